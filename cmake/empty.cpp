@@ -1,0 +1,1 @@
+// The module library is made of its folders, linked whole.
