@@ -1,0 +1,24 @@
+// Stand-in: the machine-wide settings that the home platform reports and the
+// module reads — the ANSI code page, the system language, the Windows
+// version. They are settings of the headless desktop: the host shell sets
+// them from its profile, tests set them per case, and the reset restores the
+// defaults (code page 936, language 2052, an XP-class version record).
+#pragma once
+
+#include <cstdint>
+
+namespace kst::desktop {
+
+struct Settings {
+  std::uint32_t ansi_code_page = 936;
+  std::uint16_t system_lang_id = 2052;
+  std::uint32_t version_major = 5;
+  std::uint32_t version_minor = 1;
+  std::uint32_t version_build = 2600;
+  std::uint32_t version_platform = 2;  // the NT family
+};
+
+// The current settings; change them in place.
+Settings& CurrentSettings();
+
+}  // namespace kst::desktop
