@@ -4,6 +4,9 @@
 # never means editing a build file.
 
 set(KST_MODULE_FOLDERS "" CACHE INTERNAL "")
+# Module tests drive the module against the client stand-ins, so every test
+# binary of a module folder links all of them (the module itself never does).
+set(KST_CLIENT_LIBS "" CACHE INTERNAL "")
 
 function(_kst_sources dir recurse out_src out_tests)
   if(recurse)
@@ -65,7 +68,7 @@ function(kst_module_folder name dir)
   endforeach()
   # A folder without code yet passes its dependencies on.
   set(KST_MODULE_FOLDERS "${KST_MODULE_FOLDERS};${name}" CACHE INTERNAL "")
-  _kst_tests(${name} "${_tests}")
+  _kst_tests(${name} "${_tests}" ${KST_CLIENT_LIBS})
 endfunction()
 
 function(kst_module_library name)
@@ -88,6 +91,7 @@ function(kst_client_folder name dir)
   endif()
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
-  target_link_libraries(${name} PUBLIC kstplatform)
+  target_link_libraries(${name} PUBLIC kstplatform OpenSSL::Crypto)
+  set(KST_CLIENT_LIBS "${KST_CLIENT_LIBS};${name}" CACHE INTERNAL "")
   _kst_tests(${name} "${_tests}")
 endfunction()
