@@ -72,15 +72,16 @@ function(kst_module_folder name dir)
 endfunction()
 
 function(kst_module_library name)
-  set(_parts "")
+  # The folders' object files themselves make the library, so each unit is in
+  # it exactly once, whether or not another unit of the library uses it.
+  set(_objects "")
   foreach(_lib IN LISTS KST_MODULE_FOLDERS)
     if(_lib)
-      list(APPEND _parts "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_lib}>")
+      list(APPEND _objects "$<TARGET_OBJECTS:${_lib}>")
     endif()
   endforeach()
-  add_library(${name} SHARED "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
-  target_link_libraries(${name} PRIVATE ${_parts})
-  target_link_libraries(${name} PUBLIC kstplatform)
+  add_library(${name} SHARED "${CMAKE_SOURCE_DIR}/cmake/empty.cpp" ${_objects})
+  target_link_libraries(${name} PUBLIC kstplatform OpenSSL::Crypto Threads::Threads)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()
 

@@ -2,7 +2,8 @@
 // module reads — the ANSI code page, the system language, the Windows
 // version. They are settings of the headless desktop: the host shell sets
 // them from its profile, tests set them per case, and the reset restores the
-// defaults (code page 936, language 2052, an XP-class version record).
+// defaults (code page 936, language 2052, an XP-class version record of a
+// workstation).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,12 @@ struct Settings {
   std::uint32_t version_major = 5;
   std::uint32_t version_minor = 1;
   std::uint32_t version_build = 2600;
-  std::uint32_t version_platform = 2;  // the NT family
+  std::uint32_t version_platform = 2;     // the NT family
+  std::uint8_t version_product_type = 1;  // 1 workstation, 2 domain controller, 3 server
+  // Systems before NT 4 SP6 refuse the extended version record; a broken
+  // system refuses both.
+  bool version_ex_record = true;
+  bool version_record = true;
 };
 
 // The current settings; change them in place.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <cstring>
 #include <memory>
+#include <system_error>
+#include <filesystem>
 
 #include "platform/process_state.h"
 
@@ -125,4 +128,20 @@ HMODULE GetModuleHandleA(LPCSTR file_name) {
   if (!file_name) return nullptr;
   auto it = State().loaded.find(Key(file_name));
   return it == State().loaded.end() ? nullptr : it->second.get();
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  std::error_code ec;
+  std::string path = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (ec) return 0;
+  if (module) {
+    HINSTANCE__* lib = kst::libraries::Loaded(module);
+    if (!lib) return 0;
+    path = path.substr(0, path.find_last_of('/') + 1) + lib->key;
+  }
+  DWORD n = static_cast<DWORD>(std::min<std::size_t>(path.size(), size - 1));
+  std::memcpy(buffer, path.data(), n);
+  buffer[n] = '\0';
+  return n;
 }

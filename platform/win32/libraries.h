@@ -26,6 +26,11 @@ HMODULE LoadLibraryA(LPCSTR file_name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name_or_ordinal);
 BOOL FreeLibrary(HMODULE module);
 HMODULE GetModuleHandleA(LPCSTR file_name);
+// The path of the running program for a null module (its folder is the host
+// application's folder), or that folder followed by a loaded library's file
+// name. Copies at most size - 1 bytes and a NUL; answers the bytes copied, 0
+// for an unknown module.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 
 namespace kst::libraries {
 

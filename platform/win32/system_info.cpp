@@ -10,12 +10,23 @@ LANGID GetSystemDefaultLangID() { return kst::desktop::CurrentSettings().system_
 
 BOOL GetVersionExA(OSVERSIONINFOA* info) {
   // As on the home platform, the caller must state the record's size first.
-  if (!info || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) return FALSE;
+  if (!info) return FALSE;
   const auto& s = kst::desktop::CurrentSettings();
+  const bool extended = info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXA);
+  if (!extended && info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) return FALSE;
+  if (extended ? !s.version_ex_record : !s.version_record) return FALSE;
   info->dwMajorVersion = s.version_major;
   info->dwMinorVersion = s.version_minor;
   info->dwBuildNumber = s.version_build;
   info->dwPlatformId = s.version_platform;
   std::memset(info->szCSDVersion, 0, sizeof(info->szCSDVersion));
+  if (extended) {
+    auto* ex = static_cast<OSVERSIONINFOEXA*>(info);
+    ex->wServicePackMajor = 0;
+    ex->wServicePackMinor = 0;
+    ex->wSuiteMask = 0;
+    ex->wProductType = s.version_product_type;
+    ex->wReserved = 0;
+  }
   return TRUE;
 }

@@ -13,6 +13,24 @@ struct OSVERSIONINFOA {
   CHAR szCSDVersion[128];
 };
 
+// The extended record (156 bytes on the home platform): the plain record
+// followed by the service pack, suite and product type. It derives from the
+// plain one so it can be passed where that is expected.
+struct OSVERSIONINFOEXA : OSVERSIONINFOA {
+  WORD wServicePackMajor;
+  WORD wServicePackMinor;
+  WORD wSuiteMask;
+  BYTE wProductType;
+  BYTE wReserved;
+};
+static_assert(sizeof(OSVERSIONINFOA) == 148 && sizeof(OSVERSIONINFOEXA) == 156);
+
+inline constexpr BYTE VER_NT_WORKSTATION = 1;
+inline constexpr BYTE VER_NT_DOMAIN_CONTROLLER = 2;
+inline constexpr BYTE VER_NT_SERVER = 3;
+
 UINT GetACP();
+// Fills the plain record (dwOSVersionInfoSize 148) or the extended one (156);
+// any other size, or a record the desktop settings refuse, gives FALSE.
 LANGID GetSystemDefaultLangID();
 BOOL GetVersionExA(OSVERSIONINFOA* info);

@@ -1,0 +1,116 @@
+// The record text of QVIniPlus: writing and reading a few MB of realistic
+// record text (20 sections x 500 records x 20 fields, some values with line
+// breaks, about a third of the bytes GBK), in MB/s, next to a plain
+// std::string_view line splitter over the same bytes in the same run.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/chinese_literal.h"
+#include "core/qv_ini_plus.h"
+
+namespace {
+
+QVIniPlus MakeReply() {
+  const std::vector<std::string> words = {
+      GBK("收款人名称及地址"),
+      GBK("香港中环德辅道中"),
+      GBK("汇款用途"),
+      GBK("定期存款"),
+      GBK("活期账户"),
+      GBK("港币"),
+      GBK("美元"),
+      GBK("银行代理行"),
+  };
+  QVIniPlus ini;
+  for (int s = 0; s < 20; ++s) {
+    const QVString section = "NTQ" + std::to_string(s) + "Z";
+    QVPropertyVector records;
+    records.reserve(500);
+    for (int r = 0; r < 500; ++r) {
+      QVProperty record;
+      for (int f = 0; f < 20; ++f) {
+        const QVString key = "FLD" + std::string(1, static_cast<char>('A' + f)) + "NBR";
+        std::string value;
+        if (f % 3 == 1) {
+          value = words[(r + f) % words.size()] + words[(r * 3 + f) % words.size()];
+        } else if (f == 18 && r % 10 == 0) {
+          value = "first line\r\nsecond line\nthird";
+        } else {
+          value = std::to_string(1000 + (r * 37 + f) % 9000);
+        }
+        record[key] = value;
+      }
+      records.push_back(std::move(record));
+    }
+    ini.SetVecProperty(section, records);
+  }
+  return ini;
+}
+
+const QVIniPlus& Reply() {
+  static const QVIniPlus reply = MakeReply();
+  return reply;
+}
+
+const std::string& ReplyText() {
+  static const std::string text = Reply().Serialize();
+  return text;
+}
+
+// Share of the text's bytes that belong to GBK characters.
+double GbkShare(const std::string& text) {
+  std::size_t high = 0;
+  for (const char c : text) high += static_cast<unsigned char>(c) >= 0x80;
+  return text.empty() ? 0.0 : static_cast<double>(high) / static_cast<double>(text.size());
+}
+
+void BM_RecordText_Serialize(benchmark::State& state) {
+  const QVIniPlus& reply = Reply();
+  state.counters["text_MB"] = static_cast<double>(ReplyText().size()) / 1e6;
+  state.counters["gbk_share"] = GbkShare(ReplyText());
+  for (auto _ : state) {
+    QVString text = reply.Serialize();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(ReplyText().size()));
+}
+
+void BM_RecordText_Parse(benchmark::State& state) {
+  const std::string& text = ReplyText();
+  for (auto _ : state) {
+    QVIniPlus ini;
+    ini.Parse(text);
+    benchmark::DoNotOptimize(ini.size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
+// The peer: the least any reader of this text must do, cutting it into lines.
+void BM_RecordText_LineSplitter(benchmark::State& state) {
+  const std::string& text = ReplyText();
+  for (auto _ : state) {
+    std::string_view rest(text);
+    std::size_t lines = 0;
+    std::size_t bytes = 0;
+    while (!rest.empty()) {
+      const std::size_t lf = rest.find('\n');
+      const std::string_view line = rest.substr(0, lf);
+      bytes += line.size();
+      ++lines;
+      rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+    }
+    benchmark::DoNotOptimize(lines);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_RecordText_LineSplitter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordText_Serialize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordText_Parse)->Unit(benchmark::kMillisecond);

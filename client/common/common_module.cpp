@@ -1,0 +1,183 @@
+#include "client/common/common_module.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "client/common/dialog_answers.h"
+#include "platform/process_state.h"
+#include "platform/win32/libraries.h"
+
+namespace kst_client::common {
+namespace {
+
+constexpr size_t kErrorSize = 256;
+
+struct Reply {
+  size_t size;  // bytes to wipe on release
+};
+
+struct State {
+  std::vector<ShownDialog> shown;
+  std::map<char*, Reply> live;
+  ReplyCounters counters;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+void ReleaseAll() {
+  for (auto& [p, reply] : S().live) {
+    OPENSSL_cleanse(p, reply.size);
+    delete[] p;
+  }
+  S() = State{};
+}
+
+const bool registered = kst::RegisterReset("client common module", &ReleaseAll);
+
+using Fields = DialogFields;
+
+const std::map<std::string_view, std::vector<std::string_view>>& CommandKeys() {
+  static const std::map<std::string_view, std::vector<std::string_view>> keys = {
+      {"2", {"BUSCOD", "BUSMOD", "MODALS"}},
+      {"3", {"BUSCOD", "BUSMOD"}},
+      {"4", {"DateTime", "Date"}},
+      {"5", {"Caption", "NeedCheck"}},
+  };
+  return keys;
+}
+
+// "[data]" CR LF "k=v ;k=v"; false when the text is not one such record.
+bool ParseRequest(std::string_view text, Fields* fields) {
+  constexpr std::string_view kSection = "[data]\r\n";
+  if (!text.starts_with(kSection)) return false;
+  text.remove_prefix(kSection.size());
+  if (text.empty() || text.find_first_of("\r\n") != std::string_view::npos) return false;
+  for (size_t start = 0;;) {
+    size_t end = text.find(" ;", start);
+    std::string_view pair = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    size_t eq = pair.find('=');
+    if (eq == std::string_view::npos) return false;
+    fields->emplace_back(std::string(pair.substr(0, eq)), std::string(pair.substr(eq + 1)));
+    if (end == std::string_view::npos) return true;
+    start = end + 2;
+  }
+}
+
+// Exactly the command's keys, each once.
+bool HasExactKeys(const Fields& fields, const std::vector<std::string_view>& keys) {
+  if (fields.size() != keys.size()) return false;
+  for (std::string_view key : keys)
+    if (std::count_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == key; }) != 1) return false;
+  return true;
+}
+
+const std::string& Value(const Fields& fields, std::string_view key) {
+  return std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == key; })->second;
+}
+
+bool IsFlag(const std::string& v) { return v == "true" || v == "false"; }
+
+bool IsDigits(const std::string& v, size_t n) {
+  return v.size() == n && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int Refuse(char* error, std::string_view message) {
+  if (error) {
+    size_t n = std::min(message.size(), kErrorSize - 1);
+    std::memcpy(error, message.data(), n);
+    error[n] = '\0';
+  }
+  return -1;
+}
+
+char* HandOut(std::string& text) {
+  char* p = new char[text.size() + 1];
+  std::memcpy(p, text.c_str(), text.size() + 1);
+  OPENSSL_cleanse(text.data(), text.size());
+  S().live[p] = Reply{text.size()};
+  ++S().counters.handed_out;
+  return p;
+}
+
+std::string PickDate(const Fields& fields) {
+  std::optional<std::string> answer = NextAnswer("DatePicker", fields);
+  if (!answer) return "";
+  if (Value(fields, "Date") == "true") answer->resize(std::min<size_t>(answer->size(), 8));
+  return *answer;
+}
+
+std::string AskPassword(const Fields& fields) {
+  std::optional<std::string> entry = NextAnswer("InputPassword", fields);
+  if (!entry) return "";
+  if (Value(fields, "NeedCheck") == "true") {
+    std::optional<std::string> again = NextAnswer("InputPassword", fields);
+    bool same = again && *again == *entry;
+    if (again) OPENSSL_cleanse(again->data(), again->size());
+    if (!same) {
+      OPENSSL_cleanse(entry->data(), entry->size());
+      return "";
+    }
+  }
+  return *entry;
+}
+
+}  // namespace
+
+int CallCommand(const char* command, const char* request, char** reply, char* error) {
+  try {
+    if (!command || !request || !reply) return Refuse(error, "invalid argument");
+    auto keys = CommandKeys().find(command);
+    if (keys == CommandKeys().end()) return Refuse(error, "unknown command " + std::string(command));
+    Fields fields;
+    if (!ParseRequest(request, &fields) || !HasExactKeys(fields, keys->second))
+      return Refuse(error, "the request cannot be read");
+    const std::string cmd = command;
+    if ((cmd == "4" && (!IsDigits(Value(fields, "DateTime"), 14) || !IsFlag(Value(fields, "Date")))) ||
+        (cmd == "5" && !IsFlag(Value(fields, "NeedCheck"))))
+      return Refuse(error, "the request holds an invalid value");
+    S().shown.push_back({cmd, fields});
+    if (cmd == "4") {
+      std::string date = PickDate(fields);
+      *reply = HandOut(date);
+    } else if (cmd == "5") {
+      std::string password = AskPassword(fields);
+      *reply = HandOut(password);
+    }
+    return 0;
+  } catch (...) {
+    return Refuse(error, "internal error");
+  }
+}
+
+void FreeReply(char* reply) {
+  if (!reply) return;
+  auto it = S().live.find(reply);
+  if (it == S().live.end()) {
+    ++S().counters.bad_releases;
+    return;
+  }
+  OPENSSL_cleanse(reply, it->second.size);
+  delete[] reply;
+  S().live.erase(it);
+  ++S().counters.released;
+}
+
+void Register() {
+  using kst::libraries::Entry;
+  kst::libraries::Register(kFileName, {Entry("CallCommand", 1, &CallCommand), Entry("FreeReply", 2, &FreeReply)});
+}
+
+const std::vector<ShownDialog>& ShownDialogs() { return S().shown; }
+
+const ReplyCounters& GetReplyCounters() { return S().counters; }
+
+}  // namespace kst_client::common

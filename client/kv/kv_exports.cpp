@@ -1,0 +1,448 @@
+// The export table of the kv.dll stand-in and its bookkeeping (calls,
+// buffers, injected failures, module answers).
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "client/kv/kv.h"
+#include "client/kv/kv_profile.h"
+#include "platform/desktop/desktop_settings.h"
+#include "platform/files/native_path.h"
+#include "platform/process_state.h"
+#include "platform/win32/libraries.h"
+
+namespace kst_client::kv {
+namespace {
+
+constexpr int kErrorTextSize = 256;
+constexpr int kDataRelease = 3;
+constexpr int kReplyRelease = 6;
+
+struct State {
+  Store store;
+  std::map<int, std::optional<std::string>> failures;
+  std::map<void*, int> live;  // buffer -> the ordinal that must release it
+  BufferCounts counts;
+  std::vector<Call> calls;
+  int unexpected = 0;
+  std::map<std::string, ModuleCommand> modules;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+const bool registered = kst::RegisterReset("kv stand-in", [] { S() = State{}; });
+
+std::string Str(const char* text) { return text ? std::string(text) : std::string(); }
+std::string Str(const char* text, int length) {
+  return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
+void Log(int ordinal, std::vector<std::string> args) { S().calls.push_back(Call{ordinal, std::move(args)}); }
+
+void PutError(char* error, const std::string& text) {
+  if (!error) return;
+  size_t n = std::min(text.size(), static_cast<size_t>(kErrorTextSize - 1));
+  std::memcpy(error, text.data(), n);
+  error[n] = '\0';
+}
+
+int Fail(char* error, const std::string& text) {
+  PutError(error, text);
+  return -1;
+}
+
+// True when a failure is injected for the ordinal; the error text is written.
+bool Injected(int ordinal, char* error) {
+  auto it = S().failures.find(ordinal);
+  if (it == S().failures.end()) return false;
+  if (it->second) PutError(error, *it->second);
+  return true;
+}
+
+char* HandOut(const std::string& text, int release_ordinal) {
+  // Also an empty text gets a buffer of its own, so a buffer the module never
+  // releases shows up in the counts.
+  char* buffer = static_cast<char*>(std::malloc(text.size() + 1));
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = '\0';
+  S().live[buffer] = release_ordinal;
+  ++S().counts.handed_out;
+  ++S().counts.live;
+  return buffer;
+}
+
+int Answer(const std::string& text, char** buffer, int* length) {
+  if (buffer) *buffer = HandOut(text, kDataRelease);
+  if (length) *length = static_cast<int>(text.size());
+  return 0;
+}
+
+void Take(void* buffer, int ordinal) {
+  if (!buffer) {
+    ++S().counts.null_releases;
+    return;
+  }
+  auto it = S().live.find(buffer);
+  if (it == S().live.end() || it->second != ordinal) {
+    ++S().counts.bad_releases;  // not ours, released twice, or through the wrong entry
+    return;
+  }
+  S().live.erase(it);
+  std::free(buffer);
+  --S().counts.live;
+  ++S().counts.released;
+}
+
+std::string NotFound(const std::string& what, const std::string& key) { return "kv: no " + what + " \"" + key + "\""; }
+
+std::optional<std::string> ItemOrFail(const char* key, char* error) {
+  std::optional<std::string> value = S().store.Item(Str(key));
+  if (!value) PutError(error, NotFound("item", Str(key)));
+  return value;
+}
+
+// ---- the entries ---------------------------------------------------------
+
+void Release(void* buffer) {
+  Log(kDataRelease, {});
+  ++S().counts.release_calls;
+  Take(buffer, kDataRelease);
+}
+
+int CallModule(const char* module, const char* command, const char* request, char** reply, char* error) {
+  Log(5, {Str(module), Str(command), Str(request)});
+  if (Injected(5, error)) return 1;
+  auto it = S().modules.find(Str(module));
+  if (it == S().modules.end()) {
+    PutError(error, "kv: module \"" + Str(module) + "\" is not loaded");
+    return 1;
+  }
+  ModuleAnswer answer = it->second(Str(command), Str(request));
+  if (answer.result != 0) {
+    PutError(error, answer.error);
+    return answer.result;
+  }
+  if (reply && answer.reply) *reply = HandOut(*answer.reply, kReplyRelease);
+  return 0;
+}
+
+void FreeReply(const char* module, char* reply) {
+  Log(kReplyRelease, {Str(module)});
+  Take(reply, kReplyRelease);
+}
+
+int GetBool(const char* key, unsigned char* value, char* error) {
+  Log(110, {Str(key)});
+  if (Injected(110, error)) return -1;
+  auto text = ItemOrFail(key, error);
+  if (!text) return -1;
+  std::string v = TrimBlanks(*text);
+  for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool yes = v == "1" || v == "true" || v == "yes";
+  bool no = v == "0" || v == "false" || v == "no" || v.empty();
+  if (!yes && !no) return Fail(error, "kv: item \"" + Str(key) + "\" is not a boolean");
+  if (value) *value = yes ? 1 : 0;
+  return 0;
+}
+
+int GetInt(const char* key, std::int32_t* value, char* error) {
+  Log(120, {Str(key)});
+  if (Injected(120, error)) return -1;
+  auto text = ItemOrFail(key, error);
+  if (!text) return -1;
+  std::string v = TrimBlanks(*text);
+  char* end = nullptr;
+  long long n = std::strtoll(v.c_str(), &end, 10);
+  if (v.empty() || *end != '\0' || n < INT32_MIN || n > INT32_MAX)
+    return Fail(error, "kv: item \"" + Str(key) + "\" is not an integer");
+  if (value) *value = static_cast<std::int32_t>(n);
+  return 0;
+}
+
+int SetInt(const char* key, std::int32_t value, char* error) {
+  Log(121, {Str(key), std::to_string(value)});
+  if (Injected(121, error)) return -1;
+  S().store.SetItem(Str(key), std::to_string(value));
+  return 0;
+}
+
+int GetString(const char* key, char** buffer, int* length, char* error) {
+  Log(160, {Str(key)});
+  if (Injected(160, error)) return -1;
+  auto text = ItemOrFail(key, error);
+  if (!text) return -1;
+  return Answer(*text, buffer, length);
+}
+
+int GetHandle(const char* key, void** value, char* error) {
+  Log(170, {Str(key)});
+  if (Injected(170, error)) return -1;
+  auto handle = S().store.Handle(Str(key));
+  if (!handle) return Fail(error, NotFound("handle", Str(key)));
+  if (value) *value = *handle;
+  return 0;
+}
+
+int SetHandle(const char* key, void* value, char* error) {
+  Log(171, {Str(key)});
+  if (Injected(171, error)) return -1;
+  S().store.SetHandle(Str(key), value);
+  return 0;
+}
+
+int HasHandle(const char* key) {
+  Log(172, {Str(key)});
+  if (Injected(172, nullptr)) return 0;
+  return S().store.Handle(Str(key)) ? 1 : 0;
+}
+
+int RemoveHandle(const char* key) {
+  Log(173, {Str(key)});
+  if (Injected(173, nullptr)) return 0;
+  return S().store.RemoveHandle(Str(key)) ? 1 : 0;
+}
+
+int GetItemField(const char* key, const char* field, char** buffer, int* length, char* error) {
+  Log(204, {Str(key), Str(field)});
+  if (Injected(204, error)) return -1;
+  // A known record without the field answers "": the log asks for fields a
+  // configuration may leave out.
+  auto value = S().store.RecordField(Str(key), Str(field));
+  if (!value) return Fail(error, NotFound("record item", Str(key)));
+  return Answer(*value, buffer, length);
+}
+
+int GetList(const char* key, char** buffer, int* length, char* error) {
+  Log(210, {Str(key)});
+  if (Injected(210, error)) return -1;
+  const auto* items = S().store.List(Str(key));
+  if (!items) return Fail(error, NotFound("list", Str(key)));
+  std::string text;
+  for (size_t i = 0; i < items->size(); ++i) text += (i ? " ;" : "") + EscapeBreaks((*items)[i]);
+  return Answer(text, buffer, length);
+}
+
+int SetList(const char* key, const char* text, int length, char* error) {
+  std::string body = Str(text, length);
+  Log(211, {Str(key), body});
+  if (Injected(211, error)) return -1;
+  // The module sends the items joined by CR LF with their own breaks escaped.
+  std::vector<std::string> items;
+  size_t start = 0;
+  for (size_t hit; (hit = body.find("\r\n", start)) != std::string::npos; start = hit + 2)
+    items.push_back(UnescapeBreaks(body.substr(start, hit - start)));
+  items.push_back(UnescapeBreaks(body.substr(start)));
+  S().store.SetList(Str(key), std::move(items));
+  return 0;
+}
+
+int GetRecords(const char* key, char** buffer, int* length, char* error) {
+  Log(220, {Str(key)});
+  if (Injected(220, error)) return -1;
+  const auto* lines = S().store.RecordList(Str(key));
+  if (!lines) return Fail(error, NotFound("record list", Str(key)));
+  std::string text;
+  for (size_t i = 0; i < lines->size(); ++i) text += (i ? "\r\n" : "") + (*lines)[i];
+  return Answer(text, buffer, length);
+}
+
+const Store::IniTable* TableOrFail(const char* key, char* error) {
+  const Store::IniTable* table = S().store.Ini(Str(key));
+  if (!table) PutError(error, NotFound("table", Str(key)));
+  return table;
+}
+
+int GetIni(const char* key, char** buffer, int* length, char* error) {
+  Log(300, {Str(key)});
+  if (Injected(300, error)) return -1;
+  const auto* table = TableOrFail(key, error);
+  if (!table) return -1;
+  return Answer(table->text, buffer, length);
+}
+
+int SetIni(const char* key, const char* text, int length, char* error) {
+  std::string body = Str(text, length);
+  Log(301, {Str(key), body});
+  if (Injected(301, error)) return -1;
+  S().store.SetIni(Str(key), body);
+  return 0;
+}
+
+int GetIniSection(const char* table_key, const char* section, char** buffer, int* length, char* error) {
+  Log(306, {Str(table_key), Str(section)});
+  if (Injected(306, error)) return -1;
+  const auto* table = TableOrFail(table_key, error);
+  if (!table) return -1;
+  std::string text;
+  if (const IniSection* s = table->Section(Str(section)))
+    for (size_t i = 0; i < s->pairs.size(); ++i)
+      text += (i ? " ;" : "") + s->pairs[i].first + "=" + EscapeBreaks(s->pairs[i].second);
+  return Answer(text, buffer, length);
+}
+
+int GetIniValue(const char* table_key, const char* section, const char* code, char** buffer, int* length, char* error) {
+  Log(308, {Str(table_key), Str(section), Str(code)});
+  if (Injected(308, error)) return -1;
+  const auto* table = TableOrFail(table_key, error);
+  if (!table) return -1;
+  if (const IniSection* s = table->Section(Str(section)))
+    for (const auto& [k, v] : s->pairs)
+      if (k == Str(code)) return Answer(v, buffer, length);
+  return Answer("", buffer, length);
+}
+
+int GetIniKey(const char* table_key, const char* section, const char* value, char** buffer, int* length, char* error) {
+  Log(309, {Str(table_key), Str(section), Str(value)});
+  if (Injected(309, error)) return -1;
+  const auto* table = TableOrFail(table_key, error);
+  if (!table) return -1;
+  if (const IniSection* s = table->Section(Str(section)))
+    for (const auto& [k, v] : s->pairs)
+      if (v == Str(value)) return Answer(k, buffer, length);
+  return Answer("", buffer, length);
+}
+
+int GetChildren(const char* table_key, const char* code, char** buffer, int* length, char* error) {
+  Log(311, {Str(table_key), Str(code)});
+  if (Injected(311, error)) return -1;
+  const auto* table = TableOrFail(table_key, error);
+  if (!table) return -1;
+  // No CR LF after the last child: the module would read it as one more,
+  // empty, code.
+  std::string text;
+  if (const IniSection* s = table->Section(Str(code)))
+    for (size_t i = 0; i < s->pairs.size(); ++i) text += (i ? "\r\n" : "") + s->pairs[i].first;
+  return Answer(text, buffer, length);
+}
+
+int GetText(const char* key, char** buffer, int* length, char* error) {
+  Log(350, {Str(key)});
+  if (Injected(350, error)) return -1;
+  auto text = S().store.Text(Str(key));
+  if (!text) return Fail(error, NotFound("text", Str(key)));
+  return Answer(*text, buffer, length);
+}
+
+int SetText(const char* key, const char* text, int length, char* error) {
+  std::string body = Str(text, length);
+  Log(351, {Str(key), body});
+  if (Injected(351, error)) return -1;
+  S().store.SetText(Str(key), body);
+  return 0;
+}
+
+int GetIniPlusSection(const char* key, const char* section, char** buffer, int* length, char* error) {
+  Log(355, {Str(key), Str(section)});
+  if (Injected(355, error)) return -1;
+  auto lines = S().store.SectionLines(Str(key), Str(section));
+  if (!lines) return Fail(error, NotFound("text", Str(key)));
+  std::string text;
+  for (const auto& line : *lines) text += line + "\r\n";
+  return Answer(text, buffer, length);
+}
+
+int SetIniPlusSection(const char* key, const char* section, const char* text, int length, char* error) {
+  std::string body = Str(text, length);
+  Log(356, {Str(key), Str(section), body});
+  if (Injected(356, error)) return -1;
+  S().store.SetTextSection(Str(key), Str(section), RecordLines(body));
+  return 0;
+}
+
+// Bound by the module, never called by it.
+int NotProvided() {
+  ++S().unexpected;
+  return -1;
+}
+
+std::vector<kst::libraries::Export> ExportTable() {
+  using kst::libraries::Entry;
+  std::vector<kst::libraries::Export> table = {
+      Entry("", 3, Release),
+      Entry("", 5, CallModule),
+      Entry("", 6, FreeReply),
+      Entry("", 110, GetBool),
+      Entry("", 120, GetInt),
+      Entry("", 121, SetInt),
+      Entry("", 160, GetString),
+      Entry("", 170, GetHandle),
+      Entry("", 171, SetHandle),
+      Entry("", 172, HasHandle),
+      Entry("", 173, RemoveHandle),
+      Entry("", 204, GetItemField),
+      Entry("", 210, GetList),
+      Entry("", 211, SetList),
+      Entry("", 220, GetRecords),
+      Entry("", 300, GetIni),
+      Entry("", 301, SetIni),
+      Entry("", 306, GetIniSection),
+      Entry("", 308, GetIniValue),
+      Entry("", 309, GetIniKey),
+      Entry("", 311, GetChildren),
+      Entry("", 350, GetText),
+      Entry("", 351, SetText),
+      Entry("", 355, GetIniPlusSection),
+      Entry("", 356, SetIniPlusSection),
+  };
+  auto has = [&](int ordinal) {
+    for (const auto& e : table)
+      if (e.ordinal == ordinal) return true;
+    return false;
+  };
+  static constexpr std::pair<int, int> kRanges[] = {{1, 7},     {110, 113}, {120, 123}, {130, 133}, {140, 143},
+                                                    {150, 153}, {160, 163}, {170, 173}, {200, 206}, {210, 216},
+                                                    {220, 228}, {230, 238}, {300, 312}, {350, 361}};
+  for (auto [first, last] : kRanges)
+    for (int ordinal = first; ordinal <= last; ++ordinal)
+      if (!has(ordinal)) table.push_back(Entry("", ordinal, NotProvided));
+  return table;
+}
+
+}  // namespace
+
+Store& Data() { return S().store; }
+
+void CreateLocalFolders() {
+  for (const auto& [key, value] : S().store.Items()) {
+    if (key.rfind("SYS:LOCALFILE:", 0) != 0 || key.size() < 3 || key.compare(key.size() - 3, 3, "DIR") != 0) continue;
+    std::error_code ec;
+    std::filesystem::create_directories(kst::NativePath(ExpandMachineFolder(value)), ec);
+  }
+}
+
+void FailOrdinal(int ordinal, std::optional<std::string> error_text) { S().failures[ordinal] = std::move(error_text); }
+void ClearFailures() { S().failures.clear(); }
+
+BufferCounts Buffers() { return S().counts; }
+
+const std::vector<Call>& Calls() { return S().calls; }
+std::vector<Call> CallsOf(int ordinal) {
+  std::vector<Call> out;
+  for (const auto& c : S().calls)
+    if (c.ordinal == ordinal) out.push_back(c);
+  return out;
+}
+void ClearCalls() { S().calls.clear(); }
+int UnexpectedCalls() { return S().unexpected; }
+
+void SetModule(const std::string& module, ModuleCommand command) { S().modules[module] = std::move(command); }
+
+}  // namespace kst_client::kv
+
+namespace kst_client {
+
+void RegisterKv(const std::string& profile_folder) {
+  kv::Data().Clear();
+  if (!profile_folder.empty()) {
+    int code_page = kst::desktop::CurrentSettings().ansi_code_page == 950 ? 950 : 936;
+    kv::LoadProfile(profile_folder, code_page, kv::Data());
+  }
+  kst::libraries::Register("kv.dll", kv::ExportTable());
+}
+
+}  // namespace kst_client

@@ -1,0 +1,208 @@
+#include "client/kv/kv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/files/machine_folder.h"
+#include "platform/win32/libraries.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kst_client::kv::Data;
+
+using GetTextFn = int (*)(const char*, char**, int*, char*);
+using GetFieldFn = int (*)(const char*, const char*, char**, int*, char*);
+using SetTextFn = int (*)(const char*, const char*, int, char*);
+using ReleaseFn = void (*)(void*);
+
+template <class F>
+F Ordinal(int ordinal) {
+  FARPROC entry = GetProcAddress(LoadLibraryA("kv.dll"), MAKEINTRESOURCEA(ordinal));
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(entry));
+}
+
+// Calls a (key, buffer, length, error) entry and gives the buffer back.
+std::string Read(int ordinal, const char* key, int* result = nullptr) {
+  char* buffer = nullptr;
+  int length = 0;
+  char error[256] = {};
+  int r = Ordinal<GetTextFn>(ordinal)(key, &buffer, &length, error);
+  if (result) *result = r;
+  std::string text = r == -1 ? std::string(error) : std::string(buffer, length);
+  Ordinal<ReleaseFn>(3)(buffer);
+  return text;
+}
+
+std::string ReadField(int ordinal, const char* key, const char* second) {
+  char* buffer = nullptr;
+  int length = 0;
+  char error[256] = {};
+  int r = Ordinal<GetFieldFn>(ordinal)(key, second, &buffer, &length, error);
+  std::string text = r == -1 ? "ERR:" + std::string(error) : std::string(buffer, length);
+  Ordinal<ReleaseFn>(3)(buffer);
+  return text;
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(KvStandIn, ExportsEveryBoundOrdinal) {
+  kst_client::RegisterKv();
+  HMODULE kv = LoadLibraryA("kv.dll");
+  int count = 0;
+  for (int ordinal = 1; ordinal <= 400; ++ordinal)
+    if (GetProcAddress(kv, MAKEINTRESOURCEA(ordinal)) && ordinal != 133) ++count;
+  EXPECT_EQ(count, 91);
+}
+
+TEST(KvStandIn, LoadsAProfileFolder) {
+  fs::path root = fs::path(::testing::TempDir()) / "kv_profile_test";
+  fs::remove_all(root);
+  WriteFile(root / "kv/items.txt", "# user\nSYS:USER:ICNO = 110101 \nSYS:LOCALFILE:DATADIR=${MACHINE}/Data/\n");
+  WriteFile(root / "kv/records.txt", "[SYS:BASE:LOGCFG]\nID=demo\nPASSWORD=\n");
+  WriteFile(root / "kv/lists.txt", "[SYS:PROP:EXPANDNEEDED]\nLOUSDPPS\nLOGRTTYP\n");
+  WriteFile(root / "kv/recordlists.txt", "[SYS:USER:VPAUTY]\nBUSCOD=N20010 ;OPRSTP=1\nBUSCOD=N20020\n");
+  WriteFile(root / "kv/tables/SYS.PROP.CITY.ini",
+            "[0010]\n0011=\xE5\x8C\x97\xE4\xBA\xAC\n");  // UTF-8 for the capital's name
+  WriteFile(root / "kv/texts/SYS.LOCALFILE.LOCALINFODATA.txt", "[HKRECVINFO]\nCRTSQN=1 ;NAME=a\n");
+  kst::SetMachineFolder("/m");
+  kst_client::RegisterKv(root.string());
+
+  EXPECT_EQ(Read(160, "SYS:USER:ICNO"), "110101");
+  EXPECT_EQ(Read(160, "SYS:LOCALFILE:DATADIR"), "/m/Data/");
+  EXPECT_EQ(ReadField(204, "SYS:BASE:LOGCFG", "ID"), "demo");
+  EXPECT_EQ(Read(210, "SYS:PROP:EXPANDNEEDED"), "LOUSDPPS ;LOGRTTYP");
+  EXPECT_EQ(Read(220, "SYS:USER:VPAUTY"), "BUSCOD=N20010 ;OPRSTP=1\r\nBUSCOD=N20020");
+  EXPECT_EQ(ReadField(306, "SYS:PROP:CITY", "0010"), "0011=\xB1\xB1\xBE\xA9");  // GBK
+  EXPECT_EQ(Read(350, "SYS:LOCALFILE:LOCALINFODATA"), "[HKRECVINFO]\r\nCRTSQN=1 ;NAME=a\r\n");
+  EXPECT_THROW(kst_client::RegisterKv((root / "missing").string()), std::runtime_error);
+}
+
+TEST(KvStandIn, RecordItemAnswersEmptyForAMissingFieldAndFailsForAMissingItem) {
+  kst_client::RegisterKv();
+  Data().SetRecordField("SYS:BASE:LOGCFG", "ID", "x");
+  EXPECT_EQ(ReadField(204, "SYS:BASE:LOGCFG", "PASSWORD"), "");
+  EXPECT_EQ(ReadField(204, "SYS:CORP:NONE", "ID"), "ERR:kv: no record item \"SYS:CORP:NONE\"");
+}
+
+TEST(KvStandIn, CountsBuffersAndTheirRelease) {
+  kst_client::RegisterKv();
+  Data().SetItem("K", "");
+  char* first = nullptr;
+  char* second = nullptr;
+  int length = -1;
+  char error[256];
+  ASSERT_EQ(Ordinal<GetTextFn>(160)("K", &first, &length, error), 0);
+  ASSERT_EQ(Ordinal<GetTextFn>(160)("K", &second, &length, error), 0);
+  EXPECT_EQ(length, 0);
+  EXPECT_NE(first, nullptr);  // an empty text still comes in a buffer of its own
+  EXPECT_EQ(kst_client::kv::Buffers().live, 2);
+  Ordinal<ReleaseFn>(3)(first);
+  Ordinal<ReleaseFn>(3)(nullptr);
+  auto counts = kst_client::kv::Buffers();
+  EXPECT_EQ(counts.live, 1);
+  EXPECT_EQ(counts.release_calls, 2);
+  EXPECT_EQ(counts.null_releases, 1);
+  // A reply release entry may not give back a data buffer.
+  Ordinal<void (*)(const char*, char*)>(6)("Common", second);
+  EXPECT_EQ(kst_client::kv::Buffers().bad_releases, 1);
+  Ordinal<ReleaseFn>(3)(second);
+  EXPECT_EQ(kst_client::kv::Buffers().live, 0);
+}
+
+TEST(KvStandIn, ListsGoOutAtCrLfAndComeBackAtBlankSemicolon) {
+  kst_client::RegisterKv();
+  std::string text = "a\r\nb<+Rx7Ytsc/>c\r\n";
+  char error[256];
+  ASSERT_EQ(Ordinal<SetTextFn>(211)("L", text.data(), static_cast<int>(text.size()), error), 0);
+  ASSERT_EQ(Data().List("L")->size(), 3u);
+  EXPECT_EQ((*Data().List("L"))[1], "b\r\nc");
+  EXPECT_EQ(Read(210, "L"), "a ;b<+Rx7Ytsc/>c ;");
+}
+
+TEST(KvStandIn, TableQueries) {
+  kst_client::RegisterKv();
+  Data().SetIni("T", "[LOUSDPPS]\r\n01=One\r\n02=Two\r\n[LOUSDPPS.01]\r\n011=A\r\n");
+  struct Case {
+    const char* name;
+    int ordinal;
+    const char* section;
+    const char* arg;
+    const char* expected;
+  } cases[] = {
+      {"value of a code", 308, "LOUSDPPS", "02", "Two"},
+      {"value of a missing code", 308, "LOUSDPPS", "09", ""},
+      {"code of a value", 309, "LOUSDPPS", "One", "01"},
+      {"code of a missing value", 309, "NONE", "One", ""},
+  };
+  for (const auto& c : cases) {
+    char* buffer = nullptr;
+    int length = 0;
+    char error[256];
+    ASSERT_EQ(Ordinal<int (*)(const char*, const char*, const char*, char**, int*, char*)>(c.ordinal)(
+                  "T", c.section, c.arg, &buffer, &length, error),
+              0)
+        << c.name;
+    EXPECT_EQ(std::string(buffer, length), c.expected) << c.name;
+    Ordinal<ReleaseFn>(3)(buffer);
+  }
+  EXPECT_EQ(ReadField(311, "T", "LOUSDPPS"), "01\r\n02");  // no CR LF after the last child
+  EXPECT_EQ(ReadField(311, "T", "LOUSDPPS.02"), "");
+  EXPECT_EQ(ReadField(306, "T", "LOUSDPPS"), "01=One ;02=Two");
+  EXPECT_EQ(ReadField(306, "NONE", "LOUSDPPS"), "ERR:kv: no table \"NONE\"");
+}
+
+TEST(KvStandIn, SectionOfASectionedTextIsReplacedInPlace) {
+  kst_client::RegisterKv();
+  Data().SetText("X", "[A]\r\nK=1 ;\r\n[B]\r\nK=2 ;\r\n");
+  std::string lines = "K=3 ;L=4\r\nK=5\r\n";
+  char error[256];
+  ASSERT_EQ(Ordinal<int (*)(const char*, const char*, const char*, int, char*)>(356)(
+                "X", "A", lines.data(), static_cast<int>(lines.size()), error),
+            0);
+  EXPECT_EQ(Read(350, "X"), "[A]\r\nK=3 ;L=4\r\nK=5\r\n[B]\r\nK=2 ;\r\n");
+  EXPECT_EQ(ReadField(355, "X", "B"), "K=2 ;\r\n");
+  EXPECT_EQ(ReadField(355, "X", "C"), "");
+}
+
+TEST(KvStandIn, InjectedFailureWithAndWithoutText) {
+  kst_client::RegisterKv();
+  Data().SetItem("K", "v");
+  kst_client::kv::FailOrdinal(160, "host says no");
+  int result = 0;
+  EXPECT_EQ(Read(160, "K", &result), "host says no");
+  EXPECT_EQ(result, -1);
+  kst_client::kv::FailOrdinal(160, std::nullopt);
+  char* buffer = nullptr;
+  int length = 0;
+  char error[256];
+  std::memset(error, 'Z', sizeof error);
+  EXPECT_EQ(Ordinal<GetTextFn>(160)("K", &buffer, &length, error), -1);
+  EXPECT_EQ(error[0], 'Z');  // nothing written
+  kst_client::kv::ClearFailures();
+  EXPECT_EQ(Read(160, "K"), "v");
+}
+
+TEST(KvStandIn, ModuleCallAnswersFromTheInstalledModule) {
+  kst_client::RegisterKv();
+  kst_client::kv::SetModule("Common", [](const std::string& command, const std::string& request) {
+    return kst_client::kv::ModuleAnswer{0, command + "|" + request, ""};
+  });
+  using CallFn = int (*)(const char*, const char*, const char*, char**, char*);
+  char* reply = nullptr;
+  char error[256] = {};
+  ASSERT_EQ(Ordinal<CallFn>(5)("Common", "4", "[data]", &reply, error), 0);
+  EXPECT_STREQ(reply, "4|[data]");
+  Ordinal<void (*)(const char*, char*)>(6)("Common", reply);
+  EXPECT_EQ(kst_client::kv::Buffers().live, 0);
+  EXPECT_NE(Ordinal<CallFn>(5)("Other", "4", "", &reply, error), 0);
+  EXPECT_STREQ(error, "kv: module \"Other\" is not loaded");
+}
+
+}  // namespace

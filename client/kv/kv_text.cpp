@@ -1,0 +1,133 @@
+#include "client/kv/kv_text.h"
+
+#include <unicode/ucnv.h>
+
+namespace kst_client::kv {
+namespace {
+
+constexpr std::string_view kCrLfEscape = "<+Rx7Ytsc/>";
+constexpr std::string_view kLfEscape = "<+Nx7Ytsc/>";
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  size_t pos = 0;
+  for (size_t hit; (hit = text.find(from, pos)) != std::string_view::npos; pos = hit + from.size()) {
+    out.append(text.substr(pos, hit - pos));
+    out.append(to);
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
+bool IsHeader(const std::string& trimmed) {
+  return trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']';
+}
+
+}  // namespace
+
+std::string EscapeBreaks(std::string_view text) {
+  return ReplaceAll(ReplaceAll(text, "\r\n", kCrLfEscape), "\n", kLfEscape);
+}
+
+std::string UnescapeBreaks(std::string_view text) {
+  return ReplaceAll(ReplaceAll(text, kCrLfEscape, "\r\n"), kLfEscape, "\n");
+}
+
+std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  size_t start = 0;
+  for (size_t lf; (lf = text.find('\n', start)) != std::string_view::npos; start = lf + 1) {
+    size_t end = (lf > start && text[lf - 1] == '\r') ? lf - 1 : lf;
+    lines.emplace_back(text.substr(start, end - start));
+  }
+  lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+std::string TrimBlanks(std::string_view text) {
+  size_t b = text.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  size_t e = text.find_last_not_of(' ');
+  return std::string(text.substr(b, e - b + 1));
+}
+
+std::vector<IniSection> ParseIni(std::string_view text) {
+  std::vector<IniSection> sections;
+  IniSection* current = nullptr;
+  for (const std::string& raw : Lines(text)) {
+    std::string line = TrimBlanks(raw);
+    if (!line.empty() && line.back() == '\r') line = TrimBlanks(line.substr(0, line.size() - 1));
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (IsHeader(line)) {
+      std::string name = TrimBlanks(std::string_view(line).substr(1, line.size() - 2));
+      current = nullptr;
+      if (name.empty()) continue;
+      for (auto& s : sections)
+        if (s.name == name) current = &s;
+      if (!current) current = &sections.emplace_back(IniSection{name, {}});
+      continue;
+    }
+    if (!current) continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos)
+      current->pairs.emplace_back(line, "");
+    else
+      current->pairs.emplace_back(TrimBlanks(line.substr(0, eq)), TrimBlanks(line.substr(eq + 1)));
+  }
+  return sections;
+}
+
+std::vector<TextSection> ParseSectionedText(std::string_view text) {
+  std::vector<TextSection> sections;
+  TextSection* current = nullptr;
+  for (const std::string& raw : Lines(text)) {
+    std::string line = TrimBlanks(raw);
+    if (line.empty()) continue;
+    if (IsHeader(line)) {
+      std::string name = line.substr(1, line.size() - 2);
+      current = nullptr;
+      for (auto& s : sections)
+        if (s.name == name) current = &s;
+      if (current)
+        current->lines.clear();  // a repeated section replaces the earlier one
+      else
+        current = &sections.emplace_back(TextSection{name, {}});
+      continue;
+    }
+    if (current) current->lines.push_back(line);
+  }
+  return sections;
+}
+
+std::string ComposeSectionedText(const std::vector<TextSection>& sections) {
+  std::string text;
+  for (const auto& s : sections) {
+    text += "[" + s.name + "]\r\n";
+    for (const auto& line : s.lines) text += line + "\r\n";
+  }
+  return text;
+}
+
+std::vector<std::string> RecordLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (std::string& line : Lines(text))
+    if (!TrimBlanks(line).empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::string FromUtf8(std::string_view text, int code_page) {
+  bool ascii = true;
+  for (unsigned char c : text) ascii = ascii && c < 0x80;
+  if (ascii) return std::string(text);
+  const char* name = code_page == 950 ? "windows-950-2000" : "windows-936-2000";
+  UErrorCode status = U_ZERO_ERROR;
+  std::string out(text.size() * 2 + 4, '\0');
+  int32_t n = ucnv_convert(name, "UTF-8", out.data(), static_cast<int32_t>(out.size()), text.data(),
+                           static_cast<int32_t>(text.size()), &status);
+  if (U_FAILURE(status)) return std::string(text);
+  out.resize(n);
+  return out;
+}
+
+}  // namespace kst_client::kv

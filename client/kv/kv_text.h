@@ -1,0 +1,47 @@
+// Text helpers of the kv.dll stand-in, written for the stand-in alone (it
+// shares no code with the module, so a fault in one is not hidden by the
+// same fault in the other).
+//
+// - the two line-break escapes of the host's record texts;
+// - INI text read into sections of key/value pairs (comments ";" "#", header
+//   "[name]", pairs split at the first "=", blanks trimmed);
+// - sectioned record texts read into sections of record lines and written
+//   back ("[name]" CR LF, then each record line and CR LF);
+// - UTF-8 profile text converted to the host's code page (936 or 950).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kst_client::kv {
+
+std::string EscapeBreaks(std::string_view text);
+std::string UnescapeBreaks(std::string_view text);
+
+// Lines cut at LF, a CR before the LF dropped; an empty text has no lines.
+std::vector<std::string> Lines(std::string_view text);
+std::string TrimBlanks(std::string_view text);
+
+struct IniSection {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> pairs;
+};
+std::vector<IniSection> ParseIni(std::string_view text);
+
+struct TextSection {
+  std::string name;
+  std::vector<std::string> lines;
+};
+std::vector<TextSection> ParseSectionedText(std::string_view text);
+std::string ComposeSectionedText(const std::vector<TextSection>& sections);
+
+// Record lines of one section as sent by the module: lines, empty ones dropped.
+std::vector<std::string> RecordLines(std::string_view text);
+
+// UTF-8 to code page 950 (Big5) or else 936 (GBK); unconvertible input is
+// kept as it is.
+std::string FromUtf8(std::string_view text, int code_page);
+
+}  // namespace kst_client::kv

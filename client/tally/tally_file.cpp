@@ -1,0 +1,286 @@
+#include "client/tally/tally_file.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/files/native_path.h"
+
+namespace kst_client::tally {
+namespace {
+
+constexpr std::string_view kMark = "#TALLY=1\r\n";
+constexpr std::string_view kBodyLine = "#BODY";
+constexpr std::string_view kCipherName = "AES-256-GCM";
+constexpr int kIterations = 10000;
+constexpr size_t kSaltSize = 16, kIvSize = 12, kTagSize = 16, kKeySize = 32;
+
+// A derived key wiped when it goes out of scope.
+struct SecretBytes {
+  unsigned char bytes[kKeySize] = {};
+  ~SecretBytes() { OPENSSL_cleanse(bytes, sizeof bytes); }
+};
+
+bool DeriveKey(std::string_view secret, std::string_view salt, SecretBytes* key) {
+  return PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()),
+                           reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                           kIterations, EVP_sha256(), kKeySize, key->bytes) == 1;
+}
+
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+// salt | iv | tag | cipher text of `plain` under a key derived from `secret`.
+bool Seal(std::string_view secret, std::string_view plain, std::string_view aad, std::string* sealed) {
+  std::string salt(kSaltSize, '\0'), iv(kIvSize, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltSize) != 1 ||
+      RAND_bytes(reinterpret_cast<unsigned char*>(iv.data()), kIvSize) != 1)
+    return false;
+  SecretBytes key;
+  if (!DeriveKey(secret, salt, &key)) return false;
+  CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+  std::string out(plain.size(), '\0');
+  std::string tag(kTagSize, '\0');
+  int len = 0, fin = 0;
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes, Bytes(iv)) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), nullptr, &len, Bytes(aad), static_cast<int>(aad.size())) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len, Bytes(plain),
+                        static_cast<int>(plain.size())) != 1 ||
+      EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &fin) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) != 1)
+    return false;
+  *sealed = salt + iv + tag + out;
+  return true;
+}
+
+bool Open(std::string_view secret, std::string_view sealed, std::string_view aad, std::string* plain) {
+  if (sealed.size() < kSaltSize + kIvSize + kTagSize) return false;
+  std::string_view salt = sealed.substr(0, kSaltSize);
+  std::string_view iv = sealed.substr(kSaltSize, kIvSize);
+  std::string tag(sealed.substr(kSaltSize + kIvSize, kTagSize));
+  std::string_view text = sealed.substr(kSaltSize + kIvSize + kTagSize);
+  SecretBytes key;
+  if (!DeriveKey(secret, salt, &key)) return false;
+  CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+  std::string out(text.size(), '\0');
+  int len = 0, fin = 0;
+  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes, Bytes(iv)) != 1 ||
+      EVP_DecryptUpdate(ctx.get(), nullptr, &len, Bytes(aad), static_cast<int>(aad.size())) != 1 ||
+      EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len, Bytes(text),
+                        static_cast<int>(text.size())) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1 ||
+      EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &fin) != 1) {
+    OPENSSL_cleanse(out.data(), out.size());
+    return false;
+  }
+  *plain = std::move(out);
+  return true;
+}
+
+std::string ToHex(std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  return hex;
+}
+
+bool FromHex(std::string_view hex, std::string* bytes) {
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  if (hex.size() % 2 != 0) return false;
+  bytes->clear();
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    *bytes += static_cast<char>(hi * 16 + lo);
+  }
+  return true;
+}
+
+bool IsThreeDigits(std::string_view v) {
+  return v.size() == 3 && std::isdigit(static_cast<unsigned char>(v[0])) &&
+         std::isdigit(static_cast<unsigned char>(v[1])) && std::isdigit(static_cast<unsigned char>(v[2]));
+}
+
+// The header lines up to "#BODY" and where the body starts.
+struct Header {
+  std::vector<std::pair<std::string, std::string>> fields;  // "#VER" -> "021"
+  std::string_view text;                                    // the header, "#BODY" line included
+  std::string_view body;
+};
+
+bool ParseHeader(std::string_view bytes, Header* header) {
+  if (!IsDataFile(bytes)) return false;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find("\r\n", pos);
+    if (end == std::string_view::npos) return false;
+    std::string_view line = bytes.substr(pos, end - pos);
+    pos = end + 2;
+    if (line == kBodyLine) {
+      header->text = bytes.substr(0, pos);
+      header->body = bytes.substr(pos);
+      return true;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return false;
+    header->fields.emplace_back(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
+  }
+  return false;
+}
+
+const std::string* Field(const Header& header, std::string_view name) {
+  for (const auto& [k, v] : header.fields)
+    if (k == name) return &v;
+  return nullptr;
+}
+
+bool HasLineBreak(std::string_view v) { return v.find_first_of("\r\n") != std::string_view::npos; }
+
+}  // namespace
+
+bool EncodeDataFile(const DataFile& file, std::string* bytes, std::string* error) {
+  if (!IsThreeDigits(file.version)) {
+    *error = "unsupported file version";
+    return false;
+  }
+  if (HasLineBreak(file.type) || HasLineBreak(file.sys) || HasLineBreak(file.owner)) {
+    *error = "a header value holds a line break";
+    return false;
+  }
+  std::string header(kMark);
+  header += "#VER=" + file.version + "\r\n";
+  header += "#TYPE=" + file.type + "\r\n";
+  header += "#SYS=" + file.sys + "\r\n";
+  const bool wrapped = file.version >= "021";
+  const std::string& material = file.key_material.empty() && wrapped ? file.key : file.key_material;
+  if (!file.owner.empty() && !material.empty()) {
+    std::string slot;
+    if (!wrapped) {
+      slot = material;
+    } else if (!Seal(file.owner, material, file.owner, &slot)) {
+      *error = "cannot encipher the key slot";
+      return false;
+    }
+    header += "#OWNER=" + file.owner + "\r\n";
+    header += "#SLOT=" + ToHex(slot) + "\r\n";
+  }
+  header += "#ENC=" + std::string(file.key.empty() ? "NONE" : kCipherName) + "\r\n";
+  header += std::string(kBodyLine) + "\r\n";
+  std::string body;
+  if (file.key.empty()) {
+    body = file.content;
+  } else if (!Seal(file.key, file.content, header, &body)) {
+    *error = "cannot encipher the file";
+    return false;
+  }
+  *bytes = header + body;
+  return true;
+}
+
+bool WriteDataFile(std::string_view path, const DataFile& file, std::string* error) {
+  std::string bytes;
+  if (!EncodeDataFile(file, &bytes, error)) return false;
+  if (!kst::WriteFileAtomic(path, bytes)) {
+    *error = "cannot write file " + std::string(path);
+    return false;
+  }
+  return true;
+}
+
+bool ReadWholeFile(std::string_view path, std::string* bytes, std::string* error) {
+  std::ifstream in(kst::NativePath(path), std::ios::binary);
+  if (!in) {
+    *error = "cannot open file " + std::string(path);
+    return false;
+  }
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    *error = "cannot read file " + std::string(path);
+    return false;
+  }
+  return true;
+}
+
+bool IsDataFile(std::string_view bytes) { return bytes.starts_with(kMark); }
+
+std::optional<std::string> HeaderField(std::string_view bytes, std::string_view field) {
+  Header header;
+  if (!ParseHeader(bytes, &header)) return std::nullopt;
+  const std::string* value = Field(header, field);
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+bool DecodeContent(std::string_view bytes, std::string_view key, std::string* content, std::string* error) {
+  Header header;
+  if (!ParseHeader(bytes, &header)) {
+    *error = "not a finance data file";
+    return false;
+  }
+  const std::string* enc = Field(header, "#ENC");
+  if (enc && *enc == "NONE") {
+    content->assign(header.body);
+    return true;
+  }
+  if (!enc || *enc != kCipherName) {
+    *error = "unknown cipher";
+    return false;
+  }
+  if (key.empty()) {
+    *error = "the file is enciphered and no key was given";
+    return false;
+  }
+  if (!Open(key, header.body, header.text, content)) {
+    *error = "wrong key or damaged file";
+    return false;
+  }
+  return true;
+}
+
+bool DecodeKeyMaterial(std::string_view bytes, std::string_view owner, std::string* material, std::string* error) {
+  Header header;
+  if (!ParseHeader(bytes, &header)) {
+    *error = "not a finance data file";
+    return false;
+  }
+  const std::string* file_owner = Field(header, "#OWNER");
+  const std::string* slot_hex = Field(header, "#SLOT");
+  const std::string* version = Field(header, "#VER");
+  if (owner.empty() || !file_owner || *file_owner != owner || !slot_hex || !version) {
+    *error = "no key for this owner";
+    return false;
+  }
+  std::string slot;
+  if (!FromHex(*slot_hex, &slot)) {
+    *error = "damaged key slot";
+    return false;
+  }
+  if (*version < "021") {
+    *material = std::move(slot);
+    return true;
+  }
+  if (!Open(owner, slot, owner, material)) {
+    *error = "damaged key slot";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kst_client::tally

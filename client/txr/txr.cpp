@@ -1,0 +1,279 @@
+#include "client/txr/txr.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "client/txr/txr_text.h"
+#include "platform/process_state.h"
+#include "platform/win32/libraries.h"
+
+namespace kst::txr {
+namespace {
+
+struct State {
+  std::string profile;                 // empty: the default
+  std::optional<Catalogue> catalogue;  // loaded on first use
+  std::optional<int> charset;          // set by a test or SetCurrentLanguage
+  Faults faults;
+  std::map<int, std::map<std::string, std::string>> messages;
+  std::map<int, std::map<std::string, std::vector<FormText>>> forms;
+  std::map<std::string, std::string> raw_forms;
+  std::vector<Call> calls;
+  std::set<void*> buffers;
+  int unknown_frees = 0;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+void Reset() {
+  for (void* b : S().buffers) delete[] static_cast<char*>(b);
+  S() = State{};
+}
+
+const bool registered = RegisterReset("txr.dll stand-in", Reset);
+
+std::string DefaultProfile() {
+  if (const char* p = std::getenv("KST_PROFILE"); p && *p) return p;
+  if (const char* src = std::getenv("KST_SOURCE_DIR"); src && *src) return std::string(src) + "/profiles/demo";
+  return "profiles/demo";
+}
+
+const Catalogue& Cat() {
+  if (!S().catalogue) S().catalogue = LoadCatalogue(ProfileFolder());
+  return *S().catalogue;
+}
+
+int Charset() { return S().charset ? *S().charset : Cat().charset; }
+
+bool KnownCodePage(int cp) { return cp == 936 || cp == 950 || cp == 437; }
+
+void Record(const char* entry, const char* text, int len, int cp, int one = -1, int flag = -1) {
+  S().calls.push_back({entry, text && len > 0 ? std::string(text, len) : std::string(), cp, one, flag});
+}
+
+// Hands out a copy of the bytes as a library buffer (NUL-terminated besides).
+int Hand(const std::string& bytes, char** buf, int* len) {
+  char* p = new char[bytes.size() + 1];
+  std::memcpy(p, bytes.data(), bytes.size());
+  p[bytes.size()] = '\0';
+  S().buffers.insert(p);
+  *buf = p;
+  if (len) *len = static_cast<int>(bytes.size());
+  return 0;
+}
+
+const std::string* FindMessage(int cp, const std::string& code) {
+  if (auto t = S().messages.find(cp); t != S().messages.end())
+    if (auto m = t->second.find(code); m != t->second.end()) return &m->second;
+  auto t = Cat().messages.find(cp);
+  if (t == Cat().messages.end()) return nullptr;
+  auto m = t->second.find(code);
+  return m == t->second.end() ? nullptr : &m->second;
+}
+
+// "CODE  ;a ;b" gives a and b; "CODE a" gives a; "CODE" gives nothing.
+std::vector<std::string> Arguments(const std::string& rest) {
+  std::vector<std::string> args;
+  if (rest.find(" ;") != std::string::npos) {
+    size_t pos = rest.find(" ;");
+    while (pos != std::string::npos) {
+      size_t start = pos + 2;
+      size_t next = rest.find(" ;", start);
+      args.push_back(rest.substr(start, next == std::string::npos ? std::string::npos : next - start));
+      pos = next;
+    }
+    return args;
+  }
+  size_t first = rest.find_first_not_of(' ');
+  if (first != std::string::npos) args.push_back(rest.substr(first));
+  return args;
+}
+
+std::string Substitute(const std::string& text, const std::vector<std::string>& args) {
+  std::string out;
+  std::vector<bool> used(args.size(), false);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      size_t n = static_cast<size_t>(text[i + 1] - '1');
+      if (n < args.size()) {
+        out += args[n];
+        used[n] = true;
+      }
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  for (size_t n = 0; n < args.size(); ++n)
+    if (!used[n]) out += " " + args[n];
+  return out;
+}
+
+void PutString(std::string& out, const std::string& s) {
+  uint32_t n = static_cast<uint32_t>(s.size());
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
+  out += s;
+}
+
+// --- the exports ---------------------------------------------------------
+
+void TxrFreeBuffer(void* buf) {
+  if (!buf) return;
+  if (S().buffers.erase(buf)) {
+    delete[] static_cast<char*>(buf);
+  } else {
+    ++S().unknown_frees;
+  }
+}
+
+int TxrGetCurrentCharset(int32_t* cp) {
+  Record("GetCurrentCharset", nullptr, 0, 0);
+  if (S().faults.charset || !cp) return 1;
+  *cp = Charset();
+  return 0;
+}
+
+int TxrSetCurrentLanguage(int cp) {
+  if (!KnownCodePage(cp)) return 1;
+  S().charset = cp;
+  return 0;
+}
+
+int TxrGetVCLString(const char* module, int mlen, int cp, const char* cls, int clen, char** buf, int* len) {
+  std::string class_name = cls && clen > 0 ? std::string(cls, clen) : "";
+  Record("GetVCLString", cls, clen, cp);
+  if (S().faults.vcl || !buf || !len || !KnownCodePage(cp)) return 1;
+  if (auto raw = S().raw_forms.find(class_name); raw != S().raw_forms.end()) return Hand(raw->second, buf, len);
+  const std::string key = (module && mlen > 0 ? std::string(module, mlen) : "") + ":" + class_name;
+  std::string out;
+  auto add = [&](const std::map<int, std::map<std::string, std::vector<FormText>>>& forms) {
+    auto page = forms.find(cp);
+    if (page == forms.end()) return;
+    auto texts = page->second.find(key);
+    if (texts == page->second.end()) return;
+    for (const auto& t : texts->second) {
+      PutString(out, t.control);
+      PutString(out, t.property);
+      PutString(out, t.content);
+    }
+  };
+  add(Cat().forms);
+  add(S().forms);
+  if (out.empty()) {
+    *len = 0;
+    return 0;
+  }
+  return Hand(out, buf, len);
+}
+
+int TxrGetString(const char* text, int len, int cp, int one, unsigned char flag, char** buf, int* out_len) {
+  Record("GetString", text, len, cp, one, flag);
+  if (S().faults.get_string || !text || len < 7 || !buf || !out_len || !KnownCodePage(cp)) return 1;
+  const std::string whole(text, len);
+  const std::string* message = FindMessage(cp, whole.substr(0, 7));
+  if (!message) return 1;
+  return Hand(Substitute(*message, Arguments(whole.substr(7))), buf, out_len);
+}
+
+int TxrGetMappedString(const char* text, int len, int cp, char** buf, int* out_len) {
+  Record("GetMappedString", text, len, cp);
+  if (S().faults.mapped || !buf || !out_len || !KnownCodePage(cp)) return 1;
+  if (S().faults.mapped_empty) {
+    *out_len = 0;
+    return 0;
+  }
+  const std::string in = text && len > 0 ? std::string(text, len) : "";
+  if (cp == 950) return Hand(GbToBig5Text(in), buf, out_len);
+  if (cp == 437) {
+    auto it = Cat().english.find(in);
+    return Hand(it == Cat().english.end() ? in : it->second, buf, out_len);
+  }
+  return Hand(in, buf, out_len);
+}
+
+int TxrGB2Big5(const char* text, int len, char** buf) {
+  Record("GB2Big5", text, len, 0);
+  if (S().faults.gb2big5 || !buf || len < 0) return 1;
+  return Hand(GbToBig5SameLength(text && len > 0 ? std::string_view(text, len) : ""), buf, nullptr);
+}
+
+int TxrBig52GB(const char* text, int len, char** buf) {
+  Record("Big52GB", text, len, 0);
+  if (S().faults.big52gb || !buf || len < 0) return 1;
+  return Hand(Big5ToGbSameLength(text && len > 0 ? std::string_view(text, len) : ""), buf, nullptr);
+}
+
+// Entries the module binds but never calls.
+int TxrUnused() { return 0; }
+
+}  // namespace
+
+void Register() {
+  using kst::libraries::Entry;
+  std::vector<kst::libraries::Export> exports = {
+      Entry("FreeBuffer", 0, TxrFreeBuffer),
+      Entry("UnLoad", 0, TxrUnused),
+      Entry("GetCurrentCharset", 0, TxrGetCurrentCharset),
+      Entry("GetLanguageName", 0, TxrUnused),
+      Entry("GetSupportedLanguages", 0, TxrUnused),
+      Entry("SetCurrentLanguage", 0, TxrSetCurrentLanguage),
+      Entry("GetVCLString", 0, TxrGetVCLString),
+      Entry("GetString", 0, TxrGetString),
+      Entry("GetMappedString", 0, TxrGetMappedString),
+      Entry("UpdateResourceDB", 0, TxrUnused),
+      Entry("GB2Big5", 0, TxrGB2Big5),
+      Entry("Big52GB", 0, TxrBig52GB),
+      Entry("Init", 0, TxrUnused),
+      Entry("GetFieldTransformDef", 0, TxrUnused),
+      Entry("GetFieldDef", 0, TxrUnused),
+      Entry("GetInterfaceDef", 0, TxrUnused),
+      Entry("GetRequestDef", 0, TxrUnused),
+      Entry("GetInterfaceFieldDef", 0, TxrUnused),
+      Entry("GetRequestInterfaceDef", 0, TxrUnused),
+  };
+  kst::libraries::Register("txr.dll", std::move(exports));
+}
+
+void SetProfileFolder(std::string folder) {
+  S().profile = std::move(folder);
+  S().catalogue.reset();
+}
+
+std::string ProfileFolder() { return S().profile.empty() ? DefaultProfile() : S().profile; }
+
+void SetCharset(int code_page) { S().charset = code_page; }
+
+Faults& InjectedFaults() { return S().faults; }
+
+void SetMessage(int code_page, const std::string& code, const std::string& text) {
+  S().messages[code_page][code] = text;
+}
+
+void AddFormText(int code_page, const std::string& module, const std::string& class_name, FormText text) {
+  S().forms[code_page][module + ":" + class_name].push_back(std::move(text));
+}
+
+void SetRawFormBuffer(const std::string& class_name, std::string bytes) {
+  S().raw_forms[class_name] = std::move(bytes);
+}
+
+const std::vector<Call>& Calls() { return S().calls; }
+
+int CallCount(std::string_view entry) {
+  int n = 0;
+  for (const auto& c : S().calls) n += c.entry == entry;
+  return n;
+}
+
+int OutstandingBuffers() { return static_cast<int>(S().buffers.size()); }
+
+int UnknownFrees() { return S().unknown_frees; }
+
+}  // namespace kst::txr

@@ -1,0 +1,82 @@
+// Stand-in for txr.dll, the client's language library.
+//
+// Register() puts the library's 19 exports into the platform's library table
+// under "txr.dll", by name: FreeBuffer, UnLoad, GetCurrentCharset,
+// GetLanguageName, GetSupportedLanguages, SetCurrentLanguage, GetVCLString,
+// GetString, GetMappedString, UpdateResourceDB, GB2Big5, Big52GB, Init,
+// GetFieldTransformDef, GetFieldDef, GetInterfaceDef, GetRequestDef,
+// GetInterfaceFieldDef, GetRequestInterfaceDef. The entries the module calls
+// return 0 on success; a text comes back as a library buffer and a byte
+// length, and every buffer must go back through FreeBuffer (counted here).
+//
+//   GetCurrentCharset(int32_t* cp)                         936, 950 or 437
+//   GetString(text, len, cp, 1, flag, char** buf, int* len)
+//       the message of the 7-byte code at the start; the arguments after the
+//       code ("CODE  ;a ;b" or "CODE a") fill "%1".."%9", and arguments
+//       without a place are appended after a blank. Unknown code: 1.
+//   GetMappedString(text, len, cp, char** buf, int* len)
+//       936: the text; 950: GBK -> traditional Big5; 437: the English
+//       mapping of the whole text, or the text itself.
+//   GB2Big5 / Big52GB(text, len, char** buf)   output of the input's length
+//   GetVCLString(module, mlen, cp, class, clen, char** buf, int* len)
+//       [4-byte little-endian count][bytes] strings, in triples:
+//       control, property, content.
+//
+// The catalogues come from the profile folder (txr_catalogue.h). The
+// controls below let tests and the host shell choose the profile, the
+// character set, add texts and inject failures; the reset restores the
+// defaults and releases buffers a test left behind.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/txr/txr_catalogue.h"
+
+namespace kst::txr {
+
+// Registers the export table of "txr.dll".
+void Register();
+
+// The profile folder; default: $KST_PROFILE, else $KST_SOURCE_DIR/profiles/demo.
+void SetProfileFolder(std::string folder);
+std::string ProfileFolder();
+
+// Overrides the profile's character set (936, 950, 437).
+void SetCharset(int code_page);
+
+// Failures to inject: the entry returns a non-zero result.
+struct Faults {
+  bool charset = false;
+  bool get_string = false;
+  bool mapped = false;
+  bool mapped_empty = false;  // GetMappedString succeeds with length 0
+  bool gb2big5 = false;
+  bool big52gb = false;
+  bool vcl = false;
+};
+Faults& InjectedFaults();
+
+// Texts added for a test, in code-page bytes, over the profile's.
+void SetMessage(int code_page, const std::string& code, const std::string& text);
+void AddFormText(int code_page, const std::string& module, const std::string& class_name, FormText text);
+// A raw GetVCLString answer for one class (any bytes, for malformed buffers).
+void SetRawFormBuffer(const std::string& class_name, std::string bytes);
+
+// Calls of the entries, in order.
+struct Call {
+  std::string entry;
+  std::string text;
+  int code_page = 0;
+  int one = -1;   // GetString's constant argument
+  int flag = -1;  // GetString's flag byte
+};
+const std::vector<Call>& Calls();
+int CallCount(std::string_view entry);
+
+// Buffers handed out and not yet released; releases of unknown pointers.
+int OutstandingBuffers();
+int UnknownFrees();
+
+}  // namespace kst::txr

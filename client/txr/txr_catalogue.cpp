@@ -1,0 +1,96 @@
+#include "client/txr/txr_catalogue.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "client/txr/txr_text.h"
+
+namespace kst::txr {
+namespace {
+
+constexpr int kCodePages[] = {936, 950, 437};
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (lines.empty() && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a byte-order mark
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool Skipped(const std::string& line) {
+  size_t first = line.find_first_not_of(" \t");
+  return first == std::string::npos || line[first] == '#' || line[first] == ';';
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+      out += '\n';
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Catalogue LoadCatalogue(const std::string& profile_folder) {
+  Catalogue cat;
+  const std::string dir = profile_folder + "/txr/";
+  for (const auto& line : Lines(dir + "settings.txt")) {
+    if (Skipped(line)) continue;
+    size_t eq = line.find('=');
+    if (eq != std::string::npos && Trim(line.substr(0, eq)) == "Charset") {
+      int cp = std::atoi(Trim(line.substr(eq + 1)).c_str());
+      if (cp == 936 || cp == 950 || cp == 437) cat.charset = cp;
+    }
+  }
+  for (int cp : kCodePages) {
+    auto& messages = cat.messages[cp];
+    for (const auto& line : Lines(dir + "messages." + std::to_string(cp) + ".txt")) {
+      if (Skipped(line)) continue;
+      size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      messages[Trim(line.substr(0, eq))] = FromUtf8(cp, Unescape(line.substr(eq + 1)));
+    }
+    auto& forms = cat.forms[cp];
+    std::vector<FormText>* section = nullptr;
+    for (const auto& raw : Lines(dir + "forms." + std::to_string(cp) + ".txt")) {
+      if (Skipped(raw)) continue;
+      std::string line = Trim(raw);
+      if (line.front() == '[' && line.back() == ']') {
+        section = &forms[line.substr(1, line.size() - 2)];
+        continue;
+      }
+      size_t dot = line.find('.');
+      size_t eq = line.find('=');
+      if (!section || dot == std::string::npos || eq == std::string::npos || dot > eq) continue;
+      section->push_back(
+          {line.substr(0, dot), Trim(line.substr(dot + 1, eq - dot - 1)), FromUtf8(cp, Unescape(line.substr(eq + 1)))});
+    }
+  }
+  for (const auto& line : Lines(dir + "mapped.437.txt")) {
+    if (Skipped(line)) continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    cat.english[FromUtf8(936, Trim(line.substr(0, eq)))] = FromUtf8(437, Unescape(line.substr(eq + 1)));
+  }
+  return cat;
+}
+
+}  // namespace kst::txr

@@ -1,0 +1,141 @@
+#include "client/txr/txr.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "client/txr/txr_text.h"
+#include "platform/win32/libraries.h"
+
+namespace {
+
+using GetStringFn = int (*)(const char*, int, int, int, unsigned char, char**, int*);
+using ConvertFn = int (*)(const char*, int, char**);
+using VclFn = int (*)(const char*, int, int, const char*, int, char**, int*);
+using CharsetFn = int (*)(int32_t*);
+using FreeFn = void (*)(void*);
+
+template <class F>
+F Bind(const char* name) {
+  HMODULE h = LoadLibraryA("txr.dll");
+  return reinterpret_cast<F>(GetProcAddress(h, name));
+}
+
+class Txr : public ::testing::Test {
+ protected:
+  void SetUp() override { kst::txr::Register(); }
+
+  // Calls GetString and returns (result, text), releasing the buffer.
+  std::pair<int, std::string> Message(const std::string& text, int cp) {
+    char* buf = nullptr;
+    int len = 0;
+    int r = Bind<GetStringFn>("GetString")(text.data(), static_cast<int>(text.size()), cp, 1, 0, &buf, &len);
+    std::string out = buf ? std::string(buf, len) : "";
+    if (buf) Bind<FreeFn>("FreeBuffer")(buf);
+    return {r, out};
+  }
+};
+
+// The demo catalogues hold the same codes in all three languages, and every
+// traditional text has a Big5 form (a missing character would come out "?").
+TEST_F(Txr, DemoCataloguesAreCompleteInEveryCodePage) {
+  const kst::txr::Catalogue cat = kst::txr::LoadCatalogue(kst::txr::ProfileFolder());
+  ASSERT_FALSE(cat.messages.at(936).empty());
+  std::set<std::string> codes;
+  for (const auto& [code, text] : cat.messages.at(936)) codes.insert(code);
+  for (int cp : {950, 437}) {
+    std::set<std::string> other;
+    for (const auto& [code, text] : cat.messages.at(cp)) other.insert(code);
+    EXPECT_EQ(other, codes) << cp;
+  }
+  for (int cp : {936, 950})
+    for (const auto& [code, text] : cat.messages.at(cp))
+      EXPECT_EQ(kst::txr::ToUtf8(cp, text).find('?'), std::string::npos) << cp << " " << code;
+  EXPECT_EQ(cat.charset, 936);
+}
+
+TEST_F(Txr, MessageArgumentsFillTheirPlaces) {
+  kst::txr::SetMessage(936, "KSTT001", "from %1 to %2");
+  kst::txr::SetMessage(936, "KSTT002", "plain");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"code alone", "KSTT002", "plain"},
+      {"semicolon arguments", "KSTT001  ;a ;b", "from a to b"},
+      {"blank argument", "KSTT001 x", "from x to "},
+      {"argument without a place is appended", "KSTT002  ;9999", "plain 9999"},
+  };
+  for (const auto& c : cases) {
+    auto [r, text] = Message(c.text, 936);
+    EXPECT_EQ(r, 0) << c.name;
+    EXPECT_EQ(text, c.expected) << c.name;
+  }
+  EXPECT_NE(Message("KSTT999", 936).first, 0);
+  EXPECT_NE(Message("KSTT002", 1252).first, 0);
+  EXPECT_EQ(kst::txr::OutstandingBuffers(), 0);
+}
+
+TEST_F(Txr, DemoMessagesAnswerInTheAskedCodePage) {
+  EXPECT_EQ(Message("QVFR003", 936).second, "\xCC\xE1\xCA\xBE");  // GBK
+  EXPECT_EQ(Message("QVFR003", 950).second, "\xB4\xA3\xA5\xDC");  // Big5
+  EXPECT_EQ(Message("QVFR011 9999", 437).second, "More than 9999 rows; the data cannot be processed.");
+}
+
+TEST_F(Txr, GbBig5ConversionsKeepTheLength) {
+  // "国 A" in GBK; "國 A" in Big5. The single-byte euro sign of GBK and a lone
+  // lead byte at the end keep their one byte each.
+  const std::string gbk = "\xB9\xFA A";
+  char* buf = nullptr;
+  ASSERT_EQ(Bind<ConvertFn>("GB2Big5")(gbk.data(), 4, &buf), 0);
+  EXPECT_EQ(std::string(buf, 4), "\xB0\xEA A");
+  std::string big5(buf, 4);
+  Bind<FreeFn>("FreeBuffer")(buf);
+  ASSERT_EQ(Bind<ConvertFn>("Big52GB")(big5.data(), 4, &buf), 0);
+  EXPECT_EQ(std::string(buf, 4), gbk);
+  Bind<FreeFn>("FreeBuffer")(buf);
+  EXPECT_EQ(kst::txr::GbToBig5SameLength("\x80\xB9\xFA\xB9"), "?\xB0\xEA?");
+  EXPECT_EQ(kst::txr::OutstandingBuffers(), 0);
+}
+
+TEST_F(Txr, FormTextsComeAsLengthPrefixedTriples) {
+  kst::txr::AddFormText(936, "Kestrum", "TFrm", {"btnOK", "Caption", "OK"});
+  char* buf = nullptr;
+  int len = 0;
+  ASSERT_EQ(Bind<VclFn>("GetVCLString")("Kestrum", 7, 936, "TFrm", 4, &buf, &len), 0);
+  const std::string expected("\x05\0\0\0btnOK\x07\0\0\0Caption\x02\0\0\0OK", 26);
+  EXPECT_EQ(std::string(buf, len), expected);
+  Bind<FreeFn>("FreeBuffer")(buf);
+  buf = nullptr;
+  EXPECT_EQ(Bind<VclFn>("GetVCLString")("Kestrum", 7, 950, "TFrm", 4, &buf, &len), 0);
+  EXPECT_EQ(len, 0);
+  EXPECT_EQ(buf, nullptr);
+}
+
+TEST_F(Txr, CharsetComesFromProfileAndFailsOnRequest) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("txr_profile_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "txr");
+  std::ofstream(dir / "txr" / "settings.txt") << "Charset=950\n";
+  kst::txr::SetProfileFolder(dir.string());
+  int32_t cp = -1;
+  EXPECT_EQ(Bind<CharsetFn>("GetCurrentCharset")(&cp), 0);
+  EXPECT_EQ(cp, 950);
+  kst::txr::InjectedFaults().charset = true;
+  EXPECT_NE(Bind<CharsetFn>("GetCurrentCharset")(&cp), 0);
+  fs::remove_all(dir);
+}
+
+TEST_F(Txr, ReleasingAForeignPointerIsCounted) {
+  int x = 0;
+  Bind<FreeFn>("FreeBuffer")(&x);
+  EXPECT_EQ(kst::txr::UnknownFrees(), 1);
+}
+
+}  // namespace

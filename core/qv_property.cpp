@@ -1,0 +1,168 @@
+#include "core/qv_property.h"
+
+#include <string_view>
+
+#include "core/qv_string_buffer.h"
+#include "core/qv_util.h"
+
+namespace QVRecordEscape {
+
+std::string Escape(std::string_view value) {
+  if (value.find('\n') == std::string_view::npos) return std::string(value);
+  // One pass gives what the two replacements in a row give: CR LF becomes
+  // the CR LF escape, and only the LFs left after that the LF escape.
+  std::string out;
+  out.reserve(value.size() + 16);
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') {
+      out.append(kCrLf);
+      ++i;
+    } else if (value[i] == '\n') {
+      out.append(kLf);
+    } else {
+      out.push_back(value[i]);
+    }
+  }
+  return out;
+}
+
+std::string Unescape(std::string_view value) {
+  if (value.find("<+") == std::string_view::npos) return std::string(value);
+  return QVUtil::ReplaceAll(QVUtil::ReplaceAll(value, kCrLf, "\r\n"), kLf, "\n");
+}
+
+}  // namespace QVRecordEscape
+
+QVProperty::QVProperty(const std::string& line) { Parse(line); }
+
+QVProperty::QVProperty(const std::string& text, const std::string& separator) { ParseFields(text, separator); }
+
+QVString QVProperty::GetValue(const QVString& key) const {
+  const auto it = find(key);
+  return it == end() ? QVString() : it->second;
+}
+
+QVString QVProperty::GetValueNoCase(const std::string& key) const {
+  const std::string wanted = QVUtil::LowerCase(key);
+  for (const auto& [k, v] : *this) {
+    if (k.size() == wanted.size() && QVUtil::LowerCase(k) == wanted) return v;
+  }
+  return QVString();
+}
+
+void QVProperty::AddProperty(const QVProperty& other) {
+  if (&other == this) return;
+  for (const auto& [k, v] : other) (*this)[k] = v;
+}
+
+void QVProperty::ReplaceInValues(const std::string& text, const std::string& replacement) {
+  for (auto& field : *this) field.second = QVUtil::ReplaceAll(field.second, text, replacement);
+}
+
+void QVProperty::RetainKeys(const QVProperty& other) {
+  for (auto it = begin(); it != end();) {
+    it = other.ContainsKey(it->first) ? std::next(it) : erase(it);
+  }
+}
+
+void QVProperty::KeepFields(const std::string& fieldList) {
+  QVProperty names;
+  for (const QVString& name : QVStringVector(fieldList, ",", false)) names[name];
+  RetainKeys(names);
+}
+
+bool QVProperty::HasValues(const QVStringVector& fields) const {
+  for (const QVString& field : fields) {
+    const auto it = find(field);
+    if (it == end() || it->second.empty()) return false;
+  }
+  return true;
+}
+
+void QVProperty::SerializeTo(QVStringBuffer& out, const std::string& separator, bool trailing, bool withKeys) const {
+  bool first = true;
+  for (const auto& [key, value] : *this) {
+    if (!first) out.Append(separator);
+    first = false;
+    if (withKeys) {
+      out.Append(key);
+      out.AppendChar('=');
+    }
+    if (value.find('\n') == std::string::npos) {
+      out.Append(value);
+    } else {
+      out.Append(QVRecordEscape::Escape(value));
+    }
+  }
+  if (trailing) out.Append(separator);
+}
+
+QVString QVProperty::Serialize(const std::string& separator, bool trailing, bool withKeys) const {
+  QVStringBuffer out(20480, 10240);
+  SerializeTo(out, separator, trailing, withKeys);
+  return QVString(out.ToString());
+}
+
+std::int32_t QVProperty::Parse(const std::string& line) {
+  clear();
+  const std::size_t n = line.size();
+  bool equalSeen = false;
+  bool keyStarted = false;
+  bool valueStarted = false;
+  std::size_t keyStart = 0;
+  std::size_t keyEnd = 0;  // one past the key's last byte
+  std::size_t valueStart = 0;
+  std::size_t lastNonBlank = 0;  // one past the last byte that was not a blank
+
+  auto storePair = [&]() {
+    if (keyStarted && equalSeen) {
+      QVString value;
+      if (valueStarted)
+        value = QVRecordEscape::Unescape(std::string_view(line).substr(valueStart, lastNonBlank - valueStart));
+      (*this)[QVString(line.substr(keyStart, keyEnd - keyStart))] = std::move(value);
+    }
+    equalSeen = keyStarted = valueStarted = false;
+  };
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = line[i];
+    if (c == ';' && i > 0 && line[i - 1] == ' ') {
+      storePair();
+    } else if (c == '=' && !equalSeen) {
+      equalSeen = true;
+      keyEnd = lastNonBlank;
+    } else if (c != ' ') {
+      lastNonBlank = i + 1;
+      if (!equalSeen && !keyStarted) {
+        keyStarted = true;
+        keyStart = i;
+      } else if (equalSeen && !valueStarted) {
+        valueStarted = true;
+        valueStart = i;
+      }
+    }
+  }
+  storePair();
+  return 0;
+}
+
+std::int32_t QVProperty::ParseFields(const std::string& text, const std::string& separator) {
+  if (text.empty() || separator.empty()) return -1;
+  clear();
+  std::int32_t rejected = 0;
+  for (const QVString& piece : QVStringVector(text, separator, false)) {
+    const std::string trimmed = QVUtil::Trim(piece);
+    const std::size_t equal = trimmed.find('=');
+    if (trimmed.empty() || equal == std::string::npos) {
+      ++rejected;
+      continue;
+    }
+    QVString key = QVUtil::Trim(std::string_view(trimmed).substr(0, equal));
+    if (key.empty()) {
+      ++rejected;
+      continue;
+    }
+    (*this)[std::move(key)] = QVUtil::Trim(QVRecordEscape::Unescape(std::string_view(trimmed).substr(equal + 1)));
+  }
+  return rejected;
+}

@@ -1,0 +1,149 @@
+#include "core/qv_property_vector.h"
+
+#include <string_view>
+
+#include "core/qv_string_buffer.h"
+#include "core/qv_string_vector2d.h"
+#include "core/qv_util.h"
+
+namespace {
+
+// A comment line: its first byte past blanks and tabs is "#" or ";".
+bool IsCommentLine(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  return first != std::string_view::npos && (line[first] == '#' || line[first] == ';');
+}
+
+}  // namespace
+
+QVPropertyVector::QVPropertyVector(const std::string& text, const std::string& fieldSeparator,
+                                   const std::string& recordSeparator) {
+  if (fieldSeparator == " ;" && recordSeparator == "\r\n") {
+    ParseLines(text);
+  } else {
+    Parse(text, fieldSeparator, recordSeparator, true);
+  }
+}
+
+std::int32_t QVPropertyVector::Find(const QVString& key, const QVString& value, std::uint32_t start, bool exact) const {
+  for (std::size_t i = start; i < size(); ++i) {
+    const QVString found = (*this)[i].GetValue(key);
+    if (exact ? found == value : found.find(value) != std::string::npos) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+std::int32_t QVPropertyVector::FindByFields(const std::string& fieldList, const QVProperty& criteria) const {
+  if (empty() || criteria.empty() || fieldList.empty()) return -1;
+  const QVStringVector fields(fieldList, ",", false);
+  for (std::size_t i = 0; i < size(); ++i) {
+    bool match = true;
+    for (const QVString& field : fields) {
+      if ((*this)[i].GetValue(field) != criteria.GetValue(field)) {
+        match = false;
+        break;
+      }
+    }
+    if (match) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+void QVPropertyVector::ReplaceInValues(const std::string& text, const std::string& replacement) {
+  for (QVProperty& record : *this) record.ReplaceInValues(text, replacement);
+}
+
+void QVPropertyVector::ApplyFieldMappings(const QVStringVector2D& mappings) {
+  for (const QVStringVector& row : mappings) {
+    if (row.empty()) continue;
+    FillFromAlternatives(row[0], QVStringVector(row.begin() + 1, row.end()));
+  }
+}
+
+void QVPropertyVector::FillFromAlternatives(const QVString& field, const QVStringVector& alternatives) {
+  if (QVUtil::Trim(field).empty()) return;
+  for (QVProperty& record : *this) {
+    if (!record.GetValue(field).empty()) continue;
+    for (const QVString& alternative : alternatives) {
+      if (QVUtil::Trim(alternative).empty()) continue;
+      const auto it = record.find(alternative);
+      if (it == record.end() || it->second.empty()) continue;
+      record[field] = it->second;
+      break;
+    }
+  }
+}
+
+bool QVPropertyVector::CheckFields(const std::string& fieldList) const {
+  return HasValues(QVStringVector(fieldList, ",", false));
+}
+
+bool QVPropertyVector::HasValues(const QVStringVector& fields) const {
+  if (empty()) return false;
+  for (const QVProperty& record : *this) {
+    if (!record.HasValues(fields)) return false;
+  }
+  return true;
+}
+
+void QVPropertyVector::SerializeTo(QVStringBuffer& out, const std::string& fieldSeparator,
+                                   const std::string& recordSeparator, bool withKeys) const {
+  for (const QVProperty& record : *this) {
+    record.SerializeTo(out, fieldSeparator, false, withKeys);
+    out.Append(recordSeparator);
+  }
+}
+
+QVString QVPropertyVector::Serialize(const std::string& fieldSeparator, const std::string& recordSeparator,
+                                     bool withKeys) const {
+  QVStringBuffer out(20480, 10240);
+  SerializeTo(out, fieldSeparator, recordSeparator, withKeys);
+  return QVString(out.ToString());
+}
+
+std::int32_t QVPropertyVector::ParseLines(const std::string& text) {
+  clear();
+  if (text.empty()) return 0;
+  const std::string_view all(text);
+  std::size_t lf = all.find('\n');
+  if (lf == std::string_view::npos) {
+    // A text without any line break is one record, however short.
+    if (!IsCommentLine(all)) emplace_back(text);
+    return 0;
+  }
+  std::size_t start = 0;
+  while (lf != std::string_view::npos) {
+    std::string_view line = all.substr(start, lf - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() >= 2 && !IsCommentLine(line)) emplace_back(std::string(line));
+    start = lf + 1;
+    lf = all.find('\n', start);
+  }
+  const std::string_view rest = all.substr(start);
+  if (rest.size() >= 2 && !IsCommentLine(rest)) emplace_back(std::string(rest));
+  return 0;
+}
+
+std::int32_t QVPropertyVector::Parse(const std::string& text, const std::string& fieldSeparator,
+                                     const std::string& recordSeparator, bool lineSplitting) {
+  clear();
+  QVStringVector records;
+  if (lineSplitting && (recordSeparator == "\r\n" || recordSeparator == "\n")) {
+    QVUtil::SplitLines(text, records, false);
+  } else {
+    records.Parse(text, recordSeparator, false);
+  }
+  std::int32_t rejected = 0;
+  for (const QVString& piece : records) {
+    const std::string recordText = QVUtil::Trim(piece);
+    if (recordText.empty()) {
+      emplace_back();
+    } else if (recordText[0] != '#') {
+      QVProperty record;
+      const std::int32_t n = record.ParseFields(recordText, fieldSeparator);
+      if (n > 0) rejected += n;
+      push_back(std::move(record));
+    }
+  }
+  return rejected;
+}

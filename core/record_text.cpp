@@ -1,0 +1,149 @@
+#include "core/record_text.h"
+
+#include "core/qv_property.h"
+#include "core/qv_property_vector.h"
+#include "core/string_util.h"
+#include "core/t_string_buffer.h"
+
+namespace RecordText {
+
+namespace {
+
+const std::string& CrLfEscape() {
+  static const std::string text(kCrLfEscape);
+  return text;
+}
+
+const std::string& LfEscape() {
+  static const std::string text(kLfEscape);
+  return text;
+}
+
+std::string Unescape(const std::string& text) {
+  return StringUtil::ReplaceAll(StringUtil::ReplaceAll(text, CrLfEscape(), "\r\n"), LfEscape(), "\n");
+}
+
+}  // namespace
+
+std::string JoinEscaped(const std::vector<std::string>& items, const std::string& separator, bool trailing) {
+  TStringBuffer buffer(5120, 3072);
+  for (size_t i = 0; i < items.size(); ++i) {
+    buffer.AppendText(StringUtil::ReplaceAll(StringUtil::ReplaceAll(items[i], "\r\n", CrLfEscape()), "\n", LfEscape()));
+    if (i + 1 < items.size()) buffer.AppendText(separator);
+  }
+  if (trailing) buffer.AppendText(separator);
+  return buffer.ToString();
+}
+
+void SplitLines(const std::string& text, std::vector<std::string>& lines) {
+  if (text.empty()) return;
+  size_t start = 0;
+  for (size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1) {
+    size_t end = lf > start && text[lf - 1] == '\r' ? lf - 1 : lf;
+    lines.emplace_back(text, start, end - start);
+  }
+  lines.emplace_back(text, start, std::string::npos);
+}
+
+void SplitUnescape(const std::string& text, const std::string& separator, std::vector<std::string>& pieces) {
+  pieces.clear();
+  size_t start = 0;
+  if (!separator.empty()) {
+    for (size_t pos; (pos = text.find(separator, start)) != std::string::npos; start = pos + separator.size()) {
+      pieces.push_back(Unescape(text.substr(start, pos - start)));
+    }
+  }
+  pieces.push_back(Unescape(text.substr(start)));
+}
+
+void ParseRecord(const std::string& text, Property& record, const std::string& separator) {
+  record.clear();
+  std::vector<std::string> pieces;
+  SplitUnescape(text, separator, pieces);
+  for (const std::string& piece : pieces) {
+    if (piece.empty() || piece[0] == ';' || piece[0] == '#') continue;
+    size_t eq = piece.find('=');
+    if (eq == std::string::npos) continue;
+    record[piece.substr(0, eq)] = piece.substr(eq + 1);
+  }
+}
+
+void ParseRecords(const std::string& text, VecProperty& records, const std::string& field_separator,
+                  const std::string& record_separator) {
+  records.clear();
+  std::vector<std::string> pieces;
+  SplitUnescape(text, record_separator, pieces);
+  for (const std::string& piece : pieces) {
+    if (piece.empty()) continue;
+    Property record;
+    ParseRecord(piece, record, field_separator);
+    records.push_back(std::move(record));
+  }
+}
+
+void ParseHeaderAndRecords(const std::string& text, VecProperty& rows, Property& header,
+                           const std::string& field_separator, const std::string& record_separator) {
+  rows.clear();
+  header.clear();
+  std::string body;
+  if (!text.empty() && text[0] == '#') {
+    size_t end = record_separator.empty() ? std::string::npos : text.find(record_separator);
+    if (end == std::string::npos) return;
+    ParseRecord(end > 1 ? text.substr(1, end - 1) : std::string(), header, field_separator);
+    body = text.substr(end + record_separator.size());
+  } else {
+    body = text;
+  }
+  ParseRecords(body, rows, field_separator, record_separator);
+}
+
+void ParseHeaderAndRows(const std::string& text, QVPropertyVector& rows, QVProperty& header,
+                        const std::string& field_separator, const std::string& record_separator) {
+  rows.clear();
+  header.clear();
+  std::string body;
+  if (!text.empty() && text[0] == '#') {
+    size_t end = record_separator.empty() ? std::string::npos : text.find(record_separator);
+    if (end == std::string::npos) return;
+    if (end > 1) header.ParseFields(text.substr(1, end - 1), field_separator);
+    body = text.substr(end + record_separator.size());
+  } else {
+    body = text;
+  }
+  rows.Parse(body, field_separator, record_separator, true);
+}
+
+int32_t FindRecord(const VecProperty& records, const std::string& key, const std::string& value, bool exact) {
+  for (size_t i = 0; i < records.size(); ++i) {
+    auto field = records[i].find(key);
+    if (field == records[i].end()) continue;
+    if (exact ? field->second == value : field->second.find(value) != std::string::npos) {
+      return static_cast<int32_t>(i);
+    }
+  }
+  return -1;
+}
+
+int32_t FindRecordByTwoFields(const VecProperty& records, const std::string& key1, const std::string& value1,
+                              const std::string& key2, const std::string& value2) {
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (GetMapValue(records[i], key1) == value1 && GetMapValue(records[i], key2) == value2) {
+      return static_cast<int32_t>(i);
+    }
+  }
+  return -1;
+}
+
+void AppendRecords(VecProperty& destination, const VecProperty& source) {
+  const size_t count = source.size();
+  // Reserved first so that appending a list to itself reads no moved element.
+  destination.reserve(destination.size() + count);
+  for (size_t i = 0; i < count; ++i) destination.push_back(source[i]);
+}
+
+std::string GetMapValue(const Property& record, const std::string& key) {
+  auto field = record.find(key);
+  return field == record.end() ? std::string() : field->second;
+}
+
+}  // namespace RecordText

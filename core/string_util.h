@@ -1,0 +1,43 @@
+// StringUtil: the string routines of the standard-string containers.
+//
+// Every routine takes its texts read only and returns a new string (or a
+// number); none keeps state and none throws TException. Texts are bytes (GBK,
+// Big5 or ASCII); only TrimAll knows a double-byte character, the GBK
+// full-width blank A1 A1. "Blank" means the byte 0x20 alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace StringUtil {
+
+// Each byte through the "C" locale's upper-case mapping: only a-z change.
+std::string UpperCase(const std::string& text);
+
+std::string TrimLeft(const std::string& text);
+std::string TrimRight(const std::string& text);
+std::string Trim(const std::string& text);
+
+// Strips NUL, TAB, LF, CR and blank from the end, then from the front, then
+// trailing GBK full-width blanks (A1 A1) pair by pair; not repeated.
+std::string TrimAll(const std::string& text);
+
+// "0x"/"0X" + hexadecimal digits (read into 32 bits, so 80000000..FFFFFFFF
+// come out negative), else a decimal number (leading white space and a sign
+// accepted, clamped to the 32-bit range). Text that is no number gives 0.
+int32_t StrToInt(const std::string& text);
+
+std::string IntToStr(int32_t value);
+
+// Every occurrence of pattern replaced, left to right, without overlaps;
+// inserted text is not searched again. An empty pattern changes nothing.
+std::string ReplaceAll(const std::string& text, const std::string& pattern, const std::string& replacement);
+
+// Fits the text to width: a longer text is cut to its first width bytes; a
+// shorter one gets fill bytes on the right (left_justify) or in front.
+std::string PadString(const std::string& text, uint32_t width, char fill, bool left_justify);
+
+// The text without its leading run of c.
+std::string TrimLeftChar(const std::string& text, char c);
+
+}  // namespace StringUtil

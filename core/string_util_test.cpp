@@ -1,0 +1,111 @@
+#include "core/string_util.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <ostream>
+#include <string>
+
+#include "core/chinese_literal.h"
+
+namespace {
+
+struct TextCase {
+  const char* name;
+  std::string input;
+  std::string expected;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+class TrimAllTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TrimAllTest, Trims) { EXPECT_EQ(StringUtil::TrimAll(GetParam().input), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(StringUtil, TrimAllTest,
+                         ::testing::Values(TextCase{"Empty", "", ""},
+                                           TextCase{"OnlyControlBytes", std::string("\0\t\n\r \0", 6), ""},
+                                           TextCase{"BothEnds", std::string("\0 \tab c\r\n\0", 10), "ab c"},
+                                           TextCase{"FullWidthThenBlank", "abc\xA1\xA1 ", "abc"},
+                                           TextCase{"BlankThenFullWidthKeepsBlank", "abc \xA1\xA1", "abc "},
+                                           TextCase{"OneFullWidth", "x\xA1\xA1", "x"},
+                                           TextCase{"OnlyFullWidth", "\xA1\xA1\xA1\xA1", ""},
+                                           TextCase{"LeadingFullWidthStays", std::string("\xA1\xA1") + "abc",
+                                                    std::string("\xA1\xA1") + "abc"},
+                                           TextCase{"LeadingBlanksAndTrailingFullWidth", "  abc\xA1\xA1", "abc"},
+                                           TextCase{"OddA1KeepsOne", "x\xA1\xA1\xA1", "x\xA1"},
+                                           TextCase{"ChineseTextKept", GBK("中文") + "\xA1\xA1", GBK("中文")}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(StringUtil, TrimsOnlyBlanks) {
+  EXPECT_EQ(StringUtil::Trim("  \ta b\r  "), "\ta b\r");
+  EXPECT_EQ(StringUtil::TrimLeft("  a "), "a ");
+  EXPECT_EQ(StringUtil::TrimRight("  a "), "  a");
+  EXPECT_EQ(StringUtil::Trim("   "), "");
+}
+
+TEST(StringUtil, UpperCaseChangesOnlyAsciiLetters) {
+  EXPECT_EQ(StringUtil::UpperCase("ab1z\xB0\x61\xE0"), "AB1Z\xB0\x41\xE0");
+}
+
+TEST(StringUtil, StrToInt) {
+  struct {
+    const char* text;
+    int32_t expected;
+  } cases[] = {
+      {"0x1A", 26},
+      {"0X1a", 26},
+      {"0x", 0},
+      {"0xzz", 0},
+      {"0xFFFFFFFF", -1},
+      {"0x80000000", INT32_MIN},
+      {"12ab", 12},
+      {" -7", -7},
+      {"+5", 5},
+      {"x1", 0},
+      {"", 0},
+      {"2147483647", INT32_MAX},
+      {"99999999999", INT32_MAX},
+      {"-99999999999", INT32_MIN},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StringUtil::StrToInt(c.text), c.expected) << c.text;
+}
+
+TEST(StringUtil, IntToStr) {
+  EXPECT_EQ(StringUtil::IntToStr(INT32_MIN), "-2147483648");
+  EXPECT_EQ(StringUtil::IntToStr(0), "0");
+  EXPECT_EQ(StringUtil::IntToStr(120), "120");
+}
+
+TEST(StringUtil, ReplaceAllNeverSearchesInsertedText) {
+  EXPECT_EQ(StringUtil::ReplaceAll("abab", "ab", "abab"), "abababab");
+  EXPECT_EQ(StringUtil::ReplaceAll("aaa", "aa", "b"), "ba");
+  EXPECT_EQ(StringUtil::ReplaceAll("a\r\nb", "\r\n", ""), "ab");
+  EXPECT_EQ(StringUtil::ReplaceAll("abc", "", "x"), "abc");
+}
+
+TEST(StringUtil, PadString) {
+  struct {
+    const char* name;
+    std::string text;
+    uint32_t width;
+    bool left;
+    std::string expected;
+  } cases[] = {
+      {"ShortLeftJustified", "12", 3, true, "120"},
+      {"ShortRightJustified", "12", 3, false, "012"},
+      {"LongLeftJustified", "987", 2, true, "98"},
+      {"LongRightJustified", "987", 2, false, "98"},
+      {"Exact", "987", 3, false, "987"},
+      {"Amount", "1", 15, false, "000000000000001"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StringUtil::PadString(c.text, c.width, '0', c.left), c.expected) << c.name;
+}
+
+TEST(StringUtil, TrimLeftChar) {
+  EXPECT_EQ(StringUtil::TrimLeftChar("000120", '0'), "120");
+  EXPECT_EQ(StringUtil::TrimLeftChar("000", '0'), "");
+  EXPECT_EQ(StringUtil::TrimLeftChar("1000", '0'), "1000");
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include "core/utility_amount.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cstdint>
+
+#include "core/t_exception.h"
+#include "core/t_string_buffer.h"
+#include "core/utility_message_box.h"
+#include "core/utility_validators.h"
+#include "platform/vcl/format_settings.h"
+
+namespace Utility {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+[[noreturn]] void RefuseAmount(const std::string& amount) {
+  const std::string message = amount + " is not a valid number";
+  ShowErrorBox(message, nullptr, "");
+  throw TException(message);
+}
+
+}  // namespace
+
+std::string FormatAmount(const std::string& amount) {
+  if (amount.empty()) return "0.00";
+  TStringBuffer result(20, 20);
+  bool significant = false;  // a digit 1-9 or the point has been met
+  bool sign_allowed = true;  // nothing but blanks and "," so far
+  bool point = false;
+  int decimals = 0;
+  for (char c : amount) {
+    if (c == ' ' || c == ',') continue;
+    if (c == '-') {
+      if (!sign_allowed) RefuseAmount(amount);
+      sign_allowed = false;
+      result << '-';
+      continue;
+    }
+    if (c != '.' && !IsDigit(c)) RefuseAmount(amount);
+    sign_allowed = false;
+    if (c == '.') {
+      // A second point would silently make another amount of "1.2.3".
+      if (point) RefuseAmount(amount);
+    } else if (decimals == 2) {
+      // Trailing zeros change nothing; any other digit would be cut off.
+      if (c != '0') RefuseAmount(amount);
+      continue;
+    }
+    if (!significant) {
+      if (c == '0') continue;
+      significant = true;
+      if (c == '.') result << '0';
+    }
+    result << c;
+    if (c == '.')
+      point = true;
+    else if (point)
+      ++decimals;
+  }
+  if (!significant) return "0.00";
+  if (!point)
+    result << ".00";
+  else if (decimals == 0)
+    result << "00";
+  else if (decimals == 1)
+    result << '0';
+  return result.ToString();
+}
+
+std::string FormatAmount(const char* amount) { return FormatAmount(std::string(amount ? amount : "")); }
+
+std::string FormatThousands(const std::string& number) {
+  std::string text = number.empty() ? "0" : number;
+  std::string sign;
+  if (text[0] == '-' || text[0] == '+') {
+    if (text[0] == '-') sign = "-";
+    text.erase(0, 1);
+  }
+  const size_t point = text.find('.');
+  std::string whole = point == 0 ? "0" : text.substr(0, point);
+  std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  fraction.resize(2, '0');
+  std::string grouped;
+  while (whole.size() > 3) {
+    grouped = "," + whole.substr(whole.size() - 3) + grouped;
+    whole.resize(whole.size() - 3);
+  }
+  return sign + whole + grouped + "." + fraction;
+}
+
+std::string FormatThousands(double number) { return FormatThousands(FloatToStr(number)); }
+
+double StrToFloat(const std::string& text) {
+  // The longest leading decimal number: blanks, a sign, digits with at most
+  // one point, and an exponent only when it has digits. It is converted in
+  // the "C" locale so a process locale cannot change the point.
+  const char* s = text.c_str();
+  size_t i = 0;
+  while (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r')) ++i;
+  const size_t start = i;
+  if (s[i] == '+' || s[i] == '-') ++i;
+  size_t digits = 0;
+  while (IsDigit(s[i])) ++i, ++digits;
+  if (s[i] == '.') {
+    ++i;
+    while (IsDigit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (s[i] == 'e' || s[i] == 'E') {
+    size_t j = i + 1;
+    if (s[j] == '+' || s[j] == '-') ++j;
+    if (IsDigit(s[j])) {
+      while (IsDigit(s[j])) ++j;
+      i = j;
+    }
+  }
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  const std::string prefix = text.substr(start, i - start);
+  return strtod_l(prefix.c_str(), nullptr, c_locale);
+}
+
+double AmountToFloat(const std::string& amount) { return StrToFloat(FormatAmount(amount)); }
+
+std::string ToCents15(const std::string& amount) {
+  std::string text = amount;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.erase(0, 1);
+  const size_t point = text.find('.');
+  std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  fraction.resize(2, '0');
+  std::string digits = text.substr(0, point) + fraction;
+  if (digits.size() >= 15) return digits.substr(0, 15);
+  return std::string(15 - digits.size(), '0') + digits;
+}
+
+std::string DigitToChinese(char digit) { return IsDigit(digit) ? GetWord(Numeral(digit - '0')) : std::string(); }
+
+std::string DigitsToWords(const std::string& layout, const std::string& currency) {
+  // Every character 0..14 is read below, whatever the caller passed.
+  std::string d = layout.substr(0, 15);
+  d.insert(0, 15 - d.size(), '0');
+
+  enum class Decimals { TenthsAndCents, TwoDigitCents, None };
+  Word unit = Word::Yuan, cent = Word::Fen;
+  Decimals decimals = Decimals::TwoDigitCents;
+  if (currency == "10" || currency.empty()) {
+    decimals = Decimals::TenthsAndCents;
+  } else if (currency == "35") {
+    unit = Word::Euro;
+  } else if (currency == "43") {
+    unit = Word::Pound, cent = Word::Pence;
+  } else if (currency == "65") {
+    decimals = Decimals::None;
+  } else if (currency == "85" || currency == "88") {
+    unit = Word::Krona, cent = Word::Ore;
+  } else if (currency == "87") {
+    unit = Word::Franc;
+  }
+  auto word = [](Word w) -> const std::string& { return GetWord(w); };
+  const std::string zero_words = word(Word::Zero) + word(unit) + word(Word::Whole);
+  if (d == std::string(15, '0')) return zero_words;
+
+  // V: the whole units (characters 0..12); G: characters 5..7.
+  uint64_t v = 0;
+  for (int i = 0; i <= 12; ++i) v = v * 10 + (IsDigit(d[i]) ? static_cast<uint64_t>(d[i] - '0') : 0);
+  int g = 0;
+  for (int i = 5; i <= 7; ++i) g = g * 10 + (IsDigit(d[i]) ? d[i] - '0' : 0);
+
+  std::string words;
+  auto front = [&words](const std::string& piece) { words.insert(0, piece); };
+  // A numeral and its place word, or nothing for a character that is no digit.
+  auto numeral_and = [&](char c, const std::string& place) {
+    const std::string n = DigitToChinese(c);
+    if (!n.empty()) front(n + place);
+  };
+
+  if (decimals != Decimals::None) {
+    if (d[14] != '0') numeral_and(d[14], word(cent));
+    if (d[13] == '0') {
+      if (d[14] != '0' && v >= 1) front(word(Word::Zero));
+    } else if (decimals == Decimals::TenthsAndCents) {
+      numeral_and(d[13], word(Word::Jiao));
+    } else {
+      numeral_and(d[13], word(Word::Ten) + (d[14] == '0' ? word(cent) : std::string()));
+    }
+  }
+  // Below one unit with no decimal words written (only a currency without
+  // decimals gets here): the words of zero, not a bare "whole".
+  if (words.empty() && v == 0) return zero_words;
+  if (words.empty()) words = word(Word::Whole);
+
+  if (d[12] == '0') {
+    if (v >= 1) front(word(unit));
+  } else {
+    numeral_and(d[12], word(unit));
+  }
+  // A zero digit writes one "zero" before a non-zero digit to its right, and
+  // only when some digit to its left is non-zero too.
+  auto place = [&](int i, Word unit_word, uint64_t limit) {
+    if (d[i] == '0') {
+      if (d[i + 1] != '0' && v > limit) front(word(Word::Zero));
+    } else {
+      numeral_and(d[i], word(unit_word));
+    }
+  };
+  place(11, Word::Ten, 10);
+  place(10, Word::Hundred, 100);
+  place(9, Word::Thousand, 1000);
+  if (d[8] != '0') {
+    numeral_and(d[8], word(Word::TenThousand));
+  } else if (g != 0) {
+    front(word(d[9] != '0' ? Word::TenThousandZero : Word::TenThousand));
+  } else if (d[9] != '0' && v >= 100000000) {
+    front(word(Word::Zero));
+  }
+  place(7, Word::Ten, 100000);
+  place(6, Word::Hundred, 1000000);
+  place(5, Word::Thousand, 10000000);
+  if (d[4] != '0') {
+    numeral_and(d[4], word(Word::HundredMillion));
+  } else if (v >= 1000000000) {
+    front(word(d[5] != '0' ? Word::HundredMillionZero : Word::HundredMillion));
+  }
+  place(3, Word::Ten, 1000000000);
+  place(2, Word::Hundred, 10000000000);
+  place(1, Word::Thousand, 100000000000);
+  if (d[0] != '0') numeral_and(d[0], word(Word::TenThousand));
+  return words;
+}
+
+std::string AmountInWords(const std::string& amount, const std::string& currency) {
+  return DigitsToWords(ToCents15(amount), currency);
+}
+
+}  // namespace Utility

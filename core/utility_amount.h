@@ -1,0 +1,47 @@
+// Utility: amount texts and amounts in Chinese capital words.
+//
+// Amounts travel as texts. FormatAmount normalises a typed amount to plain
+// digits with exactly two decimals ("1,234.5" -> "1234.50"); it refuses
+// anything that is not a plain amount — a character other than digits,
+// blanks, "," and "." (blanks and "," are skipped), a "-" anywhere but in
+// front, a second ".", a non-zero digit after the second decimal — by showing
+// an error box (no owner, empty caption) with the input followed by
+// " is not a valid number" and then throwing TException with that same text.
+// FormatThousands groups the integer part by "," without validating anything;
+// StrToFloat reads the longest leading decimal number (0 when there is none).
+//
+// AmountInWords writes an amount (expected to pass Utility::IsAmount) in
+// financial capital words with the unit words of a currency number ("10" or
+// "" yuan with jiao and fen, "35" euro, "43" pound, "65" yuan without
+// decimals, "85"/"88" krona, "87" franc, any other yuan with hundredths as a
+// two-digit number). The sign is ignored. The words are GBK, or Big5 when the
+// system's ANSI code page is 950. None of these routines but FormatAmount and
+// AmountToFloat fails.
+#pragma once
+
+#include <string>
+
+namespace Utility {
+
+std::string FormatAmount(const std::string& amount);
+std::string FormatAmount(const char* amount);
+
+std::string FormatThousands(const std::string& number);
+// The number as FloatToStr writes it (general format, 15 digits), grouped.
+std::string FormatThousands(double number);
+
+double StrToFloat(const std::string& text);
+// StrToFloat of FormatAmount of the text; throws as FormatAmount does.
+double AmountToFloat(const std::string& amount);
+
+std::string AmountInWords(const std::string& amount, const std::string& currency);
+// The amount in hundredths as 15 digits: sign dropped, decimals cut or padded
+// to two, "0" in front ("12.3" -> "000000000001230").
+std::string ToCents15(const std::string& amount);
+// The capital words of a 15-digit layout (a shorter layout is first padded
+// with "0" in front, a longer one cut to its first 15 characters).
+std::string DigitsToWords(const std::string& digits, const std::string& currency);
+// The numeral of "0".."9"; "" for any other character.
+std::string DigitToChinese(char digit);
+
+}  // namespace Utility

@@ -1,0 +1,187 @@
+#include "core/utility_amount.h"
+
+#include <gtest/gtest.h>
+
+#include "core/chinese_literal.h"
+#include "core/t_exception.h"
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/desktop_settings.h"
+
+namespace {
+
+using namespace Utility;
+
+struct TextCase {
+  const char* name;
+  std::string input;
+  std::string expected;
+};
+
+TEST(FormatAmount, NormalisesToTwoDecimals) {
+  const TextCase cases[] = {
+      {"empty", "", "0.00"},
+      {"zero", "0", "0.00"},
+      {"zeros", "000", "0.00"},
+      {"lone minus", "-", "0.00"},
+      {"minus zero", "-0", "0.00"},
+      {"negative fraction", "-0.5", "-0.50"},
+      {"leading point", ".5", "0.50"},
+      {"trailing point", "5.", "5.00"},
+      {"leading zeros", "00012.3", "12.30"},
+      {"blank inside", "1 234", "1234.00"},
+      {"grouped", "1,234,567", "1234567.00"},
+      {"plain", "1234567", "1234567.00"},
+      {"blanks and commas only", " , ,", "0.00"},
+      {"zeros after two decimals", "1,234.5600", "1234.56"},
+      {"minus after blanks", " -12", "-12.00"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(FormatAmount(c.input), c.expected) << c.name << ": " << c.input;
+  EXPECT_EQ(FormatAmount(static_cast<const char*>(nullptr)), "0.00");
+}
+
+TEST(FormatAmount, RefusesAnythingButAPlainAmount) {
+  const char* refused[] = {
+      "1.2x",       // a letter
+      "+12",        // plus is no amount character
+      "1.2.3",      // a second point
+      "1.23abc",    // letters after the decimals
+      "1,234.567",  // a digit that would be cut off
+      "-1234.567",
+      "12-3",  // minus inside
+      "0-5",   // minus after a digit
+      "--5",   // two minus signs
+      "1.-5",
+  };
+  for (const char* input : refused) {
+    try {
+      FormatAmount(input);
+      ADD_FAILURE() << input << " was accepted";
+    } catch (const TException& e) {
+      EXPECT_EQ(e.Message, std::string(input) + " is not a valid number");
+    }
+  }
+}
+
+TEST(FormatAmount, ShowsTheRefusalInAnErrorBoxBeforeThrowing) {
+  EXPECT_THROW(AmountToFloat("12a"), TException);
+  const auto boxes = kst::desktop::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "12a is not a valid number");
+  EXPECT_EQ(boxes[0].caption, "");
+  EXPECT_EQ(boxes[0].flags, 16u);
+  EXPECT_EQ(boxes[0].owner, nullptr);
+}
+
+TEST(FormatThousands, GroupsWithoutValidating) {
+  const TextCase cases[] = {
+      {"empty", "", "0.00"},
+      {"zero", "0", "0.00"},
+      {"zeros kept", "000", "000.00"},
+      {"lone minus", "-", "-.00"},
+      {"minus zero", "-0", "-0.00"},
+      {"negative fraction", "-0.5", "-0.50"},
+      {"leading point", ".5", "0.50"},
+      {"trailing point", "5.", "5.00"},
+      {"leading zeros grouped", "00012.3", "00,012.30"},
+      {"commas are characters", "1,234.567", "1,,234.56"},
+      {"blank is a character", "1 234", "1 ,234.00"},
+      {"second point kept in the fraction", "1.2.3", "1.2."},
+      {"letters cut off", "1.23abc", "1.23"},
+      {"letter kept", "1.2x", "1.2x"},
+      {"millions", "1234567", "1,234,567.00"},
+      {"leading point after the sign", "-.5", "-0.50"},
+      {"negative", "-1234.567", "-1,234.56"},
+      {"plus dropped", "+12", "12.00"},
+      {"seven digits with zeros", "0001234", "0,001,234.00"},
+      {"lone plus", "+", ".00"},
+      {"lone point", ".", "0.00"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(FormatThousands(c.input), c.expected) << c.name << ": " << c.input;
+}
+
+TEST(FormatThousands, OfANumber) {
+  EXPECT_EQ(FormatThousands(100000.01), "100,000.01");
+  EXPECT_EQ(FormatThousands(50000.0), "50,000.00");
+  EXPECT_EQ(FormatThousands(-1234.5), "-1,234.50");
+  EXPECT_EQ(FormatThousands(0.1 + 0.2), "0.30");  // fifteen digits: no binary noise
+}
+
+TEST(StrToFloat, ReadsTheLeadingDecimalNumber) {
+  struct Case {
+    const char* input;
+    double value;
+  };
+  const Case cases[] = {
+      {"12.5abc", 12.5}, {"", 0},           {"abc", 0},  {"  -3.25", -3.25}, {"+.5", 0.5}, {"1e3", 1000},
+      {"1e", 1},         {"2.5E-1x", 0.25}, {"0x1A", 0}, {"inf", 0},         {".", 0},     {"1,234", 1},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(StrToFloat(c.input), c.value) << c.input;
+  EXPECT_DOUBLE_EQ(AmountToFloat("1,234.5"), 1234.5);
+}
+
+struct WordsCase {
+  std::string amount;
+  std::string currency;
+  std::string words;
+};
+
+TEST(AmountInWords, GbkTable) {
+  const WordsCase cases[] = {
+      {"0", "10", GBK("零元整")},
+      {"-0", "10", GBK("零元整")},
+      {"0", "35", GBK("零欧元整")},
+      {"0", "43", GBK("零镑整")},
+      {"0.05", "10", GBK("伍分")},
+      {"1.05", "10", GBK("壹元零伍分")},
+      {"2.05", "10", GBK("贰元零伍分")},
+      {"10", "10", GBK("壹拾元整")},
+      {"12.34", "10", GBK("壹拾贰元叁角肆分")},
+      {"12.30", "10", GBK("壹拾贰元叁角")},
+      {"100.5", "10", GBK("壹佰元伍角")},
+      {"101", "10", GBK("壹佰零壹元整")},
+      {"1001000", "10", GBK("壹佰万零壹仟元整")},
+      {"10010000", "10", GBK("壹仟零壹万元整")},
+      {"100001000", "10", GBK("壹亿零壹仟元整")},
+      {"1000000001", "10", GBK("壹拾亿零壹元整")},
+      {"1010000000", "10", GBK("壹拾亿零壹仟万元整")},
+      {"1000100000000", "10", GBK("壹万零壹亿元整")},
+      {"2000000000000", "10", GBK("贰万亿元整")},
+      {"9999999999999.99", "10", GBK("玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分")},
+      {"-1000.10", "10", GBK("壹仟元壹角")},
+      {"+1000", "10", GBK("壹仟元整")},
+      {"12.34", "", GBK("壹拾贰元叁角肆分")},
+      {"12.34", "35", GBK("壹拾贰欧元叁拾肆分")},
+      {"12.04", "35", GBK("壹拾贰欧元零肆分")},
+      {"1.04", "35", GBK("壹欧元零肆分")},
+      {"0.30", "35", GBK("叁拾分")},
+      {"12.34", "43", GBK("壹拾贰镑叁拾肆便士")},
+      {"12.34", "65", GBK("壹拾贰元整")},
+      {"0.34", "65", GBK("零元整")},  // below one unit, no decimal words: the words of zero
+      {"12.34", "85", GBK("壹拾贰克郎叁拾肆欧尔")},
+      {"12.34", "88", GBK("壹拾贰克郎叁拾肆欧尔")},
+      {"12.34", "87", GBK("壹拾贰法郎叁拾肆分")},
+      {"12.34", "21", GBK("壹拾贰元叁拾肆分")},
+  };
+  for (const WordsCase& c : cases)
+    EXPECT_EQ(AmountInWords(c.amount, c.currency), c.words) << c.amount << " / " << c.currency;
+}
+
+TEST(AmountInWords, Big5UnderCodePage950) {
+  kst::desktop::CurrentSettings().ansi_code_page = 950;
+  EXPECT_EQ(AmountInWords("123456789012.34", "10"), BIG5("壹仟貳佰參拾肆億伍仟陸佰柒拾捌萬玖仟零壹拾貳元參角肆分"));
+  EXPECT_EQ(AmountInWords("12.34", "43"), BIG5("壹拾貳鎊參拾肆便士"));
+  EXPECT_EQ(AmountInWords("0", "88"), BIG5("零克郎整"));
+}
+
+TEST(AmountInWords, Helpers) {
+  EXPECT_EQ(ToCents15("12.3"), "000000000001230");
+  EXPECT_EQ(ToCents15("-1.234"), "000000000000123");
+  EXPECT_EQ(ToCents15("9999999999999.99"), "999999999999999");
+  EXPECT_EQ(DigitToChinese('7'), GBK("柒"));
+  EXPECT_EQ(DigitToChinese('x'), "");
+  // A short layout is padded in front, never read past its end.
+  EXPECT_EQ(DigitsToWords("1234", "10"), GBK("壹拾贰元叁角肆分"));
+  EXPECT_EQ(DigitsToWords("", "10"), GBK("零元整"));
+}
+
+}  // namespace

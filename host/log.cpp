@@ -1,0 +1,145 @@
+#include "host/log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "core/base64.h"
+#include "core/string_util.h"
+#include "core/t_exception.h"
+#include "core/utility_illegal_chars.h"
+#include "host/sys_command.h"
+#include "platform/desktop/clock.h"
+#include "platform/files/native_path.h"
+
+namespace Log {
+namespace {
+
+constexpr const char* kConfig = "SYS:BASE:LOGCFG";
+
+Log::SymEncryptEntry (*g_locator)() = nullptr;
+
+std::string Field(const char* name) { return SysCommand::GetItemField(kConfig, name); }
+
+// The file's bytes, or false when it cannot be opened.
+bool ReadWhole(const std::string& path, std::string& bytes) {
+  std::ifstream in(kst::NativePath(path), std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  bytes = ss.str();
+  return !in.bad();
+}
+
+bool Append(const std::string& path, const std::string& bytes) {
+  int fd = ::open(kst::NativePath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+  if (fd < 0) return false;
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return ok;
+}
+
+// The trimming step; a field the host refuses throws, which ends the write.
+void TrimOrThrow() {
+  const std::string path = Field("LOGPATH");
+  const std::uint32_t max_size = static_cast<std::uint32_t>(StringUtil::StrToInt(Field("MAXSIZE")));
+  std::string bytes;
+  if (!ReadWhole(path, bytes) || bytes.size() <= max_size) return;
+  const size_t cr = bytes.find('\r', max_size / 2);
+  if (cr == std::string::npos) return;
+  const size_t keep = cr + 2;  // past the CR and the LF after it
+  if (keep >= bytes.size()) return;
+  // The kept part replaces the file whole or not at all.
+  kst::WriteFileAtomic(kst::NativePath(path), std::string_view(bytes).substr(keep));
+}
+
+void Line(const std::string& text) noexcept {
+  try {
+    Write(text);
+  } catch (...) {
+  }
+}
+
+std::string Stamp() {
+  std::time_t now = kst::clock::Time();
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buffer[30] = {};
+  std::strftime(buffer, sizeof buffer, "%Y:%m:%d: %H:%M:%S", &local);
+  return buffer;
+}
+
+// The illegal-character check of the request texts logs through here.
+void LogIllegal(const std::string& text, const std::string& location) {
+  if (location.empty()) {
+    Error(text);
+  } else {
+    Error(text, location);
+  }
+}
+const bool illegal_logger = (Utility::SetIllegalCharLogger(&LogIllegal), true);
+
+}  // namespace
+
+void Info(const std::string& message) { Line("[INFO]" + message); }
+
+void Info(const std::string& message, const std::string& location) { Line("[INFO][" + location + "]" + message); }
+
+void Error(const std::string& message) { Line("[ERROR]" + message); }
+
+void Error(const std::string& message, const std::string& location) { Line("[ERROR][" + location + "]" + message); }
+
+void Write(const std::string& text) {
+  try {
+    TrimOrThrow();
+    const std::string id = Field("ID");
+    const std::string path = Field("LOGPATH");
+    const std::string line = "[" + Stamp() + "][" + id + "]" + text;
+    // Enciphered before the file is touched: a line that cannot be
+    // enciphered is dropped, never written in the clear.
+    const std::string stored = Base64::Encode(Encrypt(line)) + "\r\n";
+    Append(path, stored);
+  } catch (...) {
+  }
+}
+
+std::string Encrypt(const std::string& text) {
+  const std::string password = Field("PASSWORD");
+  if (password.empty()) return text;
+  SymEncryptEntry encipher = g_locator ? g_locator() : nullptr;
+  if (!encipher) throw TException("Log: no cryptography wrapper.");
+  std::vector<std::uint8_t> out(text.size() + 1, 0);
+  std::uint8_t* p = out.data();
+  if (!encipher(password.c_str(), 0x201, reinterpret_cast<const std::uint8_t*>(text.data()), &p,
+                static_cast<std::int32_t>(text.size())))
+    throw TException("Log: encipherment failed.");
+  return std::string(reinterpret_cast<const char*>(out.data()), text.size());
+}
+
+void Trim() {
+  try {
+    TrimOrThrow();
+  } catch (...) {
+  }
+}
+
+void SetCipherLocator(SymEncryptEntry (*locator)()) { g_locator = locator; }
+
+}  // namespace Log

@@ -1,0 +1,157 @@
+#include "host/log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/kv/kv.h"
+#include "client/vudivod/vudivod.h"
+#include "core/base64.h"
+#include "core/chinese_literal.h"
+#include "host/kv.h"
+#include "platform/desktop/clock.h"
+#include "platform/win32/libraries.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Log::SymEncryptEntry StandInEntry() {
+  return reinterpret_cast<Log::SymEncryptEntry>(GetProcAddress(LoadLibraryA("VUDivod.Dll"), MAKEINTRESOURCEA(21)));
+}
+Log::SymEncryptEntry NoEntry() { return nullptr; }
+
+class LogFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kst_client::RegisterKv();
+    KV::Instance(LoadLibraryA("kv.dll"));
+    kst::vudivod::Register();
+    Log::SetCipherLocator(&StandInEntry);
+    dir_ = fs::temp_directory_path() / ("log_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    path_ = (dir_ / "kestrum.log").string();
+    Config("ID", "HK01");
+    Config("LOGPATH", path_);
+    Config("PASSWORD", "");
+    Config("MAXSIZE", "100000");
+    kst::clock::SetLocal(2011, 3, 24, 9, 5, 7);
+  }
+  void TearDown() override {
+    Log::SetCipherLocator(nullptr);
+    fs::remove_all(dir_);
+  }
+
+  void Config(const std::string& field, const std::string& value) {
+    kst_client::kv::Data().SetRecordField("SYS:BASE:LOGCFG", field, value);
+  }
+  std::string File() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  // The stored lines, Base64-decoded.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> out;
+    std::string text = File();
+    for (size_t pos = 0; pos < text.size();) {
+      size_t end = text.find("\r\n", pos);
+      EXPECT_NE(end, std::string::npos);
+      if (end == std::string::npos) break;
+      out.push_back(Base64::Decode(text.substr(pos, end - pos)));
+      pos = end + 2;
+    }
+    return out;
+  }
+
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(LogFile, LinesDecodeToStampIdLevelLocationAndMessage) {
+  Log::Info("started");
+  Log::Error("a\r\nb", "REVav::Comm");
+  Log::Info("x", "Loc");
+  Log::Error("failed");
+  const std::vector<std::string> expected = {
+      "[2011:03:24: 09:05:07][HK01][INFO]started",
+      "[2011:03:24: 09:05:07][HK01][ERROR][REVav::Comm]a\r\nb",
+      "[2011:03:24: 09:05:07][HK01][INFO][Loc]x",
+      "[2011:03:24: 09:05:07][HK01][ERROR]failed",
+  };
+  EXPECT_EQ(Lines(), expected);
+}
+
+TEST_F(LogFile, PasswordEnciphersEachLineWithTheLibrary) {
+  Config("PASSWORD", "s3cret");
+  Log::Info(GBK("完成"));
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string plain = "[2011:03:24: 09:05:07][HK01][INFO]" + GBK("完成");
+  EXPECT_NE(lines[0], plain);
+  EXPECT_EQ(kst::vudivod::SymmetricCipherText("s3cret", lines[0]), plain);
+  EXPECT_EQ(kst::vudivod::Calls().back().number, 0x201);
+}
+
+TEST_F(LogFile, LineThatCannotBeEncipheredIsDropped) {
+  Config("PASSWORD", "s3cret");
+  kst::vudivod::FailEntry(21);
+  Log::Info("secret account 123");
+  Log::SetCipherLocator(&NoEntry);
+  Log::Info("secret account 456");
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(LogFile, TrimmingKeepsTheLinesAfterTheFirstLineEndPastHalfTheLimit) {
+  struct Case {
+    const char* name;
+    std::string max_size;
+    bool trims;
+  } cases[] = {
+      {"decimal", "1000", true},
+      {"hexadecimal", "0x3E8", true},
+      {"negative reads as huge", "-1", false},
+      {"at the size", "1001", false},
+  };
+  // 1001 bytes: lines of 98 bytes + CR LF; the first CR at or after 500 is at 598.
+  std::string content;
+  for (int i = 0; i < 10; ++i) content += std::string(98, static_cast<char>('a' + i)) + "\r\n";
+  content += "z";
+  ASSERT_EQ(content.size(), 1001u);
+  for (const auto& c : cases) {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << content;
+    Config("MAXSIZE", c.max_size);
+    Log::Info("new");
+    const std::string file = File();
+    const std::string kept = c.trims ? content.substr(600) : content;
+    EXPECT_EQ(file.substr(0, kept.size()), kept) << c.name;
+    EXPECT_EQ(file.substr(kept.size()), Base64::Encode("[2011:03:24: 09:05:07][HK01][INFO]new") + "\r\n") << c.name;
+  }
+}
+
+TEST_F(LogFile, ZeroLimitDropsTheOldestLineBeforeEveryWrite) {
+  Config("MAXSIZE", "");
+  Log::Info("one");
+  Log::Info("two");
+  Log::Info("three");
+  Log::Info("four");
+  // A single line is never cut: its line end is the end of the file.
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"[2011:03:24: 09:05:07][HK01][INFO]three",
+                                               "[2011:03:24: 09:05:07][HK01][INFO]four"}));
+}
+
+TEST_F(LogFile, UnwritablePlacesAndRefusedFieldsLoseOnlyTheLine) {
+  Config("LOGPATH", (dir_ / "missing" / "k.log").string());
+  EXPECT_NO_THROW(Log::Error("lost"));
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  Config("LOGPATH", path_);
+  kst_client::kv::FailOrdinal(204, "no such item");
+  EXPECT_NO_THROW(Log::Info("lost too"));
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+}  // namespace

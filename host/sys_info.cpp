@@ -1,0 +1,105 @@
+#include "host/sys_info.h"
+
+#include <cctype>
+
+#include "host/sys_command.h"
+#include "platform/process_state.h"
+#include "platform/vcl/format_settings.h"
+
+SysInfo* g_SysInfo = nullptr;
+
+namespace {
+
+const bool registered = kst::RegisterReset("g_SysInfo", [] {
+  delete g_SysInfo;
+  g_SysInfo = nullptr;
+});
+
+char FirstChar(const std::string& text) { return text.empty() ? '\0' : text[0]; }
+
+std::int64_t ParseSignedDecimal(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // Accumulated as a negative number so the most negative value fits; a value
+  // out of range saturates, as the C library's conversion does.
+  std::int64_t value = 0;
+  bool overflow = false;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    int digit = text[i] - '0';
+    if (value < (INT64_MIN + digit) / 10) overflow = true;
+    if (!overflow) value = value * 10 - digit;
+  }
+  if (overflow) return negative ? INT64_MIN : INT64_MAX;
+  if (negative) return value;
+  return value == INT64_MIN ? INT64_MAX : -value;
+}
+
+const std::string kLocalInfoData = "SYS:LOCALFILE:LOCALINFODATA";
+
+}  // namespace
+
+TBaseInfo::TBaseInfo() {
+  TFormatSettings& f = FormatSettings();
+  f.CurrencyString = "";
+  f.DecimalSeparator = '.';
+  f.CurrencyFormat = 0;
+  f.CurrencyDecimals = 2;
+  f.ThousandSeparator = ',';
+  f.ShortDateFormat = "yyyy-mm-dd";
+  f.ShortTimeFormat = "hh:nn:ss";
+  f.TimeSeparator = ':';
+  f.DateSeparator = '-';
+}
+
+std::int64_t TBaseInfo::GetServerTimeDiff() const {
+  return ParseSignedDecimal(SysCommand::GetString("SYS:BASE:SERVERTIMEDIFFERENT"));
+}
+
+TSysDateTime TBaseInfo::GetServerTime() const {
+  std::int64_t diff = GetServerTimeDiff();
+  TSysDateTime time;
+  time.SetTimeDiff(static_cast<std::uint32_t>(static_cast<std::uint64_t>(diff) & 0xFFFFFFFFu),
+                   static_cast<std::int32_t>(diff >> 32));
+  return time;
+}
+
+std::string TBaseInfo::GetAppName() const { return SysCommand::GetString("SYS:BASE:APPNAM"); }
+bool TBaseInfo::IsSimulateTab() const { return SysCommand::GetBool("SYS:BASE:SIMULATETAB"); }
+int TBaseInfo::GetAlign() const { return SysCommand::GetInt("SYS:BASE:ALIGN"); }
+
+std::string TUserInfo::GetIcNo() const { return SysCommand::GetString("SYS:USER:ICNO"); }
+std::string TUserInfo::GetCert() const { return SysCommand::GetString("SYS:USER:CERT"); }
+bool TUserInfo::GetCertLogin() const { return SysCommand::GetBool("SYS:USER:CERTLOGIN"); }
+int TUserInfo::GetStatus() const { return SysCommand::GetInt("SYS:USER:STATUS"); }
+char TUserInfo::GetAdmType() const { return FirstChar(SysCommand::GetString("SYS:USER:ADMTYPE")); }
+void TUserInfo::GetVpAuty(VecProperty& rights) const { SysCommand::GetRecords("SYS:USER:VPAUTY", rights); }
+void TUserInfo::GetVpAuty(QVPropertyVector& rights) const { SysCommand::GetRecords("SYS:USER:VPAUTY", rights); }
+
+std::string TCorpInfo::GetRelNbr() const { return SysCommand::GetString("SYS:CORP:RELNBR"); }
+std::string TCorpInfo::GetGrpRelNbr() const { return SysCommand::GetString("SYS:CORP:GRPRELNBR"); }
+char TCorpInfo::GetCorpType() const { return FirstChar(SysCommand::GetString("SYS:CORP:CORPTYPE")); }
+
+std::string TLocalFile::GetDataDir() const { return SysCommand::GetString("SYS:LOCALFILE:DATADIR"); }
+std::string TLocalFile::GetSysDataDir() const { return SysCommand::GetString("SYS:LOCALFILE:SYSDATADIR"); }
+std::string TLocalFile::GetImgDir() const { return SysCommand::GetString("SYS:LOCALFILE:IMGDIR"); }
+std::string TLocalFile::GetPropDir() const { return SysCommand::GetString("SYS:LOCALFILE:PROPDIR"); }
+std::string TLocalFile::GetTempDir() const { return SysCommand::GetString("SYS:LOCALFILE:TEMPDIR"); }
+std::string TLocalFile::GetHelpFile() const { return SysCommand::GetString("SYS:LOCALFILE:HELPFILE"); }
+std::string TLocalFile::GetCsHelp() const { return SysCommand::GetString("SYS:LOCALFILE:CSHELP"); }
+std::string TLocalFile::GetLocalInfo() const { return SysCommand::GetString("SYS:LOCALFILE:LOCALINFO"); }
+
+std::string TLocalInfo::GetData() const {
+  std::string text;
+  SysCommand::GetText(kLocalInfoData, text);
+  return text;
+}
+
+void TLocalInfo::GetSection(const std::string& section, QVPropertyVector& records) const {
+  SysCommand::GetIniPlusSection(kLocalInfoData, section, records);
+}
+
+void TLocalInfo::SetSection(const std::string& section, const QVPropertyVector& records) const {
+  SysCommand::SetIniPlusSection(kLocalInfoData, section, records);
+}

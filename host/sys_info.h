@@ -1,0 +1,104 @@
+// SysInfo: the module's view of the logged-in user, the company, the host's
+// base settings and the client's local folders, grouped by item area into
+// seven parts held by value.
+//
+// Nothing is cached: every accessor reads its host item through SysCommand
+// (sys_command.h) at each call, so a value the host changes is seen at the
+// next call, and propagates that wrapper's TException unchanged. Folder items
+// are returned as the host stores them, ending with a path separator.
+// Constructing SysInfo (through TBaseInfo) sets the class library's
+// process-wide format settings; they stay after SysInfo is gone.
+//
+// g_SysInfo is the module's one SysInfo, exported for the host: created by
+// InitModule, deleted by the next InitModule or the detach; null otherwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/export.h"
+#include "core/qv_types.h"
+#include "core/record_text.h"
+#include "host/sys_date_time.h"
+
+class TBaseInfo {
+ public:
+  TBaseInfo();
+  virtual ~TBaseInfo() = default;
+  // "SYS:BASE:SERVERTIMEDIFFERENT" as a signed decimal: leading white space,
+  // a sign, digits up to the first non-digit; no digits give 0.
+  std::int64_t GetServerTimeDiff() const;
+  TSysDateTime GetServerTime() const;
+  std::string GetAppName() const;
+  bool IsSimulateTab() const;
+  int GetAlign() const;
+};
+
+class TCommInfo {
+ public:
+  virtual ~TCommInfo() = default;
+};
+
+class TUserInfo {
+ public:
+  virtual ~TUserInfo() = default;
+  std::string GetIcNo() const;
+  std::string GetCert() const;
+  bool GetCertLogin() const;
+  int GetStatus() const;
+  char GetAdmType() const;  // first character, NUL when empty
+  void GetVpAuty(VecProperty& rights) const;
+  void GetVpAuty(QVPropertyVector& rights) const;
+};
+
+class TCorpInfo {
+ public:
+  virtual ~TCorpInfo() = default;
+  std::string GetRelNbr() const;
+  std::string GetGrpRelNbr() const;
+  char GetCorpType() const;  // first character, NUL when empty
+};
+
+class TBusiInfo {
+ public:
+  virtual ~TBusiInfo() = default;
+};
+
+class TLocalFile {
+ public:
+  virtual ~TLocalFile() = default;
+  std::string GetDataDir() const;
+  std::string GetSysDataDir() const;
+  std::string GetImgDir() const;
+  std::string GetPropDir() const;
+  std::string GetTempDir() const;
+  std::string GetHelpFile() const;
+  std::string GetCsHelp() const;
+  std::string GetLocalInfo() const;
+};
+
+// The local information store "SYS:LOCALFILE:LOCALINFODATA", one section of
+// records at a time. Writing a section changes the host's store only; saving
+// it to disk is the finance wrapper's business.
+class TLocalInfo {
+ public:
+  virtual ~TLocalInfo() = default;
+  std::string GetData() const;
+  void GetSection(const std::string& section, QVPropertyVector& records) const;
+  void SetSection(const std::string& section, const QVPropertyVector& records) const;
+};
+
+class SysInfo {
+ public:
+  SysInfo() = default;  // parts constructed in declaration order, destroyed in reverse
+
+  TBaseInfo BaseInfo;
+  TCommInfo CommInfo;
+  TUserInfo UserInfo;
+  TCorpInfo CorpInfo;
+  TBusiInfo BusiInfo;
+  TLocalFile LocalFile;
+  TLocalInfo LocalInfo;
+};
+
+extern "C" KST_EXPORT SysInfo* g_SysInfo;

@@ -1,0 +1,90 @@
+#include "platform/desktop/clock.h"
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/process_state.h"
+
+namespace kst::clock {
+namespace {
+
+struct State {
+  std::optional<std::int64_t> frozen;
+  std::map<int, Listener> listeners;
+  int next_id = 1;
+};
+
+State& Current() {
+  static State state;
+  return state;
+}
+
+const bool registered = RegisterReset("clock", [] { Current() = State{}; });
+
+std::int64_t RealMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+}  // namespace
+
+std::int64_t NowMilliseconds() {
+  const State& s = Current();
+  return s.frozen ? *s.frozen : RealMilliseconds();
+}
+
+std::time_t Time() { return static_cast<std::time_t>(FloorDiv(NowMilliseconds(), 1000)); }
+
+void Set(std::int64_t milliseconds_since_epoch) { Current().frozen = milliseconds_since_epoch; }
+
+bool SetLocal(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  tzset();
+  std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1)) return false;
+  Set(static_cast<std::int64_t>(t) * 1000);
+  return true;
+}
+
+void Advance(std::int64_t milliseconds) {
+  State& s = Current();
+  s.frozen = NowMilliseconds() + milliseconds;
+  std::int64_t now = *s.frozen;
+  // Listeners may add or remove listeners while being called: walk the ids
+  // taken before the first call and skip any that are gone by their turn.
+  std::vector<int> ids;
+  for (const auto& [id, fn] : s.listeners) ids.push_back(id);
+  for (int id : ids) {
+    auto it = Current().listeners.find(id);
+    if (it == Current().listeners.end()) continue;
+    Listener fn = it->second;
+    fn(now);
+  }
+}
+
+bool IsFrozen() { return Current().frozen.has_value(); }
+
+int AddListener(Listener listener) {
+  State& s = Current();
+  int id = s.next_id++;
+  s.listeners[id] = std::move(listener);
+  return id;
+}
+
+void RemoveListener(int id) { Current().listeners.erase(id); }
+
+}  // namespace kst::clock

@@ -1,0 +1,47 @@
+// Stand-in: the desktop's clock, virtual so that tests and scripts decide
+// what time it is.
+//
+// Until something sets it, the clock follows the machine's real clock. Once a
+// test sets it (Set, SetLocal), it stands still and moves only when Advance is
+// called; every advance notifies the listeners (the class library's timers
+// and the desktop's script hook here), so a timer fires exactly when the
+// script moves time past it. Times are milliseconds since 1970-01-01 00:00:00
+// UTC; SetLocal reads its fields in the process's time zone, as the C
+// library's local-time conversion does. The reset makes the clock follow the
+// real clock again and drops every listener.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+
+namespace kst::clock {
+
+// The current time in milliseconds since the epoch.
+std::int64_t NowMilliseconds();
+
+// The current time in whole seconds since the epoch (what C's time() gives).
+std::time_t Time();
+
+// Stops the clock at the given time.
+void Set(std::int64_t milliseconds_since_epoch);
+
+// Stops the clock at a local date and time (month 1..12); false when the
+// fields do not make a time.
+bool SetLocal(int year, int month, int day, int hour, int minute, int second);
+
+// Moves the clock forward (a negative step moves it back) and then calls the
+// listeners. A clock that still follows the real clock stops at real time
+// plus the step.
+void Advance(std::int64_t milliseconds);
+
+// True once the clock was set or advanced (it no longer follows real time).
+bool IsFrozen();
+
+// A listener is called after every Advance with the new time. The id returned
+// removes it; a listener may remove itself or others while being called.
+using Listener = std::function<void(std::int64_t now_milliseconds)>;
+int AddListener(Listener listener);
+void RemoveListener(int id);
+
+}  // namespace kst::clock

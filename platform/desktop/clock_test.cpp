@@ -1,0 +1,51 @@
+#include "platform/desktop/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(Clock, SetStopsItAndAdvanceMovesItAndNotifies) {
+  EXPECT_FALSE(kst::clock::IsFrozen());
+  kst::clock::Set(1'000'500);
+  EXPECT_EQ(kst::clock::NowMilliseconds(), 1'000'500);
+  EXPECT_EQ(kst::clock::Time(), 1000);
+  std::vector<std::int64_t> seen;
+  int id = kst::clock::AddListener([&](std::int64_t now) { seen.push_back(now); });
+  kst::clock::Advance(50);
+  kst::clock::Advance(-1'000'600);
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{1'000'550, -50}));
+  EXPECT_EQ(kst::clock::Time(), -1);  // whole seconds round down before 1970, as time() does
+  kst::clock::RemoveListener(id);
+  kst::clock::Advance(1);
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(Clock, ListenerMayRemoveItselfAndOthersWhileCalled) {
+  kst::clock::Set(0);
+  int calls = 0;
+  int second = 0;
+  int first = kst::clock::AddListener([&](std::int64_t) {
+    ++calls;
+    kst::clock::RemoveListener(first);
+    kst::clock::RemoveListener(second);
+  });
+  second = kst::clock::AddListener([&](std::int64_t) { ++calls; });
+  kst::clock::Advance(10);
+  kst::clock::Advance(10);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(Clock, SetLocalIsReadBackInLocalTime) {
+  ASSERT_TRUE(kst::clock::SetLocal(2023, 12, 31, 23, 59, 0));
+  std::time_t now = kst::clock::Time();
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  EXPECT_EQ(tm.tm_year + 1900, 2023);
+  EXPECT_EQ(tm.tm_mon + 1, 12);
+  EXPECT_EQ(tm.tm_mday, 31);
+  EXPECT_EQ(tm.tm_hour * 60 + tm.tm_min, 23 * 60 + 59);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "platform/desktop/desktop.h"
+
+#include <deque>
+#include <utility>
+
+#include "platform/process_state.h"
+#include "platform/win32/message_box.h"
+
+namespace kst::desktop {
+namespace {
+
+struct State {
+  std::vector<Shown> record;
+  std::deque<Answer> script;
+  InteractiveAnswerer answerer;
+};
+
+State& Desktop() {
+  static State state;
+  return state;
+}
+
+const bool registered = RegisterReset("desktop", [] { Reset(); });
+
+// The buttons of a box in the order they appear; the default button is
+// the one Enter presses.
+int DefaultButton(UINT flags) {
+  std::vector<int> buttons;
+  switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL: buttons = {IDOK, IDCANCEL}; break;
+    case MB_ABORTRETRYIGNORE: buttons = {IDABORT, IDRETRY, IDIGNORE}; break;
+    case MB_YESNOCANCEL: buttons = {IDYES, IDNO, IDCANCEL}; break;
+    case MB_YESNO: buttons = {IDYES, IDNO}; break;
+    case MB_RETRYCANCEL: buttons = {IDRETRY, IDCANCEL}; break;
+    default: buttons = {IDOK}; break;
+  }
+  size_t index = (flags & MB_DEFMASK) >> 8;
+  return buttons[index < buttons.size() ? index : 0];
+}
+
+// The scripted or interactive answer of the wanted kind, if any.
+template <class Want>
+std::optional<Want> NextAnswer(const Shown& shown, AnsweredBy& by) {
+  auto& st = Desktop();
+  if (!st.script.empty()) {
+    if (auto* answer = std::get_if<Want>(&st.script.front())) {
+      Want taken = *answer;
+      st.script.pop_front();
+      by = AnsweredBy::Script;
+      return taken;
+    }
+    by = AnsweredBy::Default;
+    return std::nullopt;
+  }
+  if (st.answerer) {
+    try {
+      if (auto answer = st.answerer(shown)) {
+        if (auto* wanted = std::get_if<Want>(&*answer)) {
+          by = AnsweredBy::Answerer;
+          return *wanted;
+        }
+      }
+    } catch (...) {
+      // An answerer that fails leaves the item to the default answer.
+    }
+  }
+  by = AnsweredBy::Default;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void PushAnswer(Answer answer) { Desktop().script.push_back(std::move(answer)); }
+
+void AnswerBox(int result) { PushAnswer(BoxAnswer{result}); }
+
+void ChooseFile(std::string path, DWORD filter_index) { PushAnswer(DialogAnswer{true, std::move(path), filter_index}); }
+
+void ChooseFiles(const std::string& folder, const std::vector<std::string>& names, DWORD filter_index) {
+  if (names.size() == 1) {
+    const bool has_separator = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+    ChooseFile(folder + (has_separator ? "" : "\\") + names[0], filter_index);
+    return;
+  }
+  std::string buffer = folder;
+  buffer += '\0';
+  for (const auto& name : names) {
+    buffer += name;
+    buffer += '\0';
+  }
+  PushAnswer(DialogAnswer{true, std::move(buffer), filter_index});
+}
+
+void CancelDialog() { PushAnswer(DialogAnswer{}); }
+
+std::size_t PendingAnswers() { return Desktop().script.size(); }
+
+void SetInteractiveAnswerer(InteractiveAnswerer answerer) { Desktop().answerer = std::move(answerer); }
+
+const std::vector<Shown>& Record() { return Desktop().record; }
+
+std::vector<MessageBoxShown> MessageBoxes() {
+  std::vector<MessageBoxShown> boxes;
+  for (const auto& shown : Desktop().record)
+    if (auto* box = std::get_if<MessageBoxShown>(&shown)) boxes.push_back(*box);
+  return boxes;
+}
+
+std::vector<FileDialogShown> FileDialogs() {
+  std::vector<FileDialogShown> dialogs;
+  for (const auto& shown : Desktop().record)
+    if (auto* dialog = std::get_if<FileDialogShown>(&shown)) dialogs.push_back(*dialog);
+  return dialogs;
+}
+
+void ClearRecord() { Desktop().record.clear(); }
+
+MessageBoxShown ShowMessageBox(MessageBoxShown box) {
+  auto answer = NextAnswer<BoxAnswer>(box, box.answered_by);
+  box.result = answer ? answer->result : DefaultButton(box.flags);
+  Desktop().record.push_back(box);
+  return box;
+}
+
+FileDialogShown ShowFileDialog(FileDialogShown dialog) {
+  auto answer = NextAnswer<DialogAnswer>(dialog, dialog.answered_by);
+  if (answer && answer->chosen) {
+    dialog.chosen = true;
+    dialog.result = answer->file;
+    dialog.result_filter_index = answer->filter_index ? answer->filter_index : dialog.filter_index;
+  }
+  Desktop().record.push_back(dialog);
+  return dialog;
+}
+
+void Reset() { Desktop() = State{}; }
+
+}  // namespace kst::desktop

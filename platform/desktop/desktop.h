@@ -1,0 +1,116 @@
+// Stand-in: the headless desktop. Whatever the module shows the user goes
+// through here: it is recorded, and answered by the desktop's script.
+//
+// The record: every thing shown, in order (message boxes, open and save
+// dialogs; later balloon hints, shell and help calls, print jobs, browser
+// pages — each kind is one more alternative of `Shown`). Tests read it with
+// Record() or the per-kind views MessageBoxes() / FileDialogs(). Texts are kept
+// as the raw bytes the module passed (GBK, Big5 or ASCII).
+//
+// The script: one queue of answers, taken in order. A box takes the front
+// answer when it is a BoxAnswer, a dialog when it is a DialogAnswer; an
+// answer of the other kind stays queued (the item is then answered by
+// default and recorded as such, so a test that scripted the wrong order sees
+// it in PendingAnswers() and in the record). Later issues add, per window
+// class, scripts that act on a window when its modal loop starts.
+//
+// With the queue empty, an installed interactive answerer is asked (the host
+// shell installs one that asks on the terminal); when there is none, or it
+// declines or fails, the default answers: a box its default button (the first
+// unless MB_DEFBUTTON2/3 says otherwise: OK, Yes, Retry, Abort), a dialog
+// Cancel.
+//
+// Reset() (run before every test) empties the record and the queue and
+// removes the interactive answerer.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/win32/win_types.h"
+
+namespace kst::desktop {
+
+// How an item was answered.
+enum class AnsweredBy { Script, Answerer, Default };
+
+struct MessageBoxShown {
+  HWND owner = nullptr;
+  std::string text;     // as passed; a null text is ""
+  std::string caption;  // as passed; a null caption is shown (and kept) as "Error"
+  UINT flags = 0;
+  int result = 0;  // IDOK, IDCANCEL, IDYES ...
+  AnsweredBy answered_by = AnsweredBy::Default;
+};
+
+struct FileDialogShown {
+  bool save = false;
+  DWORD struct_size = 0;
+  HWND owner = nullptr;
+  std::string filter;  // each piece followed by its NUL; the list's closing NUL not kept
+  DWORD filter_index = 0;
+  std::string file;  // the proposed name in the file buffer
+  DWORD max_file = 0;
+  std::optional<std::string> initial_dir;
+  bool has_file_title = false;
+  std::optional<std::string> default_ext;
+  std::optional<std::string> title;
+  DWORD flags = 0;
+  // The answer: chosen or cancelled; the buffer written back (folder NUL name
+  // NUL name ... for several files) and the chosen filter pair.
+  bool chosen = false;
+  std::string result;
+  DWORD result_filter_index = 0;
+  AnsweredBy answered_by = AnsweredBy::Default;
+};
+
+using Shown = std::variant<MessageBoxShown, FileDialogShown>;
+
+struct BoxAnswer {
+  int result = 1;
+};
+
+struct DialogAnswer {
+  bool chosen = false;
+  std::string file;        // the buffer content the dialog hands back
+  DWORD filter_index = 0;  // 0 keeps the pair the program proposed
+};
+
+using Answer = std::variant<BoxAnswer, DialogAnswer>;
+
+// --- the script ---------------------------------------------------------
+void PushAnswer(Answer answer);
+void AnswerBox(int result);
+// One file chosen: its full path.
+void ChooseFile(std::string path, DWORD filter_index = 0);
+// Several files chosen in a multi-select dialog: folder NUL a NUL b NUL.
+// With one name the dialog hands back the full path instead, as the home
+// platform does.
+void ChooseFiles(const std::string& folder, const std::vector<std::string>& names, DWORD filter_index = 0);
+void CancelDialog();
+std::size_t PendingAnswers();
+
+// Asked when the queue is empty. Returning nothing (or an answer of the
+// wrong kind) falls back to the default; an exception is swallowed likewise.
+using InteractiveAnswerer = std::function<std::optional<Answer>(const Shown&)>;
+void SetInteractiveAnswerer(InteractiveAnswerer answerer);
+
+// --- the record ---------------------------------------------------------
+const std::vector<Shown>& Record();
+std::vector<MessageBoxShown> MessageBoxes();
+std::vector<FileDialogShown> FileDialogs();
+void ClearRecord();
+
+// --- for the stand-ins that show things ----------------------------------
+// Fills in the answer (result / chosen, result, result_filter_index,
+// answered_by), records the item and returns the recorded copy.
+MessageBoxShown ShowMessageBox(MessageBoxShown box);
+FileDialogShown ShowFileDialog(FileDialogShown dialog);
+
+void Reset();
+
+}  // namespace kst::desktop

@@ -1,0 +1,23 @@
+// Stand-in for the class library's application object (TApplication and its
+// global `Application`), with what the module uses of it: the application
+// message box and the handle that owns the module's windows.
+//
+// TApplication::MessageBox shows a system message box (MessageBoxA, answered
+// by the headless desktop) with the application's handle as owner, and
+// returns the button's id (IDOK 1, IDCANCEL 2, IDYES 6, IDNO 7 ...). Text and
+// caption are passed as the bytes given; a null caption is the desktop's
+// "Error". `Application` exists for the life of the process; the reset sets
+// its handle back to null.
+#pragma once
+
+#include "platform/win32/win_types.h"
+
+class TApplication {
+ public:
+  int MessageBox(const char* Text, const char* Caption, int Flags = 0);
+
+  // The window that owns the application's boxes and forms (null: none).
+  HWND Handle = nullptr;
+};
+
+extern TApplication* Application;

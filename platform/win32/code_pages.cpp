@@ -1,0 +1,387 @@
+#include "platform/win32/code_pages.h"
+
+#include <unicode/translit.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/win32/last_error.h"
+#include "platform/win32/system_info.h"
+
+namespace {
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+// Opening an ICU converter costs far more than a conversion of a line, so
+// each thread keeps one per code page.
+UConverter* CachedConverter(UINT code_page) {
+  thread_local Converter gbk, big5, utf8;
+  Converter* slot = nullptr;
+  const char* name = nullptr;
+  switch (code_page) {
+    case 936: slot = &gbk, name = "windows-936-2000"; break;
+    case 950: slot = &big5, name = "windows-950-2000"; break;
+    case CP_UTF8: slot = &utf8, name = "UTF-8"; break;
+    default: return nullptr;
+  }
+  if (!*slot) {
+    UErrorCode status = U_ZERO_ERROR;
+    slot->reset(ucnv_open(name, &status));
+    if (U_FAILURE(status)) slot->reset();
+  }
+  return slot->get();
+}
+
+UINT ResolveCodePage(UINT code_page) { return code_page == CP_ACP ? GetACP() : code_page; }
+
+bool IsLeadByte(UINT code_page, unsigned char b) {
+  return (code_page == 936 || code_page == 950) && b >= 0x81 && b <= 0xFE;
+}
+
+bool IsTrailByte(UINT code_page, unsigned char b) {
+  if (b >= 0x40 && b <= 0x7E) return true;
+  if (code_page == 936) return b >= 0x80 && b <= 0xFE;
+  return b >= 0xA1 && b <= 0xFE;
+}
+
+// Code page 437: ASCII unchanged (ICU's IBM table swaps a few control
+// codes, the home platform does not), the upper half from ICU.
+const std::array<char16_t, 256>& Table437() {
+  static const std::array<char16_t, 256> table = [] {
+    std::array<char16_t, 256> t{};
+    for (int b = 0; b < 0x80; ++b) t[b] = static_cast<char16_t>(b);
+    UErrorCode status = U_ZERO_ERROR;
+    Converter conv(ucnv_open("ibm-437_P100-1995", &status));
+    for (int b = 0x80; b < 0x100; ++b) {
+      char byte = static_cast<char>(b);
+      UChar u[2] = {u'?', 0};
+      UErrorCode st = U_ZERO_ERROR;
+      if (conv) ucnv_toUChars(conv.get(), u, 2, &byte, 1, &st);
+      t[b] = U_SUCCESS(st) ? u[0] : u'?';
+    }
+    return t;
+  }();
+  return table;
+}
+
+const std::unordered_map<char16_t, char>& Reverse437() {
+  static const std::unordered_map<char16_t, char> reverse = [] {
+    std::unordered_map<char16_t, char> r;
+    const auto& t = Table437();
+    for (int b = 0; b < 0x100; ++b) r.emplace(t[b], static_cast<char>(b));
+    return r;
+  }();
+  return reverse;
+}
+
+// Substitutes U+003F for every unit of bytes that forms no character.
+void ToUnicodeQuestionMark(const void* context, UConverterToUnicodeArgs* args, const char*, int32_t,
+                           UConverterCallbackReason reason, UErrorCode* err) {
+  if (reason > UCNV_IRREGULAR) return;
+  *err = U_ZERO_ERROR;
+  const UChar question = u'?';
+  ucnv_cbToUWriteUChars(args, &question, 1, 0, err);
+}
+
+struct DefaultChar {
+  char bytes[3] = {'?', 0, 0};
+  int length = 1;
+  bool used = false;
+};
+
+void FromUnicodeDefault(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                        UConverterCallbackReason reason, UErrorCode* err) {
+  if (reason > UCNV_IRREGULAR) return;
+  auto* def = static_cast<DefaultChar*>(const_cast<void*>(context));
+  *err = U_ZERO_ERROR;
+  def->used = true;
+  ucnv_cbFromUWriteBytes(args, def->bytes, def->length, 0, err);
+}
+
+// Runs one whole conversion into `out`, sized by `bound` units (more if the
+// bound proves short).
+template <class From, class To, class Step>
+void ConvertAll(const From* source, int source_len, size_t bound, std::basic_string<To>& out, Step step,
+                UErrorCode& status) {
+  out.resize(bound);
+  const From* s = source;
+  const From* end = source + source_len;
+  To* t = out.data();
+  for (;;) {
+    status = U_ZERO_ERROR;
+    step(&t, out.data() + out.size(), &s, end, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR) break;
+    const size_t done = static_cast<size_t>(t - out.data());
+    out.resize(out.size() * 2);
+    t = out.data() + done;
+  }
+  out.resize(static_cast<size_t>(t - out.data()));
+}
+
+// Callers ask for the size first and then convert the same text again. The
+// size query keeps what it converted, and the next call with the same code
+// page, flags and text hands that out instead of converting twice.
+template <class From, class To>
+struct PendingResult {
+  bool valid = false;
+  UINT code_page = 0;
+  DWORD flags = 0;
+  std::string default_bytes;
+  std::basic_string<From> source;
+  std::basic_string<To> result;
+  bool used_default = false;
+
+  bool Matches(UINT cp, DWORD f, const std::string& def, const From* text, int length) const {
+    return valid && code_page == cp && flags == f && default_bytes == def &&
+           source.size() == static_cast<size_t>(length) &&
+           std::memcmp(source.data(), text, source.size() * sizeof(From)) == 0;
+  }
+  void Keep(UINT cp, DWORD f, std::string def, const From* text, int length) {
+    valid = true;
+    code_page = cp;
+    flags = f;
+    default_bytes = std::move(def);
+    source.assign(text, static_cast<size_t>(length));
+  }
+  void Drop() {
+    valid = false;
+    // Keep the buffers for the next text unless they grew large.
+    if (source.capacity() > (4u << 20)) std::basic_string<From>().swap(source);
+    if (result.capacity() > (4u << 20)) std::basic_string<To>().swap(result);
+  }
+};
+
+int Fail(DWORD code) {
+  SetLastError(code);
+  return 0;
+}
+
+}  // namespace
+
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int text_bytes, LPWSTR wide, int wide_chars) {
+  code_page = ResolveCodePage(code_page);
+  if (!text || text_bytes == 0 || text_bytes < -1 || wide_chars < 0 || (wide_chars > 0 && !wide))
+    return Fail(ERROR_INVALID_PARAMETER);
+  const int length = text_bytes == -1 ? static_cast<int>(std::strlen(text)) + 1 : text_bytes;
+
+  if (code_page == 437) {
+    if (wide_chars == 0) return length;
+    if (wide_chars < length) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    const auto& table = Table437();
+    for (int i = 0; i < length; ++i) wide[i] = table[static_cast<unsigned char>(text[i])];
+    return length;
+  }
+
+  thread_local PendingResult<char, UChar> pending;
+  if (wide_chars > 0 && pending.Matches(code_page, flags, "", text, length)) {
+    const int n = static_cast<int>(pending.result.size());
+    const bool fits = n <= wide_chars;
+    if (fits) std::copy(pending.result.begin(), pending.result.end(), wide);
+    pending.Drop();
+    return fits ? n : Fail(ERROR_INSUFFICIENT_BUFFER);
+  }
+  pending.Drop();
+
+  UConverter* conv = CachedConverter(code_page);
+  if (!conv) return Fail(ERROR_INVALID_PARAMETER);
+  UErrorCode status = U_ZERO_ERROR;
+  if (flags & MB_ERR_INVALID_CHARS)
+    ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  else
+    ucnv_setToUCallBack(conv, ToUnicodeQuestionMark, nullptr, nullptr, nullptr, &status);
+  ucnv_resetToUnicode(conv);
+  auto step = [conv](UChar** t, UChar* t_end, const char** s, const char* s_end, UErrorCode* st) {
+    ucnv_toUnicode(conv, t, t_end, s, s_end, nullptr, true, st);
+  };
+  if (wide_chars > 0) {
+    UChar* t = wide;
+    const char* s = text;
+    step(&t, wide + wide_chars, &s, text + length, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (U_FAILURE(status)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    return static_cast<int>(t - wide);
+  }
+  // Each byte gives at most one unit.
+  ConvertAll(text, length, static_cast<size_t>(length) + 16, pending.result, step, status);
+  if (U_FAILURE(status)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+  pending.Keep(code_page, flags, "", text, length);
+  return static_cast<int>(pending.result.size());
+}
+
+int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_chars, LPSTR text, int text_bytes,
+                        LPCSTR default_char, LPBOOL used_default) {
+  code_page = ResolveCodePage(code_page);
+  if (!wide || wide_chars == 0 || wide_chars < -1 || text_bytes < 0 || (text_bytes > 0 && !text))
+    return Fail(ERROR_INVALID_PARAMETER);
+  if (code_page == CP_UTF8 && (default_char || used_default)) return Fail(ERROR_INVALID_PARAMETER);
+  int length = wide_chars;
+  if (length == -1) {
+    length = 0;
+    while (wide[length]) ++length;
+    ++length;
+  }
+
+  DefaultChar def;
+  if (code_page == CP_UTF8) {
+    std::memcpy(def.bytes, "\xEF\xBF\xBD", 3);
+    def.length = 3;
+  } else if (default_char) {
+    def.bytes[0] = default_char[0];
+    if (IsLeadByte(code_page, static_cast<unsigned char>(default_char[0])) && default_char[1]) {
+      def.bytes[1] = default_char[1];
+      def.length = 2;
+    }
+  }
+
+  int written = 0;
+  if (code_page == 437) {
+    const auto& reverse = Reverse437();
+    std::string out;
+    for (int i = 0; i < length; ++i) {
+      auto it = reverse.find(wide[i]);
+      if (it != reverse.end()) {
+        out += it->second;
+        continue;
+      }
+      // A surrogate pair is one character: one default for both units.
+      if (wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < length && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF)
+        ++i;
+      out.append(def.bytes, def.length);
+      def.used = true;
+    }
+    if (text_bytes > 0) {
+      if (out.size() > static_cast<size_t>(text_bytes)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      std::memcpy(text, out.data(), out.size());
+    }
+    written = static_cast<int>(out.size());
+  } else {
+    thread_local PendingResult<UChar, char> pending;
+    const std::string def_key(def.bytes, static_cast<size_t>(def.length));
+    if (text_bytes > 0 && pending.Matches(code_page, flags, def_key, wide, length)) {
+      const int n = static_cast<int>(pending.result.size());
+      const bool fits = n <= text_bytes;
+      if (fits) std::memcpy(text, pending.result.data(), pending.result.size());
+      if (fits && used_default) *used_default = pending.used_default ? TRUE : FALSE;
+      pending.Drop();
+      return fits ? n : Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    pending.Drop();
+
+    UConverter* conv = CachedConverter(code_page);
+    if (!conv) return Fail(ERROR_INVALID_PARAMETER);
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(conv, FromUnicodeDefault, &def, nullptr, nullptr, &status);
+    ucnv_setFallback(conv, (flags & WC_NO_BEST_FIT_CHARS) == 0);
+    ucnv_resetFromUnicode(conv);
+    auto step = [conv](char** t, char* t_end, const UChar** s, const UChar* s_end, UErrorCode* st) {
+      ucnv_fromUnicode(conv, t, t_end, s, s_end, nullptr, true, st);
+    };
+    if (text_bytes > 0) {
+      char* t = text;
+      const UChar* s = wide;
+      step(&t, text + text_bytes, &s, wide + length, &status);
+      if (status == U_BUFFER_OVERFLOW_ERROR) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      if (U_FAILURE(status)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+      written = static_cast<int>(t - text);
+    } else {
+      // Each unit gives at most three bytes (UTF-8), a default at most three.
+      ConvertAll(wide, length, static_cast<size_t>(length) * 3 + 16, pending.result, step, status);
+      if (U_FAILURE(status)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+      pending.Keep(code_page, flags, def_key, wide, length);
+      pending.used_default = def.used;
+      written = static_cast<int>(pending.result.size());
+    }
+  }
+  if (used_default) *used_default = def.used ? TRUE : FALSE;
+  return written;
+}
+
+namespace {
+
+UINT LocaleCodePage(LCID locale) {
+  switch (locale & 0xFFFF) {
+    case 2052:
+    case 4100: return 936;
+    case 1028:
+    case 3076:
+    case 5124: return 950;
+    case 0:
+    case LOCALE_USER_DEFAULT:
+    case LOCALE_SYSTEM_DEFAULT: return GetACP();
+  }
+  return 0;
+}
+
+// The other form of one double-byte character, or 0 to keep it.
+std::uint16_t MapChinese(UINT code_page, bool to_traditional, std::uint16_t code) {
+  thread_local std::unordered_map<std::uint32_t, std::uint16_t> cache;
+  const std::uint32_t key = (to_traditional ? 0x80000000u : 0) | (code_page << 16) | code;
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+
+  thread_local std::unique_ptr<icu::Transliterator> to_hant, to_hans;
+  auto& slot = to_traditional ? to_hant : to_hans;
+  if (!slot) {
+    UErrorCode status = U_ZERO_ERROR;
+    slot.reset(icu::Transliterator::createInstance(to_traditional ? "Hans-Hant" : "Hant-Hans", UTRANS_FORWARD, status));
+    if (U_FAILURE(status)) slot.reset();
+  }
+  std::uint16_t mapped = 0;
+  const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+  WCHAR wide[2];
+  if (slot && MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes, 2, wide, 2) == 1) {
+    icu::UnicodeString text(static_cast<UChar>(wide[0]));
+    slot->transliterate(text);
+    if (text.length() == 1 && text.charAt(0) != wide[0]) {
+      const WCHAR other = text.charAt(0);
+      char out[4];
+      BOOL used = FALSE;
+      if (WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, &other, 1, out, 4, nullptr, &used) == 2 && !used)
+        mapped =
+            static_cast<std::uint16_t>((static_cast<unsigned char>(out[0]) << 8) | static_cast<unsigned char>(out[1]));
+    }
+  }
+  cache.emplace(key, mapped);
+  return mapped;
+}
+
+}  // namespace
+
+int LCMapStringA(LCID locale, DWORD map_flags, LPCSTR source, int source_bytes, LPSTR target, int target_bytes) {
+  const bool to_traditional = map_flags == LCMAP_TRADITIONAL_CHINESE;
+  if (!to_traditional && map_flags != LCMAP_SIMPLIFIED_CHINESE) return Fail(ERROR_INVALID_PARAMETER);
+  const UINT code_page = LocaleCodePage(locale);
+  if (code_page != 936 && code_page != 950) return Fail(ERROR_INVALID_PARAMETER);
+  if (!source || source_bytes == 0 || source_bytes < -1 || target_bytes < 0 || (target_bytes > 0 && !target))
+    return Fail(ERROR_INVALID_PARAMETER);
+  const int length = source_bytes == -1 ? static_cast<int>(std::strlen(source)) + 1 : source_bytes;
+  if (target_bytes == 0) return length;
+  if (target_bytes < length) return Fail(ERROR_INSUFFICIENT_BUFFER);
+
+  const DWORD saved_error = GetLastError();
+  for (int i = 0; i < length; ++i) {
+    const auto lead = static_cast<unsigned char>(source[i]);
+    if (IsLeadByte(code_page, lead) && i + 1 < length &&
+        IsTrailByte(code_page, static_cast<unsigned char>(source[i + 1]))) {
+      const auto code = static_cast<std::uint16_t>((lead << 8) | static_cast<unsigned char>(source[i + 1]));
+      const std::uint16_t mapped = MapChinese(code_page, to_traditional, code);
+      const std::uint16_t out = mapped ? mapped : code;
+      target[i] = static_cast<char>(out >> 8);
+      target[i + 1] = static_cast<char>(out & 0xFF);
+      ++i;
+    } else {
+      target[i] = source[i];
+    }
+  }
+  SetLastError(saved_error);
+  return length;
+}

@@ -1,0 +1,51 @@
+// Stand-in for kernel32's code-page conversions: MultiByteToWideChar,
+// WideCharToMultiByte and LCMapStringA (simplified <-> traditional Chinese).
+//
+// Code pages 936 (GBK) and 950 (Big5) convert with ICU's "windows-936-2000"
+// and "windows-950-2000" tables, which are the home platform's own (ICU's
+// "cp950" is a different table). 437 keeps ASCII as it is and takes its upper
+// half from ICU's IBM table; 65001 is UTF-8. CP_ACP means GetACP().
+//
+// The calls keep the home platform's contract:
+// - a source length of -1 means "up to and including the terminating NUL";
+//   0 or below -1 fails with ERROR_INVALID_PARAMETER;
+// - a target size of 0 asks for the size needed and writes nothing; a target
+//   too small fails with ERROR_INSUFFICIENT_BUFFER;
+// - the result is the number of units written (or needed), 0 on failure,
+//   with the reason in GetLastError().
+// Bytes that form no character of the code page become U+003F ('?'), one per
+// invalid unit (MB_ERR_INVALID_CHARS makes them fail instead). A character
+// without a form in the code page becomes the default character: the code
+// page's '?' or the first character of `default_char` (which may be the NUL
+// byte), and *used_default is set. As on the home platform, characters that
+// have a best-fit form (e.g. U+00C0 -> GBK "a grave") take it unless
+// WC_NO_BEST_FIT_CHARS is given; a best fit does not count as a default.
+//
+// LCMapStringA with LCMAP_SIMPLIFIED_CHINESE or LCMAP_TRADITIONAL_CHINESE maps
+// each character of the locale's code page (2052 and 4100: 936; 1028, 3076,
+// 5124: 950) to its other form with ICU's transliterator, one character at a
+// time; a character whose other form has no code of the same byte length in
+// that code page is kept, so the output always has the input's length.
+#pragma once
+
+#include "platform/win32/win_types.h"
+
+inline constexpr UINT CP_ACP = 0;
+inline constexpr UINT CP_UTF8 = 65001;
+
+inline constexpr DWORD MB_PRECOMPOSED = 0x00000001;
+inline constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
+inline constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
+
+inline constexpr DWORD LCMAP_SIMPLIFIED_CHINESE = 0x02000000;
+inline constexpr DWORD LCMAP_TRADITIONAL_CHINESE = 0x04000000;
+
+inline constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int text_bytes, LPWSTR wide, int wide_chars);
+
+int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_chars, LPSTR text, int text_bytes,
+                        LPCSTR default_char, LPBOOL used_default);
+
+int LCMapStringA(LCID locale, DWORD map_flags, LPCSTR source, int source_bytes, LPSTR target, int target_bytes);

@@ -1,0 +1,175 @@
+#include "platform/win32/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "platform/files/native_path.h"
+#include "platform/process_state.h"
+#include "platform/win32/last_error.h"
+
+// A handle from CreateFileA: an open descriptor.
+struct FileHandle {
+  int fd = -1;
+};
+
+namespace {
+
+struct State {
+  std::set<std::string> locked;
+  std::set<FileHandle*> handles;
+};
+
+State& Files() {
+  static State state;
+  return state;
+}
+
+const bool registered = kst::RegisterReset("files", [] {
+  for (FileHandle* h : Files().handles) {
+    ::close(h->fd);
+    delete h;
+  }
+  Files() = State{};
+});
+
+bool IsLocked(const std::string& native) { return Files().locked.count(native) > 0; }
+
+DWORD ErrorFromErrno(int err) {
+  switch (err) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return ERROR_ACCESS_DENIED;
+  }
+  return ERROR_ACCESS_DENIED;
+}
+
+// A missing file in a missing folder is "path not found" on the home
+// platform; a missing file in an existing folder is "file not found".
+DWORD MissingError(const std::string& native) {
+  const auto slash = native.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return ERROR_FILE_NOT_FOUND;
+  struct stat st;
+  if (::stat(native.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ERROR_FILE_NOT_FOUND;
+  return ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+DWORD GetCurrentDirectoryA(DWORD buffer_size, LPSTR buffer) {
+  char cwd[4096];
+  if (!::getcwd(cwd, sizeof(cwd))) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  const DWORD length = static_cast<DWORD>(std::strlen(cwd));
+  if (!buffer || buffer_size < length + 1) return length + 1;
+  std::memcpy(buffer, cwd, length + 1);
+  return length;
+}
+
+DWORD GetFileAttributesA(LPCSTR path) {
+  if (!path || !*path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  const std::string native = kst::NativePath(path);
+  struct stat st;
+  if (::stat(native.c_str(), &st) != 0) {
+    SetLastError(errno == ENOENT ? MissingError(native) : ErrorFromErrno(errno));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+  if (::access(native.c_str(), W_OK) != 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  return attributes;
+}
+
+BOOL DeleteFileA(LPCSTR path) {
+  if (!path || !*path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const std::string native = kst::NativePath(path);
+  struct stat st;
+  if (::stat(native.c_str(), &st) != 0) {
+    SetLastError(errno == ENOENT ? MissingError(native) : ErrorFromErrno(errno));
+    return FALSE;
+  }
+  // The home platform deletes neither folders nor read-only files.
+  if (S_ISDIR(st.st_mode) || ::access(native.c_str(), W_OK) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (IsLocked(native)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  if (::unlink(native.c_str()) != 0) {
+    SetLastError(ErrorFromErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPVOID security, DWORD disposition, DWORD flags,
+                   HANDLE template_file) {
+  if (!path || !*path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string native = kst::NativePath(path);
+  const bool write = access & GENERIC_WRITE;
+  if (write && IsLocked(native)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return INVALID_HANDLE_VALUE;
+  }
+  int mode = write ? ((access & GENERIC_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
+  switch (disposition) {
+    case CREATE_NEW: mode |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: mode |= O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: mode |= O_CREAT; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+  }
+  const int fd = ::open(native.c_str(), mode | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    SetLastError(errno == ENOENT ? MissingError(native) : ErrorFromErrno(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  auto* handle = new FileHandle{fd};
+  Files().handles.insert(handle);
+  return handle;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  auto* file = static_cast<FileHandle*>(handle);
+  if (!Files().handles.erase(file)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  ::close(file->fd);
+  delete file;
+  return TRUE;
+}
+
+namespace kst::files {
+
+void SetLocked(std::string_view path, bool locked) {
+  const std::string native = NativePath(path);
+  if (locked)
+    Files().locked.insert(native);
+  else
+    Files().locked.erase(native);
+}
+
+}  // namespace kst::files

@@ -1,0 +1,60 @@
+// Stand-in for kernel32's file calls the module makes: GetCurrentDirectoryA,
+// GetFileAttributesA, DeleteFileA, and CreateFileA / CloseHandle for the one
+// thing the module opens a file handle for (asking whether a file could be
+// written). Reading and writing go through the C runtime.
+//
+// Paths may use "\" or "/" (kst::NativePath). Failures return the home
+// platform's failure value and set GetLastError(): ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION.
+//
+// Attributes: a folder is exactly FILE_ATTRIBUTE_DIRECTORY; a file is
+// FILE_ATTRIBUTE_ARCHIVE, plus FILE_ATTRIBUTE_READONLY when it cannot be
+// written; a missing path is INVALID_FILE_ATTRIBUTES.
+//
+// Tests mark a file as held open by another program with
+// kst::files::SetLocked: DeleteFileA and a CreateFileA for writing then fail
+// with ERROR_SHARING_VIOLATION. The reset unlocks everything.
+#pragma once
+
+#include <string_view>
+
+#include "platform/win32/win_types.h"
+
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+inline constexpr DWORD GENERIC_READ = 0x80000000;
+inline constexpr DWORD GENERIC_WRITE = 0x40000000;
+inline constexpr DWORD FILE_SHARE_READ = 0x00000001;
+inline constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
+inline constexpr DWORD CREATE_NEW = 1;
+inline constexpr DWORD CREATE_ALWAYS = 2;
+inline constexpr DWORD OPEN_EXISTING = 3;
+inline constexpr DWORD OPEN_ALWAYS = 4;
+
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
+
+// Length of the directory without the NUL; when the buffer is too small,
+// the size needed including the NUL (and nothing written).
+DWORD GetCurrentDirectoryA(DWORD buffer_size, LPSTR buffer);
+
+DWORD GetFileAttributesA(LPCSTR path);
+
+BOOL DeleteFileA(LPCSTR path);
+
+// Opens a file with the given access and disposition; the security and
+// template arguments are ignored. INVALID_HANDLE_VALUE on failure.
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPVOID security, DWORD disposition, DWORD flags,
+                   HANDLE template_file);
+
+// Closes a handle from CreateFileA; FALSE (ERROR_INVALID_HANDLE) for any other.
+BOOL CloseHandle(HANDLE handle);
+
+namespace kst::files {
+
+void SetLocked(std::string_view path, bool locked);
+
+}  // namespace kst::files

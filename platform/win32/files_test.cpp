@@ -1,0 +1,104 @@
+#include "platform/win32/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/win32/last_error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kst_files_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "a.txt") << "x";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  // The module writes "\" between folder and name.
+  std::string Path(const std::string& name) const { return dir_.string() + "\\" + name; }
+
+  fs::path dir_;
+};
+
+TEST_F(Files, AttributesOfFolderFileAndMissingPath) {
+  EXPECT_EQ(GetFileAttributesA(dir_.string().c_str()), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesA(Path("a.txt").c_str()), FILE_ATTRIBUTE_ARCHIVE);
+  SetLastError(0);
+  EXPECT_EQ(GetFileAttributesA(Path("none.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetFileAttributesA(Path("none\\x.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(Files, DeleteSucceedsOnlyOnAnUnlockedFile) {
+  struct Case {
+    const char* name;
+    std::string path;
+    bool lock;
+    DWORD error;
+  } cases[] = {
+      {"MissingFile", Path("none.txt"), false, ERROR_FILE_NOT_FOUND},
+      {"MissingFolder", Path("none\\x.txt"), false, ERROR_PATH_NOT_FOUND},
+      {"Folder", dir_.string(), false, ERROR_ACCESS_DENIED},
+      {"LockedFile", Path("a.txt"), true, ERROR_SHARING_VIOLATION},
+  };
+  for (const auto& c : cases) {
+    kst::files::SetLocked(c.path, c.lock);
+    SetLastError(0);
+    EXPECT_FALSE(DeleteFileA(c.path.c_str())) << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+    kst::files::SetLocked(c.path, false);
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "a.txt"));
+  EXPECT_TRUE(DeleteFileA(Path("a.txt").c_str()));
+  EXPECT_FALSE(fs::exists(dir_ / "a.txt"));
+}
+
+TEST_F(Files, LockedFileRefusesWritingButNotReading) {
+  kst::files::SetLocked(Path("a.txt"), true);
+  SetLastError(0);
+  EXPECT_EQ(CreateFileA(Path("a.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  HANDLE h = CreateFileA(Path("a.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(CloseHandle(h)) << "a handle closes once";
+  EXPECT_EQ(CreateFileA(Path("none.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+}
+
+TEST(CurrentDirectory, SizeQueryThenText) {
+  const DWORD needed = GetCurrentDirectoryA(0, nullptr);
+  std::string buffer(needed, '\0');
+  EXPECT_EQ(GetCurrentDirectoryA(needed, buffer.data()), needed - 1);
+  EXPECT_EQ(buffer.c_str(), fs::current_path().string());
+}
+
+TEST(FormatMessage, SystemTextInALocalBlockReleasedOnce) {
+  char* text = nullptr;
+  const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
+  const DWORD n = FormatMessageA(flags, nullptr, ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(text), "The system cannot find the file specified.\r\n");
+  EXPECT_EQ(n, std::string(text).size());
+  EXPECT_EQ(kst::win32::LiveLocalBlocks(), 1);
+  EXPECT_EQ(LocalFree(text), nullptr);
+  EXPECT_EQ(kst::win32::LiveLocalBlocks(), 0);
+  EXPECT_EQ(LocalFree(text), text) << "a second release is refused";
+
+  text = nullptr;
+  SetLastError(0);
+  EXPECT_EQ(FormatMessageA(flags, nullptr, 999999, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr), 0u);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
+}
+
+}  // namespace
