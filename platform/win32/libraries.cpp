@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/process_state.h"
+#include "platform/win32/last_error.h"
 
 // A loaded library is a heap object; its address is the handle.
 struct HINSTANCE__ {
@@ -93,7 +94,10 @@ HMODULE LoadLibraryA(LPCSTR file_name) {
     return loaded->second.get();
   }
   auto reg = st.registered.find(key);
-  if (reg == st.registered.end()) return nullptr;
+  if (reg == st.registered.end()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
   auto lib = std::make_unique<HINSTANCE__>();
   lib->key = key;
   lib->exports = reg->second;
@@ -105,15 +109,20 @@ HMODULE LoadLibraryA(LPCSTR file_name) {
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name_or_ordinal) {
   HINSTANCE__* lib = kst::libraries::Loaded(module);
-  if (!lib || !name_or_ordinal) return nullptr;
+  if (!lib || !name_or_ordinal) {
+    SetLastError(lib ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
   if (IS_INTRESOURCE(name_or_ordinal)) {
     int ordinal = static_cast<int>(reinterpret_cast<std::uintptr_t>(name_or_ordinal));
     for (const auto& e : lib->exports)
       if (e.ordinal == ordinal) return e.address;
+    SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
   for (const auto& e : lib->exports)
     if (!e.name.empty() && e.name == name_or_ordinal) return e.address;
+  SetLastError(ERROR_PROC_NOT_FOUND);
   return nullptr;
 }
 

@@ -44,7 +44,8 @@ struct Export {
 
 template <class F>
 Export Entry(std::string name, int ordinal, F* fn) {
-  return Export{std::move(name), ordinal, reinterpret_cast<FARPROC>(fn)};
+  // Through a plain function pointer first: any function type may be stored.
+  return Export{std::move(name), ordinal, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(fn))};
 }
 
 // Registers (or replaces) the export table of a library file name.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/last_error.h"
+
 namespace {
 
 int Seven() { return 7; }
@@ -28,7 +30,13 @@ TEST(Libraries, LoadIgnoresCaseAndFolderAndCountsReferences) {
   EXPECT_FALSE(FreeLibrary(a));
 }
 
-TEST(Libraries, UnknownLibraryGivesNull) { EXPECT_EQ(LoadLibraryA("none.dll"), nullptr); }
+TEST(Libraries, UnknownLibraryOrEntryGivesNullAndTheLastError) {
+  EXPECT_EQ(LoadLibraryA("none.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  RegisterDemo();
+  EXPECT_EQ(GetProcAddress(LoadLibraryA("demo.dll"), "Nine"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+}
 
 TEST(Libraries, ResolvesByNameAndByOrdinal) {
   RegisterDemo();
