@@ -4,6 +4,7 @@
 # never means editing a build file.
 
 set(KST_MODULE_FOLDERS "" CACHE INTERNAL "")
+set(KST_MODULE_TESTS "" CACHE INTERNAL "")
 # Module tests drive the module against the client stand-ins, so every test
 # binary of a module folder links all of them (the module itself never does).
 set(KST_CLIENT_LIBS "" CACHE INTERNAL "")
@@ -60,15 +61,32 @@ function(kst_module_folder name dir)
   endif()
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC kstplatform)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  foreach(_d IN LISTS A_DEPS)
-    if(TARGET ${_d})
-      target_link_libraries(${name} PUBLIC ${_d})
+  set(KST_MODULE_FOLDERS "${KST_MODULE_FOLDERS};${name}" CACHE INTERNAL "")
+  if(_tests)
+    set_property(GLOBAL PROPERTY KST_TESTS_OF_${name} "${_tests}")
+    set(KST_MODULE_TESTS "${KST_MODULE_TESTS};${name}" CACHE INTERNAL "")
+  endif()
+endfunction()
+
+# The module's subsystems call one another both ways (start-up reaches the
+# windows, the parameter tables reach the message texts), so a folder's tests
+# link all module folders as one group, rescanned, and every client stand-in.
+function(_kst_module_tests)
+  set(_all "")
+  foreach(_lib IN LISTS KST_MODULE_FOLDERS)
+    if(_lib)
+      list(APPEND _all ${_lib})
     endif()
   endforeach()
-  # A folder without code yet passes its dependencies on.
-  set(KST_MODULE_FOLDERS "${KST_MODULE_FOLDERS};${name}" CACHE INTERNAL "")
-  _kst_tests(${name} "${_tests}" ${KST_CLIENT_LIBS})
+  list(JOIN _all "," _group)
+  foreach(_name IN LISTS KST_MODULE_TESTS)
+    if(_name)
+      get_property(_tests GLOBAL PROPERTY KST_TESTS_OF_${_name})
+      _kst_tests(${_name} "${_tests}" "$<LINK_GROUP:RESCAN,${_group}>" ${KST_CLIENT_LIBS} OpenSSL::Crypto)
+    endif()
+  endforeach()
 endfunction()
 
 function(kst_module_library name)
@@ -83,6 +101,7 @@ function(kst_module_library name)
   add_library(${name} SHARED "${CMAKE_SOURCE_DIR}/cmake/empty.cpp" ${_objects})
   target_link_libraries(${name} PUBLIC kstplatform OpenSSL::Crypto Threads::Threads)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  _kst_module_tests()
 endfunction()
 
 function(kst_client_folder name dir)
