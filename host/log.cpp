@@ -1,9 +1,6 @@
 #include "host/log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -36,25 +33,6 @@ bool ReadWhole(const std::string& path, std::string& bytes) {
   return !in.bad();
 }
 
-bool Append(const std::string& path, const std::string& bytes) {
-  int fd = ::open(kst::NativePath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
-  if (fd < 0) return false;
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  ::close(fd);
-  return ok;
-}
 
 // The trimming step; a field the host refuses throws, which ends the write.
 void TrimOrThrow() {
@@ -115,7 +93,7 @@ void Write(const std::string& text) {
     // Enciphered before the file is touched: a line that cannot be
     // enciphered is dropped, never written in the clear.
     const std::string stored = Base64::Encode(Encrypt(line)) + "\r\n";
-    Append(path, stored);
+    kst::AppendToFile(path, stored);
   } catch (...) {
   }
 }

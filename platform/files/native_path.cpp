@@ -17,25 +17,42 @@ std::string NativePath(std::string_view path) {
   return native;
 }
 
+namespace {
+
+bool WriteAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AppendToFile(std::string_view path, std::string_view bytes) {
+  const std::string target = NativePath(path);
+  if (target.empty()) return false;
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
 bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
   const std::string target = NativePath(path);
   if (target.empty()) return false;
   std::string temp = target + ".tmpXXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return false;
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  bool ok = WriteAll(fd, bytes);
   if (ok && ::fsync(fd) != 0) ok = false;
   // mkstemp creates 0600; give the file the usual permissions of a new file.
   if (ok) {

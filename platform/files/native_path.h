@@ -18,4 +18,9 @@ std::string NativePath(std::string_view path);
 // file behind) when any step fails.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes);
 
+// Appends the bytes to the file, creating it when missing. The file is
+// opened, written and closed in this one call. Returns false when any step
+// fails (some bytes may then have been written).
+bool AppendToFile(std::string_view path, std::string_view bytes);
+
 }  // namespace kst
