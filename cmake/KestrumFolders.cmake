@@ -63,6 +63,12 @@ function(kst_module_folder name dir)
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC kstplatform)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  # GCC marks some library statics "unique", and a shared library holding one
+  # can never be unloaded: dlclose would not unload the module, and its
+  # unload hook (the detach) would run only at the host's exit.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -fno-gnu-unique)
+  endif()
   set(KST_MODULE_FOLDERS "${KST_MODULE_FOLDERS};${name}" CACHE INTERNAL "")
   if(_tests)
     set_property(GLOBAL PROPERTY KST_TESTS_OF_${name} "${_tests}")

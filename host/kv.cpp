@@ -18,6 +18,15 @@ const bool registered = kst::RegisterReset("kv", [] {
   Recorded() = nullptr;
 });
 
+// It goes with the library's own statics: a host that unloads the module
+// (after its unload hook has run) would otherwise lose it for good.
+struct ReleaseWithLibrary {
+  ~ReleaseWithLibrary() {
+    delete Recorded();
+    Recorded() = nullptr;
+  }
+} release_with_library;
+
 constexpr std::pair<int, int> kBoundRanges[] = {{1, 7},     {110, 113}, {120, 123}, {130, 132}, {140, 143},
                                                 {150, 153}, {160, 163}, {170, 173}, {200, 206}, {210, 216},
                                                 {220, 228}, {230, 238}, {300, 312}, {350, 361}};

@@ -1,53 +1,32 @@
 #include "client/common/dialog_answers.h"
 
-#include <openssl/crypto.h>
-
-#include <deque>
-
-#include "platform/process_state.h"
+#include "platform/desktop/desktop.h"
 
 namespace kst_client::common {
-namespace {
 
-std::deque<std::string>& Queue() {
-  static std::deque<std::string> queue;
-  return queue;
+namespace desktop = kst::desktop;
+
+void QueueAnswer(std::string answer) { desktop::AnswerText(std::move(answer)); }
+
+void SetInteractiveAnswerer(InteractiveAnswerer answerer) {
+  if (!answerer) {
+    desktop::SetInteractiveAnswerer(nullptr);
+    return;
+  }
+  desktop::SetInteractiveAnswerer(
+      [answerer = std::move(answerer)](const desktop::Shown& shown) -> std::optional<desktop::Answer> {
+        const auto* dialog = std::get_if<desktop::TextDialogShown>(&shown);
+        if (!dialog) return std::nullopt;
+        std::optional<std::string> text = answerer(dialog->dialog, dialog->fields);
+        if (!text) return desktop::TextAnswer{};
+        return desktop::TextAnswer{true, std::move(*text)};
+      });
 }
-
-InteractiveAnswerer& Answerer() {
-  static InteractiveAnswerer answerer;
-  return answerer;
-}
-
-void Wipe() {
-  for (std::string& answer : Queue()) OPENSSL_cleanse(answer.data(), answer.size());
-  Queue().clear();
-  Answerer() = nullptr;
-}
-
-const bool registered = kst::RegisterReset("client common answers", &Wipe);
-
-}  // namespace
-
-void QueueAnswer(std::string answer) { Queue().push_back(std::move(answer)); }
-
-void SetInteractiveAnswerer(InteractiveAnswerer answerer) { Answerer() = std::move(answerer); }
 
 std::optional<std::string> NextAnswer(std::string_view dialog, const DialogFields& fields) {
-  if (Queue().empty()) {
-    if (!Answerer()) return std::nullopt;
-    try {
-      return Answerer()(dialog, fields);
-    } catch (...) {
-      return std::nullopt;
-    }
-  }
-  std::string answer = Queue().front();
-  OPENSSL_cleanse(Queue().front().data(), Queue().front().size());
-  Queue().pop_front();
-  return answer;
+  return desktop::ShowTextDialog({std::string(dialog), fields});
 }
 
-size_t PendingAnswers() { return Queue().size(); }
+size_t PendingAnswers() { return desktop::PendingAnswers(); }
 
 }  // namespace kst_client::common

@@ -1,12 +1,10 @@
-// Stand-in: where the Common module's dialogs get the user's answers.
-//
-// The headless desktop will answer dialogs from its script; until the
-// Common module asks the desktop, its dialogs take their answers from this
-// queue, in order, whatever the dialog. With the queue empty, an installed
-// interactive answerer is asked (the host shell may ask on the terminal);
-// when there is none, or it gives nothing or throws, the dialog is
-// cancelled. Answers may be passwords: they are never recorded, and the
-// reset wipes what is left and removes the answerer.
+// Stand-in: where the Common module's dialogs get the user's answers — the
+// headless desktop (platform/desktop/desktop.h). Each dialog is shown there
+// as a text dialog named "DatePicker" or "InputPassword" with the fields of
+// its request, and takes the desktop's next text answer: from its script, or
+// from its interactive answerer (the host shell asks on the terminal), or
+// Cancel. Answers may be passwords: the desktop records only that a text was
+// given, never the text, and wipes what is left in its script on reset.
 #pragma once
 
 #include <functional>
@@ -18,20 +16,24 @@
 
 namespace kst_client::common {
 
-// Queues what the user types into (or chooses in) the next dialog.
+// Queues what the user types into (or chooses in) the next dialog: the
+// desktop's AnswerText.
 void QueueAnswer(std::string answer);
 
 using DialogFields = std::vector<std::pair<std::string, std::string>>;
 
-// Asked with the dialog's name and the fields of its request.
+// Asked with the dialog's name and the fields of its request. Installed as
+// the desktop's interactive answerer (it replaces whatever answerer the
+// desktop had), answering the text dialogs and leaving everything else to
+// the defaults; for tests that answer only these dialogs.
 using InteractiveAnswerer = std::function<std::optional<std::string>(std::string_view dialog, const DialogFields&)>;
 void SetInteractiveAnswerer(InteractiveAnswerer answerer);
 
-// The next answer for the named dialog ("DatePicker", "InputPassword"), or
-// nothing: the user cancelled.
+// Shows the named dialog ("DatePicker", "InputPassword") on the desktop and
+// gives the text entered, or nothing: the user cancelled.
 std::optional<std::string> NextAnswer(std::string_view dialog, const DialogFields& fields);
 
-// Answers not yet taken.
+// Answers of the desktop's script not yet taken.
 size_t PendingAnswers();
 
 }  // namespace kst_client::common

@@ -38,6 +38,18 @@ int DefaultButton(UINT flags) {
   return buttons[index < buttons.size() ? index : 0];
 }
 
+// A typed text may be a password: its bytes are overwritten before the
+// memory goes back, in a way the compiler may not drop.
+void Wipe(std::string& text) {
+  volatile char* p = text.data();
+  for (std::size_t i = 0; i < text.size(); ++i) p[i] = 0;
+  text.clear();
+}
+
+void Wipe(Answer& answer) {
+  if (auto* text = std::get_if<TextAnswer>(&answer)) Wipe(text->text);
+}
+
 // The scripted or interactive answer of the wanted kind, if any.
 template <class Want>
 std::optional<Want> NextAnswer(const Shown& shown, AnsweredBy& by) {
@@ -45,6 +57,7 @@ std::optional<Want> NextAnswer(const Shown& shown, AnsweredBy& by) {
   if (!st.script.empty()) {
     if (auto* answer = std::get_if<Want>(&st.script.front())) {
       Want taken = *answer;
+      Wipe(st.script.front());
       st.script.pop_front();
       by = AnsweredBy::Script;
       return taken;
@@ -55,10 +68,13 @@ std::optional<Want> NextAnswer(const Shown& shown, AnsweredBy& by) {
   if (st.answerer) {
     try {
       if (auto answer = st.answerer(shown)) {
+        std::optional<Want> taken;
         if (auto* wanted = std::get_if<Want>(&*answer)) {
           by = AnsweredBy::Answerer;
-          return *wanted;
+          taken = *wanted;
         }
+        Wipe(*answer);
+        if (taken) return taken;
       }
     } catch (...) {
       // An answerer that fails leaves the item to the default answer.
@@ -66,6 +82,14 @@ std::optional<Want> NextAnswer(const Shown& shown, AnsweredBy& by) {
   }
   by = AnsweredBy::Default;
   return std::nullopt;
+}
+
+template <class Kind>
+std::vector<Kind> RecordOf() {
+  std::vector<Kind> items;
+  for (const auto& shown : Desktop().record)
+    if (auto* item = std::get_if<Kind>(&shown)) items.push_back(*item);
+  return items;
 }
 
 }  // namespace
@@ -93,25 +117,23 @@ void ChooseFiles(const std::string& folder, const std::vector<std::string>& name
 
 void CancelDialog() { PushAnswer(DialogAnswer{}); }
 
+void AnswerText(std::string text) { PushAnswer(TextAnswer{true, std::move(text)}); }
+
+void CancelTextDialog() { PushAnswer(TextAnswer{}); }
+
 std::size_t PendingAnswers() { return Desktop().script.size(); }
 
 void SetInteractiveAnswerer(InteractiveAnswerer answerer) { Desktop().answerer = std::move(answerer); }
 
 const std::vector<Shown>& Record() { return Desktop().record; }
 
-std::vector<MessageBoxShown> MessageBoxes() {
-  std::vector<MessageBoxShown> boxes;
-  for (const auto& shown : Desktop().record)
-    if (auto* box = std::get_if<MessageBoxShown>(&shown)) boxes.push_back(*box);
-  return boxes;
-}
+std::vector<MessageBoxShown> MessageBoxes() { return RecordOf<MessageBoxShown>(); }
 
-std::vector<FileDialogShown> FileDialogs() {
-  std::vector<FileDialogShown> dialogs;
-  for (const auto& shown : Desktop().record)
-    if (auto* dialog = std::get_if<FileDialogShown>(&shown)) dialogs.push_back(*dialog);
-  return dialogs;
-}
+std::vector<FileDialogShown> FileDialogs() { return RecordOf<FileDialogShown>(); }
+
+std::vector<ShellCallShown> ShellCalls() { return RecordOf<ShellCallShown>(); }
+
+std::vector<TextDialogShown> TextDialogs() { return RecordOf<TextDialogShown>(); }
 
 void ClearRecord() { Desktop().record.clear(); }
 
@@ -133,6 +155,28 @@ FileDialogShown ShowFileDialog(FileDialogShown dialog) {
   return dialog;
 }
 
-void Reset() { Desktop() = State{}; }
+ShellCallShown ShellExecute(ShellCallShown call) {
+  call.result = call.file.empty() ? 2 : 42;
+  Desktop().record.push_back(call);
+  return call;
+}
+
+std::optional<std::string> ShowTextDialog(TextDialogShown dialog) {
+  auto answer = NextAnswer<TextAnswer>(dialog, dialog.answered_by);
+  dialog.given = answer && answer->given;
+  Desktop().record.push_back(dialog);
+  if (!dialog.given) {
+    if (answer) Wipe(answer->text);
+    return std::nullopt;
+  }
+  std::optional<std::string> text(answer->text);
+  Wipe(answer->text);
+  return text;
+}
+
+void Reset() {
+  for (Answer& answer : Desktop().script) Wipe(answer);
+  Desktop() = State{};
+}
 
 }  // namespace kst::desktop

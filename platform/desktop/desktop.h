@@ -2,32 +2,41 @@
 // through here: it is recorded, and answered by the desktop's script.
 //
 // The record: every thing shown, in order (message boxes, open and save
-// dialogs; later balloon hints, shell and help calls, print jobs, browser
-// pages — each kind is one more alternative of `Shown`). Tests read it with
-// Record() or the per-kind views MessageBoxes() / FileDialogs(). Texts are kept
-// as the raw bytes the module passed (GBK, Big5 or ASCII).
+// dialogs, shell calls, the text dialogs of other modules; later balloon
+// hints, help calls, print jobs, browser pages — each kind is one more
+// alternative of `Shown`). Tests read it with Record() or the per-kind views
+// MessageBoxes() / FileDialogs() / ShellCalls() / TextDialogs(). Texts are
+// kept as the raw bytes the program passed (GBK, Big5 or ASCII).
 //
 // The script: one queue of answers, taken in order. A box takes the front
-// answer when it is a BoxAnswer, a dialog when it is a DialogAnswer; an
-// answer of the other kind stays queued (the item is then answered by
-// default and recorded as such, so a test that scripted the wrong order sees
-// it in PendingAnswers() and in the record). Later issues add, per window
-// class, scripts that act on a window when its modal loop starts.
+// answer when it is a BoxAnswer, a file dialog when it is a DialogAnswer, a
+// text dialog when it is a TextAnswer; an answer of another kind stays queued
+// (the item is then answered by default and recorded as such, so a test that
+// scripted the wrong order sees it in PendingAnswers() and in the record).
+// Shell calls take no answer: the desktop opens what it is given (it records
+// the call and reports success; an empty file is not found). Later issues add, per window class, scripts
+// that act on a window when its modal loop starts.
 //
 // With the queue empty, an installed interactive answerer is asked (the host
 // shell installs one that asks on the terminal); when there is none, or it
 // declines or fails, the default answers: a box its default button (the first
-// unless MB_DEFBUTTON2/3 says otherwise: OK, Yes, Retry, Abort), a dialog
-// Cancel.
+// unless MB_DEFBUTTON2/3 says otherwise: OK, Yes, Retry, Abort), a file or
+// text dialog Cancel.
+//
+// What is typed into a text dialog may be a password: it is handed to the
+// dialog's caller and never recorded; an answer left in the queue is wiped
+// by Reset(), and one taken from the queue is wiped there.
 //
 // Reset() (run before every test) empties the record and the queue and
 // removes the interactive answerer.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -68,7 +77,30 @@ struct FileDialogShown {
   AnsweredBy answered_by = AnsweredBy::Default;
 };
 
-using Shown = std::variant<MessageBoxShown, FileDialogShown>;
+// ShellExecuteA: recorded as passed; a null verb, parameter or directory
+// stays absent. `result` is what the call returned (above 32: success).
+struct ShellCallShown {
+  HWND owner = nullptr;
+  std::optional<std::string> verb;
+  std::string file;  // a null file is ""
+  std::optional<std::string> parameters;
+  std::optional<std::string> directory;
+  int show = 0;  // SW_HIDE 0, SW_SHOWNORMAL 1 ...
+  std::intptr_t result = 0;
+};
+
+// A dialog of another module that asks for one text (the Common module's
+// date picker "DatePicker" and password prompt "InputPassword"), with the
+// fields of the request that opened it. Only whether a text was given is
+// kept, never the text.
+struct TextDialogShown {
+  std::string dialog;
+  std::vector<std::pair<std::string, std::string>> fields;
+  bool given = false;  // false: cancelled
+  AnsweredBy answered_by = AnsweredBy::Default;
+};
+
+using Shown = std::variant<MessageBoxShown, FileDialogShown, ShellCallShown, TextDialogShown>;
 
 struct BoxAnswer {
   int result = 1;
@@ -80,7 +112,12 @@ struct DialogAnswer {
   DWORD filter_index = 0;  // 0 keeps the pair the program proposed
 };
 
-using Answer = std::variant<BoxAnswer, DialogAnswer>;
+struct TextAnswer {
+  bool given = false;  // false: the user cancels
+  std::string text;
+};
+
+using Answer = std::variant<BoxAnswer, DialogAnswer, TextAnswer>;
 
 // --- the script ---------------------------------------------------------
 void PushAnswer(Answer answer);
@@ -92,6 +129,9 @@ void ChooseFile(std::string path, DWORD filter_index = 0);
 // platform does.
 void ChooseFiles(const std::string& folder, const std::vector<std::string>& names, DWORD filter_index = 0);
 void CancelDialog();
+// The next text dialog: the text typed (or chosen) and confirmed; or Cancel.
+void AnswerText(std::string text);
+void CancelTextDialog();
 std::size_t PendingAnswers();
 
 // Asked when the queue is empty. Returning nothing (or an answer of the
@@ -103,6 +143,8 @@ void SetInteractiveAnswerer(InteractiveAnswerer answerer);
 const std::vector<Shown>& Record();
 std::vector<MessageBoxShown> MessageBoxes();
 std::vector<FileDialogShown> FileDialogs();
+std::vector<ShellCallShown> ShellCalls();
+std::vector<TextDialogShown> TextDialogs();
 void ClearRecord();
 
 // --- for the stand-ins that show things ----------------------------------
@@ -110,6 +152,13 @@ void ClearRecord();
 // answered_by), records the item and returns the recorded copy.
 MessageBoxShown ShowMessageBox(MessageBoxShown box);
 FileDialogShown ShowFileDialog(FileDialogShown dialog);
+// Records the call with its result: 42 (success), or 2 (file not found)
+// for an empty file.
+ShellCallShown ShellExecute(ShellCallShown call);
+// Fills in given and answered_by, records the dialog and returns the text
+// given (nullopt: cancelled). The caller owns the text and wipes it when it
+// is a secret.
+std::optional<std::string> ShowTextDialog(TextDialogShown dialog);
 
 void Reset();
 

@@ -81,4 +81,55 @@ TEST(Desktop, ResetForgetsRecordScriptAndAnswerer) {
   EXPECT_EQ(MessageBoxA(nullptr, "t", "c", MB_YESNO), IDYES);
 }
 
+TEST(Desktop, TextDialogTakesTheTextAnswerAndRecordsOnlyThatOneWasGiven) {
+  const std::vector<std::pair<std::string, std::string>> fields = {{"Caption", ""}, {"NeedCheck", "false"}};
+  struct Case {
+    const char* name;
+    std::vector<Answer> script;
+    std::optional<std::string> text;
+    AnsweredBy by;
+    std::size_t left;
+  } cases[] = {
+      {"typed", {TextAnswer{true, "pw-1"}}, "pw-1", AnsweredBy::Script, 0},
+      {"an empty text is given too", {TextAnswer{true, ""}}, "", AnsweredBy::Script, 0},
+      {"cancelled", {TextAnswer{}}, std::nullopt, AnsweredBy::Script, 0},
+      {"a box answer stays queued", {BoxAnswer{IDOK}}, std::nullopt, AnsweredBy::Default, 1},
+      {"nothing scripted", {}, std::nullopt, AnsweredBy::Default, 0},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    for (const Answer& a : c.script) PushAnswer(a);
+    EXPECT_EQ(ShowTextDialog({"InputPassword", fields}), c.text) << c.name;
+    EXPECT_EQ(PendingAnswers(), c.left) << c.name;
+    const auto dialogs = TextDialogs();
+    ASSERT_EQ(dialogs.size(), 1u) << c.name;
+    const TextDialogShown& shown = dialogs[0];
+    EXPECT_EQ(shown.dialog, "InputPassword") << c.name;
+    EXPECT_EQ(shown.fields, fields) << c.name;
+    EXPECT_EQ(shown.given, c.text.has_value()) << c.name;
+    EXPECT_EQ(shown.answered_by, c.by) << c.name;
+  }
+}
+
+TEST(Desktop, InteractiveAnswererAnswersTextDialogsAndTheBoxKeepsItsDefault) {
+  SetInteractiveAnswerer([](const Shown& shown) -> std::optional<Answer> {
+    if (std::holds_alternative<TextDialogShown>(shown)) return TextAnswer{true, "2024031509"};
+    return TextAnswer{true, "wrong kind"};
+  });
+  EXPECT_EQ(ShowTextDialog({"DatePicker", {{"DateTime", "20240315000000"}, {"Date", "false"}}}), "2024031509");
+  EXPECT_EQ(MessageBoxA(nullptr, "t", "c", MB_YESNO), IDYES);
+  EXPECT_EQ(TextDialogs()[0].answered_by, AnsweredBy::Answerer);
+  EXPECT_EQ(MessageBoxes()[0].answered_by, AnsweredBy::Default);
+}
+
+TEST(Desktop, ShellCallsAreRecordedInOrderWithOtherItems) {
+  ShellExecute({nullptr, "open", "https://bank.example/fee", std::nullopt, std::nullopt, 1});
+  MessageBoxA(nullptr, "t", "c", MB_OK);
+  ASSERT_EQ(Record().size(), 2u);
+  ASSERT_TRUE(std::holds_alternative<ShellCallShown>(Record()[0]));
+  EXPECT_EQ(ShellCalls()[0].result, 42);
+  EXPECT_EQ(ShellExecute({}).result, 2) << "an empty file is not found";
+  EXPECT_EQ(ShellCalls().size(), 2u);
+}
+
 }  // namespace

@@ -3,9 +3,14 @@
 #include "platform/process_state.h"
 #include "platform/win32/message_box.h"
 
+KST_VCL_CLASS_INFO(TApplication, TComponent)
+
 namespace {
 TApplication the_application;
-const bool registered = kst::RegisterReset("vcl application", [] { the_application = TApplication{}; });
+const bool registered = kst::RegisterReset("vcl application", [] {
+  the_application.DestroyComponents();
+  the_application.Handle = nullptr;
+});
 }  // namespace
 
 TApplication* Application = &the_application;

@@ -8,12 +8,20 @@
 // caption are passed as the bytes given; a null caption is the desktop's
 // "Error". `Application` exists for the life of the process; the reset sets
 // its handle back to null.
+//
+// It is the component that owns the module's windows: a window created with
+// `Application` as owner is deleted by its opener; one left over goes with
+// the reset (and at the end of the process).
 #pragma once
 
+#include "platform/vcl/component.h"
 #include "platform/win32/win_types.h"
 
-class TApplication {
- public:
+class TApplication : public TComponent {
+  KST_VCL_CLASS(TApplication)
+
+  TApplication() : TComponent(nullptr) {}
+
   int MessageBox(const char* Text, const char* Caption, int Flags = 0);
 
   // The window that owns the application's boxes and forms (null: none).

@@ -1,0 +1,38 @@
+// The host shell's answer script (--script FILE): the user's answers to what
+// the module shows, written down in advance, one per line, in order.
+//
+//   box ok|cancel|yes|no|abort|retry|ignore   a message box button
+//   file PATH [FILTER-INDEX]                   a file chosen in a file dialog
+//   cancel                                     a file dialog cancelled
+//   text VALUE                                 typed into a Common dialog
+//   text-cancel                                a Common dialog cancelled
+//
+// Blank lines and lines starting with "#" are skipped; blanks around a word
+// are ignored, VALUE and PATH are taken as written (VALUE is converted from
+// UTF-8 to the module's code page when queued; PATH stays a file name of this
+// machine). Parsing reports the first
+// bad line by number; QueueScript hands the answers to the desktop's queue.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/desktop/desktop.h"
+
+namespace quovan {
+
+struct ParsedScript {
+  std::vector<kst::desktop::Answer> answers;
+  std::string error;  // "line N: ..." for the first bad line; answers then empty
+};
+
+ParsedScript ParseAnswerScript(const std::string& text);
+
+// A box button by its name ("ok", "yes" ...), or 0.
+int ButtonByName(const std::string& name);
+
+// Queues the answers in order; texts are converted from UTF-8 to code_page
+// (936 or 950; 437 keeps them as they are).
+void QueueScript(const std::vector<kst::desktop::Answer>& answers, int code_page);
+
+}  // namespace quovan

@@ -1,0 +1,71 @@
+#include "apps/quovan/answer_script.h"
+
+#include <gtest/gtest.h>
+
+#include "core/chinese_literal.h"
+#include "platform/win32/message_box.h"
+
+namespace quovan {
+namespace {
+
+using kst::desktop::BoxAnswer;
+using kst::desktop::DialogAnswer;
+using kst::desktop::TextAnswer;
+
+TEST(AnswerScript, EveryKindInOrder) {
+  auto parsed = ParseAnswerScript(
+      "# start-up\n"
+      "box yes\n"
+      "\n"
+      "  box   cancel  \r\n"
+      "file /tmp/pay ees.txt 2\n"
+      "file /tmp/a.xls\n"
+      "cancel\n"
+      "text 2011010203\n"
+      "text-cancel\n");
+  ASSERT_EQ(parsed.error, "");
+  ASSERT_EQ(parsed.answers.size(), 7u);
+  EXPECT_EQ(std::get<BoxAnswer>(parsed.answers[0]).result, IDYES);
+  EXPECT_EQ(std::get<BoxAnswer>(parsed.answers[1]).result, IDCANCEL);
+  const auto& chosen = std::get<DialogAnswer>(parsed.answers[2]);
+  EXPECT_TRUE(chosen.chosen);
+  EXPECT_EQ(chosen.file, "/tmp/pay ees.txt");  // a blank inside a path is kept
+  EXPECT_EQ(chosen.filter_index, 2u);
+  EXPECT_EQ(std::get<DialogAnswer>(parsed.answers[3]).file, "/tmp/a.xls");
+  EXPECT_EQ(std::get<DialogAnswer>(parsed.answers[3]).filter_index, 0u);
+  EXPECT_FALSE(std::get<DialogAnswer>(parsed.answers[4]).chosen);
+  EXPECT_EQ(std::get<TextAnswer>(parsed.answers[5]).text, "2011010203");
+  EXPECT_TRUE(std::get<TextAnswer>(parsed.answers[5]).given);
+  EXPECT_FALSE(std::get<TextAnswer>(parsed.answers[6]).given);
+}
+
+TEST(AnswerScript, FirstBadLineIsReportedAndNothingIsKept) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"unknown button", "box ok\nbox maybe\n", "line 2: box takes ok, cancel, yes, no, abort, retry or ignore"},
+      {"file without a path", "file\n", "line 1: file needs a path"},
+      {"unknown word", "# x\n\nclick ok\n", "line 3: unknown answer \"click ok\""},
+      {"cancel with a value", "cancel now\n", "line 1: unknown answer \"cancel now\""},
+  };
+  for (const auto& c : cases) {
+    auto parsed = ParseAnswerScript(c.text);
+    EXPECT_EQ(parsed.error, c.error) << c.name;
+    EXPECT_TRUE(parsed.answers.empty()) << c.name;
+  }
+}
+
+TEST(AnswerScript, QueuedTextIsInTheModulesCodePage) {
+  // Typed on a UTF-8 terminal.
+  const std::u8string typed = kst::literal::ToUtf8(936, GBK("密码"));
+  QueueScript({TextAnswer{true, std::string(typed.begin(), typed.end())}, BoxAnswer{IDNO}}, 936);
+  EXPECT_EQ(kst::desktop::PendingAnswers(), 2u);
+  kst::desktop::TextDialogShown dialog;
+  dialog.dialog = "InputPassword";
+  EXPECT_EQ(kst::desktop::ShowTextDialog(dialog), GBK("密码"));
+}
+
+}  // namespace
+}  // namespace quovan

@@ -1,0 +1,59 @@
+// What the host shell does before it loads the module, in the client's
+// place: the machine folder, the registry, the client's libraries and the
+// handles it hands the module.
+//
+// PrepareMachine chooses the machine folder (creating it), sets the desktop's
+// code page for the character set, keeps the registry in the folder's
+// "registry.txt" and seeds it from the profile's. RegisterClientLibraries
+// registers every client stand-in over the profile, creates the local
+// folders the host hands out (and the log's) and enciphers the profile's
+// parameter tables into the property folder. PublishHandles gives the
+// module the libraries' handles and the main window as "SYS:BASEDLL:..."
+// items and returns the kv handle for InitModule. All of them report a
+// failure by false and an error text; none throws.
+//
+// HostWindow is the host application's main window ("SYS:BASEDLL:MAINAPP",
+// and "SYS:BASEDLL:MAINFORM" for the module manager). It answers message
+// 1227 (load the named module) by loading "<name>.dll" once and holding it
+// until the window is destroyed; each request is printed.
+#pragma once
+
+#include <iosfwd>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/win32/win_types.h"
+
+namespace quovan {
+
+// The character set the profile's language settings name (936 when absent).
+int ProfileCharset(const std::string& profile);
+
+bool PrepareMachine(const std::string& profile, const std::string& machine, int charset, std::ostream& out,
+                    std::string* error);
+
+bool RegisterClientLibraries(const std::string& profile, int charset, std::ostream& out, std::string* error);
+
+class HostWindow {
+ public:
+  explicit HostWindow(std::ostream& out);
+  ~HostWindow();
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  HWND Handle() const { return window_; }
+  const std::vector<std::string>& Requests() const { return requests_; }
+
+ private:
+  std::ostream& out_;
+  HWND window_ = nullptr;
+  std::vector<std::string> requests_;
+  std::vector<HMODULE> loaded_;
+  std::set<std::string> loaded_names_;
+};
+
+// Publishes the handles; null when kv.dll is not registered.
+HMODULE PublishHandles(const HostWindow& window);
+
+}  // namespace quovan

@@ -1,0 +1,105 @@
+#include "apps/quovan/shell_options.h"
+
+namespace quovan {
+
+ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
+  ShellOptions options;
+  auto fail = [](std::string error) { return ParsedOptions{std::nullopt, std::move(error)}; };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+      continue;
+    }
+    if (arg == "--") {
+      options.commands.insert(options.commands.end(), args.begin() + i + 1, args.end());
+      break;
+    }
+    std::string* target = nullptr;
+    if (arg == "--profile") target = &options.profile;
+    if (arg == "--machine") target = &options.machine;
+    if (arg == "--module") target = &options.module;
+    if (arg == "--script") target = &options.script;
+    if (target || arg == "--charset") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return fail(arg + " needs a value");
+      const std::string& value = args[++i];
+      if (target) {
+        *target = value;
+      } else if (value == "936" || value == "950" || value == "437") {
+        options.charset = std::stoi(value);
+      } else {
+        return fail("--charset takes 936, 950 or 437, not \"" + value + "\"");
+      }
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) return fail("unknown option " + arg);
+    options.commands.push_back(arg);
+  }
+  return ParsedOptions{options, ""};
+}
+
+bool CommandIsBuilt(int number) { return number >= 14 && number <= 17; }
+
+std::string HelpText() {
+  return R"(Usage: quovan [OPTIONS] [COMMAND...]
+
+The host shell of Kestrum. It plays the online-banking client's part:
+  1. prepares the machine folder from the profile: creates the local folders,
+     keeps the registry in <machine>/registry.txt (settings survive restarts)
+     and adds the profile's registry values that are missing there, writes
+     the enciphered parameter files into the property folder;
+  2. registers the client's libraries (kv, txr, ZOVUZ, VUDivod, REVav, Tally,
+     RIDuver, Outform, the Common module) and publishes their handles to the
+     module as "SYS:BASEDLL:..." items; its main window answers the module
+     manager's request to load another module (message 1227);
+  3. loads libkestrum.so (its load hook runs), calls InitModule with the kv
+     handle, then GetConfig, and prints the menu it gets (GBK shown as UTF-8);
+  4. runs each COMMAND with CallFunc, frees the menu with FreeBuffer, and
+     unloads the module (its unload hook runs), checking that it gave back
+     the SDK and language libraries.
+Message boxes, file dialogs, the Common module's dialogs, shell and help calls
+are printed as they happen. They are answered from the terminal, or, with
+--script, from a file; an item with no answer left gets its default (a box
+its default button, a dialog Cancel).
+
+Commands this build can run:
+  14  web page: terms of the fixed-deposit service  ("DEPOSIT")
+  15  web page: terms of the remittance service     ("REMIT")
+  16  web page: online banking agreement            ("NETBANK")
+  17  web page: fees                                ("FEE")
+Commands 1-8 and 11-13 (fixed deposits, transfers and remittance, payee book,
+rate queries, approvals) arrive with their windows in later builds: the
+module accepts them and does nothing yet. Any other number does nothing.
+A command the user's rights do not allow is refused by the module.
+Without COMMANDs and with a terminal, the shell asks for command numbers.
+
+Options:
+  --profile DIR    the profile folder (default: profiles/demo of the source tree)
+  --machine DIR    the machine folder (default: $XDG_DATA_HOME/kestrum, or
+                   ~/.local/share/kestrum)
+  --module FILE    the module library (default: libkestrum.so beside quovan)
+  --script FILE    answer from FILE instead of the terminal
+  --charset CP     the language library's character set: 936 (simplified
+                   Chinese), 950 (traditional Chinese) or 437 (English);
+                   default: the profile's
+  -h, --help       this text
+
+Answer script: one answer per line, taken in order; blank lines and lines
+starting with "#" are skipped.
+  box ok|cancel|yes|no|abort|retry|ignore   press a message box button
+  file PATH [FILTER-INDEX]                   choose a file in a file dialog
+  cancel                                     cancel a file dialog
+  text VALUE                                 type VALUE into a Common dialog
+                                             (date picker: yyyymmddhh)
+  text-cancel                                cancel a Common dialog
+An answer of the wrong kind for the item shown stays queued and the item
+gets its default.
+
+Exit status: 0 when start-up succeeded and the module unloaded cleanly;
+1 when InitModule failed; 2 when the shell could not run (bad option,
+profile, machine folder or module library); 3 when the unload left
+something behind.
+)";
+}
+
+}  // namespace quovan

@@ -1,0 +1,40 @@
+// The host shell's command line.
+//
+//   quovan [--profile DIR] [--machine DIR] [--module FILE] [--script FILE]
+//          [--charset 936|950|437] [COMMAND...]
+//
+// Parsing never exits or prints: it gives the options, or an error text that
+// the caller shows with the usage. HelpText() is what --help prints: what the
+// shell does, its options, the answer script's form and the command numbers
+// this build can run.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quovan {
+
+struct ShellOptions {
+  std::string profile;                // the profile folder; empty: the built-in demo profile
+  std::string machine;                // the machine folder; empty: the platform's default
+  std::string module;                 // libkestrum.so; empty: the one beside the shell
+  std::string script;                 // the answer script; empty: answers come from the terminal
+  int charset = 0;                    // 936, 950 or 437; 0: the profile's own
+  std::vector<std::string> commands;  // passed to CallFunc as given, in order
+  bool help = false;
+};
+
+struct ParsedOptions {
+  std::optional<ShellOptions> options;
+  std::string error;  // set when options is empty
+};
+
+ParsedOptions ParseShellOptions(const std::vector<std::string>& args);
+
+std::string HelpText();
+
+// The command numbers whose actions this build has (the bank's web pages).
+bool CommandIsBuilt(int number);
+
+}  // namespace quovan

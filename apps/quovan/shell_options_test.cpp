@@ -1,0 +1,51 @@
+#include "apps/quovan/shell_options.h"
+
+#include <gtest/gtest.h>
+
+namespace quovan {
+namespace {
+
+TEST(ShellOptions, OptionsAndCommandsInAnyOrder) {
+  auto parsed = ParseShellOptions({"--profile", "p", "14", "--machine", "m", "0x0F", "--module", "lib.so", "--script",
+                                   "s.txt", "--charset", "950", "-3", "--", "--help"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  const ShellOptions& o = *parsed.options;
+  EXPECT_EQ(o.profile, "p");
+  EXPECT_EQ(o.machine, "m");
+  EXPECT_EQ(o.module, "lib.so");
+  EXPECT_EQ(o.script, "s.txt");
+  EXPECT_EQ(o.charset, 950);
+  // Command texts go to the module as given; after "--" even an option is one.
+  EXPECT_EQ(o.commands, (std::vector<std::string>{"14", "0x0F", "-3", "--help"}));
+  EXPECT_FALSE(o.help);
+}
+
+TEST(ShellOptions, RefusedCommandLines) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {"value missing at the end", {"14", "--profile"}, "--profile needs a value"},
+      {"empty value", {"--script", ""}, "--script needs a value"},
+      {"character set not one of the three", {"--charset", "1252"}, "--charset takes 936, 950 or 437, not \"1252\""},
+      {"unknown option", {"--verbose"}, "unknown option --verbose"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = ParseShellOptions(c.args);
+    EXPECT_FALSE(parsed.options) << c.name;
+    EXPECT_EQ(parsed.error, c.error) << c.name;
+  }
+}
+
+TEST(ShellOptions, HelpNamesTheCommandsThisBuildRuns) {
+  EXPECT_TRUE(ParseShellOptions({"-h"}).options->help);
+  const std::string help = HelpText();
+  for (const char* line : {"14  web page", "15  web page", "16  web page", "17  web page", "--script FILE"})
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+  for (int n : {14, 17}) EXPECT_TRUE(CommandIsBuilt(n)) << n;
+  for (int n : {1, 13, 18}) EXPECT_FALSE(CommandIsBuilt(n)) << n;
+}
+
+}  // namespace
+}  // namespace quovan

@@ -1,0 +1,245 @@
+#include "apps/quovan/terminal_desktop.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "client/txr/txr_text.h"
+#include "platform/win32/message_box.h"
+
+namespace quovan {
+namespace {
+
+using kst::desktop::AnsweredBy;
+using kst::desktop::FileDialogShown;
+using kst::desktop::MessageBoxShown;
+using kst::desktop::ShellCallShown;
+using kst::desktop::Shown;
+using kst::desktop::TextDialogShown;
+
+struct Button {
+  int id;
+  const char* name;
+};
+
+std::vector<Button> ButtonsOf(UINT flags) {
+  switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{IDOK, "ok"}, {IDCANCEL, "cancel"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, "abort"}, {IDRETRY, "retry"}, {IDIGNORE, "ignore"}};
+    case MB_YESNOCANCEL: return {{IDYES, "yes"}, {IDNO, "no"}, {IDCANCEL, "cancel"}};
+    case MB_YESNO: return {{IDYES, "yes"}, {IDNO, "no"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, "retry"}, {IDCANCEL, "cancel"}};
+    default: return {{IDOK, "ok"}};
+  }
+}
+
+const char* ButtonName(int id) {
+  for (UINT type : {MB_ABORTRETRYIGNORE, MB_YESNOCANCEL, MB_OKCANCEL, MB_RETRYCANCEL})
+    for (const Button& button : ButtonsOf(type))
+      if (button.id == id) return button.name;
+  return "?";
+}
+
+const char* KindOf(UINT flags) {
+  switch (flags & 0xF0) {
+    case MB_ICONERROR: return "error";
+    case MB_ICONQUESTION: return "question";
+    case MB_ICONWARNING: return "warning";
+    case MB_ICONINFORMATION: return "information";
+    default: return "message";
+  }
+}
+
+const char* By(AnsweredBy by) {
+  switch (by) {
+    case AnsweredBy::Script: return "script";
+    case AnsweredBy::Answerer: return "terminal";
+    default: return "default";
+  }
+}
+
+// Every line of a text indented, so a box reads as one block.
+std::string Indented(const std::string& text) {
+  std::string out;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out += "    " + line + "\n";
+  }
+  return out;
+}
+
+std::string DescribeBox(const MessageBoxShown& box, int code_page, bool with_answer) {
+  std::string out = std::string("  [") + KindOf(box.flags) + " box]";
+  if (!box.caption.empty()) out += " " + ForTerminal(box.caption, code_page);
+  out += "\n";
+  out += Indented(ForTerminal(box.text, code_page));
+  out += "    buttons:";
+  for (const Button& button : ButtonsOf(box.flags)) out += std::string(" ") + button.name;
+  out += "\n";
+  if (with_answer) out += std::string("    -> ") + ButtonName(box.result) + " (" + By(box.answered_by) + ")\n";
+  return out;
+}
+
+// The filter's pairs "text|pattern" as the dialog lists them.
+std::string Filters(const std::string& filter, int code_page) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : filter) {
+    if (c == '\0') {
+      pieces.push_back(piece);
+      piece.clear();
+    } else {
+      piece += c;
+    }
+  }
+  if (!piece.empty()) pieces.push_back(piece);
+  std::string out;
+  for (size_t i = 0; i + 1 < pieces.size(); i += 2)
+    out +=
+        "      " + std::to_string(i / 2 + 1) + ". " + ForTerminal(pieces[i], code_page) + "  " + pieces[i + 1] + "\n";
+  return out;
+}
+
+std::string DescribeDialog(const FileDialogShown& dialog, int code_page, bool with_answer) {
+  std::string out = std::string("  [") + (dialog.save ? "save" : "open") + " dialog]";
+  if (dialog.title) out += " " + ForTerminal(*dialog.title, code_page);
+  out += "\n";
+  if (!dialog.file.empty()) out += "    file: " + ForTerminal(dialog.file, code_page) + "\n";
+  if (dialog.initial_dir) out += "    folder: " + ForTerminal(*dialog.initial_dir, code_page) + "\n";
+  if (!dialog.filter.empty()) out += "    types:\n" + Filters(dialog.filter, code_page);
+  if (with_answer) {
+    std::string result = dialog.result;
+    for (char& c : result)
+      if (c == '\0') c = ' ';
+    out += "    -> " + (dialog.chosen ? result : std::string("cancel")) + " (" + By(dialog.answered_by) + ")\n";
+  }
+  return out;
+}
+
+std::string DescribeTextDialog(const TextDialogShown& dialog, int code_page, bool with_answer) {
+  std::string out = "  [" + dialog.dialog + " dialog of the Common module]\n";
+  for (const auto& [key, value] : dialog.fields) out += "    " + key + " = " + ForTerminal(value, code_page) + "\n";
+  // Only whether a text was given: it may be a password.
+  if (with_answer)
+    out +=
+        std::string("    -> ") + (dialog.given ? "a text was given" : "cancel") + " (" + By(dialog.answered_by) + ")\n";
+  return out;
+}
+
+std::string DescribeShellCall(const ShellCallShown& call, int code_page) {
+  std::string out = "  [shell] " + (call.verb ? ForTerminal(*call.verb, code_page) : std::string("(default verb)")) +
+                    " " + ForTerminal(call.file, code_page);
+  if (call.parameters) out += " " + ForTerminal(*call.parameters, code_page);
+  out += "  (show " + std::to_string(call.show) + ", result " + std::to_string(call.result) + ")\n";
+  return out;
+}
+
+}  // namespace
+
+std::string ForTerminal(const std::string& bytes, int code_page) {
+  if (code_page != 936 && code_page != 950) return bytes;
+  return kst::txr::ToUtf8(code_page, bytes);
+}
+
+std::string DescribeShown(const Shown& shown, int code_page) {
+  if (const auto* box = std::get_if<MessageBoxShown>(&shown)) return DescribeBox(*box, code_page, true);
+  if (const auto* dialog = std::get_if<FileDialogShown>(&shown)) return DescribeDialog(*dialog, code_page, true);
+  if (const auto* dialog = std::get_if<TextDialogShown>(&shown)) return DescribeTextDialog(*dialog, code_page, true);
+  if (const auto* call = std::get_if<ShellCallShown>(&shown)) return DescribeShellCall(*call, code_page);
+  return "  [something the shell does not know how to show]\n";
+}
+
+std::optional<std::string> TerminalAnswerer::ReadLine(bool secret) {
+  termios saved{};
+  const bool hide = secret && in_is_terminal_ && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (hide) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+  std::string line;
+  const bool got = static_cast<bool>(std::getline(in_, line));
+  if (hide) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  // The terminal echoes what is typed, except a hidden entry; input from a
+  // pipe is echoed here so the transcript reads the same (a secret never).
+  if (!got || hide)
+    out_ << "\n";
+  else if (!in_is_terminal_)
+    out_ << (secret ? "" : line) << "\n";
+  if (!got) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::optional<kst::desktop::Answer> TerminalAnswerer::Answer(const Shown& shown) {
+  // The desktop records the item once it is answered: it takes the next index.
+  showed_.insert(kst::desktop::Record().size());
+  if (const auto* box = std::get_if<MessageBoxShown>(&shown)) {
+    out_ << DescribeBox(*box, code_page_, false);
+    const auto buttons = ButtonsOf(box->flags);
+    for (;;) {
+      out_ << "  answer (a button, Enter for the default)> " << std::flush;
+      auto line = ReadLine(false);
+      if (!line || line->empty()) return std::nullopt;
+      for (const Button& button : buttons)
+        if (*line == button.name) return kst::desktop::Answer{kst::desktop::BoxAnswer{button.id}};
+      out_ << "  not a button of this box\n";
+    }
+  }
+  if (const auto* dialog = std::get_if<FileDialogShown>(&shown)) {
+    out_ << DescribeDialog(*dialog, code_page_, false);
+    out_ << "  file (Enter to cancel)> " << std::flush;
+    auto line = ReadLine(false);
+    if (!line || line->empty()) return kst::desktop::Answer{kst::desktop::DialogAnswer{}};
+    return kst::desktop::Answer{kst::desktop::DialogAnswer{true, *line, 0}};
+  }
+  if (const auto* dialog = std::get_if<TextDialogShown>(&shown)) {
+    const bool secret = dialog->dialog == "InputPassword";
+    out_ << DescribeTextDialog(*dialog, code_page_, false);
+    out_ << (secret ? "  password (Enter to cancel)> " : "  text (Enter to cancel)> ") << std::flush;
+    auto line = ReadLine(secret);
+    if (!line || line->empty()) return kst::desktop::Answer{kst::desktop::TextAnswer{}};
+    kst::desktop::Answer answer{
+        kst::desktop::TextAnswer{true, code_page_ == 437 ? *line : kst::txr::FromUtf8(code_page_, *line)}};
+    std::fill(line->begin(), line->end(), '\0');
+    return answer;
+  }
+  out_ << DescribeShown(shown, code_page_);
+  return std::nullopt;
+}
+
+void TerminalAnswerer::Install() {
+  kst::desktop::SetInteractiveAnswerer([this](const Shown& shown) { return Answer(shown); });
+}
+
+void RecordPrinter::PrintNew(std::ostream& out) {
+  const auto& record = kst::desktop::Record();
+  for (; seen_ < record.size(); ++seen_) {
+    const Shown& shown = record[seen_];
+    if (!terminal_ || !terminal_->Showed(seen_)) {
+      out << DescribeShown(shown, code_page_);
+      continue;
+    }
+    // Shown when asked; what the user typed is on the screen already.
+    std::visit(
+        [&](const auto& item) {
+          if constexpr (requires { item.answered_by; }) {
+            if (item.answered_by == AnsweredBy::Answerer) return;
+            const std::string full = DescribeShown(shown, code_page_);
+            const auto answer = full.rfind("    -> ");
+            if (answer != std::string::npos) out << full.substr(answer);
+          }
+        },
+        shown);
+  }
+  out << std::flush;
+}
+
+}  // namespace quovan

@@ -1,0 +1,70 @@
+// The host shell's face of the headless desktop: what the module shows is
+// printed on the terminal, and the user answers there.
+//
+// Texts the module shows are bytes of its code page (936 GBK, 950 Big5, 437
+// ASCII); ForTerminal turns them into UTF-8. DescribeShown writes one item
+// (a message box, a file dialog ...) with its answer as a few indented lines.
+//
+// TerminalAnswerer is the desktop's interactive answerer: it prints the item,
+// asks for an answer on `in` and gives nothing (the item's default) on an
+// empty line or at the end of input; the streams must outlive it. The text
+// dialogs of the Common module are asked the same way; a password is read
+// without echo when `in` is the terminal and is never printed.
+//
+// RecordPrinter prints the items recorded since its last call: in full those
+// the terminal has not shown (answered by the script or by default, or
+// taking no answer, such as shell calls); for one the terminal showed but
+// left to its default, only that answer.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/desktop/desktop.h"
+
+namespace quovan {
+
+std::string ForTerminal(const std::string& bytes, int code_page);
+
+std::string DescribeShown(const kst::desktop::Shown& shown, int code_page);
+
+class TerminalAnswerer {
+ public:
+  TerminalAnswerer(std::istream& in, std::ostream& out, int code_page, bool in_is_terminal)
+      : in_(in), out_(out), code_page_(code_page), in_is_terminal_(in_is_terminal) {}
+
+  std::optional<kst::desktop::Answer> Answer(const kst::desktop::Shown& shown);
+
+  // Makes this the desktop's interactive answerer.
+  void Install();
+
+  // Whether the item at this index of the desktop's record was printed here
+  // when it was asked.
+  bool Showed(std::size_t record_index) const { return showed_.count(record_index) > 0; }
+
+ private:
+  std::optional<std::string> ReadLine(bool secret);
+
+  std::istream& in_;
+  std::ostream& out_;
+  int code_page_;
+  bool in_is_terminal_;
+  std::set<std::size_t> showed_;
+};
+
+class RecordPrinter {
+ public:
+  // `terminal` (may be null) tells which items it has printed already.
+  RecordPrinter(int code_page, const TerminalAnswerer* terminal) : code_page_(code_page), terminal_(terminal) {}
+  void PrintNew(std::ostream& out);
+
+ private:
+  int code_page_;
+  const TerminalAnswerer* terminal_;
+  std::size_t seen_ = 0;
+};
+
+}  // namespace quovan

@@ -1,0 +1,79 @@
+#include "apps/quovan/terminal_desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/chinese_literal.h"
+#include "platform/win32/message_box.h"
+
+namespace quovan {
+namespace {
+
+std::string Utf8(const std::string& gbk) {
+  const std::u8string text = kst::literal::ToUtf8(936, gbk);
+  return std::string(text.begin(), text.end());
+}
+
+TEST(TerminalDesktop, BoxIsShownInUtf8AndAnsweredByButtonName) {
+  std::istringstream in("maybe\nno\n");
+  std::ostringstream out;
+  TerminalAnswerer answerer(in, out, 936, false);
+  answerer.Install();
+  EXPECT_EQ(MessageBoxA(nullptr, GBK("确认删除?").c_str(), GBK("提示").c_str(), MB_YESNO | MB_ICONQUESTION), IDNO);
+  EXPECT_NE(out.str().find("[question box] " + Utf8(GBK("提示"))), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find(Utf8(GBK("确认删除?"))), std::string::npos);
+  EXPECT_NE(out.str().find("not a button of this box"), std::string::npos);
+  // At the end of the input the box takes its default button.
+  EXPECT_EQ(MessageBoxA(nullptr, "x", "y", MB_YESNO | MB_DEFBUTTON2), IDNO);
+  EXPECT_EQ(kst::desktop::MessageBoxes().back().answered_by, kst::desktop::AnsweredBy::Default);
+}
+
+TEST(TerminalDesktop, PasswordReachesTheCallerAndIsNeverPrinted) {
+  std::istringstream in("s3cret-Pw\n");
+  std::ostringstream out;
+  TerminalAnswerer answerer(in, out, 936, false);
+  answerer.Install();
+  RecordPrinter printer(936, &answerer);
+  kst::desktop::TextDialogShown dialog;
+  dialog.dialog = "InputPassword";
+  dialog.fields = {{"Caption", "file"}, {"NeedCheck", "false"}};
+  EXPECT_EQ(kst::desktop::ShowTextDialog(dialog), "s3cret-Pw");
+  printer.PrintNew(out);
+  EXPECT_NE(out.str().find("InputPassword dialog"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("s3cret"), std::string::npos) << out.str();
+}
+
+TEST(TerminalDesktop, PrinterShowsWhatTheTerminalDidNotAnswerOnce) {
+  std::istringstream in("ok\n");
+  std::ostringstream asked;
+  TerminalAnswerer answerer(in, asked, 936, false);
+  answerer.Install();
+  MessageBoxA(nullptr, "asked here", "c", MB_OK);
+  kst::desktop::AnswerBox(IDCANCEL);
+  MessageBoxA(nullptr, "scripted", "c", MB_OKCANCEL);
+  kst::desktop::ShellCallShown call;
+  call.verb = "open";
+  call.file = "https://www.example.com/fee.html";
+  call.show = 1;
+  kst::desktop::ShellExecute(call);
+  MessageBoxA(nullptr, "asked, input at its end", "c", MB_OK);
+
+  RecordPrinter printer(936, &answerer);
+  std::ostringstream out;
+  printer.PrintNew(out);
+  const std::string first = out.str();
+  EXPECT_EQ(first.find("asked here"), std::string::npos) << first;
+  EXPECT_NE(first.find("scripted"), std::string::npos) << first;
+  EXPECT_NE(first.find("-> cancel (script)"), std::string::npos) << first;
+  EXPECT_NE(first.find("[shell] open https://www.example.com/fee.html  (show 1, result 42)"), std::string::npos)
+      << first;
+  // Asked but left to its default: only the answer is added.
+  EXPECT_EQ(first.find("input at its end"), std::string::npos) << first;
+  EXPECT_EQ(first.substr(first.size() - 20), "    -> ok (default)\n") << first;
+  printer.PrintNew(out);
+  EXPECT_EQ(out.str(), first);
+}
+
+}  // namespace
+}  // namespace quovan

@@ -1,0 +1,270 @@
+#include "host/finance.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "comm/vu_divod.h"
+#include "core/qv_file.h"
+#include "core/record_text.h"
+#include "core/string_util.h"
+#include "core/utility_date.h"
+#include "host/log.h"
+#include "host/sys_info.h"
+#include "platform/process_state.h"
+#include "platform/win32/libraries.h"
+#include "platform/win32/registry.h"
+#include "ui/common_message_box.h"
+#include "ui/common_message_text.h"
+#include "ui/common_module_calls.h"
+
+TFinance* g_Finance = nullptr;
+
+namespace {
+
+const bool reset_registered = kst::RegisterReset("g_Finance", [] {
+  delete g_Finance;
+  g_Finance = nullptr;
+});
+
+// Overwrites a secret before its memory is given back; the volatile access
+// keeps the compiler from dropping the stores as dead.
+void Wipe(void* data, size_t size) {
+  volatile char* p = static_cast<volatile char*>(data);
+  for (size_t i = 0; i < size; ++i) p[i] = 0;
+}
+
+// A key or password held only as long as the call needs it.
+class SecretText {
+ public:
+  SecretText() = default;
+  explicit SecretText(std::string text) : text_(std::move(text)) {}
+  ~SecretText() { Clear(); }
+  SecretText(const SecretText&) = delete;
+  SecretText& operator=(const SecretText&) = delete;
+  SecretText& operator=(std::string text) {
+    Clear();
+    text_ = std::move(text);
+    return *this;
+  }
+  const std::string& Text() const { return text_; }
+  bool Empty() const { return text_.empty(); }
+
+ private:
+  void Clear() {
+    Wipe(text_.data(), text_.size());
+    text_.clear();
+  }
+  std::string text_;
+};
+
+// A text the finance library handed out by entry 6 or 7, given back through
+// its entry 5 on every path. Without entry 5 the buffer stays the library's:
+// better a leak than a call through a null entry.
+class FinanceBuffer {
+ public:
+  FinanceBuffer(TFinance::FreeBufferFn release, std::string location)
+      : release_(release), location_(std::move(location)) {}
+  ~FinanceBuffer() { Reset(); }
+  FinanceBuffer(const FinanceBuffer&) = delete;
+  FinanceBuffer& operator=(const FinanceBuffer&) = delete;
+
+  char** Address() {
+    Reset();
+    return &data_;
+  }
+  std::string Text() const { return data_ ? std::string(data_) : std::string(); }
+
+ private:
+  void Reset() {
+    if (!data_) return;
+    if (release_) {
+      release_(data_);
+    } else {
+      Log::Error("Tally.Dll has no entry 5: a read buffer is not released", location_);
+    }
+    data_ = nullptr;
+  }
+
+  TFinance::FreeBufferFn release_;
+  std::string location_;
+  char* data_ = nullptr;
+};
+
+// The library's message, never read past its buffer.
+std::string ErrorText(const char* error) { return std::string(error, strnlen(error, TFinance::kErrorSize)); }
+
+template <class F>
+void BindOrdinal(HMODULE handle, int ordinal, F& slot) {
+  slot = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(handle, MAKEINTRESOURCEA(ordinal))));
+}
+
+template <class F>
+void BindName(HMODULE handle, const char* name, F& slot) {
+  slot = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(handle, name)));
+}
+
+// "FinVersion" times ten; a huge setting saturates instead of overflowing.
+int VersionTimesTen(const std::string& text) {
+  std::int64_t v = static_cast<std::int64_t>(StringUtil::StrToInt(text)) * 10;
+  return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+TFinance::TFinance(HMODULE financeHandle, HMODULE excelHandle, const std::string& appName) {
+  Property settings;
+  if (!Utility::ReadRegistryValues(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\" + appName + "\\Business", settings))
+    throw TException("QVMF108");
+  const std::string version = RecordText::GetMapValue(settings, "FinVersion");
+  if (!version.empty()) readVersion = writeVersion = VersionTimesTen(version);
+
+  BindOrdinal(financeHandle, 1, pInit);
+  BindOrdinal(financeHandle, 4, pEntry4);
+  BindOrdinal(financeHandle, 5, pFreeBuffer);
+  BindOrdinal(financeHandle, 3, pEntry3);
+  BindOrdinal(financeHandle, 2, pEntry2);
+  BindOrdinal(financeHandle, 6, pReadFile);
+  BindOrdinal(financeHandle, 7, pReadBefFile);
+  BindOrdinal(financeHandle, 8, pSaveFile);
+  BindOrdinal(financeHandle, 12, pGetKeyData);
+  BindOrdinal(financeHandle, 9, pEntry9);
+  BindOrdinal(financeHandle, 13, pGetHeadFld);
+  BindOrdinal(financeHandle, 14, pEntry14);
+  if (!pInit || !pEntry4 || !pEntry3 || !pEntry2 || !pReadFile || !pReadBefFile || !pSaveFile || !pGetKeyData ||
+      !pEntry9 || !pGetHeadFld || !pEntry14)
+    throw TException("QVMF116");
+
+  if (excelHandle) {
+    BindName(excelHandle, "Save", pExcelSave);
+    BindName(excelHandle, "Load", pExcelLoad);
+    BindName(excelHandle, "SaveExcelFile", pSaveExcelFile);
+    BindName(excelHandle, "LoadExcelFile", pLoadExcelFile);
+    BindName(excelHandle, "InitDll", pExcelInitDll);
+    if (!pExcelSave || !pSaveExcelFile || !pExcelInitDll) throw TException("QVMF117");
+  }
+
+  pInit();
+}
+
+bool TFinance::LoadFromFile(const QVString& path, QVPropertyVector& rows, bool showErrors, const QVString& key,
+                            QVProperty& header) {
+  rows.clear();
+  header.clear();
+  bool result = true;
+  bool noKey = false;
+  QVString error;
+  SecretText fileKey(key);
+
+  const std::string ext = QVUtil::GetFileExt(path);
+  if (!ext.empty() && ext[0] == 'E' && fileKey.Empty()) {
+    fileKey = GetKey(path, TUserInfo().GetIcNo());
+    if (fileKey.Empty()) fileKey = Common::InputPassword(false, "");
+    if (fileKey.Empty()) {
+      result = false;
+      noKey = true;
+    }
+  }
+  if (result) result = ReadFileData(path, fileKey.Text(), rows, error, header);
+  if (!result) {
+    Log::Error(error, "TFinance::LoadFromFile(" + path + ")");
+    // Leaving the password prompt empty is the user's choice, not a fault.
+    if (showErrors && !noKey) Common::ShowErrorBox(error, "");
+  }
+  return result;
+}
+
+bool TFinance::ReadFileData(const QVString& path, const QVString& key, QVPropertyVector& rows, QVString& error,
+                            QVProperty& header) {
+  error.clear();
+  const std::string ext = QVUtil::GetFileExt(path);
+  std::string content;
+  if (ext == "XLS") {
+    const char* text = nullptr;
+    if (pExcelLoad) {
+      const std::string dataDir = TLocalFile().GetDataDir();
+      text = pExcelLoad("SALY", path.c_str(), dataDir.c_str());
+    }
+    if (!text) {
+      error = Common::GetMessageText("QVFR010", false);
+      return false;
+    }
+    content = text;  // the library keeps its text; a copy is all we hold
+  } else {
+    FinanceBuffer buffer(pFreeBuffer, "TFinance::ReadFileData(" + path + ")");
+    char err[kErrorSize] = {};
+    bool read = pReadFile(path.c_str(), buffer.Address(), key.c_str(), err, "000", "", readVersion);
+    if (!read) {
+      error = ErrorText(err);
+      if (ext == "BEF") read = pReadBefFile(path.c_str(), buffer.Address());
+      if (read) error.clear();
+    }
+    if (!read) return false;
+    content = buffer.Text();
+  }
+
+  RecordText::ParseHeaderAndRows(content, rows, header, " ;", "\r\n");
+  if (rows.size() > static_cast<size_t>(kMaxRows)) {
+    error = Common::GetMessageText("QVFR011 " + std::to_string(kMaxRows), false);
+    return false;
+  }
+  return true;
+}
+
+QVString TFinance::GetKey(const QVString& path, const QVString& owner) {
+  const std::string location = "TFinance::GetKey(" + path + ")";
+  const std::string ownerNo = owner.empty() ? TUserInfo().GetIcNo() : std::string(owner);
+
+  struct KeyBuffer {
+    char bytes[kKeySize] = {};
+    ~KeyBuffer() { Wipe(bytes, sizeof bytes); }
+  } material;
+  int length = 0;
+  char err[kErrorSize] = {};
+  if (!pGetKeyData(path.c_str(), ownerNo.c_str(), material.bytes, &length, err)) {
+    Log::Error(ErrorText(err), location);
+    return "";
+  }
+  // The library reports the material's full length: more than the buffer
+  // holds means the key is cut, and a cut key is no key.
+  if (length < 0 || length > kKeySize) {
+    Log::Error("pGetKeyData returned a key length of " + std::to_string(length) + ", outside its buffer", location);
+    return "";
+  }
+
+  char value[kHeadValueSize] = {};
+  const int valueLength = pGetHeadFld(path.c_str(), "#VER", value);
+  if (valueLength <= 0) {
+    Log::Error("pGetHeadFld failed", location);
+    return "";
+  }
+  if (valueLength > kHeadValueSize) {
+    Log::Error("pGetHeadFld returned a value length of " + std::to_string(valueLength) + ", outside its buffer",
+               location);
+    return "";
+  }
+  const std::string version(value, valueLength);
+  Log::Info("pGetHeadFld returned file version:" + version, location);
+
+  QVString key;
+  if (version >= "021") {
+    key.assign(material.bytes, length);
+    return key;
+  }
+
+  // Older files hold the key enciphered for the user's private key.
+  std::uint8_t* out = nullptr;
+  std::int32_t outLength = 0;
+  bool deciphered = false;
+  try {
+    if (g_VUDivod && g_VUDivod->pPrivateKeyDecrypt)
+      deciphered = g_VUDivod->pPrivateKeyDecrypt(reinterpret_cast<const std::uint8_t*>(material.bytes), length, &out,
+                                                 &outLength) != 0;
+  } catch (const TException& e) {
+    Log::Error(e.Message, location);
+  }
+  if (deciphered && out) key.assign(reinterpret_cast<const char*>(out), std::max<std::int32_t>(outLength, 0));
+  if (out) g_VUDivod->pFreeBuffer(out);
+  if (!deciphered || !out) Log::Error("g_VUDivod->pPrivateKeyDecrypt failed", location);
+  return key;
+}

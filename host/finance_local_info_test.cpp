@@ -1,0 +1,200 @@
+#include "host/finance_local_info.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "client/kv/kv.h"
+#include "client/tally/tally.h"
+#include "client/txr/txr.h"
+#include "core/base64.h"
+#include "host/finance.h"
+#include "host/kv.h"
+#include "host/library_binding.h"
+#include "host/sys_info.h"
+#include "platform/desktop/desktop.h"
+#include "platform/win32/libraries.h"
+#include "platform/win32/registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace tally = kst_client::tally;
+using kst_client::kv::Data;
+
+constexpr const char* kModuleKey = "SOFTWARE\\ZRK\\Kestrum";
+constexpr const char* kApplicationKey = "SOFTWARE\\ZRK\\Quovan\\Application";
+constexpr const char* kPassword = "Rl3ps9%Wextunoa";
+constexpr const char* kSuffix = "kstinfo8";
+constexpr const char* kIcNo = "110101198001010011";
+
+class SaveLocalInfoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kst_client::RegisterKv();
+    KV::Instance(LoadLibraryA("kv.dll"));
+    kst::txr::Register();
+    EasyCom::LoadTxr("txr.dll");
+    kst::txr::SetCharset(936);
+    tally::Register();
+    kst::registry::CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Quovan\\Business");
+    kst::registry::SetString(HKEY_LOCAL_MACHINE, kModuleKey, "LocalInfoPassword", kPassword);
+    kst::registry::SetString(HKEY_LOCAL_MACHINE, kModuleKey, "BackupKeySuffix", kSuffix);
+    kst::registry::SetString(HKEY_LOCAL_MACHINE, kApplicationKey, "GlobalKey", "G7f3a");
+
+    dir_ = fs::temp_directory_path() / ("finance_info_" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "sys");
+    fs::create_directories(dir_ / "data");
+    Data().SetItem("SYS:BASE:APPNAM", "Quovan");
+    Data().SetItem("SYS:USER:ICNO", kIcNo);
+    Data().SetItem("SYS:LOCALFILE:SYSDATADIR", Path("sys") + "\\");
+    Data().SetItem("SYS:LOCALFILE:LOCALINFO", Path("data") + "\\localinfo.dat");
+    Data().SetText("SYS:LOCALFILE:LOCALINFODATA", "[HKRECVINFO]\r\nCRTSQN=1 ;CRTACC=012-345\r\n");
+    Data().SetRecordField("SYS:BASE:LOGCFG", "ID", "HK01");
+    Data().SetRecordField("SYS:BASE:LOGCFG", "LOGPATH", Path("kestrum.log"));
+    Data().SetRecordField("SYS:BASE:LOGCFG", "PASSWORD", "");
+    Data().SetRecordField("SYS:BASE:LOGCFG", "MAXSIZE", "1000000");
+    finance_ = std::make_unique<TFinance>(LoadLibraryA("Tally.Dll"), nullptr, "Quovan");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string MainFile() const { return Path("data") + "\\localinfo.dat"; }
+  std::string BackupFile() const { return Path("sys") + "\\info-bak.einf"; }
+
+  // The content of a saved file, read back through the library with the key.
+  std::string ReadBack(const std::string& path, const std::string& key) {
+    char* out = nullptr;
+    char error[TFinance::kErrorSize] = {};
+    if (!finance_->pReadFile(path.c_str(), &out, key.c_str(), error, "000", "", finance_->readVersion))
+      return "unreadable: " + std::string(error);
+    std::string text = out;
+    finance_->pFreeBuffer(out);
+    return text;
+  }
+
+  std::vector<tally::Call> Saves() const {
+    std::vector<tally::Call> saves;
+    for (const auto& call : tally::Calls())
+      if (call.ordinal == 8) saves.push_back(call);
+    return saves;
+  }
+
+  std::string Log() const {
+    std::ifstream in(Path("kestrum.log"), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str(), out;
+    for (size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2)
+      out += Base64::Decode(text.substr(pos, end - pos)) + "\n";
+    return out;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<TFinance> finance_;
+};
+
+TEST_F(SaveLocalInfoTest, StoreGoesToBackupAndMainFileUnderTheirKeys) {
+  const std::string data = TLocalInfo().GetData();
+  ASSERT_TRUE(Finance::SaveLocalInfo(finance_.get(), true));
+
+  const auto saves = Saves();
+  ASSERT_EQ(saves.size(), 2u);
+  EXPECT_EQ(saves[0].path, BackupFile());
+  EXPECT_EQ(saves[0].owner, "");
+  EXPECT_EQ(saves[1].path, MainFile());
+  EXPECT_EQ(saves[1].owner, kIcNo);
+  for (const auto& save : saves) {
+    EXPECT_EQ(save.sys, "000");
+    EXPECT_EQ(save.type, "LOCALINFO");
+    EXPECT_EQ(save.version, 21);
+  }
+  EXPECT_EQ(ReadBack(BackupFile(), std::string("G7f3a") + kSuffix), data);
+  EXPECT_EQ(ReadBack(MainFile(), kPassword), data);
+
+  const std::string log = Log();
+  EXPECT_NE(log.find("[INFO][Finance::SaveLocalInfo]Saving loacal info, size is " + std::to_string(data.size()) +
+                     " byte(s)."),
+            std::string::npos);
+  EXPECT_EQ(log.find(kPassword), std::string::npos);
+  EXPECT_EQ(log.find(kSuffix), std::string::npos);
+  EXPECT_EQ(log.find("G7f3a"), std::string::npos);
+}
+
+TEST_F(SaveLocalInfoTest, UserWithoutIcNumberSavesUnderTheNeutralOwner) {
+  Data().SetItem("SYS:USER:ICNO", "");
+  ASSERT_TRUE(Finance::SaveLocalInfo(finance_.get(), false));
+  EXPECT_EQ(Saves().back().owner, "0000000000");
+}
+
+TEST_F(SaveLocalInfoTest, BackupKeyIsGlobalKeyAndSuffix) {
+  EXPECT_EQ(Finance::GetBackupKey(), std::string("G7f3a") + kSuffix);
+  Data().SetItem("SYS:BASE:APPNAM", "Elsewhere");
+  EXPECT_EQ(Finance::GetBackupKey(), kSuffix);
+
+  kst::registry::SetString(HKEY_LOCAL_MACHINE, kModuleKey, "BackupKeySuffix", "");
+  try {
+    Finance::GetBackupKey();
+    FAIL() << "missing suffix, nothing thrown";
+  } catch (const TException& e) {
+    EXPECT_NE(e.Message.find("BackupKeySuffix"), std::string::npos);
+  }
+}
+
+TEST_F(SaveLocalInfoTest, FailedBackupIsLoggedAndTheMainFileStillWritten) {
+  struct Case {
+    const char* name;
+    const char* sys_data_dir;  // null keeps the folder
+    const char* suffix;        // null keeps the setting
+    const char* logged;
+  } cases[] = {
+      {"backup folder missing", "gone", nullptr, "was not saved: "},
+      {"backup key setting missing", nullptr, "", "BackupKeySuffix"},
+  };
+  for (const auto& c : cases) {
+    if (c.sys_data_dir) Data().SetItem("SYS:LOCALFILE:SYSDATADIR", Path(c.sys_data_dir) + "\\");
+    if (c.suffix) kst::registry::SetString(HKEY_LOCAL_MACHINE, kModuleKey, "BackupKeySuffix", c.suffix);
+    fs::remove(MainFile());
+    EXPECT_TRUE(Finance::SaveLocalInfo(finance_.get(), true)) << c.name;
+    EXPECT_TRUE(fs::exists(fs::path(Path("data")) / "localinfo.dat")) << c.name;
+    EXPECT_NE(Log().find("[ERROR][Finance::SaveLocalInfo]The backup"), std::string::npos) << c.name;
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << c.name;
+    EXPECT_TRUE(kst::desktop::MessageBoxes().empty()) << c.name;
+  }
+}
+
+TEST_F(SaveLocalInfoTest, FailedMainFileIsFalseLoggedAndShownWhenAsked) {
+  struct Case {
+    const char* name;
+    bool show;
+    bool missing_password;
+  } cases[] = {
+      {"library refuses, silent", false, false},
+      {"library refuses, shown", true, false},
+      {"password setting missing, shown", true, true},
+  };
+  for (const auto& c : cases) {
+    kst::desktop::ClearRecord();
+    Data().SetItem("SYS:LOCALFILE:LOCALINFO", Path(c.missing_password ? "data" : "gone") + "\\localinfo.dat");
+    if (c.missing_password) kst::registry::SetString(HKEY_LOCAL_MACHINE, kModuleKey, "LocalInfoPassword", "");
+    const size_t saves = Saves().size();
+    EXPECT_FALSE(Finance::SaveLocalInfo(finance_.get(), c.show)) << c.name;
+    // Without its password the main file is not even attempted.
+    EXPECT_EQ(Saves().size() - saves, c.missing_password ? 1u : 2u) << c.name;
+    const auto boxes = kst::desktop::MessageBoxes();
+    ASSERT_EQ(boxes.size(), c.show ? 1u : 0u) << c.name;
+    if (c.show) {
+      EXPECT_EQ(boxes[0].caption, "") << c.name;
+      EXPECT_NE(Log().find("[ERROR][Finance::SaveLocalInfo]" + boxes[0].text + "\n"), std::string::npos) << c.name;
+      if (c.missing_password) {
+        EXPECT_NE(boxes[0].text.find("LocalInfoPassword"), std::string::npos);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "platform/qvctl/qv_combo_box_ex.h"
+
+KST_VCL_CLASS_INFO(TQVComboBoxEx, TComboBox)

@@ -1,0 +1,3 @@
+#include "platform/qvctl/qv_edit.h"
+
+KST_VCL_CLASS_INFO(TQVEdit, TEdit)

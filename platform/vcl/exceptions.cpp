@@ -1,0 +1,6 @@
+#include "platform/vcl/exceptions.h"
+
+KST_VCL_CLASS_INFO(Exception, TObject)
+KST_VCL_CLASS_INFO(EListError, Exception)
+KST_VCL_CLASS_INFO(EComponentError, Exception)
+KST_VCL_CLASS_INFO(EInvalidOperation, Exception)

@@ -1,0 +1,51 @@
+#include "platform/vcl/strings.h"
+
+#include <algorithm>
+
+#include "platform/vcl/exceptions.h"
+
+KST_VCL_CLASS_INFO(TStrings, TPersistent)
+
+void TStrings::CheckIndex(int index, int limit) const {
+  if (index < 0 || index > limit) throw EListError::OutOfBounds(index);
+}
+
+const std::string& TStrings::Strings(int index) const {
+  CheckIndex(index, Count() - 1);
+  return items_[static_cast<size_t>(index)];
+}
+
+int TStrings::IndexOf(const std::string& text) const {
+  auto it = std::find(items_.begin(), items_.end(), text);
+  return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+}
+
+int TStrings::Add(const std::string& text) {
+  Insert(Count(), text);
+  return Count() - 1;
+}
+
+void TStrings::Insert(int index, const std::string& text) {
+  CheckIndex(index, Count());
+  items_.insert(items_.begin() + index, text);
+  Inserted(index);
+}
+
+void TStrings::Delete(int index) {
+  CheckIndex(index, Count() - 1);
+  items_.erase(items_.begin() + index);
+  Deleted(index);
+}
+
+void TStrings::Clear() {
+  items_.clear();
+  Cleared();
+}
+
+void TStrings::Assign(const TStrings& source) {
+  if (&source == this) return;
+  BeginUpdate();
+  Clear();
+  for (const std::string& text : source.items_) Add(text);
+  EndUpdate();
+}

@@ -1,0 +1,53 @@
+// Stand-in for the class library's TStrings: an ordered list of texts, as the
+// items of a combo box or list box hold them.
+//
+// Indexes count from 0; an index outside the list raises EListError ("List
+// index out of bounds (n)") and changes nothing. Insert accepts Count() as
+// the end. IndexOf compares whole texts byte for byte. BeginUpdate and
+// EndUpdate bracket a batch of changes; they nest, and on the headless
+// desktop they only count.
+//
+// A control that shows the list derives from it and is told of each change
+// through the protected hooks, after the change.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/persistent.h"
+
+class TStrings : public TPersistent {
+  KST_VCL_CLASS(TStrings)
+
+  TStrings() = default;
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  const std::string& Strings(int index) const;
+  const std::string& operator[](int index) const { return Strings(index); }
+  int IndexOf(const std::string& text) const;
+
+  // Returns the new item's index.
+  int Add(const std::string& text);
+  void Insert(int index, const std::string& text);
+  void Delete(int index);
+  void Clear();
+  // The texts of source replace these (Clear, then Add one by one).
+  void Assign(const TStrings& source);
+
+  void BeginUpdate() { ++update_count_; }
+  void EndUpdate() {
+    if (update_count_ > 0) --update_count_;
+  }
+  int UpdateCount() const { return update_count_; }
+
+ protected:
+  virtual void Inserted(int index) {}
+  virtual void Deleted(int index) {}
+  virtual void Cleared() {}
+
+ private:
+  void CheckIndex(int index, int limit) const;
+
+  std::vector<std::string> items_;
+  int update_count_ = 0;
+};
