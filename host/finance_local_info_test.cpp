@@ -19,6 +19,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/registry.h"
+#include "tests/host_services_support.h"
 
 namespace {
 
@@ -35,11 +36,7 @@ constexpr const char* kIcNo = "110101198001010011";
 class SaveLocalInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kst_client::RegisterKv();
-    KV::Instance(LoadLibraryA("kv.dll"));
-    kst::txr::Register();
-    EasyCom::LoadTxr("txr.dll");
-    kst::txr::SetCharset(936);
+    kst_test::BindHostServicesAndLanguage();
     tally::Register();
     kst::registry::CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Quovan\\Business");
     kst::registry::SetString(HKEY_LOCAL_MACHINE, kModuleKey, "LocalInfoPassword", kPassword);

@@ -25,6 +25,7 @@
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/registry.h"
+#include "tests/host_services_support.h"
 
 namespace {
 
@@ -47,11 +48,7 @@ std::string FileText(const std::string& path) {
 class FinanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kst_client::RegisterKv();
-    KV::Instance(LoadLibraryA("kv.dll"));
-    kst::txr::Register();
-    EasyCom::LoadTxr("txr.dll");
-    kst::txr::SetCharset(936);
+    kst_test::BindHostServicesAndLanguage();
     kst::txr::SetMessage(936, "QVFR010", "cannot read");
     kst::txr::SetMessage(936, "QVFR011", "more than %1 rows");
     tally::Register();

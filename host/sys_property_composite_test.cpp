@@ -7,6 +7,7 @@
 #include "host/library_binding.h"
 #include "host/sys_property.h"
 #include "platform/win32/libraries.h"
+#include "tests/host_services_support.h"
 
 namespace {
 
@@ -15,11 +16,7 @@ using kst_client::kv::Data;
 class SysPropertyCompositeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kst_client::RegisterKv();
-    KV::Instance(LoadLibraryA("kv.dll"));
-    kst::txr::Register();
-    kst::txr::SetCharset(936);
-    EasyCom::LoadTxr("txr.dll");
+    kst_test::BindHostServicesAndLanguage();
   }
   void TearDown() override {
     EXPECT_EQ(kst_client::kv::Buffers().live, 0);

@@ -15,6 +15,7 @@
 #include "host/library_binding.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/win32/libraries.h"
+#include "tests/host_services_support.h"
 
 namespace {
 
@@ -39,10 +40,7 @@ const char* const kAuthorise = "BUSCOD=N20010 ;BUSMOD=00001 ;MODALS=Operate ;OPR
 class CommonRights : public ::testing::Test {
  protected:
   void SetUp() override {
-    kst_client::RegisterKv();
-    KV::Instance(LoadLibraryA("kv.dll"));
-    kst::txr::Register();
-    EasyCom::LoadTxr("txr.dll");
+    kst_test::BindHostServicesAndLanguage();
     LogIn(User{});
   }
 

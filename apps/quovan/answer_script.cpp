@@ -4,15 +4,10 @@
 
 #include "client/txr/txr_text.h"
 #include "platform/win32/message_box.h"
+#include "apps/quovan/script_text.h"
 
 namespace quovan {
 namespace {
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 bool AllDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() < 6;
@@ -38,11 +33,11 @@ ParsedScript ParseAnswerScript(const std::string& text) {
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
-    line = Trim(line);
+    line = TrimLine(line);
     if (line.empty() || line[0] == '#') continue;
     const auto space = line.find_first_of(" \t");
     const std::string word = line.substr(0, space);
-    const std::string rest = space == std::string::npos ? "" : Trim(line.substr(space));
+    const std::string rest = space == std::string::npos ? "" : TrimLine(line.substr(space));
     auto bad = [&](const std::string& why) { return ParsedScript{{}, "line " + std::to_string(number) + ": " + why}; };
     if (word == "box") {
       const int button = ButtonByName(rest);
@@ -55,7 +50,7 @@ ParsedScript ParseAnswerScript(const std::string& text) {
       const auto last = rest.find_last_of(" \t");
       if (last != std::string::npos && AllDigits(rest.substr(last + 1))) {
         filter_index = static_cast<DWORD>(std::stoul(rest.substr(last + 1)));
-        path = Trim(rest.substr(0, last));
+        path = TrimLine(rest.substr(0, last));
       }
       parsed.answers.push_back(kst::desktop::DialogAnswer{true, path, filter_index});
     } else if (word == "cancel" && rest.empty()) {

@@ -5,15 +5,10 @@
 
 #include "client/txr/txr_text.h"
 #include "platform/win32/registry.h"
+#include "apps/quovan/script_text.h"
 
 namespace quovan {
 namespace {
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 HKEY RootByName(const std::string& name) {
   static const std::pair<const char*, HKEY> roots[] = {
@@ -45,7 +40,7 @@ SeedResult SeedRegistry(const std::string& text, int code_page) {
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
-    line = Trim(line);
+    line = TrimLine(line);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     auto bad = [&](const std::string& why) { return SeedResult{0, "line " + std::to_string(number) + ": " + why}; };
     if (line.front() == '[') {
@@ -60,7 +55,7 @@ SeedResult SeedRegistry(const std::string& text, int code_page) {
     const auto equals = line.find('=');
     if (equals == std::string::npos) return bad("a value is written Name = text");
     if (!root) return bad("a value before the first [key]");
-    values.push_back({root, path, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))});
+    values.push_back({root, path, TrimLine(line.substr(0, equals)), TrimLine(line.substr(equals + 1))});
   }
   SeedResult result;
   for (const Value& value : values) {
