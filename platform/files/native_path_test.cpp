@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -20,7 +23,7 @@ TEST(NativePath, BackslashesBecomeSlashes) {
 }
 
 TEST(WriteFileAtomic, ReplacesWholeAndLeavesNoTemporary) {
-  auto dir = std::filesystem::temp_directory_path() / "kst_atomic_test";
+  auto dir = std::filesystem::temp_directory_path() / ("kst_atomic_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::string path = (dir / "f.txt").string();
@@ -32,7 +35,7 @@ TEST(WriteFileAtomic, ReplacesWholeAndLeavesNoTemporary) {
 }
 
 TEST(WriteFileAtomic, FailureKeepsTheOldFile) {
-  auto dir = std::filesystem::temp_directory_path() / "kst_atomic_fail";
+  auto dir = std::filesystem::temp_directory_path() / ("kst_atomic_fail_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   EXPECT_FALSE(kst::WriteFileAtomic((dir / "missing" / "f.txt").string(), "x"));
   EXPECT_FALSE(kst::WriteFileAtomic("", "x"));
