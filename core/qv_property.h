@@ -20,6 +20,7 @@
 #include "core/qv_containers.h"
 #include "core/qv_string.h"
 #include "core/qv_string_vector.h"
+#include "core/qv_text_constants.h"
 
 class QVStringBuffer;
 
@@ -79,8 +80,8 @@ class QVProperty : public QVMap<QVString, QVString> {
 
 // The two line-break escapes of record texts.
 namespace QVRecordEscape {
-inline constexpr std::string_view kCrLf = "<+Rx7Ytsc/>";
-inline constexpr std::string_view kLf = "<+Nx7Ytsc/>";
+inline constexpr std::string_view kCrLf = QVUtil::kCrLfEscape;
+inline constexpr std::string_view kLf = QVUtil::kLfEscape;
 // CR LF first, then every remaining LF; a lone CR stays.
 std::string Escape(std::string_view value);
 // "<+Rx7Ytsc/>" to CR LF first, then "<+Nx7Ytsc/>" to LF.

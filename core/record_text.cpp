@@ -2,25 +2,26 @@
 
 #include "core/qv_property.h"
 #include "core/qv_property_vector.h"
-#include "core/string_util.h"
 #include "core/t_string_buffer.h"
 
 namespace RecordText {
 
 namespace {
 
-const std::string& CrLfEscape() {
-  static const std::string text(kCrLfEscape);
-  return text;
-}
-
-const std::string& LfEscape() {
-  static const std::string text(kLfEscape);
-  return text;
-}
-
-std::string Unescape(const std::string& text) {
-  return StringUtil::ReplaceAll(StringUtil::ReplaceAll(text, CrLfEscape(), "\r\n"), LfEscape(), "\n");
+// A text that starts with "#" carries one header line before its rows. Splits
+// it off; false when that line has no end, and then nothing is to be read.
+bool SplitHeader(const std::string& text, const std::string& record_separator, bool& has_header,
+                 std::string& header_line, std::string& body) {
+  has_header = !text.empty() && text[0] == '#';
+  if (!has_header) {
+    body = text;
+    return true;
+  }
+  size_t end = record_separator.empty() ? std::string::npos : text.find(record_separator);
+  if (end == std::string::npos) return false;
+  header_line = end > 1 ? text.substr(1, end - 1) : std::string();
+  body = text.substr(end + record_separator.size());
+  return true;
 }
 
 }  // namespace
@@ -28,7 +29,7 @@ std::string Unescape(const std::string& text) {
 std::string JoinEscaped(const std::vector<std::string>& items, const std::string& separator, bool trailing) {
   TStringBuffer buffer(5120, 3072);
   for (size_t i = 0; i < items.size(); ++i) {
-    buffer.AppendText(StringUtil::ReplaceAll(StringUtil::ReplaceAll(items[i], "\r\n", CrLfEscape()), "\n", LfEscape()));
+    buffer.AppendText(QVRecordEscape::Escape(items[i]));
     if (i + 1 < items.size()) buffer.AppendText(separator);
   }
   if (trailing) buffer.AppendText(separator);
@@ -50,10 +51,10 @@ void SplitUnescape(const std::string& text, const std::string& separator, std::v
   size_t start = 0;
   if (!separator.empty()) {
     for (size_t pos; (pos = text.find(separator, start)) != std::string::npos; start = pos + separator.size()) {
-      pieces.push_back(Unescape(text.substr(start, pos - start)));
+      pieces.push_back(QVRecordEscape::Unescape(text.substr(start, pos - start)));
     }
   }
-  pieces.push_back(Unescape(text.substr(start)));
+  pieces.push_back(QVRecordEscape::Unescape(text.substr(start)));
 }
 
 void ParseRecord(const std::string& text, Property& record, const std::string& separator) {
@@ -85,15 +86,10 @@ void ParseHeaderAndRecords(const std::string& text, VecProperty& rows, Property&
                            const std::string& field_separator, const std::string& record_separator) {
   rows.clear();
   header.clear();
-  std::string body;
-  if (!text.empty() && text[0] == '#') {
-    size_t end = record_separator.empty() ? std::string::npos : text.find(record_separator);
-    if (end == std::string::npos) return;
-    ParseRecord(end > 1 ? text.substr(1, end - 1) : std::string(), header, field_separator);
-    body = text.substr(end + record_separator.size());
-  } else {
-    body = text;
-  }
+  std::string header_line, body;
+  bool has_header = false;
+  if (!SplitHeader(text, record_separator, has_header, header_line, body)) return;
+  if (has_header) ParseRecord(header_line, header, field_separator);
   ParseRecords(body, rows, field_separator, record_separator);
 }
 
@@ -101,15 +97,10 @@ void ParseHeaderAndRows(const std::string& text, QVPropertyVector& rows, QVPrope
                         const std::string& field_separator, const std::string& record_separator) {
   rows.clear();
   header.clear();
-  std::string body;
-  if (!text.empty() && text[0] == '#') {
-    size_t end = record_separator.empty() ? std::string::npos : text.find(record_separator);
-    if (end == std::string::npos) return;
-    if (end > 1) header.ParseFields(text.substr(1, end - 1), field_separator);
-    body = text.substr(end + record_separator.size());
-  } else {
-    body = text;
-  }
+  std::string header_line, body;
+  bool has_header = false;
+  if (!SplitHeader(text, record_separator, has_header, header_line, body)) return;
+  if (!header_line.empty()) header.ParseFields(header_line, field_separator);
   rows.Parse(body, field_separator, record_separator, true);
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "core/qv_text_constants.h"
 
 class QVProperty;
 class QVPropertyVector;
@@ -30,8 +31,8 @@ using MapVecProperty = std::map<std::string, VecProperty>;
 namespace RecordText {
 
 // The two line-break escapes of every record text.
-inline constexpr std::string_view kCrLfEscape = "<+Rx7Ytsc/>";  // CR LF
-inline constexpr std::string_view kLfEscape = "<+Nx7Ytsc/>";    // LF
+inline constexpr std::string_view kCrLfEscape = QVUtil::kCrLfEscape;  // CR LF
+inline constexpr std::string_view kLfEscape = QVUtil::kLfEscape;      // LF
 
 // Items joined by separator, CR LF in each written as kCrLfEscape and then LF
 // as kLfEscape (a lone CR stays); trailing adds one more separator.
