@@ -2,11 +2,10 @@
 
 
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "core/base64.h"
+#include "core/qv_file.h"
 #include "core/string_util.h"
 #include "core/t_exception.h"
 #include "core/utility_illegal_chars.h"
@@ -23,23 +22,12 @@ Log::SymEncryptEntry (*g_locator)() = nullptr;
 
 std::string Field(const char* name) { return SysCommand::GetItemField(kConfig, name); }
 
-// The file's bytes, or false when it cannot be opened.
-bool ReadWhole(const std::string& path, std::string& bytes) {
-  std::ifstream in(kst::NativePath(path), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  bytes = ss.str();
-  return !in.bad();
-}
-
-
 // The trimming step; a field the host refuses throws, which ends the write.
 void TrimOrThrow() {
   const std::string path = Field("LOGPATH");
   const std::uint32_t max_size = static_cast<std::uint32_t>(StringUtil::StrToInt(Field("MAXSIZE")));
-  std::string bytes;
-  if (!ReadWhole(path, bytes) || bytes.size() <= max_size) return;
+  QVString bytes;
+  if (!QVUtil::ReadFile(path, bytes) || bytes.size() <= max_size) return;
   const size_t cr = bytes.find('\r', max_size / 2);
   if (cr == std::string::npos) return;
   const size_t keep = cr + 2;  // past the CR and the LF after it
