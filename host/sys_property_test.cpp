@@ -11,13 +11,13 @@
 #include "client/kv/kv_property_files.h"
 #include "client/txr/txr.h"
 #include "client/vudivod/vudivod.h"
-#include "comm/vu_divod.h"
 #include "core/chinese_literal.h"
 #include "core/t_ini.h"
 #include "core/t_ini_plus.h"
 #include "host/kv.h"
 #include "host/library_binding.h"
 #include "host/sys_command.h"
+#include "host/vu_divod.h"
 #include "platform/win32/libraries.h"
 
 namespace {

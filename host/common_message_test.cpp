@@ -4,10 +4,10 @@
 #include "core/chinese_literal.h"
 #include "core/t_ini.h"
 #include "core/t_ini_plus.h"
+#include "host/common_message_box.h"
+#include "host/common_message_text.h"
 #include "host/library_binding.h"
 #include "platform/desktop/desktop.h"
-#include "ui/common_message_box.h"
-#include "ui/common_message_text.h"
 
 namespace {
 

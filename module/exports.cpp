@@ -1,4 +1,4 @@
-#include "host/exports.h"
+#include "module/exports.h"
 
 #include <cstring>
 #include <exception>
@@ -7,11 +7,11 @@
 #include "core/string_util.h"
 #include "core/t_exception.h"
 #include "hk/services/hk_common_web.h"
-#include "host/init_dll.h"
+#include "host/common_rights.h"
 #include "host/log.h"
 #include "host/sys_info.h"
+#include "module/init_dll.h"
 #include "platform/vcl/exceptions.h"
-#include "ui/common_rights.h"
 
 namespace {
 
