@@ -108,7 +108,7 @@ TEST_F(StartUp, EachFailingStepShowsItsTextAndKeepsWhatWasMadeBefore) {
     kst::ResetProcessState();
     SetUp();
     for (const char* code : {"QVFR039", "QVFR037", "QVFR036", "QVMF108", "QVMF116", "QVMF117", "QVMF105"})
-      kst::txr::SetMessage(936, code, std::string("text of ") + code);
+      kst_client::txr::SetMessage(936, code, std::string("text of ") + code);
     c.arrange();
 
     EXPECT_EQ(InitModule(Kv()), -1);
