@@ -26,6 +26,9 @@ std::string Field(const char* name) { return SysCommand::GetItemField(kConfig, n
 void TrimOrThrow() {
   const std::string path = Field("LOGPATH");
   const std::uint32_t max_size = static_cast<std::uint32_t>(StringUtil::StrToInt(Field("MAXSIZE")));
+  // A size of 0 (also what "abc" or nothing reads as) is a wrong setting,
+  // not a request to cut the log at every line: the log is kept.
+  if (max_size == 0) return;
   QVString bytes;
   if (!QVUtil::ReadFile(path, bytes) || bytes.size() <= max_size) return;
   const size_t cr = bytes.find('\r', max_size / 2);
