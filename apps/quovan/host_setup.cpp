@@ -83,14 +83,15 @@ int CheckProfile(const std::string& profile, std::string* error) {
     std::error_code ec;
     fs::recursive_directory_iterator walk(root / folder, ec), end;
     for (; !ec && walk != end; walk.increment(ec))
-      if (!walk->is_directory()) files.push_back(walk->path());
+      if (std::error_code kind; !walk->is_directory(kind)) files.push_back(walk->path());
     if (ec && ec != std::errc::no_such_file_or_directory) {
       *error = (root / folder).string() + ": " + ec.message();
       return 0;
     }
   }
   for (const fs::path& file : files) {
-    if (file.filename() == "registry.txt" && !fs::exists(file)) continue;
+    std::error_code absent;
+    if (file.filename() == "registry.txt" && !fs::exists(file, absent)) continue;
     if (std::string why = WhyNotReadableFile(file.string()); !why.empty()) {
       *error = file.string() + ": " + why;
       return 0;

@@ -10,7 +10,8 @@
 // parameter tables into the property folder. PublishHandles gives the
 // module the libraries' handles and the main window as "SYS:BASEDLL:..."
 // items and returns the kv handle for InitModule. All of them report a
-// failure by false and an error text; none throws.
+// failure by false and an error text; none throws. CheckProfile comes
+// first: the others take a profile it has passed.
 //
 // HostWindow is the host application's main window ("SYS:BASEDLL:MAINAPP",
 // and "SYS:BASEDLL:MAINFORM" for the module manager). It answers message

@@ -191,12 +191,18 @@ TEST_F(QuovanRun, EachWebCommandOpensThePageItsMenuLineNames) {
 // say, and what the module's log must hold.
 TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
   const std::string long_name(300, 'n');
-  const auto table = [](const fs::path& profile) { return profile / "kv" / "tables" / "SYS.PROP.SYSPARAM.ini"; };
+  const std::string addresses = "kv/tables/SYS.PROP.SYSPARAM.ini";
+  struct Edit {
+    std::string file;         // in the profile
+    std::string start, line;  // the line that starts so becomes `line` ("": dropped)
+  };
   struct Row {
     const char* name;
-    // Prepares the row's folder (`root`, the shell's working folder for
-    // relative paths) and its copy of the profile; answers the arguments.
-    std::function<std::string(const fs::path& root, const fs::path& profile)> prepare;
+    std::string args = "14";
+    std::vector<Edit> edits = {};
+    // Anything else the row needs in its folder (`root`, where the shell
+    // runs) or its copy of the profile.
+    std::function<void(const fs::path& root, const fs::path& profile)> prepare = nullptr;
     int status = 0;
     std::vector<std::string> shown = {};
     std::vector<std::string> logged = {};
@@ -205,59 +211,48 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
     std::string machine = "machine";
   } rows[] = {
       {.name = "relative --machine and --script are read from the caller's folder",
-       .prepare =
-           [](const fs::path& root, const fs::path&) {
-             WriteAll(root / "answers.txt", "box ok\n");
-             return std::string("--machine here --script answers.txt 14");
-           },
+       .args = "--machine here --script answers.txt 14",
+       .prepare = [](const fs::path& root, const fs::path&) { WriteAll(root / "answers.txt", "box ok\n"); },
        .shown = {"[shell] open https://", "1 answer of the script not used"},
        .machine = "here"},
       {.name = "a backslash in --machine is refused, not split into two folders",
-       .prepare = [](const fs::path&, const fs::path&) { return std::string("--machine 'a\\b' 14"); },
+       .args = "--machine 'a\\b' 14",
        .status = 2,
        .shown = {"--machine takes a folder written with /, not \\: \"a\\b\""}},
       {.name = "an empty address section: nothing opens, the log says why",
-       .prepare =
-           [&table](const fs::path&, const fs::path& profile) {
-             for (const char* key : {"DEPOSIT", "REMIT", "NETBANK", "FEE", "AMOUNT", "TIME", "PERSONAL"})
-               ReplaceLine(table(profile), key, "");
-             return std::string("14");
-           },
+       .edits = {{addresses, "DEPOSIT", ""},
+                 {addresses, "REMIT", ""},
+                 {addresses, "NETBANK", ""},
+                 {addresses, "FEE", ""},
+                 {addresses, "AMOUNT", ""},
+                 {addresses, "TIME", ""},
+                 {addresses, "PERSONAL", ""}},
        .shown = {"CallFunc(\"14\")\n  (the module opened nothing; its log says why: quovan --read-log)\n  -> 0\n"},
        .logged = {"[ERROR][HKCommon::OpenBankWebPage]no page opened for DEPOSIT: SYS:PROP:SYSPARAM has no addresses "
                   "in [VIDOZEURL]"}},
       {.name = "a garbled address table: nothing opens, the log says why",
        .prepare =
-           [&table](const fs::path&, const fs::path& profile) {
-             WriteAll(table(profile), std::string("\x01\xff[[=\0garbage", 13));
-             return std::string("14");
+           [&addresses](const fs::path&, const fs::path& profile) {
+             WriteAll(profile / addresses, std::string("\x01\xff[[=\0garbage", 13));
            },
        .shown = {"(the module opened nothing; its log says why"},
        .logged = {"has no addresses in [VIDOZEURL]"}},
       {.name = "a missing key: nothing opens, the log names the key",
-       .prepare =
-           [&table](const fs::path&, const fs::path& profile) {
-             ReplaceLine(table(profile), "DEPOSIT", "");
-             return std::string("14");
-           },
+       .edits = {{addresses, "DEPOSIT", ""}},
        .shown = {"(the module opened nothing; its log says why"},
        .logged = {"[ERROR][HKCommon::OpenBankWebPage]no page opened: [VIDOZEURL] of SYS:PROP:SYSPARAM has no key "
                   "DEPOSIT"}},
       {.name = "an address that is not a web address: not opened, logged",
-       .prepare =
-           [&table](const fs::path&, const fs::path& profile) {
-             ReplaceLine(table(profile), "DEPOSIT", "DEPOSIT=C:\\Windows\\calc.exe");
-             return std::string("14");
-           },
+       .edits = {{addresses, "DEPOSIT", "DEPOSIT=C:\\Windows\\calc.exe"}},
        .shown = {"(the module opened nothing; its log says why"},
        .logged = {"[ERROR][Common::ShellOpen]not a web address, not opened: C:\\Windows\\calc.exe"}},
       {.name = "a command the user's rights do not allow is told as a refusal",
+       .args = "11 12",
        .prepare =
            [](const fs::path&, const fs::path& profile) {
              // An operator who may not authorise.
              WriteAll(profile / "kv" / "recordlists.txt",
                       "[SYS:USER:VPAUTY]\nBUSCOD=N20010 ;BUSMOD=00001 ;MODALS=x ;OPRSTP=BUSOPR\n");
-             return std::string("11 12");
            },
        .shown = {"CallFunc(\"11\")  (refused: the user's rights do not allow it; it is not in this user's menu)\n"
                  "  -> 0\n",
@@ -265,16 +260,12 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .logged = {"[ERROR][CallFunc]Command 11 refused: the user's rights do not allow it."},
        .not_shown = "CallFunc(\"11\")  (its window"},
       {.name = "a number beyond 32 bits is no command, not wrapped onto 14",
-       .prepare = [](const fs::path&, const fs::path&) { return std::string("4294967310 0x10000000E"); },
+       .args = "4294967310 0x10000000E",
        .shown = {"\"4294967310\": no such command (the number does not fit in 32 bits); not passed to the module\n",
                  "\"0x10000000E\": no such command (the number does not fit in 32 bits); not passed to the module\n"},
        .not_shown = "[shell]"},
       {.name = "a missing kv/items.txt is named, with the reason",
-       .prepare =
-           [](const fs::path&, const fs::path& profile) {
-             fs::remove(profile / "kv" / "items.txt");
-             return std::string("14");
-           },
+       .prepare = [](const fs::path&, const fs::path& profile) { fs::remove(profile / "kv" / "items.txt"); },
        .status = 2,
        .shown = {"kv/items.txt (the host's items of the profile): No such file or directory\n"},
        .not_shown = "PROPDIR"},
@@ -283,62 +274,46 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
            [](const fs::path&, const fs::path& profile) {
              fs::remove(profile / "kv" / "records.txt");
              fs::create_symlink(profile / "nowhere", profile / "kv" / "records.txt");
-             return std::string("14");
            },
        .status = 2,
        .shown = {"kv/records.txt: No such file or directory\n"}},
       {.name = "a machine folder name over 255 bytes: the folder and the reason",
-       .prepare = [&long_name](const fs::path&, const fs::path&) { return "--machine " + long_name + " 14"; },
+       .args = "--machine " + long_name + " 14",
        .status = 2,
        .shown = {"cannot create the machine folder /", long_name + ": File name too long\n"},
        .not_shown = "filesystem error"},
       {.name = "a profile name over 255 bytes: the folder and the reason",
-       .prepare = [&long_name](const fs::path&, const fs::path&) { return "--profile /tmp/" + long_name + " 14"; },
+       .args = "--profile /tmp/" + long_name + " 14",
        .status = 2,
        .shown = {"the profile folder /tmp/" + long_name + ": File name too long\n"},
        .not_shown = "filesystem error"},
       {.name = "a character set the language library lacks is refused",
-       .prepare =
-           [](const fs::path&, const fs::path& profile) {
-             ReplaceLine(profile / "txr" / "settings.txt", "Charset", "Charset=12345");
-             return std::string("14");
-           },
+       .edits = {{"txr/settings.txt", "Charset", "Charset=12345"}},
        .status = 2,
        .shown = {"txr/settings.txt: Charset=12345 is not 936, 950 or 437\n"}},
       {.name = "a log size that is no number is refused",
-       .prepare =
-           [](const fs::path&, const fs::path& profile) {
-             ReplaceLine(profile / "kv" / "records.txt", "MAXSIZE", "MAXSIZE = abc");
-             return std::string("14");
-           },
+       .edits = {{"kv/records.txt", "MAXSIZE", "MAXSIZE = abc"}},
        .status = 2,
        .shown = {"kv/records.txt: MAXSIZE=abc of SYS:BASE:LOGCFG is not a size in bytes"}},
       {.name = "a log size of 0 is refused",
-       .prepare =
-           [](const fs::path&, const fs::path& profile) {
-             ReplaceLine(profile / "kv" / "records.txt", "MAXSIZE", "MAXSIZE = 0");
-             return std::string("14");
-           },
+       .edits = {{"kv/records.txt", "MAXSIZE", "MAXSIZE = 0"}},
        .status = 2,
        .shown = {"kv/records.txt: MAXSIZE=0 of SYS:BASE:LOGCFG is not a size in bytes"}},
       {.name = "--script naming a folder is refused before the machine folder is touched",
-       .prepare = [](const fs::path&, const fs::path&) { return std::string("--script . 14"); },
+       .args = "--script . 14",
        .status = 2,
        .shown = {"the script .: it is a folder, not a file\n"}},
       {.name = "a missing --script is refused before the machine folder is touched",
-       .prepare = [](const fs::path&, const fs::path&) { return std::string("--script none.txt 14"); },
+       .args = "--script none.txt 14",
        .status = 2,
        .shown = {"the script none.txt: No such file or directory\n"}},
       {.name = "a missing --module is refused before the machine folder is touched",
-       .prepare = [](const fs::path&, const fs::path&) { return std::string("--module none.so 14"); },
+       .args = "--module none.so 14",
        .status = 2,
        .shown = {"the module library none.so: No such file or directory\n"}},
       {.name = "a --module that is no library is refused before the machine folder is touched",
-       .prepare =
-           [](const fs::path& root, const fs::path&) {
-             WriteAll(root / "text.so", "not a library");
-             return std::string("--module text.so 14");
-           },
+       .args = "--module text.so 14",
+       .prepare = [](const fs::path& root, const fs::path&) { WriteAll(root / "text.so", "not a library"); },
        .status = 2,
        .shown = {"the module library text.so: it is not a shared library\n"}},
   };
@@ -346,10 +321,11 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
   for (const Row& row : rows) {
     NewRoot("row" + std::to_string(index++));
     const fs::path profile = CopyOfDemoProfile();
+    for (const Edit& edit : row.edits) ReplaceLine(profile / edit.file, edit.start, edit.line);
+    if (row.prepare) row.prepare(root_, profile);
     machine_ = root_ / row.machine;
     // The row's arguments come last: a --machine or --profile there wins.
-    ShellRun run = Quovan("--machine machine --profile '" + profile.string() + "' " + row.prepare(root_, profile),
-                          "", root_);
+    ShellRun run = Quovan("--machine machine --profile '" + profile.string() + "' " + row.args, "", root_);
     EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.output;
     for (const std::string& text : row.shown)
       EXPECT_TRUE(Has(run.output, text)) << row.name << ": " << text << "\n" << run.output;
