@@ -2,6 +2,8 @@
 
 
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "core/base64.h"
@@ -29,6 +31,11 @@ void TrimOrThrow() {
   // A size of 0 (also what "abc" or nothing reads as) is a wrong setting,
   // not a request to cut the log at every line: the log is kept.
   if (max_size == 0) return;
+  // The size decides first, so a line costs no read of the file until a
+  // trim is due.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(kst::NativePath(path), error);
+  if (error || size <= max_size) return;
   QVString bytes;
   if (!QVUtil::ReadFile(path, bytes) || bytes.size() <= max_size) return;
   const size_t cr = bytes.find('\r', max_size / 2);
