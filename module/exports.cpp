@@ -11,6 +11,7 @@
 #include "host/log.h"
 #include "host/sys_info.h"
 #include "module/init_dll.h"
+#include "platform/process_state.h"
 #include "platform/vcl/exceptions.h"
 
 namespace {
@@ -102,6 +103,8 @@ __attribute__((constructor)) void OnLibraryLoad() { DllMain(nullptr, InitDll::kP
 
 __attribute__((destructor)) void OnLibraryUnload() {
   DllMain(nullptr, InitDll::kProcessDetach, statics_alive ? nullptr : &statics_alive);
+  // The library's code goes with it: no reset may point into it afterwards.
+  if (statics_alive) kst::UnregisterResetsOf(reinterpret_cast<const void*>(&OnLibraryUnload));
 }
 
 }  // namespace
