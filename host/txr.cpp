@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/message_code.h"
 #include "host/library_binding.h"
 
 namespace TXR {
@@ -41,8 +42,6 @@ class LibraryBuffer {
   FreeBufferFn release_;
   char* data_ = nullptr;
 };
-
-bool IsMessageCode(const std::string& text) { return text.size() == 7 || (text.size() > 7 && text[7] == ' '); }
 
 std::uint32_t ReadCount(const char* p) {
   const auto* b = reinterpret_cast<const unsigned char*>(p);
