@@ -30,6 +30,15 @@ class BlockBuffer {
     if (++count_ == capacity_) LinkBlock(growth_size_);
   }
   void Append(std::string_view text);
+  void AppendText(std::string_view text) { Append(text); }
+  BlockBuffer& operator<<(char c) {
+    AppendChar(c);
+    return *this;
+  }
+  BlockBuffer& operator<<(std::string_view text) {
+    Append(text);
+    return *this;
+  }
 
   std::string ToString() const;
   std::size_t Length() const;

@@ -10,23 +10,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "core/block_buffer.h"
 
 class QVStringBuffer : public BlockBuffer {
  public:
   QVStringBuffer(std::int32_t firstSize, std::int32_t growthSize) : BlockBuffer(firstSize, growthSize) {}
-
-  void AppendText(std::string_view text) { Append(text); }
-  QVStringBuffer& operator<<(char c) {
-    AppendChar(c);
-    return *this;
-  }
-  QVStringBuffer& operator<<(std::string_view text) {
-    Append(text);
-    return *this;
-  }
 
   // Blocks in the chain: 1 + the blocks linked after the first.
   std::int32_t GetBlockCount() const { return BlockCount(); }

@@ -8,9 +8,6 @@
 // it has no clear operation other than Init: use one buffer per text.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "core/block_buffer.h"
 
 class TStringBuffer : public BlockBuffer {
@@ -20,16 +17,6 @@ class TStringBuffer : public BlockBuffer {
   // Starts afresh: releases any blocks held, then allocates the first block.
   // Sizes below one byte count as one.
   void Init(int first_size, int growth_size) { Reset(first_size, growth_size); }
-
-  void AppendText(std::string_view text) { Append(text); }
-  TStringBuffer& operator<<(char c) {
-    AppendChar(c);
-    return *this;
-  }
-  TStringBuffer& operator<<(std::string_view text) {
-    Append(text);
-    return *this;
-  }
 
   // Blocks linked after the first one (the tail included).
   int ExtraBlocks() const { return BlockCount() - 1; }
