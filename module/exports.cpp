@@ -15,8 +15,8 @@
 
 namespace {
 
-// The windows of commands 1 to 13 come with the issues that build them; until
-// then their routines say so in the log and open nothing.
+// A command whose window this build does not hold says so in the log and
+// opens nothing.
 void WindowNotBuilt(const char* window) {
   Log::Info(std::string("The window ") + window + " is not part of this build.", "CallFunc");
 }
