@@ -87,7 +87,10 @@ void Write(const std::string& text) {
     TrimOrThrow();
     const std::string id = Field("ID");
     const std::string path = Field("LOGPATH");
-    const std::string line = "[" + Stamp() + "][" + id + "]" + text;
+    const std::string stamp = Stamp();
+    std::string line;
+    line.reserve(stamp.size() + id.size() + text.size() + 4);
+    line.append("[").append(stamp).append("][").append(id).append("]").append(text);
     // Enciphered before the file is touched: a line that cannot be
     // enciphered is dropped, never written in the clear.
     const std::string stored = Base64::Encode(Encrypt(line)) + "\r\n";

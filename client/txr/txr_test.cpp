@@ -10,6 +10,7 @@
 #include <set>
 
 #include "client/txr/txr_text.h"
+#include "core/chinese_literal.h"
 #include "platform/win32/libraries.h"
 
 namespace {
@@ -102,6 +103,23 @@ TEST_F(Txr, GbBig5ConversionsKeepTheLength) {
   Bind<FreeFn>("FreeBuffer")(buf);
   EXPECT_EQ(kst_client::txr::GbToBig5SameLength("\x80\xB9\xFA\xB9"), "?\xB0\xEA?");
   EXPECT_EQ(kst_client::txr::OutstandingBuffers(), 0);
+}
+
+// Characters both scripts write alike have nothing to become; the others
+// take their usual other form.
+TEST_F(Txr, GbBig5ConversionsChangeOnlyWhatTheOtherScriptWritesOtherwise) {
+  struct Row {
+    const char* name;
+    std::string gbk, big5;
+  } rows[] = {
+      {"same in both", GBK("俱沉著藉姊阪舍杆喂挽漓箝跤"), BIG5("俱沉著藉姊阪舍杆喂挽漓箝跤")},
+      {"club", GBK("俱乐部"), BIG5("俱樂部")},
+      {"country", GBK("国家"), BIG5("國家")},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(kst_client::txr::GbToBig5SameLength(row.gbk), row.big5) << row.name;
+    EXPECT_EQ(kst_client::txr::Big5ToGbSameLength(row.big5), row.gbk) << row.name;
+  }
 }
 
 TEST_F(Txr, FormTextsComeAsLengthPrefixedTriples) {

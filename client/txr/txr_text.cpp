@@ -1,6 +1,6 @@
 #include "client/txr/txr_text.h"
 
-#include <unicode/translit.h>
+#include <opencc/opencc.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
@@ -44,16 +44,26 @@ std::string Encode(int code_page, const icu::UnicodeString& text, bool strict, b
   return out;
 }
 
-// The transliterators live for the process: they hold no state of a call.
-icu::Transliterator& Translit(bool to_traditional) {
-  static std::unique_ptr<icu::Transliterator> hant, hans;
-  auto& slot = to_traditional ? hant : hans;
-  if (!slot) {
-    UErrorCode status = U_ZERO_ERROR;
-    slot.reset(icu::Transliterator::createInstance(to_traditional ? "Hans-Hant" : "Hant-Hans", UTRANS_FORWARD, status));
-    if (U_FAILURE(status) || !slot) throw std::runtime_error("txr: no transliterator");
-  }
-  return *slot;
+// Simplified <-> traditional through OpenCC's conversions: a character both
+// scripts write alike has nothing to become and stays as it is. The
+// converters live for the process: they hold no state of a call.
+std::string ConvertUtf8(bool to_traditional, const std::string& utf8) {
+  static const opencc_t hant = opencc_open(KST_OPENCC_DATA "/s2t.json");
+  static const opencc_t hans = opencc_open(KST_OPENCC_DATA "/t2s.json");
+  const opencc_t converter = to_traditional ? hant : hans;
+  if (converter == reinterpret_cast<opencc_t>(-1)) throw std::runtime_error("txr: no OpenCC configuration");
+  char* converted = opencc_convert_utf8(converter, utf8.data(), utf8.size());
+  if (!converted) throw std::runtime_error("txr: OpenCC conversion failed");
+  std::string out(converted);
+  opencc_convert_utf8_free(converted);
+  return out;
+}
+
+void Convert(bool to_traditional, icu::UnicodeString& text) {
+  std::string utf8;
+  text.toUTF8String(utf8);
+  const std::string converted = ConvertUtf8(to_traditional, utf8);
+  text = icu::UnicodeString::fromUTF8(icu::StringPiece(converted.data(), static_cast<int32_t>(converted.size())));
 }
 
 // One character at a time, so every two-byte character stays two bytes.
@@ -76,7 +86,7 @@ std::string SameLength(std::string_view in, int from_cp, int to_cp, bool to_trad
     icu::UnicodeString ch = Decode(from_cp, in.substr(i, 2), true, &ok);
     std::string bytes;
     if (ok) {
-      Translit(to_traditional).transliterate(ch);
+      Convert(to_traditional, ch);
       bytes = Encode(to_cp, ch, true, &ok);
     }
     out += (ok && bytes.size() == 2) ? bytes : std::string("??");
@@ -114,7 +124,7 @@ std::string Big5ToGbSameLength(std::string_view big5) { return SameLength(big5, 
 
 std::string GbToBig5Text(std::string_view gbk) {
   icu::UnicodeString text = Decode(936, gbk, false, nullptr);
-  Translit(true).transliterate(text);
+  Convert(true, text);
   return Encode(950, text, false, nullptr);
 }
 

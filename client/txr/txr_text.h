@@ -6,7 +6,8 @@
 // "windows-950-2000" converters (the home platform's own tables). The GB <->
 // Big5 conversions keep the byte length: every two-byte character becomes
 // one two-byte character of the other code page ("??" when it has none), and
-// every single byte stays a single byte.
+// every single byte stays a single byte. Simplified <-> traditional follows
+// OpenCC's tables; a character both scripts write alike stays as it is.
 #pragma once
 
 #include <string>
