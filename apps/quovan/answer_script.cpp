@@ -19,14 +19,7 @@ std::string ToCodePage(const std::string& utf8, int code_page) {
 
 }  // namespace
 
-int ButtonByName(const std::string& name) {
-  static const std::pair<const char*, int> buttons[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT},
-                                                        {"retry", IDRETRY}, {"ignore", IDIGNORE}, {"yes", IDYES},
-                                                        {"no", IDNO}};
-  for (const auto& [button, id] : buttons)
-    if (name == button) return id;
-  return 0;
-}
+int ButtonByName(const std::string& name) { return kst::desktop::ButtonId(name); }
 
 ParsedScript ParseAnswerScript(const std::string& text) {
   ParsedScript parsed;

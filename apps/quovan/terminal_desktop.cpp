@@ -148,7 +148,17 @@ std::string ForTerminal(const std::string& bytes, int code_page) {
   return kst::txr::ToUtf8(code_page, bytes);
 }
 
+std::string DescribeBalloon(const kst::desktop::BalloonShown& balloon, int code_page) {
+  return "balloon at " + balloon.window + "." + balloon.control + ": " + ForTerminal(balloon.text, code_page) + "\n";
+}
+
+std::string DescribeWindow(const kst::desktop::WindowShown& window, int code_page) {
+  return "window " + window.class_name + " opened:\n" + ForTerminal(window.picture, code_page);
+}
+
 std::string DescribeShown(const Shown& shown, int code_page) {
+  if (const auto* balloon = std::get_if<kst::desktop::BalloonShown>(&shown)) return DescribeBalloon(*balloon, code_page);
+  if (const auto* window = std::get_if<kst::desktop::WindowShown>(&shown)) return DescribeWindow(*window, code_page);
   if (const auto* box = std::get_if<MessageBoxShown>(&shown)) return DescribeBox(*box, code_page, true);
   if (const auto* dialog = std::get_if<FileDialogShown>(&shown)) return DescribeDialog(*dialog, code_page, true);
   if (const auto* dialog = std::get_if<TextDialogShown>(&shown)) return DescribeTextDialog(*dialog, code_page, true);
