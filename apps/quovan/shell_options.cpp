@@ -38,7 +38,7 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
   return ParsedOptions{options, ""};
 }
 
-bool CommandIsBuilt(int number) { return number >= 14 && number <= 17; }
+bool CommandIsBuilt(int number) { return (number >= 14 && number <= 17) || number == 99; }
 
 std::string HelpText() {
   return R"(Usage: quovan [OPTIONS] [COMMAND...]
@@ -67,6 +67,9 @@ Commands this build can run:
   15  web page: terms of the remittance service     ("REMIT")
   16  web page: online banking agreement            ("NETBANK")
   17  web page: fees                                ("FEE")
+  99  the test window of the window texts, in the character set chosen
+      (only where the host offers it: "SYS:BASE:TESTWINDOW" = 1, as the demo
+      profile does); it is printed as a text picture
 Commands 1-8 and 11-13 (fixed deposits, transfers and remittance, payee book,
 rate queries, approvals) arrive with their windows in later builds: the
 module accepts them and does nothing yet. Any other number does nothing.
@@ -92,8 +95,15 @@ starting with "#" are skipped.
   text VALUE                                 type VALUE into a Common dialog
                                              (date picker: yyyymmddhh)
   text-cancel                                cancel a Common dialog
+  window CLASS ... end                       steps for every window of CLASS
+                                             as it opens, one per line:
+      type NAME TEXT     choose NAME ITEM|#N    tick NAME [off]
+      select NAME ROW,ROW  click NAME   key enter|esc|CHAR
+      answer BUTTON      advance MS     read NAME     close
 An answer of the wrong kind for the item shown stays queued and the item
-gets its default.
+gets its default. A window is printed as a text picture when it opens;
+without a script the terminal takes its steps (Enter closes it); with a
+script, a window without steps is closed as cancelled.
 
 Exit status: 0 when start-up succeeded and the module unloaded cleanly;
 1 when InitModule failed; 2 when the shell could not run (bad option,

@@ -43,7 +43,7 @@ TEST(ShellOptions, HelpNamesTheCommandsThisBuildRuns) {
   const std::string help = HelpText();
   for (const char* line : {"14  web page", "15  web page", "16  web page", "17  web page", "--script FILE"})
     EXPECT_NE(help.find(line), std::string::npos) << line;
-  for (int n : {14, 17}) EXPECT_TRUE(CommandIsBuilt(n)) << n;
+  for (int n : {14, 17, 99}) EXPECT_TRUE(CommandIsBuilt(n)) << n;
   for (int n : {1, 13, 18}) EXPECT_FALSE(CommandIsBuilt(n)) << n;
 }
 

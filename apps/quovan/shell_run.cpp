@@ -88,7 +88,7 @@ std::vector<std::string> LeftBehind() {
   return left;
 }
 
-bool LoadScript(const std::string& file, int charset, std::string* error) {
+bool LoadScript(const std::string& file, int charset, std::vector<std::string>* window_errors, std::string* error) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     *error = "cannot read the script " + file;
@@ -101,7 +101,7 @@ bool LoadScript(const std::string& file, int charset, std::string* error) {
     *error = file + " " + script.error;
     return false;
   }
-  QueueScript(script.answers, charset);
+  QueueScript(script, charset, window_errors);
   return true;
 }
 
@@ -120,8 +120,9 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   out << "profile " << profile << ", character set " << charset << "\n";
 
   TerminalAnswerer answerer(in, out, charset, in_is_terminal);
+  std::vector<std::string> window_errors;
   if (!options.script.empty()) {
-    if (!LoadScript(options.script, charset, &error)) {
+    if (!LoadScript(options.script, charset, &window_errors, &error)) {
       err << "quovan: " << error << "\n";
       return kCannotRun;
     }
@@ -185,6 +186,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
     out << "unloaded, but:\n";
     for (const auto& what : left) out << "  " << what << "\n";
   }
+  for (const std::string& failed : window_errors) out << "window script: " << failed << "\n";
   const size_t unused = kst::desktop::PendingAnswers();
   if (unused) out << unused << " answer" << (unused == 1 ? "" : "s") << " of the script not used\n";
   out << std::flush;

@@ -89,6 +89,7 @@ std::string ValueOf(const TComponent& c) {
 }
 
 void Picture(const TControl& control, int depth, std::ostringstream& out) {
+  std::ostringstream rows;  // a list view's, under its line
   out << std::string(static_cast<size_t>(depth) * 2, ' ') << control.ClassName() << " " << control.Name();
   if (dynamic_cast<const TCheckBox*>(&control) || dynamic_cast<const TRadioButton*>(&control)) {
     out << " [" << (ValueOf(control) == "1" ? "x" : " ") << "] " << control.Caption();
@@ -103,8 +104,8 @@ void Picture(const TControl& control, int depth, std::ostringstream& out) {
     for (int i = 0; i < view->Columns()->Count(); ++i) out << (i ? " | " : " ") << view->Columns()->GetItem(i)->Caption();
     for (int i = 0; i < view->Items()->Count(); ++i) {
       const TListItem* item = view->Items()->Item(i);
-      out << "\n" << std::string(static_cast<size_t>(depth) * 2 + 2, ' ') << (item->Selected() ? "> " : "  ")
-          << Cells(*item);
+      rows << std::string(static_cast<size_t>(depth) * 2 + 2, ' ') << (item->Selected() ? "> " : "  ") << Cells(*item)
+           << "\n";
     }
   } else if (dynamic_cast<const TCustomEdit*>(&control)) {
     out << " [" << control.Text() << "]";
@@ -121,7 +122,7 @@ void Picture(const TControl& control, int depth, std::ostringstream& out) {
   if (!control.Visible()) out << " (hidden)";
   if (!control.Enabled()) out << " (disabled)";
   if (auto* win = dynamic_cast<const TWinControl*>(&control); win && win->Focused()) out << " (focused)";
-  out << "\n";
+  out << "\n" << rows.str();
   if (auto* win = dynamic_cast<const TWinControl*>(&control))
     for (int i = 0; i < win->ControlCount(); ++i) Picture(*win->Controls(i), depth + 1, out);
 }
