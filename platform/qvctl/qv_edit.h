@@ -44,9 +44,11 @@ class TQVTextControl : public Base, public TQVDataAware {
   virtual TTextType CheckedType() const { return ttNormal; }
 };
 
-class TQVEdit : public TQVTextControl<TEdit> {
-  KST_VCL_CLASS(TQVEdit)
-  explicit TQVEdit(TComponent* AOwner) : TQVTextControl(AOwner) {}
+// An edit's text control, whose check follows its TextType.
+template <class Base>
+class TQVTypedText : public TQVTextControl<Base> {
+ public:
+  explicit TQVTypedText(TComponent* AOwner) : TQVTextControl<Base>(AOwner) {}
 
   TTextType TextType = ttNormal;
 
@@ -54,14 +56,14 @@ class TQVEdit : public TQVTextControl<TEdit> {
   TTextType CheckedType() const override { return TextType; }
 };
 
-class TQVLabeledEdit : public TQVTextControl<TCustomEdit> {
+class TQVEdit : public TQVTypedText<TEdit> {
+  KST_VCL_CLASS(TQVEdit)
+  explicit TQVEdit(TComponent* AOwner) : TQVTypedText(AOwner) {}
+};
+
+class TQVLabeledEdit : public TQVTypedText<TCustomEdit> {
   KST_VCL_CLASS(TQVLabeledEdit)
-  explicit TQVLabeledEdit(TComponent* AOwner) : TQVTextControl(AOwner) {}
-
-  TTextType TextType = ttNormal;
-
- protected:
-  TTextType CheckedType() const override { return TextType; }
+  explicit TQVLabeledEdit(TComponent* AOwner) : TQVTypedText(AOwner) {}
 };
 
 class TQVMemo : public TQVTextControl<TMemo> {

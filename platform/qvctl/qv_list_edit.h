@@ -21,9 +21,9 @@
 #include "platform/qvctl/qv_edit.h"
 #include "platform/vcl/list_view.h"
 
-class TQVListEdit : public TQVTextControl<TCustomEdit> {
+class TQVListEdit : public TQVTypedText<TCustomEdit> {
   KST_VCL_CLASS(TQVListEdit)
-  explicit TQVListEdit(TComponent* AOwner) : TQVTextControl(AOwner) {}
+  explicit TQVListEdit(TComponent* AOwner) : TQVTypedText(AOwner) {}
 
   using Record = std::map<std::string, std::string>;
 
@@ -58,11 +58,7 @@ class TQVListEdit : public TQVTextControl<TCustomEdit> {
 
   Record GetSelectedProperty() const;
 
-  TTextType TextType = ttNormal;
   TNotifyEvent OnRowSelect;
-
- protected:
-  TTextType CheckedType() const override { return TextType; }
 
  private:
   TListColumns columns_;

@@ -55,6 +55,15 @@ class QuovanRun : public ::testing::Test {
     return profile;
   }
 
+  // Drops a host item's line from a profile's items.
+  static void RemoveItem(const fs::path& profile, const std::string& key) {
+    std::string items = ReadAll(profile / "kv" / "items.txt");
+    const auto line = items.find(key + " =");
+    ASSERT_NE(line, std::string::npos) << key;
+    items.erase(line, items.find('\n', line) - line);
+    WriteAll(profile / "kv" / "items.txt", items);
+  }
+
   ShellRun Quovan(const std::string& args) {
     const fs::path output = root_ / "output.txt";
     const std::string command = "'" + std::string(QUOVAN_PATH) + "' --machine '" + machine_.string() + "' " + args +
@@ -118,11 +127,7 @@ TEST_F(QuovanRun, DemoStartsShowsTheMenuOpensTheDepositPageAndUnloads) {
 
 TEST_F(QuovanRun, StartUpFailureIsShownLoggedAndStillUnloadsCleanly) {
   const fs::path profile = CopyOfDemoProfile();
-  std::string items = ReadAll(profile / "kv" / "items.txt");
-  const auto line = items.find("SYS:BASE:APPNAM");
-  ASSERT_NE(line, std::string::npos);
-  items.erase(line, items.find('\n', line) - line);
-  WriteAll(profile / "kv" / "items.txt", items);
+  RemoveItem(profile, "SYS:BASE:APPNAM");
   WriteAll(root_ / "answers.txt", "# the start-up error\nbox ok\n");
 
   ShellRun run = Quovan("--profile '" + profile.string() + "' --script '" + (root_ / "answers.txt").string() + "' 14");
@@ -181,11 +186,7 @@ TEST_F(QuovanRun, TestWindowShowsItsTextsInEachCodePageAndIsDrivenByItsScript) {
 
 TEST_F(QuovanRun, TestWindowIsOnlyOfferedWhereTheHostSaysSo) {
   const fs::path profile = CopyOfDemoProfile();
-  std::string items = ReadAll(profile / "kv" / "items.txt");
-  const auto line = items.find("SYS:BASE:TESTWINDOW");
-  ASSERT_NE(line, std::string::npos);
-  items.erase(line, items.find('\n', line) - line);
-  WriteAll(profile / "kv" / "items.txt", items);
+  RemoveItem(profile, "SYS:BASE:TESTWINDOW");
   ShellRun run = Quovan("--profile '" + profile.string() + "' 99");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Has(run.output, "CallFunc(\"99\")\n  -> 0\n")) << run.output;
