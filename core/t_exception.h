@@ -1,10 +1,11 @@
-// TException: the module's one exception type.
+// TException: the module's one exception type, and the one description of
+// whatever failure is in flight.
 //
 // It carries a single text: a message code ("QVFR036", looked up in the
 // language library when the exception is shown), a literal message, or the
-// error text a client library returned. Thrown by value; no error number.
-// It is also a std::exception (what() is the text), so the class library's
-// handlers, which stop every failure at their boundary, show its text.
+// error text a client library returned. Thrown by value; no error number. It
+// is a std::exception (what() is the text), as is the class library's
+// Exception, so one handler at a boundary stops both.
 #pragma once
 
 #include <exception>
@@ -21,3 +22,8 @@ class TException : public std::exception {
 
   std::string Message;
 };
+
+// The text of the exception being handled: a TException's or the class
+// library's Message whole, any other std::exception's what(), and `unknown`
+// for anything else. Call it only inside a catch handler.
+std::string DescribeCurrentException(const char* unknown = "Unknown error.");

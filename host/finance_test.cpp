@@ -16,11 +16,11 @@
 #include "client/tally/tally_file.h"
 #include "client/txr/txr.h"
 #include "client/vudivod/vudivod.h"
-#include "comm/vu_divod.h"
 #include "core/base64.h"
 #include "host/kv.h"
 #include "host/library_binding.h"
 #include "host/plugin_manager.h"
+#include "host/vu_divod.h"
 #include "platform/desktop/desktop.h"
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
@@ -49,8 +49,8 @@ class FinanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kst_test::BindHostServicesAndLanguage();
-    kst::txr::SetMessage(936, "QVFR010", "cannot read");
-    kst::txr::SetMessage(936, "QVFR011", "more than %1 rows");
+    kst_client::txr::SetMessage(936, "QVFR010", "cannot read");
+    kst_client::txr::SetMessage(936, "QVFR011", "more than %1 rows");
     tally::Register();
     kst_client::riduver::Register();
     kst::registry::CreateKey(HKEY_LOCAL_MACHINE, kBusinessKey);
@@ -352,20 +352,50 @@ TEST_F(FinanceTest, WithoutAKeyTheUserIsAskedForThePassword) {
   EXPECT_NE(Log().find("[ERROR][TFinance::LoadFromFile(" + path + ")]\n"), std::string::npos);
 }
 
+// The stand-in's own deciphering entry, wrapped to answer otherwise.
+TVUDivod::PrivateKeyDecryptFn g_decrypt = nullptr;
+std::uint8_t DecryptAnsweringZero(const std::uint8_t* in, std::int32_t n, std::uint8_t** out, std::int32_t* length) {
+  g_decrypt(in, n, out, length);
+  return 0;
+}
+std::uint8_t SuccessWithoutKey(const std::uint8_t*, std::int32_t, std::uint8_t**, std::int32_t*) { return 1; }
+
 TEST_F(FinanceTest, KeyOfOlderFilesIsDecipheredWithThePrivateKey) {
-  kst::vudivod::Register();
+  kst_client::vudivod::Register();
   g_VUDivod = new TVUDivod(LoadLibraryA("VUDivod.Dll"), "Quovan");
+  g_decrypt = g_VUDivod->pPrivateKeyDecrypt;
   auto finance = Make();
   const std::string path =
-      Write("old.epam", Rows(1), "file-key", kIcNo, "020", kst::vudivod::EncryptForUser("file-key"));
-  EXPECT_EQ(finance->GetKey(path, ""), "file-key");
-  EXPECT_EQ(kst::vudivod::OutstandingBuffers(), 0);
+      Write("old.epam", Rows(1), "file-key", kIcNo, "020", kst_client::vudivod::EncryptForUser("file-key"));
+  // What decides is whether the library handed out a key, not its answer.
+  struct Case {
+    const char* name;
+    TVUDivod::PrivateKeyDecryptFn entry;
+    bool fails;
+    const char* key;
+  } cases[] = {
+      {"deciphered", g_decrypt, false, "file-key"},
+      {"key handed out with the answer 0", &DecryptAnsweringZero, false, "file-key"},
+      {"success without a key", &SuccessWithoutKey, false, ""},
+      {"refused", g_decrypt, true, ""},
+  };
+  const std::string failed = "[ERROR][TFinance::GetKey(" + path + ")]g_VUDivod->pPrivateKeyDecrypt failed";
+  auto failures = [&] {
+    const std::string log = Log();
+    int n = 0;
+    for (size_t at = log.find(failed); at != std::string::npos; at = log.find(failed, at + 1)) ++n;
+    return n;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = failures();
+    g_VUDivod->pPrivateKeyDecrypt = c.entry;
+    if (c.fails) kst_client::vudivod::FailEntry(16);
+    EXPECT_EQ(finance->GetKey(path, kIcNo), c.key);
+    EXPECT_EQ(kst_client::vudivod::OutstandingBuffers(), 0);
+    EXPECT_EQ(failures() - before, std::string(c.key).empty() ? 1 : 0);
+  }
   EXPECT_NE(Log().find("pGetHeadFld returned file version:020"), std::string::npos);
-
-  kst::vudivod::FailEntry(16);
-  EXPECT_EQ(finance->GetKey(path, kIcNo), "");
-  EXPECT_NE(Log().find("[ERROR][TFinance::GetKey(" + path + ")]g_VUDivod->pPrivateKeyDecrypt failed"),
-            std::string::npos);
   EXPECT_EQ(Log().find("file-key"), std::string::npos);
 }
 

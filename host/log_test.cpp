@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Log::SymEncryptEntry StandInEntry() {
-  return reinterpret_cast<Log::SymEncryptEntry>(GetProcAddress(LoadLibraryA("VUDivod.Dll"), MAKEINTRESOURCEA(21)));
+  return kst::libraries::EntryAs<Log::SymEncryptEntry>(GetProcAddress(LoadLibraryA("VUDivod.Dll"), MAKEINTRESOURCEA(21)));
 }
 Log::SymEncryptEntry NoEntry() { return nullptr; }
 
@@ -29,7 +29,7 @@ class LogFile : public ::testing::Test {
   void SetUp() override {
     kst_client::RegisterKv();
     KV::Instance(LoadLibraryA("kv.dll"));
-    kst::vudivod::Register();
+    kst_client::vudivod::Register();
     Log::SetCipherLocator(&StandInEntry);
     dir_ = fs::temp_directory_path() / ("log_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
@@ -93,13 +93,13 @@ TEST_F(LogFile, PasswordEnciphersEachLineWithTheLibrary) {
   ASSERT_EQ(lines.size(), 1u);
   const std::string plain = "[2011:03:24: 09:05:07][HK01][INFO]" + GBK("完成");
   EXPECT_NE(lines[0], plain);
-  EXPECT_EQ(kst::vudivod::SymmetricCipherText("s3cret", lines[0]), plain);
-  EXPECT_EQ(kst::vudivod::Calls().back().number, 0x201);
+  EXPECT_EQ(kst_client::vudivod::SymmetricCipherText("s3cret", lines[0]), plain);
+  EXPECT_EQ(kst_client::vudivod::Calls().back().number, 0x201);
 }
 
 TEST_F(LogFile, LineThatCannotBeEncipheredIsDropped) {
   Config("PASSWORD", "s3cret");
-  kst::vudivod::FailEntry(21);
+  kst_client::vudivod::FailEntry(21);
   Log::Info("secret account 123");
   Log::SetCipherLocator(&NoEntry);
   Log::Info("secret account 456");
@@ -116,6 +116,10 @@ TEST_F(LogFile, TrimmingKeepsTheLinesAfterTheFirstLineEndPastHalfTheLimit) {
       {"hexadecimal", "0x3E8", true},
       {"negative reads as huge", "-1", false},
       {"at the size", "1001", false},
+      // A wrong setting, not a limit of 0 that would cut every line.
+      {"zero keeps the log", "0", false},
+      {"no number keeps the log", "abc", false},
+      {"empty keeps the log", "", false},
   };
   // 1001 bytes: lines of 98 bytes + CR LF; the first CR at or after 500 is at 598.
   std::string content;
@@ -131,17 +135,6 @@ TEST_F(LogFile, TrimmingKeepsTheLinesAfterTheFirstLineEndPastHalfTheLimit) {
     EXPECT_EQ(file.substr(0, kept.size()), kept) << c.name;
     EXPECT_EQ(file.substr(kept.size()), Base64::Encode("[2011:03:24: 09:05:07][HK01][INFO]new") + "\r\n") << c.name;
   }
-}
-
-TEST_F(LogFile, ZeroLimitDropsTheOldestLineBeforeEveryWrite) {
-  Config("MAXSIZE", "");
-  Log::Info("one");
-  Log::Info("two");
-  Log::Info("three");
-  Log::Info("four");
-  // A single line is never cut: its line end is the end of the file.
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"[2011:03:24: 09:05:07][HK01][INFO]three",
-                                               "[2011:03:24: 09:05:07][HK01][INFO]four"}));
 }
 
 TEST_F(LogFile, UnwritablePlacesAndRefusedFieldsLoseOnlyTheLine) {

@@ -11,13 +11,13 @@
 #include "client/kv/kv_property_files.h"
 #include "client/txr/txr.h"
 #include "client/vudivod/vudivod.h"
-#include "comm/vu_divod.h"
 #include "core/chinese_literal.h"
 #include "core/t_ini.h"
 #include "core/t_ini_plus.h"
 #include "host/kv.h"
 #include "host/library_binding.h"
 #include "host/sys_command.h"
+#include "host/vu_divod.h"
 #include "platform/win32/libraries.h"
 
 namespace {
@@ -41,22 +41,22 @@ class SysPropertyTest : public ::testing::Test {
     kst_client::RegisterKv();
     KV::Instance(LoadLibraryA("kv.dll"));
     Data().SetItem("SYS:LOCALFILE:PROPDIR", PropDir());
-    kst::txr::Register();
-    kst::txr::SetProfileFolder(dir_.string());
-    kst::txr::SetMessage(936, "QVFR040", "Cannot read the parameter file ");
+    kst_client::txr::Register();
+    kst_client::txr::SetProfileFolder(dir_.string());
+    kst_client::txr::SetMessage(936, "QVFR040", "Cannot read the parameter file ");
     EasyCom::LoadTxr("txr.dll");
-    kst::vudivod::Register();
+    kst_client::vudivod::Register();
     g_VUDivod = new TVUDivod(LoadLibraryA("VUDivod.Dll"), "Quovan");
   }
   void TearDown() override {
     fs::remove_all(dir_);
     EXPECT_EQ(kst_client::kv::Buffers().live, 0);
-    EXPECT_EQ(kst::vudivod::OutstandingBuffers(), 0);
+    EXPECT_EQ(kst_client::vudivod::OutstandingBuffers(), 0);
   }
 
   std::string PropDir() const { return (dir_ / "prop").string() + "/"; }
   void WriteProp(const std::string& name, const std::string& text) const {
-    ASSERT_TRUE(kst::vudivod::WriteEncryptedFile(PropDir() + name, text)) << name;
+    ASSERT_TRUE(kst_client::vudivod::WriteEncryptedFile(PropDir() + name, text)) << name;
   }
   // Every property file, each holding the value under [S] K (and the
   // province sections), so the loader's conversions can be told apart.
@@ -154,6 +154,28 @@ TEST_F(SysPropertyTest, LoadStoresElevenTablesInOrderAndExpandsTheHierarchies) {
   EXPECT_EQ(props.GetLC("S").at(0).at("K"), "v");
 }
 
+TEST_F(SysPropertyTest, HostExpandHoldsEachNeededHierarchyThatHasLeaves) {
+  WriteAllProps("v");
+  struct Case {
+    const char* name;
+    std::string codes;  // the LOGRTTYP hierarchy in the host parameters
+    std::string stored;  // its section in the expansion, "" = none
+  } cases[] = {
+      {"no codes: no section", "", ""},
+      {"exactly one leaf is stored", "[LOGRTTYP]\r\n1=Only\r\n", "[LOGRTTYP]\r\n1=Only\r\n"},
+      {"one branch with one leaf", "[LOGRTTYP]\r\n1=Branch\r\n[LOGRTTYP.1]\r\n11=Leaf\r\n",
+       "[LOGRTTYP]\r\n11=Leaf\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteProp("hostparam.ini", "[S]\r\nK=v\r\n[LOUSDPPS]\r\n01=Trade\r\n" + c.codes);
+    ASSERT_TRUE(props.LoadWithKey());
+    TIni expand;
+    props.GetHostExpand(expand);
+    EXPECT_EQ(expand.ToString(), c.stored + "[LOUSDPPS]\r\n01=Trade\r\n");
+  }
+}
+
 TEST_F(SysPropertyTest, LoadConvertsEachTableOnlyUnderItsCodePages) {
   const std::string gb = GBK("广州");
   const std::string big5 = BIG5("廣州");
@@ -180,7 +202,7 @@ TEST_F(SysPropertyTest, LoadConvertsEachTableOnlyUnderItsCodePages) {
   };
   WriteAllProps(gb);
   for (int charset : {936, 950, 437}) {
-    kst::txr::SetCharset(charset);
+    kst_client::txr::SetCharset(charset);
     ASSERT_TRUE(props.LoadWithKey());
     for (const auto& t : tables) {
       std::string value;

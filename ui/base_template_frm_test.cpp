@@ -51,7 +51,7 @@ KST_VCL_CLASS_INFO(TMyButton, TQVButton)
 namespace {
 
 namespace fs = std::filesystem;
-using kst::txr::FormText;
+using kst_client::txr::FormText;
 
 template <class T>
 T* Put(TComponent& owner, const char* name, TWinControl* parent = nullptr, const char* text = "") {
@@ -66,7 +66,7 @@ T* Put(TComponent& owner, const char* name, TWinControl* parent = nullptr, const
 
 void AddText(const std::string& cls, const std::string& control, const std::string& property,
              const std::string& content, int cp = 936) {
-  kst::txr::AddFormText(cp, "Kestrum", cls, FormText{control, property, content});
+  kst_client::txr::AddFormText(cp, "Kestrum", cls, FormText{control, property, content});
 }
 
 QVProperty Record(const std::string& property, const std::string& content) {
@@ -87,7 +87,7 @@ class WindowTemplates : public ::testing::Test {
     data.SetRecordField("SYS:BASE:LOGCFG", "MAXSIZE", "1000000");
   }
   void TearDown() override {
-    EXPECT_EQ(kst::txr::OutstandingBuffers(), 0);
+    EXPECT_EQ(kst_client::txr::OutstandingBuffers(), 0);
     fs::remove_all(dir_);
   }
 
@@ -179,10 +179,10 @@ TEST_F(WindowTemplates, ARecordWithoutPropertyMatchesTheFirstWithoutOne) {
 TEST_F(WindowTemplates, ALibraryThatFailsGivesAnEmptyTemplateAndACharsetFailurePropagates) {
   AddText("TRemitFrm", "lbA", "Caption", "x");
   auto form = Window();
-  kst::txr::InjectedFaults().vcl = true;
+  kst_client::txr::InjectedFaults().vcl = true;
   EXPECT_TRUE(form->BuildTemplate(form.get()).empty());
-  kst::txr::InjectedFaults().vcl = false;
-  kst::txr::InjectedFaults().charset = true;
+  kst_client::txr::InjectedFaults().vcl = false;
+  kst_client::txr::InjectedFaults().charset = true;
   EXPECT_THROW(form->BuildTemplate(form.get()), TException);
 }
 
@@ -226,7 +226,7 @@ TEST_F(WindowTemplates, CharsetSizeAndLanguageByCodePage) {
     int language;
   } cases[] = {{437, 0, 0}, {936, 134, 1}, {950, 136, 2}};
   for (const auto& c : cases) {
-    kst::txr::SetCharset(c.code_page);
+    kst_client::txr::SetCharset(c.code_page);
     auto form = Window();
     auto* edit = Put<TQVEdit>(*form, "edA", form.get());
     EXPECT_TRUE(form->SetFontCharset(edit));
@@ -236,7 +236,7 @@ TEST_F(WindowTemplates, CharsetSizeAndLanguageByCodePage) {
     EXPECT_EQ(edit->Font()->Size, 9);
     EXPECT_EQ(edit->Language, c.language);
   }
-  kst::txr::SetCharset(1252);
+  kst_client::txr::SetCharset(1252);
   auto form = Window();
   auto* edit = Put<TQVEdit>(*form, "edA", form.get());
   edit->Language = 7;
@@ -411,7 +411,7 @@ TEST_F(WindowTemplates, TheWalkUsesFrameTemplatesAndListsFailuresInWalkOrder) {
 
 TEST_F(WindowTemplates, AnUnsupportedCodePageChangesNothingIsShownOnceAndTheWindowStillOpens) {
   AddText("TRemitFrm", "TRemitFrm", "Caption", "window");
-  kst::txr::SetCharset(1252);
+  kst_client::txr::SetCharset(1252);
   auto form = std::unique_ptr<TRemitFrm>(Create<TRemitFrm>(nullptr, WalkDesign));
   EXPECT_EQ(form->Caption(), "design caption");
   EXPECT_EQ(form->Font()->Size, 8);
@@ -422,7 +422,7 @@ TEST_F(WindowTemplates, AnUnsupportedCodePageChangesNothingIsShownOnceAndTheWind
   const auto logged = Logged();
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0], "[ERROR][Kestrum::TRemitFrm::FormCreate]Unsupported charset:1252");
-  EXPECT_EQ(kst::txr::OutstandingBuffers(), 0);
+  EXPECT_EQ(kst_client::txr::OutstandingBuffers(), 0);
 }
 
 TEST_F(WindowTemplates, ATemplateWithoutSectionsStillSetsFontsLanguageAndIme) {

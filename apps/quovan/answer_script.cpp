@@ -2,9 +2,9 @@
 
 #include <sstream>
 
+#include "apps/quovan/script_text.h"
 #include "client/txr/txr_text.h"
 #include "platform/win32/message_box.h"
-#include "apps/quovan/script_text.h"
 
 namespace quovan {
 namespace {
@@ -14,7 +14,7 @@ bool AllDigits(const std::string& text) {
 }
 
 std::string ToCodePage(const std::string& utf8, int code_page) {
-  return code_page == 437 ? utf8 : kst::txr::FromUtf8(code_page, utf8);
+  return code_page == 437 ? utf8 : kst_client::txr::FromUtf8(code_page, utf8);
 }
 
 }  // namespace
@@ -24,6 +24,7 @@ int ButtonByName(const std::string& name) { return kst::desktop::ButtonId(name);
 ParsedScript ParseAnswerScript(const std::string& text) {
   ParsedScript parsed;
   bool in_window = false;
+  int window_line = 0;
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
@@ -50,6 +51,7 @@ ParsedScript ParseAnswerScript(const std::string& text) {
       if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) return bad("window needs a class name");
       parsed.windows.push_back({rest, {}});
       in_window = true;
+      window_line = number;
     } else if (word == "box") {
       const int button = ButtonByName(rest);
       if (!button) return bad("box takes ok, cancel, yes, no, abort, retry or ignore");
@@ -74,7 +76,10 @@ ParsedScript ParseAnswerScript(const std::string& text) {
       return bad("unknown answer \"" + line + "\"");
     }
   }
-  if (in_window) return ParsedScript{{}, {}, "the window " + parsed.windows.back().class_name + " has no end"};
+  if (in_window) {
+    return ParsedScript{{}, {}, "line " + std::to_string(window_line) + ": the window " +
+                                    parsed.windows.back().class_name + " has no end"};
+  }
   return parsed;
 }
 

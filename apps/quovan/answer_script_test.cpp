@@ -85,7 +85,7 @@ TEST(AnswerScript, WindowBlocksHoldStepsUntilEnd) {
   } cases[] = {
       {"window\n", "line 1: window needs a class name"},
       {"window TFrm\n  jump x\nend\n", "line 2: unknown action \"jump\""},
-      {"window TFrm\n  close\n", "the window TFrm has no end"},
+      {"box ok\nwindow TFrm\n  close\n", "line 2: the window TFrm has no end"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseAnswerScript(c.text).error, c.error) << c.text;
 }

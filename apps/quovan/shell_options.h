@@ -1,7 +1,8 @@
 // The host shell's command line.
 //
 //   quovan [--profile DIR] [--machine DIR] [--module FILE] [--script FILE]
-//          [--charset 936|950|437] [COMMAND...]
+//          [--charset 936|950|437] [-i] [COMMAND...]
+//   quovan --read-log [--profile DIR] [--machine DIR] [--charset CP]
 //
 // Parsing never exits or prints: it gives the options, or an error text that
 // the caller shows with the usage. HelpText() is what --help prints: what the
@@ -22,6 +23,8 @@ struct ShellOptions {
   std::string script;                 // the answer script; empty: answers come from the terminal
   int charset = 0;                    // 936, 950 or 437; 0: the profile's own
   std::vector<std::string> commands;  // passed to CallFunc as given, in order
+  bool interactive = false;           // ask for more commands after these
+  bool read_log = false;              // print the module's log instead of running it
   bool help = false;
 };
 
@@ -34,7 +37,15 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args);
 
 std::string HelpText();
 
-// The command numbers whose actions this build has (the bank's web pages).
+// The command numbers of the module's command table (1-8, 11-17).
+bool CommandIsKnown(int number);
+
+// The command numbers whose actions this build has (the bank's web pages,
+// the test window).
 bool CommandIsBuilt(int number);
+
+// The test window of the window texts (99): no command of the table, no
+// menu line; the module opens it where the host offers it.
+bool CommandIsTestWindow(int number);
 
 }  // namespace quovan

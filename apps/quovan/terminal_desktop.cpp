@@ -146,7 +146,7 @@ std::string DescribeShellCall(const ShellCallShown& call, int code_page) {
 
 std::string ForTerminal(const std::string& bytes, int code_page) {
   if (code_page != 936 && code_page != 950) return bytes;
-  return kst::txr::ToUtf8(code_page, bytes);
+  return kst_client::txr::ToUtf8(code_page, bytes);
 }
 
 std::string DescribeBalloon(const kst::desktop::BalloonShown& balloon, int code_page) {
@@ -221,7 +221,7 @@ std::optional<kst::desktop::Answer> TerminalAnswerer::Answer(const Shown& shown)
     auto line = ReadLine(secret);
     if (!line || line->empty()) return kst::desktop::Answer{kst::desktop::TextAnswer{}};
     kst::desktop::Answer answer{
-        kst::desktop::TextAnswer{true, code_page_ == 437 ? *line : kst::txr::FromUtf8(code_page_, *line)}};
+        kst::desktop::TextAnswer{true, code_page_ == 437 ? *line : kst_client::txr::FromUtf8(code_page_, *line)}};
     std::fill(line->begin(), line->end(), '\0');
     return answer;
   }
@@ -256,7 +256,7 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
       continue;
     }
     if ((step->action == "type" || step->action == "choose") && code_page_ != 437)
-      step->value = kst::txr::FromUtf8(code_page_, step->value);
+      step->value = kst_client::txr::FromUtf8(code_page_, step->value);
     try {
       const std::string read = kst::desktop::Perform(driver, *step);
       if (step->action == "read") out_ << "  " << ForTerminal(read, code_page_) << "\n";

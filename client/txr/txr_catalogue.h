@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace kst::txr {
+namespace kst_client::txr {
 
 struct FormText {
   std::string control, property, content;
@@ -26,6 +26,9 @@ struct FormText {
 
 struct Catalogue {
   int charset = 936;
+  // Set when settings.txt names a character set the library does not have;
+  // charset then stays 936, and a host should refuse the profile.
+  std::string error;
   // code page -> message code -> text in that code page
   std::map<int, std::map<std::string, std::string>> messages;
   // code page -> "Module:Class" -> control texts in file order
@@ -37,4 +40,4 @@ struct Catalogue {
 // Reads the catalogues of a profile folder; missing files give empty parts.
 Catalogue LoadCatalogue(const std::string& profile_folder);
 
-}  // namespace kst::txr
+}  // namespace kst_client::txr

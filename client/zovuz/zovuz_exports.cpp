@@ -1,7 +1,7 @@
 // The export table of the ZOVUZ.dll stand-in.
 #include <cstdlib>
-#include <cstring>
 
+#include "client/support/bookkeeping.h"
 #include "client/zovuz/zovuz.h"
 #include "platform/win32/libraries.h"
 
@@ -9,11 +9,7 @@ namespace {
 
 constexpr int kErrorTextSize = 256;
 
-void PutError(char* error, const char* text) {
-  if (!error) return;
-  std::strncpy(error, text, kErrorTextSize - 1);
-  error[kErrorTextSize - 1] = '\0';
-}
+void PutError(char* error, const char* text) { kst_client::support::WriteErrorText(error, kErrorTextSize, text); }
 
 int SDKXmlComm(const char* xml, char** reply, int* length, char* error) {
   if (reply) *reply = nullptr;

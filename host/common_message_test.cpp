@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "client/txr/txr.h"
+#include "core/chinese_literal.h"
+#include "core/t_ini.h"
+#include "core/t_ini_plus.h"
+#include "host/common_message_box.h"
+#include "host/common_message_text.h"
+#include "host/library_binding.h"
+#include "platform/desktop/desktop.h"
+
+namespace {
+
+const std::string kGb = "\xB9\xFA";    // simplified "guo" in GBK
+const std::string kBig5 = "\xB0\xEA";  // traditional "guo" in Big5
+
+class CommonMessages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kst_client::txr::Register();
+    EasyCom::LoadTxr("txr.dll");
+    for (int cp : {936, 950, 437}) {
+      kst_client::txr::SetMessage(cp, "QVFR003", "caption" + std::to_string(cp));
+      kst_client::txr::SetMessage(cp, "QVFR017", "text" + std::to_string(cp));
+    }
+  }
+  void TearDown() override { EXPECT_EQ(kst_client::txr::OutstandingBuffers(), 0); }
+
+  static kst::desktop::MessageBoxShown LastBox() {
+    auto boxes = kst::desktop::MessageBoxes();
+    EXPECT_FALSE(boxes.empty());
+    return boxes.empty() ? kst::desktop::MessageBoxShown{} : boxes.back();
+  }
+};
+
+TEST_F(CommonMessages, CodesAreLookedUpAndPlainTextsMappedPerCodePage) {
+  struct Case {
+    const char* name;
+    int charset;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"code under 936", 936, "QVFR003", "caption936"},
+      {"code with blank under 950", 950, "QVFR017 ", "text950"},
+      {"unknown 7-byte text is not mapped, even under 950", 950, "1234567", "1234567"},
+      {"plain text unchanged under 936", 936, kGb + "ABCDEF", kGb + "ABCDEF"},
+      {"plain text mapped under 950", 950, kGb + "ABCDEF", kBig5 + "ABCDEF"},
+      {"six bytes are plain", 950, kGb + "ABCD", kBig5 + "ABCD"},
+      {"empty under 950", 950, "", ""},
+      {"empty under 437", 437, "", ""},
+  };
+  for (const auto& c : cases) {
+    kst_client::txr::SetCharset(c.charset);
+    EXPECT_EQ(Common::GetMessageText(c.text, true), c.expected) << c.name;
+  }
+  kst_client::txr::SetCharset(936);
+  const int before = static_cast<int>(kst_client::txr::Calls().size());
+  const int mapped = kst_client::txr::CallCount("GetMappedString");
+  Common::GetMappedText(kGb + "ABCDEF");
+  EXPECT_EQ(kst_client::txr::CallCount("GetMappedString"), mapped);
+  EXPECT_EQ(static_cast<int>(kst_client::txr::Calls().size()), before + 1);  // the charset query only
+}
+
+TEST_F(CommonMessages, ErrorTextsAskTheLibraryWithTheFlagInverted) {
+  Common::GetMessageText("QVFR003", false);
+  EXPECT_EQ(kst_client::txr::Calls().back().flag, 1);
+  Common::GetMessageText("QVFR003", true);
+  EXPECT_EQ(kst_client::txr::Calls().back().flag, 0);
+}
+
+TEST_F(CommonMessages, FailedConversionsShowTheTextUnconverted) {
+  kst_client::txr::SetCharset(950);
+  kst_client::txr::InjectedFaults().mapped = true;
+  kst_client::txr::InjectedFaults().gb2big5 = true;
+  kst_client::txr::InjectedFaults().big52gb = true;
+  EXPECT_EQ(Common::GetMappedText(kGb + "ABCDEF"), kGb + "ABCDEF");
+  EXPECT_EQ(Common::ConvertBig5ToGB(kBig5), kBig5);
+  Common::ShowErrorBox("NC" + kBig5 + "refused", "");
+  EXPECT_EQ(LastBox().text, "NC" + kBig5 + "refused");
+  kst_client::txr::InjectedFaults() = {};
+  kst_client::txr::InjectedFaults().mapped_empty = true;
+  EXPECT_EQ(Common::LocalizeText("HKD"), "HKD");
+}
+
+TEST_F(CommonMessages, BoxesHaveTheirFlagsAndCaptions) {
+  kst_client::txr::SetCharset(950);
+  Common::ShowInfoBox("QVFR017", "QVFR003");
+  auto box = LastBox();
+  EXPECT_EQ(box.text, "text950");
+  EXPECT_EQ(box.caption, "caption950");
+  EXPECT_EQ(box.flags, 64u);
+
+  Common::ShowInfoBox("QVFR017", "");
+  EXPECT_EQ(LastBox().caption, "");
+
+  Common::ShowErrorBox("QVFR017", "QVFR003");
+  box = LastBox();
+  EXPECT_EQ(box.text, "text950");
+  EXPECT_EQ(box.caption, "QVFR003");  // not localised
+  EXPECT_EQ(box.flags, 16u);
+  EXPECT_EQ(kst_client::txr::Calls().back().flag, 1);
+
+  kst::desktop::AnswerBox(2);
+  EXPECT_EQ(Common::AskYesNoCancel("QVFR017"), 2);
+  box = LastBox();
+  EXPECT_EQ(box.caption, "caption950");
+  EXPECT_EQ(box.flags, 35u);
+  kst::desktop::AnswerBox(7);
+  EXPECT_EQ(Common::AskYesNo("QVFR017"), 7);
+  EXPECT_EQ(LastBox().flags, 36u);
+
+  EXPECT_EQ(Common::ShowMessageBox("QVFR017", "QVFR003", 0), 1);
+  EXPECT_EQ(LastBox().text, "QVFR017");  // the text as given
+}
+
+TEST_F(CommonMessages, HostErrorTextsTurnFromBig5OnlyUnder950) {
+  // Seven bytes: after the conversion the text goes to the code lookup, which
+  // does not know it and gives it back as it is.
+  for (int charset : {936, 950, 437}) {
+    kst_client::txr::SetCharset(charset);
+    Common::ShowErrorBox("NC" + kBig5 + "123", "");
+    EXPECT_EQ(LastBox().text, "NC" + (charset == 950 ? kGb : kBig5) + "123") << charset;
+  }
+}
+
+TEST_F(CommonMessages, LocalizeIniSkipsTwoSectionsUnlessBig5) {
+  const std::string text = "[CCY]\r\nHKD=" + kGb + "\r\n[PBPVCCOD]\r\nA=" + kGb + "\r\n[SYPVCLST]\r\nB=" + kGb + "\r\n";
+  struct Case {
+    int charset;
+    bool others_mapped;
+    bool skipped_mapped;
+  } cases[] = {{936, false, false}, {950, true, true}, {437, false, false}};
+  for (const auto& c : cases) {
+    kst_client::txr::SetCharset(c.charset);
+    TIni ini;
+    ini.LoadFromStream(text);
+    Common::LocalizeIni(ini);
+    const std::string mapped = c.charset == 950 ? kBig5 : kGb;
+    EXPECT_EQ(ini.GetProperty("CCY", "HKD"), c.others_mapped ? mapped : kGb) << c.charset;
+    EXPECT_EQ(ini.GetProperty("PBPVCCOD", "A"), c.skipped_mapped ? mapped : kGb) << c.charset;
+    EXPECT_EQ(ini.GetProperty("SYPVCLST", "B"), c.skipped_mapped ? mapped : kGb) << c.charset;
+  }
+  // Under 437 the other sections do go through the library's English mapping.
+  kst_client::txr::SetCharset(437);
+  TIni ini;
+  ini.LoadFromStream(text);
+  const int before = kst_client::txr::CallCount("GetMappedString");
+  Common::LocalizeIni(ini);
+  EXPECT_EQ(kst_client::txr::CallCount("GetMappedString") - before, 1);
+}
+
+TEST_F(CommonMessages, LocalizeIniPlusMapsEveryValue) {
+  kst_client::txr::SetCharset(950);
+  TIniPlus ini;
+  ini.LoadStream("[PBPVCCOD]\r\nA=" + kGb + " ;B=x ;\r\n[S]\r\nC=" + kGb + " ;\r\n");
+  Common::LocalizeIniPlus(ini);
+  EXPECT_EQ(ini.GetField("PBPVCCOD", "A", 0), kBig5);
+  EXPECT_EQ(ini.GetField("PBPVCCOD", "B", 0), "x");
+  EXPECT_EQ(ini.GetField("S", "C", 0), kBig5);
+}
+
+}  // namespace

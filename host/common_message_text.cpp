@@ -1,0 +1,60 @@
+#include "host/common_message_text.h"
+
+#include "core/t_ini.h"
+#include "core/t_ini_plus.h"
+#include "host/txr.h"
+
+namespace Common {
+namespace {
+
+bool IsMessageCode(const std::string& text) { return text.size() == 7 || (text.size() > 7 && text[7] == ' '); }
+
+// A conversion that lost a non-empty text gives the text back.
+std::string OrOriginal(std::string converted, const std::string& text) {
+  return converted.empty() && !text.empty() ? text : converted;
+}
+
+std::string Mapped(const std::string& text, int charset) {
+  return OrOriginal(TXR::GetMappedString(text, charset), text);
+}
+
+}  // namespace
+
+QVString GetMessageText(const QVString& text, bool flag) {
+  if (IsMessageCode(text)) return TXR::GetString(text, !flag);
+  return GetMappedText(text);
+}
+
+std::string GetMessageAnsi(const std::string& text, bool flag) { return GetMessageText(text, flag); }
+
+QVString GetMappedText(const QVString& text) {
+  const int charset = TXR::GetCurrentCharset();
+  if (charset == TXR::kCodePageGBK) return text;
+  return Mapped(text, charset);
+}
+
+QVString LocalizeText(const QVString& text) { return GetMappedText(text); }
+
+QVString ConvertBig5ToGB(const QVString& text) {
+  if (TXR::GetCurrentCharset() != TXR::kCodePageBig5) return text;
+  return OrOriginal(TXR::Big52GB(text), text);
+}
+
+void LocalizeIni(TIni& ini) {
+  const int charset = TXR::GetCurrentCharset();
+  if (charset == TXR::kCodePageGBK) return;
+  for (const std::string& section : ini.ListSection()) {
+    if (charset != TXR::kCodePageBig5 && (section == "PBPVCCOD" || section == "SYPVCLST")) continue;
+    for (const auto& [key, value] : ini.GetSection(section)) ini.WriteProperty(section, key, Mapped(value, charset));
+  }
+}
+
+void LocalizeIniPlus(TIniPlus& ini) {
+  const int charset = TXR::GetCurrentCharset();
+  if (charset == TXR::kCodePageGBK) return;
+  for (const std::string& section : ini.ListSectionName())
+    for (Property& record : ini[section])
+      for (auto& [field, value] : record) value = Mapped(value, charset);
+}
+
+}  // namespace Common

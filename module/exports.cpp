@@ -1,0 +1,154 @@
+#include "module/exports.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/string_util.h"
+#include "core/t_exception.h"
+#include "hk/services/hk_common_web.h"
+#include "host/common_rights.h"
+#include "host/log.h"
+#include "host/sys_command.h"
+#include "host/sys_info.h"
+#include "module/export_guard.h"
+#include "module/init_dll.h"
+#include "ui/template_demo_frm.h"
+
+namespace {
+
+// A command whose window this build does not hold says so in the log and
+// opens nothing.
+void WindowNotBuilt(const char* window) {
+  Log::Info(std::string("The window ") + window + " is not part of this build.", "CallFunc");
+}
+
+void OpenFixedDepositForm() { WindowNotBuilt("TFixedDepositeFrm"); }
+void OpenRemitForm(int type) { WindowNotBuilt("TRemitFrm"); }
+void OpenPayeeEditForm() { WindowNotBuilt("TReceiveInfoEditFrm"); }
+void OpenIntRateQueryForm() { WindowNotBuilt("TINTRateQryFrm"); }
+void OpenFxRateQueryForm() { WindowNotBuilt("TFXRateQryFrm"); }
+void OpenApprovalForm(int mode) { WindowNotBuilt("THKHandleFrm"); }
+void OpenWebInfoPage(const char* key) { HKCommon::OpenBankWebPage(QVString(key)); }
+
+constexpr Exports::Command kCommands[] = {
+    {1, "OpenFixedDepositForm", [] { OpenFixedDepositForm(); }},
+    {2, "OpenRemitForm(0)", [] { OpenRemitForm(0); }},
+    {3, "OpenRemitForm(1)", [] { OpenRemitForm(1); }},
+    {4, "OpenRemitForm(2)", [] { OpenRemitForm(2); }},
+    {5, "OpenRemitForm(3)", [] { OpenRemitForm(3); }},
+    {6, "OpenPayeeEditForm", [] { OpenPayeeEditForm(); }},
+    {7, "OpenIntRateQueryForm", [] { OpenIntRateQueryForm(); }},
+    {8, "OpenFxRateQueryForm", [] { OpenFxRateQueryForm(); }},
+    {11, "OpenApprovalForm(0)", [] { OpenApprovalForm(0); }},
+    {12, "OpenApprovalForm(1)", [] { OpenApprovalForm(1); }},
+    {13, "OpenApprovalForm(2)", [] { OpenApprovalForm(2); }},
+    {14, "OpenWebInfoPage(DEPOSIT)", [] { OpenWebInfoPage("DEPOSIT"); }},
+    {15, "OpenWebInfoPage(REMIT)", [] { OpenWebInfoPage("REMIT"); }},
+    {16, "OpenWebInfoPage(NETBANK)", [] { OpenWebInfoPage("NETBANK"); }},
+    {17, "OpenWebInfoPage(FEE)", [] { OpenWebInfoPage("FEE"); }},
+};
+
+bool Started() { return InitDll::IsStarted() && g_SysInfo; }
+
+// The test window of the window string templates is no business command: it
+// has no menu line and no rights of its own, and opens only on a host that
+// offers it with the item "SYS:BASE:TESTWINDOW" = 1 (the host shell's demo
+// installation does). Elsewhere its number does nothing, as any number
+// outside the table.
+constexpr int kTestWindowCommand = 99;
+
+bool TestWindowOffered() {
+  try {
+    return SysCommand::GetString("SYS:BASE:TESTWINDOW") == "1";
+  } catch (const TException&) {
+    return false;
+  }
+}
+
+// A command is open to the user exactly when the menu would show it: status
+// 1, and a menu or custom-function line naming it survives the rights filter.
+// Without this a user could reach by number what the menu hides.
+bool UserMayRun(int number) { return g_SysInfo->UserInfo.GetStatus() == 1 && Common::IsCommandInMenu(number); }
+
+// The library's entry function. A detach with `reserved` set is the end of
+// the process: as on the home platform, nothing is released then, since the
+// objects the release would use are already gone and the process takes its
+// memory with it.
+int DllMain(HINSTANCE instance, DWORD reason, void* reserved) {
+  if (reason == InitDll::kProcessDetach && reserved) return 1;
+  try {
+    return InitDll::HandleDllReason(instance, reason);
+  } catch (...) {
+    return 1;
+  }
+}
+
+// At a real unload the library's own static objects are destroyed after its
+// unload hook; at the end of the process they are destroyed before it. This
+// object tells the two apart.
+bool statics_alive = false;
+struct StaticsAlive {
+  StaticsAlive() { statics_alive = true; }
+  ~StaticsAlive() { statics_alive = false; }
+} statics_alive_marker;
+
+__attribute__((constructor)) void OnLibraryLoad() { DllMain(nullptr, InitDll::kProcessAttach, nullptr); }
+
+__attribute__((destructor)) void OnLibraryUnload() {
+  DllMain(nullptr, InitDll::kProcessDetach, statics_alive ? nullptr : &statics_alive);
+}
+
+}  // namespace
+
+namespace Exports {
+
+const Command* FindCommand(const char* text) {
+  const int number = StringUtil::StrToInt(text ? text : "");
+  for (const Command& row : kCommands)
+    if (row.Number == number) return &row;
+  return nullptr;
+}
+
+}  // namespace Exports
+
+extern "C" {
+
+std::int32_t InitModule(void* kvHandle) {
+  int result = InitDll::InitModule(static_cast<HMODULE>(kvHandle));
+  Log::Info("Kestrum.InitModule Done");
+  return result;
+}
+
+void GetConfig(char** text) {
+  if (!text) return;
+  ExportGuard::Run("GetConfig", [&] {
+    if (!Started() || g_SysInfo->UserInfo.GetStatus() != 1) return;
+    const QVString menu = Common::GetMenuConfig();
+    char* buffer = *text ? *text : new char[menu.size() + 1];
+    std::memset(buffer, 0, menu.size() + 1);
+    std::memcpy(buffer, menu.data(), menu.size());
+    *text = buffer;
+  });
+}
+
+std::int32_t CallFunc(const char* command, std::int32_t, std::int32_t, std::int32_t) {
+  ExportGuard::Run("CallFunc", [&] {
+    if (!Started()) return;
+    const Exports::Command* row = Exports::FindCommand(command);
+    if (!row) {
+      if (StringUtil::StrToInt(command ? command : "") == kTestWindowCommand && TestWindowOffered())
+        OpenTemplateDemoForm();
+      return;
+    }
+    if (!UserMayRun(row->Number)) {
+      Log::Error("Command " + std::to_string(row->Number) + " refused: the user's rights do not allow it.", "CallFunc");
+      return;
+    }
+    row->Run();
+  });
+  return 0;
+}
+
+void FreeBuffer(char* buffer) { delete[] buffer; }
+
+}  // extern "C"

@@ -1,0 +1,118 @@
+#include "module/init_dll.h"
+
+#include <string>
+
+#include "comm/qv_com.h"
+#include "docs/qv_print.h"
+#include "host/common_message_box.h"
+#include "host/finance.h"
+#include "host/kv.h"
+#include "host/library_binding.h"
+#include "host/log.h"
+#include "host/sys_command.h"
+#include "host/sys_info.h"
+#include "host/sys_property.h"
+#include "host/vu_divod.h"
+#include "module/export_guard.h"
+#include "platform/process_state.h"
+#include "platform/vcl/application.h"
+#include "platform/win32/message_box.h"
+
+namespace InitDll {
+namespace {
+
+bool started = false;
+
+const bool registered = kst::RegisterReset("init dll", [] { DeleteGlobals(); });
+
+HMODULE HandleItem(const char* key) { return static_cast<HMODULE>(SysCommand::GetHandle(key)); }
+
+template <class T>
+void Delete(T*& object) {
+  delete object;
+  object = nullptr;
+}
+
+}  // namespace
+
+// The language library that localises the text may be what failed: then the
+// user still sees the text, as it is.
+void ShowError(const std::string& text) {
+  if (EasyCom::Modules().count("TXR")) {
+    try {
+      Common::ShowErrorBox(text, "");
+      return;
+    } catch (...) {
+    }
+  }
+  try {
+    Application->MessageBox(text.c_str(), "", MB_ICONERROR);
+  } catch (...) {
+  }
+}
+
+int HandleDllReason(HINSTANCE instance, DWORD reason) {
+  if (reason == kProcessAttach) ClearGlobals();
+  if (reason == kProcessDetach) Finalize();
+  return 1;
+}
+
+void ClearGlobals() {
+  g_Finance = nullptr;
+  g_REVav = nullptr;
+  g_SysInfo = nullptr;
+  g_SysProperty = nullptr;
+  g_VUDivod = nullptr;
+  started = false;
+}
+
+void DeleteGlobals() {
+  started = false;
+  Delete(g_Finance);
+  Delete(g_REVav);
+  Delete(g_SysInfo);
+  Delete(g_SysProperty);
+  Delete(g_VUDivod);
+}
+
+void Finalize() {
+  DeleteGlobals();
+  EasyCom::UnloadAll();
+}
+
+bool IsStarted() { return started; }
+
+int InitModule(HMODULE kvHandle) {
+  const bool done = ExportGuard::Run(
+      "InitDll::InitModule",
+      [&] {
+        DeleteGlobals();
+        // Forgotten, not released: the next load of the same file gives the
+        // same library, and UnloadAll at the detach releases what is bound then.
+        EasyCom::Modules().clear();
+        EasyCom::ClearEntryPoints();
+        LoadSdk("ZOVUZ.dll");
+        EasyCom::LoadTxr("txr.dll");
+        KV::Instance(kvHandle);
+        g_SysInfo = new SysInfo;
+        const std::string appName = g_SysInfo->BaseInfo.GetAppName();
+        // Every handle is read before the first wrapper is made.
+        HMODULE vudivod = HandleItem("SYS:BASEDLL:VUDIVOD");
+        HMODULE revav = HandleItem("SYS:BASEDLL:REVAV");
+        HMODULE finance = HandleItem("SYS:BASEDLL:FINANCE");
+        void* mainApp = SysCommand::GetHandle("SYS:BASEDLL:MAINAPP");
+        HMODULE print = HandleItem("SYS:BASEDLL:PRINT");
+        HMODULE excel = HandleItem("SYS:BASEDLL:EXCEL");
+        g_VUDivod = new TVUDivod(vudivod, appName);
+        g_REVav = new TQVCom(revav);
+        g_SysProperty = new TSysProperty(appName);
+        g_Finance = new TFinance(finance, excel, appName);
+        Application->Handle = static_cast<HWND>(mainApp);
+        QVPrint::BindLibrary(print);
+        started = true;
+      },
+      "Unknown error during start-up.");
+  return done ? 0 : -1;
+}
+
+}  // namespace InitDll
