@@ -2,10 +2,10 @@
 // through here: it is recorded, and answered by the desktop's script.
 //
 // The record: every thing shown, in order (message boxes, open and save
-// dialogs, shell calls, the text dialogs of other modules; later balloon
-// hints, windows, and later help calls, print jobs, browser pages — each
-// kind is one more alternative of `Shown`). Tests read it with Record() or the per-kind views
-// MessageBoxes() / FileDialogs() / ShellCalls() / TextDialogs(). Texts are
+// dialogs, shell calls, the text dialogs of other modules, balloon hints,
+// windows; each kind is one alternative of `Shown`). Tests read it with
+// Record() or the per-kind views MessageBoxes() / FileDialogs() /
+// ShellCalls() / TextDialogs() / Balloons() / Windows(). Texts are
 // kept as the raw bytes the program passed (GBK, Big5 or ASCII).
 //
 // The script: one queue of answers, taken in order. A box takes the front
