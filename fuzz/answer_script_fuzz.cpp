@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int code_page = (in.Byte() & 1) ? 950 : 936;
   const quovan::ParsedScript parsed = quovan::ParseAnswerScript(in.Rest());
   if (!parsed.error.empty()) {
-    FUZZ_CHECK(parsed.answers.empty());
+    FUZZ_CHECK(parsed.answers.empty() && parsed.windows.empty());
     FUZZ_CHECK(parsed.error.rfind("line ", 0) == 0);
   }
-  quovan::QueueScript(parsed.answers, code_page);
+  quovan::QueueScript(parsed, code_page, nullptr);
   return 0;
 }

@@ -19,27 +19,40 @@ std::string ToCodePage(const std::string& utf8, int code_page) {
 
 }  // namespace
 
-int ButtonByName(const std::string& name) {
-  static const std::pair<const char*, int> buttons[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT},
-                                                        {"retry", IDRETRY}, {"ignore", IDIGNORE}, {"yes", IDYES},
-                                                        {"no", IDNO}};
-  for (const auto& [button, id] : buttons)
-    if (name == button) return id;
-  return 0;
-}
+int ButtonByName(const std::string& name) { return kst::desktop::ButtonId(name); }
 
 ParsedScript ParseAnswerScript(const std::string& text) {
   ParsedScript parsed;
+  bool in_window = false;
+  int window_line = 0;
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
     line = TrimLine(line);
     if (line.empty() || line[0] == '#') continue;
+    if (in_window) {
+      if (line == "end") {
+        in_window = false;
+        continue;
+      }
+      std::string error;
+      auto step = kst::desktop::ParseWindowStep(line, &error);
+      if (!step) return ParsedScript{{}, {}, "line " + std::to_string(number) + ": " + error};
+      parsed.windows.back().steps.push_back(*step);
+      continue;
+    }
     const auto space = line.find_first_of(" \t");
     const std::string word = line.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : TrimLine(line.substr(space));
-    auto bad = [&](const std::string& why) { return ParsedScript{{}, "line " + std::to_string(number) + ": " + why}; };
-    if (word == "box") {
+    auto bad = [&](const std::string& why) {
+      return ParsedScript{{}, {}, "line " + std::to_string(number) + ": " + why};
+    };
+    if (word == "window") {
+      if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) return bad("window needs a class name");
+      parsed.windows.push_back({rest, {}});
+      in_window = true;
+      window_line = number;
+    } else if (word == "box") {
       const int button = ButtonByName(rest);
       if (!button) return bad("box takes ok, cancel, yes, no, abort, retry or ignore");
       parsed.answers.push_back(kst::desktop::BoxAnswer{button});
@@ -63,11 +76,20 @@ ParsedScript ParseAnswerScript(const std::string& text) {
       return bad("unknown answer \"" + line + "\"");
     }
   }
+  if (in_window) {
+    return ParsedScript{{}, {}, "line " + std::to_string(window_line) + ": the window " +
+                                    parsed.windows.back().class_name + " has no end"};
+  }
   return parsed;
 }
 
-void QueueScript(const std::vector<kst::desktop::Answer>& answers, int code_page) {
-  for (kst::desktop::Answer answer : answers) {
+void QueueScript(const ParsedScript& script, int code_page, std::vector<std::string>* errors) {
+  for (WindowScriptText window : script.windows) {
+    for (auto& step : window.steps)
+      if (step.action == "type" || step.action == "choose") step.value = ToCodePage(step.value, code_page);
+    kst::desktop::SetWindowScript(window.class_name, kst::desktop::StepScript(window.steps, errors));
+  }
+  for (kst::desktop::Answer answer : script.answers) {
     // A typed text is in the module's code page; file paths stay as written,
     // since the platform's file functions take this machine's file names.
     if (auto* text = std::get_if<kst::desktop::TextAnswer>(&answer)) text->text = ToCodePage(text->text, code_page);

@@ -6,6 +6,12 @@
 //   cancel                                     a file dialog cancelled
 //   text VALUE                                 typed into a Common dialog
 //   text-cancel                                a Common dialog cancelled
+//   window CLASS                               what to do in every window of
+//     STEP                                     that class when it opens: the
+//     ...                                      desktop's window steps (type,
+//   end                                        choose, tick, select, click,
+//                                              key, answer, advance, read,
+//                                              close; window_driver.h)
 //
 // Blank lines and lines starting with "#" are skipped; blanks around a word
 // are ignored, VALUE and PATH are taken as written (VALUE is converted from
@@ -18,11 +24,18 @@
 #include <vector>
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/window_driver.h"
 
 namespace quovan {
 
+struct WindowScriptText {
+  std::string class_name;
+  std::vector<kst::desktop::WindowStep> steps;
+};
+
 struct ParsedScript {
   std::vector<kst::desktop::Answer> answers;
+  std::vector<WindowScriptText> windows;
   std::string error;  // "line N: ..." for the first bad line; answers then empty
 };
 
@@ -31,8 +44,10 @@ ParsedScript ParseAnswerScript(const std::string& text);
 // A box button by its name ("ok", "yes" ...), or 0.
 int ButtonByName(const std::string& name);
 
-// Queues the answers in order; texts are converted from UTF-8 to code_page
-// (936 or 950; 437 keeps them as they are).
-void QueueScript(const std::vector<kst::desktop::Answer>& answers, int code_page);
+// Queues the answers in order and registers the window scripts; texts are
+// converted from UTF-8 to code_page (936 or 950; 437 keeps them as they
+// are). A window step that fails is reported in errors (kept by the caller
+// for the run) and ends that window's script.
+void QueueScript(const ParsedScript& script, int code_page, std::vector<std::string>* errors);
 
 }  // namespace quovan

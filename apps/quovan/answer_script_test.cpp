@@ -60,11 +60,34 @@ TEST(AnswerScript, FirstBadLineIsReportedAndNothingIsKept) {
 TEST(AnswerScript, QueuedTextIsInTheModulesCodePage) {
   // Typed on a UTF-8 terminal.
   const std::u8string typed = kst::literal::ToUtf8(936, GBK("密码"));
-  QueueScript({TextAnswer{true, std::string(typed.begin(), typed.end())}, BoxAnswer{IDNO}}, 936);
+  ParsedScript script;
+  script.answers = {TextAnswer{true, std::string(typed.begin(), typed.end())}, BoxAnswer{IDNO}};
+  QueueScript(script, 936, nullptr);
   EXPECT_EQ(kst::desktop::PendingAnswers(), 2u);
   kst::desktop::TextDialogShown dialog;
   dialog.dialog = "InputPassword";
   EXPECT_EQ(kst::desktop::ShowTextDialog(dialog), GBK("密码"));
+}
+
+TEST(AnswerScript, WindowBlocksHoldStepsUntilEnd) {
+  ParsedScript parsed = ParseAnswerScript(
+      "box ok\nwindow TTemplateDemoFrm\n  type edName Chan\n  click btnOK\nend\nbox no\n");
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.answers.size(), 2u);
+  ASSERT_EQ(parsed.windows.size(), 1u);
+  EXPECT_EQ(parsed.windows[0].class_name, "TTemplateDemoFrm");
+  ASSERT_EQ(parsed.windows[0].steps.size(), 2u);
+  EXPECT_EQ(parsed.windows[0].steps[0].value, "Chan");
+
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"window\n", "line 1: window needs a class name"},
+      {"window TFrm\n  jump x\nend\n", "line 2: unknown action \"jump\""},
+      {"box ok\nwindow TFrm\n  close\n", "line 2: the window TFrm has no end"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseAnswerScript(c.text).error, c.error) << c.text;
 }
 
 }  // namespace

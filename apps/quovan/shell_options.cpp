@@ -56,7 +56,9 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
 
 bool CommandIsKnown(int number) { return (number >= 1 && number <= 8) || (number >= 11 && number <= 17); }
 
-bool CommandIsBuilt(int number) { return number >= 14 && number <= 17; }
+bool CommandIsBuilt(int number) { return (number >= 14 && number <= 17) || CommandIsTestWindow(number); }
+
+bool CommandIsTestWindow(int number) { return number == 99; }
 
 std::string HelpText() {
   return R"(Usage: quovan [OPTIONS] [COMMAND...]
@@ -75,8 +77,8 @@ The host shell of Kestrum. It plays the online-banking client's part:
   4. runs each COMMAND with CallFunc, frees the menu with FreeBuffer, and
      unloads the module (its unload hook runs), checking that it gave back
      the SDK and language libraries.
-Message boxes, file dialogs, the Common module's dialogs, shell and help calls
-are printed as they happen. They are answered from the terminal, or, with
+Message boxes, file dialogs, windows, the Common module's dialogs, shell and
+help calls are printed as they happen. They are answered from the terminal, or, with
 --script, from a file; an item with no answer left gets its default (a box
 its default button, a dialog Cancel).
 
@@ -85,6 +87,9 @@ Commands this build can run:
   15  web page: terms of the remittance service     ("REMIT")
   16  web page: online banking agreement            ("NETBANK")
   17  web page: fees                                ("FEE")
+  99  the test window of the window texts, in the character set chosen
+      (only where the host offers it: "SYS:BASE:TESTWINDOW" = 1, as the demo
+      profile does); it is printed as a text picture
 Commands 1-8 and 11-13 (fixed deposits, transfers and remittance, payee book,
 rate queries, approvals) arrive with their windows in later builds: the
 module accepts them and does nothing yet. Any other number does nothing.
@@ -124,8 +129,15 @@ starting with "#" are skipped.
   text VALUE                                 type VALUE into a Common dialog
                                              (date picker: yyyymmddhh)
   text-cancel                                cancel a Common dialog
+  window CLASS ... end                       steps for every window of CLASS
+                                             as it opens, one per line:
+      type NAME TEXT     choose NAME ITEM|#N    tick NAME [off]
+      select NAME ROW,ROW  click NAME   key enter|esc|CHAR
+      answer BUTTON      advance MS     read NAME     close
 An answer of the wrong kind for the item shown stays queued and the item
-gets its default.
+gets its default. A window is printed as a text picture when it opens;
+without a script the terminal takes its steps (Enter closes it); with a
+script, a window without steps is closed as cancelled.
 
 Exit status: 0 when start-up succeeded and the module unloaded cleanly;
 1 when InitModule failed; 2 when the shell could not run (bad option,

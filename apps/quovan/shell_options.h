@@ -40,7 +40,12 @@ std::string HelpText();
 // The command numbers of the module's command table (1-8, 11-17).
 bool CommandIsKnown(int number);
 
-// The command numbers whose actions this build has (the bank's web pages).
+// The command numbers whose actions this build has (the bank's web pages,
+// the test window).
 bool CommandIsBuilt(int number);
+
+// The test window of the window texts (99): no command of the table, no
+// menu line; the module opens it where the host offers it.
+bool CommandIsTestWindow(int number);
 
 }  // namespace quovan

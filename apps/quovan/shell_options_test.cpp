@@ -47,7 +47,7 @@ TEST(ShellOptions, HelpNamesTheCommandsThisBuildRuns) {
   const std::string help = HelpText();
   for (const char* line : {"14  web page", "15  web page", "16  web page", "17  web page", "--script FILE"})
     EXPECT_NE(help.find(line), std::string::npos) << line;
-  for (int n : {14, 17}) EXPECT_TRUE(CommandIsBuilt(n)) << n;
+  for (int n : {14, 17, 99}) EXPECT_TRUE(CommandIsBuilt(n)) << n;
   for (int n : {1, 13, 18}) EXPECT_FALSE(CommandIsBuilt(n)) << n;
   for (int n : {1, 8, 11, 17}) EXPECT_TRUE(CommandIsKnown(n)) << n;
   for (int n : {0, 9, 10, 18}) EXPECT_FALSE(CommandIsKnown(n)) << n;

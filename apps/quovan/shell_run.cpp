@@ -99,8 +99,11 @@ void RunCommand(ModuleLibrary& module, const std::string& command, const std::se
     return;
   }
   out << "CallFunc(\"" << command << "\")";
-  const bool runs = CommandIsKnown(*number) && allowed.count(*number);
-  if (!CommandIsKnown(*number))
+  const bool test_window = CommandIsTestWindow(*number);
+  const bool runs = test_window || (CommandIsKnown(*number) && allowed.count(*number));
+  if (test_window)
+    ;
+  else if (!CommandIsKnown(*number))
     out << "  (no such command)";
   else if (!runs)
     out << "  (refused: the user's rights do not allow it; it is not in this user's menu)";
@@ -108,9 +111,12 @@ void RunCommand(ModuleLibrary& module, const std::string& command, const std::se
     out << "  (its window is not in this build: the module does nothing yet)";
   out << "\n" << std::flush;
   const size_t opened_before = kst::desktop::ShellCalls().size();
+  const size_t windows_before = kst::desktop::Windows().size();
   const int result = module.CallFunc(command.c_str(), 0, 0, 0);
   printer.PrintNew(out);
-  if (runs && CommandIsBuilt(*number) && kst::desktop::ShellCalls().size() == opened_before)
+  if (test_window && kst::desktop::Windows().size() == windows_before)
+    out << "  (no window: the profile does not offer the test window, SYS:BASE:TESTWINDOW = 1)\n";
+  else if (!test_window && runs && CommandIsBuilt(*number) && kst::desktop::ShellCalls().size() == opened_before)
     out << "  (the module opened nothing; its log says why: quovan --read-log)\n";
   out << "  -> " << result << "\n";
 }
@@ -134,7 +140,7 @@ std::vector<std::string> LeftBehind() {
   return left;
 }
 
-bool ReadScript(const std::string& file, std::vector<kst::desktop::Answer>* answers, std::string* error) {
+bool ReadScript(const std::string& file, ParsedScript* parsed, std::string* error) {
   std::string text, why;
   if (!ReadWholeFile(file, &text, &why)) {
     *error = "the script " + file + ": " + why;
@@ -145,7 +151,7 @@ bool ReadScript(const std::string& file, std::vector<kst::desktop::Answer>* answ
     *error = "the script " + file + ": " + script.error;
     return false;
   }
-  *answers = std::move(script.answers);
+  *parsed = std::move(script);
   return true;
 }
 
@@ -192,8 +198,8 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   if (!profile_charset) return cannot_run();
   const int charset = options.charset ? options.charset : profile_charset;
   // What the user named is checked before the machine folder is touched.
-  std::vector<kst::desktop::Answer> answers;
-  if (!options.script.empty() && !ReadScript(options.script, &answers, &error)) return cannot_run();
+  ParsedScript script;
+  if (!options.script.empty() && !ReadScript(options.script, &script, &error)) return cannot_run();
   const std::string module_path = options.module.empty() ? DefaultModulePath() : options.module;
   if (!CheckModuleFile(module_path, &error)) return cannot_run();
 
@@ -203,8 +209,9 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   out << "profile " << profile << ", character set " << charset << "\n";
 
   TerminalAnswerer answerer(in, out, charset, in_is_terminal);
+  std::vector<std::string> window_errors;
   if (!options.script.empty()) {
-    QueueScript(answers, charset);
+    QueueScript(script, charset, &window_errors);
   } else {
     answerer.Install();
   }
@@ -265,6 +272,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
     out << "unloaded, but:\n";
     for (const auto& what : left) out << "  " << what << "\n";
   }
+  for (const std::string& failed : window_errors) out << "window script: " << failed << "\n";
   const size_t unused = kst::desktop::PendingAnswers();
   if (unused) out << unused << " answer" << (unused == 1 ? "" : "s") << " of the script not used\n";
   out << std::flush;

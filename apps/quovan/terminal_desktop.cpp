@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/txr/txr_text.h"
+#include "platform/vcl/forms.h"
 #include "platform/win32/message_box.h"
 
 namespace quovan {
@@ -148,7 +149,20 @@ std::string ForTerminal(const std::string& bytes, int code_page) {
   return kst_client::txr::ToUtf8(code_page, bytes);
 }
 
+std::string DescribeBalloon(const kst::desktop::BalloonShown& balloon, int code_page) {
+  return "balloon at " + balloon.window + "." + balloon.control + ": " + ForTerminal(balloon.text, code_page) + "\n";
+}
+
+std::string DescribeWindow(const kst::desktop::WindowShown& window, int code_page) {
+  std::string text = "window " + window.class_name + " opened:\n";
+  std::istringstream lines(ForTerminal(window.picture, code_page));
+  for (std::string line; std::getline(lines, line);) text += "  " + line + "\n";
+  return text;
+}
+
 std::string DescribeShown(const Shown& shown, int code_page) {
+  if (const auto* balloon = std::get_if<kst::desktop::BalloonShown>(&shown)) return DescribeBalloon(*balloon, code_page);
+  if (const auto* window = std::get_if<kst::desktop::WindowShown>(&shown)) return DescribeWindow(*window, code_page);
   if (const auto* box = std::get_if<MessageBoxShown>(&shown)) return DescribeBox(*box, code_page, true);
   if (const auto* dialog = std::get_if<FileDialogShown>(&shown)) return DescribeDialog(*dialog, code_page, true);
   if (const auto* dialog = std::get_if<TextDialogShown>(&shown)) return DescribeTextDialog(*dialog, code_page, true);
@@ -217,6 +231,42 @@ std::optional<kst::desktop::Answer> TerminalAnswerer::Answer(const Shown& shown)
 
 void TerminalAnswerer::Install() {
   kst::desktop::SetInteractiveAnswerer([this](const Shown& shown) { return Answer(shown); });
+  kst::desktop::SetInteractiveWindowDriver([this](kst::desktop::WindowDriver& driver) { DriveWindow(driver); });
+}
+
+void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
+  // The window was recorded as its loop started: it is the last item.
+  showed_.insert(kst::desktop::Record().size() - 1);
+  const std::string name = driver.Form().ClassName();
+  out_ << "window " << name << " opened:\n" << ForTerminal(kst::desktop::WindowPicture(driver.Form()), code_page_)
+       << "  steps: type NAME TEXT, choose NAME ITEM, tick NAME [off], select NAME ROWS, click NAME,\n"
+          "         key enter|esc|CHAR, answer BUTTON, advance MS, read NAME, close (Enter closes)\n";
+  while (!driver.Ended()) {
+    out_ << "  " << name << "> " << std::flush;
+    auto line = ReadLine(false);
+    if (!line || line->empty()) {
+      driver.Close();
+      if (!line) return;
+      continue;
+    }
+    std::string error;
+    auto step = kst::desktop::ParseWindowStep(*line, &error);
+    if (!step) {
+      out_ << "  " << error << "\n";
+      continue;
+    }
+    if ((step->action == "type" || step->action == "choose") && code_page_ != 437)
+      step->value = kst_client::txr::FromUtf8(code_page_, step->value);
+    try {
+      const std::string read = kst::desktop::Perform(driver, *step);
+      if (step->action == "read") out_ << "  " << ForTerminal(read, code_page_) << "\n";
+    } catch (const std::exception& e) {
+      out_ << "  " << e.what() << "\n";
+      continue;
+    }
+    if (!driver.Ended() && step->action != "read") out_ << ForTerminal(kst::desktop::WindowPicture(driver.Form()), code_page_);
+  }
+  out_ << "  window " << name << " closed\n";
 }
 
 void RecordPrinter::PrintNew(std::ostream& out) {

@@ -11,6 +11,11 @@
 // dialogs of the Common module are asked the same way; a password is read
 // without echo when `in` is the terminal and is never printed.
 //
+// The terminal also drives the windows that have no script: it prints the
+// window's text picture and takes window steps (window_driver.h) line by
+// line, printing the picture again after each; an empty line or the end of
+// input closes the window.
+//
 // RecordPrinter prints the items recorded since its last call: in full those
 // the terminal has not shown (answered by the script or by default, or
 // taking no answer, such as shell calls); for one the terminal showed but
@@ -24,6 +29,7 @@
 #include <string>
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/window_driver.h"
 
 namespace quovan {
 
@@ -37,8 +43,9 @@ class TerminalAnswerer {
       : in_(in), out_(out), code_page_(code_page), in_is_terminal_(in_is_terminal) {}
 
   std::optional<kst::desktop::Answer> Answer(const kst::desktop::Shown& shown);
+  void DriveWindow(kst::desktop::WindowDriver& driver);
 
-  // Makes this the desktop's interactive answerer.
+  // Makes this the desktop's interactive answerer and window driver.
   void Install();
 
   // Whether the item at this index of the desktop's record was printed here

@@ -123,6 +123,15 @@ void CancelTextDialog() { PushAnswer(TextAnswer{}); }
 
 std::size_t PendingAnswers() { return Desktop().script.size(); }
 
+int ButtonId(const std::string& name) {
+  static const std::pair<const char*, int> buttons[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT},
+                                                        {"retry", IDRETRY}, {"ignore", IDIGNORE}, {"yes", IDYES},
+                                                        {"no", IDNO}};
+  for (const auto& [button, id] : buttons)
+    if (name == button) return id;
+  return 0;
+}
+
 void SetInteractiveAnswerer(InteractiveAnswerer answerer) { Desktop().answerer = std::move(answerer); }
 
 const std::vector<Shown>& Record() { return Desktop().record; }
@@ -134,6 +143,10 @@ std::vector<FileDialogShown> FileDialogs() { return RecordOf<FileDialogShown>();
 std::vector<ShellCallShown> ShellCalls() { return RecordOf<ShellCallShown>(); }
 
 std::vector<TextDialogShown> TextDialogs() { return RecordOf<TextDialogShown>(); }
+
+std::vector<BalloonShown> Balloons() { return RecordOf<BalloonShown>(); }
+
+std::vector<WindowShown> Windows() { return RecordOf<WindowShown>(); }
 
 void ClearRecord() { Desktop().record.clear(); }
 
@@ -173,6 +186,15 @@ std::optional<std::string> ShowTextDialog(TextDialogShown dialog) {
   Wipe(answer->text);
   return text;
 }
+
+BalloonShown ShowBalloon(BalloonShown balloon) {
+  const int extra = static_cast<int>(balloon.text.size()) - 10;
+  balloon.hide_ms = 3000 + (extra > 0 ? 30 * extra : 0);
+  Desktop().record.push_back(balloon);
+  return balloon;
+}
+
+void RecordWindow(WindowShown window) { Desktop().record.push_back(std::move(window)); }
 
 void Reset() {
   for (Answer& answer : Desktop().script) Wipe(answer);

@@ -2,9 +2,10 @@
 // through here: it is recorded, and answered by the desktop's script.
 //
 // The record: every thing shown, in order (message boxes, open and save
-// dialogs, shell calls, the text dialogs of other modules; each kind is one
-// alternative of `Shown`). Tests read it with Record() or the per-kind views
-// MessageBoxes() / FileDialogs() / ShellCalls() / TextDialogs(). Texts are
+// dialogs, shell calls, the text dialogs of other modules, balloon hints,
+// windows; each kind is one alternative of `Shown`). Tests read it with
+// Record() or the per-kind views MessageBoxes() / FileDialogs() /
+// ShellCalls() / TextDialogs() / Balloons() / Windows(). Texts are
 // kept as the raw bytes the program passed (GBK, Big5 or ASCII).
 //
 // The script: one queue of answers, taken in order. A box takes the front
@@ -13,7 +14,8 @@
 // (the item is then answered by default and recorded as such, so a test that
 // scripted the wrong order sees it in PendingAnswers() and in the record).
 // Shell calls take no answer: the desktop opens what it is given (it records
-// the call and reports success; an empty file is not found).
+// the call and reports success; an empty file is not found). Windows are
+// driven, per window class, by the scripts of window_driver.h.
 //
 // With the queue empty, an installed interactive answerer is asked (the host
 // shell installs one that asks on the terminal); when there is none, or it
@@ -98,7 +100,28 @@ struct TextDialogShown {
   AnsweredBy answered_by = AnsweredBy::Default;
 };
 
-using Shown = std::variant<MessageBoxShown, FileDialogShown, ShellCallShown, TextDialogShown>;
+// A balloon hint at a control of a window (the data-aware controls' own
+// checks show one). One per window: a later one replaces it on the screen;
+// all are recorded. It hides itself after hide_ms.
+struct BalloonShown {
+  std::string window;   // the form's Name
+  std::string control;  // the control's Name
+  std::string title;
+  std::string text;
+  int icon = 0;  // 1 information, 2 warning, 3 error
+  int hide_ms = 0;
+};
+
+// A window whose modal loop started, as it looked then
+// (platform/desktop/window_driver.h).
+struct WindowShown {
+  std::string class_name;
+  std::string name;
+  std::string picture;  // WindowPicture, in the window's code-page bytes
+};
+
+using Shown =
+    std::variant<MessageBoxShown, FileDialogShown, ShellCallShown, TextDialogShown, BalloonShown, WindowShown>;
 
 struct BoxAnswer {
   int result = 1;
@@ -131,6 +154,9 @@ void CancelDialog();
 void AnswerText(std::string text);
 void CancelTextDialog();
 std::size_t PendingAnswers();
+// A box button by its name ("ok", "cancel", "yes", "no", "abort", "retry",
+// "ignore"), or 0.
+int ButtonId(const std::string& name);
 
 // Asked when the queue is empty. Returning nothing (or an answer of the
 // wrong kind) falls back to the default; an exception is swallowed likewise.
@@ -143,6 +169,8 @@ std::vector<MessageBoxShown> MessageBoxes();
 std::vector<FileDialogShown> FileDialogs();
 std::vector<ShellCallShown> ShellCalls();
 std::vector<TextDialogShown> TextDialogs();
+std::vector<BalloonShown> Balloons();
+std::vector<WindowShown> Windows();
 void ClearRecord();
 
 // --- for the stand-ins that show things ----------------------------------
@@ -157,6 +185,10 @@ ShellCallShown ShellExecute(ShellCallShown call);
 // given (nullopt: cancelled). The caller owns the text and wipes it when it
 // is a secret.
 std::optional<std::string> ShowTextDialog(TextDialogShown dialog);
+// Records a balloon; its hide time is 3000 ms plus 30 ms for every byte of
+// text beyond 10 (never below 3000).
+BalloonShown ShowBalloon(BalloonShown balloon);
+void RecordWindow(WindowShown window);
 
 void Reset();
 

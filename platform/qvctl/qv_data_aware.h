@@ -3,17 +3,37 @@
 // own check uses. The controls carry them as plain values; the record
 // binding of the windows reads them.
 //
-//   DataField   the record field ("BUSMOD", "C_APPAMT"); "" binds nothing
-//   CtrlName    the field's display name, for the control's own messages
-//   CanBeEmpty  false on a field that must be filled
+//   DataField     the record field ("BUSMOD", "C_APPAMT"); "" binds nothing
+//   CtrlName      the field's display name, for the control's own messages;
+//                 SetCtrlName only stores it
+//   CanBeEmpty    false on a field that must be filled
+//   CheckWhenExit the window checks the field when the focus leaves it
+//   Language      the language of the control's own messages: 1 simplified
+//                 Chinese (GBK), 2 traditional Chinese (Big5), 0 English
+//
+// Records: the operations that read or write records take any map from
+// field name to text (the module's QVProperty, std::map<std::string,
+// std::string>); a field missing from a record reads as "".
+//
+// The controls' own check (Check) answers false for a content it refuses
+// and, when asked to show it, puts a balloon at the control on its form
+// (the desktop records it): CtrlName followed by "cannot be empty" or "is
+// not valid" in the control's Language.
 #pragma once
 
 #include <string>
+#include <vector>
+
+class TControl;
 
 struct TQVDataAware {
   std::string DataField;
   std::string CtrlName;
   bool CanBeEmpty = true;
+  bool CheckWhenExit = false;
+  int Language = 1;
+
+  void SetCtrlName(const std::string& name) { CtrlName = name; }
 };
 
 // The kind of text an edit holds. The ordinals are the package's and are
@@ -29,3 +49,42 @@ enum TTextType : int {
   ttCurrencyGtZero = 19,
   ttCurrencyGeZero = 20,
 };
+
+namespace kst::qvctl {
+
+enum class CheckFault { None, Empty, Invalid };
+
+// What the package's check makes of a text of that kind: Empty for "" on a
+// field that must be filled (an empty text passes otherwise, whatever the
+// kind); Invalid when it does not fit the kind:
+//   ttAllDigit        digits only
+//   ttDate            8 digits forming a valid date (yyyymmdd)
+//   ttCurrency, ttCurrencyGeZero
+//                     digits with "," anywhere between them, an optional
+//                     leading "-", an optional "." with digits after it, of
+//                     which at most two are not zero ("1,234.50" fits,
+//                     "1.234" and "1.2.3" do not)
+//   ttCurrencyGtZero  the same, and above zero
+//   ttPercent         a number ("-" , digits, "." digits) with an optional
+//                     trailing "%"
+//   ttNormal, ttSixChars  anything
+CheckFault CheckText(const std::string& text, TTextType type, bool can_be_empty);
+
+// Shows the check's balloon at the control and answers false.
+bool RefuseWithBalloon(const TControl& control, const TQVDataAware& data, CheckFault fault);
+
+// "f1; f2; ..." cut at every "; ", empty pieces dropped.
+std::vector<std::string> SplitFieldList(const std::string& fields);
+
+template <class Record>
+std::string FieldOf(const Record& record, const std::string& field) {
+  auto it = record.find(typename Record::key_type(field));
+  return it == record.end() ? std::string() : std::string(it->second);
+}
+
+template <class Record>
+void PutField(Record& record, const std::string& field, const std::string& value) {
+  record[typename Record::key_type(field)] = typename Record::mapped_type(value);
+}
+
+}  // namespace kst::qvctl

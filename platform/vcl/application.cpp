@@ -10,6 +10,7 @@ TApplication the_application;
 const bool registered = kst::RegisterReset("vcl application", [] {
   the_application.DestroyComponents();
   the_application.Handle = nullptr;
+  the_application.Title = "Quovan";
 });
 }  // namespace
 
@@ -17,4 +18,8 @@ TApplication* Application = &the_application;
 
 int TApplication::MessageBox(const char* Text, const char* Caption, int Flags) {
   return MessageBoxA(Handle, Text, Caption, static_cast<UINT>(Flags));
+}
+
+void TApplication::ShowException(const std::string& message) {
+  MessageBox(message.c_str(), Title.c_str(), static_cast<int>(MB_OK | MB_ICONSTOP));
 }

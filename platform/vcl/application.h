@@ -14,6 +14,8 @@
 // the reset (and at the end of the process).
 #pragma once
 
+#include <string>
+
 #include "platform/vcl/component.h"
 #include "platform/win32/win_types.h"
 
@@ -23,6 +25,12 @@ class TApplication : public TComponent {
   TApplication() : TComponent(nullptr) {}
 
   int MessageBox(const char* Text, const char* Caption, int Flags = 0);
+
+  // The application's exception box: the message in a box with the title as
+  // caption, a stop icon and OK.
+  void ShowException(const std::string& message);
+
+  std::string Title = "Quovan";
 
   // The window that owns the application's boxes and forms (null: none).
   HWND Handle = nullptr;

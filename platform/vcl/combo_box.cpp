@@ -4,6 +4,10 @@
 
 KST_VCL_CLASS_INFO(TCustomComboBox, TWinControl)
 KST_VCL_CLASS_INFO(TComboBox, TCustomComboBox)
+KST_VCL_CLASS_INFO(TComboExItem, TCollectionItem)
+KST_VCL_CLASS_INFO(TComboExItems, TCollection)
+KST_VCL_CLASS_INFO(TCustomComboBoxEx, TCustomComboBox)
+KST_VCL_CLASS_INFO(TComboBoxEx, TCustomComboBoxEx)
 
 // The combo box's items: tell the box of each change so the current item
 // stays current.
@@ -23,6 +27,9 @@ class TCustomComboBox::TComboBoxStrings : public TStrings {
     }
   }
   void Cleared() override { LoseCurrent(); }
+  void Replaced(int index) override {
+    if (index == box_.item_index_) box_.TWinControl::SetText(Strings(index));
+  }
 
  private:
   void LoseCurrent() {
@@ -35,6 +42,7 @@ class TCustomComboBox::TComboBoxStrings : public TStrings {
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner)
     : TWinControl(AOwner), items_(std::make_unique<TComboBoxStrings>(*this)) {
+  TabStop = true;
   SetBounds(0, 0, 145, 21);
 }
 
@@ -86,3 +94,23 @@ void TCustomComboBox::Select() {
     Change();
   }
 }
+
+std::string TComboExItem::Caption() const { return items_.Strings(index_); }
+
+void TComboExItem::SetCaption(const std::string& caption) { items_.Put(index_, caption); }
+
+TComboExItems::TComboExItems(TStrings& items) : items_(items) {}
+TComboExItems::~TComboExItems() = default;
+
+TComboExItem* TComboExItems::GetComboItem(int index) const {
+  items_.Strings(index);  // EListError outside the list
+  while (static_cast<int>(views_.size()) <= index)
+    views_.push_back(std::make_unique<TComboExItem>(items_, static_cast<int>(views_.size())));
+  return views_[static_cast<size_t>(index)].get();
+}
+
+TComboExItem* TComboExItems::Add(const std::string& caption) { return GetComboItem(items_.Add(caption)); }
+
+TCustomComboBoxEx::TCustomComboBoxEx(TComponent* AOwner)
+    : TCustomComboBox(AOwner), items_ex_(std::make_unique<TComboExItems>(*Items())) {}
+TCustomComboBoxEx::~TCustomComboBoxEx() = default;

@@ -18,12 +18,19 @@
 //   only be an item's: a text that no item has changes nothing;
 // - adding or removing items keeps the current item current (its index
 //   moves); removing it, or Clear, leaves no item current; csDropDown keeps
-//   the text shown, csDropDownList shows "".
+//   the text shown, csDropDownList shows ""; replacing the current item's
+//   text (Items()->Put) shows the new text.
+//
+// TComboBoxEx adds ItemsEx, the items as a collection whose items have a
+// Caption; it is a view of Items: the same count, and a caption written is
+// the item's text (and the shown text when the item is current).
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/vcl/collection.h"
 #include "platform/vcl/notify_event.h"
 #include "platform/vcl/strings.h"
 #include "platform/vcl/win_control.h"
@@ -69,4 +76,47 @@ class TComboBox : public TCustomComboBox {
   KST_VCL_CLASS(TComboBox)
 
   explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
+};
+
+class TComboExItem : public TCollectionItem {
+  KST_VCL_CLASS(TComboExItem)
+  TComboExItem(TStrings& items, int index) : items_(items), index_(index) {}
+
+  std::string Caption() const;
+  void SetCaption(const std::string& caption);
+
+ private:
+  TStrings& items_;
+  int index_;
+};
+
+class TComboExItems : public TCollection {
+  KST_VCL_CLASS(TComboExItems)
+  explicit TComboExItems(TStrings& items);
+  ~TComboExItems() override;
+
+  int GetCount() const override { return items_.Count(); }
+  // EListError outside the list.
+  TComboExItem* GetComboItem(int index) const;
+  TComboExItem* Add(const std::string& caption);
+
+ private:
+  TStrings& items_;
+  mutable std::vector<std::unique_ptr<TComboExItem>> views_;
+};
+
+class TCustomComboBoxEx : public TCustomComboBox {
+  KST_VCL_CLASS(TCustomComboBoxEx)
+  explicit TCustomComboBoxEx(TComponent* AOwner);
+  ~TCustomComboBoxEx() override;
+
+  TComboExItems* ItemsEx() const { return items_ex_.get(); }
+
+ private:
+  std::unique_ptr<TComboExItems> items_ex_;
+};
+
+class TComboBoxEx : public TCustomComboBoxEx {
+  KST_VCL_CLASS(TComboBoxEx)
+  explicit TComboBoxEx(TComponent* AOwner) : TCustomComboBoxEx(AOwner) {}
 };

@@ -28,8 +28,38 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
+  // Those who asked are told first, while this is still whole as a component.
+  while (!free_notifies_.empty()) {
+    TComponent* other = free_notifies_.back();
+    free_notifies_.pop_back();
+    other->Unlink(this);
+    other->Notification(this, opRemove);
+  }
   DestroyComponents();
   if (owner_ != nullptr) owner_->RemoveComponent(this);
+}
+
+void TComponent::Unlink(TComponent* other) {
+  free_notifies_.erase(std::remove(free_notifies_.begin(), free_notifies_.end(), other), free_notifies_.end());
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (AComponent == nullptr || AComponent == this) return;
+  if (std::find(free_notifies_.begin(), free_notifies_.end(), AComponent) == free_notifies_.end())
+    free_notifies_.push_back(AComponent);
+  if (std::find(AComponent->free_notifies_.begin(), AComponent->free_notifies_.end(), this) ==
+      AComponent->free_notifies_.end())
+    AComponent->free_notifies_.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  if (AComponent == nullptr) return;
+  Unlink(AComponent);
+  AComponent->Unlink(this);
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove) RemoveFreeNotification(AComponent);
 }
 
 void TComponent::SetName(const std::string& name) {
@@ -69,6 +99,7 @@ void TComponent::InsertComponent(TComponent* component) {
   if (component->owner_ != nullptr) component->owner_->RemoveComponent(component);
   components_.push_back(component);
   component->owner_ = this;
+  Notification(component, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* component) {
@@ -76,6 +107,7 @@ void TComponent::RemoveComponent(TComponent* component) {
   if (it == components_.end()) return;
   components_.erase(it);
   component->owner_ = nullptr;
+  Notification(component, opRemove);
 }
 
 void TComponent::DestroyComponents() {
@@ -85,6 +117,6 @@ void TComponent::DestroyComponents() {
     TComponent* last = components_.back();
     components_.pop_back();
     last->owner_ = nullptr;
-    delete last;
+    last->Free();
   }
 }

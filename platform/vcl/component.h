@@ -17,6 +17,8 @@
 
 #include "platform/vcl/persistent.h"
 
+enum TOperation { opInsert, opRemove };
+
 class TComponent : public TPersistent {
   KST_VCL_CLASS(TComponent)
 
@@ -42,9 +44,20 @@ class TComponent : public TPersistent {
   // Deletes every owned component, the last first.
   void DestroyComponents();
 
+  void FreeNotification(TComponent* AComponent);
+  void RemoveFreeNotification(TComponent* AComponent);
+
   int Tag = 0;
 
+ protected:
+  // Told of an owned component joining or leaving, and of a component this
+  // one asked about being freed. The base drops its link to a freed one.
+  virtual void Notification(TComponent* AComponent, TOperation Operation);
+
  private:
+  void Unlink(TComponent* other);
+
+  std::vector<TComponent*> free_notifies_;
   std::string name_;
   TComponent* owner_ = nullptr;
   std::vector<TComponent*> components_;

@@ -18,6 +18,31 @@ void TControl::SetParent(TWinControl* parent) {
   }
   if (parent_ != nullptr) parent_->Unlink(this);
   if (parent != nullptr) parent->Link(this);
+  if (parent_font_ && parent_ != nullptr) font_->Assign(*parent_->Font());
+}
+
+void TControl::SetParentFont(bool value) {
+  parent_font_ = value;
+  if (value && parent_ != nullptr) font_->Assign(*parent_->Font());
+}
+
+TPoint TControl::ClientToScreen(TPoint point) const {
+  for (const TControl* c = this; c != nullptr; c = c->parent_) {
+    point.x += c->left_;
+    point.y += c->top_;
+  }
+  return point;
+}
+
+void TControl::UserClick() {
+  if (!visible_ || !enabled_) return;
+  if (OnMouseDown) OnMouseDown(this, mbLeft, 0, width_ / 2, height_ / 2);
+  Click();
+}
+
+void TControl::UserDoubleClick() {
+  if (!visible_ || !enabled_) return;
+  if (OnDblClick) OnDblClick(this);
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {

@@ -13,7 +13,15 @@
 //
 // Visible and Enabled default to true and are the control's own flags; a
 // hidden or disabled parent does not change them. Bounds are plain numbers
-// (nothing is laid out). Font is the control's own, owned by it.
+// (nothing is laid out); ClientToScreen adds the offsets of the control and
+// of every parent, the form's position included. Font is the control's own,
+// owned by it; ParentFont true copies the parent's font into it (now, and
+// whenever the control is put into a parent), so a later change of the
+// control's font changes its copy only.
+//
+// UserClick is a user's click: nothing on a disabled or hidden control,
+// otherwise OnMouseDown then OnClick (what each control adds to a click, a
+// button its ModalResult, a check box its state, is its own Click).
 #pragma once
 
 #include <memory>
@@ -24,6 +32,13 @@
 #include "platform/vcl/notify_event.h"
 
 class TWinControl;
+
+struct TPoint {
+  int x = 0;
+  int y = 0;
+};
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 class TControl : public TComponent {
   KST_VCL_CLASS(TControl)
@@ -56,13 +71,27 @@ class TControl : public TComponent {
   std::string Caption() const { return Text(); }
   void SetCaption(const std::string& caption) { SetText(caption); }
 
+  TPoint ClientToScreen(TPoint point) const;
+
   TFont* Font() const { return font_.get(); }
   void SetFont(const TFont& font) { font_->Assign(font); }
+  bool ParentFont() const { return parent_font_; }
+  void SetParentFont(bool value);
+
+  void SetHelpKeyword(const std::string& keyword) { HelpKeyword = keyword; }
+
+  void UserClick();
+  void UserDoubleClick();
 
   std::string Hint;
   std::string HelpKeyword;
+  int HelpContext = 0;
+  TAlign Align = alNone;
+  TColor Color = clWindow;
 
   TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TMouseEvent OnMouseDown;
 
  protected:
   // Called after the text has changed (not when set to what it was).
@@ -74,6 +103,7 @@ class TControl : public TComponent {
   friend class TWinControl;
 
   TWinControl* parent_ = nullptr;
+  bool parent_font_ = false;
   bool visible_ = true;
   bool enabled_ = true;
   int left_ = 0;

@@ -23,11 +23,15 @@ std::string CutToLimit(const std::string& text, int limit) {
 
 }  // namespace
 
-TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 121, 21); }
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
+  TabStop = true;
+  SetBounds(0, 0, 121, 21);
+}
 
 void TCustomEdit::UserType(const std::string& text) {
-  if (ReadOnly) return;
+  if (ReadOnly || !Enabled()) return;
   SetText(CutToLimit(text, MaxLength));
+  SelStart = static_cast<int>(Text().size());
 }
 
 void TCustomEdit::Change() {

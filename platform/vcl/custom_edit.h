@@ -23,6 +23,7 @@ class TCustomEdit : public TWinControl {
 
   int MaxLength = 0;  // 0: no limit
   bool ReadOnly = false;
+  int SelStart = 0;  // the caret; after what a user typed, at its end
 
   TNotifyEvent OnChange;
 

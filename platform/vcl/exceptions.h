@@ -7,7 +7,9 @@
 //   EListError        an index outside a list ("List index out of bounds (5)")
 //   EComponentError   a component name that is not an identifier or is taken
 //   EInvalidOperation a request the object cannot carry out (a control made
-//                     its own parent)
+//                     its own parent, a hidden control focused)
+//   EConvertError     a text or value that does not convert (a date that
+//                     does not exist, a text that is no amount)
 #pragma once
 
 #include <exception>
@@ -41,5 +43,10 @@ class EComponentError : public Exception {
 
 class EInvalidOperation : public Exception {
   KST_VCL_CLASS(EInvalidOperation)
+  using Exception::Exception;
+};
+
+class EConvertError : public Exception {
+  KST_VCL_CLASS(EConvertError)
   using Exception::Exception;
 };

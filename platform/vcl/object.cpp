@@ -15,3 +15,8 @@ TClass TObject::StaticClass() {
 TObject::~TObject() = default;
 
 TClass TObject::ClassType() const { return StaticClass(); }
+
+void TObject::Free() {
+  BeforeDestruction();
+  delete this;
+}

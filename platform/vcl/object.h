@@ -23,10 +23,15 @@
 //   them only as its rules say (see each control);
 // - the User* members stand for what a user does at the desktop (type, pick
 //   an item): the desktop's scripts call them, code never does;
-// - failures are the class library's exceptions (exceptions.h).
+// - failures are the class library's exceptions (exceptions.h);
+// - life cycle: an object made with Create<T>(...) runs AfterConstruction
+//   once its whole constructor chain is done (a form's OnCreate), and one
+//   ended with Free() runs BeforeDestruction before any destructor (a form's
+//   OnDestroy). Plain new and delete skip the two steps.
 #pragma once
 
 #include <string>
+#include <utility>
 
 class TMetaClass;
 // A class reference, as the class library's "class of TObject".
@@ -56,10 +61,29 @@ class TObject {
   static TClass StaticClass();
   virtual TClass ClassType() const;
 
+  // Runs BeforeDestruction, then deletes the object.
+  void Free();
+  virtual void AfterConstruction() {}
+  virtual void BeforeDestruction() {}
+
   std::string ClassName() const { return ClassType()->ClassName(); }
   TClass ClassParent() const { return ClassType()->ClassParent(); }
   bool InheritsFrom(TClass ancestor) const { return ClassType()->InheritsFrom(ancestor); }
 };
+
+// Constructs an object and runs its AfterConstruction; a failure there frees
+// the object again and passes on.
+template <class T, class... Args>
+T* Create(Args&&... args) {
+  T* object = new T(std::forward<Args>(args)...);
+  try {
+    object->AfterConstruction();
+  } catch (...) {
+    object->Free();
+    throw;
+  }
+  return object;
+}
 
 // Declares the class information; put it first in the class body (what
 // follows it is public).

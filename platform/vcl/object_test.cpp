@@ -30,7 +30,7 @@ TEST(VclObject, ClassNamesAndParentsAreTheClassLibrarys) {
       {new TQVEdit(&owner), "TQVEdit<TEdit<TCustomEdit<TWinControl<TControl<TComponent<TPersistent<TObject"},
       {new TComboBox(&owner), "TComboBox<TCustomComboBox<TWinControl<TControl<TComponent<TPersistent<TObject"},
       {new TQVComboBoxEx(&owner),
-       "TQVComboBoxEx<TComboBox<TCustomComboBox<TWinControl<TControl<TComponent<TPersistent<TObject"},
+       "TQVComboBoxEx<TComboBoxEx<TCustomComboBoxEx<TCustomComboBox<TWinControl<TControl<TComponent<TPersistent<TObject"},
       {Application, "TApplication<TComponent<TPersistent<TObject"},
   };
   for (const auto& c : cases) EXPECT_EQ(Lineage(*c.object), c.lineage);

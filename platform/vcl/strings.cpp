@@ -49,3 +49,30 @@ void TStrings::Assign(const TStrings& source) {
   for (const std::string& text : source.items_) Add(text);
   EndUpdate();
 }
+
+void TStrings::Put(int index, const std::string& text) {
+  CheckIndex(index, Count() - 1);
+  items_[static_cast<size_t>(index)] = text;
+  Replaced(index);
+}
+
+std::string TStrings::Text() const {
+  std::string text;
+  for (const std::string& item : items_) text += item + "\r\n";
+  return text;
+}
+
+void TStrings::SetText(const std::string& text) {
+  BeginUpdate();
+  Clear();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t lf = text.find('\n', start);
+    size_t end = lf == std::string::npos ? text.size() : lf;
+    size_t cut = (end > start && text[end - 1] == '\r') ? end - 1 : end;
+    Add(text.substr(start, cut - start));
+    if (lf == std::string::npos) break;
+    start = lf + 1;
+  }
+  EndUpdate();
+}

@@ -26,6 +26,13 @@ class TStrings : public TPersistent {
   const std::string& operator[](int index) const { return Strings(index); }
   int IndexOf(const std::string& text) const;
 
+  // Replaces the text of one item in place (its index and the count stay).
+  void Put(int index, const std::string& text);
+  // The items joined, each followed by CR LF; SetText splits at CR LF or LF
+  // (a last line without a break counts).
+  std::string Text() const;
+  void SetText(const std::string& text);
+
   // Returns the new item's index.
   int Add(const std::string& text);
   void Insert(int index, const std::string& text);
@@ -36,7 +43,7 @@ class TStrings : public TPersistent {
 
   void BeginUpdate() { ++update_count_; }
   void EndUpdate() {
-    if (update_count_ > 0) --update_count_;
+    if (update_count_ > 0 && --update_count_ == 0) Updated();
   }
   int UpdateCount() const { return update_count_; }
 
@@ -44,6 +51,9 @@ class TStrings : public TPersistent {
   virtual void Inserted(int index) {}
   virtual void Deleted(int index) {}
   virtual void Cleared() {}
+  virtual void Replaced(int index) {}
+  // The outermost EndUpdate of a batch.
+  virtual void Updated() {}
 
  private:
   void CheckIndex(int index, int limit) const;

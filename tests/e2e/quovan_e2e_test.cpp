@@ -65,6 +65,15 @@ class QuovanRun : public ::testing::Test {
     return profile;
   }
 
+  // Drops a host item's line from a profile's items.
+  static void RemoveItem(const fs::path& profile, const std::string& key) {
+    std::string items = ReadAll(profile / "kv" / "items.txt");
+    const auto line = items.find(key + " =");
+    ASSERT_NE(line, std::string::npos) << key;
+    items.erase(line, items.find('\n', line) - line);
+    WriteAll(profile / "kv" / "items.txt", items);
+  }
+
   // The shell as the user calls it: with this test's machine folder (a later
   // --machine in args wins), from `folder`, reading `input`.
   ShellRun Quovan(const std::string& args, const std::string& input = "", const fs::path& folder = "/") {
@@ -133,11 +142,7 @@ TEST_F(QuovanRun, DemoStartsShowsTheMenuOpensTheDepositPageAndUnloads) {
 
 TEST_F(QuovanRun, StartUpFailureIsShownLoggedAndStillUnloadsCleanly) {
   const fs::path profile = CopyOfDemoProfile();
-  std::string items = ReadAll(profile / "kv" / "items.txt");
-  const auto line = items.find("SYS:BASE:APPNAM");
-  ASSERT_NE(line, std::string::npos);
-  items.erase(line, items.find('\n', line) - line);
-  WriteAll(profile / "kv" / "items.txt", items);
+  RemoveItem(profile, "SYS:BASE:APPNAM");
   WriteAll(root_ / "answers.txt", "# the start-up error\nbox ok\n");
 
   ShellRun run = Quovan("--profile '" + profile.string() + "' --script '" + (root_ / "answers.txt").string() + "' 14");
@@ -350,13 +355,55 @@ TEST_F(QuovanRun, TheLogReadsBackAsTextEvenEnciphered) {
 }
 
 TEST_F(QuovanRun, InteractivePromptRunsTheCommandsTyped) {
-  ShellRun run = Quovan("-i 15", "17\n99\n\n14\n");
+  ShellRun run = Quovan("-i 15", "17\n98\n\n14\n");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Has(run.output, "CallFunc(\"15\")\n  [shell] open ")) << run.output;
   EXPECT_TRUE(Has(run.output, "command number (Enter to quit)> 17\nCallFunc(\"17\")\n  [shell] open ")) << run.output;
-  EXPECT_TRUE(Has(run.output, "command number (Enter to quit)> 99\nCallFunc(\"99\")  (no such command)\n"));
+  EXPECT_TRUE(Has(run.output, "command number (Enter to quit)> 98\nCallFunc(\"98\")  (no such command)\n"));
   // An empty line ends the prompt: 14 is never run.
   EXPECT_FALSE(Has(run.output, "CallFunc(\"14\")")) << run.output;
+}
+
+TEST_F(QuovanRun, TestWindowShowsItsTextsInEachCodePageAndIsDrivenByItsScript) {
+  struct Case {
+    const char* charset;
+    int code_page;
+    std::string caption, label, currencies, button;
+  } cases[] = {
+      {"936", 936, GBK("模板演示"), GBK("收款人名称"), GBK("港币 | 美元 | 人民币"), GBK("确定")},
+      {"950", 950, BIG5("範本示範"), BIG5("收款人名稱"), BIG5("港幣 | 美元 | 人民幣"), BIG5("確定")},
+      {"437", 437, "Template demo", "Payee name", "Hong Kong dollar | US dollar | Renminbi", "OK"},
+  };
+  for (const auto& c : cases) {
+    auto text = [&](const std::string& bytes) {
+      if (c.code_page == 437) return bytes;
+      const std::u8string utf8 = kst::literal::ToUtf8(c.code_page, bytes);
+      return std::string(utf8.begin(), utf8.end());
+    };
+    WriteAll(root_ / "answers.txt", "window TTemplateDemoFrm\n  tick cbSave\n  click btnOK\nend\n");
+    ShellRun run = Quovan(std::string("--charset ") + c.charset + " --script '" + (root_ / "answers.txt").string() + "' 99");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Has(run.output, "CallFunc(\"99\")\nwindow TTemplateDemoFrm opened:\n  TTemplateDemoFrm TemplateDemoFrm \"" +
+                                    text(c.caption) + "\"\n    TQVLabel lbName \"" + text(c.label) + "\"\n"))
+        << run.output;
+    EXPECT_TRUE(Has(run.output, "    TQVComboBoxEx cbxCurrency [] {" + text(c.currencies) + "}\n")) << run.output;
+    EXPECT_TRUE(Has(run.output, "    TQVButton btnOK <" + text(c.button) + ">\n")) << run.output;
+    EXPECT_TRUE(Has(run.output, "  -> 0\n")) << run.output;
+    EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
+    // Every text was in the template: nothing for the log.
+    EXPECT_FALSE(LogHas("SetComponetsStrings() failed")) << c.charset;
+  }
+}
+
+TEST_F(QuovanRun, TestWindowIsOnlyOfferedWhereTheHostSaysSo) {
+  const fs::path profile = CopyOfDemoProfile();
+  RemoveItem(profile, "SYS:BASE:TESTWINDOW");
+  ShellRun run = Quovan("--profile '" + profile.string() + "' 99");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Has(run.output,
+                  "CallFunc(\"99\")\n  (no window: the profile does not offer the test window, "
+                  "SYS:BASE:TESTWINDOW = 1)\n  -> 0\n"))
+      << run.output;
 }
 
 }  // namespace

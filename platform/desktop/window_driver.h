@@ -1,0 +1,112 @@
+// Stand-in: the desktop's hands on the windows. When a form's modal loop
+// starts (TCustomForm::ShowModal), the desktop records the window (a
+// WindowShown with its text picture) and drives it:
+//   1. with the script registered for the form's class, if any;
+//   2. then, while the loop has not ended, with the interactive driver (the
+//      host shell's terminal), if one is installed;
+//   3. a loop still open after that ends as a user closing the window
+//      (ModalResult mrCancel); an OnClose that refuses is overruled, as
+//      nobody is left to close the window otherwise.
+// Loops nest: a form opened from an action runs its own class's script
+// before the action returns.
+//
+// A script acts as a user would: each action of the WindowDriver finds the
+// control by Name (anywhere among the components the form owns, frames and
+// their components included) and raises EInvalidOperation when it is not
+// there, is not of a kind the action fits, cannot take the action (hidden or
+// disabled), or when the loop has ended. An exception that one of the
+// window's event handlers lets out is the application's: it is shown in the
+// application's exception box and the script goes on. After every action a
+// ModalResult that is not mrNone ends the loop (CloseModal; OnClose with
+// caNone keeps it going).
+//
+// Steps: the same actions as text, for the host shell's script files and
+// its terminal ("type edName some text"); see ParseWindowStep.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TComponent;
+class TCustomForm;
+
+namespace kst::desktop {
+
+class WindowDriver {
+ public:
+  explicit WindowDriver(TCustomForm& form) : form_(form) {}
+
+  TCustomForm& Form() const { return form_; }
+  bool Ended() const { return ended_; }
+
+  // Focuses the control (OnEnter) and types: an edit, memo or combo box gets
+  // the text as typed (MaxLength applies), a date picker the date.
+  void Type(const std::string& control, const std::string& text);
+  // A user's choice of an item of a combo box or radio group, a tab of a page
+  // control, or a row of a list edit's drop-down: by its text, or "#n" for
+  // the n-th (from 0).
+  void Choose(const std::string& control, const std::string& item);
+  // Ticks (or clears) a check box; ticks a radio button.
+  void Tick(const std::string& control, bool on = true);
+  // Exactly these rows of a list view end up selected.
+  void SelectRows(const std::string& control, const std::vector<int>& rows);
+  // Clicks a control (focusing it first when it takes the focus) or a menu
+  // item.
+  void Click(const std::string& control);
+  // A key typed on the form (Enter "\r", Esc "\x1b", or a character).
+  void Key(char key);
+  // The answer of the next message box (queued after those already queued).
+  void AnswerBox(int result);
+  void AdvanceClock(long long milliseconds);
+  // What the control shows: its text; a check box "1"/"0"; a list view its
+  // rows, one per line, cells joined by "|"; a status bar its SimpleText.
+  std::string Read(const std::string& control) const;
+  // Closes the window as its close box does.
+  void Close();
+
+ private:
+  TComponent& Find(const std::string& name) const;
+  template <class Action>
+  void Act(Action action);
+
+  TCustomForm& form_;
+  bool ended_ = false;
+};
+
+using WindowScript = std::function<void(WindowDriver&)>;
+
+// The script run whenever a window of the class starts its loop (replaces
+// an earlier one; an empty script removes it).
+void SetWindowScript(const std::string& class_name, WindowScript script);
+void SetInteractiveWindowDriver(WindowScript driver);
+
+// One action as text.
+//   type NAME TEXT      choose NAME ITEM      tick NAME [off]
+//   select NAME ROW[,ROW...]                  click NAME
+//   key enter|esc|CHAR  answer ok|cancel|yes|no|abort|retry|ignore
+//   advance MS          read NAME             close
+struct WindowStep {
+  std::string action;
+  std::string control;
+  std::string value;
+};
+// Nullopt and an error text for a line that is no step.
+std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* error);
+// Runs one step. Returns what "read" read (else ""); a driver error comes
+// back as an exception like the driver's own.
+std::string Perform(WindowDriver& driver, const WindowStep& step);
+// A script of steps, run in order until the loop ends; a failing step ends
+// the script with an exception message box-free: it is recorded in errors
+// when given and the rest of the script is dropped.
+WindowScript StepScript(std::vector<WindowStep> steps, std::vector<std::string>* errors = nullptr);
+
+// The text picture of a window: its caption, then each control under its
+// parent, indented, with its class, name and what it shows.
+std::string WindowPicture(const TCustomForm& form);
+
+// Run by TCustomForm::ShowModal after OnShow.
+void RunModalLoop(TCustomForm& form);
+
+}  // namespace kst::desktop

@@ -1,0 +1,144 @@
+#include "platform/desktop/window_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/clock.h"
+#include "platform/desktop/desktop.h"
+#include "platform/qvctl/qv_combo_box_ex.h"
+#include "platform/qvctl/qv_controls.h"
+#include "platform/qvctl/qv_edit.h"
+#include "platform/qvctl/qv_list_view.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/timer.h"
+#include "platform/win32/message_box.h"
+
+namespace {
+
+using kst::desktop::WindowDriver;
+
+template <class T>
+T* Add(TCustomForm& form, const char* name, TWinControl* parent = nullptr) {
+  auto* c = new T(&form);
+  c->SetName(name);
+  c->SetParent(parent ? parent : &form);
+  return c;
+}
+
+void Design(TCustomForm& form) {
+  form.SetName("DemoFrm");
+  form.SetCaption("Demo");
+  Add<TQVLabel>(form, "lbName")->SetCaption("Name");
+  Add<TQVEdit>(form, "edName")->MaxLength = 4;
+  auto* combo = Add<TQVComboBoxEx>(form, "cbxCcy");
+  combo->Init(std::vector<std::string>{"HKD", "USD"});
+  Add<TQVCheckBox>(form, "cbSave")->SetCaption("Save");
+  auto* view = Add<TQVListView>(form, "lvRows");
+  view->SetColumns("A:10:L; B:10:L");
+  view->Add(std::vector<std::map<std::string, std::string>>{{{"A", "1"}, {"B", "x"}}, {{"A", "2"}, {"B", "y"}}}, "A; B");
+  Add<TQVButton>(form, "btnOK")->SetCaption("OK");
+  Add<TQVStatusBar>(form, "sbStatus");
+}
+
+TEST(WindowDriver, StepsActAsAUserAndTheLoopEndsWithTheButtonsResult) {
+  kst::clock::Set(0);
+  std::unique_ptr<TForm> form(Create<TForm>(nullptr, Design));
+  auto* ok = form->Designed<TQVButton>("btnOK");
+  ok->ModalResult = mrOk;
+  std::vector<std::string> seen;
+  form->Designed<TQVEdit>("edName")->OnChange = [&](TObject* s) { seen.push_back(static_cast<TQVEdit*>(s)->Text()); };
+  form->Designed<TQVComboBoxEx>("cbxCcy")->OnChange = [&](TObject*) { seen.push_back("ccy"); };
+  auto* timer = new TTimer(form.get());
+  timer->SetInterval(50);
+  timer->OnTimer = [&](TObject*) {
+    timer->SetEnabled(false);
+    form->Designed<TQVStatusBar>("sbStatus")->SetSimpleText("ready");
+  };
+  std::vector<std::string> errors, reads;
+  std::vector<kst::desktop::WindowStep> steps;
+  for (const char* line : {"advance 50", "type edName Hello", "choose cbxCcy #1", "tick cbSave", "select lvRows 1",
+                           "click btnOK", "type edName too late"}) {
+    std::string error;
+    auto step = kst::desktop::ParseWindowStep(line, &error);
+    ASSERT_TRUE(step) << line << ": " << error;
+    steps.push_back(*step);
+  }
+  kst::desktop::SetWindowScript("TForm", [&](WindowDriver& d) {
+    kst::desktop::StepScript(steps, &errors)(d);
+    EXPECT_TRUE(d.Ended());
+  });
+  EXPECT_EQ(form->ShowModal(), mrOk);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Hell", "ccy"}));
+  EXPECT_EQ(form->Designed<TQVStatusBar>("sbStatus")->SimpleText(), "ready");
+  EXPECT_TRUE(form->Designed<TQVCheckBox>("cbSave")->Checked());
+  EXPECT_TRUE(errors.empty());  // the loop ended before the last step
+  EXPECT_EQ(form->Designed<TQVListView>("lvRows")->Selected()->Caption, "2");
+}
+
+TEST(WindowDriver, BadStepsAndActionsAreRefusedWithAReason) {
+  struct Case {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"jump edName", "unknown action \"jump\""},
+      {"type", "type needs a control"},
+      {"choose cbxCcy", "choose needs a control and a value"},
+      {"answer maybe", "no box button \"maybe\""},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(kst::desktop::ParseWindowStep(c.line, &error)) << c.line;
+    EXPECT_EQ(error, c.error);
+  }
+  std::unique_ptr<TForm> form(Create<TForm>(nullptr, Design));
+  form->Designed<TQVEdit>("edName")->SetEnabled(false);
+  kst::desktop::SetWindowScript("TForm", [&](WindowDriver& d) {
+    EXPECT_THROW(d.Type("edMissing", "x"), EInvalidOperation);
+    EXPECT_THROW(d.Type("edName", "x"), EInvalidOperation);
+    EXPECT_THROW(d.Choose("cbxCcy", "EUR"), EInvalidOperation);
+    EXPECT_THROW(d.Tick("btnOK"), EInvalidOperation);
+    EXPECT_EQ(d.Read("lvRows"), "1|x\n2|y");
+    EXPECT_EQ(d.Read("cbSave"), "0");
+  });
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+}
+
+TEST(WindowDriver, AHandlersExceptionIsShownAndTheScriptGoesOn) {
+  std::unique_ptr<TForm> form(Create<TForm>(nullptr, Design));
+  form->Designed<TQVButton>("btnOK")->OnClick = [](TObject*) { throw EInvalidOperation("handler failed"); };
+  kst::desktop::SetWindowScript("TForm", [&](WindowDriver& d) {
+    d.AnswerBox(IDOK);
+    d.Click("btnOK");
+    d.Close();
+  });
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+  auto boxes = kst::desktop::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "handler failed");
+  EXPECT_EQ(boxes[0].caption, Application->Title);
+}
+
+TEST(WindowDriver, PictureShowsEachControlWithItsState) {
+  std::unique_ptr<TForm> form(Create<TForm>(nullptr, Design));
+  form->Designed<TQVEdit>("edName")->SetText("Chan");
+  form->Designed<TQVComboBoxEx>("cbxCcy")->IndexStr("USD");
+  form->Designed<TQVButton>("btnOK")->SetEnabled(false);
+  form->Designed<TQVListView>("lvRows")->Items()->Item(0)->SetSelected(true);
+  EXPECT_EQ(kst::desktop::WindowPicture(*form),
+            "TForm DemoFrm \"Demo\"\n"
+            "  TQVLabel lbName \"Name\"\n"
+            "  TQVEdit edName [Chan]\n"
+            "  TQVComboBoxEx cbxCcy [USD] {HKD | USD}\n"
+            "  TQVCheckBox cbSave [ ] Save\n"
+            "  TQVListView lvRows columns: A | B\n"
+            "    > 1|x\n"
+            "      2|y\n"
+            "  TQVButton btnOK <OK> (disabled)\n"
+            "  TQVStatusBar sbStatus \"\"\n");
+}
+
+}  // namespace

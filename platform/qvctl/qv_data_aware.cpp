@@ -1,0 +1,114 @@
+#include "platform/qvctl/qv_data_aware.h"
+
+#include <cctype>
+#include <chrono>
+
+#include "platform/desktop/desktop.h"
+#include "platform/vcl/forms.h"
+
+namespace kst::qvctl {
+namespace {
+
+bool AllDigits(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool ValidDate(const std::string& s) {
+  if (s.size() != 8 || !AllDigits(s)) return false;
+  using namespace std::chrono;
+  const year_month_day day{year{std::stoi(s.substr(0, 4))}, month{static_cast<unsigned>(std::stoi(s.substr(4, 2)))},
+                           std::chrono::day{static_cast<unsigned>(std::stoi(s.substr(6, 2)))}};
+  return day.ok();
+}
+
+// An amount as the package takes it; *positive tells whether it is above 0.
+bool ValidAmount(const std::string& text, bool* positive) {
+  std::string s = text;
+  bool negative = false;
+  if (!s.empty() && s[0] == '-') {
+    negative = true;
+    s.erase(0, 1);
+  }
+  const size_t dot = s.find('.');
+  std::string whole = s.substr(0, dot);
+  std::string fraction = dot == std::string::npos ? "" : s.substr(dot + 1);
+  if (dot != std::string::npos && !AllDigits(fraction)) return false;
+  // Thousands separators only between digits.
+  if (whole.empty() || whole.front() == ',' || whole.back() == ',' || whole.find(",,") != std::string::npos)
+    return false;
+  std::string digits;
+  for (char c : whole)
+    if (c != ',') digits += c;
+  if (!AllDigits(digits)) return false;
+  const size_t last_non_zero = fraction.find_last_not_of('0');
+  if (last_non_zero != std::string::npos && last_non_zero >= 2) return false;
+  const bool non_zero = digits.find_first_not_of('0') != std::string::npos || last_non_zero != std::string::npos;
+  *positive = non_zero && !negative;
+  return true;
+}
+
+bool ValidPercent(std::string s) {
+  if (!s.empty() && s.back() == '%') s.pop_back();
+  if (!s.empty() && s[0] == '-') s.erase(0, 1);
+  const size_t dot = s.find('.');
+  if (!AllDigits(s.substr(0, dot))) return false;
+  return dot == std::string::npos || AllDigits(s.substr(dot + 1));
+}
+
+// The check's texts: GBK, Big5 and English.
+std::string FaultText(CheckFault fault, int language) {
+  if (fault == CheckFault::Empty) {
+    if (language == 1) return "\xB2\xBB\xC4\xDC\xCE\xAA\xBF\xD5";
+    if (language == 2) return "\xA4\xA3\xAF\xE0\xAC\xB0\xAA\xC5";
+    return " cannot be empty";
+  }
+  if (language == 1) return "\xB8\xF1\xCA\xBD\xB2\xBB\xD5\xFD\xC8\xB7";
+  if (language == 2) return "\xAE\xE6\xA6\xA1\xA4\xA3\xA5\xBF\xBD\x54";
+  return " is not valid";
+}
+
+}  // namespace
+
+CheckFault CheckText(const std::string& text, TTextType type, bool can_be_empty) {
+  if (text.empty()) return can_be_empty ? CheckFault::None : CheckFault::Empty;
+  bool positive = false;
+  bool ok = true;
+  switch (type) {
+    case ttAllDigit: ok = AllDigits(text); break;
+    case ttDate: ok = ValidDate(text); break;
+    case ttCurrency:
+    case ttCurrencyGeZero: ok = ValidAmount(text, &positive); break;
+    case ttCurrencyGtZero: ok = ValidAmount(text, &positive) && positive; break;
+    case ttPercent: ok = ValidPercent(text); break;
+    default: break;
+  }
+  return ok ? CheckFault::None : CheckFault::Invalid;
+}
+
+bool RefuseWithBalloon(const TControl& control, const TQVDataAware& data, CheckFault fault) {
+  kst::desktop::BalloonShown balloon;
+  if (const TCustomForm* form = GetParentForm(&control)) balloon.window = form->Name();
+  balloon.control = control.Name();
+  balloon.text = data.CtrlName + FaultText(fault, data.Language);
+  balloon.icon = 2;
+  kst::desktop::ShowBalloon(balloon);
+  return false;
+}
+
+std::vector<std::string> SplitFieldList(const std::string& fields) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= fields.size()) {
+    size_t at = fields.find("; ", start);
+    std::string piece = fields.substr(start, at == std::string::npos ? std::string::npos : at - start);
+    if (!piece.empty()) names.push_back(piece);
+    if (at == std::string::npos) break;
+    start = at + 2;
+  }
+  return names;
+}
+
+}  // namespace kst::qvctl

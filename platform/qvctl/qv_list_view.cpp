@@ -1,0 +1,64 @@
+#include "platform/qvctl/qv_list_view.h"
+
+#include <cstdlib>
+
+#include "platform/files/native_path.h"
+
+KST_VCL_CLASS_INFO(TQVListView, TListView)
+
+namespace kst::qvctl {
+
+// "caption:width:align; ..." as columns (also the list edit's drop-down).
+void ParseColumnSpec(const std::string& spec, TListColumns& columns) {
+  columns.Clear();
+  std::string rest = spec;
+  while (!rest.empty() && (rest.back() == ';' || rest.back() == ' ')) rest.pop_back();
+  for (const std::string& entry : SplitFieldList(rest)) {
+    std::string piece = entry;
+    if (!piece.empty() && piece.back() == ';') piece.pop_back();
+    TListColumn* column = columns.Add();
+    const size_t first = piece.find(':');
+    const size_t second = first == std::string::npos ? std::string::npos : piece.find(':', first + 1);
+    column->SetCaption(piece.substr(0, first));
+    if (first != std::string::npos)
+      column->Width = std::atoi(piece.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1).c_str());
+    const char align = second == std::string::npos || second + 1 >= piece.size() ? 'L' : piece[second + 1];
+    column->Alignment = align == 'R' ? taRightJustify : align == 'C' ? taCenter : taLeftJustify;
+  }
+}
+
+}  // namespace kst::qvctl
+
+void TQVListView::SetColumns(const std::string& spec) { kst::qvctl::ParseColumnSpec(spec, *Columns()); }
+
+std::string TQVListView::Cell(int row, int column) const {
+  if (row < 0 || row >= Items()->Count() || column < 0) return "";
+  const TListItem* item = Items()->Item(row);
+  if (column == 0) return item->Caption;
+  return column - 1 < item->SubItems()->Count() ? item->SubItems()->Strings(column - 1) : "";
+}
+
+void TQVListView::WriteRow(TListItem& item, const std::vector<std::string>& cells) {
+  item.Caption = cells.empty() ? "" : cells[0];
+  item.SubItems()->Clear();
+  for (size_t i = 1; i < cells.size(); ++i) item.SubItems()->Add(cells[i]);
+}
+
+void TQVListView::AddRow(const std::vector<std::string>& cells) { WriteRow(*Items()->Add(), cells); }
+
+void TQVListView::ClearSelected() {
+  for (int i = Items()->Count() - 1; i >= 0; --i)
+    if (Items()->Item(i)->Selected()) Items()->Delete(i);
+}
+
+bool TQVListView::SaveToFile(const std::string& path, bool) const {
+  std::string text;
+  for (int c = 0; c < Columns()->Count(); ++c) text += (c ? "\t" : "") + Columns()->GetItem(c)->Caption();
+  text += "\r\n";
+  const int width = std::max(Columns()->Count(), 1);
+  for (int row = 0; row < Items()->Count(); ++row) {
+    for (int c = 0; c < width; ++c) text += (c ? "\t" : "") + Cell(row, c);
+    text += "\r\n";
+  }
+  return kst::WriteFileAtomic(path, text);
+}

@@ -1,0 +1,70 @@
+// Stand-in for the class library's buttons and their kin: TButton, TBitBtn,
+// TSpeedButton, TCheckBox, TRadioButton.
+//
+// Clicks (TControl::UserClick, or Click from code through the control):
+// - a button fires OnClick and then, when its ModalResult is not mrNone,
+//   puts it into its form's ModalResult (which ends a modal loop);
+// - a check box toggles and a radio button becomes checked.
+// Checked, from code or by a click, fires OnClick whenever the state
+// changes (the home library's rule); setting the state it has fires nothing.
+// A radio button that becomes checked unchecks the other radio buttons of
+// the same parent; only the one that became checked fires OnClick.
+#pragma once
+
+#include "platform/vcl/win_control.h"
+
+class TButton : public TWinControl {
+  KST_VCL_CLASS(TButton)
+
+  explicit TButton(TComponent* AOwner);
+
+  int ModalResult = 0;
+  bool Default = false;  // Enter on the form clicks it
+  bool Cancel = false;   // Esc on the form clicks it
+
+ protected:
+  void Click() override;
+};
+
+class TBitBtn : public TButton {
+  KST_VCL_CLASS(TBitBtn)
+  explicit TBitBtn(TComponent* AOwner) : TButton(AOwner) {}
+};
+
+// A button drawn on its parent: not a window control, never focused.
+class TSpeedButton : public TControl {
+  KST_VCL_CLASS(TSpeedButton)
+  explicit TSpeedButton(TComponent* AOwner) : TControl(AOwner) {}
+
+  bool Down = false;
+};
+
+class TCheckBox : public TWinControl {
+  KST_VCL_CLASS(TCheckBox)
+
+  explicit TCheckBox(TComponent* AOwner);
+
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked);
+
+ protected:
+  void Click() override;
+
+ private:
+  bool checked_ = false;
+};
+
+class TRadioButton : public TWinControl {
+  KST_VCL_CLASS(TRadioButton)
+
+  explicit TRadioButton(TComponent* AOwner);
+
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked);
+
+ protected:
+  void Click() override;
+
+ private:
+  bool checked_ = false;
+};

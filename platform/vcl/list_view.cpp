@@ -1,0 +1,96 @@
+#include "platform/vcl/list_view.h"
+
+#include <algorithm>
+
+#include "platform/vcl/exceptions.h"
+
+KST_VCL_CLASS_INFO(TCollectionItem, TPersistent)
+KST_VCL_CLASS_INFO(TCollection, TPersistent)
+KST_VCL_CLASS_INFO(TListColumn, TCollectionItem)
+KST_VCL_CLASS_INFO(TListColumns, TCollection)
+KST_VCL_CLASS_INFO(TListItem, TPersistent)
+KST_VCL_CLASS_INFO(TListItems, TPersistent)
+KST_VCL_CLASS_INFO(TListView, TWinControl)
+
+TListColumn* TListColumns::Add() {
+  columns_.push_back(std::make_unique<TListColumn>());
+  return columns_.back().get();
+}
+
+TListColumn* TListColumns::GetItem(int index) const {
+  if (index < 0 || index >= GetCount()) throw EListError::OutOfBounds(index);
+  return columns_[static_cast<size_t>(index)].get();
+}
+
+TListItem::TListItem(TListView& owner) : owner_(owner), sub_items_(std::make_unique<TStrings>()) {}
+
+void TListItem::SetSelected(bool selected) {
+  if (selected == selected_) return;
+  selected_ = selected;
+  owner_.SelectionChanged(this, selected);
+}
+
+int TListItem::Index() const { return owner_.Items()->IndexOf(this); }
+
+TListItem* TListItems::Add() {
+  items_.push_back(std::make_unique<TListItem>(owner_));
+  return items_.back().get();
+}
+
+TListItem* TListItems::Item(int index) const {
+  if (index < 0 || index >= Count()) throw EListError::OutOfBounds(index);
+  return items_[static_cast<size_t>(index)].get();
+}
+
+void TListItems::Delete(int index) {
+  Item(index);
+  items_.erase(items_.begin() + index);
+}
+
+int TListItems::IndexOf(const TListItem* item) const {
+  for (int i = 0; i < Count(); ++i)
+    if (items_[static_cast<size_t>(i)].get() == item) return i;
+  return -1;
+}
+
+TListView::TListView(TComponent* AOwner)
+    : TWinControl(AOwner), columns_(std::make_unique<TListColumns>()), items_(std::make_unique<TListItems>(*this)) {
+  TabStop = true;
+  SetBounds(0, 0, 250, 150);
+}
+
+TListView::~TListView() = default;
+
+int TListView::SelCount() const {
+  int n = 0;
+  for (int i = 0; i < items_->Count(); ++i) n += items_->Item(i)->Selected();
+  return n;
+}
+
+TListItem* TListView::Selected() const {
+  for (int i = 0; i < items_->Count(); ++i)
+    if (items_->Item(i)->Selected()) return items_->Item(i);
+  return nullptr;
+}
+
+void TListView::SelectAll() {
+  // A handler may delete rows: the count is asked at every step.
+  for (int i = 0; i < items_->Count(); ++i) items_->Item(i)->SetSelected(true);
+}
+
+void TListView::ClearSelection() {
+  for (int i = 0; i < items_->Count(); ++i) items_->Item(i)->SetSelected(false);
+}
+
+void TListView::UserSelectRows(const std::vector<int>& rows) {
+  std::vector<int> wanted;
+  for (int r : rows)
+    if (r >= 0 && r < items_->Count()) wanted.push_back(r);
+  if (!MultiSelect && wanted.size() > 1) wanted.erase(wanted.begin(), wanted.end() - 1);
+  auto want = [&](int i) { return std::find(wanted.begin(), wanted.end(), i) != wanted.end(); };
+  // As on the home platform: the rows losing the selection first.
+  for (int i = 0; i < items_->Count(); ++i)
+    if (!want(i)) items_->Item(i)->SetSelected(false);
+  for (int i = 0; i < items_->Count(); ++i)
+    if (want(i)) items_->Item(i)->SetSelected(true);
+}

@@ -1,0 +1,128 @@
+// Stand-in for the class library's list view (TListView, report style) with
+// its columns (TListColumns of TListColumn) and rows (TListItems of
+// TListItem: a Caption for the first column, SubItems for the others, a
+// Selected flag).
+//
+// Selection events, as on the home platform: OnSelectItem(Sender, Item,
+// Selected) fires once for every row whose selection changes, whether code
+// changes it (Item->SetSelected, SelectAll, ClearSelection) or a user does
+// (UserSelectRows: exactly the rows given end up selected, a single row
+// unless MultiSelect). Deleting rows (Delete, Clear) fires nothing.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/collection.h"
+#include "platform/vcl/std_controls.h"
+#include "platform/vcl/strings.h"
+
+class TListView;
+class TListItem;
+
+using TLVSelectItemEvent = TClosure<TObject*, TListItem*, bool>;
+
+class TListColumn : public TCollectionItem {
+  KST_VCL_CLASS(TListColumn)
+  TListColumn() = default;
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption) { caption_ = caption; }
+
+  int Width = 50;
+  int MaxWidth = 0;
+  TAlignment Alignment = taLeftJustify;
+  int Tag = 0;
+
+ private:
+  std::string caption_;
+};
+
+class TListColumns : public TCollection {
+  KST_VCL_CLASS(TListColumns)
+  TListColumns() = default;
+
+  int GetCount() const override { return static_cast<int>(columns_.size()); }
+  TListColumn* Add();
+  // EListError outside the list.
+  TListColumn* GetItem(int index) const;
+  TListColumn* Items(int index) const { return GetItem(index); }
+  void Clear() { columns_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<TListColumn>> columns_;
+};
+
+class TListItem : public TPersistent {
+  KST_VCL_CLASS(TListItem)
+  explicit TListItem(TListView& owner);
+
+  std::string Caption;
+  TStrings* SubItems() const { return sub_items_.get(); }
+  bool Selected() const { return selected_; }
+  void SetSelected(bool selected);
+  int Index() const;
+  void* Data = nullptr;
+
+ private:
+  TListView& owner_;
+  std::unique_ptr<TStrings> sub_items_;
+  bool selected_ = false;
+};
+
+class TListItems : public TPersistent {
+  KST_VCL_CLASS(TListItems)
+  explicit TListItems(TListView& owner) : owner_(owner) {}
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  TListItem* Add();
+  // EListError outside the list.
+  TListItem* Item(int index) const;
+  TListItem* operator[](int index) const { return Item(index); }
+  void Delete(int index);
+  void Clear() { items_.clear(); }
+  int IndexOf(const TListItem* item) const;
+
+  void BeginUpdate() {}
+  void EndUpdate() {}
+
+ private:
+  TListView& owner_;
+  std::vector<std::unique_ptr<TListItem>> items_;
+};
+
+class TListView : public TWinControl {
+  KST_VCL_CLASS(TListView)
+  explicit TListView(TComponent* AOwner);
+  ~TListView() override;
+
+  TListColumns* Columns() const { return columns_.get(); }
+  TListItems* Items() const { return items_.get(); }
+
+  int SelCount() const;
+  // The first selected row; null when none.
+  TListItem* Selected() const;
+  void SelectAll();
+  void ClearSelection();
+  // A user's selection: exactly these rows (indexes outside the list are
+  // ignored; without MultiSelect only the last one given).
+  void UserSelectRows(const std::vector<int>& rows);
+
+  bool MultiSelect = false;
+  bool RowSelect = false;
+  bool GridLines = false;
+  bool HideSelection = true;
+  bool ReadOnly = false;
+
+  TLVSelectItemEvent OnSelectItem;
+
+ private:
+  friend class TListItem;
+  void SelectionChanged(TListItem* item, bool selected) {
+    if (OnSelectItem) OnSelectItem(this, item, selected);
+  }
+
+  std::unique_ptr<TListColumns> columns_;
+  std::unique_ptr<TListItems> items_;
+};

@@ -1,0 +1,108 @@
+#include "platform/vcl/list_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/desktop/clock.h"
+#include "platform/vcl/combo_box.h"
+#include "platform/vcl/page_control.h"
+#include "platform/vcl/timer.h"
+
+namespace {
+
+TEST(VclListView, SelectItemFiresOncePerRowWhoseSelectionChangesAndNeverOnDelete) {
+  TListView view(nullptr);
+  view.MultiSelect = true;
+  for (int i = 0; i < 4; ++i) view.Items()->Add()->Caption = "row" + std::to_string(i);
+  std::vector<std::string> events;
+  view.OnSelectItem = [&](TObject*, TListItem* item, bool selected) {
+    events.push_back(item->Caption + (selected ? "+" : "-"));
+  };
+
+  view.Items()->Item(1)->SetSelected(true);
+  view.Items()->Item(1)->SetSelected(true);
+  view.SelectAll();
+  view.UserSelectRows({2, 3});
+  view.Items()->Delete(3);
+  view.Items()->Clear();
+  view.ClearSelection();
+  EXPECT_EQ(events, (std::vector<std::string>{"row1+", "row0+", "row2+", "row3+", "row0-", "row1-"}));
+
+  view.MultiSelect = false;
+  for (int i = 0; i < 3; ++i) view.Items()->Add()->Caption = "new" + std::to_string(i);
+  events.clear();
+  view.UserSelectRows({0, 2});
+  EXPECT_EQ(events, (std::vector<std::string>{"new2+"}));
+  EXPECT_EQ(view.Selected(), view.Items()->Item(2));
+  EXPECT_EQ(view.SelCount(), 1);
+}
+
+TEST(VclComboBox, CodeFiresNothingAndOnlyAUsersChoiceFiresOnChange) {
+  TComboBoxEx combo(nullptr);
+  int changes = 0;
+  combo.OnChange = [&](TObject*) { ++changes; };
+  for (const char* t : {"HKD", "USD", "CNY"}) combo.Items()->Add(t);
+  combo.SetItemIndex(1);
+  combo.SetText("CNY");
+  EXPECT_EQ(changes, 0);
+  combo.UserSelect(0);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(combo.Text(), "HKD");
+
+  // ItemsEx is the same list as Items.
+  ASSERT_EQ(combo.ItemsEx()->Count(), 3);
+  combo.ItemsEx()->GetComboItem(0)->SetCaption("Hong Kong dollar");
+  EXPECT_EQ(combo.Items()->Strings(0), "Hong Kong dollar");
+  EXPECT_EQ(combo.Text(), "Hong Kong dollar");
+  combo.ItemsEx()->Add("EUR");
+  EXPECT_EQ(combo.Items()->Count(), 4);
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(VclPageControl, OnlyAUsersTabChoiceFiresOnChange) {
+  TPageControl pages(nullptr);
+  auto* detail = new TTabSheet(&pages);
+  auto* attach = new TTabSheet(&pages);
+  detail->SetPageControl(&pages);
+  attach->SetPageControl(&pages);
+  int changes = 0;
+  pages.OnChange = [&](TObject*) { ++changes; };
+  EXPECT_EQ(pages.ActivePage(), detail);
+  pages.SetActivePage(attach);
+  EXPECT_EQ(changes, 0);
+  attach->TabVisible = false;
+  pages.UserSelectPage(0);
+  pages.UserSelectPage(1);
+  EXPECT_EQ(pages.ActivePage(), detail);
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(VclTimer, FiresWhenTheVirtualClockPassesItsTimeAndStopsAsTold) {
+  kst::clock::Set(1'000'000);
+  TTimer timer(nullptr);
+  timer.SetEnabled(false);
+  timer.SetInterval(50);
+  int fired = 0;
+  timer.OnTimer = [&](TObject*) {
+    ++fired;
+    if (fired == 2) timer.SetInterval(0);  // a one-shot stops itself
+  };
+  kst::clock::Advance(100);
+  EXPECT_EQ(fired, 0);  // not enabled
+  timer.SetEnabled(true);
+  kst::clock::Advance(49);
+  EXPECT_EQ(fired, 0);
+  kst::clock::Advance(1);
+  EXPECT_EQ(fired, 1);
+  kst::clock::Advance(500);  // coalesced: once per advance
+  EXPECT_EQ(fired, 2);
+  kst::clock::Advance(500);
+  EXPECT_EQ(fired, 2);
+  timer.SetInterval(50);
+  kst::clock::Advance(50);
+  EXPECT_EQ(fired, 3);
+}
+
+}  // namespace
