@@ -1,34 +1,195 @@
-// The export table of the ZOVUZ.dll stand-in.
-#include <cstdlib>
+// The export table of the ZOVUZ.dll stand-in and the exchange with the
+// simulated bank host.
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
 
+#include "client/txr/txr.h"
+#include "client/zovuz/bank_host.h"
+#include "client/zovuz/bank_ledger.h"
+#include "client/zovuz/bank_xml.h"
 #include "client/zovuz/zovuz.h"
+#include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 
+namespace kst_client::zovuz {
 namespace {
 
 constexpr int kErrorTextSize = 256;
+constexpr int kTransportError = -3;
+constexpr int kHostError = -2;
+constexpr char kMemoryBank[] = ":memory:";
 
-void PutError(char* error, const char* text) {
+struct State {
+  std::string profile;
+  std::string bank_file = kMemoryBank;
+  std::unique_ptr<Ledger> ledger;
+  std::string ledger_file;  // the file the open ledger belongs to
+  std::string operator_id;
+  std::vector<std::pair<std::string, Failure>> faults;
+  std::vector<LoggedRequest> requests;
+  std::set<char*> live;
+  BufferCounts counts;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+const bool registered = kst::RegisterReset("zovuz", [] {
+  for (char* buffer : S().live) delete[] buffer;
+  S() = State{};
+});
+
+int ClientCodePage() { return kst::txr::CurrentCharset() == 950 ? 950 : 936; }
+
+void PutError(char* error, const std::string& utf8) {
   if (!error) return;
-  std::strncpy(error, text, kErrorTextSize - 1);
+  const std::string text = Utf8ToCodePage(utf8, ClientCodePage());
+  std::strncpy(error, text.c_str(), kErrorTextSize - 1);
   error[kErrorTextSize - 1] = '\0';
 }
 
-int SDKXmlComm(const char* xml, char** reply, int* length, char* error) {
-  if (reply) *reply = nullptr;
-  if (length) *length = 0;
-  PutError(error, "The bank host is not connected.");
-  return -1;
+std::optional<Failure> TakeFault(const std::string& funnam) {
+  auto& faults = S().faults;
+  for (auto it = faults.begin(); it != faults.end(); ++it) {
+    if (it->first.empty() || it->first == funnam) {
+      Failure f = it->second;
+      faults.erase(it);
+      return f;
+    }
+  }
+  return std::nullopt;
 }
 
-// Replies are handed out with malloc by the exchange; null is accepted.
-void SDKFreeBuffer(char* reply, char* error) { std::free(reply); }
+char* HandOut(const std::string& bytes) {
+  char* buffer = new char[bytes.size() + 1];
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  buffer[bytes.size()] = '\0';
+  S().live.insert(buffer);
+  ++S().counts.handed_out;
+  return buffer;
+}
+
+// The reply package the host sends for a request, failures included.
+BankPackage HostReply(const ReadResult& read, const std::string& funnam, const std::optional<Failure>& fault) {
+  if (!read.ok) return Refusal(funnam, "E02", "请求报文无法解析：" + read.error);
+  if (fault && fault->kind == Fault::kRefusal) return Refusal(funnam, fault->code_text, fault->text);
+  if (fault && fault->kind == Fault::kErrmsgOnly)
+    return {{"INFO", {{"FUNNAM", funnam}, {"DATTYP", "2"}, {"ERRMSG", fault->text}}}};
+  return AnswerRequest(Bank(), S().operator_id, read.package);
+}
+
+int Exchange(const char* xml, char** reply, int* length, char* error) {
+  if (!xml) {
+    PutError(error, "请求为空。");
+    return -1;
+  }
+  LoggedRequest& logged = S().requests.emplace_back();
+  logged.request = xml;
+  const ReadResult read = ReadPackage(logged.request);
+  for (const BankRecord& r : read.package)
+    if (r.section == "INFO" && logged.funnam.empty()) logged.funnam = r.Get("FUNNAM");
+  const std::optional<Failure> fault = TakeFault(logged.funnam);
+
+  if (fault && fault->kind == Fault::kLibraryResult) {
+    if (!fault->text.empty()) PutError(error, fault->text);
+    return logged.result = fault->code;
+  }
+  if (fault && fault->kind == Fault::kTransport) {
+    PutError(error, fault->text.empty() ? "与银行主机的连接失败。" : fault->text);
+    return logged.result = kTransportError;
+  }
+
+  const int code_page = ClientCodePage();
+  std::string bytes = WritePackage(HostReply(read, logged.funnam, fault), code_page);
+  int reported = -1;
+  if (fault) {
+    switch (fault->kind) {
+      case Fault::kEmpty: bytes.clear(); break;
+      case Fault::kMalformed:
+        bytes = "<?xml version=\"1.0\"?><ZRKSDKPGK><INFO><RETCOD>0</INFO></ZRKSDKPGK>";
+        break;
+      case Fault::kTruncated: bytes.resize(bytes.size() / 2); break;
+      case Fault::kNullReply: return logged.result = 0;
+      case Fault::kShortLength: reported = static_cast<int>(bytes.size() / 2); break;
+      default: break;
+    }
+  }
+  logged.reply = bytes;
+  *reply = HandOut(bytes);
+  *length = reported >= 0 ? reported : static_cast<int>(bytes.size());
+  return logged.result = 0;
+}
+
+int SDKXmlComm(const char* xml, char** reply, int* length, char* error) {
+  if (!reply || !length) return -1;
+  *reply = nullptr;
+  *length = 0;
+  try {
+    return Exchange(xml, reply, length, error);
+  } catch (const std::exception& e) {
+    PutError(error, std::string("银行主机内部错误：") + e.what());
+    if (!S().requests.empty()) S().requests.back().result = kHostError;
+    return kHostError;
+  }
+}
+
+int SDKFreeBuffer(char* buffer, char* error) {
+  auto& live = S().live;
+  const auto it = live.find(buffer);
+  if (it == live.end()) {
+    ++S().counts.bad_releases;
+    PutError(error, "未知的缓冲区。");
+    return -1;
+  }
+  live.erase(it);
+  delete[] buffer;
+  ++S().counts.released;
+  return 0;
+}
 
 // Entries bound but never called by the module.
 int NotProvided() { return -1; }
 
 }  // namespace
+
+void SetProfileFolder(std::string folder) { S().profile = std::move(folder); }
+std::string ProfileFolder() { return S().profile.empty() ? kst::txr::ProfileFolder() : S().profile; }
+
+void SetBankFile(std::string path) { S().bank_file = std::move(path); }
+
+std::string BankFileIn(const std::string& machine_folder) { return machine_folder + "/bank/ledger.sqlite"; }
+
+Ledger& Bank() {
+  State& s = S();
+  const std::string& file = s.bank_file;
+  if (!s.ledger || s.ledger_file != file) {
+    s.ledger.reset();
+    s.ledger = std::make_unique<Ledger>(file, ProfileFolder());
+    s.ledger_file = file;
+  }
+  return *s.ledger;
+}
+
+void ResetBank() { Bank().ResetFromProfile(ProfileFolder()); }
+
+void SetOperator(std::string operator_id) { S().operator_id = std::move(operator_id); }
+
+void FailNext(std::string funnam, Failure failure) { S().faults.emplace_back(std::move(funnam), std::move(failure)); }
+
+const std::vector<LoggedRequest>& Requests() { return S().requests; }
+
+BufferCounts Buffers() {
+  BufferCounts c = S().counts;
+  c.live = static_cast<int>(S().live.size());
+  return c;
+}
+
+}  // namespace kst_client::zovuz
 
 namespace kst_client {
 
@@ -71,9 +232,9 @@ void RegisterZovuz() {
       {"SDKSetConfig", 1400},
   };
   std::vector<kst::libraries::Export> exports;
-  for (const auto& e : kUnused) exports.push_back(Entry(e.name, e.ordinal, NotProvided));
-  exports.push_back(Entry("SDKFreeBuffer", 2000, SDKFreeBuffer));
-  exports.push_back(Entry("SDKXmlComm", 3000, SDKXmlComm));
+  for (const auto& e : kUnused) exports.push_back(Entry(e.name, e.ordinal, zovuz::NotProvided));
+  exports.push_back(Entry("SDKFreeBuffer", 2000, zovuz::SDKFreeBuffer));
+  exports.push_back(Entry("SDKXmlComm", 3000, zovuz::SDKXmlComm));
   kst::libraries::Register("ZOVUZ.dll", std::move(exports));
 }
 
