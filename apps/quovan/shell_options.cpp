@@ -2,6 +2,15 @@
 
 namespace quovan {
 
+bool IsBankFailure(const std::string& value) {
+  const std::size_t colon = value.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  const std::string kind = value.substr(colon + 1);
+  for (const char* k : {"transport", "refusal", "empty", "malformed", "truncated"})
+    if (kind == k) return true;
+  return false;
+}
+
 ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
   ShellOptions options;
   auto fail = [](std::string error) { return ParsedOptions{std::nullopt, std::move(error)}; };
@@ -14,6 +23,16 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     if (arg == "--") {
       options.commands.insert(options.commands.end(), args.begin() + i + 1, args.end());
       break;
+    }
+    if (arg == "--reset-bank") {
+      options.reset_bank = true;
+      continue;
+    }
+    if (arg == "--fail-next") {
+      if (i + 1 >= args.size() || !IsBankFailure(args[i + 1]))
+        return fail("--fail-next takes FUNNAM:KIND, KIND one of " + std::string(kBankFailureKinds));
+      options.fail_next.push_back(args[++i]);
+      continue;
     }
     std::string* target = nullptr;
     if (arg == "--profile") target = &options.profile;
@@ -82,6 +101,13 @@ Options:
   --charset CP     the language library's character set: 936 (simplified
                    Chinese), 950 (traditional Chinese) or 437 (English);
                    default: the profile's
+  --reset-bank     put the simulated bank back to the profile's bank data
+                   (profile/bank/ledger.txt) before the run; otherwise the
+                   bank keeps what earlier runs did (<machine>/bank/ledger.sqlite)
+  --fail-next FUNNAM:KIND
+                   the bank's next answer to transaction FUNNAM fails; KIND is
+                   transport, refusal, empty, malformed or truncated
+                   (repeatable)
   -h, --help       this text
 
 Answer script: one answer per line, taken in order; blank lines and lines

@@ -7,7 +7,8 @@ namespace {
 
 TEST(ShellOptions, OptionsAndCommandsInAnyOrder) {
   auto parsed = ParseShellOptions({"--profile", "p", "14", "--machine", "m", "0x0F", "--module", "lib.so", "--script",
-                                   "s.txt", "--charset", "950", "-3", "--", "--help"});
+                                   "s.txt", "--charset", "950", "-3", "--reset-bank", "--fail-next", "NTCURRAT:empty", "--",
+                                   "--help"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   const ShellOptions& o = *parsed.options;
   EXPECT_EQ(o.profile, "p");
@@ -15,6 +16,8 @@ TEST(ShellOptions, OptionsAndCommandsInAnyOrder) {
   EXPECT_EQ(o.module, "lib.so");
   EXPECT_EQ(o.script, "s.txt");
   EXPECT_EQ(o.charset, 950);
+  EXPECT_TRUE(o.reset_bank);
+  EXPECT_EQ(o.fail_next, (std::vector<std::string>{"NTCURRAT:empty"}));
   // Command texts go to the module as given; after "--" even an option is one.
   EXPECT_EQ(o.commands, (std::vector<std::string>{"14", "0x0F", "-3", "--help"}));
   EXPECT_FALSE(o.help);
@@ -30,6 +33,10 @@ TEST(ShellOptions, RefusedCommandLines) {
       {"empty value", {"--script", ""}, "--script needs a value"},
       {"character set not one of the three", {"--charset", "1252"}, "--charset takes 936, 950 or 437, not \"1252\""},
       {"unknown option", {"--verbose"}, "unknown option --verbose"},
+      {"unknown bank failure", {"--fail-next", "NTCURRAT:late"},
+       "--fail-next takes FUNNAM:KIND, KIND one of transport, refusal, empty, malformed, truncated"},
+      {"bank failure without transaction", {"--fail-next", ":empty"},
+       "--fail-next takes FUNNAM:KIND, KIND one of transport, refusal, empty, malformed, truncated"},
   };
   for (const auto& c : cases) {
     auto parsed = ParseShellOptions(c.args);
