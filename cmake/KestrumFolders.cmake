@@ -2,9 +2,15 @@
 # *_test.cpp files) make the library, the *_test.cpp files make one test
 # binary for the folder. New files are picked up by the glob, so adding a unit
 # never means editing a build file.
+#
+# The module's folders are layers. A folder's library links only the layer
+# below it (and so, transitively, everything below that), never one above: a
+# unit that calls up into a higher folder leaves an undefined symbol in every
+# test binary of its folder, and an include that names a higher folder is
+# refused when the build is configured.
 
 set(KST_MODULE_FOLDERS "" CACHE INTERNAL "")
-set(KST_MODULE_TESTS "" CACHE INTERNAL "")
+set(KST_MODULE_DIRS "" CACHE INTERNAL "")
 # Module tests drive the module against the client stand-ins, so every test
 # binary of a module folder links all of them (the module itself never does).
 set(KST_CLIENT_LIBS "" CACHE INTERNAL "")
@@ -28,13 +34,15 @@ function(_kst_sources dir recurse out_src out_tests)
   set(${out_tests} "${_tests}" PARENT_SCOPE)
 endfunction()
 
+# One ctest entry per test binary: every test of the binary runs in one
+# process, and the shared test main resets the process state before each.
 function(_kst_tests name tests)
   if(KST_TESTS AND tests)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARGN} GTest::gtest GTest::gmock kst_test_main)
     target_compile_definitions(${name}_tests PRIVATE KST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "KST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    add_test(NAME ${name} COMMAND ${name}_tests)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "KST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 600)
   endif()
 endfunction()
 
@@ -53,8 +61,76 @@ function(kst_shared_folder name dir)
   _kst_tests(${name} "${_tests}")
 endfunction()
 
-function(kst_module_folder name dir)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+# Refuses, at configure time, an include in `dir` (sources, headers and
+# tests) that names a module folder listed in `higher`.
+function(_kst_check_includes dir higher)
+  if(NOT higher)
+    return()
+  endif()
+  file(GLOB _files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_SOURCE_DIR}/${dir}/*.h")
+  foreach(_f IN LISTS _files)
+    file(STRINGS "${_f}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(_line IN LISTS _includes)
+      foreach(_up IN LISTS higher)
+        if(_line MATCHES "\"${_up}/")
+          message(FATAL_ERROR "${_f}: ${_line}\n  ${dir}/ lies below ${_up}/ and may not include it.")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endfunction()
+
+# The arguments list the module's layers bottom to top. A layer is one
+# name=dir pair, or several joined by "+" that stand side by side (neither
+# may use the other). Each folder with sources becomes a static library that
+# links the libraries of the nearest layer below it that has any.
+function(kst_module_layers)
+  set(_all_dirs "")
+  foreach(_layer IN LISTS ARGN)
+    string(REPLACE "+" ";" _folders "${_layer}")
+    foreach(_folder IN LISTS _folders)
+      string(REPLACE "=" ";" _parts "${_folder}")
+      list(GET _parts 1 _dir)
+      list(APPEND _all_dirs "${_dir}")
+    endforeach()
+  endforeach()
+  set(_below "")
+  set(_seen 0)
+  foreach(_layer IN LISTS ARGN)
+    string(REPLACE "+" ";" _folders "${_layer}")
+    list(LENGTH _folders _count)
+    math(EXPR _seen "${_seen} + ${_count}")
+    list(LENGTH _all_dirs _total)
+    set(_higher "")
+    if(_seen LESS _total)
+      list(SUBLIST _all_dirs ${_seen} -1 _higher)
+    endif()
+    set(_made "")
+    foreach(_folder IN LISTS _folders)
+      string(REPLACE "=" ";" _parts "${_folder}")
+      list(GET _parts 0 _name)
+      list(GET _parts 1 _dir)
+      set(_forbidden ${_higher})
+      foreach(_other IN LISTS _folders)
+        string(REPLACE "=" ";" _other_parts "${_other}")
+        list(GET _other_parts 1 _other_dir)
+        if(NOT _other_dir STREQUAL _dir)
+          list(APPEND _forbidden "${_other_dir}")
+        endif()
+      endforeach()
+      _kst_check_includes("${_dir}" "${_forbidden}")
+      _kst_module_folder(${_name} ${_dir} "${_below}")
+      if(TARGET ${_name})
+        list(APPEND _made ${_name})
+      endif()
+    endforeach()
+    if(_made)
+      set(_below ${_made})
+    endif()
+  endforeach()
+endfunction()
+
+function(_kst_module_folder name dir below)
   _kst_sources(${dir} FALSE _src _tests)
   if(NOT _src)
     return()
@@ -62,6 +138,11 @@ function(kst_module_folder name dir)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC kstplatform)
+  foreach(_lib IN LISTS below)
+    if(_lib)
+      target_link_libraries(${name} PUBLIC ${_lib})
+    endif()
+  endforeach()
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   # GCC marks some library statics "unique", and a shared library holding one
   # can never be unloaded: dlclose would not unload the module, and its
@@ -72,42 +153,29 @@ function(kst_module_folder name dir)
   set(KST_MODULE_FOLDERS "${KST_MODULE_FOLDERS};${name}" CACHE INTERNAL "")
   if(_tests)
     set_property(GLOBAL PROPERTY KST_TESTS_OF_${name} "${_tests}")
-    set(KST_MODULE_TESTS "${KST_MODULE_TESTS};${name}" CACHE INTERNAL "")
   endif()
-endfunction()
-
-# The module's subsystems call one another both ways (start-up reaches the
-# windows, the parameter tables reach the message texts), so a folder's tests
-# link all module folders as one group, rescanned, and every client stand-in.
-function(_kst_module_tests)
-  set(_all "")
-  foreach(_lib IN LISTS KST_MODULE_FOLDERS)
-    if(_lib)
-      list(APPEND _all ${_lib})
-    endif()
-  endforeach()
-  list(JOIN _all "," _group)
-  foreach(_name IN LISTS KST_MODULE_TESTS)
-    if(_name)
-      get_property(_tests GLOBAL PROPERTY KST_TESTS_OF_${_name})
-      _kst_tests(${_name} "${_tests}" "$<LINK_GROUP:RESCAN,${_group}>" ${KST_CLIENT_LIBS} OpenSSL::Crypto)
-    endif()
-  endforeach()
 endfunction()
 
 function(kst_module_library name)
   # The folders' object files themselves make the library, so each unit is in
   # it exactly once, whether or not another unit of the library uses it.
   set(_objects "")
+  set(_clients "")
+  foreach(_lib IN LISTS KST_CLIENT_LIBS)
+    if(_lib)
+      list(APPEND _clients ${_lib})
+    endif()
+  endforeach()
   foreach(_lib IN LISTS KST_MODULE_FOLDERS)
     if(_lib)
       list(APPEND _objects "$<TARGET_OBJECTS:${_lib}>")
+      get_property(_tests GLOBAL PROPERTY KST_TESTS_OF_${_lib})
+      _kst_tests(${_lib} "${_tests}" ${_clients} OpenSSL::Crypto)
     endif()
   endforeach()
   add_library(${name} SHARED "${CMAKE_SOURCE_DIR}/cmake/empty.cpp" ${_objects})
   target_link_libraries(${name} PUBLIC kstplatform OpenSSL::Crypto Threads::Threads)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
-  _kst_module_tests()
 endfunction()
 
 function(kst_client_folder name dir)

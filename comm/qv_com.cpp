@@ -13,6 +13,8 @@
 #include "platform/win32/libraries.h"
 #include "platform/win32/threads.h"
 
+TQVCom* g_REVav = nullptr;
+
 namespace {
 
 constexpr size_t kErrorSize = 256;

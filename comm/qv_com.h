@@ -154,3 +154,7 @@ class KST_EXPORT TQVCom {
   InitThreadGlobalDataFn InitThreadGlobalData_ = nullptr;
   UnusedFn Entry32_ = nullptr;
 };
+
+// The communication wrapper of the running module: made by start-up, deleted
+// by the detach; null before the first start-up and after the detach.
+extern TQVCom* g_REVav;

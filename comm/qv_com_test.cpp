@@ -18,7 +18,7 @@
 
 namespace {
 
-namespace revav = kst::revav;
+namespace revav = kst_client::revav;
 using Args = std::vector<std::string>;
 
 // Every test ends with each buffer given back once, through the right entry,

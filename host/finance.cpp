@@ -4,19 +4,19 @@
 #include <cstdint>
 #include <cstring>
 
-#include "comm/vu_divod.h"
 #include "core/qv_file.h"
 #include "core/record_text.h"
 #include "core/string_util.h"
 #include "core/utility_date.h"
+#include "host/common_message_box.h"
+#include "host/common_message_text.h"
+#include "host/common_module_calls.h"
 #include "host/log.h"
 #include "host/sys_info.h"
+#include "host/vu_divod.h"
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/registry.h"
-#include "ui/common_message_box.h"
-#include "ui/common_message_text.h"
-#include "ui/common_module_calls.h"
 
 TFinance* g_Finance = nullptr;
 

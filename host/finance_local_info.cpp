@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "host/common_message_box.h"
 #include "host/finance.h"
 #include "host/log.h"
 #include "host/sys_command.h"
 #include "host/sys_info.h"
 #include "platform/win32/registry.h"
-#include "ui/common_message_box.h"
 
 namespace {
 

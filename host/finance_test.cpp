@@ -16,11 +16,11 @@
 #include "client/tally/tally_file.h"
 #include "client/txr/txr.h"
 #include "client/vudivod/vudivod.h"
-#include "comm/vu_divod.h"
 #include "core/base64.h"
 #include "host/kv.h"
 #include "host/library_binding.h"
 #include "host/plugin_manager.h"
+#include "host/vu_divod.h"
 #include "platform/desktop/desktop.h"
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
@@ -49,8 +49,8 @@ class FinanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kst_test::BindHostServicesAndLanguage();
-    kst::txr::SetMessage(936, "QVFR010", "cannot read");
-    kst::txr::SetMessage(936, "QVFR011", "more than %1 rows");
+    kst_client::txr::SetMessage(936, "QVFR010", "cannot read");
+    kst_client::txr::SetMessage(936, "QVFR011", "more than %1 rows");
     tally::Register();
     kst_client::riduver::Register();
     kst::registry::CreateKey(HKEY_LOCAL_MACHINE, kBusinessKey);
@@ -353,16 +353,16 @@ TEST_F(FinanceTest, WithoutAKeyTheUserIsAskedForThePassword) {
 }
 
 TEST_F(FinanceTest, KeyOfOlderFilesIsDecipheredWithThePrivateKey) {
-  kst::vudivod::Register();
+  kst_client::vudivod::Register();
   g_VUDivod = new TVUDivod(LoadLibraryA("VUDivod.Dll"), "Quovan");
   auto finance = Make();
   const std::string path =
-      Write("old.epam", Rows(1), "file-key", kIcNo, "020", kst::vudivod::EncryptForUser("file-key"));
+      Write("old.epam", Rows(1), "file-key", kIcNo, "020", kst_client::vudivod::EncryptForUser("file-key"));
   EXPECT_EQ(finance->GetKey(path, ""), "file-key");
-  EXPECT_EQ(kst::vudivod::OutstandingBuffers(), 0);
+  EXPECT_EQ(kst_client::vudivod::OutstandingBuffers(), 0);
   EXPECT_NE(Log().find("pGetHeadFld returned file version:020"), std::string::npos);
 
-  kst::vudivod::FailEntry(16);
+  kst_client::vudivod::FailEntry(16);
   EXPECT_EQ(finance->GetKey(path, kIcNo), "");
   EXPECT_NE(Log().find("[ERROR][TFinance::GetKey(" + path + ")]g_VUDivod->pPrivateKeyDecrypt failed"),
             std::string::npos);

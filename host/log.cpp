@@ -2,6 +2,8 @@
 
 
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "core/base64.h"
@@ -26,6 +28,11 @@ std::string Field(const char* name) { return SysCommand::GetItemField(kConfig, n
 void TrimOrThrow() {
   const std::string path = Field("LOGPATH");
   const std::uint32_t max_size = static_cast<std::uint32_t>(StringUtil::StrToInt(Field("MAXSIZE")));
+  // The size decides first, so a line costs no read of the file until a
+  // trim is due.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(kst::NativePath(path), error);
+  if (error || size <= max_size) return;
   QVString bytes;
   if (!QVUtil::ReadFile(path, bytes) || bytes.size() <= max_size) return;
   const size_t cr = bytes.find('\r', max_size / 2);

@@ -29,7 +29,7 @@ class LogFile : public ::testing::Test {
   void SetUp() override {
     kst_client::RegisterKv();
     KV::Instance(LoadLibraryA("kv.dll"));
-    kst::vudivod::Register();
+    kst_client::vudivod::Register();
     Log::SetCipherLocator(&StandInEntry);
     dir_ = fs::temp_directory_path() / ("log_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
@@ -93,13 +93,13 @@ TEST_F(LogFile, PasswordEnciphersEachLineWithTheLibrary) {
   ASSERT_EQ(lines.size(), 1u);
   const std::string plain = "[2011:03:24: 09:05:07][HK01][INFO]" + GBK("完成");
   EXPECT_NE(lines[0], plain);
-  EXPECT_EQ(kst::vudivod::SymmetricCipherText("s3cret", lines[0]), plain);
-  EXPECT_EQ(kst::vudivod::Calls().back().number, 0x201);
+  EXPECT_EQ(kst_client::vudivod::SymmetricCipherText("s3cret", lines[0]), plain);
+  EXPECT_EQ(kst_client::vudivod::Calls().back().number, 0x201);
 }
 
 TEST_F(LogFile, LineThatCannotBeEncipheredIsDropped) {
   Config("PASSWORD", "s3cret");
-  kst::vudivod::FailEntry(21);
+  kst_client::vudivod::FailEntry(21);
   Log::Info("secret account 123");
   Log::SetCipherLocator(&NoEntry);
   Log::Info("secret account 456");

@@ -1,15 +1,15 @@
 #include "host/sys_property.h"
 
-#include "comm/vu_divod.h"
 #include "core/t_exception.h"
 #include "core/t_ini.h"
 #include "core/t_ini_plus.h"
+#include "host/common_message_text.h"
 #include "host/log.h"
 #include "host/sys_command.h"
 #include "host/sys_info.h"
 #include "host/txr.h"
+#include "host/vu_divod.h"
 #include "platform/process_state.h"
-#include "ui/common_message_text.h"
 
 TSysProperty* g_SysProperty = nullptr;
 

@@ -220,5 +220,5 @@ class KST_EXPORT TSysProperty {
 };
 
 // The module's one parameter-table object, made by the start-up
-// (host/init_dll.h); null before.
+// (module/init_dll.h); null before.
 extern TSysProperty* g_SysProperty;

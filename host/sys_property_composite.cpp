@@ -7,10 +7,10 @@
 #include "core/chinese_literal.h"
 #include "core/string_util.h"
 #include "core/t_ini.h"
+#include "host/common_message_text.h"
 #include "host/sys_command.h"
 #include "host/sys_property.h"
 #include "host/txr.h"
-#include "ui/common_message_text.h"
 
 namespace {
 

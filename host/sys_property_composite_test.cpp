@@ -15,12 +15,10 @@ using kst_client::kv::Data;
 
 class SysPropertyCompositeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    kst_test::BindHostServicesAndLanguage();
-  }
+  void SetUp() override { kst_test::BindHostServicesAndLanguage(); }
   void TearDown() override {
     EXPECT_EQ(kst_client::kv::Buffers().live, 0);
-    EXPECT_EQ(kst::txr::OutstandingBuffers(), 0);
+    EXPECT_EQ(kst_client::txr::OutstandingBuffers(), 0);
   }
 
   // Provinces and cities of both code sets, in the code page `cp`.
@@ -64,7 +62,7 @@ TEST_F(SysPropertyCompositeTest, MunicipalityIsItsOwnCityInEitherCodePage) {
     std::string beijing;
   } cases[] = {{"simplified", 936, GBK("北京市")}, {"traditional", 950, BIG5("北京市")}};
   for (const auto& c : cases) {
-    kst::txr::SetCharset(c.cp);
+    kst_client::txr::SetCharset(c.cp);
     FillPlaces(c.cp);
     EXPECT_EQ(props.GetCtyCod(c.beijing, "Yanqing", false), "1100") << c.name;
     EXPECT_EQ(props.GetCtyCod(c.beijing, "", true), "1000") << c.name;
@@ -126,7 +124,7 @@ TEST_F(SysPropertyCompositeTest, CurrencyUnitDefaultsToTheLocalisedYuan) {
   Data().SetIni("SYS:PROP:SYSPARAM", "[CURRENCYUNIT]\r\n21=" + GBK("港元") + "\r\n");
   EXPECT_EQ(props.GetCcyUnt("21"), GBK("港元"));
   EXPECT_EQ(props.GetCcyUnt("32"), GBK("元"));
-  kst::txr::SetCharset(950);
+  kst_client::txr::SetCharset(950);
   EXPECT_EQ(props.GetCcyUnt("32"), BIG5("元"));
 }
 
@@ -186,10 +184,10 @@ TEST_F(SysPropertyCompositeTest, EmergencyTextAndHostErrorText) {
   EXPECT_EQ(props.GetEmergency("NOTICE", "none"), "Closed for typhoon");
   EXPECT_EQ(props.GetEmergency("EMPTY", "none"), "none");
 
-  kst::txr::SetMessage(936, "HKE0001", "Account frozen");
+  kst_client::txr::SetMessage(936, "HKE0001", "Account frozen");
   EXPECT_EQ(props.GetHostError("HKE0001"), "Account frozen");
-  EXPECT_EQ(kst::txr::Calls().back().flag, 0);  // an information text: the library gets the flag inverted
-  kst::txr::SetCharset(950);
+  EXPECT_EQ(kst_client::txr::Calls().back().flag, 0);  // an information text: the library gets the flag inverted
+  kst_client::txr::SetCharset(950);
   EXPECT_EQ(props.GetHostError(GBK("银行繁忙")), BIG5("銀行繁忙"));
 }
 

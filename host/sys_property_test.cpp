@@ -11,13 +11,13 @@
 #include "client/kv/kv_property_files.h"
 #include "client/txr/txr.h"
 #include "client/vudivod/vudivod.h"
-#include "comm/vu_divod.h"
 #include "core/chinese_literal.h"
 #include "core/t_ini.h"
 #include "core/t_ini_plus.h"
 #include "host/kv.h"
 #include "host/library_binding.h"
 #include "host/sys_command.h"
+#include "host/vu_divod.h"
 #include "platform/win32/libraries.h"
 
 namespace {
@@ -41,22 +41,22 @@ class SysPropertyTest : public ::testing::Test {
     kst_client::RegisterKv();
     KV::Instance(LoadLibraryA("kv.dll"));
     Data().SetItem("SYS:LOCALFILE:PROPDIR", PropDir());
-    kst::txr::Register();
-    kst::txr::SetProfileFolder(dir_.string());
-    kst::txr::SetMessage(936, "QVFR040", "Cannot read the parameter file ");
+    kst_client::txr::Register();
+    kst_client::txr::SetProfileFolder(dir_.string());
+    kst_client::txr::SetMessage(936, "QVFR040", "Cannot read the parameter file ");
     EasyCom::LoadTxr("txr.dll");
-    kst::vudivod::Register();
+    kst_client::vudivod::Register();
     g_VUDivod = new TVUDivod(LoadLibraryA("VUDivod.Dll"), "Quovan");
   }
   void TearDown() override {
     fs::remove_all(dir_);
     EXPECT_EQ(kst_client::kv::Buffers().live, 0);
-    EXPECT_EQ(kst::vudivod::OutstandingBuffers(), 0);
+    EXPECT_EQ(kst_client::vudivod::OutstandingBuffers(), 0);
   }
 
   std::string PropDir() const { return (dir_ / "prop").string() + "/"; }
   void WriteProp(const std::string& name, const std::string& text) const {
-    ASSERT_TRUE(kst::vudivod::WriteEncryptedFile(PropDir() + name, text)) << name;
+    ASSERT_TRUE(kst_client::vudivod::WriteEncryptedFile(PropDir() + name, text)) << name;
   }
   // Every property file, each holding the value under [S] K (and the
   // province sections), so the loader's conversions can be told apart.
@@ -180,7 +180,7 @@ TEST_F(SysPropertyTest, LoadConvertsEachTableOnlyUnderItsCodePages) {
   };
   WriteAllProps(gb);
   for (int charset : {936, 950, 437}) {
-    kst::txr::SetCharset(charset);
+    kst_client::txr::SetCharset(charset);
     ASSERT_TRUE(props.LoadWithKey());
     for (const auto& t : tables) {
       std::string value;

@@ -10,12 +10,12 @@ namespace {
 class TxrWrappers : public ::testing::Test {
  protected:
   void SetUp() override {
-    kst::txr::Register();
+    kst_client::txr::Register();
     EasyCom::LoadTxr("txr.dll");
-    kst::txr::SetMessage(936, "QVFR003", "prompt");
-    kst::txr::SetMessage(936, "QVMF101", "date %1 invalid");
+    kst_client::txr::SetMessage(936, "QVFR003", "prompt");
+    kst_client::txr::SetMessage(936, "QVMF101", "date %1 invalid");
   }
-  void TearDown() override { EXPECT_EQ(kst::txr::OutstandingBuffers(), 0); }
+  void TearDown() override { EXPECT_EQ(kst_client::txr::OutstandingBuffers(), 0); }
 
   static std::string Bytes(std::initializer_list<std::string> strings) {
     std::string out;
@@ -44,11 +44,11 @@ TEST_F(TxrWrappers, OnlyMessageCodesReachTheLibrary) {
       {"unknown code comes back unchanged", "1234567", true, "1234567"},
   };
   for (const auto& c : cases) {
-    const int before = kst::txr::CallCount("GetString");
+    const int before = kst_client::txr::CallCount("GetString");
     EXPECT_EQ(TXR::GetString(c.text, 936, true), c.expected) << c.name;
-    EXPECT_EQ(kst::txr::CallCount("GetString") - before, c.looked_up ? 1 : 0) << c.name;
+    EXPECT_EQ(kst_client::txr::CallCount("GetString") - before, c.looked_up ? 1 : 0) << c.name;
   }
-  const auto& last = kst::txr::Calls().back();
+  const auto& last = kst_client::txr::Calls().back();
   EXPECT_EQ(last.text, "1234567");
   EXPECT_EQ(last.one, 1);
   EXPECT_EQ(last.flag, 1);
@@ -62,7 +62,7 @@ TEST_F(TxrWrappers, MissingEntryAndFailingCharsetThrow) {
   } catch (const TException& e) {
     EXPECT_EQ(e.Message, "Get function address failed for GetString in TXR.");
   }
-  kst::txr::InjectedFaults().charset = true;
+  kst_client::txr::InjectedFaults().charset = true;
   try {
     TXR::GetCurrentCharset();
     FAIL();
@@ -72,8 +72,8 @@ TEST_F(TxrWrappers, MissingEntryAndFailingCharsetThrow) {
 }
 
 TEST_F(TxrWrappers, ControlTextsGroupByControlInBufferOrder) {
-  kst::txr::SetRawFormBuffer("TFrm",
-                             Bytes({"btnOK", "Caption", "OK", "lbl", "Caption", "Name", "btnOK", "Hint", "Press"}));
+  kst_client::txr::SetRawFormBuffer(
+      "TFrm", Bytes({"btnOK", "Caption", "OK", "lbl", "Caption", "Name", "btnOK", "Hint", "Press"}));
   QVIniPlus out;
   out["stale"];
   TXR::GetVCLString(out, "Kestrum", 936, "TFrm");
@@ -95,7 +95,7 @@ TEST_F(TxrWrappers, ShortControlTextBufferEndsTheReading) {
       {"empty answer", "", 0},
   };
   for (const auto& c : cases) {
-    kst::txr::SetRawFormBuffer("TFrm", c.bytes);
+    kst_client::txr::SetRawFormBuffer("TFrm", c.bytes);
     QVIniPlus out;
     TXR::GetVCLStrings(out, "TFrm");
     EXPECT_EQ(out.GetSectionSize("a"), c.records == 0 ? -1 : c.records) << c.name;
@@ -106,13 +106,13 @@ TEST_F(TxrWrappers, ShortControlTextBufferEndsTheReading) {
 TEST_F(TxrWrappers, MappingByCodePage) {
   const std::string gb = "\xB9\xFA";  // simplified "guo"
   EXPECT_EQ(TXR::GetMappedString(gb, 936), gb);
-  EXPECT_EQ(kst::txr::CallCount("GetMappedString"), 0);
+  EXPECT_EQ(kst_client::txr::CallCount("GetMappedString"), 0);
   EXPECT_EQ(TXR::GetMappedString(gb, 950), "\xB0\xEA");
 
-  kst::txr::InjectedFaults().mapped = true;
+  kst_client::txr::InjectedFaults().mapped = true;
   EXPECT_EQ(TXR::GetMappedString(gb, 950), "\xB0\xEA");  // through GB2Big5
   EXPECT_EQ(TXR::GetMappedString(gb, 437), gb);
-  kst::txr::InjectedFaults().gb2big5 = true;
+  kst_client::txr::InjectedFaults().gb2big5 = true;
   EXPECT_EQ(TXR::GB2Big5(gb), "");
   EXPECT_EQ(TXR::GetMappedString(gb, 950), "");
   EXPECT_EQ(TXR::Big52GB("\xB0\xEA"), gb);
@@ -120,7 +120,7 @@ TEST_F(TxrWrappers, MappingByCodePage) {
 
 TEST_F(TxrWrappers, XmlCodePageIsBig5OnlyUnderBig5) {
   for (auto [charset, expected] : {std::pair{437, 936}, {936, 936}, {950, 950}}) {
-    kst::txr::SetCharset(charset);
+    kst_client::txr::SetCharset(charset);
     EXPECT_EQ(TXR::GetXmlCodePage(), expected) << charset;
   }
 }

@@ -14,9 +14,9 @@ namespace kst_test {
 inline void BindHostServicesAndLanguage(int charset = 936) {
   kst_client::RegisterKv();
   KV::Instance(LoadLibraryA("kv.dll"));
-  kst::txr::Register();
+  kst_client::txr::Register();
   EasyCom::LoadTxr("txr.dll");
-  kst::txr::SetCharset(charset);
+  kst_client::txr::SetCharset(charset);
 }
 
 }  // namespace kst_test

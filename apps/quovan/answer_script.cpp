@@ -2,9 +2,9 @@
 
 #include <sstream>
 
+#include "apps/quovan/script_text.h"
 #include "client/txr/txr_text.h"
 #include "platform/win32/message_box.h"
-#include "apps/quovan/script_text.h"
 
 namespace quovan {
 namespace {
@@ -14,7 +14,7 @@ bool AllDigits(const std::string& text) {
 }
 
 std::string ToCodePage(const std::string& utf8, int code_page) {
-  return code_page == 437 ? utf8 : kst::txr::FromUtf8(code_page, utf8);
+  return code_page == 437 ? utf8 : kst_client::txr::FromUtf8(code_page, utf8);
 }
 
 }  // namespace

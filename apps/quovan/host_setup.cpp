@@ -52,7 +52,7 @@ void CreateLogFolder() {
 
 }  // namespace
 
-int ProfileCharset(const std::string& profile) { return kst::txr::LoadCatalogue(profile).charset; }
+int ProfileCharset(const std::string& profile) { return kst_client::txr::LoadCatalogue(profile).charset; }
 
 bool PrepareMachine(const std::string& profile, const std::string& machine, int charset, std::ostream& out,
                     std::string* error) {
@@ -99,9 +99,9 @@ bool RegisterClientLibraries(const std::string& profile, int charset, std::ostre
     *error = std::string("kv.dll: ") + e.what();
     return false;
   }
-  kst::txr::SetProfileFolder(profile);
-  kst::txr::SetCharset(charset);
-  kst::txr::Register();
+  kst_client::txr::SetProfileFolder(profile);
+  kst_client::txr::SetCharset(charset);
+  kst_client::txr::Register();
   kst_client::RegisterZovuz();
   // The bank keeps its ledger in the machine folder, so what one run did is
   // there in the next; it is made from the profile's bank data on first use.
@@ -113,8 +113,8 @@ bool RegisterClientLibraries(const std::string& profile, int charset, std::ostre
     *error = std::string("ZOVUZ.dll: ") + e.what();
     return false;
   }
-  kst::vudivod::Register();
-  kst::revav::Register();
+  kst_client::vudivod::Register();
+  kst_client::revav::Register();
   kst_client::tally::Register();
   kst_client::riduver::Register();
   kst_client::outform::Register();
@@ -164,7 +164,7 @@ HMODULE PublishHandles(const HostWindow& window) {
   using kst::libraries::HandleOf;
   auto& store = kst_client::kv::Data();
   store.SetHandle("SYS:BASEDLL:VUDIVOD", HandleOf("VUDivod.Dll"));
-  store.SetHandle("SYS:BASEDLL:REVAV", HandleOf(kst::revav::kFileName));
+  store.SetHandle("SYS:BASEDLL:REVAV", HandleOf(kst_client::revav::kFileName));
   store.SetHandle("SYS:BASEDLL:FINANCE", HandleOf(kst_client::tally::kFileName));
   store.SetHandle("SYS:BASEDLL:MAINAPP", window.Handle());
   store.SetHandle("SYS:BASEDLL:MAINFORM", window.Handle());

@@ -3,9 +3,9 @@
 #include <sstream>
 #include <vector>
 
+#include "apps/quovan/script_text.h"
 #include "client/txr/txr_text.h"
 #include "platform/win32/registry.h"
-#include "apps/quovan/script_text.h"
 
 namespace quovan {
 namespace {
@@ -60,7 +60,7 @@ SeedResult SeedRegistry(const std::string& text, int code_page) {
   SeedResult result;
   for (const Value& value : values) {
     if (kst::registry::GetValue(value.root, value.path, value.name)) continue;
-    const std::string bytes = code_page == 437 ? value.text : kst::txr::FromUtf8(code_page, value.text);
+    const std::string bytes = code_page == 437 ? value.text : kst_client::txr::FromUtf8(code_page, value.text);
     kst::registry::SetString(value.root, value.path, value.name, bytes);
     ++result.written;
   }

@@ -84,9 +84,9 @@ std::vector<std::string> LeftBehind() {
   count("ZOVUZ.dll replies given back wrongly", sdk.bad_releases);
   count("kv.dll buffers not given back", kv.live);
   count("kv.dll buffers given back wrongly", kv.bad_releases);
-  count("txr.dll buffers not given back", kst::txr::OutstandingBuffers());
-  count("VUDivod.Dll buffers not given back", kst::vudivod::OutstandingBuffers());
-  count("REVav.Dll buffers not given back", kst::revav::Outstanding());
+  count("txr.dll buffers not given back", kst_client::txr::OutstandingBuffers());
+  count("VUDivod.Dll buffers not given back", kst_client::vudivod::OutstandingBuffers());
+  count("REVav.Dll buffers not given back", kst_client::revav::Outstanding());
   count("Tally.Dll buffers not given back", kst_client::tally::GetCounters().outstanding());
   count("Common module replies not given back", kst_client::common::GetReplyCounters().outstanding());
   return left;

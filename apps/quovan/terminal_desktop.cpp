@@ -145,7 +145,7 @@ std::string DescribeShellCall(const ShellCallShown& call, int code_page) {
 
 std::string ForTerminal(const std::string& bytes, int code_page) {
   if (code_page != 936 && code_page != 950) return bytes;
-  return kst::txr::ToUtf8(code_page, bytes);
+  return kst_client::txr::ToUtf8(code_page, bytes);
 }
 
 std::string DescribeShown(const Shown& shown, int code_page) {
@@ -207,7 +207,7 @@ std::optional<kst::desktop::Answer> TerminalAnswerer::Answer(const Shown& shown)
     auto line = ReadLine(secret);
     if (!line || line->empty()) return kst::desktop::Answer{kst::desktop::TextAnswer{}};
     kst::desktop::Answer answer{
-        kst::desktop::TextAnswer{true, code_page_ == 437 ? *line : kst::txr::FromUtf8(code_page_, *line)}};
+        kst::desktop::TextAnswer{true, code_page_ == 437 ? *line : kst_client::txr::FromUtf8(code_page_, *line)}};
     std::fill(line->begin(), line->end(), '\0');
     return answer;
   }

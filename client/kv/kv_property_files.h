@@ -82,7 +82,7 @@ inline int WritePropertyFiles(const std::string& profile_folder, std::string pro
       text = std::move(*records);
     }
     const std::string target = (folder / p.file).string();
-    if (!kst::vudivod::WriteEncryptedFile(target, text))
+    if (!kst_client::vudivod::WriteEncryptedFile(target, text))
       throw std::runtime_error("cannot write property file " + target);
     ++written;
   }

@@ -9,7 +9,7 @@
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 
-namespace kst::revav {
+namespace kst_client::revav {
 namespace {
 
 constexpr size_t kErrorSize = 256;
@@ -450,4 +450,4 @@ int Outstanding() { return static_cast<int>(S().buffers.size() + S().arrays.size
 
 const std::vector<std::string>& Faults() { return S().faults; }
 
-}  // namespace kst::revav
+}  // namespace kst_client::revav

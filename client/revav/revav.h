@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-namespace kst::revav {
+namespace kst_client::revav {
 
 inline constexpr char kFileName[] = "REVav.Dll";
 
@@ -92,4 +92,4 @@ int Outstanding();
 // Contract breaches seen, one text each; empty when the caller behaved.
 const std::vector<std::string>& Faults();
 
-}  // namespace kst::revav
+}  // namespace kst_client::revav

@@ -19,7 +19,7 @@ using ReadSvrFilesFn = bool (*)(const char*, char***, char*);
 using FreeArrayFn = int32_t (*)(char**, int32_t);
 
 TEST(RevavStandIn, RecordsReleasesAndContractBreaches) {
-  kst::revav::Register();
+  kst_client::revav::Register();
   HMODULE lib = LoadLibraryA("revav.dll");
   ASSERT_NE(lib, nullptr);
   auto free_buffer = Entry<FreeFn>(lib, 5);
@@ -27,17 +27,17 @@ TEST(RevavStandIn, RecordsReleasesAndContractBreaches) {
   auto read_files = Entry<ReadSvrFilesFn>(lib, 27);
   auto free_array = Entry<FreeArrayFn>(lib, 28);
 
-  kst::revav::Queue(14, kst::revav::Success({std::string("c\0e", 3)}));
+  kst_client::revav::Queue(14, kst_client::revav::Success({std::string("c\0e", 3)}));
   char error[256] = {};
   char* cert = nullptr;
   int32_t length = 0;
   ASSERT_TRUE(get_cert("me", &cert, &length, error));
   EXPECT_EQ(std::string(cert, length), std::string("c\0e", 3));
-  EXPECT_EQ(kst::revav::Outstanding(), 1);
+  EXPECT_EQ(kst_client::revav::Outstanding(), 1);
   free_buffer(cert);
   free_buffer(cert);
 
-  kst::revav::Queue(27, kst::revav::Success({"A", "B"}));
+  kst_client::revav::Queue(27, kst_client::revav::Success({"A", "B"}));
   char** array = nullptr;
   ASSERT_TRUE(read_files("a ;b", &array, error));
   free_buffer(array[0]);
@@ -49,10 +49,10 @@ TEST(RevavStandIn, RecordsReleasesAndContractBreaches) {
   EXPECT_FALSE(get_cert("me", &none, &length, error));
   EXPECT_STRNE(error, "");
 
-  EXPECT_EQ(kst::revav::Outstanding(), 0);
-  ASSERT_EQ(kst::revav::Releases().size(), 2u);
-  EXPECT_EQ(kst::revav::Releases()[1].content, "A|B");
-  EXPECT_EQ(kst::revav::Faults(),
+  EXPECT_EQ(kst_client::revav::Outstanding(), 0);
+  ASSERT_EQ(kst_client::revav::Releases().size(), 2u);
+  EXPECT_EQ(kst_client::revav::Releases()[1].content, "A|B");
+  EXPECT_EQ(kst_client::revav::Faults(),
             (std::vector<std::string>{
                 "entry 5: unknown or already released buffer", "entry 5: unknown or already released buffer",
                 "entry 28: count differs from the number of texts", "entry 14: out length not set to 0"}));

@@ -11,7 +11,7 @@
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 
-namespace kst::txr {
+namespace kst_client::txr {
 namespace {
 
 struct State {
@@ -37,7 +37,7 @@ void Reset() {
   S() = State{};
 }
 
-const bool registered = RegisterReset("txr.dll stand-in", Reset);
+const bool registered = kst::RegisterReset("txr.dll stand-in", Reset);
 
 std::string DefaultProfile() {
   if (const char* p = std::getenv("KST_PROFILE"); p && *p) return p;
@@ -278,4 +278,4 @@ int OutstandingBuffers() { return static_cast<int>(S().buffers.size()); }
 
 int UnknownFrees() { return S().unknown_frees; }
 
-}  // namespace kst::txr
+}  // namespace kst_client::txr

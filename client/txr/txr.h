@@ -34,7 +34,7 @@
 
 #include "client/txr/txr_catalogue.h"
 
-namespace kst::txr {
+namespace kst_client::txr {
 
 // Registers the export table of "txr.dll".
 void Register();
@@ -82,4 +82,4 @@ int CallCount(std::string_view entry);
 int OutstandingBuffers();
 int UnknownFrees();
 
-}  // namespace kst::txr
+}  // namespace kst_client::txr

@@ -5,7 +5,7 @@
 
 #include "client/txr/txr_text.h"
 
-namespace kst::txr {
+namespace kst_client::txr {
 namespace {
 
 constexpr int kCodePages[] = {936, 950, 437};
@@ -93,4 +93,4 @@ Catalogue LoadCatalogue(const std::string& profile_folder) {
   return cat;
 }
 
-}  // namespace kst::txr
+}  // namespace kst_client::txr

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace kst::txr {
+namespace kst_client::txr {
 
 struct FormText {
   std::string control, property, content;
@@ -37,4 +37,4 @@ struct Catalogue {
 // Reads the catalogues of a profile folder; missing files give empty parts.
 Catalogue LoadCatalogue(const std::string& profile_folder);
 
-}  // namespace kst::txr
+}  // namespace kst_client::txr

@@ -28,7 +28,7 @@ F Bind(const char* name) {
 
 class Txr : public ::testing::Test {
  protected:
-  void SetUp() override { kst::txr::Register(); }
+  void SetUp() override { kst_client::txr::Register(); }
 
   // Calls GetString and returns (result, text), releasing the buffer.
   std::pair<int, std::string> Message(const std::string& text, int cp) {
@@ -44,7 +44,7 @@ class Txr : public ::testing::Test {
 // The demo catalogues hold the same codes in all three languages, and every
 // traditional text has a Big5 form (a missing character would come out "?").
 TEST_F(Txr, DemoCataloguesAreCompleteInEveryCodePage) {
-  const kst::txr::Catalogue cat = kst::txr::LoadCatalogue(kst::txr::ProfileFolder());
+  const kst_client::txr::Catalogue cat = kst_client::txr::LoadCatalogue(kst_client::txr::ProfileFolder());
   ASSERT_FALSE(cat.messages.at(936).empty());
   std::set<std::string> codes;
   for (const auto& [code, text] : cat.messages.at(936)) codes.insert(code);
@@ -55,13 +55,13 @@ TEST_F(Txr, DemoCataloguesAreCompleteInEveryCodePage) {
   }
   for (int cp : {936, 950})
     for (const auto& [code, text] : cat.messages.at(cp))
-      EXPECT_EQ(kst::txr::ToUtf8(cp, text).find('?'), std::string::npos) << cp << " " << code;
+      EXPECT_EQ(kst_client::txr::ToUtf8(cp, text).find('?'), std::string::npos) << cp << " " << code;
   EXPECT_EQ(cat.charset, 936);
 }
 
 TEST_F(Txr, MessageArgumentsFillTheirPlaces) {
-  kst::txr::SetMessage(936, "KSTT001", "from %1 to %2");
-  kst::txr::SetMessage(936, "KSTT002", "plain");
+  kst_client::txr::SetMessage(936, "KSTT001", "from %1 to %2");
+  kst_client::txr::SetMessage(936, "KSTT002", "plain");
   struct Case {
     const char* name;
     std::string text;
@@ -79,7 +79,7 @@ TEST_F(Txr, MessageArgumentsFillTheirPlaces) {
   }
   EXPECT_NE(Message("KSTT999", 936).first, 0);
   EXPECT_NE(Message("KSTT002", 1252).first, 0);
-  EXPECT_EQ(kst::txr::OutstandingBuffers(), 0);
+  EXPECT_EQ(kst_client::txr::OutstandingBuffers(), 0);
 }
 
 TEST_F(Txr, DemoMessagesAnswerInTheAskedCodePage) {
@@ -100,12 +100,12 @@ TEST_F(Txr, GbBig5ConversionsKeepTheLength) {
   ASSERT_EQ(Bind<ConvertFn>("Big52GB")(big5.data(), 4, &buf), 0);
   EXPECT_EQ(std::string(buf, 4), gbk);
   Bind<FreeFn>("FreeBuffer")(buf);
-  EXPECT_EQ(kst::txr::GbToBig5SameLength("\x80\xB9\xFA\xB9"), "?\xB0\xEA?");
-  EXPECT_EQ(kst::txr::OutstandingBuffers(), 0);
+  EXPECT_EQ(kst_client::txr::GbToBig5SameLength("\x80\xB9\xFA\xB9"), "?\xB0\xEA?");
+  EXPECT_EQ(kst_client::txr::OutstandingBuffers(), 0);
 }
 
 TEST_F(Txr, FormTextsComeAsLengthPrefixedTriples) {
-  kst::txr::AddFormText(936, "Kestrum", "TFrm", {"btnOK", "Caption", "OK"});
+  kst_client::txr::AddFormText(936, "Kestrum", "TFrm", {"btnOK", "Caption", "OK"});
   char* buf = nullptr;
   int len = 0;
   ASSERT_EQ(Bind<VclFn>("GetVCLString")("Kestrum", 7, 936, "TFrm", 4, &buf, &len), 0);
@@ -123,11 +123,11 @@ TEST_F(Txr, CharsetComesFromProfileAndFailsOnRequest) {
   fs::path dir = fs::temp_directory_path() / ("txr_profile_" + std::to_string(::getpid()));
   fs::create_directories(dir / "txr");
   std::ofstream(dir / "txr" / "settings.txt") << "Charset=950\n";
-  kst::txr::SetProfileFolder(dir.string());
+  kst_client::txr::SetProfileFolder(dir.string());
   int32_t cp = -1;
   EXPECT_EQ(Bind<CharsetFn>("GetCurrentCharset")(&cp), 0);
   EXPECT_EQ(cp, 950);
-  kst::txr::InjectedFaults().charset = true;
+  kst_client::txr::InjectedFaults().charset = true;
   EXPECT_NE(Bind<CharsetFn>("GetCurrentCharset")(&cp), 0);
   fs::remove_all(dir);
 }
@@ -135,7 +135,7 @@ TEST_F(Txr, CharsetComesFromProfileAndFailsOnRequest) {
 TEST_F(Txr, ReleasingAForeignPointerIsCounted) {
   int x = 0;
   Bind<FreeFn>("FreeBuffer")(&x);
-  EXPECT_EQ(kst::txr::UnknownFrees(), 1);
+  EXPECT_EQ(kst_client::txr::UnknownFrees(), 1);
 }
 
 }  // namespace

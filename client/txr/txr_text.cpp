@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace kst::txr {
+namespace kst_client::txr {
 namespace {
 
 struct ConverterCloser {
@@ -118,4 +118,4 @@ std::string GbToBig5Text(std::string_view gbk) {
   return Encode(950, text, false, nullptr);
 }
 
-}  // namespace kst::txr
+}  // namespace kst_client::txr

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace kst::txr {
+namespace kst_client::txr {
 
 // UTF-8 to code page 936 / 950 bytes; 437 keeps ASCII and writes "?" for
 // everything else. Characters without a code become "?".
@@ -28,4 +28,4 @@ std::string Big5ToGbSameLength(std::string_view big5);
 // Simplified GBK to traditional Big5, whole text (lengths may differ).
 std::string GbToBig5Text(std::string_view gbk);
 
-}  // namespace kst::txr
+}  // namespace kst_client::txr

@@ -13,7 +13,7 @@
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 
-namespace kst::vudivod {
+namespace kst_client::vudivod {
 namespace {
 
 using u8 = std::uint8_t;
@@ -44,7 +44,7 @@ void Reset() {
   S() = State{};
 }
 
-const bool registered = RegisterReset("VUDivod.Dll stand-in", Reset);
+const bool registered = kst::RegisterReset("VUDivod.Dll stand-in", Reset);
 
 bool Failing(int ordinal) { return S().failing.count(ordinal) > 0; }
 
@@ -87,7 +87,7 @@ bool Put(const std::string& bytes, void* buf, size_t size, i32* len) {
 
 std::optional<std::string> ReadAll(const char* path) {
   if (!path) return std::nullopt;
-  std::ifstream in(NativePath(path), std::ios::binary);
+  std::ifstream in(kst::NativePath(path), std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream ss;
   ss << in.rdbuf();
@@ -97,7 +97,7 @@ std::optional<std::string> ReadAll(const char* path) {
 bool Save(const char* path, const std::string& base_key, char kind, const std::string& data) {
   if (!path || !*path) return false;
   std::string sealed = SealFile(base_key, kind, data);
-  return !sealed.empty() && WriteFileAtomic(path, sealed);
+  return !sealed.empty() && kst::WriteFileAtomic(path, sealed);
 }
 
 // --- the exports ---------------------------------------------------------
@@ -373,4 +373,4 @@ std::string EncryptForUser(const std::string& plain) { return EncryptForUserKey(
 
 std::string UserCertificate() { return UserCertificateDer(); }
 
-}  // namespace kst::vudivod
+}  // namespace kst_client::vudivod

@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-namespace kst::vudivod {
+namespace kst_client::vudivod {
 
 // Registers the export table of "VUDivod.Dll".
 void Register();
@@ -77,4 +77,4 @@ std::string SymmetricCipherText(const std::string& key, const std::string& data)
 std::string EncryptForUser(const std::string& plain);                              // input of 16
 std::string UserCertificate();                                                     // DER bytes
 
-}  // namespace kst::vudivod
+}  // namespace kst_client::vudivod

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-namespace kst::vudivod {
+namespace kst_client::vudivod {
 namespace {
 
 template <class T, void (*F)(T*)>
@@ -351,4 +351,4 @@ bool VerifyWithCertificate(std::string_view cert_der, std::string_view data, std
          EVP_DigestVerify(ctx.get(), U(signature), signature.size(), U(data), data.size()) == 1;
 }
 
-}  // namespace kst::vudivod
+}  // namespace kst_client::vudivod

@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-namespace kst::vudivod {
+namespace kst_client::vudivod {
 
 std::string SymmetricCipher(std::string_view key_text, std::string_view in);  // its own inverse
 
@@ -56,4 +56,4 @@ std::optional<std::string> PublicKeyInfoDer(std::string_view cert_der);
 std::optional<std::string> CertificateField(std::string_view cert_der, std::string_view part, std::string_view field);
 bool VerifyWithCertificate(std::string_view cert_der, std::string_view data, std::string_view signature);
 
-}  // namespace kst::vudivod
+}  // namespace kst_client::vudivod

@@ -31,7 +31,7 @@ const u8* B(const std::string& s) { return reinterpret_cast<const u8*>(s.data())
 class VUDivod : public ::testing::Test {
  protected:
   void SetUp() override {
-    kst::vudivod::Register();
+    kst_client::vudivod::Register();
     dir_ = std::filesystem::temp_directory_path() / ("vudivod_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
   }
@@ -96,8 +96,8 @@ TEST_F(VUDivod, EncipheredFilesRoundTripAndRefuseAlteration) {
   EXPECT_FALSE(Load(Path("b.dat")));
   EXPECT_FALSE(Load(Path("missing.dat")));
   EXPECT_FALSE(Load(Path("a.dat"), "ABCD"));  // another layout kind and key
-  EXPECT_EQ(kst::vudivod::OutstandingBuffers(), 0);
-  EXPECT_EQ(kst::vudivod::ReleasedBuffers(29), 1);
+  EXPECT_EQ(kst_client::vudivod::OutstandingBuffers(), 0);
+  EXPECT_EQ(kst_client::vudivod::ReleasedBuffers(29), 1);
 }
 
 TEST_F(VUDivod, PasswordRoadDerivesTheSameFileKeyEveryTime) {
@@ -117,10 +117,10 @@ TEST_F(VUDivod, PasswordRoadDerivesTheSameFileKeyEveryTime) {
   EXPECT_EQ(file_key("pass1234"), key);
   EXPECT_NE(file_key("pass1235"), key);
 
-  ASSERT_TRUE(kst::vudivod::WriteEncryptedFileWithPassword(Path("e.etxt"), "a,b\r\n", "pass1234"));
+  ASSERT_TRUE(kst_client::vudivod::WriteEncryptedFileWithPassword(Path("e.etxt"), "a,b\r\n", "pass1234"));
   EXPECT_EQ(Load(Path("e.etxt"), key.c_str()), "a,b\r\n");
   EXPECT_FALSE(Load(Path("e.etxt"), file_key("wrong").c_str()));
-  EXPECT_EQ(kst::vudivod::OutstandingBuffers(), 0);
+  EXPECT_EQ(kst_client::vudivod::OutstandingBuffers(), 0);
   char* none = nullptr;
   EXPECT_FALSE(At<MaterialFn>(43)("", &none));
 }
@@ -148,7 +148,7 @@ TEST_F(VUDivod, SignaturesVerifyOnlyForTheSignedData) {
       }
     }
   }
-  const std::string cert = kst::vudivod::UserCertificate();
+  const std::string cert = kst_client::vudivod::UserCertificate();
   auto verify = [&](const std::string& data) {
     char e[256] = {};
     return At<VerifyFn>(39)(B(cert), static_cast<i32>(cert.size()), B(data), static_cast<i32>(data.size()),
@@ -157,8 +157,8 @@ TEST_F(VUDivod, SignaturesVerifyOnlyForTheSignedData) {
   EXPECT_TRUE(verify("order 42"));
   EXPECT_FALSE(verify("order 43"));
 
-  kst::vudivod::FailEntry(25);
-  kst::vudivod::SetSignFailureResult(2);
+  kst_client::vudivod::FailEntry(25);
+  kst_client::vudivod::SetSignFailureResult(2);
   sig = nullptr;
   EXPECT_EQ(At<SignFn>(25)(B(std::string("x")), 1, &sig, &len, err), 2);
   EXPECT_EQ(sig, nullptr);
@@ -166,7 +166,7 @@ TEST_F(VUDivod, SignaturesVerifyOnlyForTheSignedData) {
 }
 
 TEST_F(VUDivod, PrivateKeyDecipherTakesOnlyCipherTextForTheUser) {
-  const std::string cipher = kst::vudivod::EncryptForUser("file key 021");
+  const std::string cipher = kst_client::vudivod::EncryptForUser("file key 021");
   u8* out = nullptr;
   i32 len = 0;
   ASSERT_TRUE(At<DeriveFn>(16)(B(cipher), static_cast<i32>(cipher.size()), &out, &len));

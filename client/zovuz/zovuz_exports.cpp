@@ -44,7 +44,7 @@ const bool registered = kst::RegisterReset("zovuz", [] {
   S() = State{};
 });
 
-int ClientCodePage() { return kst::txr::CurrentCharset() == 950 ? 950 : 936; }
+int ClientCodePage() { return kst_client::txr::CurrentCharset() == 950 ? 950 : 936; }
 
 void PutError(char* error, const std::string& utf8) {
   if (!error) return;
@@ -158,7 +158,7 @@ int NotProvided() { return -1; }
 }  // namespace
 
 void SetProfileFolder(std::string folder) { S().profile = std::move(folder); }
-std::string ProfileFolder() { return S().profile.empty() ? kst::txr::ProfileFolder() : S().profile; }
+std::string ProfileFolder() { return S().profile.empty() ? kst_client::txr::ProfileFolder() : S().profile; }
 
 void SetBankFile(std::string path) { S().bank_file = std::move(path); }
 

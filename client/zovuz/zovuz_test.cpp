@@ -191,7 +191,7 @@ TEST_F(Zovuz, TheOperatorsRightsDecide) {
 }
 
 TEST_F(Zovuz, RepliesComeInBig5UnderCharset950) {
-  kst::txr::SetCharset(950);
+  kst_client::txr::SetCharset(950);
   const Exchanged e =
       Exchange(Package(Info("NTQPYCTL") + "<NTBUSMODY><BUSCOD>N20010</BUSCOD><BUSMOD>00001</BUSMOD></NTBUSMODY>",
                        "BIG5"));

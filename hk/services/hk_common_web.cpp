@@ -1,8 +1,8 @@
 #include "hk/services/hk_common_web.h"
 
 #include "core/qv_property.h"
+#include "host/common_shell.h"
 #include "host/sys_command.h"
-#include "ui/common_shell.h"
 
 namespace HKCommon {
 

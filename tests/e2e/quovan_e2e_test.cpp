@@ -74,7 +74,7 @@ class QuovanRun : public ::testing::Test {
     std::string line;
     while (std::getline(stored, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      auto decoded = kst::vudivod::FromBase64(line);
+      auto decoded = kst_client::vudivod::FromBase64(line);
       lines.push_back(decoded ? *decoded : "<not Base64: " + line + ">");
     }
     return lines;

@@ -1,4 +1,4 @@
-#include "ui/common_message_text.h"
+#include "host/common_message_text.h"
 
 #include "core/t_ini.h"
 #include "core/t_ini_plus.h"

@@ -1,4 +1,4 @@
-#include "host/exports.h"
+#include "module/exports.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/start_up_fixture_test.h"
+#include "module/start_up_fixture_test.h"
 #include "platform/desktop/desktop.h"
 #include "platform/process_state.h"
 #include "platform/win32/message_box.h"

@@ -1,4 +1,4 @@
-#include "host/init_dll.h"
+#include "module/init_dll.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "comm/qv_com.h"
-#include "comm/vu_divod.h"
-#include "host/exports.h"
 #include "host/finance.h"
 #include "host/kv.h"
 #include "host/library_binding.h"
-#include "host/start_up_fixture_test.h"
 #include "host/sys_info.h"
 #include "host/sys_property.h"
+#include "host/vu_divod.h"
+#include "module/exports.h"
+#include "module/start_up_fixture_test.h"
 #include "platform/process_state.h"
 #include "platform/vcl/application.h"
 #include "platform/win32/last_error.h"
@@ -108,7 +108,7 @@ TEST_F(StartUp, EachFailingStepShowsItsTextAndKeepsWhatWasMadeBefore) {
     kst::ResetProcessState();
     SetUp();
     for (const char* code : {"QVFR039", "QVFR037", "QVFR036", "QVMF108", "QVMF116", "QVMF117", "QVMF105"})
-      kst::txr::SetMessage(936, code, std::string("text of ") + code);
+      kst_client::txr::SetMessage(936, code, std::string("text of ") + code);
     c.arrange();
 
     EXPECT_EQ(InitModule(Kv()), -1);

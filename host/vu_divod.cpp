@@ -1,4 +1,4 @@
-#include "comm/vu_divod.h"
+#include "host/vu_divod.h"
 
 #include <algorithm>
 #include <cstring>

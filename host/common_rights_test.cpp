@@ -1,4 +1,4 @@
-#include "ui/common_rights.h"
+#include "host/common_rights.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ class CommonRights : public ::testing::Test {
     Data().SetItem("SYS:CORP:CORPTYPE", user.corpType);
     Data().SetItem("SYS:CORP:RELNBR", user.relNbr);
     Data().SetItem("SYS:CORP:GRPRELNBR", user.grpRelNbr);
-    kst::txr::SetCharset(user.charset);
+    kst_client::txr::SetCharset(user.charset);
   }
 
   static std::string Filter(const std::string& menuTemplate) {

@@ -11,7 +11,7 @@
 // ShowMessageBox shows the text as given and localises only the caption.
 // A conversion that loses a non-empty text shows the text unconverted, so a
 // box is never empty. The language library's own faults throw TException
-// (see ui/common_message_text.h); the boxes do not catch them.
+// (see host/common_message_text.h); the boxes do not catch them.
 #pragma once
 
 #include <string>

@@ -1,8 +1,8 @@
 // InitDll: the module's start-up and shut-down, the only place where the five
 // global objects are made and deleted.
 //
-//   g_VUDivod      TVUDivod, the cryptography wrapper      (comm/vu_divod.h)
-//   g_REVav        TQVCom, the communication wrapper       (here)
+//   g_VUDivod      TVUDivod, the cryptography wrapper      (host/vu_divod.h)
+//   g_REVav        TQVCom, the communication wrapper       (comm/qv_com.h)
 //   g_SysInfo      SysInfo, user and company, exported     (host/sys_info.h)
 //   g_SysProperty  TSysProperty, the parameter tables      (host/sys_property.h)
 //   g_Finance      TFinance, the finance wrapper           (host/finance.h)
@@ -30,10 +30,6 @@
 #include <string>
 
 #include "platform/win32/win_types.h"
-
-class TQVCom;
-
-extern TQVCom* g_REVav;
 
 namespace InitDll {
 

@@ -1,12 +1,12 @@
-#include "host/init_dll.h"
+#include "module/init_dll.h"
 
 #include <exception>
 #include <string>
 
 #include "comm/qv_com.h"
-#include "comm/vu_divod.h"
 #include "core/t_exception.h"
 #include "docs/qv_print.h"
+#include "host/common_message_box.h"
 #include "host/finance.h"
 #include "host/kv.h"
 #include "host/library_binding.h"
@@ -14,13 +14,11 @@
 #include "host/sys_command.h"
 #include "host/sys_info.h"
 #include "host/sys_property.h"
+#include "host/vu_divod.h"
 #include "platform/process_state.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/exceptions.h"
 #include "platform/win32/message_box.h"
-#include "ui/common_message_box.h"
-
-TQVCom* g_REVav = nullptr;
 
 namespace InitDll {
 namespace {

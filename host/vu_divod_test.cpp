@@ -1,4 +1,4 @@
-#include "comm/vu_divod.h"
+#include "host/vu_divod.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -27,7 +27,7 @@ class VUDivodWrapper : public ::testing::Test {
   void SetUp() override {
     kst_client::RegisterKv();
     KV::Instance(LoadLibraryA("kv.dll"));
-    kst::vudivod::Register();
+    kst_client::vudivod::Register();
     kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "TextKey", "kst602");
     kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "FormatKey", "kestrumf2011031");
     dir_ = fs::temp_directory_path() / ("vu_divod_" + std::to_string(::getpid()));
@@ -35,8 +35,8 @@ class VUDivodWrapper : public ::testing::Test {
   }
   void TearDown() override {
     fs::remove_all(dir_);
-    EXPECT_EQ(kst::vudivod::OutstandingBuffers(), 0);
-    EXPECT_EQ(kst::vudivod::UnknownFrees(), 0);
+    EXPECT_EQ(kst_client::vudivod::OutstandingBuffers(), 0);
+    EXPECT_EQ(kst_client::vudivod::UnknownFrees(), 0);
   }
   std::unique_ptr<TVUDivod> Make() { return std::make_unique<TVUDivod>(LoadLibraryA(kLib), "Quovan"); }
   std::string Path(const char* name) const { return (dir_ / name).string(); }
@@ -56,7 +56,7 @@ TEST_F(VUDivodWrapper, BindingRefusesOnlyMissingRequiredEntries) {
     bool binds;
   } cases[] = {{31, true}, {35, true}, {36, true}, {4, false}, {1, false}, {21, false}, {47, false}};
   for (const auto& c : cases) {
-    kst::vudivod::Register();
+    kst_client::vudivod::Register();
     kst::libraries::RemoveExport(kLib, c.removed);
     HMODULE h = LoadLibraryA(kLib);
     try {
@@ -74,23 +74,23 @@ TEST_F(VUDivodWrapper, BindingPublishesTheThreadAndHandsOverTheAppName) {
   auto wrapper = Make();
   EXPECT_EQ(kst_client::kv::Data().Item("SYS:BASE:MAINTHREADID"), std::to_string(GetCurrentThreadId()));
   EXPECT_EQ(wrapper->GetMainThreadId(), GetCurrentThreadId());
-  ASSERT_EQ(kst::vudivod::CallCount(28), 1);
-  EXPECT_EQ(kst::vudivod::Calls().back().data, "Quovan");
+  ASSERT_EQ(kst_client::vudivod::CallCount(28), 1);
+  EXPECT_EQ(kst_client::vudivod::Calls().back().data, "Quovan");
 }
 
 TEST_F(VUDivodWrapper, SymmetricCipherKeepsTheLengthAndSkipsTheLibraryWithoutKey) {
   auto wrapper = Make();
-  const int calls = static_cast<int>(kst::vudivod::Calls().size());
+  const int calls = static_cast<int>(kst_client::vudivod::Calls().size());
   EXPECT_EQ(wrapper->SymkeyEncrypt("plain", ""), "plain");
   EXPECT_EQ(wrapper->SymkeyDecrypt("plain", ""), "plain");
-  EXPECT_EQ(static_cast<int>(kst::vudivod::Calls().size()), calls);
+  EXPECT_EQ(static_cast<int>(kst_client::vudivod::Calls().size()), calls);
 
   const std::string text = std::string("a\0b", 3) + GBK("中文");
   const std::string cipher = wrapper->SymkeyEncrypt(text, "k");
   EXPECT_EQ(cipher.size(), text.size());
   EXPECT_EQ(wrapper->SymkeyDecrypt(cipher, "k"), text);
   EXPECT_EQ(wrapper->SymkeyEncrypt("", "k"), "");
-  kst::vudivod::FailEntry(21);
+  kst_client::vudivod::FailEntry(21);
   EXPECT_THROW(wrapper->SymkeyEncrypt("plain", "k"), TException);
 }
 
@@ -107,13 +107,13 @@ TEST_F(VUDivodWrapper, FormatFilesAreCreatedReadAndChecked) {
 
   const std::string page = "<b>" + GBK("汇款") + "</b>\r\n\t";
   g_VUDivod->WriteQVEncryptedFile(path, page);
-  EXPECT_EQ(FileBytes(path), kst::vudivod::SymmetricCipherText("kestrumf2011031", page));
+  EXPECT_EQ(FileBytes(path), kst_client::vudivod::SymmetricCipherText("kestrumf2011031", page));
   g_VUDivod->ReadQVEncryptedFile(path, text);
   EXPECT_EQ(text, page);
 
   for (std::string bad : {std::string("a\0b", 3), std::string("a\x01")}) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
-        << kst::vudivod::SymmetricCipherText("kestrumf2011031", bad);
+        << kst_client::vudivod::SymmetricCipherText("kestrumf2011031", bad);
     try {
       g_VUDivod->ReadQVEncryptedFile(path, text);
       FAIL();
@@ -128,7 +128,7 @@ TEST_F(VUDivodWrapper, FixedKeysAreSettings) {
   auto wrapper = Make();
   const std::string encoded = wrapper->EncodeRC4Base64("ABC");
   EXPECT_EQ(wrapper->DecodeRC4Base64(encoded), "ABC");
-  EXPECT_EQ(kst::vudivod::Calls().back().key, "kst602");
+  EXPECT_EQ(kst_client::vudivod::Calls().back().key, "kst602");
   kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "TextKey", "");
   try {
     wrapper->EncodeRC4Base64("ABC");
@@ -147,9 +147,9 @@ TEST_F(VUDivodWrapper, PasswordRoadRoundTripsAndReleasesEveryBuffer) {
   } cases[] = {
       {"empty", "", false}, {"twenty bytes", std::string(20, 'p'), true}, {"21 bytes", std::string(21, 'p'), false}};
   for (const auto& c : cases) {
-    const int before = kst::vudivod::CallCount(43);
+    const int before = kst_client::vudivod::CallCount(43);
     EXPECT_EQ(wrapper->SaveEncryptStreamWithPwd(Path("x.etxt"), "a,b\r\n", c.password), c.accepted) << c.name;
-    EXPECT_EQ(kst::vudivod::CallCount(43) - before, c.accepted ? 1 : 0) << c.name;
+    EXPECT_EQ(kst_client::vudivod::CallCount(43) - before, c.accepted ? 1 : 0) << c.name;
   }
   std::string text = "old";
   EXPECT_FALSE(wrapper->LoadEncryptStreamWithPwd(Path("x.etxt"), text, "wrong"));
@@ -157,18 +157,18 @@ TEST_F(VUDivodWrapper, PasswordRoadRoundTripsAndReleasesEveryBuffer) {
   ASSERT_TRUE(wrapper->LoadEncryptStreamWithPwd(Path("x.etxt"), text, std::string(20, 'p')));
   EXPECT_EQ(text, "a,b\r\n");
   // Two saves' worth and two loads' worth of material and keys, one file read.
-  EXPECT_EQ(kst::vudivod::ReleasedBuffers(43), 3);
-  EXPECT_EQ(kst::vudivod::ReleasedBuffers(34), 3);
-  EXPECT_EQ(kst::vudivod::ReleasedBuffers(32), 1);
+  EXPECT_EQ(kst_client::vudivod::ReleasedBuffers(43), 3);
+  EXPECT_EQ(kst_client::vudivod::ReleasedBuffers(34), 3);
+  EXPECT_EQ(kst_client::vudivod::ReleasedBuffers(32), 1);
 
-  kst::vudivod::FailEntry(34);
+  kst_client::vudivod::FailEntry(34);
   EXPECT_FALSE(wrapper->LoadEncryptStreamWithPwd(Path("x.etxt"), text, std::string(20, 'p')));
-  EXPECT_EQ(kst::vudivod::ReleasedBuffers(43), 4);
+  EXPECT_EQ(kst_client::vudivod::ReleasedBuffers(43), 4);
 }
 
 TEST_F(VUDivodWrapper, EncipheredStreamsLoadIntoTheirContainers) {
   auto wrapper = Make();
-  ASSERT_TRUE(kst::vudivod::WriteEncryptedFile(Path("p.dat"), "A=1\r\nB=2\r\n"));
+  ASSERT_TRUE(kst_client::vudivod::WriteEncryptedFile(Path("p.dat"), "A=1\r\nB=2\r\n"));
   std::map<std::string, std::string> props = {{"old", "x"}};
   EXPECT_TRUE(wrapper->LoadEncryptProp(Path("p.dat"), props));
   EXPECT_EQ(props, (std::map<std::string, std::string>{{"A", "1"}, {"B", "2"}}));
@@ -177,18 +177,18 @@ TEST_F(VUDivodWrapper, EncipheredStreamsLoadIntoTheirContainers) {
   std::string text = "kept";
   EXPECT_FALSE(wrapper->LoadEncryptStream(Path("none.dat"), text));
   EXPECT_EQ(text, "kept");
-  EXPECT_EQ(kst::vudivod::ReleasedBuffers(29), 1);
+  EXPECT_EQ(kst_client::vudivod::ReleasedBuffers(29), 1);
 }
 
 TEST_F(VUDivodWrapper, KeyIdTakesTheNewOrTheOldRoad) {
-  const std::string cert = kst::vudivod::UserCertificate();
+  const std::string cert = kst_client::vudivod::UserCertificate();
   for (bool new_ca : {true, false}) {
-    kst::vudivod::CurrentSettings().new_ca = new_ca;
+    kst_client::vudivod::CurrentSettings().new_ca = new_ca;
     auto wrapper = Make();
     const std::string id = wrapper->GetKYID(cert);
     EXPECT_EQ(id.size(), new_ca ? 64u : 40u);  // SHA-256 or SHA-1 digest
     EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-    EXPECT_EQ(kst::vudivod::Calls().back().number, new_ca ? 0x301 : 0x302);
+    EXPECT_EQ(kst_client::vudivod::Calls().back().number, new_ca ? 0x301 : 0x302);
   }
 }
 
@@ -196,10 +196,10 @@ TEST_F(VUDivodWrapper, WithoutTheNewCAEntryTheOldRoadIsTaken) {
   kst::libraries::RemoveExport(kLib, 35);
   auto old_road = Make();
   EXPECT_FALSE(old_road->IsNewCA());
-  EXPECT_EQ(old_road->GetKYID(kst::vudivod::UserCertificate()).size(), 40u);
-  kst::vudivod::FailEntry(20);
+  EXPECT_EQ(old_road->GetKYID(kst_client::vudivod::UserCertificate()).size(), 40u);
+  kst_client::vudivod::FailEntry(20);
   try {
-    old_road->GetKYID(kst::vudivod::UserCertificate());
+    old_road->GetKYID(kst_client::vudivod::UserCertificate());
     FAIL();
   } catch (const TException& e) {
     EXPECT_EQ(e.Message, "QVFR038");
@@ -211,10 +211,10 @@ TEST_F(VUDivodWrapper, SignaturesAndTheirCheck) {
   QVString unused = "unchanged";
   const QVString signature = wrapper->Sign("order 42", unused);
   EXPECT_EQ(unused, "unchanged");
-  EXPECT_EQ(kst::vudivod::ReleasedBuffers(25), 1);
+  EXPECT_EQ(kst_client::vudivod::ReleasedBuffers(25), 1);
 
   std::string hex;
-  for (unsigned char b : kst::vudivod::UserCertificate()) {
+  for (unsigned char b : kst_client::vudivod::UserCertificate()) {
     static const char d[] = "0123456789ABCDEF";
     hex += d[b >> 4];
     hex += d[b & 15];
@@ -222,10 +222,10 @@ TEST_F(VUDivodWrapper, SignaturesAndTheirCheck) {
   EXPECT_NO_THROW(wrapper->VerifySignature(hex, "order 42", signature));
   EXPECT_THROW(wrapper->VerifySignature(hex, "order 43", signature), TException);
   EXPECT_THROW(wrapper->VerifySignature("0A1", "order 42", signature), TException);
-  EXPECT_EQ(kst::vudivod::Calls().back().data, "\x0A");
+  EXPECT_EQ(kst_client::vudivod::Calls().back().data, "\x0A");
 
-  kst::vudivod::FailEntry(25);
-  kst::vudivod::SetSignFailureResult(2);
+  kst_client::vudivod::FailEntry(25);
+  kst_client::vudivod::SetSignFailureResult(2);
   try {
     wrapper->Sign("order 42", unused);
     FAIL();
@@ -241,7 +241,7 @@ TEST_F(VUDivodWrapper, CertificatesStayInsideTheirBuffers) {
   EXPECT_FALSE(wrapper->LoadCert(cert, error));
   EXPECT_EQ(cert, std::string(2049, 'A'));
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(kst::vudivod::CallCount(13), 0);
+  EXPECT_EQ(kst_client::vudivod::CallCount(13), 0);
 
   cert = wrapper->ReadCert();
   const std::string read = cert;

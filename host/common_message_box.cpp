@@ -1,7 +1,7 @@
-#include "ui/common_message_box.h"
+#include "host/common_message_box.h"
 
+#include "host/common_message_text.h"
 #include "platform/vcl/application.h"
-#include "ui/common_message_text.h"
 
 namespace Common {
 namespace {

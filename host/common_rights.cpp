@@ -1,4 +1,4 @@
-#include "ui/common_rights.h"
+#include "host/common_rights.h"
 
 #include <set>
 #include <vector>

@@ -38,10 +38,10 @@ class StartUpFixture : public ::testing::Test {
   void SetUp() override {
     kst_client::RegisterKv();
     kst_client::RegisterZovuz();
-    kst::txr::Register();
-    kst::txr::SetCharset(936);
-    kst::vudivod::Register();
-    kst::revav::Register();
+    kst_client::txr::Register();
+    kst_client::txr::SetCharset(936);
+    kst_client::vudivod::Register();
+    kst_client::revav::Register();
     kst_client::tally::Register();
     kst_client::riduver::Register();
     kst_client::outform::Register();

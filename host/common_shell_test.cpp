@@ -1,4 +1,4 @@
-#include "ui/common_shell.h"
+#include "host/common_shell.h"
 
 #include <gtest/gtest.h>
 

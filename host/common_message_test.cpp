@@ -4,10 +4,10 @@
 #include "core/chinese_literal.h"
 #include "core/t_ini.h"
 #include "core/t_ini_plus.h"
+#include "host/common_message_box.h"
+#include "host/common_message_text.h"
 #include "host/library_binding.h"
 #include "platform/desktop/desktop.h"
-#include "ui/common_message_box.h"
-#include "ui/common_message_text.h"
 
 namespace {
 
@@ -17,14 +17,14 @@ const std::string kBig5 = "\xB0\xEA";  // traditional "guo" in Big5
 class CommonMessages : public ::testing::Test {
  protected:
   void SetUp() override {
-    kst::txr::Register();
+    kst_client::txr::Register();
     EasyCom::LoadTxr("txr.dll");
     for (int cp : {936, 950, 437}) {
-      kst::txr::SetMessage(cp, "QVFR003", "caption" + std::to_string(cp));
-      kst::txr::SetMessage(cp, "QVFR017", "text" + std::to_string(cp));
+      kst_client::txr::SetMessage(cp, "QVFR003", "caption" + std::to_string(cp));
+      kst_client::txr::SetMessage(cp, "QVFR017", "text" + std::to_string(cp));
     }
   }
-  void TearDown() override { EXPECT_EQ(kst::txr::OutstandingBuffers(), 0); }
+  void TearDown() override { EXPECT_EQ(kst_client::txr::OutstandingBuffers(), 0); }
 
   static kst::desktop::MessageBoxShown LastBox() {
     auto boxes = kst::desktop::MessageBoxes();
@@ -50,40 +50,40 @@ TEST_F(CommonMessages, CodesAreLookedUpAndPlainTextsMappedPerCodePage) {
       {"empty under 437", 437, "", ""},
   };
   for (const auto& c : cases) {
-    kst::txr::SetCharset(c.charset);
+    kst_client::txr::SetCharset(c.charset);
     EXPECT_EQ(Common::GetMessageText(c.text, true), c.expected) << c.name;
   }
-  kst::txr::SetCharset(936);
-  const int before = static_cast<int>(kst::txr::Calls().size());
-  const int mapped = kst::txr::CallCount("GetMappedString");
+  kst_client::txr::SetCharset(936);
+  const int before = static_cast<int>(kst_client::txr::Calls().size());
+  const int mapped = kst_client::txr::CallCount("GetMappedString");
   Common::GetMappedText(kGb + "ABCDEF");
-  EXPECT_EQ(kst::txr::CallCount("GetMappedString"), mapped);
-  EXPECT_EQ(static_cast<int>(kst::txr::Calls().size()), before + 1);  // the charset query only
+  EXPECT_EQ(kst_client::txr::CallCount("GetMappedString"), mapped);
+  EXPECT_EQ(static_cast<int>(kst_client::txr::Calls().size()), before + 1);  // the charset query only
 }
 
 TEST_F(CommonMessages, ErrorTextsAskTheLibraryWithTheFlagInverted) {
   Common::GetMessageText("QVFR003", false);
-  EXPECT_EQ(kst::txr::Calls().back().flag, 1);
+  EXPECT_EQ(kst_client::txr::Calls().back().flag, 1);
   Common::GetMessageText("QVFR003", true);
-  EXPECT_EQ(kst::txr::Calls().back().flag, 0);
+  EXPECT_EQ(kst_client::txr::Calls().back().flag, 0);
 }
 
 TEST_F(CommonMessages, FailedConversionsShowTheTextUnconverted) {
-  kst::txr::SetCharset(950);
-  kst::txr::InjectedFaults().mapped = true;
-  kst::txr::InjectedFaults().gb2big5 = true;
-  kst::txr::InjectedFaults().big52gb = true;
+  kst_client::txr::SetCharset(950);
+  kst_client::txr::InjectedFaults().mapped = true;
+  kst_client::txr::InjectedFaults().gb2big5 = true;
+  kst_client::txr::InjectedFaults().big52gb = true;
   EXPECT_EQ(Common::GetMappedText(kGb + "ABCDEF"), kGb + "ABCDEF");
   EXPECT_EQ(Common::ConvertBig5ToGB(kBig5), kBig5);
   Common::ShowErrorBox("NC" + kBig5 + "refused", "");
   EXPECT_EQ(LastBox().text, "NC" + kBig5 + "refused");
-  kst::txr::InjectedFaults() = {};
-  kst::txr::InjectedFaults().mapped_empty = true;
+  kst_client::txr::InjectedFaults() = {};
+  kst_client::txr::InjectedFaults().mapped_empty = true;
   EXPECT_EQ(Common::LocalizeText("HKD"), "HKD");
 }
 
 TEST_F(CommonMessages, BoxesHaveTheirFlagsAndCaptions) {
-  kst::txr::SetCharset(950);
+  kst_client::txr::SetCharset(950);
   Common::ShowInfoBox("QVFR017", "QVFR003");
   auto box = LastBox();
   EXPECT_EQ(box.text, "text950");
@@ -98,7 +98,7 @@ TEST_F(CommonMessages, BoxesHaveTheirFlagsAndCaptions) {
   EXPECT_EQ(box.text, "text950");
   EXPECT_EQ(box.caption, "QVFR003");  // not localised
   EXPECT_EQ(box.flags, 16u);
-  EXPECT_EQ(kst::txr::Calls().back().flag, 1);
+  EXPECT_EQ(kst_client::txr::Calls().back().flag, 1);
 
   kst::desktop::AnswerBox(2);
   EXPECT_EQ(Common::AskYesNoCancel("QVFR017"), 2);
@@ -117,7 +117,7 @@ TEST_F(CommonMessages, HostErrorTextsTurnFromBig5OnlyUnder950) {
   // Seven bytes: after the conversion the text goes to the code lookup, which
   // does not know it and gives it back as it is.
   for (int charset : {936, 950, 437}) {
-    kst::txr::SetCharset(charset);
+    kst_client::txr::SetCharset(charset);
     Common::ShowErrorBox("NC" + kBig5 + "123", "");
     EXPECT_EQ(LastBox().text, "NC" + (charset == 950 ? kGb : kBig5) + "123") << charset;
   }
@@ -131,7 +131,7 @@ TEST_F(CommonMessages, LocalizeIniSkipsTwoSectionsUnlessBig5) {
     bool skipped_mapped;
   } cases[] = {{936, false, false}, {950, true, true}, {437, false, false}};
   for (const auto& c : cases) {
-    kst::txr::SetCharset(c.charset);
+    kst_client::txr::SetCharset(c.charset);
     TIni ini;
     ini.LoadFromStream(text);
     Common::LocalizeIni(ini);
@@ -141,16 +141,16 @@ TEST_F(CommonMessages, LocalizeIniSkipsTwoSectionsUnlessBig5) {
     EXPECT_EQ(ini.GetProperty("SYPVCLST", "B"), c.skipped_mapped ? mapped : kGb) << c.charset;
   }
   // Under 437 the other sections do go through the library's English mapping.
-  kst::txr::SetCharset(437);
+  kst_client::txr::SetCharset(437);
   TIni ini;
   ini.LoadFromStream(text);
-  const int before = kst::txr::CallCount("GetMappedString");
+  const int before = kst_client::txr::CallCount("GetMappedString");
   Common::LocalizeIni(ini);
-  EXPECT_EQ(kst::txr::CallCount("GetMappedString") - before, 1);
+  EXPECT_EQ(kst_client::txr::CallCount("GetMappedString") - before, 1);
 }
 
 TEST_F(CommonMessages, LocalizeIniPlusMapsEveryValue) {
-  kst::txr::SetCharset(950);
+  kst_client::txr::SetCharset(950);
   TIniPlus ini;
   ini.LoadStream("[PBPVCCOD]\r\nA=" + kGb + " ;B=x ;\r\n[S]\r\nC=" + kGb + " ;\r\n");
   Common::LocalizeIniPlus(ini);

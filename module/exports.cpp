@@ -1,4 +1,4 @@
-#include "host/exports.h"
+#include "module/exports.h"
 
 #include <cstring>
 #include <exception>
@@ -7,16 +7,16 @@
 #include "core/string_util.h"
 #include "core/t_exception.h"
 #include "hk/services/hk_common_web.h"
-#include "host/init_dll.h"
+#include "host/common_rights.h"
 #include "host/log.h"
 #include "host/sys_info.h"
+#include "module/init_dll.h"
 #include "platform/vcl/exceptions.h"
-#include "ui/common_rights.h"
 
 namespace {
 
-// The windows of commands 1 to 13 come with the issues that build them; until
-// then their routines say so in the log and open nothing.
+// A command whose window this build does not hold says so in the log and
+// opens nothing.
 void WindowNotBuilt(const char* window) {
   Log::Info(std::string("The window ") + window + " is not part of this build.", "CallFunc");
 }

@@ -1,13 +1,11 @@
-#include "ui/common_module_calls.h"
+#include "host/common_module_calls.h"
 
 #include <initializer_list>
 #include <string_view>
 #include <utility>
 
-#include "core/string_util.h"
 #include "host/log.h"
 #include "host/sys_command_call_module.h"
-#include "platform/qvctl/qv_edit.h"
 
 namespace Common {
 namespace {
@@ -46,21 +44,6 @@ std::string Call(const char* command, std::initializer_list<Pair> pairs) {
   return reply;
 }
 
-// The class library's Trim: blanks and control characters off both ends.
-std::string TrimControls(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
-
-bool AllDigits(const std::string& text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 }  // namespace
 
 void ShowBusModInfo(const std::string& busCod, const std::string& busMod, const std::string& modeName) {
@@ -83,18 +66,6 @@ void ClearPassword(std::string& password) {
   volatile char* p = password.data();
   for (size_t i = 0; i < password.size(); ++i) p[i] = 0;
   password.clear();
-}
-
-void PickDateTime(TQVEdit* dateEdit, TQVEdit* hourEdit) {
-  // The edits hold what the user typed: only a date and an hour made of
-  // digits go into the request, so nothing typed can add to it.
-  std::string date = TrimControls(dateEdit->Text());
-  if (date.size() != 8 || !AllDigits(date)) date = "00000000";
-  std::string hour = hourEdit ? TrimControls(hourEdit->Text()) : "";
-  hour = AllDigits(hour) ? StringUtil::PadString(hour, 2, '0', false) : "00";
-  const std::string reply = CallDatePicker(date + hour + "0000", 0);
-  if (reply.size() >= 8) dateEdit->SetText(reply.substr(0, 8));
-  if (hourEdit && reply.size() >= 10) hourEdit->SetText(reply.substr(8, 2));
 }
 
 }  // namespace Common

@@ -6,7 +6,7 @@
 // The host's order: InitModule(kv.dll handle); GetConfig for the menu text;
 // any number of CallFunc; FreeBuffer for each buffer GetConfig allocated.
 //
-//   InitModule   start-up (host/init_dll.h), then the log line
+//   InitModule   start-up (module/init_dll.h), then the log line
 //                "Kestrum.InitModule Done" whatever it gave; 0 or -1.
 //   GetConfig    when start-up succeeded and the user's status is 1: the menu
 //                text (GBK, CR LF after each line) filtered by the user's
