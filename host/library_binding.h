@@ -35,6 +35,8 @@ std::map<std::string, HMODULE>& Modules();
 // The SDK's shared error text (kErrorTextSize bytes).
 char* ErrorText();
 void ClearErrorText();
+// The error text up to its first NUL (all kErrorTextSize bytes when none).
+std::string GetErrorText();
 
 int LoadTxr(const std::string& file_name);
 int UnloadAll();
