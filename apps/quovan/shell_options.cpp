@@ -1,5 +1,7 @@
 #include "apps/quovan/shell_options.h"
 
+#include "apps/quovan/bank_query.h"
+
 namespace quovan {
 
 bool IsBankFailure(const std::string& value) {
@@ -32,6 +34,12 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
       if (i + 1 >= args.size() || !IsBankFailure(args[i + 1]))
         return fail("--fail-next takes FUNNAM:KIND, KIND one of " + std::string(kBankFailureKinds));
       options.fail_next.push_back(args[++i]);
+      continue;
+    }
+    if (arg == "--bank-query") {
+      if (i + 1 >= args.size() || !IsBankQuery(args[i + 1]))
+        return fail("--bank-query takes FUNNAM[:SECTION.FIELD=VALUE,...]");
+      options.bank_queries.push_back(args[++i]);
       continue;
     }
     std::string* target = nullptr;
@@ -108,6 +116,11 @@ Options:
                    the bank's next answer to transaction FUNNAM fails; KIND is
                    transport, refusal, empty, malformed or truncated
                    (repeatable)
+  --bank-query FUNNAM[:SECTION.FIELD=VALUE,...]
+                   before the module starts, the shell itself asks the bank,
+                   as the client's windows do, and prints the reply's records,
+                   e.g. NTCURRAT or NTINTRAT:NTINTRATX.CCYNBR=21 (repeatable);
+                   the bank answers NTCURRAT, NTINTRAT, NTCCYCUR and NTQPYCTL
   -h, --help       this text
 
 Answer script: one answer per line, taken in order; blank lines and lines

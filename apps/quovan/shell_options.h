@@ -2,6 +2,7 @@
 //
 //   quovan [--profile DIR] [--machine DIR] [--module FILE] [--script FILE]
 //          [--charset 936|950|437] [--reset-bank] [--fail-next FUNNAM:KIND]...
+//          [--bank-query FUNNAM[:SECTION.FIELD=VALUE,...]]...
 //          [COMMAND...]
 //
 // Parsing never exits or prints: it gives the options, or an error text that
@@ -24,6 +25,7 @@ struct ShellOptions {
   int charset = 0;                    // 936, 950 or 437; 0: the profile's own
   bool reset_bank = false;            // put the bank back to the profile's data first
   std::vector<std::string> fail_next; // "FUNNAM:KIND": the bank's next answer to FUNNAM fails
+  std::vector<std::string> bank_queries;  // "FUNNAM[:SECTION.FIELD=VALUE,...]": asked by the shell itself
   std::vector<std::string> commands;  // passed to CallFunc as given, in order
   bool help = false;
 };

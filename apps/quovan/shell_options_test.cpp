@@ -7,7 +7,8 @@ namespace {
 
 TEST(ShellOptions, OptionsAndCommandsInAnyOrder) {
   auto parsed = ParseShellOptions({"--profile", "p", "14", "--machine", "m", "0x0F", "--module", "lib.so", "--script",
-                                   "s.txt", "--charset", "950", "-3", "--reset-bank", "--fail-next", "NTCURRAT:empty", "--",
+                                   "s.txt", "--charset", "950", "-3", "--reset-bank", "--fail-next", "NTCURRAT:empty", "--bank-query",
+                                   "NTINTRAT:NTINTRATX.CCYNBR=21", "--",
                                    "--help"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   const ShellOptions& o = *parsed.options;
@@ -18,6 +19,7 @@ TEST(ShellOptions, OptionsAndCommandsInAnyOrder) {
   EXPECT_EQ(o.charset, 950);
   EXPECT_TRUE(o.reset_bank);
   EXPECT_EQ(o.fail_next, (std::vector<std::string>{"NTCURRAT:empty"}));
+  EXPECT_EQ(o.bank_queries, (std::vector<std::string>{"NTINTRAT:NTINTRATX.CCYNBR=21"}));
   // Command texts go to the module as given; after "--" even an option is one.
   EXPECT_EQ(o.commands, (std::vector<std::string>{"14", "0x0F", "-3", "--help"}));
   EXPECT_FALSE(o.help);
@@ -37,6 +39,8 @@ TEST(ShellOptions, RefusedCommandLines) {
        "--fail-next takes FUNNAM:KIND, KIND one of transport, refusal, empty, malformed, truncated"},
       {"bank failure without transaction", {"--fail-next", ":empty"},
        "--fail-next takes FUNNAM:KIND, KIND one of transport, refusal, empty, malformed, truncated"},
+      {"bank query field without section", {"--bank-query", "NTINTRAT:CCYNBR=21"},
+       "--bank-query takes FUNNAM[:SECTION.FIELD=VALUE,...]"},
   };
   for (const auto& c : cases) {
     auto parsed = ParseShellOptions(c.args);

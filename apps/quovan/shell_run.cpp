@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "apps/quovan/answer_script.h"
+#include "apps/quovan/bank_query.h"
 #include "apps/quovan/host_setup.h"
 #include "apps/quovan/module_library.h"
 #include "apps/quovan/terminal_desktop.h"
@@ -159,6 +160,12 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   if (!PrepareBank(options, out, &error)) {
     err << "quovan: " << error << "\n";
     return kCannotRun;
+  }
+  for (const std::string& query : options.bank_queries) {
+    if (!RunBankQuery(query, charset, out, &error)) {
+      err << "quovan: " << error << "\n";
+      return kCannotRun;
+    }
   }
 
   TerminalAnswerer answerer(in, out, charset, in_is_terminal);
