@@ -140,9 +140,11 @@ struct EventCase {
   const char* name;
   std::u16string xml;
   std::u16string events;
+  HRESULT result = S_OK;
 };
 
-TEST_F(ComTest, EventsOfWellFormedDocuments) {
+// Events delivered up to the end, or up to a fault, which fails the parse.
+TEST_F(ComTest, EventsOfDocuments) {
   const EventCase cases[] = {
       {"declared encoding ignored, wide text read as it is", u"<?xml version=\"1.0\" encoding=\"GBK\"?><R>\u6C47</R>",
        u"[ <R '\u6C47' >R ] "},
@@ -153,13 +155,17 @@ TEST_F(ComTest, EventsOfWellFormedDocuments) {
       {"a line break is a chunk of its own, CR LF and CR become LF", u"<R>a\r\nb\rc</R>",
        u"[ <R 'a' '\n' 'b' '\n' 'c' >R ] "},
       {"line breaks inside CDATA too", u"<R><![CDATA[a\r\nb]]></R>", u"[ <R 'a' '\n' 'b' >R ] "},
+      {"cut off", u"<R><A>1</A><B>2", u"[ <R <A '1' >A <B '2' ", SAX_E_NOT_WELL_FORMED},
+      {"mismatched end", u"<R><A>1</B></R>", u"[ <R <A '1' ", SAX_E_NOT_WELL_FORMED},
+      {"empty text", u"", u"[ ", SAX_E_NOT_WELL_FORMED},
+      {"a document type is refused", u"<!DOCTYPE R [<!ENTITY e \"x\">]><R>&e;</R>", u"[ ", SAX_E_NOT_WELL_FORMED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Recorder handler;
     ISAXXMLReader* reader = NewReader();
     reader->putContentHandler(&handler);
-    EXPECT_EQ(Parse(reader, c.xml), S_OK);
+    EXPECT_EQ(Parse(reader, c.xml), c.result);
     EXPECT_EQ(Joined(handler.events), c.events);
     reader->Release();
   }
@@ -178,24 +184,6 @@ TEST_F(ComTest, OnlyAFailureCodeOfTheHandlerStopsTheParse) {
   EXPECT_EQ(Parse(reader, u"<R><A>1</A><B>2</B></R>"), E_FAIL);
   EXPECT_EQ(Joined(handler.events), u"[ <R <A ");
   reader->Release();
-}
-
-TEST_F(ComTest, AFaultGivesAFailureAfterTheEventsBeforeIt) {
-  const EventCase cases[] = {
-      {"cut off", u"<R><A>1</A><B>2", u"[ <R <A '1' >A <B '2' "},
-      {"mismatched end", u"<R><A>1</B></R>", u"[ <R <A '1' "},
-      {"empty text", u"", u"[ "},
-      {"a document type is refused", u"<!DOCTYPE R [<!ENTITY e \"x\">]><R>&e;</R>", u"[ "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Recorder handler;
-    ISAXXMLReader* reader = NewReader();
-    reader->putContentHandler(&handler);
-    EXPECT_EQ(Parse(reader, c.xml), SAX_E_NOT_WELL_FORMED);
-    EXPECT_EQ(Joined(handler.events), c.events);
-    reader->Release();
-  }
 }
 
 TEST_F(ComTest, OnlyAStringVariantIsParsed) {
