@@ -69,7 +69,7 @@ TEST_P(DecisionTable, OneBoxPerFailureAndEveryBufferBackOnce) {
   for (const auto& b : kst::desktop::MessageBoxes()) EXPECT_EQ(b.caption, "");
   const auto buffers = zovuz::Buffers();
   EXPECT_EQ(buffers.released, row.released);
-  EXPECT_EQ(buffers.live, 0);
+  EXPECT_EQ(buffers.outstanding(), 0);
   EXPECT_EQ(buffers.bad_releases, 0);
   ASSERT_TRUE(reply.IsSectionExist("INFO"));
   const QVPropertyVector& info = reply.at("INFO");

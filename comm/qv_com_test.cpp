@@ -289,7 +289,8 @@ TEST_F(QVComTest, OnlyTransfersReadTheSpeed) {
   }
 }
 
-// Every operation that throws: the library's text, no release, outputs kept.
+// Every operation that throws: the library's text, no release, outputs kept,
+// also when the failed call leaves pointers in its out slots.
 TEST_F(QVComTest, LibraryFailuresThrowTheirTextAndKeepOutputs) {
   TQVCom com(Library());
   std::string out = "kept", out2 = "kept", out3 = "kept";
@@ -321,7 +322,7 @@ TEST_F(QVComTest, LibraryFailuresThrowTheirTextAndKeepOutputs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    revav::Queue(c.ordinal, revav::Failure(std::string("failed: ") + c.name));
+    revav::Queue(c.ordinal, revav::FailureLeaving(std::string("failed: ") + c.name, {"left", "left", "left"}));
     EXPECT_EQ(ThrownText(c.call), std::string("failed: ") + c.name);
   }
   EXPECT_EQ(out + out2 + out3, "keptkeptkept");

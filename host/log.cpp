@@ -28,6 +28,9 @@ std::string Field(const char* name) { return SysCommand::GetItemField(kConfig, n
 void TrimOrThrow() {
   const std::string path = Field("LOGPATH");
   const std::uint32_t max_size = static_cast<std::uint32_t>(StringUtil::StrToInt(Field("MAXSIZE")));
+  // A size of 0 (also what "abc" or nothing reads as) is a wrong setting,
+  // not a request to cut the log at every line: the log is kept.
+  if (max_size == 0) return;
   // The size decides first, so a line costs no read of the file until a
   // trim is due.
   std::error_code error;

@@ -11,8 +11,9 @@
 // dropped: it is never stored in the clear.
 //
 // Before each line the file is trimmed when it is larger than MAXSIZE
-// ("0x" hexadecimal or decimal, read as unsigned): everything before the
-// first line end at or after MAXSIZE / 2 goes. The kept part replaces the
+// ("0x" hexadecimal or decimal, read as unsigned; 0, as a text that is no
+// number reads, sets no limit): everything before the first line end at or
+// after MAXSIZE / 2 goes. The kept part replaces the
 // file atomically, so a failed trim never loses the log.
 //
 // Info, Error, Write and Trim never throw and report nothing: a failure loses

@@ -116,6 +116,10 @@ TEST_F(LogFile, TrimmingKeepsTheLinesAfterTheFirstLineEndPastHalfTheLimit) {
       {"hexadecimal", "0x3E8", true},
       {"negative reads as huge", "-1", false},
       {"at the size", "1001", false},
+      // A wrong setting, not a limit of 0 that would cut every line.
+      {"zero keeps the log", "0", false},
+      {"no number keeps the log", "abc", false},
+      {"empty keeps the log", "", false},
   };
   // 1001 bytes: lines of 98 bytes + CR LF; the first CR at or after 500 is at 598.
   std::string content;
@@ -131,17 +135,6 @@ TEST_F(LogFile, TrimmingKeepsTheLinesAfterTheFirstLineEndPastHalfTheLimit) {
     EXPECT_EQ(file.substr(0, kept.size()), kept) << c.name;
     EXPECT_EQ(file.substr(kept.size()), Base64::Encode("[2011:03:24: 09:05:07][HK01][INFO]new") + "\r\n") << c.name;
   }
-}
-
-TEST_F(LogFile, ZeroLimitDropsTheOldestLineBeforeEveryWrite) {
-  Config("MAXSIZE", "");
-  Log::Info("one");
-  Log::Info("two");
-  Log::Info("three");
-  Log::Info("four");
-  // A single line is never cut: its line end is the end of the file.
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"[2011:03:24: 09:05:07][HK01][INFO]three",
-                                               "[2011:03:24: 09:05:07][HK01][INFO]four"}));
 }
 
 TEST_F(LogFile, UnwritablePlacesAndRefusedFieldsLoseOnlyTheLine) {

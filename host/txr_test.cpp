@@ -92,6 +92,7 @@ TEST_F(TxrWrappers, ShortControlTextBufferEndsTheReading) {
   } cases[] = {
       {"count past the end", Bytes({"a", "b", "c"}) + Bytes({"d", "e"}) + std::string("\x09\0\0\0xy", 6), 1},
       {"fewer than four bytes for a count", Bytes({"a", "b", "c"}) + std::string("\x01\0", 2), 1},
+      {"three stray bytes at the end", Bytes({"a", "b", "c"}) + std::string("\x01\0\0", 3), 1},
       {"empty answer", "", 0},
   };
   for (const auto& c : cases) {

@@ -1,14 +1,15 @@
 #include "apps/quovan/host_setup.h"
 
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
+#include <vector>
 
+#include "apps/quovan/path_check.h"
 #include "apps/quovan/registry_seed.h"
 #include "client/common/common_kv_link.h"
 #include "client/common/common_module.h"
 #include "client/kv/kv.h"
+#include "client/kv/kv_profile.h"
 #include "client/kv/kv_property_files.h"
 #include "client/outform/outform.h"
 #include "client/revav/revav.h"
@@ -25,6 +26,10 @@
 #include "platform/win32/registry.h"
 #include "platform/win32/window_messages.h"
 
+#ifndef KST_SOURCE_DIR
+#define KST_SOURCE_DIR "."
+#endif
+
 namespace quovan {
 namespace {
 
@@ -32,18 +37,23 @@ namespace fs = std::filesystem;
 
 constexpr UINT kLoadModuleMessage = WM_USER + 203;  // the module manager's request
 
-bool ReadFile(const fs::path& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  *text = content.str();
-  return true;
+constexpr const char* kLogConfig = "SYS:BASE:LOGCFG";
+
+// The log's size limit as the module reads it, written so that it cannot be
+// misread: digits only (or "0x" and hexadecimal digits), above 0, within 32
+// bits.
+bool IsLogSize(const std::string& text) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  if (digits.empty() || digits.size() > (hex ? 8u : 10u)) return false;
+  if (digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) return false;
+  const unsigned long long value = std::stoull(digits, nullptr, hex ? 16 : 10);
+  return value > 0 && value <= 0x7FFFFFFF;
 }
 
 // The folder of the log file the host configures for the module.
 void CreateLogFolder() {
-  auto path = kst_client::kv::Data().RecordField("SYS:BASE:LOGCFG", "LOGPATH");
+  auto path = kst_client::kv::Data().RecordField(kLogConfig, "LOGPATH");
   if (!path || path->empty()) return;
   const fs::path file = kst::NativePath(kst_client::kv::ExpandMachineFolder(*path));
   std::error_code ec;
@@ -52,19 +62,79 @@ void CreateLogFolder() {
 
 }  // namespace
 
-int ProfileCharset(const std::string& profile) { return kst_client::txr::LoadCatalogue(profile).charset; }
+std::string ProfileFolder(const std::string& option) {
+  return option.empty() ? std::string(KST_SOURCE_DIR) + "/profiles/demo" : option;
+}
+
+int CheckProfile(const std::string& profile, std::string* error) {
+  if (std::string why = WhyNotFolder(profile); !why.empty()) {
+    *error = "the profile folder " + profile + ": " + why;
+    return 0;
+  }
+  const fs::path root(profile);
+  if (std::string why = WhyNotReadableFile((root / "kv" / "items.txt").string()); !why.empty()) {
+    *error = (root / "kv" / "items.txt").string() + " (the host's items of the profile): " + why;
+    return 0;
+  }
+  // The stand-ins take a file they cannot read for an empty one; here the
+  // user learns which and why.
+  std::vector<fs::path> files{root / "registry.txt"};
+  for (const char* folder : {"kv", "txr"}) {
+    std::error_code ec;
+    fs::recursive_directory_iterator walk(root / folder, ec), end;
+    for (; !ec && walk != end; walk.increment(ec))
+      if (std::error_code kind; !walk->is_directory(kind)) files.push_back(walk->path());
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+      *error = (root / folder).string() + ": " + ec.message();
+      return 0;
+    }
+  }
+  for (const fs::path& file : files) {
+    std::error_code absent;
+    if (file.filename() == "registry.txt" && !fs::exists(file, absent)) continue;
+    if (std::string why = WhyNotReadableFile(file.string()); !why.empty()) {
+      *error = file.string() + ": " + why;
+      return 0;
+    }
+  }
+
+  const kst_client::txr::Catalogue catalogue = kst_client::txr::LoadCatalogue(profile);
+  if (!catalogue.error.empty()) {
+    *error = catalogue.error;
+    return 0;
+  }
+  kst_client::kv::Store store;
+  kst_client::kv::LoadProfile(profile, 936, store);
+  if (auto size = store.RecordField(kLogConfig, "MAXSIZE"); size && !IsLogSize(*size)) {
+    *error = (root / "kv" / "records.txt").string() + ": MAXSIZE=" + *size + " of " + kLogConfig +
+             " is not a size in bytes (a positive number, decimal or 0x hexadecimal)";
+    return 0;
+  }
+  return catalogue.charset;
+}
+
+LogConfig ProfileLogConfig(const std::string& profile, int code_page) {
+  kst_client::kv::Store store;
+  kst_client::kv::LoadProfile(profile, code_page, store);
+  LogConfig config;
+  if (auto path = store.RecordField(kLogConfig, "LOGPATH"); path && !path->empty())
+    config.path = kst::NativePath(kst_client::kv::ExpandMachineFolder(*path));
+  config.password = store.RecordField(kLogConfig, "PASSWORD").value_or("");
+  return config;
+}
+
+void ChooseMachineFolder(const std::string& machine) {
+  std::error_code ec;
+  if (!machine.empty()) kst::SetMachineFolder(fs::absolute(machine, ec).lexically_normal().string());
+}
 
 bool PrepareMachine(const std::string& profile, const std::string& machine, int charset, std::ostream& out,
                     std::string* error) {
-  if (!fs::is_directory(profile)) {
-    *error = "no profile folder " + profile;
-    return false;
-  }
-  if (!machine.empty()) kst::SetMachineFolder(fs::absolute(machine).lexically_normal().string());
+  ChooseMachineFolder(machine);
   std::error_code ec;
   fs::create_directories(kst::MachineFolder(), ec);
-  if (!fs::is_directory(kst::MachineFolder())) {
-    *error = "cannot create the machine folder " + kst::MachineFolder();
+  if (std::string why = WhyNotFolder(kst::MachineFolder()); !why.empty()) {
+    *error = "cannot create the machine folder " + kst::MachineFolder() + ": " + (ec ? ec.message() : why);
     return false;
   }
   // A traditional-Chinese desktop: the host's own texts (kv's items) come in
@@ -77,8 +147,8 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
     *error = "the registry file " + kst::MachineFolder() + "/registry.txt cannot be read; it is left as it is";
     return false;
   }
-  std::string seed;
-  if (ReadFile(fs::path(profile) / "registry.txt", &seed)) {
+  std::string seed, unread;
+  if (ReadWholeFile((fs::path(profile) / "registry.txt").string(), &seed, &unread)) {
     SeedResult seeded = SeedRegistry(seed, static_cast<int>(settings.ansi_code_page));
     if (!seeded.error.empty()) {
       *error = profile + "/registry.txt " + seeded.error;

@@ -10,7 +10,8 @@
 // parameter tables into the property folder. PublishHandles gives the
 // module the libraries' handles and the main window as "SYS:BASEDLL:..."
 // items and returns the kv handle for InitModule. All of them report a
-// failure by false and an error text; none throws.
+// failure by false and an error text; none throws. CheckProfile comes
+// first: the others take a profile it has passed.
 //
 // HostWindow is the host application's main window ("SYS:BASEDLL:MAINAPP",
 // and "SYS:BASEDLL:MAINFORM" for the module manager). It answers message
@@ -27,8 +28,31 @@
 
 namespace quovan {
 
-// The character set the profile's language settings name (936 when absent).
-int ProfileCharset(const std::string& profile);
+// The profile folder the options name, or the demo profile of the source
+// tree.
+std::string ProfileFolder(const std::string& option);
+
+// Checks a profile before anything is written: the folder; that every file
+// of its "kv/" and "txr/" folders and its registry.txt can be read, and
+// that "kv/items.txt" (the host's own items) is there; the settings a
+// stand-in would otherwise replace quietly: the language library's
+// character set and the log's size limit ("MAXSIZE" of "SYS:BASE:LOGCFG",
+// a positive number of bytes, decimal or "0x" hexadecimal). Answers the
+// character set the profile names (936 when it names none), or 0 with
+// *error naming the file and the reason.
+int CheckProfile(const std::string& profile, std::string* error);
+
+// The profile's log configuration ("SYS:BASE:LOGCFG"): where the module
+// writes its log (machine folder expanded, a native path) and the password
+// that enciphers its lines (empty: none).
+struct LogConfig {
+  std::string path, password;
+};
+LogConfig ProfileLogConfig(const std::string& profile, int code_page);
+
+// Makes `machine` (relative to the current folder) the machine folder, or
+// keeps the platform's default when it is empty. Creates nothing.
+void ChooseMachineFolder(const std::string& machine);
 
 bool PrepareMachine(const std::string& profile, const std::string& machine, int charset, std::ostream& out,
                     std::string* error);

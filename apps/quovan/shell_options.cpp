@@ -22,6 +22,14 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
       options.help = true;
       continue;
     }
+    if (arg == "-i" || arg == "--interactive") {
+      options.interactive = true;
+      continue;
+    }
+    if (arg == "--read-log") {
+      options.read_log = true;
+      continue;
+    }
     if (arg == "--") {
       options.commands.insert(options.commands.end(), args.begin() + i + 1, args.end());
       break;
@@ -50,6 +58,11 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     if (target || arg == "--charset") {
       if (i + 1 >= args.size() || args[i + 1].empty()) return fail(arg + " needs a value");
       const std::string& value = args[++i];
+      if (target == &options.machine && value.find('\\') != std::string::npos) {
+        // The platform reads a backslash as a separator and this system does not:
+        // the module would write into another folder than the one named.
+        return fail("--machine takes a folder written with /, not \\: \"" + value + "\"");
+      }
       if (target) {
         *target = value;
       } else if (value == "936" || value == "950" || value == "437") {
@@ -62,8 +75,14 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) return fail("unknown option " + arg);
     options.commands.push_back(arg);
   }
+  if (options.read_log && (!options.commands.empty() || options.interactive || !options.script.empty() ||
+                           !options.module.empty() || options.reset_bank || !options.fail_next.empty() ||
+                           !options.bank_queries.empty()))
+    return fail("--read-log takes only --profile, --machine and --charset");
   return ParsedOptions{options, ""};
 }
+
+bool CommandIsKnown(int number) { return (number >= 1 && number <= 8) || (number >= 11 && number <= 17); }
 
 bool CommandIsBuilt(int number) { return number >= 14 && number <= 17; }
 
@@ -97,8 +116,12 @@ Commands this build can run:
 Commands 1-8 and 11-13 (fixed deposits, transfers and remittance, payee book,
 rate queries, approvals) arrive with their windows in later builds: the
 module accepts them and does nothing yet. Any other number does nothing.
-A command the user's rights do not allow is refused by the module.
-Without COMMANDs and with a terminal, the shell asks for command numbers.
+A command the user's rights do not allow (one the user's menu does not
+show) is refused by the module. A number beyond 32 bits is no command: it is
+not passed to the module. When a web page command opens nothing, the
+module's log says why (quovan --read-log shows it).
+With -i, or without COMMANDs and with a terminal, the shell asks for command
+numbers after running the COMMANDs.
 
 Options:
   --profile DIR    the profile folder (default: profiles/demo of the source tree)
@@ -121,7 +144,17 @@ Options:
                    as the client's windows do, and prints the reply's records,
                    e.g. NTCURRAT or NTINTRAT:NTINTRATX.CCYNBR=21 (repeatable);
                    the bank answers NTCURRAT, NTINTRAT, NTCCYCUR and NTQPYCTL
+  -i, --interactive  ask for command numbers on the terminal (or standard
+                   input) until an empty line
+  --read-log       print the module's log of the machine folder and go: each
+                   line of the file is one entry in Base64, enciphered first
+                   when the profile's log configuration ("SYS:BASE:LOGCFG")
+                   has a PASSWORD; shown decoded, one entry a line
   -h, --help       this text
+
+Paths are taken as given, relative to the current folder; --machine names
+its folder with "/" (a "\" is refused). The profile, --module and --script
+are checked before the machine folder is touched.
 
 Answer script: one answer per line, taken in order; blank lines and lines
 starting with "#" are skipped.
@@ -136,8 +169,9 @@ gets its default.
 
 Exit status: 0 when start-up succeeded and the module unloaded cleanly;
 1 when InitModule failed; 2 when the shell could not run (bad option,
-profile, machine folder or module library); 3 when the unload left
-something behind.
+profile, script, machine folder or module library); 3 when the unload left
+something behind. --read-log: 0, or 2 when the log cannot be read, or 1 when
+a line of it is not an entry.
 )";
 }
 

@@ -1,9 +1,9 @@
 // The host shell's command line.
 //
 //   quovan [--profile DIR] [--machine DIR] [--module FILE] [--script FILE]
-//          [--charset 936|950|437] [--reset-bank] [--fail-next FUNNAM:KIND]...
-//          [--bank-query FUNNAM[:SECTION.FIELD=VALUE,...]]...
-//          [COMMAND...]
+//          [--charset 936|950|437] [-i] [--reset-bank] [--fail-next FUNNAM:KIND]...
+//          [--bank-query FUNNAM[:SECTION.FIELD=VALUE,...]]... [COMMAND...]
+//   quovan --read-log [--profile DIR] [--machine DIR] [--charset CP]
 //
 // Parsing never exits or prints: it gives the options, or an error text that
 // the caller shows with the usage. HelpText() is what --help prints: what the
@@ -27,6 +27,8 @@ struct ShellOptions {
   std::vector<std::string> fail_next; // "FUNNAM:KIND": the bank's next answer to FUNNAM fails
   std::vector<std::string> bank_queries;  // "FUNNAM[:SECTION.FIELD=VALUE,...]": asked by the shell itself
   std::vector<std::string> commands;  // passed to CallFunc as given, in order
+  bool interactive = false;           // ask for more commands after these
+  bool read_log = false;              // print the module's log instead of running it
   bool help = false;
 };
 
@@ -42,6 +44,9 @@ bool IsBankFailure(const std::string& value);
 ParsedOptions ParseShellOptions(const std::vector<std::string>& args);
 
 std::string HelpText();
+
+// The command numbers of the module's command table (1-8, 11-17).
+bool CommandIsKnown(int number);
 
 // The command numbers whose actions this build has (the bank's web pages).
 bool CommandIsBuilt(int number);

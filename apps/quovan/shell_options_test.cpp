@@ -23,6 +23,8 @@ TEST(ShellOptions, OptionsAndCommandsInAnyOrder) {
   // Command texts go to the module as given; after "--" even an option is one.
   EXPECT_EQ(o.commands, (std::vector<std::string>{"14", "0x0F", "-3", "--help"}));
   EXPECT_FALSE(o.help);
+  EXPECT_FALSE(o.interactive);
+  EXPECT_TRUE(ParseShellOptions({"15", "-i"}).options->interactive);
 }
 
 TEST(ShellOptions, RefusedCommandLines) {
@@ -41,6 +43,8 @@ TEST(ShellOptions, RefusedCommandLines) {
        "--fail-next takes FUNNAM:KIND, KIND one of transport, refusal, empty, malformed, truncated"},
       {"bank query field without section", {"--bank-query", "NTINTRAT:CCYNBR=21"},
        "--bank-query takes FUNNAM[:SECTION.FIELD=VALUE,...]"},
+      {"machine folder with a backslash", {"--machine", "a\\b"}, "--machine takes a folder written with /, not \\: \"a\\b\""},
+      {"read-log with commands", {"--read-log", "14"}, "--read-log takes only --profile, --machine and --charset"},
   };
   for (const auto& c : cases) {
     auto parsed = ParseShellOptions(c.args);
@@ -56,6 +60,8 @@ TEST(ShellOptions, HelpNamesTheCommandsThisBuildRuns) {
     EXPECT_NE(help.find(line), std::string::npos) << line;
   for (int n : {14, 17}) EXPECT_TRUE(CommandIsBuilt(n)) << n;
   for (int n : {1, 13, 18}) EXPECT_FALSE(CommandIsBuilt(n)) << n;
+  for (int n : {1, 8, 11, 17}) EXPECT_TRUE(CommandIsKnown(n)) << n;
+  for (int n : {0, 9, 10, 18}) EXPECT_FALSE(CommandIsKnown(n)) << n;
 }
 
 }  // namespace

@@ -2,17 +2,24 @@
 
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include "apps/quovan/answer_script.h"
 #include "apps/quovan/bank_query.h"
 #include "apps/quovan/host_setup.h"
+#include "apps/quovan/log_reader.h"
 #include "apps/quovan/module_library.h"
+#include "apps/quovan/path_check.h"
 #include "apps/quovan/terminal_desktop.h"
 #include "client/common/common_module.h"
 #include "client/kv/kv.h"
@@ -22,10 +29,6 @@
 #include "client/vudivod/vudivod.h"
 #include "client/zovuz/zovuz.h"
 #include "platform/win32/libraries.h"
-
-#ifndef KST_SOURCE_DIR
-#define KST_SOURCE_DIR "."
-#endif
 
 namespace quovan {
 namespace {
@@ -40,12 +43,44 @@ std::string DefaultModulePath() {
   return ((ec ? fs::path(".") : self.parent_path()) / "libkestrum.so").string();
 }
 
-// The number the module reads from a command text: "0x"/"0X" hexadecimal,
-// else decimal with leading blanks and a sign; only for the shell's note.
-long CommandNumber(const std::string& text) {
-  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-    return std::strtol(text.c_str() + 2, nullptr, 16);
-  return std::strtol(text.c_str(), nullptr, 10);
+// The number the module reads from a command text: "0x"/"0X" hexadecimal
+// (blanks and a sign before the digits), else decimal with leading blanks
+// and a sign. nullopt when it does not fit in 32 bits: the module would cut
+// it to another number, or to none.
+std::optional<std::int32_t> CommandNumber(const std::string& text) {
+  const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* digits = text.c_str() + (hex ? 2 : 0);
+  if (!hex) {
+    errno = 0;
+    const long long value = std::strtoll(digits, nullptr, 10);
+    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+  }
+  while (*digits == ' ' || (*digits >= '\t' && *digits <= '\r')) ++digits;
+  const bool negative = *digits == '-';
+  if (*digits == '+' || *digits == '-') ++digits;
+  std::uint64_t value = 0;
+  for (; std::isxdigit(static_cast<unsigned char>(*digits)); ++digits) {
+    const int digit = *digits <= '9' ? *digits - '0' : (*digits | 0x20) - 'a' + 10;
+    value = value * 16 + static_cast<std::uint64_t>(digit);
+    if (value > 0xFFFFFFFFu) return std::nullopt;
+  }
+  const auto bits = static_cast<std::uint32_t>(value);
+  return static_cast<std::int32_t>(negative ? 0u - bits : bits);
+}
+
+// The commands the user's menu offers ("COMMAND=n" of its lines): the module
+// runs exactly these for this user.
+std::set<std::int32_t> MenuCommands(const std::string& menu) {
+  std::set<std::int32_t> commands;
+  static const std::string kField = "COMMAND=";
+  for (size_t at = menu.find(kField); at != std::string::npos; at = menu.find(kField, at + 1)) {
+    const size_t from = at + kField.size();
+    const std::string value = menu.substr(from, menu.find_first_of(" ;\r\n", from) - from);
+    if (value.empty() || !std::isdigit(static_cast<unsigned char>(value[0]))) continue;
+    if (auto number = CommandNumber(value)) commands.insert(*number);
+  }
+  return commands;
 }
 
 // The configuration text: GBK lines ending in CR LF, shown as UTF-8.
@@ -58,16 +93,27 @@ void PrintMenu(const std::string& menu, std::ostream& out) {
   }
 }
 
-void RunCommand(ModuleLibrary& module, const std::string& command, RecordPrinter& printer, std::ostream& out) {
-  const long number = CommandNumber(command);
+void RunCommand(ModuleLibrary& module, const std::string& command, const std::set<std::int32_t>& allowed,
+                RecordPrinter& printer, std::ostream& out) {
+  const std::optional<std::int32_t> number = CommandNumber(command);
+  if (!number) {
+    out << "\"" << command << "\": no such command (the number does not fit in 32 bits); not passed to the module\n";
+    return;
+  }
   out << "CallFunc(\"" << command << "\")";
-  if (!CommandIsBuilt(static_cast<int>(number)))
-    out << (number >= 1 && number <= 13 && number != 9 && number != 10
-                ? "  (its window is not in this build: the module does nothing yet)"
-                : "  (no such command)");
+  const bool runs = CommandIsKnown(*number) && allowed.count(*number);
+  if (!CommandIsKnown(*number))
+    out << "  (no such command)";
+  else if (!runs)
+    out << "  (refused: the user's rights do not allow it; it is not in this user's menu)";
+  else if (!CommandIsBuilt(*number))
+    out << "  (its window is not in this build: the module does nothing yet)";
   out << "\n" << std::flush;
+  const size_t opened_before = kst::desktop::ShellCalls().size();
   const int result = module.CallFunc(command.c_str(), 0, 0, 0);
   printer.PrintNew(out);
+  if (runs && CommandIsBuilt(*number) && kst::desktop::ShellCalls().size() == opened_before)
+    out << "  (the module opened nothing; its log says why: quovan --read-log)\n";
   out << "  -> " << result << "\n";
 }
 
@@ -81,7 +127,7 @@ std::vector<std::string> LeftBehind() {
   count("txr.dll still loaded (references)", kst::libraries::ReferenceCount("txr.dll"));
   const auto kv = kst_client::kv::Buffers();
   const auto sdk = kst_client::zovuz::Buffers();
-  count("ZOVUZ.dll replies not given back", sdk.live);
+  count("ZOVUZ.dll replies not given back", sdk.outstanding());
   count("ZOVUZ.dll replies given back wrongly", sdk.bad_releases);
   count("kv.dll buffers not given back", kv.live);
   count("kv.dll buffers given back wrongly", kv.bad_releases);
@@ -93,20 +139,18 @@ std::vector<std::string> LeftBehind() {
   return left;
 }
 
-bool LoadScript(const std::string& file, int charset, std::string* error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    *error = "cannot read the script " + file;
+bool ReadScript(const std::string& file, std::vector<kst::desktop::Answer>* answers, std::string* error) {
+  std::string text, why;
+  if (!ReadWholeFile(file, &text, &why)) {
+    *error = "the script " + file + ": " + why;
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  ParsedScript script = ParseAnswerScript(text.str());
+  ParsedScript script = ParseAnswerScript(text);
   if (!script.error.empty()) {
-    *error = file + " " + script.error;
+    *error = "the script " + file + ": " + script.error;
     return false;
   }
-  QueueScript(script.answers, charset);
+  *answers = std::move(script.answers);
   return true;
 }
 
@@ -144,36 +188,65 @@ void PrintBankLog(std::ostream& out) {
         << (r.result == 0 ? ", " + std::to_string(r.reply.size()) + " bytes answered" : "") << "\n";
 }
 
+bool CheckModuleFile(const std::string& file, std::string* error) {
+  std::string why = WhyNotReadableFile(file);
+  if (why.empty()) {
+    char magic[4] = {};
+    std::ifstream(file, std::ios::binary).read(magic, sizeof magic);
+    if (std::string(magic, sizeof magic) != "\x7F" "ELF") why = "it is not a shared library";
+  }
+  if (!why.empty()) *error = "the module library " + file + ": " + why;
+  return why.empty();
+}
+
+int ReadLog(const ShellOptions& options, std::ostream& out, std::ostream& err) {
+  const std::string profile = ProfileFolder(options.profile);
+  std::string error;
+  const int profile_charset = CheckProfile(profile, &error);
+  if (!profile_charset) {
+    err << "quovan: " << error << "\n";
+    return kCannotRun;
+  }
+  const int code_page = (options.charset ? options.charset : profile_charset) == 950 ? 950 : 936;
+  ChooseMachineFolder(options.machine);
+  const LogConfig log = ProfileLogConfig(profile, code_page);
+  if (log.path.empty()) {
+    err << "quovan: the profile " << profile << " configures no log (LOGPATH of SYS:BASE:LOGCFG)\n";
+    return kCannotRun;
+  }
+  return PrintLog(log.path, log.password, code_page, out, err);
+}
+
 }  // namespace
 
 int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, std::ostream& err, bool in_is_terminal) {
-  const std::string profile =
-      options.profile.empty() ? std::string(KST_SOURCE_DIR) + "/profiles/demo" : options.profile;
-  const int charset = options.charset ? options.charset : ProfileCharset(profile);
+  if (options.read_log) return ReadLog(options, out, err);
+  const std::string profile = ProfileFolder(options.profile);
   std::string error;
+  auto cannot_run = [&err, &error] {
+    err << "quovan: " << error << "\n";
+    return kCannotRun;
+  };
+  const int profile_charset = CheckProfile(profile, &error);
+  if (!profile_charset) return cannot_run();
+  const int charset = options.charset ? options.charset : profile_charset;
+  // What the user named is checked before the machine folder is touched.
+  std::vector<kst::desktop::Answer> answers;
+  if (!options.script.empty() && !ReadScript(options.script, &answers, &error)) return cannot_run();
+  const std::string module_path = options.module.empty() ? DefaultModulePath() : options.module;
+  if (!CheckModuleFile(module_path, &error)) return cannot_run();
+
   if (!PrepareMachine(profile, options.machine, charset, out, &error) ||
-      !RegisterClientLibraries(profile, charset, out, &error)) {
-    err << "quovan: " << error << "\n";
-    return kCannotRun;
-  }
+      !RegisterClientLibraries(profile, charset, out, &error))
+    return cannot_run();
   out << "profile " << profile << ", character set " << charset << "\n";
-  if (!PrepareBank(options, out, &error)) {
-    err << "quovan: " << error << "\n";
-    return kCannotRun;
-  }
-  for (const std::string& query : options.bank_queries) {
-    if (!RunBankQuery(query, charset, out, &error)) {
-      err << "quovan: " << error << "\n";
-      return kCannotRun;
-    }
-  }
+  if (!PrepareBank(options, out, &error)) return cannot_run();
+  for (const std::string& query : options.bank_queries)
+    if (!RunBankQuery(query, charset, out, &error)) return cannot_run();
 
   TerminalAnswerer answerer(in, out, charset, in_is_terminal);
   if (!options.script.empty()) {
-    if (!LoadScript(options.script, charset, &error)) {
-      err << "quovan: " << error << "\n";
-      return kCannotRun;
-    }
+    QueueScript(answers, charset);
   } else {
     answerer.Install();
   }
@@ -182,11 +255,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   HMODULE kv = PublishHandles(window);
 
   ModuleLibrary module;
-  const std::string module_path = options.module.empty() ? DefaultModulePath() : options.module;
-  if (!module.Load(module_path, &error)) {
-    err << "quovan: " << error << "\n";
-    return kCannotRun;
-  }
+  if (!module.Load(module_path, &error)) return cannot_run();
   out << "loaded " << module_path << "\n";
   RecordPrinter printer(charset, options.script.empty() ? &answerer : nullptr);
 
@@ -207,13 +276,17 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
     } else {
       out << "GetConfig: no menu for this user\n";
     }
-    for (const std::string& command : options.commands) RunCommand(module, command, printer, out);
-    if (options.commands.empty() && in_is_terminal && options.script.empty()) {
+    const std::set<std::int32_t> allowed = MenuCommands(menu ? menu : "");
+    for (const std::string& command : options.commands) RunCommand(module, command, allowed, printer, out);
+    if (options.interactive || (options.commands.empty() && in_is_terminal && options.script.empty())) {
       for (;;) {
         out << "command number (Enter to quit)> " << std::flush;
         std::string line;
-        if (!std::getline(in, line) || line.empty()) break;
-        RunCommand(module, line, printer, out);
+        if (!std::getline(in, line)) break;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!in_is_terminal) out << line << "\n";
+        if (line.empty()) break;
+        RunCommand(module, line, allowed, printer, out);
       }
     }
     if (menu) {

@@ -1,10 +1,13 @@
 // One run of the host shell: prepare the machine and the client's libraries,
 // load the module, start it, show its menu, run the commands, unload it.
 //
-// Everything the run shows goes to `out` (errors of the shell itself to
-// `err`); answers are read from `in` unless the options name a script. The
-// result is the shell's exit status, as HelpText() lists it. Meant to run
-// once per process: the client's libraries and the module are process-wide.
+// The profile, the answer script and the module library are checked first;
+// the machine folder is touched only when all three are sound. Everything
+// the run shows goes to `out` (errors of the shell itself to `err`);
+// answers are read from `in` unless the options name a script. With
+// --read-log the run only prints the module's log. The result is the
+// shell's exit status, as HelpText() lists it. Meant to run once per
+// process: the client's libraries and the module are process-wide.
 #pragma once
 
 #include <iosfwd>

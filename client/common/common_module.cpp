@@ -3,13 +3,12 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <optional>
-#include <set>
 #include <string_view>
 
 #include "client/common/dialog_answers.h"
+#include "client/support/bookkeeping.h"
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 
@@ -18,14 +17,9 @@ namespace {
 
 constexpr size_t kErrorSize = 256;
 
-struct Reply {
-  size_t size;  // bytes to wipe on release
-};
-
 struct State {
   std::vector<ShownDialog> shown;
-  std::map<char*, Reply> live;
-  ReplyCounters counters;
+  support::BufferLedger replies;  // wiped when given back: a reply may be a password
 };
 
 State& S() {
@@ -33,15 +27,7 @@ State& S() {
   return state;
 }
 
-void ReleaseAll() {
-  for (auto& [p, reply] : S().live) {
-    OPENSSL_cleanse(p, reply.size);
-    delete[] p;
-  }
-  S() = State{};
-}
-
-const bool registered = kst::RegisterReset("client common module", &ReleaseAll);
+const bool registered = kst::RegisterReset("client common module", [] { S() = State{}; });
 
 using Fields = DialogFields;
 
@@ -91,20 +77,13 @@ bool IsDigits(const std::string& v, size_t n) {
 }
 
 int Refuse(char* error, std::string_view message) {
-  if (error) {
-    size_t n = std::min(message.size(), kErrorSize - 1);
-    std::memcpy(error, message.data(), n);
-    error[n] = '\0';
-  }
+  support::WriteErrorText(error, kErrorSize, message);
   return -1;
 }
 
 char* HandOut(std::string& text) {
-  char* p = new char[text.size() + 1];
-  std::memcpy(p, text.c_str(), text.size() + 1);
+  char* p = S().replies.HandOut(text);
   OPENSSL_cleanse(text.data(), text.size());
-  S().live[p] = Reply{text.size()};
-  ++S().counters.handed_out;
   return p;
 }
 
@@ -158,18 +137,7 @@ int CallCommand(const char* command, const char* request, char** reply, char* er
   }
 }
 
-void FreeReply(char* reply) {
-  if (!reply) return;
-  auto it = S().live.find(reply);
-  if (it == S().live.end()) {
-    ++S().counters.bad_releases;
-    return;
-  }
-  OPENSSL_cleanse(reply, it->second.size);
-  delete[] reply;
-  S().live.erase(it);
-  ++S().counters.released;
-}
+void FreeReply(char* reply) { S().replies.Take(reply); }
 
 void Register() {
   using kst::libraries::Entry;
@@ -178,6 +146,6 @@ void Register() {
 
 const std::vector<ShownDialog>& ShownDialogs() { return S().shown; }
 
-const ReplyCounters& GetReplyCounters() { return S().counters; }
+const ReplyCounters& GetReplyCounters() { return S().replies.Counts(); }
 
 }  // namespace kst_client::common

@@ -37,6 +37,8 @@
 #include <utility>
 #include <vector>
 
+#include "client/support/bookkeeping.h"
+
 namespace kst_client::common {
 
 inline constexpr char kFileName[] = "Common.dll";
@@ -52,12 +54,8 @@ struct ShownDialog {
 };
 const std::vector<ShownDialog>& ShownDialogs();
 
-struct ReplyCounters {
-  int handed_out = 0;
-  int released = 0;
-  int bad_releases = 0;  // a pointer never handed out, or given back twice
-  int outstanding() const { return handed_out - released; }
-};
+// bad_releases: a pointer never handed out, or given back twice.
+using ReplyCounters = support::BufferCounts;
 const ReplyCounters& GetReplyCounters();
 
 }  // namespace kst_client::common

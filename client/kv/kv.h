@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "client/kv/kv_store.h"
+#include "client/support/bookkeeping.h"
 
 namespace kst_client {
 
@@ -55,10 +56,8 @@ struct BufferCounts {
 };
 BufferCounts Buffers();
 
-struct Call {
-  int ordinal = 0;
-  std::vector<std::string> args;  // the text arguments in order
-};
+// The text arguments of a call in order.
+using Call = support::Call;
 const std::vector<Call>& Calls();
 // The calls of one ordinal.
 std::vector<Call> CallsOf(int ordinal);

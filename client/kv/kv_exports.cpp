@@ -2,7 +2,6 @@
 // buffers, injected failures, module answers).
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -22,10 +21,10 @@ constexpr int kReplyRelease = 6;
 
 struct State {
   Store store;
-  std::map<int, std::optional<std::string>> failures;
-  std::map<void*, int> live;  // buffer -> the ordinal that must release it
-  BufferCounts counts;
-  std::vector<Call> calls;
+  support::Failures failures;
+  support::BufferLedger buffers;  // each buffer under the ordinal that must release it
+  int release_calls = 0;
+  support::CallLog<Call, &Call::ordinal> calls;
   int unexpected = 0;
   std::map<std::string, ModuleCommand> modules;
 };
@@ -37,19 +36,12 @@ State& S() {
 
 const bool registered = kst::RegisterReset("kv stand-in", [] { S() = State{}; });
 
-std::string Str(const char* text) { return text ? std::string(text) : std::string(); }
-std::string Str(const char* text, int length) {
-  return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
-}
+using support::Bytes;
+using support::Text;
 
-void Log(int ordinal, std::vector<std::string> args) { S().calls.push_back(Call{ordinal, std::move(args)}); }
+void Log(int ordinal, std::vector<std::string> args) { S().calls.Add(Call{ordinal, std::move(args)}); }
 
-void PutError(char* error, const std::string& text) {
-  if (!error) return;
-  size_t n = std::min(text.size(), static_cast<size_t>(kErrorTextSize - 1));
-  std::memcpy(error, text.data(), n);
-  error[n] = '\0';
-}
+void PutError(char* error, const std::string& text) { support::WriteErrorText(error, kErrorTextSize, text); }
 
 int Fail(char* error, const std::string& text) {
   PutError(error, text);
@@ -57,24 +49,9 @@ int Fail(char* error, const std::string& text) {
 }
 
 // True when a failure is injected for the ordinal; the error text is written.
-bool Injected(int ordinal, char* error) {
-  auto it = S().failures.find(ordinal);
-  if (it == S().failures.end()) return false;
-  if (it->second) PutError(error, *it->second);
-  return true;
-}
+bool Injected(int ordinal, char* error) { return S().failures.Inject(ordinal, error, kErrorTextSize); }
 
-char* HandOut(const std::string& text, int release_ordinal) {
-  // Also an empty text gets a buffer of its own, so a buffer the module never
-  // releases shows up in the counts.
-  char* buffer = static_cast<char*>(std::malloc(text.size() + 1));
-  std::memcpy(buffer, text.data(), text.size());
-  buffer[text.size()] = '\0';
-  S().live[buffer] = release_ordinal;
-  ++S().counts.handed_out;
-  ++S().counts.live;
-  return buffer;
-}
+char* HandOut(const std::string& text, int release_ordinal) { return S().buffers.HandOut(text, release_ordinal); }
 
 int Answer(const std::string& text, char** buffer, int* length) {
   if (buffer) *buffer = HandOut(text, kDataRelease);
@@ -82,27 +59,13 @@ int Answer(const std::string& text, char** buffer, int* length) {
   return 0;
 }
 
-void Take(void* buffer, int ordinal) {
-  if (!buffer) {
-    ++S().counts.null_releases;
-    return;
-  }
-  auto it = S().live.find(buffer);
-  if (it == S().live.end() || it->second != ordinal) {
-    ++S().counts.bad_releases;  // not ours, released twice, or through the wrong entry
-    return;
-  }
-  S().live.erase(it);
-  std::free(buffer);
-  --S().counts.live;
-  ++S().counts.released;
-}
+void Take(void* buffer, int ordinal) { S().buffers.Take(buffer, ordinal); }
 
 std::string NotFound(const std::string& what, const std::string& key) { return "kv: no " + what + " \"" + key + "\""; }
 
 std::optional<std::string> ItemOrFail(const char* key, char* error) {
-  std::optional<std::string> value = S().store.Item(Str(key));
-  if (!value) PutError(error, NotFound("item", Str(key)));
+  std::optional<std::string> value = S().store.Item(Text(key));
+  if (!value) PutError(error, NotFound("item", Text(key)));
   return value;
 }
 
@@ -110,19 +73,19 @@ std::optional<std::string> ItemOrFail(const char* key, char* error) {
 
 void Release(void* buffer) {
   Log(kDataRelease, {});
-  ++S().counts.release_calls;
+  ++S().release_calls;
   Take(buffer, kDataRelease);
 }
 
 int CallModule(const char* module, const char* command, const char* request, char** reply, char* error) {
-  Log(5, {Str(module), Str(command), Str(request)});
+  Log(5, {Text(module), Text(command), Text(request)});
   if (Injected(5, error)) return 1;
-  auto it = S().modules.find(Str(module));
+  auto it = S().modules.find(Text(module));
   if (it == S().modules.end()) {
-    PutError(error, "kv: module \"" + Str(module) + "\" is not loaded");
+    PutError(error, "kv: module \"" + Text(module) + "\" is not loaded");
     return 1;
   }
-  ModuleAnswer answer = it->second(Str(command), Str(request));
+  ModuleAnswer answer = it->second(Text(command), Text(request));
   if (answer.result != 0) {
     PutError(error, answer.error);
     return answer.result;
@@ -132,12 +95,12 @@ int CallModule(const char* module, const char* command, const char* request, cha
 }
 
 void FreeReply(const char* module, char* reply) {
-  Log(kReplyRelease, {Str(module)});
+  Log(kReplyRelease, {Text(module)});
   Take(reply, kReplyRelease);
 }
 
 int GetBool(const char* key, unsigned char* value, char* error) {
-  Log(110, {Str(key)});
+  Log(110, {Text(key)});
   if (Injected(110, error)) return -1;
   auto text = ItemOrFail(key, error);
   if (!text) return -1;
@@ -145,13 +108,13 @@ int GetBool(const char* key, unsigned char* value, char* error) {
   for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   bool yes = v == "1" || v == "true" || v == "yes";
   bool no = v == "0" || v == "false" || v == "no" || v.empty();
-  if (!yes && !no) return Fail(error, "kv: item \"" + Str(key) + "\" is not a boolean");
+  if (!yes && !no) return Fail(error, "kv: item \"" + Text(key) + "\" is not a boolean");
   if (value) *value = yes ? 1 : 0;
   return 0;
 }
 
 int GetInt(const char* key, std::int32_t* value, char* error) {
-  Log(120, {Str(key)});
+  Log(120, {Text(key)});
   if (Injected(120, error)) return -1;
   auto text = ItemOrFail(key, error);
   if (!text) return -1;
@@ -159,20 +122,20 @@ int GetInt(const char* key, std::int32_t* value, char* error) {
   char* end = nullptr;
   long long n = std::strtoll(v.c_str(), &end, 10);
   if (v.empty() || *end != '\0' || n < INT32_MIN || n > INT32_MAX)
-    return Fail(error, "kv: item \"" + Str(key) + "\" is not an integer");
+    return Fail(error, "kv: item \"" + Text(key) + "\" is not an integer");
   if (value) *value = static_cast<std::int32_t>(n);
   return 0;
 }
 
 int SetInt(const char* key, std::int32_t value, char* error) {
-  Log(121, {Str(key), std::to_string(value)});
+  Log(121, {Text(key), std::to_string(value)});
   if (Injected(121, error)) return -1;
-  S().store.SetItem(Str(key), std::to_string(value));
+  S().store.SetItem(Text(key), std::to_string(value));
   return 0;
 }
 
 int GetString(const char* key, char** buffer, int* length, char* error) {
-  Log(160, {Str(key)});
+  Log(160, {Text(key)});
   if (Injected(160, error)) return -1;
   auto text = ItemOrFail(key, error);
   if (!text) return -1;
@@ -180,56 +143,56 @@ int GetString(const char* key, char** buffer, int* length, char* error) {
 }
 
 int GetHandle(const char* key, void** value, char* error) {
-  Log(170, {Str(key)});
+  Log(170, {Text(key)});
   if (Injected(170, error)) return -1;
-  auto handle = S().store.Handle(Str(key));
-  if (!handle) return Fail(error, NotFound("handle", Str(key)));
+  auto handle = S().store.Handle(Text(key));
+  if (!handle) return Fail(error, NotFound("handle", Text(key)));
   if (value) *value = *handle;
   return 0;
 }
 
 int SetHandle(const char* key, void* value, char* error) {
-  Log(171, {Str(key)});
+  Log(171, {Text(key)});
   if (Injected(171, error)) return -1;
-  S().store.SetHandle(Str(key), value);
+  S().store.SetHandle(Text(key), value);
   return 0;
 }
 
 int HasHandle(const char* key) {
-  Log(172, {Str(key)});
+  Log(172, {Text(key)});
   if (Injected(172, nullptr)) return 0;
-  return S().store.Handle(Str(key)) ? 1 : 0;
+  return S().store.Handle(Text(key)) ? 1 : 0;
 }
 
 int RemoveHandle(const char* key) {
-  Log(173, {Str(key)});
+  Log(173, {Text(key)});
   if (Injected(173, nullptr)) return 0;
-  return S().store.RemoveHandle(Str(key)) ? 1 : 0;
+  return S().store.RemoveHandle(Text(key)) ? 1 : 0;
 }
 
 int GetItemField(const char* key, const char* field, char** buffer, int* length, char* error) {
-  Log(204, {Str(key), Str(field)});
+  Log(204, {Text(key), Text(field)});
   if (Injected(204, error)) return -1;
   // A known record without the field answers "": the log asks for fields a
   // configuration may leave out.
-  auto value = S().store.RecordField(Str(key), Str(field));
-  if (!value) return Fail(error, NotFound("record item", Str(key)));
+  auto value = S().store.RecordField(Text(key), Text(field));
+  if (!value) return Fail(error, NotFound("record item", Text(key)));
   return Answer(*value, buffer, length);
 }
 
 int GetList(const char* key, char** buffer, int* length, char* error) {
-  Log(210, {Str(key)});
+  Log(210, {Text(key)});
   if (Injected(210, error)) return -1;
-  const auto* items = S().store.List(Str(key));
-  if (!items) return Fail(error, NotFound("list", Str(key)));
+  const auto* items = S().store.List(Text(key));
+  if (!items) return Fail(error, NotFound("list", Text(key)));
   std::string text;
   for (size_t i = 0; i < items->size(); ++i) text += (i ? " ;" : "") + EscapeBreaks((*items)[i]);
   return Answer(text, buffer, length);
 }
 
 int SetList(const char* key, const char* text, int length, char* error) {
-  std::string body = Str(text, length);
-  Log(211, {Str(key), body});
+  std::string body = Bytes(text, length);
+  Log(211, {Text(key), body});
   if (Injected(211, error)) return -1;
   // The module sends the items joined by CR LF with their own breaks escaped.
   std::vector<std::string> items;
@@ -237,28 +200,28 @@ int SetList(const char* key, const char* text, int length, char* error) {
   for (size_t hit; (hit = body.find("\r\n", start)) != std::string::npos; start = hit + 2)
     items.push_back(UnescapeBreaks(body.substr(start, hit - start)));
   items.push_back(UnescapeBreaks(body.substr(start)));
-  S().store.SetList(Str(key), std::move(items));
+  S().store.SetList(Text(key), std::move(items));
   return 0;
 }
 
 int GetRecords(const char* key, char** buffer, int* length, char* error) {
-  Log(220, {Str(key)});
+  Log(220, {Text(key)});
   if (Injected(220, error)) return -1;
-  const auto* lines = S().store.RecordList(Str(key));
-  if (!lines) return Fail(error, NotFound("record list", Str(key)));
+  const auto* lines = S().store.RecordList(Text(key));
+  if (!lines) return Fail(error, NotFound("record list", Text(key)));
   std::string text;
   for (size_t i = 0; i < lines->size(); ++i) text += (i ? "\r\n" : "") + (*lines)[i];
   return Answer(text, buffer, length);
 }
 
 const Store::IniTable* TableOrFail(const char* key, char* error) {
-  const Store::IniTable* table = S().store.Ini(Str(key));
-  if (!table) PutError(error, NotFound("table", Str(key)));
+  const Store::IniTable* table = S().store.Ini(Text(key));
+  if (!table) PutError(error, NotFound("table", Text(key)));
   return table;
 }
 
 int GetIni(const char* key, char** buffer, int* length, char* error) {
-  Log(300, {Str(key)});
+  Log(300, {Text(key)});
   if (Injected(300, error)) return -1;
   const auto* table = TableOrFail(key, error);
   if (!table) return -1;
@@ -266,91 +229,91 @@ int GetIni(const char* key, char** buffer, int* length, char* error) {
 }
 
 int SetIni(const char* key, const char* text, int length, char* error) {
-  std::string body = Str(text, length);
-  Log(301, {Str(key), body});
+  std::string body = Bytes(text, length);
+  Log(301, {Text(key), body});
   if (Injected(301, error)) return -1;
-  S().store.SetIni(Str(key), body);
+  S().store.SetIni(Text(key), body);
   return 0;
 }
 
 int GetIniSection(const char* table_key, const char* section, char** buffer, int* length, char* error) {
-  Log(306, {Str(table_key), Str(section)});
+  Log(306, {Text(table_key), Text(section)});
   if (Injected(306, error)) return -1;
   const auto* table = TableOrFail(table_key, error);
   if (!table) return -1;
   std::string text;
-  if (const IniSection* s = table->Section(Str(section)))
+  if (const IniSection* s = table->Section(Text(section)))
     for (size_t i = 0; i < s->pairs.size(); ++i)
       text += (i ? " ;" : "") + s->pairs[i].first + "=" + EscapeBreaks(s->pairs[i].second);
   return Answer(text, buffer, length);
 }
 
 int GetIniValue(const char* table_key, const char* section, const char* code, char** buffer, int* length, char* error) {
-  Log(308, {Str(table_key), Str(section), Str(code)});
+  Log(308, {Text(table_key), Text(section), Text(code)});
   if (Injected(308, error)) return -1;
   const auto* table = TableOrFail(table_key, error);
   if (!table) return -1;
-  if (const IniSection* s = table->Section(Str(section)))
+  if (const IniSection* s = table->Section(Text(section)))
     for (const auto& [k, v] : s->pairs)
-      if (k == Str(code)) return Answer(v, buffer, length);
+      if (k == Text(code)) return Answer(v, buffer, length);
   return Answer("", buffer, length);
 }
 
 int GetIniKey(const char* table_key, const char* section, const char* value, char** buffer, int* length, char* error) {
-  Log(309, {Str(table_key), Str(section), Str(value)});
+  Log(309, {Text(table_key), Text(section), Text(value)});
   if (Injected(309, error)) return -1;
   const auto* table = TableOrFail(table_key, error);
   if (!table) return -1;
-  if (const IniSection* s = table->Section(Str(section)))
+  if (const IniSection* s = table->Section(Text(section)))
     for (const auto& [k, v] : s->pairs)
-      if (v == Str(value)) return Answer(k, buffer, length);
+      if (v == Text(value)) return Answer(k, buffer, length);
   return Answer("", buffer, length);
 }
 
 int GetChildren(const char* table_key, const char* code, char** buffer, int* length, char* error) {
-  Log(311, {Str(table_key), Str(code)});
+  Log(311, {Text(table_key), Text(code)});
   if (Injected(311, error)) return -1;
   const auto* table = TableOrFail(table_key, error);
   if (!table) return -1;
   // No CR LF after the last child: the module would read it as one more,
   // empty, code.
   std::string text;
-  if (const IniSection* s = table->Section(Str(code)))
+  if (const IniSection* s = table->Section(Text(code)))
     for (size_t i = 0; i < s->pairs.size(); ++i) text += (i ? "\r\n" : "") + s->pairs[i].first;
   return Answer(text, buffer, length);
 }
 
 int GetText(const char* key, char** buffer, int* length, char* error) {
-  Log(350, {Str(key)});
+  Log(350, {Text(key)});
   if (Injected(350, error)) return -1;
-  auto text = S().store.Text(Str(key));
-  if (!text) return Fail(error, NotFound("text", Str(key)));
+  auto text = S().store.Text(Text(key));
+  if (!text) return Fail(error, NotFound("text", Text(key)));
   return Answer(*text, buffer, length);
 }
 
 int SetText(const char* key, const char* text, int length, char* error) {
-  std::string body = Str(text, length);
-  Log(351, {Str(key), body});
+  std::string body = Bytes(text, length);
+  Log(351, {Text(key), body});
   if (Injected(351, error)) return -1;
-  S().store.SetText(Str(key), body);
+  S().store.SetText(Text(key), body);
   return 0;
 }
 
 int GetIniPlusSection(const char* key, const char* section, char** buffer, int* length, char* error) {
-  Log(355, {Str(key), Str(section)});
+  Log(355, {Text(key), Text(section)});
   if (Injected(355, error)) return -1;
-  auto lines = S().store.SectionLines(Str(key), Str(section));
-  if (!lines) return Fail(error, NotFound("text", Str(key)));
+  auto lines = S().store.SectionLines(Text(key), Text(section));
+  if (!lines) return Fail(error, NotFound("text", Text(key)));
   std::string text;
   for (const auto& line : *lines) text += line + "\r\n";
   return Answer(text, buffer, length);
 }
 
 int SetIniPlusSection(const char* key, const char* section, const char* text, int length, char* error) {
-  std::string body = Str(text, length);
-  Log(356, {Str(key), Str(section), body});
+  std::string body = Bytes(text, length);
+  Log(356, {Text(key), Text(section), body});
   if (Injected(356, error)) return -1;
-  S().store.SetTextSection(Str(key), Str(section), RecordLines(body));
+  S().store.SetTextSection(Text(key), Text(section), RecordLines(body));
   return 0;
 }
 
@@ -415,19 +378,18 @@ void CreateLocalFolders() {
   }
 }
 
-void FailOrdinal(int ordinal, std::optional<std::string> error_text) { S().failures[ordinal] = std::move(error_text); }
-void ClearFailures() { S().failures.clear(); }
+void FailOrdinal(int ordinal, std::optional<std::string> error_text) { S().failures.Set(ordinal, std::move(error_text)); }
+void ClearFailures() { S().failures.Clear(); }
 
-BufferCounts Buffers() { return S().counts; }
-
-const std::vector<Call>& Calls() { return S().calls; }
-std::vector<Call> CallsOf(int ordinal) {
-  std::vector<Call> out;
-  for (const auto& c : S().calls)
-    if (c.ordinal == ordinal) out.push_back(c);
-  return out;
+BufferCounts Buffers() {
+  const support::BufferCounts& counts = S().buffers.Counts();
+  return BufferCounts{counts.handed_out,   counts.outstanding(), counts.released,
+                      S().release_calls,   counts.null_releases, counts.bad_releases};
 }
-void ClearCalls() { S().calls.clear(); }
+
+const std::vector<Call>& Calls() { return S().calls.All(); }
+std::vector<Call> CallsOf(int ordinal) { return S().calls.Of(ordinal); }
+void ClearCalls() { S().calls.Clear(); }
 int UnexpectedCalls() { return S().unexpected; }
 
 void SetModule(const std::string& module, ModuleCommand command) { S().modules[module] = std::move(command); }

@@ -1,10 +1,9 @@
 #include "client/outform/outform.h"
 
-#include <algorithm>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
+#include "client/support/bookkeeping.h"
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 
@@ -63,12 +62,7 @@ bool ParseRows(std::string_view text, std::vector<Pairs>* rows) {
   return true;
 }
 
-void SetError(char* error, std::string_view message) {
-  if (!error) return;
-  size_t n = std::min(message.size(), kErrorSize - 1);
-  std::memcpy(error, message.data(), n);
-  error[n] = '\0';
-}
+void SetError(char* error, std::string_view message) { support::WriteErrorText(error, kErrorSize, message); }
 
 bool Fail(PrintJob& job, char* error, std::string message) {
   SetError(error, message);

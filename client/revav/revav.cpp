@@ -1,11 +1,12 @@
 #include "client/revav/revav.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <utility>
 
+#include "client/support/bookkeeping.h"
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 
@@ -16,15 +17,23 @@ constexpr size_t kErrorSize = 256;
 constexpr size_t kThreadErrorSize = 128;
 constexpr size_t kResultSize = 256;
 
+// The array of entry 27: one text per name.
+struct Array {
+  std::vector<std::string> texts;
+  std::vector<std::unique_ptr<char[]>> items;
+  std::unique_ptr<char*[]> pointers;
+  bool left = false;  // left in the out slot by a failed call: never to be given back
+};
+
 struct State {
   std::map<int, std::deque<Answer>> queued;
   CommHandler handler;
   int32_t speed = 0;
-  std::vector<Call> calls;
+  support::CallLog<Call, &Call::ordinal> calls;
   std::vector<Release> releases;
   std::vector<std::string> faults;
-  std::map<const void*, std::string> buffers;              // handed out through an out pointer
-  std::map<const void*, std::vector<std::string>> arrays;  // handed out by entry 27
+  support::BufferLedger buffers;        // handed out through an out pointer
+  std::map<const void*, Array> arrays;  // handed out by entry 27
 };
 
 State& S() {
@@ -32,18 +41,7 @@ State& S() {
   return state;
 }
 
-void FreeEverything() {
-  State& s = S();
-  for (auto& [buffer, content] : s.buffers) std::free(const_cast<void*>(buffer));
-  for (auto& [array, texts] : s.arrays) {
-    char** items = static_cast<char**>(const_cast<void*>(array));
-    for (size_t i = 0; i < texts.size(); ++i) std::free(items[i]);
-    std::free(items);
-  }
-  s = State{};
-}
-
-const bool reset_registered = kst::RegisterReset("revav", FreeEverything);
+const bool registered = kst::RegisterReset("revav", [] { S() = State{}; });
 
 void Fault(int ordinal, const std::string& what) {
   S().faults.push_back("entry " + std::to_string(ordinal) + ": " + what);
@@ -68,7 +66,7 @@ std::string Text(int ordinal, const char* text, int32_t length) {
 std::string Num(long long n) { return std::to_string(n); }
 std::string Flag(bool b) { return b ? "1" : "0"; }
 
-void Record(int ordinal, std::vector<std::string> args) { S().calls.push_back(Call{ordinal, std::move(args)}); }
+void Record(int ordinal, std::vector<std::string> args) { S().calls.Add(Call{ordinal, std::move(args)}); }
 
 // The caller zeroes the error text (and the result buffer of entry 30).
 bool CheckZeroed(int ordinal, const char* buffer, size_t size) {
@@ -109,66 +107,72 @@ Answer Next(int ordinal) {
   return answer;
 }
 
-char* HandOut(const std::string& content) {
-  char* buffer = static_cast<char*>(std::malloc(content.size() + 1));
-  std::memcpy(buffer, content.data(), content.size());
-  buffer[content.size()] = 0;
-  S().buffers[buffer] = content;
-  return buffer;
-}
+// An out slot: a buffer pointer and, for most entries, its length.
+struct Out {
+  char** buffer = nullptr;
+  int32_t* length = nullptr;
+};
 
-// Output `index` of the answer, when it has one.
-void Give(const Answer& answer, size_t index, char** buffer, int32_t* length = nullptr) {
-  if (!buffer || index >= answer.buffers.size()) return;
-  *buffer = HandOut(answer.buffers[index]);
-  if (length) *length = static_cast<int32_t>(answer.buffers[index].size());
+// Output `index` of the answer into the slot, when it has one. `left`: the
+// call failed and leaves the pointer behind anyway; the buffer stays the
+// library's.
+void Give(const Answer& answer, size_t index, Out out, bool left = false) {
+  if (!out.buffer || index >= answer.buffers.size()) return;
+  const std::string& bytes = answer.buffers[index];
+  *out.buffer = left ? S().buffers.LeaveBehind(bytes) : S().buffers.HandOut(bytes);
+  if (out.length) *out.length = static_cast<int32_t>(bytes.size());
 }
 
 void WriteText(char* target, size_t size, const std::string& text, bool overfill) {
-  if (!target) return;
-  if (overfill) {
+  if (target && overfill) {
     for (size_t i = 0; i < size; ++i) target[i] = i < text.size() ? text[i] : '#';
     return;
   }
-  size_t n = std::min(text.size(), size - 1);
-  std::memcpy(target, text.data(), n);
-  target[n] = 0;
+  support::WriteErrorText(target, size, text);
 }
 
-bool Fail(const Answer& answer, char* error, size_t size = kErrorSize) {
-  WriteText(error, size, answer.error, answer.overfill_error);
+// The answer of an entry with a bool result: its outputs into the slots and
+// true, or its error text and false. A failure that has outputs leaves them
+// in the slots, as a misbehaving library does.
+bool Reply(const Answer& answer, char* error, std::initializer_list<Out> outs, size_t error_size = kErrorSize) {
+  size_t index = 0;
+  for (const Out& out : outs) Give(answer, index++, out, !answer.ok);
+  if (answer.ok) return true;
+  WriteText(error, error_size, answer.error, answer.overfill_error);
   return false;
 }
 
 // ---- the entries ----
 
 void Free(void* buffer) {
-  State& s = S();
-  auto it = s.buffers.find(buffer);
-  if (it == s.buffers.end()) {
-    Fault(5, buffer ? "unknown or already released buffer" : "null buffer released");
-    return;
+  std::string content;
+  switch (S().buffers.Take(buffer, std::nullopt, &content)) {
+    case support::BufferLedger::Outcome::kReleased:
+      S().releases.push_back(Release{5, content, 1});
+      return;
+    case support::BufferLedger::Outcome::kNull:
+      Fault(5, "null buffer released");
+      return;
+    case support::BufferLedger::Outcome::kLeftByFailure:
+      S().releases.push_back(Release{5, content, 1});
+      Fault(5, "buffer left by a failed call released");
+      return;
+    default:
+      Fault(5, "unknown or already released buffer");
   }
-  s.releases.push_back(Release{5, it->second, 1});
-  std::free(buffer);
-  s.buffers.erase(it);
 }
 
 bool TestCom(const char* text, int32_t length, char* error) {
   Record(7, {Text(7, text, length), Num(length)});
   CheckZeroed(7, error, kErrorSize);
-  Answer a = Next(7);
-  return a.ok ? true : Fail(a, error);
+  return Reply(Next(7), error, {});
 }
 
 bool GetFile(const char* name, char** buffer, int32_t* length, bool flag, char* error) {
   Record(11, {Text(11, name), Flag(flag)});
   CheckZeroed(11, error, kErrorSize);
   if (!CheckOut(11, buffer, length, true)) return false;
-  Answer a = Next(11);
-  if (!a.ok) return Fail(a, error);
-  Give(a, 0, buffer, length);
-  return true;
+  return Reply(Next(11), error, {{buffer, length}});
 }
 
 bool Com(int32_t code, const char* name, const char* data, int32_t data_length, char** buffer, int32_t* length,
@@ -176,20 +180,14 @@ bool Com(int32_t code, const char* name, const char* data, int32_t data_length, 
   Record(13, {Num(code), Text(13, name), Text(13, data, data_length), Num(data_length)});
   CheckZeroed(13, error, kErrorSize);
   if (!CheckOut(13, buffer, length, true)) return false;
-  Answer a = Next(13);
-  if (!a.ok) return Fail(a, error);
-  Give(a, 0, buffer, length);
-  return true;
+  return Reply(Next(13), error, {{buffer, length}});
 }
 
 bool GetCert(const char* name, char** buffer, int32_t* length, char* error) {
   Record(14, {Text(14, name)});
   CheckZeroed(14, error, kErrorSize);
   if (!CheckOut(14, buffer, length, true)) return false;
-  Answer a = Next(14);
-  if (!a.ok) return Fail(a, error);
-  Give(a, 0, buffer, length);
-  return true;
+  return Reply(Next(14), error, {{buffer, length}});
 }
 
 bool CertCall(int ordinal, const char* first, const char* second, int32_t second_length, const char* request,
@@ -198,10 +196,7 @@ bool CertCall(int ordinal, const char* first, const char* second, int32_t second
          {Text(ordinal, first), Text(ordinal, second, second_length), Num(second_length), Text(ordinal, request)});
   CheckZeroed(ordinal, error, kErrorSize);
   if (!CheckOut(ordinal, buffer)) return false;
-  Answer a = Next(ordinal);
-  if (!a.ok) return Fail(a, error);
-  Give(a, 0, buffer);
-  return true;
+  return Reply(Next(ordinal), error, {{buffer}});
 }
 
 bool CertLogin(const char* first, const char* second, int32_t second_length, const char* request, char** buffer,
@@ -219,10 +214,7 @@ bool HttpCom(int32_t one, const char* third, const char* first, const char* seco
   Record(20, {Num(one), Text(20, third), Text(20, first), Text(20, second), Num(zero1), Num(zero2)});
   CheckZeroed(20, error, kErrorSize);
   if (!CheckOut(20, buffer, length, true)) return false;
-  Answer a = Next(20);
-  if (!a.ok) return Fail(a, error);
-  Give(a, 0, buffer, length);
-  return true;
+  return Reply(Next(20), error, {{buffer, length}});
 }
 
 int32_t GetSpeed() {
@@ -246,7 +238,7 @@ bool Comm(int32_t code, const char* name, const char* request, char** buffer, ch
     WriteText(error, kErrorSize, message, false);
     return false;
   }
-  *buffer = HandOut(reply);
+  *buffer = S().buffers.HandOut(reply);
   return true;
 }
 
@@ -254,7 +246,7 @@ int32_t DataToProperty(const char* first, int32_t first_length, const char* seco
   Record(23, {Text(23, first, first_length), Num(first_length), Text(23, second)});
   if (!CheckOut(23, buffer)) return 0;
   Answer a = Next(23);
-  Give(a, 0, buffer);
+  Give(a, 0, {buffer});  // no failure result: whatever it gives is the caller's to give back
   return a.ok ? 1 : 0;
 }
 
@@ -262,20 +254,14 @@ bool CofaceCom(int32_t code, const char* first, const char* request, const char*
   Record(25, {Num(code), Text(25, first), Text(25, request), Text(25, second)});
   CheckZeroed(25, error, kErrorSize);
   if (!CheckOut(25, buffer)) return false;
-  Answer a = Next(25);
-  if (!a.ok) return Fail(a, error);
-  Give(a, 0, buffer);
-  return true;
+  return Reply(Next(25), error, {{buffer}});
 }
 
 bool CommString(int32_t code, const char* first, const char* second, char** buffer, int32_t* length, char* error) {
   Record(26, {Num(code), Text(26, first), Text(26, second)});
   CheckZeroed(26, error, kErrorSize);
   if (!CheckOut(26, buffer, length, true)) return false;
-  Answer a = Next(26);
-  if (!a.ok) return Fail(a, error);
-  Give(a, 0, buffer, length);
-  return true;
+  return Reply(Next(26), error, {{buffer, length}});
 }
 
 // One text per name of the joined list, names separated by " ;".
@@ -289,19 +275,23 @@ bool ReadSvrFiles(const char* joined, char*** array, char* error) {
   }
   if (*array) Fault(27, "out pointer not set to null");
   Answer a = Next(27);
-  if (!a.ok) return Fail(a, error);
+  // A failure with texts leaves an array behind, as a misbehaving library does.
+  if (!a.ok && a.buffers.empty()) return Reply(a, error, {});
   size_t count = 1;
   for (size_t at = names.find(" ;"); at != std::string::npos; at = names.find(" ;", at + 2)) ++count;
-  std::vector<std::string> texts(count);
-  for (size_t i = 0; i < count && i < a.buffers.size(); ++i) texts[i] = a.buffers[i];
-  char** items = static_cast<char**>(std::malloc(count * sizeof(char*)));
+  Array made;
+  made.left = !a.ok;
+  made.texts.resize(count);
+  made.pointers = std::make_unique<char*[]>(count);
   for (size_t i = 0; i < count; ++i) {
-    items[i] = static_cast<char*>(std::malloc(texts[i].size() + 1));
-    std::memcpy(items[i], texts[i].c_str(), texts[i].size() + 1);
+    if (i < a.buffers.size()) made.texts[i] = a.buffers[i];
+    made.items.push_back(std::make_unique<char[]>(made.texts[i].size() + 1));
+    std::memcpy(made.items[i].get(), made.texts[i].c_str(), made.texts[i].size() + 1);
+    made.pointers[i] = made.items[i].get();
   }
-  S().arrays[items] = std::move(texts);
-  *array = items;
-  return true;
+  *array = made.pointers.get();
+  S().arrays.emplace(*array, std::move(made));
+  return Reply(a, error, {});
 }
 
 int32_t FreeArray(char** array, int32_t count) {
@@ -311,12 +301,15 @@ int32_t FreeArray(char** array, int32_t count) {
     Fault(28, "unknown or already released array");
     return 0;
   }
+  const std::vector<std::string>& texts = it->second.texts;
   std::string joined;
-  for (size_t i = 0; i < it->second.size(); ++i) joined += (i ? "|" : "") + it->second[i];
+  for (size_t i = 0; i < texts.size(); ++i) joined += (i ? "|" : "") + texts[i];
   s.releases.push_back(Release{28, joined, count});
-  if (count != static_cast<int32_t>(it->second.size())) Fault(28, "count differs from the number of texts");
-  for (size_t i = 0; i < it->second.size(); ++i) std::free(array[i]);
-  std::free(array);
+  if (it->second.left) {
+    Fault(28, "array left by a failed call released");
+    return 0;
+  }
+  if (count != static_cast<int32_t>(texts.size())) Fault(28, "count differs from the number of texts");
   s.arrays.erase(it);
   return 1;
 }
@@ -324,8 +317,7 @@ int32_t FreeArray(char** array, int32_t count) {
 bool InitThreadGlobalData(uint32_t thread_id, char* error) {
   Record(29, {Num(thread_id)});
   CheckZeroed(29, error, kThreadErrorSize);
-  Answer a = Next(29);
-  return a.ok ? true : Fail(a, error, kThreadErrorSize);
+  return Reply(Next(29), error, {}, kThreadErrorSize);
 }
 
 bool NeedRenewCert(const char* name, const char* empty, int32_t zero, char* result, char* error) {
@@ -333,7 +325,7 @@ bool NeedRenewCert(const char* name, const char* empty, int32_t zero, char* resu
   CheckZeroed(30, error, kErrorSize);
   if (!CheckZeroed(30, result, kResultSize)) return false;
   Answer a = Next(30);
-  if (!a.ok) return Fail(a, error);
+  if (!a.ok) return Reply(a, error, {});
   if (!a.buffers.empty()) WriteText(result, kResultSize, a.buffers[0], false);
   return true;
 }
@@ -345,19 +337,14 @@ bool GetDoubleCert(const char* name, char** buffer1, int32_t* length1, char** bu
   if (!CheckOut(31, buffer1, length1, true) || !CheckOut(31, buffer2, length2, true) ||
       !CheckOut(31, buffer3, length3, true))
     return false;
-  Answer a = Next(31);
-  if (!a.ok) return Fail(a, error);
-  Give(a, 0, buffer1, length1);
-  Give(a, 1, buffer2, length2);
-  Give(a, 2, buffer3, length3);
-  return true;
+  return Reply(Next(31), error, {{buffer1, length1}, {buffer2, length2}, {buffer3, length3}});
 }
 
 int32_t RequestUrl(const char* url, const char* data, char** buffer) {
   Record(33, {Text(33, url), Text(33, data)});
   if (!CheckOut(33, buffer)) return -1;
   Answer a = Next(33);
-  Give(a, 0, buffer);
+  Give(a, 0, {buffer});
   return a.code;
 }
 
@@ -425,6 +412,12 @@ Answer Failure(std::string error, bool overfill) {
   return answer;
 }
 
+Answer FailureLeaving(std::string error, std::vector<std::string> left) {
+  Answer answer = Failure(std::move(error));
+  answer.buffers = std::move(left);
+  return answer;
+}
+
 Answer Result(int32_t code, std::vector<std::string> buffers) {
   Answer answer = Success(std::move(buffers));
   answer.code = code;
@@ -435,18 +428,17 @@ void SetCommHandler(CommHandler handler) { S().handler = std::move(handler); }
 
 void SetSpeed(int32_t figure) { S().speed = figure; }
 
-const std::vector<Call>& Calls() { return S().calls; }
+const std::vector<Call>& Calls() { return S().calls.All(); }
 
-std::vector<Call> CallsOf(int ordinal) {
-  std::vector<Call> of;
-  for (const Call& c : S().calls)
-    if (c.ordinal == ordinal) of.push_back(c);
-  return of;
-}
+std::vector<Call> CallsOf(int ordinal) { return S().calls.Of(ordinal); }
 
 const std::vector<Release>& Releases() { return S().releases; }
 
-int Outstanding() { return static_cast<int>(S().buffers.size() + S().arrays.size()); }
+int Outstanding() {
+  int arrays = 0;
+  for (const auto& [pointer, array] : S().arrays) arrays += !array.left;
+  return S().buffers.Outstanding() + arrays;
+}
 
 const std::vector<std::string>& Faults() { return S().faults; }
 

@@ -9,6 +9,9 @@
 //   - every other entry takes the next Answer queued for its ordinal; without
 //     one a bool entry fails with an error text, entry 33 answers -1 with no
 //     buffer, entry 23 gives no buffer;
+//   - a failing answer may still leave pointers in the out slots, as a
+//     misbehaving library does (FailureLeaving); they stay the library's, and
+//     a caller that gives one back breaks the contract;
 //   - entry 21 answers the speed figure set by SetSpeed (0 at the start).
 //
 // Library contract, as the module sees it:
@@ -22,14 +25,17 @@
 //     name of the joined list) through entry 28 with the number of names.
 // Every call is recorded with its arguments as texts, every release too, and
 // a caller that breaks the contract (a buffer not zeroed, an out pointer not
-// null, a buffer released twice or through the wrong entry) is recorded as a
-// fault instead of crashing. The reset frees what is still handed out.
+// null, a buffer released twice, through the wrong entry or after a failed
+// call left it) is recorded as a fault instead of crashing. The reset frees
+// what is still handed out.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "client/support/bookkeeping.h"
 
 namespace kst_client::revav {
 
@@ -43,15 +49,19 @@ struct Answer {
   bool ok = true;                    // the bool result
   int32_t code = 0;                  // the int result of entry 33
   std::vector<std::string> buffers;  // the entry's outputs in argument order; a missing one stays null
+                                     // (ok false: left in the out slots all the same)
   std::string error;                 // written into the error text when ok is false
   bool overfill_error = false;       // a misbehaving library: fills the whole error text, no NUL
 };
 void Queue(int ordinal, Answer answer);
 
 // The usual answers: a success handing out these outputs; a failure with an
-// error text (overfill: filling the whole buffer); entry 33's result.
+// error text (overfill: filling the whole buffer); a failure that leaves
+// these outputs in the out slots (entry 27: an array of these texts);
+// entry 33's result.
 Answer Success(std::vector<std::string> buffers = {});
 Answer Failure(std::string error, bool overfill = false);
+Answer FailureLeaving(std::string error, std::vector<std::string> left);
 Answer Result(int32_t code, std::vector<std::string> buffers);
 
 // Entry 22: the record exchange.
@@ -70,10 +80,7 @@ void SetSpeed(int32_t figure);
 
 // One call of an entry: its arguments as texts, numbers in decimal, flags as
 // "0"/"1"; a text passed with a length is recorded by that length.
-struct Call {
-  int ordinal = 0;
-  std::vector<std::string> args;
-};
+using Call = support::Call;
 const std::vector<Call>& Calls();
 std::vector<Call> CallsOf(int ordinal);
 
@@ -86,7 +93,8 @@ struct Release {
 };
 const std::vector<Release>& Releases();
 
-// Buffers and arrays handed out and not given back yet.
+// Buffers and arrays handed out and not given back yet (not counting those
+// a failed call left behind).
 int Outstanding();
 
 // Contract breaches seen, one text each; empty when the caller behaved.

@@ -49,13 +49,33 @@ TEST(RevavStandIn, RecordsReleasesAndContractBreaches) {
   EXPECT_FALSE(get_cert("me", &none, &length, error));
   EXPECT_STRNE(error, "");
 
+  // A failure may leave pointers behind; they stay the library's.
+  kst_client::revav::Queue(14, kst_client::revav::FailureLeaving("gone", {"stray"}));
+  kst_client::revav::Queue(27, kst_client::revav::FailureLeaving("gone", {"S"}));
+  char* stray = nullptr;
+  length = 0;
+  char** stray_array = nullptr;
+  char cert_error[256] = {}, files_error[256] = {};
+  EXPECT_FALSE(get_cert("me", &stray, &length, cert_error));
+  EXPECT_FALSE(read_files("s", &stray_array, files_error));
+  EXPECT_STREQ(files_error, "gone");
+  ASSERT_NE(stray, nullptr);
+  ASSERT_NE(stray_array, nullptr);
+  EXPECT_EQ(std::string(stray, length), "stray");
+  EXPECT_STREQ(stray_array[0], "S");
   EXPECT_EQ(kst_client::revav::Outstanding(), 0);
-  ASSERT_EQ(kst_client::revav::Releases().size(), 2u);
+  free_buffer(stray);
+  free_array(stray_array, 1);
+
+  EXPECT_EQ(kst_client::revav::Outstanding(), 0);
+  ASSERT_EQ(kst_client::revav::Releases().size(), 4u);
   EXPECT_EQ(kst_client::revav::Releases()[1].content, "A|B");
+  EXPECT_EQ(kst_client::revav::Releases()[2].content, "stray");
   EXPECT_EQ(kst_client::revav::Faults(),
             (std::vector<std::string>{
                 "entry 5: unknown or already released buffer", "entry 5: unknown or already released buffer",
-                "entry 28: count differs from the number of texts", "entry 14: out length not set to 0"}));
+                "entry 28: count differs from the number of texts", "entry 14: out length not set to 0",
+                "entry 5: buffer left by a failed call released", "entry 28: array left by a failed call released"}));
 }
 
 }  // namespace

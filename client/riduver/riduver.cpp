@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "client/support/bookkeeping.h"
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 
@@ -23,15 +24,15 @@ State& S() {
 
 const bool registered = kst::RegisterReset("client riduver", [] { S() = State{}; });
 
-std::string Arg(const char* s) { return s ? s : ""; }
+using support::Text;
 
 const char* Load(const char* kind, const char* path, const char* data_folder) {
   try {
-    S().calls.push_back({Arg(kind), Arg(path), Arg(data_folder)});
+    S().calls.push_back({Text(kind), Text(path), Text(data_folder)});
     // The previous answer's lifetime ends here, whatever this call gives.
     S().last.reset();
-    if (Arg(kind) != "SALY") return nullptr;
-    auto it = S().scripted.find(Arg(path));
+    if (Text(kind) != "SALY") return nullptr;
+    auto it = S().scripted.find(Text(path));
     if (it == S().scripted.end()) return nullptr;
     S().last = it->second;
     return S().last->c_str();

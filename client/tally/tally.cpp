@@ -6,10 +6,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <set>
 #include <string_view>
 
+#include "client/support/bookkeeping.h"
 #include "client/tally/tally_file.h"
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
@@ -22,10 +21,11 @@ constexpr size_t kKeySize = 1024;
 constexpr size_t kValueSize = 8;
 
 struct State {
-  Counters counters;
+  int init_calls = 0;
+  int unused_entry_calls = 0;
   std::vector<Call> calls;
-  std::set<char*> live;  // buffers handed out by 6 and 7
-  std::map<int, std::string> failures;
+  support::BufferLedger buffers;  // handed out by 6 and 7
+  support::Failures failures;
 };
 
 State& S() {
@@ -33,42 +33,23 @@ State& S() {
   return state;
 }
 
-void ReleaseAll() {
-  for (char* p : S().live) delete[] p;
-  S() = State{};
-}
+const bool registered = kst::RegisterReset("client tally", [] { S() = State{}; });
 
-const bool registered = kst::RegisterReset("client tally", &ReleaseAll);
-
-std::string Arg(const char* s) { return s ? s : ""; }
+using support::Text;
 
 Call& Record(int ordinal, const char* path) {
   Call& call = S().calls.emplace_back();
   call.ordinal = ordinal;
-  call.path = Arg(path);
+  call.path = Text(path);
   return call;
 }
 
-void SetError(char* error, std::string_view message) {
-  if (!error) return;
-  size_t n = std::min(message.size(), kErrorSize - 1);
-  std::memcpy(error, message.data(), n);
-  error[n] = '\0';
-}
+void SetError(char* error, std::string_view message) { support::WriteErrorText(error, kErrorSize, message); }
 
-// The injected failure of an ordinal, if any.
-const std::string* Failure(int ordinal) {
-  auto it = S().failures.find(ordinal);
-  return it == S().failures.end() ? nullptr : &it->second;
-}
+// True when the ordinal is told to fail; its message goes into `error`.
+bool Injected(int ordinal, char* error = nullptr) { return S().failures.Inject(ordinal, error, kErrorSize); }
 
-char* HandOut(const std::string& text) {
-  char* buffer = new char[text.size() + 1];
-  std::memcpy(buffer, text.c_str(), text.size() + 1);
-  S().live.insert(buffer);
-  ++S().counters.buffers_handed_out;
-  return buffer;
-}
+char* HandOut(const std::string& text) { return S().buffers.HandOut(text); }
 
 std::string Extension(std::string_view path) {
   size_t dot = path.find_last_of('.');
@@ -81,32 +62,24 @@ std::string Extension(std::string_view path) {
 
 // ---- the exported entries; none lets an exception out ----
 
-void Init() { ++S().counters.init_calls; }
+void Init() { ++S().init_calls; }
 
-void Unused() { ++S().counters.unused_entry_calls; }
+void Unused() { ++S().unused_entry_calls; }
 
-void FreeBuffer(char* buffer) {
-  if (!buffer) return;
-  if (S().live.erase(buffer) == 0) {
-    ++S().counters.bad_releases;
-    return;
-  }
-  delete[] buffer;
-  ++S().counters.buffers_released;
-}
+void FreeBuffer(char* buffer) { S().buffers.Take(buffer); }
 
 bool ReadFile(const char* path, char** out, const char* key, char* error, const char* sys, const char* extra,
               int version) {
   try {
     Call& call = Record(6, path);
-    call.sys = Arg(sys);
-    call.type = Arg(extra);
+    call.sys = Text(sys);
+    call.type = Text(extra);
     call.version = version;
     call.key_given = key && *key;
-    if (const std::string* fail = Failure(6)) return SetError(error, *fail), false;
+    if (Injected(6, error)) return false;
     if (!path || !out) return SetError(error, "invalid argument"), false;
     std::string bytes, content, message;
-    if (!ReadWholeFile(path, &bytes, &message) || !DecodeContent(bytes, Arg(key), &content, &message))
+    if (!ReadWholeFile(path, &bytes, &message) || !DecodeContent(bytes, Text(key), &content, &message))
       return SetError(error, message), false;
     *out = HandOut(content);
     return true;
@@ -119,7 +92,7 @@ bool ReadFile(const char* path, char** out, const char* key, char* error, const 
 bool ReadBefFile(const char* path, char** out) {
   try {
     Record(7, path);
-    if (Failure(7) || !path || !out || Extension(path) != "BEF") return false;
+    if (Injected(7) || !path || !out || Extension(path) != "BEF") return false;
     std::string bytes, message;
     if (!ReadWholeFile(path, &bytes, &message) || IsDataFile(bytes)) return false;
     *out = HandOut(bytes);
@@ -133,21 +106,21 @@ bool SaveFile(const char* path, const char* data, const char* key, char* error, 
               const char* type, int version) {
   try {
     Call& call = Record(8, path);
-    call.owner = Arg(owner);
-    call.sys = Arg(sys);
-    call.type = Arg(type);
+    call.owner = Text(owner);
+    call.sys = Text(sys);
+    call.type = Text(type);
     call.version = version;
     call.key_given = key && *key;
-    if (const std::string* fail = Failure(8)) return SetError(error, *fail), false;
+    if (Injected(8, error)) return false;
     if (!path || !*path || !data) return SetError(error, "invalid argument"), false;
     char digits[16];
     std::snprintf(digits, sizeof digits, "%03d", version);
     DataFile file;
     file.version = digits;
-    file.type = Arg(type);
-    file.sys = Arg(sys);
-    file.owner = Arg(owner);
-    file.key = Arg(key);
+    file.type = Text(type);
+    file.sys = Text(sys);
+    file.owner = Text(owner);
+    file.key = Text(key);
     file.content = data;
     std::string message;
     if (!WriteDataFile(path, file, &message)) return SetError(error, message), false;
@@ -160,11 +133,11 @@ bool SaveFile(const char* path, const char* data, const char* key, char* error, 
 
 bool GetKeyData(const char* path, const char* owner, char* key, int* length, char* error) {
   try {
-    Record(12, path).owner = Arg(owner);
-    if (const std::string* fail = Failure(12)) return SetError(error, *fail), false;
+    Record(12, path).owner = Text(owner);
+    if (Injected(12, error)) return false;
     if (!path || !key || !length) return SetError(error, "invalid argument"), false;
     std::string bytes, material, message;
-    if (!ReadWholeFile(path, &bytes, &message) || !DecodeKeyMaterial(bytes, Arg(owner), &material, &message))
+    if (!ReadWholeFile(path, &bytes, &message) || !DecodeKeyMaterial(bytes, Text(owner), &material, &message))
       return SetError(error, message), false;
     std::memcpy(key, material.data(), std::min(material.size(), kKeySize));
     *length = static_cast<int>(material.size());
@@ -178,8 +151,8 @@ bool GetKeyData(const char* path, const char* owner, char* key, int* length, cha
 
 int GetHeadFld(const char* path, const char* field, char* value) {
   try {
-    Record(13, path).field = Arg(field);
-    if (Failure(13) || !path || !field || !value) return 0;
+    Record(13, path).field = Text(field);
+    if (Injected(13) || !path || !field || !value) return 0;
     std::string bytes, message;
     if (!ReadWholeFile(path, &bytes, &message)) return 0;
     std::optional<std::string> found = HeaderField(bytes, field);
@@ -213,10 +186,13 @@ void Register() {
                                       });
 }
 
-const Counters& GetCounters() { return S().counters; }
+Counters GetCounters() {
+  const support::BufferCounts& buffers = S().buffers.Counts();
+  return Counters{S().init_calls, S().unused_entry_calls, buffers.handed_out, buffers.released, buffers.bad_releases};
+}
 
 const std::vector<Call>& Calls() { return S().calls; }
 
-void FailEntry(int ordinal, std::string message) { S().failures[ordinal] = std::move(message); }
+void FailEntry(int ordinal, std::string message) { S().failures.Set(ordinal, std::move(message)); }
 
 }  // namespace kst_client::tally

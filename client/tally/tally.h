@@ -63,7 +63,7 @@ struct Counters {
   int outstanding() const { return buffers_handed_out - buffers_released; }
 };
 
-const Counters& GetCounters();
+Counters GetCounters();
 const std::vector<Call>& Calls();
 
 // Makes every later call of the ordinal (6, 7, 8, 12 or 13) fail with the

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <optional>
-#include <set>
 
+#include "client/support/bookkeeping.h"
 #include "client/txr/txr_text.h"
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
@@ -22,9 +21,8 @@ struct State {
   std::map<int, std::map<std::string, std::string>> messages;
   std::map<int, std::map<std::string, std::vector<FormText>>> forms;
   std::map<std::string, std::string> raw_forms;
-  std::vector<Call> calls;
-  std::set<void*> buffers;
-  int unknown_frees = 0;
+  support::CallLog<Call, &Call::entry> calls;
+  support::BufferLedger buffers;
 };
 
 State& S() {
@@ -32,12 +30,7 @@ State& S() {
   return state;
 }
 
-void Reset() {
-  for (void* b : S().buffers) delete[] static_cast<char*>(b);
-  S() = State{};
-}
-
-const bool registered = kst::RegisterReset("txr.dll stand-in", Reset);
+const bool registered = kst::RegisterReset("txr.dll stand-in", [] { S() = State{}; });
 
 std::string DefaultProfile() {
   if (const char* p = std::getenv("KST_PROFILE"); p && *p) return p;
@@ -54,17 +47,15 @@ int Charset() { return S().charset ? *S().charset : Cat().charset; }
 
 bool KnownCodePage(int cp) { return cp == 936 || cp == 950 || cp == 437; }
 
+using support::Bytes;
+
 void Record(const char* entry, const char* text, int len, int cp, int one = -1, int flag = -1) {
-  S().calls.push_back({entry, text && len > 0 ? std::string(text, len) : std::string(), cp, one, flag});
+  S().calls.Add({entry, Bytes(text, len), cp, one, flag});
 }
 
 // Hands out a copy of the bytes as a library buffer (NUL-terminated besides).
 int Hand(const std::string& bytes, char** buf, int* len) {
-  char* p = new char[bytes.size() + 1];
-  std::memcpy(p, bytes.data(), bytes.size());
-  p[bytes.size()] = '\0';
-  S().buffers.insert(p);
-  *buf = p;
+  *buf = S().buffers.HandOut(bytes);
   if (len) *len = static_cast<int>(bytes.size());
   return 0;
 }
@@ -124,14 +115,7 @@ void PutString(std::string& out, const std::string& s) {
 
 // --- the exports ---------------------------------------------------------
 
-void TxrFreeBuffer(void* buf) {
-  if (!buf) return;
-  if (S().buffers.erase(buf)) {
-    delete[] static_cast<char*>(buf);
-  } else {
-    ++S().unknown_frees;
-  }
-}
+void TxrFreeBuffer(void* buf) { S().buffers.Take(buf); }
 
 int TxrGetCurrentCharset(int32_t* cp) {
   Record("GetCurrentCharset", nullptr, 0, 0);
@@ -147,11 +131,11 @@ int TxrSetCurrentLanguage(int cp) {
 }
 
 int TxrGetVCLString(const char* module, int mlen, int cp, const char* cls, int clen, char** buf, int* len) {
-  std::string class_name = cls && clen > 0 ? std::string(cls, clen) : "";
+  std::string class_name = Bytes(cls, clen);
   Record("GetVCLString", cls, clen, cp);
   if (S().faults.vcl || !buf || !len || !KnownCodePage(cp)) return 1;
   if (auto raw = S().raw_forms.find(class_name); raw != S().raw_forms.end()) return Hand(raw->second, buf, len);
-  const std::string key = (module && mlen > 0 ? std::string(module, mlen) : "") + ":" + class_name;
+  const std::string key = Bytes(module, mlen) + ":" + class_name;
   std::string out;
   auto add = [&](const std::map<int, std::map<std::string, std::vector<FormText>>>& forms) {
     auto page = forms.find(cp);
@@ -189,7 +173,7 @@ int TxrGetMappedString(const char* text, int len, int cp, char** buf, int* out_l
     *out_len = 0;
     return 0;
   }
-  const std::string in = text && len > 0 ? std::string(text, len) : "";
+  const std::string in = Bytes(text, len);
   if (cp == 950) return Hand(GbToBig5Text(in), buf, out_len);
   if (cp == 437) {
     auto it = Cat().english.find(in);
@@ -266,16 +250,12 @@ void SetRawFormBuffer(const std::string& class_name, std::string bytes) {
   S().raw_forms[class_name] = std::move(bytes);
 }
 
-const std::vector<Call>& Calls() { return S().calls; }
+const std::vector<Call>& Calls() { return S().calls.All(); }
 
-int CallCount(std::string_view entry) {
-  int n = 0;
-  for (const auto& c : S().calls) n += c.entry == entry;
-  return n;
-}
+int CallCount(std::string_view entry) { return S().calls.Count(entry); }
 
-int OutstandingBuffers() { return static_cast<int>(S().buffers.size()); }
+int OutstandingBuffers() { return S().buffers.Outstanding(); }
 
-int UnknownFrees() { return S().unknown_frees; }
+int UnknownFrees() { return S().buffers.Counts().bad_releases; }
 
 }  // namespace kst_client::txr

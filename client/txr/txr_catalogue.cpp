@@ -56,8 +56,12 @@ Catalogue LoadCatalogue(const std::string& profile_folder) {
     if (Skipped(line)) continue;
     size_t eq = line.find('=');
     if (eq != std::string::npos && Trim(line.substr(0, eq)) == "Charset") {
-      int cp = std::atoi(Trim(line.substr(eq + 1)).c_str());
-      if (cp == 936 || cp == 950 || cp == 437) cat.charset = cp;
+      const std::string value = Trim(line.substr(eq + 1));
+      if (value == "936" || value == "950" || value == "437") {
+        cat.charset = std::stoi(value);
+      } else if (cat.error.empty()) {
+        cat.error = dir + "settings.txt: Charset=" + value + " is not 936, 950 or 437";
+      }
     }
   }
   for (int cp : kCodePages) {

@@ -26,6 +26,9 @@ struct FormText {
 
 struct Catalogue {
   int charset = 936;
+  // Set when settings.txt names a character set the library does not have;
+  // charset then stays 936, and a host should refuse the profile.
+  std::string error;
   // code page -> message code -> text in that code page
   std::map<int, std::map<std::string, std::string>> messages;
   // code page -> "Module:Class" -> control texts in file order

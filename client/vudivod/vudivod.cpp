@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <optional>
-#include <set>
 #include <sstream>
 
+#include "client/support/bookkeeping.h"
 #include "client/vudivod/vudivod_crypto.h"
 #include "platform/files/native_path.h"
 #include "platform/process_state.h"
@@ -25,12 +24,10 @@ constexpr int kSymmetricCode = 0x201;
 
 struct State {
   Settings settings;
-  std::set<int> failing;
+  support::Failures failing;
   u8 sign_failure_result = 0;
-  std::vector<Call> calls;
-  std::map<void*, int> buffers;  // buffer -> entry that made it
-  std::map<int, int> released;
-  int unknown_frees = 0;
+  support::CallLog<Call, &Call::ordinal> calls;
+  support::BufferLedger buffers;  // each under the entry that made it
   std::string app_name;
 };
 
@@ -39,41 +36,24 @@ State& S() {
   return state;
 }
 
-void Reset() {
-  for (auto& [p, ordinal] : S().buffers) delete[] static_cast<char*>(p);
-  S() = State{};
-}
+const bool registered = kst::RegisterReset("VUDivod.Dll stand-in", [] { S() = State{}; });
 
-const bool registered = kst::RegisterReset("VUDivod.Dll stand-in", Reset);
-
-bool Failing(int ordinal) { return S().failing.count(ordinal) > 0; }
+bool Failing(int ordinal) { return S().failing.Has(ordinal); }
 
 void Record(int ordinal, std::string data = "", std::string key = "", std::int64_t number = 0) {
-  S().calls.push_back({ordinal, std::move(data), std::move(key), number});
+  S().calls.Add({ordinal, std::move(data), std::move(key), number});
 }
 
-std::string Bytes(const void* p, i32 n) {
-  return p && n > 0 ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
-}
+using support::Bytes;
+using support::Text;
 
-std::string Text(const char* p) { return p ? std::string(p) : std::string(); }
-
-void SetError(char* err, size_t size, const std::string& text) {
-  if (!err) return;
-  size_t n = std::min(text.size(), size - 1);
-  std::memcpy(err, text.data(), n);
-  err[n] = '\0';
-}
+void SetError(char* err, size_t size, const std::string& text) { support::WriteErrorText(err, size, text); }
 
 // A library buffer holding the bytes (NUL-terminated besides), owned here
 // until entry 4 takes it back.
 template <class T>
 void Hand(int ordinal, const std::string& bytes, T** buf, i32* len) {
-  char* p = new char[bytes.size() + 1];
-  std::memcpy(p, bytes.data(), bytes.size());
-  p[bytes.size()] = '\0';
-  S().buffers[p] = ordinal;
-  *buf = reinterpret_cast<T*>(p);
+  *buf = reinterpret_cast<T*>(S().buffers.HandOut(bytes, ordinal));
   if (len) *len = static_cast<i32>(bytes.size());
 }
 
@@ -104,15 +84,7 @@ bool Save(const char* path, const std::string& base_key, char kind, const std::s
 
 void Free(void* p) {
   Record(4);
-  if (!p) return;
-  auto it = S().buffers.find(p);
-  if (it == S().buffers.end()) {
-    ++S().unknown_frees;
-    return;
-  }
-  ++S().released[it->second];
-  S().buffers.erase(it);
-  delete[] static_cast<char*>(p);
+  S().buffers.Take(p);
 }
 
 u8 GetICNO(const char* text, char* buf, i32* len) {
@@ -338,25 +310,19 @@ void Register() {
 
 Settings& CurrentSettings() { return S().settings; }
 
-void FailEntry(int ordinal) { S().failing.insert(ordinal); }
+void FailEntry(int ordinal) { S().failing.Set(ordinal); }
 
 void SetSignFailureResult(std::uint8_t result) { S().sign_failure_result = result; }
 
-const std::vector<Call>& Calls() { return S().calls; }
+const std::vector<Call>& Calls() { return S().calls.All(); }
 
-int CallCount(int ordinal) {
-  return static_cast<int>(
-      std::count_if(S().calls.begin(), S().calls.end(), [&](const Call& c) { return c.ordinal == ordinal; }));
-}
+int CallCount(int ordinal) { return S().calls.Count(ordinal); }
 
-int OutstandingBuffers() { return static_cast<int>(S().buffers.size()); }
+int OutstandingBuffers() { return S().buffers.Outstanding(); }
 
-int ReleasedBuffers(int ordinal) {
-  auto it = S().released.find(ordinal);
-  return it == S().released.end() ? 0 : it->second;
-}
+int ReleasedBuffers(int ordinal) { return S().buffers.ReleasedOf(ordinal); }
 
-int UnknownFrees() { return S().unknown_frees; }
+int UnknownFrees() { return S().buffers.Counts().bad_releases; }
 
 bool WriteEncryptedFile(const std::string& path, const std::string& data) {
   return Save(path.c_str(), S().settings.installation_key, kFileKind, data);

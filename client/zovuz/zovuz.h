@@ -16,8 +16,9 @@
 //       -7  success without a reply, no buffer;
 //       other: failure, no buffer; the error text is in `error`.
 //   int32 SDKFreeBuffer(char* buffer, char error[256])         ordinal 2000
-//       releases a buffer of SDKXmlComm; null, unknown or already released
-//       pointers are counted and left alone; answers 0, or -1 for those.
+//       releases a buffer of SDKXmlComm (client/support's ledger); null,
+//       unknown or already released pointers are counted and left alone;
+//       answers 0, or -1 for those.
 //
 // For tests and the host shell:
 // - the bank's ledger is an SQLite file (SetBankFile; the host shell keeps it
@@ -32,6 +33,8 @@
 
 #include <string>
 #include <vector>
+
+#include "client/support/bookkeeping.h"
 
 namespace kst_client {
 
@@ -91,13 +94,7 @@ struct LoggedRequest {
 };
 const std::vector<LoggedRequest>& Requests();
 
-struct BufferCounts {
-  int handed_out = 0;
-  int live = 0;
-  int released = 0;
-  int bad_releases = 0;  // null, unknown or already released
-};
-BufferCounts Buffers();
+support::BufferCounts Buffers();
 
 }  // namespace zovuz
 }  // namespace kst_client

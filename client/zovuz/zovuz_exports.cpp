@@ -3,9 +3,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <set>
 #include <stdexcept>
 
+#include "client/support/bookkeeping.h"
 #include "client/txr/txr.h"
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
@@ -18,6 +18,7 @@ namespace kst_client::zovuz {
 namespace {
 
 constexpr int kErrorTextSize = 256;
+constexpr int kFreeBufferOrdinal = 2000;
 constexpr int kTransportError = -3;
 constexpr int kHostError = -2;
 constexpr char kMemoryBank[] = ":memory:";
@@ -29,9 +30,8 @@ struct State {
   std::string ledger_file;  // the file the open ledger belongs to
   std::string operator_id;
   std::vector<std::pair<std::string, Failure>> faults;
-  std::vector<LoggedRequest> requests;
-  std::set<char*> live;
-  BufferCounts counts;
+  support::CallLog<LoggedRequest, &LoggedRequest::funnam> requests;
+  support::BufferLedger buffers;
 };
 
 State& S() {
@@ -39,18 +39,12 @@ State& S() {
   return state;
 }
 
-const bool registered = kst::RegisterReset("zovuz", [] {
-  for (char* buffer : S().live) delete[] buffer;
-  S() = State{};
-});
+const bool registered = kst::RegisterReset("zovuz", [] { S() = State{}; });
 
 int ClientCodePage() { return kst_client::txr::CurrentCharset() == 950 ? 950 : 936; }
 
 void PutError(char* error, const std::string& utf8) {
-  if (!error) return;
-  const std::string text = Utf8ToCodePage(utf8, ClientCodePage());
-  std::strncpy(error, text.c_str(), kErrorTextSize - 1);
-  error[kErrorTextSize - 1] = '\0';
+  support::WriteErrorText(error, kErrorTextSize, Utf8ToCodePage(utf8, ClientCodePage()));
 }
 
 std::optional<Failure> TakeFault(const std::string& funnam) {
@@ -63,15 +57,6 @@ std::optional<Failure> TakeFault(const std::string& funnam) {
     }
   }
   return std::nullopt;
-}
-
-char* HandOut(const std::string& bytes) {
-  char* buffer = new char[bytes.size() + 1];
-  std::memcpy(buffer, bytes.data(), bytes.size());
-  buffer[bytes.size()] = '\0';
-  S().live.insert(buffer);
-  ++S().counts.handed_out;
-  return buffer;
 }
 
 // The reply package the host sends for a request, failures included.
@@ -88,7 +73,7 @@ int Exchange(const char* xml, char** reply, int* length, char* error) {
     PutError(error, "请求为空。");
     return -1;
   }
-  LoggedRequest& logged = S().requests.emplace_back();
+  LoggedRequest& logged = S().requests.Add({});
   logged.request = xml;
   const ReadResult read = ReadPackage(logged.request);
   for (const BankRecord& r : read.package)
@@ -105,7 +90,15 @@ int Exchange(const char* xml, char** reply, int* length, char* error) {
   }
 
   const int code_page = ClientCodePage();
-  std::string bytes = WritePackage(HostReply(read, logged.funnam, fault), code_page);
+  BankPackage answer;
+  try {
+    answer = HostReply(read, logged.funnam, fault);
+  } catch (const std::exception& e) {
+    // The ledger failed; its transaction was rolled back.
+    PutError(error, std::string("银行主机内部错误：") + e.what());
+    return logged.result = kHostError;
+  }
+  std::string bytes = WritePackage(answer, code_page);
   int reported = -1;
   if (fault) {
     switch (fault->kind) {
@@ -120,7 +113,7 @@ int Exchange(const char* xml, char** reply, int* length, char* error) {
     }
   }
   logged.reply = bytes;
-  *reply = HandOut(bytes);
+  *reply = S().buffers.HandOut(bytes, kFreeBufferOrdinal);
   *length = reported >= 0 ? reported : static_cast<int>(bytes.size());
   return logged.result = 0;
 }
@@ -133,23 +126,14 @@ int SDKXmlComm(const char* xml, char** reply, int* length, char* error) {
     return Exchange(xml, reply, length, error);
   } catch (const std::exception& e) {
     PutError(error, std::string("银行主机内部错误：") + e.what());
-    if (!S().requests.empty()) S().requests.back().result = kHostError;
     return kHostError;
   }
 }
 
 int SDKFreeBuffer(char* buffer, char* error) {
-  auto& live = S().live;
-  const auto it = live.find(buffer);
-  if (it == live.end()) {
-    ++S().counts.bad_releases;
-    PutError(error, "未知的缓冲区。");
-    return -1;
-  }
-  live.erase(it);
-  delete[] buffer;
-  ++S().counts.released;
-  return 0;
+  if (S().buffers.Take(buffer, kFreeBufferOrdinal) == support::BufferLedger::Outcome::kReleased) return 0;
+  PutError(error, "未知的缓冲区。");
+  return -1;
 }
 
 // Entries bound but never called by the module.
@@ -181,13 +165,9 @@ void SetOperator(std::string operator_id) { S().operator_id = std::move(operator
 
 void FailNext(std::string funnam, Failure failure) { S().faults.emplace_back(std::move(funnam), std::move(failure)); }
 
-const std::vector<LoggedRequest>& Requests() { return S().requests; }
+const std::vector<LoggedRequest>& Requests() { return S().requests.All(); }
 
-BufferCounts Buffers() {
-  BufferCounts c = S().counts;
-  c.live = static_cast<int>(S().live.size());
-  return c;
-}
+support::BufferCounts Buffers() { return S().buffers.Counts(); }
 
 }  // namespace kst_client::zovuz
 

@@ -179,7 +179,7 @@ TEST_F(Zovuz, TheBankAnswersItsQueries) {
   const BufferCounts b = Buffers();
   EXPECT_EQ(b.handed_out, static_cast<int>(std::size(cases)));
   EXPECT_EQ(b.released, b.handed_out);
-  EXPECT_EQ(b.live, 0);
+  EXPECT_EQ(b.outstanding(), 0);
 }
 
 TEST_F(Zovuz, TheOperatorsRightsDecide) {
@@ -237,7 +237,7 @@ TEST_F(Zovuz, EveryFailureTheModuleMustSurvive) {
     // The fault is used up: the next call is answered.
     EXPECT_NE(Exchange(request).reply.find("NTCURRATZ"), std::string::npos);
   }
-  EXPECT_EQ(Buffers().live, 0);
+  EXPECT_EQ(Buffers().outstanding(), 0);
 }
 
 TEST_F(Zovuz, ACutReplyAndAShortLengthKeepTheirBytesInTheBuffer) {
@@ -268,7 +268,8 @@ TEST_F(Zovuz, OnlyItsOwnBuffersAreReleasedAndOnlyOnce) {
   EXPECT_EQ(Bind<FreeBufferFn>(2000)(reply, error), -1);
   const BufferCounts b = Buffers();
   EXPECT_EQ(b.released, 1);
-  EXPECT_EQ(b.bad_releases, 3);
+  EXPECT_EQ(b.bad_releases, 2);
+  EXPECT_EQ(b.null_releases, 1);
 }
 
 TEST_F(Zovuz, AnUnreadableRequestIsRefusedByTheHost) {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,12 +42,20 @@ class QuovanRun : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/kst-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    top_ = root_ = pattern;
+    machine_ = root_ / "machine";
+  }
+
+  // A fresh folder (and machine folder) inside this test's, for one row of a
+  // table.
+  void NewRoot(const std::string& name) {
+    root_ = top_ / name;
+    fs::create_directories(root_);
     machine_ = root_ / "machine";
   }
   void TearDown() override {
     std::error_code ec;
-    fs::remove_all(root_, ec);
+    fs::remove_all(top_, ec);
   }
 
   // The demo profile, copied so a test can change it.
@@ -55,10 +65,15 @@ class QuovanRun : public ::testing::Test {
     return profile;
   }
 
-  ShellRun Quovan(const std::string& args) {
+  // The shell as the user calls it: with this test's machine folder (a later
+  // --machine in args wins), from `folder`, reading `input`.
+  ShellRun Quovan(const std::string& args, const std::string& input = "", const fs::path& folder = "/") {
     const fs::path output = root_ / "output.txt";
-    const std::string command = "'" + std::string(QUOVAN_PATH) + "' --machine '" + machine_.string() + "' " + args +
-                                " </dev/null >'" + output.string() + "' 2>&1";
+    const fs::path stdin_file = root_ / "input.txt";
+    WriteAll(stdin_file, input);
+    const std::string command = "cd '" + folder.string() + "' && '" + std::string(QUOVAN_PATH) + "' --machine '" +
+                                machine_.string() + "' " + args + " <'" + stdin_file.string() + "' >'" +
+                                output.string() + "' 2>&1";
     ShellRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -86,7 +101,7 @@ class QuovanRun : public ::testing::Test {
     return false;
   }
 
-  fs::path root_, machine_;
+  fs::path top_, root_, machine_;
 };
 
 bool Has(const std::string& output, const std::string& text) { return output.find(text) != std::string::npos; }
@@ -142,10 +157,206 @@ TEST_F(QuovanRun, UserWithoutTheBusinessGetsNoMenuAndCannotOpenThePage) {
 
   ShellRun run = Quovan("--profile '" + profile.string() + "' 14");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(Has(run.output, "GetConfig: an empty menu (no entry for this user)\nCallFunc(\"14\")\n  -> 0\n"))
+  EXPECT_TRUE(Has(run.output,
+                  "GetConfig: an empty menu (no entry for this user)\nCallFunc(\"14\")  (refused: the user's rights "
+                  "do not allow it; it is not in this user's menu)\n  -> 0\n"))
       << run.output;
   EXPECT_FALSE(Has(run.output, "[shell]"));
   EXPECT_TRUE(Has(run.output, "unloaded: the module is gone")) << run.output;
+}
+
+// Replaces the line of `file` that starts with `start` by `line` ("" drops it).
+void ReplaceLine(const fs::path& file, const std::string& start, const std::string& line) {
+  std::string text = ReadAll(file);
+  const auto at = text.find("\n" + start);
+  ASSERT_NE(at, std::string::npos) << start;
+  const auto end = text.find('\n', at + 1);
+  text.replace(at + 1, end - at, line.empty() ? "" : line + "\n");
+  WriteAll(file, text);
+}
+
+TEST_F(QuovanRun, EachWebCommandOpensThePageItsMenuLineNames) {
+  ShellRun run = Quovan("14 15 16 17");
+  EXPECT_EQ(run.status, 0) << run.output;
+  // The menu lines: terms of the fixed-deposit service, terms of the
+  // remittance service, the online banking agreement, the fees.
+  for (const char* page : {"CallFunc(\"14\")\n  [shell] open https://www.bank.example/hk/corporate/deposits/fixed-deposit-terms.html",
+                           "CallFunc(\"15\")\n  [shell] open https://www.bank.example/hk/corporate/remittance/remittance-terms.html",
+                           "CallFunc(\"16\")\n  [shell] open https://www.bank.example/hk/corporate/netbanking/online-banking-agreement.html",
+                           "CallFunc(\"17\")\n  [shell] open https://www.bank.example/hk/corporate/fees-and-charges.html"})
+    EXPECT_TRUE(Has(run.output, page)) << page << "\n" << run.output;
+}
+
+// What a new user runs into: each row a call of the shell, what it must
+// say, and what the module's log must hold.
+TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
+  const std::string long_name(300, 'n');
+  const std::string addresses = "kv/tables/SYS.PROP.SYSPARAM.ini";
+  struct Edit {
+    std::string file;         // in the profile
+    std::string start, line;  // the line that starts so becomes `line` ("": dropped)
+  };
+  struct Row {
+    const char* name;
+    std::string args = "14";
+    std::vector<Edit> edits = {};
+    // Anything else the row needs in its folder (`root`, where the shell
+    // runs) or its copy of the profile.
+    std::function<void(const fs::path& root, const fs::path& profile)> prepare = nullptr;
+    int status = 0;
+    std::vector<std::string> shown = {};
+    std::vector<std::string> logged = {};
+    std::string not_shown = "";  // "": no such check
+    // Where the shell makes its machine folder, relative to `root`.
+    std::string machine = "machine";
+  } rows[] = {
+      {.name = "relative --machine and --script are read from the caller's folder",
+       .args = "--machine here --script answers.txt 14",
+       .prepare = [](const fs::path& root, const fs::path&) { WriteAll(root / "answers.txt", "box ok\n"); },
+       .shown = {"[shell] open https://", "1 answer of the script not used"},
+       .machine = "here"},
+      {.name = "a backslash in --machine is refused, not split into two folders",
+       .args = "--machine 'a\\b' 14",
+       .status = 2,
+       .shown = {"--machine takes a folder written with /, not \\: \"a\\b\""}},
+      {.name = "an empty address section: nothing opens, the log says why",
+       .edits = {{addresses, "DEPOSIT", ""},
+                 {addresses, "REMIT", ""},
+                 {addresses, "NETBANK", ""},
+                 {addresses, "FEE", ""},
+                 {addresses, "AMOUNT", ""},
+                 {addresses, "TIME", ""},
+                 {addresses, "PERSONAL", ""}},
+       .shown = {"CallFunc(\"14\")\n  (the module opened nothing; its log says why: quovan --read-log)\n  -> 0\n"},
+       .logged = {"[ERROR][HKCommon::OpenBankWebPage]no page opened for DEPOSIT: SYS:PROP:SYSPARAM has no addresses "
+                  "in [VIDOZEURL]"}},
+      {.name = "a garbled address table: nothing opens, the log says why",
+       .prepare =
+           [&addresses](const fs::path&, const fs::path& profile) {
+             WriteAll(profile / addresses, std::string("\x01\xff[[=\0garbage", 13));
+           },
+       .shown = {"(the module opened nothing; its log says why"},
+       .logged = {"has no addresses in [VIDOZEURL]"}},
+      {.name = "a missing key: nothing opens, the log names the key",
+       .edits = {{addresses, "DEPOSIT", ""}},
+       .shown = {"(the module opened nothing; its log says why"},
+       .logged = {"[ERROR][HKCommon::OpenBankWebPage]no page opened: [VIDOZEURL] of SYS:PROP:SYSPARAM has no key "
+                  "DEPOSIT"}},
+      {.name = "an address that is not a web address: not opened, logged",
+       .edits = {{addresses, "DEPOSIT", "DEPOSIT=C:\\Windows\\calc.exe"}},
+       .shown = {"(the module opened nothing; its log says why"},
+       .logged = {"[ERROR][Common::ShellOpen]not a web address, not opened: C:\\Windows\\calc.exe"}},
+      {.name = "a command the user's rights do not allow is told as a refusal",
+       .args = "11 12",
+       .prepare =
+           [](const fs::path&, const fs::path& profile) {
+             // An operator who may not authorise.
+             WriteAll(profile / "kv" / "recordlists.txt",
+                      "[SYS:USER:VPAUTY]\nBUSCOD=N20010 ;BUSMOD=00001 ;MODALS=x ;OPRSTP=BUSOPR\n");
+           },
+       .shown = {"CallFunc(\"11\")  (refused: the user's rights do not allow it; it is not in this user's menu)\n"
+                 "  -> 0\n",
+                 "CallFunc(\"12\")  (its window is not in this build"},
+       .logged = {"[ERROR][CallFunc]Command 11 refused: the user's rights do not allow it."},
+       .not_shown = "CallFunc(\"11\")  (its window"},
+      {.name = "a number beyond 32 bits is no command, not wrapped onto 14",
+       .args = "4294967310 0x10000000E",
+       .shown = {"\"4294967310\": no such command (the number does not fit in 32 bits); not passed to the module\n",
+                 "\"0x10000000E\": no such command (the number does not fit in 32 bits); not passed to the module\n"},
+       .not_shown = "[shell]"},
+      {.name = "a missing kv/items.txt is named, with the reason",
+       .prepare = [](const fs::path&, const fs::path& profile) { fs::remove(profile / "kv" / "items.txt"); },
+       .status = 2,
+       .shown = {"kv/items.txt (the host's items of the profile): No such file or directory\n"},
+       .not_shown = "PROPDIR"},
+      {.name = "an unreadable profile file is named, with the system's reason",
+       .prepare =
+           [](const fs::path&, const fs::path& profile) {
+             fs::remove(profile / "kv" / "records.txt");
+             fs::create_symlink(profile / "nowhere", profile / "kv" / "records.txt");
+           },
+       .status = 2,
+       .shown = {"kv/records.txt: No such file or directory\n"}},
+      {.name = "a machine folder name over 255 bytes: the folder and the reason",
+       .args = "--machine " + long_name + " 14",
+       .status = 2,
+       .shown = {"cannot create the machine folder /", long_name + ": File name too long\n"},
+       .not_shown = "filesystem error"},
+      {.name = "a profile name over 255 bytes: the folder and the reason",
+       .args = "--profile /tmp/" + long_name + " 14",
+       .status = 2,
+       .shown = {"the profile folder /tmp/" + long_name + ": File name too long\n"},
+       .not_shown = "filesystem error"},
+      {.name = "a character set the language library lacks is refused",
+       .edits = {{"txr/settings.txt", "Charset", "Charset=12345"}},
+       .status = 2,
+       .shown = {"txr/settings.txt: Charset=12345 is not 936, 950 or 437\n"}},
+      {.name = "a log size that is no number is refused",
+       .edits = {{"kv/records.txt", "MAXSIZE", "MAXSIZE = abc"}},
+       .status = 2,
+       .shown = {"kv/records.txt: MAXSIZE=abc of SYS:BASE:LOGCFG is not a size in bytes"}},
+      {.name = "a log size of 0 is refused",
+       .edits = {{"kv/records.txt", "MAXSIZE", "MAXSIZE = 0"}},
+       .status = 2,
+       .shown = {"kv/records.txt: MAXSIZE=0 of SYS:BASE:LOGCFG is not a size in bytes"}},
+      {.name = "--script naming a folder is refused before the machine folder is touched",
+       .args = "--script . 14",
+       .status = 2,
+       .shown = {"the script .: it is a folder, not a file\n"}},
+      {.name = "a missing --script is refused before the machine folder is touched",
+       .args = "--script none.txt 14",
+       .status = 2,
+       .shown = {"the script none.txt: No such file or directory\n"}},
+      {.name = "a missing --module is refused before the machine folder is touched",
+       .args = "--module none.so 14",
+       .status = 2,
+       .shown = {"the module library none.so: No such file or directory\n"}},
+      {.name = "a --module that is no library is refused before the machine folder is touched",
+       .args = "--module text.so 14",
+       .prepare = [](const fs::path& root, const fs::path&) { WriteAll(root / "text.so", "not a library"); },
+       .status = 2,
+       .shown = {"the module library text.so: it is not a shared library\n"}},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    NewRoot("row" + std::to_string(index++));
+    const fs::path profile = CopyOfDemoProfile();
+    for (const Edit& edit : row.edits) ReplaceLine(profile / edit.file, edit.start, edit.line);
+    if (row.prepare) row.prepare(root_, profile);
+    machine_ = root_ / row.machine;
+    // The row's arguments come last: a --machine or --profile there wins.
+    ShellRun run = Quovan("--machine machine --profile '" + profile.string() + "' " + row.args, "", root_);
+    EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.output;
+    for (const std::string& text : row.shown)
+      EXPECT_TRUE(Has(run.output, text)) << row.name << ": " << text << "\n" << run.output;
+    if (!row.not_shown.empty()) {
+      EXPECT_FALSE(Has(run.output, row.not_shown)) << row.name << "\n" << run.output;
+    }
+    for (const std::string& text : row.logged) EXPECT_TRUE(LogHas(text)) << row.name << ": " << text;
+    // A refused call leaves the machine folder untouched.
+    EXPECT_EQ(fs::exists(machine_), row.status == 0) << row.name;
+  }
+}
+
+TEST_F(QuovanRun, TheLogReadsBackAsTextEvenEnciphered) {
+  const fs::path profile = CopyOfDemoProfile();
+  ReplaceLine(profile / "kv" / "records.txt", "PASSWORD", "PASSWORD = demo-log-key");
+  ASSERT_EQ(Quovan("--profile '" + profile.string() + "' 14").status, 0);
+  // Stored enciphered: the plain Base64 reading finds nothing.
+  EXPECT_FALSE(LogHas("Kestrum.InitModule Done"));
+  ShellRun log = Quovan("--profile '" + profile.string() + "' --read-log");
+  EXPECT_EQ(log.status, 0) << log.output;
+  EXPECT_TRUE(Has(log.output, "][demo][INFO]Kestrum.InitModule Done\n")) << log.output;
+}
+
+TEST_F(QuovanRun, InteractivePromptRunsTheCommandsTyped) {
+  ShellRun run = Quovan("-i 15", "17\n99\n\n14\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Has(run.output, "CallFunc(\"15\")\n  [shell] open ")) << run.output;
+  EXPECT_TRUE(Has(run.output, "command number (Enter to quit)> 17\nCallFunc(\"17\")\n  [shell] open ")) << run.output;
+  EXPECT_TRUE(Has(run.output, "command number (Enter to quit)> 99\nCallFunc(\"99\")  (no such command)\n"));
+  // An empty line ends the prompt: 14 is never run.
+  EXPECT_FALSE(Has(run.output, "CallFunc(\"14\")")) << run.output;
 }
 
 }  // namespace
