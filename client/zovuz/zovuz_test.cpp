@@ -176,7 +176,7 @@ TEST_F(Zovuz, TheBankAnswersItsQueries) {
   }
   EXPECT_EQ(Requests().size(), std::size(cases));
   EXPECT_EQ(Requests()[1].funnam, "NTINTRAT");
-  const BufferCounts b = Buffers();
+  const auto b = Buffers();
   EXPECT_EQ(b.handed_out, static_cast<int>(std::size(cases)));
   EXPECT_EQ(b.released, b.handed_out);
   EXPECT_EQ(b.outstanding(), 0);
@@ -266,7 +266,7 @@ TEST_F(Zovuz, OnlyItsOwnBuffersAreReleasedAndOnlyOnce) {
   EXPECT_EQ(Bind<FreeBufferFn>(2000)(nullptr, error), -1);
   EXPECT_EQ(Bind<FreeBufferFn>(2000)(reply, error), 0);
   EXPECT_EQ(Bind<FreeBufferFn>(2000)(reply, error), -1);
-  const BufferCounts b = Buffers();
+  const auto b = Buffers();
   EXPECT_EQ(b.released, 1);
   EXPECT_EQ(b.bad_releases, 2);
   EXPECT_EQ(b.null_releases, 1);
