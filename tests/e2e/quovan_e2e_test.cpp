@@ -368,7 +368,8 @@ namespace {
 // answers and its refusal on request.
 TEST_F(QuovanRun, TheBankAnswersKeepsItsLedgerAndResetsToTheProfile) {
   const fs::path profile = CopyOfDemoProfile();
-  const std::string base = "--profile '" + profile.string() + "' --script /dev/null ";
+  WriteAll(root_ / "no-answers.txt", "");
+  const std::string base = "--profile '" + profile.string() + "' --script '" + (root_ / "no-answers.txt").string() + "' ";
   ShellRun first = Quovan(base +
                           "--bank-query NTCURRAT --bank-query NTINTRAT:NTINTRATX.CCYNBR=32 "
                           "--fail-next NTCCYCUR:refusal "
