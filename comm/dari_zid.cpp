@@ -82,7 +82,8 @@ bool Query(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
   QVPropertyVector& info = request["INFO"];
   if (info.empty()) info.push_back(QVProperty());
   info[0]["FUNNAM"] = function;
-  info[0]["DATTYP"] = "2";
+  // assign, not = "2": GCC 12 at -O3 warns falsely (-Wrestrict) on the literal.
+  info[0]["DATTYP"].assign(1, '2');
   if (HoldsIllegalChars(request)) {
     Common::ShowErrorBox(GBK("请求消息包含非法字符！"), "");
     return false;
@@ -97,15 +98,16 @@ bool Query(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
   if (code == kUnreadable) {
     box = GBK("Unmarshal报错，请检查字段定义里中文字段是否没被标记，或者检查主机返回包的section名是否带有$等非法符合");
   } else if (code > 0) {
-    box = GBK("Unmarshal其它报错，代码：") + StringUtil::IntToStr(code);
+    box = GBK("Unmarshal其它报错，代码：");
+    box += StringUtil::IntToStr(code);
   } else if (code < 0) {
     box = EasyCom::GetErrorText();
-    if (box.empty()) box = "KST0391 " + StringUtil::IntToStr(code);
+    if (box.empty()) box = QVString("KST0391 ").append(StringUtil::IntToStr(code));
   } else if (retcod != "0" && retcod != "-7") {
     if (!errmsg.empty())
       box = errmsg;
     else if (!retcod.empty())
-      box = "KST0392 " + retcod;
+      box = QVString("KST0392 ").append(retcod);
   }
   if (box.empty()) return true;
   Common::ShowErrorBox(box, "");

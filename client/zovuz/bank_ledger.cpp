@@ -145,9 +145,11 @@ bool ParseCents(const std::string& text, long long* cents) {
 std::string FormatCents(long long cents) {
   const bool negative = cents < 0;
   const unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(cents) : static_cast<unsigned long long>(cents);
-  std::string fraction = std::to_string(v % 100);
-  if (fraction.size() < 2) fraction = "0" + fraction;
-  return (negative ? "-" : "") + std::to_string(v / 100) + "." + fraction;
+  std::string text = negative ? "-" : "";
+  text += std::to_string(v / 100);
+  text += v % 100 < 10 ? ".0" : ".";
+  text += std::to_string(v % 100);
+  return text;
 }
 
 BankPackage ReadBankData(const std::string& profile_folder) {
