@@ -8,7 +8,6 @@
 #include "core/t_exception.h"
 #include "core/utility_illegal_chars.h"
 #include "host/common_message_box.h"
-#include "host/library_binding.h"
 #include "host/txr.h"
 
 namespace DariZid {
@@ -47,12 +46,12 @@ bool HoldsIllegalChars(const QVIniAncestor<QVPropertyVector>& request) {
 }  // namespace
 
 XmlCommEntry GetXmlCommEntry() {
-  if (auto entry = EasyCom::Entry<XmlCommEntry>("SDKXmlComm")) return entry;
+  if (auto entry = EasyCom::EntryPoints().SDKXmlComm) return entry;
   throw TException("Get function address failed for XmlComm in SDK.");
 }
 
 FreeBufferEntry GetFreeBufferEntry() {
-  if (auto entry = EasyCom::Entry<FreeBufferEntry>("SDKFreeBuffer")) return entry;
+  if (auto entry = EasyCom::EntryPoints().SDKFreeBuffer) return entry;
   throw TException("Get function address failed for FreeBuffer in SDK.");
 }
 

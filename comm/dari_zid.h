@@ -1,6 +1,6 @@
 // DariZid: the one road of every host transaction the module sends through
-// the SDK library's XML exchange (ZOVUZ.dll, entries "SDKXmlComm" and
-// "SDKFreeBuffer", bound at start-up into EasyCom::EntryPoints).
+// the SDK library's XML exchange (ZOVUZ.dll, the slots SDKXmlComm and
+// SDKFreeBuffer of EasyCom::EntryPoints, bound at start-up).
 //
 // Query completes INFO record 0 (FUNNAM = the function, DATTYP = "2"; the
 // section and record made when missing, everything else kept), refuses a
@@ -29,11 +29,12 @@
 #include <cstdint>
 
 #include "core/qv_ini_plus.h"
+#include "host/library_binding.h"
 
 namespace DariZid {
 
-using XmlCommEntry = std::int32_t (*)(const char* request, char** reply, std::int32_t* length, char* error);
-using FreeBufferEntry = std::int32_t (*)(char* buffer, char* error);
+using XmlCommEntry = EasyCom::SdkXmlCommFn;
+using FreeBufferEntry = EasyCom::SdkFreeBufferFn;
 
 XmlCommEntry GetXmlCommEntry();
 FreeBufferEntry GetFreeBufferEntry();

@@ -183,7 +183,7 @@ TEST_F(Query, UnderBig5TheBankAnswersInBig5) {
 }
 
 TEST_F(Query, AMissingEntryStopsBeforeAnythingIsSent) {
-  EasyCom::EntryPoints().erase("SDKFreeBuffer");
+  EasyCom::EntryPoints().SDKFreeBuffer = nullptr;
   QVIniPlus request, reply;
   try {
     DariZid::Query("NTCURRAT", request, reply);
@@ -192,7 +192,7 @@ TEST_F(Query, AMissingEntryStopsBeforeAnythingIsSent) {
     EXPECT_EQ(e.Message, "Get function address failed for FreeBuffer in SDK.");
   }
   EXPECT_TRUE(zovuz::Requests().empty());
-  EasyCom::EntryPoints().erase("SDKXmlComm");
+  EasyCom::EntryPoints().SDKXmlComm = nullptr;
   try {
     DariZid::XmlComm(request, reply);
     FAIL();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "core/chinese_literal.h"
 #include "core/qv_ini_plus.h"
@@ -10,6 +11,8 @@
 #include "core/t_ini.h"
 #include "core/t_ini_plus.h"
 #include "core/utility_illegal_chars.h"
+#include "host/entry_binder.h"
+#include "host/library_buffer.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/threads.h"
 
@@ -34,83 +37,71 @@ std::string ErrorText(const char* buffer, size_t size = kErrorSize) {
 
 std::string ToNul(const char* buffer) { return buffer ? std::string(buffer) : std::string(); }
 
-// A success without a buffer, or with a nonsense length, is an empty output.
-std::string ByLength(const char* buffer, int32_t length) {
-  return buffer && length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
-}
-
-// Up to three buffers the library hands out in one call. Once owned, they go
-// back through the library's release entry when the scope ends, first one
-// first, whatever path leaves it; a failed call never owns them.
-class LibraryBuffers {
+// A buffer the library hands out, given back through entry 5. A call that
+// reports failure hands out nothing the module owns: Failed() drops whatever
+// the library left in the slot before the error is thrown.
+class ReplyBuffer : public LibraryBuffer<char> {
  public:
-  explicit LibraryBuffers(void (*release)(void*)) : release_(release) {}
-  ~LibraryBuffers() {
-    if (!owned_) return;
-    for (char* buffer : buffers_)
-      if (buffer) release_(buffer);
+  explicit ReplyBuffer(void (*release)(void*)) : LibraryBuffer<char>(release) {}
+  [[noreturn]] void Failed(const char* error, size_t size = kErrorSize) {
+    Forget();
+    ThrowError(error, size);
   }
-  LibraryBuffers(const LibraryBuffers&) = delete;
-  LibraryBuffers& operator=(const LibraryBuffers&) = delete;
-
-  char** Out(size_t i = 0) { return &buffers_[i]; }
-  const char* Get(size_t i = 0) const { return buffers_[i]; }
-  void Own() { owned_ = true; }
-
- private:
-  void (*release_)(void*);
-  std::array<char*, 3> buffers_{};
-  bool owned_ = false;
 };
 
-template <class F>
-void Bind(HMODULE library, int ordinal, F& slot) {
-  // Through the generic function type, which any entry type converts to.
-  slot = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(library, MAKEINTRESOURCEA(ordinal))));
+// The number of names the library finds in a joined list: it reads the text
+// up to its first NUL and splits it at " ;".
+int32_t NamesInJoinedText(const std::string& joined) {
+  const std::string_view text(joined.c_str());
+  int32_t count = 1;
+  for (size_t at = text.find(" ;"); at != std::string_view::npos; at = text.find(" ;", at + 2)) ++count;
+  return count;
 }
 
 }  // namespace
+
+using EntryBinder::ByOrdinal;
+using EntryBinder::kOptional;
+
+// In the order the library's entries are looked up.
+const EntryBinder::Row<TQVCom> TQVCom::kEntries[] = {
+    ByOrdinal<&TQVCom::Entry1_>(1),
+    ByOrdinal<&TQVCom::Entry2_>(2),
+    ByOrdinal<&TQVCom::Free_>(5),
+    ByOrdinal<&TQVCom::TestCom_>(7, kOptional),
+    ByOrdinal<&TQVCom::Entry8_>(8),
+    ByOrdinal<&TQVCom::GetFile_>(11),
+    ByOrdinal<&TQVCom::Com_>(13),
+    ByOrdinal<&TQVCom::GetCert_>(14),
+    ByOrdinal<&TQVCom::GetDoubleCert_>(31, kOptional),
+    ByOrdinal<&TQVCom::Entry17_>(17),
+    ByOrdinal<&TQVCom::NeedRenewCert_>(30, kOptional),
+    ByOrdinal<&TQVCom::Entry18_>(18),
+    ByOrdinal<&TQVCom::Entry19_>(19),
+    ByOrdinal<&TQVCom::HttpCom_>(20, kOptional),
+    ByOrdinal<&TQVCom::RequestUrl_>(33),
+    ByOrdinal<&TQVCom::GetSpeed_>(21),
+    ByOrdinal<&TQVCom::Comm_>(22),
+    ByOrdinal<&TQVCom::CertLogin_>(15),
+    ByOrdinal<&TQVCom::SetCertRelation_>(16),
+    ByOrdinal<&TQVCom::DataToProperty_>(23),
+    ByOrdinal<&TQVCom::Entry24_>(24),
+    ByOrdinal<&TQVCom::CofaceCom_>(25),
+    ByOrdinal<&TQVCom::CommString_>(26),
+    ByOrdinal<&TQVCom::InitThreadGlobalData_>(29),
+    ByOrdinal<&TQVCom::ReadSvrFiles_>(27),
+    ByOrdinal<&TQVCom::FreeArray_>(28),
+    ByOrdinal<&TQVCom::Entry32_>(32),
+};
 
 TQVCom::TQVCom(void* library) { Init(library); }
 
 TQVCom::~TQVCom() = default;
 
 void TQVCom::Init(void* library) {
-  HMODULE lib = static_cast<HMODULE>(library);
-  Bind(lib, 1, Entry1_);
-  Bind(lib, 2, Entry2_);
-  Bind(lib, 5, Free_);
-  Bind(lib, 7, TestCom_);
-  Bind(lib, 8, Entry8_);
-  Bind(lib, 11, GetFile_);
-  Bind(lib, 13, Com_);
-  Bind(lib, 14, GetCert_);
-  Bind(lib, 31, GetDoubleCert_);
-  Bind(lib, 17, Entry17_);
-  Bind(lib, 30, NeedRenewCert_);
-  Bind(lib, 18, Entry18_);
-  Bind(lib, 19, Entry19_);
-  Bind(lib, 20, HttpCom_);
-  Bind(lib, 33, RequestUrl_);
-  Bind(lib, 21, GetSpeed_);
-  Bind(lib, 22, Comm_);
-  Bind(lib, 15, CertLogin_);
-  Bind(lib, 16, SetCertRelation_);
-  Bind(lib, 23, DataToProperty_);
-  Bind(lib, 24, Entry24_);
-  Bind(lib, 25, CofaceCom_);
-  Bind(lib, 26, CommString_);
-  Bind(lib, 29, InitThreadGlobalData_);
-  Bind(lib, 27, ReadSvrFiles_);
-  Bind(lib, 28, FreeArray_);
-  Bind(lib, 32, Entry32_);
   // 7, 20, 30 and 31 are optional; the eight entries that nothing calls are
   // still required, as the library of the home platform always has them.
-  const bool complete = Entry1_ && Entry2_ && Free_ && Entry8_ && GetFile_ && Com_ && GetCert_ && Entry17_ &&
-                        Entry18_ && Entry19_ && RequestUrl_ && GetSpeed_ && Comm_ && CertLogin_ && SetCertRelation_ &&
-                        DataToProperty_ && Entry24_ && CofaceCom_ && CommString_ && InitThreadGlobalData_ &&
-                        ReadSvrFiles_ && FreeArray_ && Entry32_;
-  if (!complete) throw TException("QVFR036");
+  if (EntryBinder::Bind(static_cast<HMODULE>(library), *this, kEntries)) throw TException("QVFR036");
   creatingThread_ = GetCurrentThreadId();
 }
 
@@ -119,9 +110,8 @@ void TQVCom::ReadSpeed() { speed_ = GetSpeed_(); }
 std::string TQVCom::Exchange(int code, const std::string& name, const std::string& request, bool flag) {
   char error[kErrorSize] = {};
   if (Utility::CheckIllegalChars(request, true, "REVav::Comm")) throw TException(GBK("请求消息包含非法字符！"));
-  LibraryBuffers reply(Free_);
-  if (!Comm_(code, name.c_str(), request.c_str(), reply.Out(), error, flag)) ThrowError(error);
-  reply.Own();
+  ReplyBuffer reply(Free_);
+  if (!Comm_(code, name.c_str(), request.c_str(), reply.Out(), error, flag)) reply.Failed(error);
   return ToNul(reply.Get());
 }
 
@@ -165,8 +155,7 @@ bool TQVCom::RequestUrl(const std::string& url, const std::string& data, std::st
   } else {
     address = "http://" + url;
   }
-  LibraryBuffers out(Free_);
-  out.Own();  // no failure result: whatever comes back goes back
+  ReplyBuffer out(Free_);  // no failure result: whatever comes back goes back
   int32_t result = RequestUrl_(address.c_str(), data.c_str(), out.Out());
   if (!out.Get()) return false;
   reply = ToNul(out.Get());
@@ -181,13 +170,13 @@ bool TQVCom::HttpCom(const std::string& first, const std::string& second, const 
   }
   char text[kErrorSize] = {};
   int32_t length = 0;
-  LibraryBuffers out(Free_);
+  ReplyBuffer out(Free_);
   if (!HttpCom_(1, third.c_str(), first.c_str(), second.c_str(), 0, 0, out.Out(), &length, text)) {
+    out.Forget();
     error = ErrorText(text);
     return false;
   }
-  out.Own();
-  reply = ByLength(out.Get(), length);
+  reply = out.Copy(length);
   ReadSpeed();
   return true;
 }
@@ -195,67 +184,66 @@ bool TQVCom::HttpCom(const std::string& first, const std::string& second, const 
 void TQVCom::GetIni(const std::string& name, TIni& ini) {
   char error[kErrorSize] = {};
   int32_t length = 0;
-  LibraryBuffers out(Free_);
-  if (!GetFile_(name.c_str(), out.Out(), &length, false, error)) ThrowError(error);
-  out.Own();
-  ini.LoadFromStream(ByLength(out.Get(), length));
+  ReplyBuffer out(Free_);
+  if (!GetFile_(name.c_str(), out.Out(), &length, false, error)) out.Failed(error);
+  ini.LoadFromStream(out.Copy(length));
   ReadSpeed();
 }
 
 void TQVCom::GetFile(const std::string& name, std::string& content, bool flag) {
   char error[kErrorSize] = {};
   int32_t length = 0;
-  LibraryBuffers out(Free_);
-  if (!GetFile_(name.c_str(), out.Out(), &length, flag, error)) ThrowError(error);
-  out.Own();
-  content = ByLength(out.Get(), length);
+  ReplyBuffer out(Free_);
+  if (!GetFile_(name.c_str(), out.Out(), &length, flag, error)) out.Failed(error);
+  content = out.Copy(length);
   ReadSpeed();
 }
 
 void TQVCom::Com(int code, const std::string& name, const std::string& data, std::string& reply) {
   char error[kErrorSize] = {};
   int32_t length = 0;
-  LibraryBuffers out(Free_);
+  ReplyBuffer out(Free_);
   if (!Com_(code, name.c_str(), data.c_str(), static_cast<int32_t>(data.size()), out.Out(), &length, error))
-    ThrowError(error);
-  out.Own();
-  reply = ByLength(out.Get(), length);
+    out.Failed(error);
+  reply = out.Copy(length);
   ReadSpeed();
 }
 
 std::string TQVCom::GetCert(const std::string& name) {
   char error[kErrorSize] = {};
   int32_t length = 0;
-  LibraryBuffers out(Free_);
-  if (!GetCert_(name.c_str(), out.Out(), &length, error)) ThrowError(error);
-  out.Own();
-  return ByLength(out.Get(), length);
+  ReplyBuffer out(Free_);
+  if (!GetCert_(name.c_str(), out.Out(), &length, error)) out.Failed(error);
+  return out.Copy(length);
 }
 
 bool TQVCom::GetDoubleCert(const std::string& name, std::string& first, std::string& second, std::string& third) {
   if (!GetDoubleCert_) return false;
   char error[kErrorSize] = {};
   std::array<int32_t, 3> length{};
-  LibraryBuffers out(Free_);
-  if (!GetDoubleCert_(name.c_str(), out.Out(0), &length[0], out.Out(1), &length[1], out.Out(2), &length[2], error))
-    ThrowError(error);
-  out.Own();
-  std::string a = ByLength(out.Get(0), length[0]);
-  std::string b = ByLength(out.Get(1), length[1]);
-  std::string c = ByLength(out.Get(2), length[2]);
-  first = std::move(a);
-  second = std::move(b);
-  third = std::move(c);
+  ReplyBuffer a(Free_), b(Free_), c(Free_);
+  if (!GetDoubleCert_(name.c_str(), a.Out(), &length[0], b.Out(), &length[1], c.Out(), &length[2], error)) {
+    a.Forget();
+    b.Forget();
+    c.Failed(error);
+  }
+  std::string copies[] = {a.Copy(length[0]), b.Copy(length[1]), c.Copy(length[2])};
+  // Back in the order they came.
+  a.Release();
+  b.Release();
+  c.Release();
+  first = std::move(copies[0]);
+  second = std::move(copies[1]);
+  third = std::move(copies[2]);
   return true;
 }
 
 std::string TQVCom::CertCall(CertLoginFn entry, const std::string& first, const std::string& second,
                              const std::string& request) {
   char error[kErrorSize] = {};
-  LibraryBuffers out(Free_);
+  ReplyBuffer out(Free_);
   if (!entry(first.c_str(), second.c_str(), static_cast<int32_t>(second.size()), request.c_str(), out.Out(), error))
-    ThrowError(error);
-  out.Own();
+    out.Failed(error);
   return ToNul(out.Get());
 }
 
@@ -269,8 +257,7 @@ void TQVCom::SetCertRelation(const std::string& first, const std::string& second
 
 bool TQVCom::DataToProperty(const std::string& first, const std::string& second,
                             std::map<std::string, std::string>& record) {
-  LibraryBuffers out(Free_);
-  out.Own();  // no failure result: whatever comes back goes back
+  ReplyBuffer out(Free_);  // no failure result: whatever comes back goes back
   DataToProperty_(first.c_str(), static_cast<int32_t>(first.size()), second.c_str(), out.Out());
   if (!out.Get()) return false;
   RecordText::ParseRecord(out.Get(), record, " ;");
@@ -280,9 +267,8 @@ bool TQVCom::DataToProperty(const std::string& first, const std::string& second,
 std::string TQVCom::CofaceExchange(int code, const std::string& first, const std::string& request,
                                    const std::string& second) {
   char error[kErrorSize] = {};
-  LibraryBuffers out(Free_);
-  if (!CofaceCom_(code, first.c_str(), request.c_str(), second.c_str(), out.Out(), error)) ThrowError(error);
-  out.Own();
+  ReplyBuffer out(Free_);
+  if (!CofaceCom_(code, first.c_str(), request.c_str(), second.c_str(), out.Out(), error)) out.Failed(error);
   std::string reply = ToNul(out.Get());
   ReadSpeed();
   return reply;
@@ -301,10 +287,9 @@ bool TQVCom::CommString(int code, const std::string& first, const std::string& s
   reply.clear();
   char error[kErrorSize] = {};
   int32_t length = 0;
-  LibraryBuffers out(Free_);
-  if (!CommString_(code, first.c_str(), second.c_str(), out.Out(), &length, error)) ThrowError(error);
-  out.Own();
-  reply = ByLength(out.Get(), length);
+  ReplyBuffer out(Free_);
+  if (!CommString_(code, first.c_str(), second.c_str(), out.Out(), &length, error)) out.Failed(error);
+  reply = out.Copy(length);
   ReadSpeed();
   return true;
 }
@@ -318,20 +303,22 @@ void TQVCom::InitThreadGlobalData(unsigned long threadId) {
 
 bool TQVCom::ReadSvrFiles(std::vector<std::string>& names, std::vector<std::string>& contents) {
   if (names.empty()) return false;
+  // The library finds the names again in the joined text: a NUL would end
+  // that text early and " ;" would split a name in two, and either would
+  // make it hand back an array of another length than the list.
+  for (const std::string& name : names)
+    if (name.find('\0') != std::string::npos || name.find(" ;") != std::string::npos)
+      throw TException("A server file name may not hold a NUL byte or \" ;\".");
   std::string joined = RecordText::JoinEscaped(names, " ;", false);
+  const int32_t count = NamesInJoinedText(joined);
   char error[kErrorSize] = {};
-  char** array = nullptr;
-  if (!ReadSvrFiles_(joined.c_str(), &array, error)) ThrowError(error);
-  // The array goes back through its own entry, with the number of names.
-  struct ArrayRelease {
-    FreeArrayFn release;
-    char** array;
-    int32_t count;
-    ~ArrayRelease() {
-      if (array) release(array, count);
-    }
-  } guard{FreeArray_, array, static_cast<int32_t>(names.size())};
-  for (size_t i = 0; i < names.size(); ++i) contents.push_back(array ? ToNul(array[i]) : std::string());
+  // The array goes back through its own entry, with the number of texts it holds.
+  LibraryBuffer<char*> array([this, count](char** texts) { FreeArray_(texts, count); });
+  if (!ReadSvrFiles_(joined.c_str(), array.Out(), error)) {
+    array.Forget();
+    ThrowError(error);
+  }
+  for (int32_t i = 0; i < count; ++i) contents.push_back(array ? ToNul(array.Get()[i]) : std::string());
   return true;
 }
 

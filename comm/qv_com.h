@@ -27,6 +27,7 @@
 
 #include "core/export.h"
 #include "core/qv_string.h"
+#include "host/entry_binder.h"
 #include "platform/win32/win_types.h"
 
 class TIni;
@@ -82,7 +83,9 @@ class KST_EXPORT TQVCom {
   void InitThreadGlobalData();
   void InitThreadGlobalData(unsigned long threadId);
   // Appends one text per name to contents; false without calling the library
-  // when there are no names.
+  // when there are no names. A name holding a NUL byte or " ;" (which the
+  // library would not see as one name) is refused with a TException before
+  // anything is sent.
   bool ReadSvrFiles(std::vector<std::string>& names, std::vector<std::string>& contents);
   // "" when the library lacks the entry.
   std::string NeedRenewCert(const std::string& name);
@@ -121,11 +124,12 @@ class KST_EXPORT TQVCom {
                        const std::string& request);
   std::string CofaceExchange(int code, const std::string& first, const std::string& request, const std::string& second);
 
+  // The binding table: each slot below with its ordinal.
+  static const EntryBinder::Row<TQVCom> kEntries[27];
+
   DWORD creatingThread_ = 0;
   int32_t speed_ = -1;
-  // One address per library ordinal, in this order: 11, 13, 7, 14, 31, 21,
-  // 15, 23, 1, 2, 8, 18, 17, 30, 19, 20, 33, 5, 22, 16, 24, 25, 26, 27, 28,
-  // 29, 32.
+  // One address per library ordinal (kEntries).
   GetFileFn GetFile_ = nullptr;
   ComFn Com_ = nullptr;
   TestComFn TestCom_ = nullptr;

@@ -475,6 +475,41 @@ TEST_F(QVComTest, ReadSvrFilesAppendsOneTextPerName) {
   EXPECT_EQ(revav::Releases()[0].count, 2);
 }
 
+// A name the library would not find again in the joined text is refused
+// before anything is sent; names that only border on the separator pass.
+TEST_F(QVComTest, ReadSvrFilesRefusesNamesTheLibraryWouldSplitOtherwise) {
+  struct Case {
+    const char* name;
+    Args names;
+    bool refused;
+  } cases[] = {
+      {"NUL inside a name", {"a.txt", std::string("b\0c", 3)}, true},
+      {"separator inside a name", {"a ;b"}, true},
+      {"separator at a name's end", {"a", "b ;"}, true},
+      {"blank before, semicolon after the separator", {"a ", ";b"}, false},
+      {"lone semicolon and blank", {";", " "}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kst::ResetProcessState();
+    revav::Register();
+    TQVCom com(Library());
+    Args names = c.names, contents{"old"};
+    if (c.refused) {
+      EXPECT_EQ(ThrownText([&] { com.ReadSvrFiles(names, contents); }),
+                "A server file name may not hold a NUL byte or \" ;\".");
+      EXPECT_TRUE(revav::Calls().empty());
+      EXPECT_EQ(contents, Args{"old"});
+      continue;
+    }
+    revav::Queue(27, revav::Success({"1", "2"}));
+    EXPECT_TRUE(com.ReadSvrFiles(names, contents));
+    EXPECT_EQ(contents, (Args{"old", "1", "2"}));
+    ASSERT_EQ(revav::Releases().size(), 1u);
+    EXPECT_EQ(revav::Releases()[0].count, 2);
+  }
+}
+
 TEST_F(QVComTest, NeedRenewCertReadsTheResultBuffer) {
   TQVCom com(Library());
   revav::Queue(30, revav::Success({"RENEW"}));

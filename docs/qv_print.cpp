@@ -25,7 +25,7 @@ const bool registered = kst::RegisterReset("QVPrint entries", [] {
 }  // namespace
 
 void BindLibrary(HMODULE library) {
-  previewEntry = reinterpret_cast<PreviewEntry>(reinterpret_cast<void (*)()>(GetProcAddress(library, "Preview")));
+  previewEntry = kst::libraries::EntryAs<PreviewEntry>(GetProcAddress(library, "Preview"));
   setupEntry = GetProcAddress(library, "Setup");
   if (!previewEntry || !setupEntry) throw TException("QVMF105");
 }

@@ -2,10 +2,10 @@
 // package it has read, with names the bank itself would write (ASCII), must
 // write back and read again to as many records.
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "client/zovuz/bank_xml.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!first.ok || !AsciiNames(first.package)) return 0;
   const int code_page = first.encoding == "BIG5" ? 950 : 936;
   const ReadResult again = ReadPackage(WritePackage(first.package, code_page));
-  if (!again.ok || again.package.size() != first.package.size()) std::abort();
+  FUZZ_CHECK(again.ok && again.package.size() == first.package.size());
   return 0;
 }

@@ -3,12 +3,12 @@
 // code pages. Every reader, handler and COM string must be released on
 // every path.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "client/kv/kv.h"
 #include "client/txr/txr.h"
 #include "comm/zovuz_sax_parser.h"
+#include "fuzz/fuzz_support.h"
 #include "host/kv.h"
 #include "host/library_binding.h"
 #include "platform/com/bstr.h"
@@ -22,6 +22,8 @@ bool SetUp() {
   KV::Instance(LoadLibraryA("kv.dll"));
   // A failed read is logged; the fuzzer writes no log.
   kst_client::kv::Data().SetRecordField("SYS:BASE:LOGCFG", "LOGPATH", "");
+  // The character set is chosen per input, so no catalogue is read.
+  kst_client::txr::SetCharset(936);
   kst_client::txr::Register();
   EasyCom::LoadTxr("txr.dll");
   CoInitialize(nullptr);
@@ -40,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QVIniPlus reply;
     ZOVUZSaxParser::Unmarshal(text, reply);
   }
-  if (kst::com::LiveBstrCount() != strings || kst::com::LiveObjects() != 0) std::abort();
+  FUZZ_CHECK(kst::com::LiveBstrCount() == strings && kst::com::LiveObjects() == 0);
   return 0;
 }

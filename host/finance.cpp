@@ -11,6 +11,8 @@
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
 #include "host/common_module_calls.h"
+#include "host/entry_binder.h"
+#include "host/library_buffer.h"
 #include "host/log.h"
 #include "host/sys_info.h"
 #include "host/vu_divod.h"
@@ -59,50 +61,47 @@ class SecretText {
 };
 
 // A text the finance library handed out by entry 6 or 7, given back through
-// its entry 5 on every path. Without entry 5 the buffer stays the library's:
-// better a leak than a call through a null entry.
-class FinanceBuffer {
- public:
-  FinanceBuffer(TFinance::FreeBufferFn release, std::string location)
-      : release_(release), location_(std::move(location)) {}
-  ~FinanceBuffer() { Reset(); }
-  FinanceBuffer(const FinanceBuffer&) = delete;
-  FinanceBuffer& operator=(const FinanceBuffer&) = delete;
-
-  char** Address() {
-    Reset();
-    return &data_;
-  }
-  std::string Text() const { return data_ ? std::string(data_) : std::string(); }
-
- private:
-  void Reset() {
-    if (!data_) return;
-    if (release_) {
-      release_(data_);
+// its entry 5. Without entry 5 the buffer stays the library's (better a leak
+// than a call through a null entry), and the log says so.
+LibraryBuffer<char> FinanceBuffer(TFinance::FreeBufferFn release, const std::string& location) {
+  return LibraryBuffer<char>([release, location](char* data) {
+    if (release) {
+      release(data);
     } else {
-      Log::Error("Tally.Dll has no entry 5: a read buffer is not released", location_);
+      Log::Error("Tally.Dll has no entry 5: a read buffer is not released", location);
     }
-    data_ = nullptr;
-  }
-
-  TFinance::FreeBufferFn release_;
-  std::string location_;
-  char* data_ = nullptr;
-};
+  });
+}
 
 // The library's message, never read past its buffer.
 std::string ErrorText(const char* error) { return std::string(error, strnlen(error, TFinance::kErrorSize)); }
 
-template <class F>
-void BindOrdinal(HMODULE handle, int ordinal, F& slot) {
-  slot = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(handle, MAKEINTRESOURCEA(ordinal))));
-}
+using EntryBinder::ByName;
+using EntryBinder::ByOrdinal;
+using EntryBinder::kOptional;
 
-template <class F>
-void BindName(HMODULE handle, const char* name, F& slot) {
-  slot = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(handle, name)));
-}
+constexpr EntryBinder::Row<TFinance> kFinanceEntries[] = {
+    ByOrdinal<&TFinance::pInit>(1),
+    ByOrdinal<&TFinance::pEntry4>(4),
+    ByOrdinal<&TFinance::pFreeBuffer>(5, kOptional),
+    ByOrdinal<&TFinance::pEntry3>(3),
+    ByOrdinal<&TFinance::pEntry2>(2),
+    ByOrdinal<&TFinance::pReadFile>(6),
+    ByOrdinal<&TFinance::pReadBefFile>(7),
+    ByOrdinal<&TFinance::pSaveFile>(8),
+    ByOrdinal<&TFinance::pGetKeyData>(12),
+    ByOrdinal<&TFinance::pEntry9>(9),
+    ByOrdinal<&TFinance::pGetHeadFld>(13),
+    ByOrdinal<&TFinance::pEntry14>(14),
+};
+
+constexpr EntryBinder::Row<TFinance> kSpreadsheetEntries[] = {
+    ByName<&TFinance::pExcelSave>("Save"),
+    ByName<&TFinance::pExcelLoad>("Load", kOptional),
+    ByName<&TFinance::pSaveExcelFile>("SaveExcelFile"),
+    ByName<&TFinance::pLoadExcelFile>("LoadExcelFile", kOptional),
+    ByName<&TFinance::pExcelInitDll>("InitDll"),
+};
 
 // "FinVersion" times ten; a huge setting saturates instead of overflowing.
 int VersionTimesTen(const std::string& text) {
@@ -119,30 +118,8 @@ TFinance::TFinance(HMODULE financeHandle, HMODULE excelHandle, const std::string
   const std::string version = RecordText::GetMapValue(settings, "FinVersion");
   if (!version.empty()) readVersion = writeVersion = VersionTimesTen(version);
 
-  BindOrdinal(financeHandle, 1, pInit);
-  BindOrdinal(financeHandle, 4, pEntry4);
-  BindOrdinal(financeHandle, 5, pFreeBuffer);
-  BindOrdinal(financeHandle, 3, pEntry3);
-  BindOrdinal(financeHandle, 2, pEntry2);
-  BindOrdinal(financeHandle, 6, pReadFile);
-  BindOrdinal(financeHandle, 7, pReadBefFile);
-  BindOrdinal(financeHandle, 8, pSaveFile);
-  BindOrdinal(financeHandle, 12, pGetKeyData);
-  BindOrdinal(financeHandle, 9, pEntry9);
-  BindOrdinal(financeHandle, 13, pGetHeadFld);
-  BindOrdinal(financeHandle, 14, pEntry14);
-  if (!pInit || !pEntry4 || !pEntry3 || !pEntry2 || !pReadFile || !pReadBefFile || !pSaveFile || !pGetKeyData ||
-      !pEntry9 || !pGetHeadFld || !pEntry14)
-    throw TException("QVMF116");
-
-  if (excelHandle) {
-    BindName(excelHandle, "Save", pExcelSave);
-    BindName(excelHandle, "Load", pExcelLoad);
-    BindName(excelHandle, "SaveExcelFile", pSaveExcelFile);
-    BindName(excelHandle, "LoadExcelFile", pLoadExcelFile);
-    BindName(excelHandle, "InitDll", pExcelInitDll);
-    if (!pExcelSave || !pSaveExcelFile || !pExcelInitDll) throw TException("QVMF117");
-  }
+  if (EntryBinder::Bind(financeHandle, *this, kFinanceEntries)) throw TException("QVMF116");
+  if (excelHandle && EntryBinder::Bind(excelHandle, *this, kSpreadsheetEntries)) throw TException("QVMF117");
 
   pInit();
 }
@@ -191,12 +168,12 @@ bool TFinance::ReadFileData(const QVString& path, const QVString& key, QVPropert
     }
     content = text;  // the library keeps its text; a copy is all we hold
   } else {
-    FinanceBuffer buffer(pFreeBuffer, "TFinance::ReadFileData(" + path + ")");
+    LibraryBuffer<char> buffer = FinanceBuffer(pFreeBuffer, "TFinance::ReadFileData(" + path + ")");
     char err[kErrorSize] = {};
-    bool read = pReadFile(path.c_str(), buffer.Address(), key.c_str(), err, "000", "", readVersion);
+    bool read = pReadFile(path.c_str(), buffer.Out(), key.c_str(), err, "000", "", readVersion);
     if (!read) {
       error = ErrorText(err);
-      if (ext == "BEF") read = pReadBefFile(path.c_str(), buffer.Address());
+      if (ext == "BEF") read = pReadBefFile(path.c_str(), buffer.Out());
       if (read) error.clear();
     }
     if (!read) return false;
@@ -252,19 +229,22 @@ QVString TFinance::GetKey(const QVString& path, const QVString& owner) {
     return key;
   }
 
-  // Older files hold the key enciphered for the user's private key.
-  std::uint8_t* out = nullptr;
+  // Older files hold the key enciphered for the user's private key. A key
+  // came back exactly when the library set the out pointer: its answer does
+  // not decide (a library may hand out the key and still answer 0).
+  LibraryBuffer<std::uint8_t> out(g_VUDivod ? g_VUDivod->pFreeBuffer : nullptr);
   std::int32_t outLength = 0;
-  bool deciphered = false;
   try {
     if (g_VUDivod && g_VUDivod->pPrivateKeyDecrypt)
-      deciphered = g_VUDivod->pPrivateKeyDecrypt(reinterpret_cast<const std::uint8_t*>(material.bytes), length, &out,
-                                                 &outLength) != 0;
+      g_VUDivod->pPrivateKeyDecrypt(reinterpret_cast<const std::uint8_t*>(material.bytes), length, out.Out(),
+                                    &outLength);
   } catch (const TException& e) {
     Log::Error(e.Message, location);
   }
-  if (deciphered && out) key.assign(reinterpret_cast<const char*>(out), std::max<std::int32_t>(outLength, 0));
-  if (out) g_VUDivod->pFreeBuffer(out);
-  if (!deciphered || !out) Log::Error("g_VUDivod->pPrivateKeyDecrypt failed", location);
+  if (!out) {
+    Log::Error("g_VUDivod->pPrivateKeyDecrypt failed", location);
+    return key;
+  }
+  key = out.Copy(outLength);
   return key;
 }

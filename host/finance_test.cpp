@@ -352,20 +352,50 @@ TEST_F(FinanceTest, WithoutAKeyTheUserIsAskedForThePassword) {
   EXPECT_NE(Log().find("[ERROR][TFinance::LoadFromFile(" + path + ")]\n"), std::string::npos);
 }
 
+// The stand-in's own deciphering entry, wrapped to answer otherwise.
+TVUDivod::PrivateKeyDecryptFn g_decrypt = nullptr;
+std::uint8_t DecryptAnsweringZero(const std::uint8_t* in, std::int32_t n, std::uint8_t** out, std::int32_t* length) {
+  g_decrypt(in, n, out, length);
+  return 0;
+}
+std::uint8_t SuccessWithoutKey(const std::uint8_t*, std::int32_t, std::uint8_t**, std::int32_t*) { return 1; }
+
 TEST_F(FinanceTest, KeyOfOlderFilesIsDecipheredWithThePrivateKey) {
   kst_client::vudivod::Register();
   g_VUDivod = new TVUDivod(LoadLibraryA("VUDivod.Dll"), "Quovan");
+  g_decrypt = g_VUDivod->pPrivateKeyDecrypt;
   auto finance = Make();
   const std::string path =
       Write("old.epam", Rows(1), "file-key", kIcNo, "020", kst_client::vudivod::EncryptForUser("file-key"));
-  EXPECT_EQ(finance->GetKey(path, ""), "file-key");
-  EXPECT_EQ(kst_client::vudivod::OutstandingBuffers(), 0);
+  // What decides is whether the library handed out a key, not its answer.
+  struct Case {
+    const char* name;
+    TVUDivod::PrivateKeyDecryptFn entry;
+    bool fails;
+    const char* key;
+  } cases[] = {
+      {"deciphered", g_decrypt, false, "file-key"},
+      {"key handed out with the answer 0", &DecryptAnsweringZero, false, "file-key"},
+      {"success without a key", &SuccessWithoutKey, false, ""},
+      {"refused", g_decrypt, true, ""},
+  };
+  const std::string failed = "[ERROR][TFinance::GetKey(" + path + ")]g_VUDivod->pPrivateKeyDecrypt failed";
+  auto failures = [&] {
+    const std::string log = Log();
+    int n = 0;
+    for (size_t at = log.find(failed); at != std::string::npos; at = log.find(failed, at + 1)) ++n;
+    return n;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = failures();
+    g_VUDivod->pPrivateKeyDecrypt = c.entry;
+    if (c.fails) kst_client::vudivod::FailEntry(16);
+    EXPECT_EQ(finance->GetKey(path, kIcNo), c.key);
+    EXPECT_EQ(kst_client::vudivod::OutstandingBuffers(), 0);
+    EXPECT_EQ(failures() - before, std::string(c.key).empty() ? 1 : 0);
+  }
   EXPECT_NE(Log().find("pGetHeadFld returned file version:020"), std::string::npos);
-
-  kst_client::vudivod::FailEntry(16);
-  EXPECT_EQ(finance->GetKey(path, kIcNo), "");
-  EXPECT_NE(Log().find("[ERROR][TFinance::GetKey(" + path + ")]g_VUDivod->pPrivateKeyDecrypt failed"),
-            std::string::npos);
   EXPECT_EQ(Log().find("file-key"), std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 #include "host/kv.h"
 
 #include "core/t_exception.h"
+#include "host/entry_binder.h"
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/threads.h"
@@ -31,10 +32,38 @@ constexpr std::pair<int, int> kBoundRanges[] = {{1, 7},     {110, 113}, {120, 12
                                                 {150, 153}, {160, 163}, {170, 173}, {200, 206}, {210, 216},
                                                 {220, 228}, {230, 238}, {300, 312}, {350, 361}};
 
-template <class F>
-void Bind(F& slot, const std::map<int, FARPROC>& slots, int ordinal) {
-  slot = reinterpret_cast<F>(reinterpret_cast<void (*)()>(slots.at(ordinal)));
-}
+using EntryBinder::ByOrdinal;
+using EntryBinder::kOptional;
+
+// The entries the module calls, in typed slots; the ranges above say which
+// ordinals must be there at all.
+constexpr EntryBinder::Row<KV> kCalledEntries[] = {
+    ByOrdinal<&KV::pRelease>(3),
+    ByOrdinal<&KV::pCallModule>(5, kOptional),
+    ByOrdinal<&KV::pFreeReply>(6, kOptional),
+    ByOrdinal<&KV::pGetBool>(110),
+    ByOrdinal<&KV::pGetInt>(120),
+    ByOrdinal<&KV::pSetInt>(121),
+    ByOrdinal<&KV::pGetString>(160),
+    ByOrdinal<&KV::pGetHandle>(170),
+    ByOrdinal<&KV::pSetHandle>(171),
+    ByOrdinal<&KV::pHasHandle>(172),
+    ByOrdinal<&KV::pRemoveHandle>(173),
+    ByOrdinal<&KV::pGetItemField>(204),
+    ByOrdinal<&KV::pGetList>(210),
+    ByOrdinal<&KV::pSetList>(211),
+    ByOrdinal<&KV::pGetRecords>(220),
+    ByOrdinal<&KV::pGetIni>(300),
+    ByOrdinal<&KV::pSetIni>(301),
+    ByOrdinal<&KV::pGetIniSection>(306),
+    ByOrdinal<&KV::pGetIniValue>(308),
+    ByOrdinal<&KV::pGetIniKey>(309),
+    ByOrdinal<&KV::pGetChildren>(311),
+    ByOrdinal<&KV::pGetText>(350),
+    ByOrdinal<&KV::pSetText>(351),
+    ByOrdinal<&KV::pGetIniPlusSection>(355),
+    ByOrdinal<&KV::pSetIniPlusSection>(356),
+};
 
 }  // namespace
 
@@ -65,31 +94,7 @@ KV::KV(HMODULE handle) : m_Handle(handle) {
     if (m_OwnsLibrary) FreeLibrary(m_Handle);
     throw TException("QVFR039");
   }
-  Bind(pRelease, m_Slots, 3);
-  Bind(pCallModule, m_Slots, 5);
-  Bind(pFreeReply, m_Slots, 6);
-  Bind(pGetBool, m_Slots, 110);
-  Bind(pGetInt, m_Slots, 120);
-  Bind(pSetInt, m_Slots, 121);
-  Bind(pGetString, m_Slots, 160);
-  Bind(pGetHandle, m_Slots, 170);
-  Bind(pSetHandle, m_Slots, 171);
-  Bind(pHasHandle, m_Slots, 172);
-  Bind(pRemoveHandle, m_Slots, 173);
-  Bind(pGetItemField, m_Slots, 204);
-  Bind(pGetList, m_Slots, 210);
-  Bind(pSetList, m_Slots, 211);
-  Bind(pGetRecords, m_Slots, 220);
-  Bind(pGetIni, m_Slots, 300);
-  Bind(pSetIni, m_Slots, 301);
-  Bind(pGetIniSection, m_Slots, 306);
-  Bind(pGetIniValue, m_Slots, 308);
-  Bind(pGetIniKey, m_Slots, 309);
-  Bind(pGetChildren, m_Slots, 311);
-  Bind(pGetText, m_Slots, 350);
-  Bind(pSetText, m_Slots, 351);
-  Bind(pGetIniPlusSection, m_Slots, 355);
-  Bind(pSetIniPlusSection, m_Slots, 356);
+  EntryBinder::Bind(handle, *this, kCalledEntries);  // all present: the ranges are complete
   m_ThreadId = GetCurrentThreadId();
 }
 

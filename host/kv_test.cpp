@@ -55,8 +55,8 @@ TEST(KVBinding, NeverOwnsTheHostsLibrary) {
   {
     KV own(handle);
     EXPECT_NE(own.pRelease, nullptr);
-    EXPECT_EQ(own.pCallModule, reinterpret_cast<KV::CallModuleFn>(
-                                   reinterpret_cast<void (*)()>(GetProcAddress(handle, MAKEINTRESOURCEA(5)))));
+    EXPECT_EQ(own.pCallModule,
+              kst::libraries::EntryAs<KV::CallModuleFn>(GetProcAddress(handle, MAKEINTRESOURCEA(5))));
   }
   EXPECT_EQ(kst::libraries::ReferenceCount("kv.dll"), 1);
 }

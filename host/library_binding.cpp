@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/t_exception.h"
+#include "host/entry_binder.h"
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 
@@ -12,7 +13,7 @@ namespace EasyCom {
 namespace {
 
 struct Tables {
-  std::map<std::string, FARPROC> entry_points;
+  EntryTable entry_points;
   std::map<std::string, HMODULE> modules;
   std::array<char, kErrorTextSize> error_text{};
 };
@@ -24,67 +25,72 @@ Tables& State() {
 
 const bool registered = kst::RegisterReset("easycom", [] { State() = Tables{}; });
 
-struct SdkEntry {
-  const char* name;
-  int ordinal;
+using Row = EntryBinder::Row<EntryTable>;
+using EntryBinder::ByName;
+using EntryBinder::ByOrdinal;
+using EntryBinder::kRequired;
+
+// The SDK's entries by ordinal, each under its table name.
+constexpr Row kSdkEntries[] = {
+    ByOrdinal<&EntryTable::SDKInit>(1, kRequired, "SDKInit"),
+    ByOrdinal<&EntryTable::SDKLogin>(100, kRequired, "SDKLogin"),
+    ByOrdinal<&EntryTable::SDKLogout>(110, kRequired, "SDKLogout"),
+    ByOrdinal<&EntryTable::SDKGetAccInfo>(200, kRequired, "SDKGetAccInfo"),
+    ByOrdinal<&EntryTable::SDKGetAccInfoA>(201, kRequired, "SDKGetAccInfoA"),
+    ByOrdinal<&EntryTable::SDKGetTransInfo>(210, kRequired, "SDKGetTransInfo"),
+    ByOrdinal<&EntryTable::SDKGetTransInfoA>(211, kRequired, "SDKGetTransInfoA"),
+    ByOrdinal<&EntryTable::SDKListMode>(220, kRequired, "SDKListMode"),
+    ByOrdinal<&EntryTable::SDKListAccount>(230, kRequired, "SDKListAccount"),
+    ByOrdinal<&EntryTable::SDKPayment>(300, kRequired, "SDKPayment"),
+    ByOrdinal<&EntryTable::SDKDirectPayment>(310, kRequired, "SDKDirectPayment"),
+    ByOrdinal<&EntryTable::SDKDirectGroupPayment>(320, kRequired, "SDKDirectGroupPayment"),
+    ByOrdinal<&EntryTable::SDKGetPaymentInfo>(330, kRequired, "SDKGetPaymentInfo"),
+    ByOrdinal<&EntryTable::SDKQueryAgentList>(400, kRequired, "SDKQueryAgentList"),
+    ByOrdinal<&EntryTable::SDKAgentRequest>(410, kRequired, "SDKAgentRequest"),
+    ByOrdinal<&EntryTable::SDKGetAgentInfo>(420, kRequired, "SDKGetAgentInfo"),
+    ByOrdinal<&EntryTable::SDKGetAgentDetail>(430, kRequired, "SDKGetAgentDetail"),
+    ByOrdinal<&EntryTable::SDKCreditApply>(500, kRequired, "SDKCreditApply"),
+    ByOrdinal<&EntryTable::SDKCreditCancel>(510, kRequired, "SDKCreditCancel"),
+    ByOrdinal<&EntryTable::SDKCreditAuth>(520, kRequired, "SDKCreditAuth"),
+    ByOrdinal<&EntryTable::SDKCreditQuery>(530, kRequired, "SDKCreditQuery"),
+    ByOrdinal<&EntryTable::SDKCreditBnfQuery>(540, kRequired, "SDKCreditBnfQuery"),
+    ByOrdinal<&EntryTable::SDKCreditQueryCancel>(550, kRequired, "SDKCreditQueryCancel"),
+    ByOrdinal<&EntryTable::SDKCreditQueryAuth>(560, kRequired, "SDKCreditQueryAuth"),
+    ByOrdinal<&EntryTable::SDKGetOrderStatus>(600, kRequired, "SDKGetOrderStatus"),
+    ByOrdinal<&EntryTable::SDKGetNewNotice>(1000, kRequired, "SDKGetNewNotice"),
+    ByOrdinal<&EntryTable::SDKVerifySignature>(1100, kRequired, "SDKVerifySignature"),
+    ByOrdinal<&EntryTable::SDKGetSysInfo>(1200, kRequired, "SDKGetSysInfo"),
+    ByOrdinal<&EntryTable::SDKSetAlive>(1300, kRequired, "SDKSetAlive"),
+    ByOrdinal<&EntryTable::SDKSetConfig>(1400, kRequired, "SDKSetConfig"),
+    ByOrdinal<&EntryTable::SDKFreeBuffer>(2000, kRequired, "SDKFreeBuffer"),
+    ByOrdinal<&EntryTable::SDKXmlComm>(3000, kRequired, "SDKXmlComm"),
 };
 
-constexpr SdkEntry kSdkEntries[] = {
-    {"SDKInit", 1},
-    {"SDKLogin", 100},
-    {"SDKLogout", 110},
-    {"SDKGetAccInfo", 200},
-    {"SDKGetAccInfoA", 201},
-    {"SDKGetTransInfo", 210},
-    {"SDKGetTransInfoA", 211},
-    {"SDKListMode", 220},
-    {"SDKListAccount", 230},
-    {"SDKPayment", 300},
-    {"SDKDirectPayment", 310},
-    {"SDKDirectGroupPayment", 320},
-    {"SDKGetPaymentInfo", 330},
-    {"SDKQueryAgentList", 400},
-    {"SDKAgentRequest", 410},
-    {"SDKGetAgentInfo", 420},
-    {"SDKGetAgentDetail", 430},
-    {"SDKCreditApply", 500},
-    {"SDKCreditCancel", 510},
-    {"SDKCreditAuth", 520},
-    {"SDKCreditQuery", 530},
-    {"SDKCreditBnfQuery", 540},
-    {"SDKCreditQueryCancel", 550},
-    {"SDKCreditQueryAuth", 560},
-    {"SDKGetOrderStatus", 600},
-    {"SDKGetNewNotice", 1000},
-    {"SDKVerifySignature", 1100},
-    {"SDKGetSysInfo", 1200},
-    {"SDKSetAlive", 1300},
-    {"SDKSetConfig", 1400},
-    {"SDKFreeBuffer", 2000},
-    {"SDKXmlComm", 3000},
+// The language library's entries by export name; the table knows each as
+// "TXR" + that name.
+constexpr Row kTxrEntries[] = {
+    ByName<&EntryTable::TXRFreeBuffer>("FreeBuffer"),
+    ByName<&EntryTable::TXRUnLoad>("UnLoad"),
+    ByName<&EntryTable::TXRGetCurrentCharset>("GetCurrentCharset"),
+    ByName<&EntryTable::TXRGetLanguageName>("GetLanguageName"),
+    ByName<&EntryTable::TXRGetSupportedLanguages>("GetSupportedLanguages"),
+    ByName<&EntryTable::TXRSetCurrentLanguage>("SetCurrentLanguage"),
+    ByName<&EntryTable::TXRGetVCLString>("GetVCLString"),
+    ByName<&EntryTable::TXRGetString>("GetString"),
+    ByName<&EntryTable::TXRGetMappedString>("GetMappedString"),
+    ByName<&EntryTable::TXRUpdateResourceDB>("UpdateResourceDB"),
+    ByName<&EntryTable::TXRGB2Big5>("GB2Big5"),
+    ByName<&EntryTable::TXRBig52GB>("Big52GB"),
+    ByName<&EntryTable::TXRInit>("Init"),
+    ByName<&EntryTable::TXRGetFieldTransformDef>("GetFieldTransformDef"),
+    ByName<&EntryTable::TXRGetFieldDef>("GetFieldDef"),
+    ByName<&EntryTable::TXRGetInterfaceDef>("GetInterfaceDef"),
+    ByName<&EntryTable::TXRGetRequestDef>("GetRequestDef"),
+    ByName<&EntryTable::TXRGetInterfaceFieldDef>("GetInterfaceFieldDef"),
+    ByName<&EntryTable::TXRGetRequestInterfaceDef>("GetRequestInterfaceDef"),
 };
 
-constexpr const char* kTxrEntries[] = {
-    "FreeBuffer",
-    "UnLoad",
-    "GetCurrentCharset",
-    "GetLanguageName",
-    "GetSupportedLanguages",
-    "SetCurrentLanguage",
-    "GetVCLString",
-    "GetString",
-    "GetMappedString",
-    "UpdateResourceDB",
-    "GB2Big5",
-    "Big52GB",
-    "Init",
-    "GetFieldTransformDef",
-    "GetFieldDef",
-    "GetInterfaceDef",
-    "GetRequestDef",
-    "GetInterfaceFieldDef",
-    "GetRequestInterfaceDef",
-};
+constexpr std::string_view kTxrKey = "TXR";
 
 // A missing entry: the library being bound is not in Modules yet, so it is
 // released here as well as everything UnloadAll releases.
@@ -102,8 +108,22 @@ HMODULE LoadByPath(const std::string& file_name, const char* key) {
 
 }  // namespace
 
-std::map<std::string, FARPROC>& EntryPoints() { return State().entry_points; }
+EntryTable& EntryPoints() { return State().entry_points; }
 std::map<std::string, HMODULE>& Modules() { return State().modules; }
+
+FARPROC Find(std::string_view name) {
+  if (name.starts_with(kTxrKey)) return EntryBinder::Find<EntryTable>(EntryPoints(), kTxrEntries, name.substr(3));
+  return EntryBinder::Find<EntryTable>(EntryPoints(), kSdkEntries, name);
+}
+
+int BoundEntries() {
+  int count = 0;
+  for (const Row& row : kSdkEntries) count += row.load(EntryPoints()) != nullptr;
+  for (const Row& row : kTxrEntries) count += row.load(EntryPoints()) != nullptr;
+  return count;
+}
+
+void ClearEntryPoints() { EntryPoints() = EntryTable{}; }
 
 char* ErrorText() { return State().error_text.data(); }
 void ClearErrorText() { State().error_text.fill('\0'); }
@@ -123,11 +143,8 @@ std::string LibraryPath(const std::string& file_name) {
 
 int LoadTxr(const std::string& file_name) {
   HMODULE library = LoadByPath(file_name, "TXR");
-  for (const char* name : kTxrEntries) {
-    FARPROC entry = GetProcAddress(library, name);
-    if (!entry) FailBinding(library, name, "TXR");
-    EntryPoints()[std::string("TXR") + name] = entry;
-  }
+  if (const Row* missing = EntryBinder::Bind(library, EntryPoints(), kTxrEntries))
+    FailBinding(library, missing->name, "TXR");
   Modules()["TXR"] = library;
   ClearErrorText();
   return 0;
@@ -136,7 +153,7 @@ int LoadTxr(const std::string& file_name) {
 int UnloadAll() {
   for (auto& [key, library] : Modules()) FreeLibrary(library);
   Modules().clear();
-  EntryPoints().clear();
+  ClearEntryPoints();
   return 0;
 }
 
@@ -146,11 +163,8 @@ namespace InitDll {
 
 int LoadSdk(const std::string& file_name) {
   HMODULE library = EasyCom::LoadByPath(file_name, "SDK");
-  for (const auto& entry : EasyCom::kSdkEntries) {
-    FARPROC address = GetProcAddress(library, MAKEINTRESOURCEA(entry.ordinal));
-    if (!address) EasyCom::FailBinding(library, entry.name + 3, "SDK");  // the name without "SDK"
-    EasyCom::EntryPoints()[entry.name] = address;
-  }
+  if (const auto* missing = EntryBinder::Bind(library, EasyCom::EntryPoints(), EasyCom::kSdkEntries))
+    EasyCom::FailBinding(library, missing->name + 3, "SDK");  // the name without "SDK"
   EasyCom::Modules()["SDK"] = library;
   EasyCom::ClearErrorText();
   return 0;

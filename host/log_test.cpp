@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Log::SymEncryptEntry StandInEntry() {
-  return reinterpret_cast<Log::SymEncryptEntry>(GetProcAddress(LoadLibraryA("VUDivod.Dll"), MAKEINTRESOURCEA(21)));
+  return kst::libraries::EntryAs<Log::SymEncryptEntry>(GetProcAddress(LoadLibraryA("VUDivod.Dll"), MAKEINTRESOURCEA(21)));
 }
 Log::SymEncryptEntry NoEntry() { return nullptr; }
 

@@ -5,6 +5,7 @@
 #include "core/t_ini.h"
 #include "core/t_ini_plus.h"
 #include "host/kv.h"
+#include "host/library_buffer.h"
 
 namespace SysCommand {
 namespace {
@@ -33,35 +34,17 @@ void Check(int result, ErrorText& error) {
   if (result == -1) throw TException(error.Message());
 }
 
-// A buffer of the library, given back through its release entry on every
-// path, also when it came with length 0.
-class KvBuffer {
- public:
-  explicit KvBuffer(KV& kv) : kv_(kv) {}
-  ~KvBuffer() { kv_.pRelease(data_); }
-  KvBuffer(const KvBuffer&) = delete;
-  KvBuffer& operator=(const KvBuffer&) = delete;
-
-  char** Data() { return &data_; }
-  int* Length() { return &length_; }
-  std::string Text() const {
-    return data_ && length_ > 0 ? std::string(data_, static_cast<size_t>(length_)) : std::string();
-  }
-
- private:
-  KV& kv_;
-  char* data_ = nullptr;
-  int length_ = 0;
-};
-
 // Runs one text-returning entry: call(kv, buffer, length, error) -> result.
+// The buffer goes back through the release entry on every path, also when it
+// came with length 0.
 template <class Call>
 std::string ReadText(Call call) {
   KV& kv = Bound();
-  KvBuffer buffer(kv);
+  LibraryBuffer<char> buffer(kv.pRelease);
+  int length = 0;
   ErrorText error;
-  Check(call(kv, buffer.Data(), buffer.Length(), error.text), error);
-  return buffer.Text();
+  Check(call(kv, buffer.Out(), &length, error.text), error);
+  return buffer.Copy(length);
 }
 
 template <class Call>

@@ -154,6 +154,28 @@ TEST_F(SysPropertyTest, LoadStoresElevenTablesInOrderAndExpandsTheHierarchies) {
   EXPECT_EQ(props.GetLC("S").at(0).at("K"), "v");
 }
 
+TEST_F(SysPropertyTest, HostExpandHoldsEachNeededHierarchyThatHasLeaves) {
+  WriteAllProps("v");
+  struct Case {
+    const char* name;
+    std::string codes;  // the LOGRTTYP hierarchy in the host parameters
+    std::string stored;  // its section in the expansion, "" = none
+  } cases[] = {
+      {"no codes: no section", "", ""},
+      {"exactly one leaf is stored", "[LOGRTTYP]\r\n1=Only\r\n", "[LOGRTTYP]\r\n1=Only\r\n"},
+      {"one branch with one leaf", "[LOGRTTYP]\r\n1=Branch\r\n[LOGRTTYP.1]\r\n11=Leaf\r\n",
+       "[LOGRTTYP]\r\n11=Leaf\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteProp("hostparam.ini", "[S]\r\nK=v\r\n[LOUSDPPS]\r\n01=Trade\r\n" + c.codes);
+    ASSERT_TRUE(props.LoadWithKey());
+    TIni expand;
+    props.GetHostExpand(expand);
+    EXPECT_EQ(expand.ToString(), c.stored + "[LOUSDPPS]\r\n01=Trade\r\n");
+  }
+}
+
 TEST_F(SysPropertyTest, LoadConvertsEachTableOnlyUnderItsCodePages) {
   const std::string gb = GBK("广州");
   const std::string big5 = BIG5("廣州");

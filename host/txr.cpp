@@ -2,45 +2,24 @@
 
 #include <cstdint>
 
+#include "core/t_exception.h"
 #include "host/library_binding.h"
+#include "host/library_buffer.h"
 
 namespace TXR {
 namespace {
 
-using FreeBufferFn = void (*)(void* buffer);
-using GetCurrentCharsetFn = int (*)(std::int32_t* charset);
-using GetVCLStringFn = int (*)(const char* module, int module_length, int charset, const char* class_name,
-                               int class_length, char** buffer, int* length);
-using GetStringFn = int (*)(const char* text, int length, int charset, int one, unsigned char flag, char** buffer,
-                            int* result_length);
-using GetMappedStringFn = int (*)(const char* text, int length, int charset, char** buffer, int* result_length);
-using ConvertFn = int (*)(const char* text, int length, char** buffer);
-
+// An entry of the bound table; a null slot is an entry the module cannot call.
 template <class F>
-F Fetch(const char* name) {
-  F entry = EasyCom::Entry<F>(std::string("TXR") + name);
-  if (!entry) throw TException(std::string("Get function address failed for ") + name + " in TXR.");
-  return entry;
+F Fetch(F slot, const char* name) {
+  if (!slot) throw TException(std::string("Get function address failed for ") + name + " in TXR.");
+  return slot;
 }
 
-// Gives a library buffer back through FreeBuffer on every path.
-class LibraryBuffer {
- public:
-  explicit LibraryBuffer(FreeBufferFn release) : release_(release) {}
-  ~LibraryBuffer() {
-    if (data_) release_(data_);
-  }
-  LibraryBuffer(const LibraryBuffer&) = delete;
-  LibraryBuffer& operator=(const LibraryBuffer&) = delete;
+const EasyCom::EntryTable& Entries() { return EasyCom::EntryPoints(); }
 
-  char** Address() { return &data_; }
-  const char* Data() const { return data_; }
-  std::string Copy(int length) const { return data_ && length > 0 ? std::string(data_, length) : std::string(); }
-
- private:
-  FreeBufferFn release_;
-  char* data_ = nullptr;
-};
+// A buffer of the language library, given back through its FreeBuffer.
+LibraryBuffer<char> Buffer() { return LibraryBuffer<char>(Fetch(Entries().TXRFreeBuffer, "FreeBuffer")); }
 
 bool IsMessageCode(const std::string& text) { return text.size() == 7 || (text.size() > 7 && text[7] == ' '); }
 
@@ -49,31 +28,31 @@ std::uint32_t ReadCount(const char* p) {
   return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-std::string Convert(const char* name, const std::string& text) {
-  ConvertFn convert = Fetch<ConvertFn>(name);
-  LibraryBuffer buffer(Fetch<FreeBufferFn>("FreeBuffer"));
-  if (convert(text.c_str(), static_cast<int>(text.size()), buffer.Address()) != 0 || !buffer.Data()) return "";
+std::string Convert(EasyCom::TxrConvertFn entry, const char* name, const std::string& text) {
+  EasyCom::TxrConvertFn convert = Fetch(entry, name);
+  LibraryBuffer<char> buffer = Buffer();
+  if (convert(text.c_str(), static_cast<int>(text.size()), buffer.Out()) != 0 || !buffer) return "";
   return buffer.Copy(static_cast<int>(text.size()));
 }
 
 }  // namespace
 
 int GetCurrentCharset() {
-  GetCurrentCharsetFn query = Fetch<GetCurrentCharsetFn>("GetCurrentCharset");
+  EasyCom::TxrGetCurrentCharsetFn query = Fetch(Entries().TXRGetCurrentCharset, "GetCurrentCharset");
   std::int32_t charset = -1;
   if (query(&charset) != 0) throw TException("Get current charset failed.");
   return charset;
 }
 
 void GetVCLString(QVIniPlus& out, const std::string& module, int charset, const std::string& className) {
-  GetVCLStringFn query = Fetch<GetVCLStringFn>("GetVCLString");
-  LibraryBuffer buffer(Fetch<FreeBufferFn>("FreeBuffer"));
+  EasyCom::TxrGetVCLStringFn query = Fetch(Entries().TXRGetVCLString, "GetVCLString");
+  LibraryBuffer<char> buffer = Buffer();
   int length = 0;
   QVIniPlus texts;
   if (query(module.c_str(), static_cast<int>(module.size()), charset, className.c_str(),
-            static_cast<int>(className.size()), buffer.Address(), &length) == 0 &&
-      length > 0 && buffer.Data()) {
-    const char* data = buffer.Data();
+            static_cast<int>(className.size()), buffer.Out(), &length) == 0 &&
+      length > 0 && buffer) {
+    const char* data = buffer.Get();
     const size_t size = static_cast<size_t>(length);
     size_t pos = 0;
     // A count is read only when its four bytes lie inside the buffer, and a
@@ -106,12 +85,12 @@ void GetVCLString(QVIniPlus& out, const std::string& module, const std::string& 
 void GetVCLStrings(QVIniPlus& out, const std::string& className) { GetVCLString(out, "Kestrum", className); }
 
 std::string GetString(const std::string& text, int charset, bool flag) {
-  GetStringFn lookup = Fetch<GetStringFn>("GetString");
-  LibraryBuffer buffer(Fetch<FreeBufferFn>("FreeBuffer"));
+  EasyCom::TxrGetStringFn lookup = Fetch(Entries().TXRGetString, "GetString");
+  LibraryBuffer<char> buffer = Buffer();
   if (!IsMessageCode(text)) return text;
   int length = 0;
-  if (lookup(text.c_str(), static_cast<int>(text.size()), charset, 1, flag ? 1 : 0, buffer.Address(), &length) != 0 ||
-      length <= 0 || !buffer.Data())
+  if (lookup(text.c_str(), static_cast<int>(text.size()), charset, 1, flag ? 1 : 0, buffer.Out(), &length) != 0 ||
+      length <= 0 || !buffer)
     return text;
   return buffer.Copy(length);
 }
@@ -119,20 +98,20 @@ std::string GetString(const std::string& text, int charset, bool flag) {
 std::string GetString(const std::string& text, bool flag) { return GetString(text, GetCurrentCharset(), flag); }
 
 std::string GetMappedString(const std::string& text, int charset) {
-  GetMappedStringFn map = Fetch<GetMappedStringFn>("GetMappedString");
-  LibraryBuffer buffer(Fetch<FreeBufferFn>("FreeBuffer"));
+  EasyCom::TxrGetMappedStringFn map = Fetch(Entries().TXRGetMappedString, "GetMappedString");
+  LibraryBuffer<char> buffer = Buffer();
   if (charset == kCodePageGBK) return text;
   int length = 0;
-  if (map(text.c_str(), static_cast<int>(text.size()), charset, buffer.Address(), &length) == 0)
+  if (map(text.c_str(), static_cast<int>(text.size()), charset, buffer.Out(), &length) == 0)
     return buffer.Copy(length);
   return charset == kCodePageBig5 ? GB2Big5(text) : text;
 }
 
 std::string GetMappedString(const std::string& text) { return GetMappedString(text, GetCurrentCharset()); }
 
-std::string GB2Big5(const std::string& text) { return Convert("GB2Big5", text); }
+std::string GB2Big5(const std::string& text) { return Convert(Entries().TXRGB2Big5, "GB2Big5", text); }
 
-std::string Big52GB(const std::string& text) { return Convert("Big52GB", text); }
+std::string Big52GB(const std::string& text) { return Convert(Entries().TXRBig52GB, "Big52GB", text); }
 
 int GetXmlCodePage() { return GetCurrentCharset() == kCodePageBig5 ? kCodePageBig5 : kCodePageGBK; }
 

@@ -55,7 +55,7 @@ TEST_F(TxrWrappers, OnlyMessageCodesReachTheLibrary) {
 }
 
 TEST_F(TxrWrappers, MissingEntryAndFailingCharsetThrow) {
-  EasyCom::EntryPoints().erase("TXRGetString");
+  EasyCom::EntryPoints().TXRGetString = nullptr;
   try {
     TXR::GetString("QVFR003", 936, false);
     FAIL();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 #include "core/base64.h"
@@ -13,6 +12,8 @@
 #include "core/t_ini.h"
 #include "core/t_ini_plus.h"
 #include "core/utility_date.h"
+#include "host/entry_binder.h"
+#include "host/library_buffer.h"
 #include "host/log.h"
 #include "host/sys_command.h"
 #include "platform/process_state.h"
@@ -75,29 +76,6 @@ std::string Setting(const char* name) {
 // The wrapper whose entries the module-wide operations use.
 const TVUDivod& Wrapper(const TVUDivod& self) { return g_VUDivod ? *g_VUDivod : self; }
 
-// A library buffer that goes back through entry 4 on every path.
-class LibraryBuffer {
- public:
-  explicit LibraryBuffer(TVUDivod::FreeBufferFn release) : release_(release) {}
-  ~LibraryBuffer() {
-    if (data_) release_(data_);
-  }
-  LibraryBuffer(const LibraryBuffer&) = delete;
-  LibraryBuffer& operator=(const LibraryBuffer&) = delete;
-
-  template <class T>
-  T** Address() {
-    return reinterpret_cast<T**>(&data_);
-  }
-  const char* Data() const { return static_cast<const char*>(data_); }
-  std::string Copy(i32 length) const { return data_ && length > 0 ? std::string(Data(), length) : std::string(); }
-  std::string Text() const { return data_ ? std::string(Data()) : std::string(); }
-
- private:
-  TVUDivod::FreeBufferFn release_;
-  void* data_ = nullptr;
-};
-
 std::string SymmetricCipher(TVUDivod::SymCipherFn entry, const std::string& text, const std::string& key,
                             const char* what) {
   if (key.empty()) return text;
@@ -108,6 +86,51 @@ std::string SymmetricCipher(TVUDivod::SymCipherFn entry, const std::string& text
   return std::string(reinterpret_cast<const char*>(out.data()), text.size());
 }
 
+using EntryBinder::ByOrdinal;
+using EntryBinder::kOptional;
+using EntryBinder::kRequired;
+
+// All 37 ordinals; 31, 35 and 36 may be missing.
+constexpr EntryBinder::Row<TVUDivod> kEntries[] = {
+    ByOrdinal<&TVUDivod::pUnused1>(1),
+    ByOrdinal<&TVUDivod::pUnused2>(2),
+    ByOrdinal<&TVUDivod::pUnused3>(3),
+    ByOrdinal<&TVUDivod::pFreeBuffer>(4),
+    ByOrdinal<&TVUDivod::pUnused6>(6),
+    ByOrdinal<&TVUDivod::pUnused8>(8),
+    ByOrdinal<&TVUDivod::pGetICNO>(9),
+    ByOrdinal<&TVUDivod::pGetCertField>(10),
+    ByOrdinal<&TVUDivod::pLoadCert>(13),
+    ByOrdinal<&TVUDivod::pCertToKeyIdInput>(14),
+    ByOrdinal<&TVUDivod::pUnused15>(15),
+    ByOrdinal<&TVUDivod::pPrivateKeyDecrypt>(16),
+    ByOrdinal<&TVUDivod::pRC4>(17),
+    ByOrdinal<&TVUDivod::pReadCert>(18),
+    ByOrdinal<&TVUDivod::pSymDecrypt>(19),
+    ByOrdinal<&TVUDivod::pDigest>(20),
+    ByOrdinal<&TVUDivod::pSymEncrypt>(21),
+    ByOrdinal<&TVUDivod::pHMAC_MD5>(22),
+    ByOrdinal<&TVUDivod::pHMAC_SHA1>(23),
+    ByOrdinal<&TVUDivod::pSign>(25),
+    ByOrdinal<&TVUDivod::pUnused26>(26),
+    ByOrdinal<&TVUDivod::pUnused27>(27),
+    ByOrdinal<&TVUDivod::pSetAppName>(28),
+    ByOrdinal<&TVUDivod::pLoadEncryptStream>(29),
+    ByOrdinal<&TVUDivod::pSaveEncryptStream>(30),
+    ByOrdinal<&TVUDivod::pInitThreadGlobalData>(31, kOptional),
+    ByOrdinal<&TVUDivod::pLoadEncryptStreamWithKey>(32),
+    ByOrdinal<&TVUDivod::pSaveEncryptStreamWithKey>(33),
+    ByOrdinal<&TVUDivod::pFileKeyFromMaterial>(34),
+    ByOrdinal<&TVUDivod::pIsNewCA>(35, kOptional),
+    ByOrdinal<&TVUDivod::pUnused36>(36, kOptional),
+    ByOrdinal<&TVUDivod::pVerifySignature>(39),
+    ByOrdinal<&TVUDivod::pPwdToKeyMaterial>(43),
+    ByOrdinal<&TVUDivod::pUnused44>(44),
+    ByOrdinal<&TVUDivod::pUnused45>(45),
+    ByOrdinal<&TVUDivod::pUnused46>(46),
+    ByOrdinal<&TVUDivod::pUnused47>(47),
+};
+
 }  // namespace
 
 TVUDivod::TVUDivod(HMODULE handle, const std::string& appName) : m_AppName(appName), m_Handle(handle) { Init(handle); }
@@ -115,66 +138,7 @@ TVUDivod::TVUDivod(HMODULE handle, const std::string& appName) : m_AppName(appNa
 TVUDivod::~TVUDivod() = default;
 
 void TVUDivod::Init(HMODULE handle) {
-  auto at = [&](int ordinal) { return GetProcAddress(handle, MAKEINTRESOURCEA(ordinal)); };
-  auto bind = [&](auto& slot, int ordinal) {
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(at(ordinal));
-  };
-  bind(pFreeBuffer, 4);
-  bind(pGetICNO, 9);
-  bind(pGetCertField, 10);
-  bind(pLoadCert, 13);
-  bind(pCertToKeyIdInput, 14);
-  bind(pPrivateKeyDecrypt, 16);
-  bind(pRC4, 17);
-  bind(pReadCert, 18);
-  bind(pSymDecrypt, 19);
-  bind(pDigest, 20);
-  bind(pSymEncrypt, 21);
-  bind(pHMAC_MD5, 22);
-  bind(pHMAC_SHA1, 23);
-  bind(pSign, 25);
-  bind(pSetAppName, 28);
-  bind(pLoadEncryptStream, 29);
-  bind(pSaveEncryptStream, 30);
-  bind(pInitThreadGlobalData, 31);
-  bind(pLoadEncryptStreamWithKey, 32);
-  bind(pSaveEncryptStreamWithKey, 33);
-  bind(pFileKeyFromMaterial, 34);
-  bind(pIsNewCA, 35);
-  bind(pVerifySignature, 39);
-  bind(pPwdToKeyMaterial, 43);
-  pUnused.clear();
-  bool missing = false;
-  for (int ordinal : {1, 2, 3, 6, 8, 15, 26, 27, 36, 44, 45, 46, 47}) {
-    pUnused[ordinal] = at(ordinal);
-    missing |= !pUnused[ordinal] && ordinal != 36;
-  }
-  const void* required[] = {
-      reinterpret_cast<const void*>(pFreeBuffer),
-      reinterpret_cast<const void*>(pGetICNO),
-      reinterpret_cast<const void*>(pGetCertField),
-      reinterpret_cast<const void*>(pLoadCert),
-      reinterpret_cast<const void*>(pCertToKeyIdInput),
-      reinterpret_cast<const void*>(pPrivateKeyDecrypt),
-      reinterpret_cast<const void*>(pRC4),
-      reinterpret_cast<const void*>(pReadCert),
-      reinterpret_cast<const void*>(pSymDecrypt),
-      reinterpret_cast<const void*>(pDigest),
-      reinterpret_cast<const void*>(pSymEncrypt),
-      reinterpret_cast<const void*>(pHMAC_MD5),
-      reinterpret_cast<const void*>(pHMAC_SHA1),
-      reinterpret_cast<const void*>(pSign),
-      reinterpret_cast<const void*>(pSetAppName),
-      reinterpret_cast<const void*>(pLoadEncryptStream),
-      reinterpret_cast<const void*>(pSaveEncryptStream),
-      reinterpret_cast<const void*>(pLoadEncryptStreamWithKey),
-      reinterpret_cast<const void*>(pSaveEncryptStreamWithKey),
-      reinterpret_cast<const void*>(pFileKeyFromMaterial),
-      reinterpret_cast<const void*>(pVerifySignature),
-      reinterpret_cast<const void*>(pPwdToKeyMaterial),
-  };
-  for (const void* entry : required) missing |= entry == nullptr;
-  if (missing) throw TException("QVFR037");
+  if (EntryBinder::Bind(handle, *this, kEntries)) throw TException("QVFR037");
 
   m_MainThreadId = GetCurrentThreadId();
   SysCommand::SetInt("SYS:BASE:MAINTHREADID", static_cast<int>(m_MainThreadId));
@@ -275,11 +239,11 @@ void TVUDivod::VerifySignature(const std::string& certHex, const std::string& da
 }
 
 QVString TVUDivod::Sign(const QVString& data, QVString& /*unused*/) {
-  LibraryBuffer buffer(pFreeBuffer);
+  LibraryBuffer<char> buffer(pFreeBuffer);
   i32 length = 0;
   char error[kErrorSize] = {};
   // Anything but exactly 1 is a failure; its text must not pass for a signature.
-  if (pSign(Bytes(data), Length(data), buffer.Address<char>(), &length, error) != 1)
+  if (pSign(Bytes(data), Length(data), buffer.Out(), &length, error) != 1)
     throw TException(ErrorText(error, sizeof error, "Sign failed."));
   return QVString(buffer.Text());
 }
@@ -332,15 +296,22 @@ std::string TVUDivod::SymkeyDecrypt(const std::string& text, const std::string& 
 }
 
 void TVUDivod::WriteQVEncryptedFile(const std::string& path, const std::string& text) {
-  const std::string cipher = SymkeyEncrypt(text, Setting("FormatKey"));
+  WriteFormatFile(path, text, Setting("FormatKey"));
+}
+
+void TVUDivod::WriteFormatFile(const std::string& path, const std::string& text, const std::string& key) {
+  const std::string cipher = SymkeyEncrypt(text, key);
   if (!QVUtil::WriteFile(path, cipher)) throw TException("write file error:" + path);
 }
 
 void TVUDivod::ReadQVEncryptedFile(const std::string& path, std::string& text) {
   if (!QVUtil::FileExists(path)) {
-    // A template that is not there yet is made empty, for the next edit.
+    // A template that is not there yet is made empty, for the next edit; a
+    // reader goes on without it when that fails. A missing key is another
+    // matter: the installation is broken, and the user must hear of it.
+    const std::string key = Setting("FormatKey");
     try {
-      WriteQVEncryptedFile(path, "");
+      WriteFormatFile(path, "", key);
     } catch (const TException&) {
     }
     return;
@@ -352,9 +323,9 @@ void TVUDivod::ReadQVEncryptedFile(const std::string& path, std::string& text) {
 }
 
 bool TVUDivod::LoadEncryptStream(const std::string& path, std::string& text) {
-  LibraryBuffer buffer(pFreeBuffer);
+  LibraryBuffer<u8> buffer(pFreeBuffer);
   i32 length = 0;
-  if (!pLoadEncryptStream(path.c_str(), buffer.Address<u8>(), &length)) return false;
+  if (!pLoadEncryptStream(path.c_str(), buffer.Out(), &length)) return false;
   text = buffer.Copy(length);
   return true;
 }
@@ -388,9 +359,9 @@ bool TVUDivod::LoadEncryptIniPlus(const std::string& path, TIniPlus& ini) {
 }
 
 bool TVUDivod::LoadEncryptStreamWithKey(const std::string& path, std::string& text, const std::string& key) {
-  LibraryBuffer buffer(pFreeBuffer);
+  LibraryBuffer<u8> buffer(pFreeBuffer);
   i32 length = 0;
-  if (!pLoadEncryptStreamWithKey(path.c_str(), buffer.Address<u8>(), &length, key.c_str())) return false;
+  if (!pLoadEncryptStreamWithKey(path.c_str(), buffer.Out(), &length, key.c_str())) return false;
   text = buffer.Copy(length);
   return true;
 }
@@ -404,13 +375,13 @@ bool TVUDivod::FileKeyOf(const std::string& password, std::string& fileKey) {
   const TVUDivod& lib = Wrapper(*this);
   std::string material;
   {
-    LibraryBuffer buffer(lib.pFreeBuffer);
-    if (!lib.pPwdToKeyMaterial(password.c_str(), buffer.Address<char>())) return false;
+    LibraryBuffer<char> buffer(lib.pFreeBuffer);
+    if (!lib.pPwdToKeyMaterial(password.c_str(), buffer.Out())) return false;
     material = buffer.Text();
   }
-  LibraryBuffer buffer(lib.pFreeBuffer);
+  LibraryBuffer<u8> buffer(lib.pFreeBuffer);
   i32 length = 0;
-  if (!lib.pFileKeyFromMaterial(material.c_str(), buffer.Address<u8>(), &length)) return false;
+  if (!lib.pFileKeyFromMaterial(material.c_str(), buffer.Out(), &length)) return false;
   fileKey = buffer.Copy(length);
   return true;
 }
@@ -425,9 +396,9 @@ bool TVUDivod::LoadEncryptStreamWithPwd(const std::string& path, std::string& te
   std::string key;
   if (!FileKeyOf(password, key)) return false;
   const TVUDivod& lib = Wrapper(*this);
-  LibraryBuffer buffer(lib.pFreeBuffer);
+  LibraryBuffer<u8> buffer(lib.pFreeBuffer);
   i32 length = 0;
-  if (!lib.pLoadEncryptStreamWithKey(path.c_str(), buffer.Address<u8>(), &length, key.c_str())) return false;
+  if (!lib.pLoadEncryptStreamWithKey(path.c_str(), buffer.Out(), &length, key.c_str())) return false;
   text = buffer.Copy(length);
   return true;
 }

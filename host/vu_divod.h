@@ -122,7 +122,8 @@ class KST_EXPORT TVUDivod {
 
   // Print templates: the whole file is the symmetric cipher text of the
   // template under the format-file key. Reading a missing file creates it
-  // empty and leaves `text` as passed.
+  // empty and leaves `text` as passed (a missing "FormatKey" setting throws
+  // there too; a failed write of the empty file does not).
   void ReadQVEncryptedFile(const std::string& path, std::string& text);
   void WriteQVEncryptedFile(const std::string& path, const std::string& text);
 
@@ -166,10 +167,24 @@ class KST_EXPORT TVUDivod {
   IsNewCAFn pIsNewCA = nullptr;                                    // 35 (optional)
   VerifySignatureFn pVerifySignature = nullptr;                    // 39
   PwdToKeyMaterialFn pPwdToKeyMaterial = nullptr;                  // 43
-  // Bound only: 1, 2, 3, 6, 8, 15, 26, 27, 36 (optional), 44, 45, 46, 47.
-  std::map<int, FARPROC> pUnused;
+  // Bound only.
+  FARPROC pUnused1 = nullptr;
+  FARPROC pUnused2 = nullptr;
+  FARPROC pUnused3 = nullptr;
+  FARPROC pUnused6 = nullptr;
+  FARPROC pUnused8 = nullptr;
+  FARPROC pUnused15 = nullptr;
+  FARPROC pUnused26 = nullptr;
+  FARPROC pUnused27 = nullptr;
+  FARPROC pUnused36 = nullptr;  // optional
+  FARPROC pUnused44 = nullptr;
+  FARPROC pUnused45 = nullptr;
+  FARPROC pUnused46 = nullptr;
+  FARPROC pUnused47 = nullptr;
 
  private:
+  // The format-file cipher text of `text` under `key`, written as the whole file.
+  void WriteFormatFile(const std::string& path, const std::string& text, const std::string& key);
   // Password -> file key through entries 43 and 34; false when either refuses.
   bool FileKeyOf(const std::string& password, std::string& fileKey);
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -125,17 +126,37 @@ TEST_F(VUDivodWrapper, FormatFilesAreCreatedReadAndChecked) {
 }
 
 TEST_F(VUDivodWrapper, FixedKeysAreSettings) {
-  auto wrapper = Make();
-  const std::string encoded = wrapper->EncodeRC4Base64("ABC");
-  EXPECT_EQ(wrapper->DecodeRC4Base64(encoded), "ABC");
+  g_VUDivod = Make().release();
+  const std::string encoded = g_VUDivod->EncodeRC4Base64("ABC");
+  EXPECT_EQ(g_VUDivod->DecodeRC4Base64(encoded), "ABC");
   EXPECT_EQ(kst_client::vudivod::Calls().back().key, "kst602");
-  kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "TextKey", "");
-  try {
-    wrapper->EncodeRC4Base64("ABC");
-    FAIL();
-  } catch (const TException& e) {
-    EXPECT_NE(e.Message.find("TextKey"), std::string::npos);
+
+  const std::string missing_template = Path("new.htm");
+  struct Case {
+    const char* name;
+    const char* setting;
+    std::function<void()> call;
+  } cases[] = {
+      {"text key", "TextKey", [] { g_VUDivod->EncodeRC4Base64("ABC"); }},
+      {"format key, writing", "FormatKey", [&] { g_VUDivod->WriteQVEncryptedFile(Path("t.htm"), "x"); }},
+      {"format key, making a missing template", "FormatKey",
+       [&] {
+         std::string text;
+         g_VUDivod->ReadQVEncryptedFile(missing_template, text);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", c.setting, "");
+    try {
+      c.call();
+      ADD_FAILURE() << "no error";
+    } catch (const TException& e) {
+      EXPECT_EQ(e.Message, std::string("Missing setting: HKEY_LOCAL_MACHINE\\SOFTWARE\\ZRK\\Kestrum\\") + c.setting);
+    }
+    kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", c.setting, "restored");
   }
+  EXPECT_FALSE(fs::exists(missing_template));
 }
 
 TEST_F(VUDivodWrapper, PasswordRoadRoundTripsAndReleasesEveryBuffer) {
@@ -246,6 +267,17 @@ TEST_F(VUDivodWrapper, CertificatesStayInsideTheirBuffers) {
   cert = wrapper->ReadCert();
   const std::string read = cert;
   EXPECT_TRUE(wrapper->LoadCert(cert, error));
+  EXPECT_EQ(cert, read);
+
+  // Exactly the buffer's 2048 bytes still fit: the same certificate as PEM
+  // text, filled up in front with a line the reader skips.
+  std::string pem = "-----BEGIN CERTIFICATE-----\n";
+  for (size_t i = 0; i < read.size(); i += 64) pem += read.substr(i, 64) + "\n";
+  pem += "-----END CERTIFICATE-----\n";
+  ASSERT_LT(pem.size(), 2047u);
+  cert = std::string(2047 - pem.size(), '#') + "\n" + pem;
+  ASSERT_EQ(cert.size(), 2048u);
+  EXPECT_TRUE(wrapper->LoadCert(cert, error)) << error;
   EXPECT_EQ(cert, read);
   kst_client::kv::Data().SetItem("SYS:USER:CERT", read);
   EXPECT_EQ(wrapper->GetCertField("SUBJECT", "CN"), "Demo Operator");

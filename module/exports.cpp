@@ -1,17 +1,15 @@
 #include "module/exports.h"
 
 #include <cstring>
-#include <exception>
 #include <string>
 
 #include "core/string_util.h"
-#include "core/t_exception.h"
 #include "hk/services/hk_common_web.h"
 #include "host/common_rights.h"
 #include "host/log.h"
 #include "host/sys_info.h"
+#include "module/export_guard.h"
 #include "module/init_dll.h"
-#include "platform/vcl/exceptions.h"
 
 namespace {
 
@@ -53,28 +51,6 @@ bool Started() { return InitDll::IsStarted() && g_SysInfo; }
 // 1, and a menu or custom-function line naming it survives the rights filter.
 // Without this a user could reach by number what the menu hides.
 bool UserMayRun(int number) { return g_SysInfo->UserInfo.GetStatus() == 1 && Common::IsCommandInMenu(number); }
-
-void Report(const std::string& text, const char* location) {
-  Log::Error(text, location);
-  InitDll::ShowError(text);
-}
-
-// Runs an export's body; whatever it throws is logged and shown, never passed
-// on to the host.
-template <class Body>
-void Guarded(const char* location, Body body) {
-  try {
-    body();
-  } catch (const TException& e) {
-    Report(e.Message, location);
-  } catch (const Exception& e) {
-    Report(e.Message, location);
-  } catch (const std::exception& e) {
-    Report(e.what(), location);
-  } catch (...) {
-    Report("Unknown error.", location);
-  }
-}
 
 // The library's entry function. A detach with `reserved` set is the end of
 // the process: as on the home platform, nothing is released then, since the
@@ -127,7 +103,7 @@ std::int32_t InitModule(void* kvHandle) {
 
 void GetConfig(char** text) {
   if (!text) return;
-  Guarded("GetConfig", [&] {
+  ExportGuard::Run("GetConfig", [&] {
     if (!Started() || g_SysInfo->UserInfo.GetStatus() != 1) return;
     const QVString menu = Common::GetMenuConfig();
     char* buffer = *text ? *text : new char[menu.size() + 1];
@@ -138,7 +114,7 @@ void GetConfig(char** text) {
 }
 
 std::int32_t CallFunc(const char* command, std::int32_t, std::int32_t, std::int32_t) {
-  Guarded("CallFunc", [&] {
+  ExportGuard::Run("CallFunc", [&] {
     if (!Started()) return;
     const Exports::Command* row = Exports::FindCommand(command);
     if (!row) return;

@@ -1,10 +1,8 @@
 #include "module/init_dll.h"
 
-#include <exception>
 #include <string>
 
 #include "comm/qv_com.h"
-#include "core/t_exception.h"
 #include "docs/qv_print.h"
 #include "host/common_message_box.h"
 #include "host/finance.h"
@@ -15,9 +13,9 @@
 #include "host/sys_info.h"
 #include "host/sys_property.h"
 #include "host/vu_divod.h"
+#include "module/export_guard.h"
 #include "platform/process_state.h"
 #include "platform/vcl/application.h"
-#include "platform/vcl/exceptions.h"
 #include "platform/win32/message_box.h"
 
 namespace InitDll {
@@ -33,12 +31,6 @@ template <class T>
 void Delete(T*& object) {
   delete object;
   object = nullptr;
-}
-
-int Fail(const std::string& text) {
-  Log::Error(text, "InitDll::InitModule");
-  ShowError(text);
-  return -1;
 }
 
 }  // namespace
@@ -91,41 +83,36 @@ void Finalize() {
 bool IsStarted() { return started; }
 
 int InitModule(HMODULE kvHandle) {
-  try {
-    DeleteGlobals();
-    // Forgotten, not released: the next load of the same file gives the same
-    // library, and UnloadAll at the detach releases what is bound then.
-    EasyCom::Modules().clear();
-    EasyCom::EntryPoints().clear();
-    LoadSdk("ZOVUZ.dll");
-    EasyCom::LoadTxr("txr.dll");
-    KV::Instance(kvHandle);
-    g_SysInfo = new SysInfo;
-    const std::string appName = g_SysInfo->BaseInfo.GetAppName();
-    // Every handle is read before the first wrapper is made.
-    HMODULE vudivod = HandleItem("SYS:BASEDLL:VUDIVOD");
-    HMODULE revav = HandleItem("SYS:BASEDLL:REVAV");
-    HMODULE finance = HandleItem("SYS:BASEDLL:FINANCE");
-    void* mainApp = SysCommand::GetHandle("SYS:BASEDLL:MAINAPP");
-    HMODULE print = HandleItem("SYS:BASEDLL:PRINT");
-    HMODULE excel = HandleItem("SYS:BASEDLL:EXCEL");
-    g_VUDivod = new TVUDivod(vudivod, appName);
-    g_REVav = new TQVCom(revav);
-    g_SysProperty = new TSysProperty(appName);
-    g_Finance = new TFinance(finance, excel, appName);
-    Application->Handle = static_cast<HWND>(mainApp);
-    QVPrint::BindLibrary(print);
-    started = true;
-    return 0;
-  } catch (const TException& e) {
-    return Fail(e.Message);
-  } catch (const Exception& e) {
-    return Fail(e.Message);
-  } catch (const std::exception& e) {
-    return Fail(e.what());
-  } catch (...) {
-    return Fail("Unknown error during start-up.");
-  }
+  const bool done = ExportGuard::Run(
+      "InitDll::InitModule",
+      [&] {
+        DeleteGlobals();
+        // Forgotten, not released: the next load of the same file gives the
+        // same library, and UnloadAll at the detach releases what is bound then.
+        EasyCom::Modules().clear();
+        EasyCom::ClearEntryPoints();
+        LoadSdk("ZOVUZ.dll");
+        EasyCom::LoadTxr("txr.dll");
+        KV::Instance(kvHandle);
+        g_SysInfo = new SysInfo;
+        const std::string appName = g_SysInfo->BaseInfo.GetAppName();
+        // Every handle is read before the first wrapper is made.
+        HMODULE vudivod = HandleItem("SYS:BASEDLL:VUDIVOD");
+        HMODULE revav = HandleItem("SYS:BASEDLL:REVAV");
+        HMODULE finance = HandleItem("SYS:BASEDLL:FINANCE");
+        void* mainApp = SysCommand::GetHandle("SYS:BASEDLL:MAINAPP");
+        HMODULE print = HandleItem("SYS:BASEDLL:PRINT");
+        HMODULE excel = HandleItem("SYS:BASEDLL:EXCEL");
+        g_VUDivod = new TVUDivod(vudivod, appName);
+        g_REVav = new TQVCom(revav);
+        g_SysProperty = new TSysProperty(appName);
+        g_Finance = new TFinance(finance, excel, appName);
+        Application->Handle = static_cast<HWND>(mainApp);
+        QVPrint::BindLibrary(print);
+        started = true;
+      },
+      "Unknown error during start-up.");
+  return done ? 0 : -1;
 }
 
 }  // namespace InitDll

@@ -159,7 +159,7 @@ TEST_F(StartUp, DetachDeletesTheGlobalsAndReleasesOnlyTheLibrariesTheModuleLoade
   EXPECT_EQ(MadeGlobals(), "");
   EXPECT_FALSE(InitDll::IsStarted());
   EXPECT_TRUE(EasyCom::Modules().empty());
-  EXPECT_TRUE(EasyCom::EntryPoints().empty());
+  EXPECT_EQ(EasyCom::BoundEntries(), 0);
   EXPECT_EQ(kst::libraries::ReferenceCount("ZOVUZ.dll"), 0);
   EXPECT_EQ(kst::libraries::ReferenceCount("txr.dll"), 0);
   EXPECT_EQ(kst::libraries::ReferenceCount("kv.dll"), kv_references);

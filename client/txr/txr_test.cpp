@@ -23,7 +23,7 @@ using FreeFn = void (*)(void*);
 template <class F>
 F Bind(const char* name) {
   HMODULE h = LoadLibraryA("txr.dll");
-  return reinterpret_cast<F>(GetProcAddress(h, name));
+  return kst::libraries::EntryAs<F>(GetProcAddress(h, name));
 }
 
 class Txr : public ::testing::Test {

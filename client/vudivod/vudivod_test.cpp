@@ -39,7 +39,7 @@ class VUDivod : public ::testing::Test {
 
   template <class F>
   F At(int ordinal) {
-    return reinterpret_cast<F>(GetProcAddress(LoadLibraryA("VUDivod.Dll"), MAKEINTRESOURCEA(ordinal)));
+    return kst::libraries::EntryAs<F>(GetProcAddress(LoadLibraryA("VUDivod.Dll"), MAKEINTRESOURCEA(ordinal)));
   }
   std::string Path(const char* name) { return (dir_ / name).string(); }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/win32/win_types.h"
@@ -46,6 +47,20 @@ template <class F>
 Export Entry(std::string name, int ordinal, F* fn) {
   // Through a plain function pointer first: any function type may be stored.
   return Export{std::move(name), ordinal, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(fn))};
+}
+
+// An address GetProcAddress answered, as the function type F of the entry.
+// FARPROC is only the carrier of an address, as on the home platform: every
+// entry was stored through Entry() from its own function type, and a cast
+// from one function pointer type to another and back gives the original
+// pointer. The caller's F must be the entry's real signature; calling
+// through any other type is what would be unsound. The detour through
+// void (*)() is the language's generic function pointer, which says so.
+template <class F>
+F EntryAs(FARPROC address) {
+  static_assert(std::is_pointer_v<F> && std::is_function_v<std::remove_pointer_t<F>>,
+                "an entry is cast only to a function pointer type");
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(address));
 }
 
 // Registers (or replaces) the export table of a library file name.

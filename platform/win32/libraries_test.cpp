@@ -14,7 +14,7 @@ void RegisterDemo() {
                                         kst::libraries::Entry("", 2, Eight)});
 }
 
-int Call(FARPROC p) { return reinterpret_cast<int (*)()>(p)(); }
+int Call(FARPROC p) { return kst::libraries::EntryAs<int (*)()>(p)(); }
 
 TEST(Libraries, LoadIgnoresCaseAndFolderAndCountsReferences) {
   RegisterDemo();

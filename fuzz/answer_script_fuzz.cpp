@@ -1,0 +1,21 @@
+// The host shell's answer script (--script). A script either reads whole or
+// is refused by the number of its first bad line, with nothing queued.
+// Input: first byte (bit 0: code page 950 instead of 936), then the script.
+#include <string>
+
+#include "apps/quovan/answer_script.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/process_state.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  kst::ResetProcessState();
+  kst_fuzz::Input in(data, size);
+  const int code_page = (in.Byte() & 1) ? 950 : 936;
+  const quovan::ParsedScript parsed = quovan::ParseAnswerScript(in.Rest());
+  if (!parsed.error.empty()) {
+    FUZZ_CHECK(parsed.answers.empty());
+    FUZZ_CHECK(parsed.error.rfind("line ", 0) == 0);
+  }
+  quovan::QueueScript(parsed.answers, code_page);
+  return 0;
+}
