@@ -155,6 +155,8 @@ TEST_F(ComTest, EventsOfDocuments) {
       {"a line break is a chunk of its own, CR LF and CR become LF", u"<R>a\r\nb\rc</R>",
        u"[ <R 'a' '\n' 'b' '\n' 'c' >R ] "},
       {"line breaks inside CDATA too", u"<R><![CDATA[a\r\nb]]></R>", u"[ <R 'a' '\n' 'b' >R ] "},
+      {"a lone surrogate is a replacement character", std::u16string(u"<R>a") + char16_t(0xD800) + u"b</R>",
+       u"[ <R 'a\uFFFDb' >R ] "},
       {"cut off", u"<R><A>1</A><B>2", u"[ <R <A '1' >A <B '2' ", SAX_E_NOT_WELL_FORMED},
       {"mismatched end", u"<R><A>1</B></R>", u"[ <R <A '1' ", SAX_E_NOT_WELL_FORMED},
       {"empty text", u"", u"[ ", SAX_E_NOT_WELL_FORMED},

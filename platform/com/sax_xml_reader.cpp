@@ -8,74 +8,29 @@
 
 #include "platform/com/class_factories.h"
 #include "platform/process_state.h"
+#include "platform/win32/code_pages.h"
 
 namespace {
 
 bool fail_put_content_handler = false;
 const bool registered = kst::RegisterReset("sax reader", [] { fail_put_content_handler = false; });
 
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+// Expat reads and reports UTF-8; the reader's callers speak UTF-16.
 std::string ToUtf8(const char16_t* text, std::size_t length) {
-  std::string out;
-  out.reserve(length + length / 2);
-  for (std::size_t i = 0; i < length; ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  if (length == 0 || length > static_cast<std::size_t>(INT_MAX)) return "";
+  const int n = static_cast<int>(length);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text, n, out.data(), bytes, nullptr, nullptr);
   return out;
 }
 
-// Expat hands over well-formed UTF-8 only.
 std::u16string ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    char32_t c;
-    int extra;
-    if (b < 0x80) {
-      c = b;
-      extra = 0;
-    } else if (b < 0xE0) {
-      c = b & 0x1F;
-      extra = 1;
-    } else if (b < 0xF0) {
-      c = b & 0x0F;
-      extra = 2;
-    } else {
-      c = b & 0x07;
-      extra = 3;
-    }
-    ++i;
-    for (int k = 0; k < extra && i < text.size(); ++k, ++i) c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
+  if (text.empty()) return u"";
+  const int n = static_cast<int>(text.size());
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), n, nullptr, 0);
+  std::u16string out(static_cast<std::size_t>(units > 0 ? units : 0), u'\0');
+  if (units > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), n, out.data(), units);
   return out;
 }
 
@@ -169,8 +124,9 @@ class SaxReader final : public ISAXXMLReader {
 HRESULT SaxReader::parse(VARIANT input) {
   if (input.vt != VT_BSTR) return E_INVALIDARG;
   if (!handler_) return E_FAIL;
-  const std::string text = ToUtf8(input.bstrVal, SysStringLen(input.bstrVal));
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return E_INVALIDARG;
+  const UINT length = SysStringLen(input.bstrVal);
+  if (length > static_cast<UINT>(INT_MAX) / 3) return E_INVALIDARG;
+  const std::string text = ToUtf8(input.bstrVal, length);
   // The caller has already turned the bytes into wide text: a declared
   // encoding no longer describes them, so expat is told the real one.
   parser_ = XML_ParserCreate("UTF-8");
