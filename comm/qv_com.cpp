@@ -13,12 +13,18 @@
 #include "core/utility_illegal_chars.h"
 #include "host/entry_binder.h"
 #include "host/library_buffer.h"
+#include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/threads.h"
 
 TQVCom* g_REVav = nullptr;
 
 namespace {
+
+const bool reset_registered = kst::RegisterReset("g_REVav", [] {
+  delete g_REVav;
+  g_REVav = nullptr;
+});
 
 constexpr size_t kErrorSize = 256;
 // Entry 29 has a smaller error text than every other entry.

@@ -70,4 +70,32 @@ TEST(Charset, Big5ToGb) {
   for (const auto& c : cases) EXPECT_EQ(Charset::Big5ToGB(c.big5), c.gbk) << c.name;
 }
 
+// Characters both scripts write alike have no other form and stay, both
+// ways; a character with another form takes the usual one.
+TEST(Charset, EachCharacterTakesItsUsualOtherForm) {
+  struct Case {
+    const char* name;
+    std::string gbk, big5;
+  } alike[] = {
+      {"Ju", GBK("俱"), BIG5("俱")},   {"Chen", GBK("沉"), BIG5("沉")}, {"Zhu", GBK("著"), BIG5("著")},
+      {"Jie", GBK("藉"), BIG5("藉")},  {"Zi", GBK("姊"), BIG5("姊")},   {"Ban", GBK("阪"), BIG5("阪")},
+      {"She", GBK("舍"), BIG5("舍")},  {"Gan", GBK("杆"), BIG5("杆")},  {"Wei", GBK("喂"), BIG5("喂")},
+      {"Wan", GBK("挽"), BIG5("挽")},  {"Li", GBK("漓"), BIG5("漓")},   {"Qian", GBK("箝"), BIG5("箝")},
+      {"Jiao", GBK("跤"), BIG5("跤")},
+  };
+  for (const auto& c : alike) {
+    EXPECT_EQ(Charset::GBToBig5(c.gbk), c.big5) << c.name;
+    EXPECT_EQ(Charset::Big5ToGB(c.big5), c.gbk) << c.name;
+  }
+  const Case other[] = {
+      {"ClubKeepsJu", GBK("俱乐部"), BIG5("俱樂部")},
+      {"GeTakesItsFirstForm", GBK("个"), BIG5("個")},
+      {"Qian", GBK("钳"), BIG5("鉗")},
+  };
+  for (const auto& c : other) {
+    EXPECT_EQ(Charset::GBToBig5(c.gbk), c.big5) << c.name;
+    EXPECT_EQ(Charset::Big5ToGB(c.big5), c.gbk) << c.name;
+  }
+}
+
 }  // namespace

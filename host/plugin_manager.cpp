@@ -18,8 +18,9 @@ const std::string kMainForm = "SYS:BASEDLL:MAINFORM";
 const std::string kDescriptionPrefix = "PLUGIN:DESC:";
 
 // Managers alive in the process. The module itself never deletes a manager;
-// the tests' process reset deletes what is left without running the release
-// protocol (the host services store is being reset at the same time).
+// the tests' process reset deletes what is left, each plugin releasing its
+// library, without the manager's release protocol (which would look the
+// manager up in the host services store and make a new one).
 // Kept on the heap for the life of the process, so the managers stay
 // reachable (and are not reported as leaks) after static destruction.
 std::set<PluginManager*>& Live() {
@@ -32,11 +33,7 @@ const bool registered = kst::RegisterReset("plugin managers", [] {
   resetting = true;
   std::set<PluginManager*> live = Live();
   for (PluginManager* manager : live) {
-    for (auto& [name, object] : manager->m_Cache)
-      if (object) {
-        object->m_Handle = nullptr;  // nothing to free: the library table is reset too
-        delete object;
-      }
+    for (auto& [name, object] : manager->m_Cache) delete object;
     delete manager;
   }
   resetting = false;

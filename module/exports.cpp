@@ -10,6 +10,7 @@
 #include "host/sys_info.h"
 #include "module/export_guard.h"
 #include "module/init_dll.h"
+#include "platform/process_state.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ __attribute__((constructor)) void OnLibraryLoad() { DllMain(nullptr, InitDll::kP
 
 __attribute__((destructor)) void OnLibraryUnload() {
   DllMain(nullptr, InitDll::kProcessDetach, statics_alive ? nullptr : &statics_alive);
+  // The library's code goes with it: no reset may point into it afterwards.
+  if (statics_alive) kst::UnregisterResetsOf(reinterpret_cast<const void*>(&OnLibraryUnload));
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ namespace {
 
 bool started = false;
 
-const bool registered = kst::RegisterReset("init dll", [] { DeleteGlobals(); });
+// The five globals belong to the units that define them, which reset them.
+const bool registered = kst::RegisterReset("init dll", [] { started = false; });
 
 HMODULE HandleItem(const char* key) { return static_cast<HMODULE>(SysCommand::GetHandle(key)); }
 

@@ -143,8 +143,10 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
   settings.ansi_code_page = charset == 950 ? 950 : 936;
   settings.system_lang_id = charset == 950 ? 1028 : charset == 437 ? 1033 : 2052;
 
+  // What a killed shell left half-written goes before anything is read.
+  kst::RemoveStaleTemporaries(kst::MachineFolder());
   if (!kst::registry::UseMachineFolder()) {
-    *error = "the registry file " + kst::MachineFolder() + "/registry.txt cannot be read; it is left as it is";
+    *error = kst::registry::FileError();
     return false;
   }
   std::string seed, unread;
@@ -152,6 +154,10 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
     SeedResult seeded = SeedRegistry(seed, static_cast<int>(settings.ansi_code_page));
     if (!seeded.error.empty()) {
       *error = profile + "/registry.txt " + seeded.error;
+      return false;
+    }
+    if (!seeded.save_error.empty()) {
+      *error = seeded.save_error;
       return false;
     }
     out << "machine folder " << kst::MachineFolder() << " (registry: " << seeded.written << " value"

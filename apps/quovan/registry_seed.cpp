@@ -42,7 +42,7 @@ SeedResult SeedRegistry(const std::string& text, int code_page) {
   for (int number = 1; std::getline(lines, line); ++number) {
     line = TrimLine(line);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-    auto bad = [&](const std::string& why) { return SeedResult{0, "line " + std::to_string(number) + ": " + why}; };
+    auto bad = [&](const std::string& why) { return SeedResult{0, "line " + std::to_string(number) + ": " + why, ""}; };
     if (line.front() == '[') {
       if (line.back() != ']') return bad("a key is written [ROOT\\path]");
       const std::string key = line.substr(1, line.size() - 2);
@@ -61,7 +61,10 @@ SeedResult SeedRegistry(const std::string& text, int code_page) {
   for (const Value& value : values) {
     if (kst::registry::GetValue(value.root, value.path, value.name)) continue;
     const std::string bytes = code_page == 437 ? value.text : kst_client::txr::FromUtf8(code_page, value.text);
-    kst::registry::SetString(value.root, value.path, value.name, bytes);
+    if (!kst::registry::SetString(value.root, value.path, value.name, bytes)) {
+      result.save_error = kst::registry::FileError();
+      return result;
+    }
     ++result.written;
   }
   return result;

@@ -20,6 +20,7 @@ namespace quovan {
 struct SeedResult {
   int written = 0;    // values that were missing and are now set
   std::string error;  // "line N: ..." when the text could not be read
+  std::string save_error;  // why the registry file could not be written
 };
 
 SeedResult SeedRegistry(const std::string& text, int code_page);

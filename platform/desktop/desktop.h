@@ -2,8 +2,7 @@
 // through here: it is recorded, and answered by the desktop's script.
 //
 // The record: every thing shown, in order (message boxes, open and save
-// dialogs, shell calls, the text dialogs of other modules; later balloon
-// hints, help calls, print jobs, browser pages — each kind is one more
+// dialogs, shell calls, the text dialogs of other modules; each kind is one
 // alternative of `Shown`). Tests read it with Record() or the per-kind views
 // MessageBoxes() / FileDialogs() / ShellCalls() / TextDialogs(). Texts are
 // kept as the raw bytes the program passed (GBK, Big5 or ASCII).
@@ -14,8 +13,7 @@
 // (the item is then answered by default and recorded as such, so a test that
 // scripted the wrong order sees it in PendingAnswers() and in the record).
 // Shell calls take no answer: the desktop opens what it is given (it records
-// the call and reports success; an empty file is not found). Later issues add, per window class, scripts
-// that act on a window when its modal loop starts.
+// the call and reports success; an empty file is not found).
 //
 // With the queue empty, an installed interactive answerer is asked (the host
 // shell installs one that asks on the terminal); when there is none, or it

@@ -1,13 +1,16 @@
 #include "platform/files/native_path.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace kst {
 
@@ -46,24 +49,93 @@ bool AppendToFile(std::string_view path, std::string_view bytes) {
   return ok;
 }
 
-bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
+bool WriteFileAtomic(std::string_view path, std::string_view bytes, const AtomicWriteOptions& options) {
   const std::string target = NativePath(path);
-  if (target.empty()) return false;
-  std::string temp = target + ".tmpXXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes);
-  if (ok && ::fsync(fd) != 0) ok = false;
-  // mkstemp creates 0600; give the file the usual permissions of a new file.
-  if (ok) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+  if (target.empty()) {
+    errno = ENOENT;
+    return false;
   }
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  struct stat existing {};
+  bool exists = ::lstat(target.c_str(), &existing) == 0;
+  if (exists && S_ISLNK(existing.st_mode)) {
+    if (options.refuse_symlink) {
+      errno = ELOOP;
+      return false;
+    }
+    exists = ::stat(target.c_str(), &existing) == 0;
+  }
+
+  std::string temp;
+  int fd = -1;
+  // The lock is taken after the file is made; a cleaner may have removed the
+  // file in between, which the link count shows: then make another.
+  for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
+    temp = target + ".tmpXXXXXX";
+    fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) {
+    errno = EAGAIN;
+    return false;
+  }
+  mode_t mode = 0600;
+  if (exists) {
+    mode = existing.st_mode & 07777;
+  } else if (!options.owner_only) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0 &&
+            std::rename(temp.c_str(), target.c_str()) == 0;
+  const int error = errno;
   if (!ok) ::unlink(temp.c_str());
+  // Closing releases the lock, after the temporary's name is gone.
+  if (::close(fd) != 0 && ok) return false;
+  errno = error;
   return ok;
+}
+
+namespace {
+
+// "<name>.tmp" and the six letters or digits mkstemp adds.
+bool IsTemporaryName(const std::string& name) {
+  const size_t n = name.size();
+  if (n < 11 || name.compare(n - 10, 4, ".tmp") != 0) return false;
+  return std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+bool RemoveIfStale(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool removed = false;
+  struct stat held {}, named {};
+  // A writer that is alive holds the lock; the name must still be this file.
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+      held.st_dev == named.st_dev && held.st_ino == named.st_ino && S_ISREG(named.st_mode))
+    removed = ::unlink(path.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
+
+}  // namespace
+
+int RemoveStaleTemporaries(std::string_view folder) {
+  namespace fs = std::filesystem;
+  int removed = 0;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(NativePath(folder), fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;
+    if (IsTemporaryName(it->path().filename().string()) && RemoveIfStale(it->path().string())) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace kst

@@ -12,11 +12,31 @@ namespace kst {
 
 std::string NativePath(std::string_view path);
 
+struct AtomicWriteOptions {
+  // A new file is readable by its owner only (0600), not 0666 less the umask.
+  bool owner_only = false;
+  // A target that is a symbolic link is refused (errno ELOOP) rather than
+  // replaced by a plain file.
+  bool refuse_symlink = false;
+};
+
 // Writes the bytes to a temporary file in the target's folder and renames it
 // over the target, so the previous file stays whole until the new one is
-// complete. Returns false (leaving the old file untouched and no temporary
-// file behind) when any step fails.
-bool WriteFileAtomic(std::string_view path, std::string_view bytes);
+// complete. An existing target keeps its permissions. Returns false (leaving
+// the old file untouched, no temporary file behind, and the reason in errno)
+// when any step fails.
+//
+// The temporary is named after the target, "<target>.tmp" and six letters
+// or digits, and stays locked (flock) by its writer until it is renamed, so
+// RemoveStaleTemporaries can tell one a killed writer left from one being
+// written.
+bool WriteFileAtomic(std::string_view path, std::string_view bytes, const AtomicWriteOptions& options = {});
+
+// Removes, in `folder` and the folders below it, the temporaries of
+// WriteFileAtomic whose writer is gone (no process holds their lock).
+// Symbolic links are neither followed nor removed. Returns how many files
+// were removed.
+int RemoveStaleTemporaries(std::string_view folder);
 
 // Appends the bytes to the file, creating it when missing. The file is
 // opened, written and closed in this one call. Returns false when any step

@@ -7,6 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +42,67 @@ TEST(WriteFileAtomic, FailureKeepsTheOldFile) {
   std::filesystem::remove_all(dir);
   EXPECT_FALSE(kst::WriteFileAtomic((dir / "missing" / "f.txt").string(), "x"));
   EXPECT_FALSE(kst::WriteFileAtomic("", "x"));
+}
+
+namespace fs = std::filesystem;
+
+class Folder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kst_files_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string At(const char* name) const { return (dir_ / name).string(); }
+  static mode_t Mode(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+  }
+  fs::path dir_;
+};
+
+TEST_F(Folder, AtomicWriteKeepsTheModeAndMayRefuseALink) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_TRUE(kst::WriteFileAtomic(At("shared"), "1"));
+  EXPECT_EQ(Mode(At("shared")), 0666 & ~mask);
+  ASSERT_TRUE(kst::WriteFileAtomic(At("private"), "1", {.owner_only = true}));
+  EXPECT_EQ(Mode(At("private")), 0600u);
+  ::chmod(At("private").c_str(), 0640);
+  ASSERT_TRUE(kst::WriteFileAtomic(At("private"), "2", {.owner_only = true}));
+  EXPECT_EQ(Mode(At("private")), 0640u) << "a later write keeps the mode the file has";
+
+  fs::create_symlink(At("private"), At("link"));
+  errno = 0;
+  EXPECT_FALSE(kst::WriteFileAtomic(At("link"), "3", {.refuse_symlink = true}));
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_TRUE(fs::is_symlink(At("link")));
+  EXPECT_EQ(ReadAll(At("private")), "2");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "no temporary left";
+}
+
+TEST_F(Folder, StaleTemporariesAreRemovedAndLiveOnesKept) {
+  fs::create_directories(dir_ / "Prop");
+  for (const char* name : {"registry.txt.tmpAb12Cd", "Prop/city.txt.tmpZZ9zz9", "live.txt.tmpLIVE00", "notes.tmp",
+                           "report.tmpl", "a.tmpAB12C"})
+    std::ofstream(At(name)) << "x";
+  fs::create_symlink(At("notes.tmp"), At("link.tmpQQQQQQ"));
+  // A writer that is still at work holds the lock on its temporary.
+  const int live = ::open(At("live.txt.tmpLIVE00").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+  EXPECT_EQ(kst::RemoveStaleTemporaries(dir_.string()), 2);
+  EXPECT_FALSE(fs::exists(At("registry.txt.tmpAb12Cd")));
+  EXPECT_FALSE(fs::exists(At("Prop/city.txt.tmpZZ9zz9")));
+  for (const char* kept : {"live.txt.tmpLIVE00", "notes.tmp", "report.tmpl", "a.tmpAB12C"})
+    EXPECT_TRUE(fs::exists(At(kept))) << kept;
+  EXPECT_TRUE(fs::is_symlink(At("link.tmpQQQQQQ")));
+  ::close(live);
+  EXPECT_EQ(kst::RemoveStaleTemporaries(dir_.string()), 1) << "its writer is gone now";
+  EXPECT_EQ(kst::RemoveStaleTemporaries((dir_ / "missing").string()), 0);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 #include "platform/win32/code_pages.h"
 
-#include <unicode/translit.h>
+#include <opencc/DictEntry.hpp>
+#include <opencc/MarisaDict.hpp>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -322,27 +326,65 @@ UINT LocaleCodePage(LCID locale) {
   return 0;
 }
 
+// OpenCC's character tables: every simplified (STCharacters) or traditional
+// (TSCharacters) character that the other script writes differently, with
+// its other forms, the usual one first. A character missing from the table
+// is written alike in both scripts and stays as it is.
+class CharacterTable {
+ public:
+  explicit CharacterTable(const char* file_name) {
+    const std::string path = std::string(KST_OPENCC_DATA) + "/" + file_name;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return;
+    try {
+      dict_ = opencc::MarisaDict::NewFromFile(file);
+    } catch (const std::exception&) {
+      dict_.reset();
+    }
+    std::fclose(file);
+  }
+
+  bool Loaded() const { return dict_ != nullptr; }
+
+  // The usual other form of a character, or 0 when it has none (or more
+  // than one UTF-16 unit).
+  char16_t Other(char16_t character) const {
+    std::string key;
+    icu::UnicodeString(static_cast<UChar>(character)).toUTF8String(key);
+    std::string value;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const auto entry = dict_->Match(key.data(), key.size());
+      if (entry.IsNull() || entry.Get()->NumValues() == 0) return 0;
+      value = entry.Get()->GetDefault();
+    }
+    const icu::UnicodeString other = icu::UnicodeString::fromUTF8(value);
+    return other.length() == 1 ? static_cast<char16_t>(other.charAt(0)) : 0;
+  }
+
+ private:
+  opencc::MarisaDictPtr dict_;
+  mutable std::mutex mutex_;
+};
+
+const CharacterTable& Table(bool to_traditional) {
+  static const CharacterTable to_hant("STCharacters.ocd2");
+  static const CharacterTable to_hans("TSCharacters.ocd2");
+  return to_traditional ? to_hant : to_hans;
+}
+
 // The other form of one double-byte character, or 0 to keep it.
-std::uint16_t MapChinese(UINT code_page, bool to_traditional, std::uint16_t code) {
+std::uint16_t MapChinese(const CharacterTable& table, UINT code_page, bool to_traditional, std::uint16_t code) {
   thread_local std::unordered_map<std::uint32_t, std::uint16_t> cache;
   const std::uint32_t key = (to_traditional ? 0x80000000u : 0) | (code_page << 16) | code;
   if (auto it = cache.find(key); it != cache.end()) return it->second;
 
-  thread_local std::unique_ptr<icu::Transliterator> to_hant, to_hans;
-  auto& slot = to_traditional ? to_hant : to_hans;
-  if (!slot) {
-    UErrorCode status = U_ZERO_ERROR;
-    slot.reset(icu::Transliterator::createInstance(to_traditional ? "Hans-Hant" : "Hant-Hans", UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) slot.reset();
-  }
   std::uint16_t mapped = 0;
   const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
   WCHAR wide[2];
-  if (slot && MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes, 2, wide, 2) == 1) {
-    icu::UnicodeString text(static_cast<UChar>(wide[0]));
-    slot->transliterate(text);
-    if (text.length() == 1 && text.charAt(0) != wide[0]) {
-      const WCHAR other = text.charAt(0);
+  if (MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes, 2, wide, 2) == 1) {
+    const WCHAR other = table.Other(wide[0]);
+    if (other && other != wide[0]) {
       char out[4];
       BOOL used = FALSE;
       if (WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, &other, 1, out, 4, nullptr, &used) == 2 && !used)
@@ -366,6 +408,8 @@ int LCMapStringA(LCID locale, DWORD map_flags, LPCSTR source, int source_bytes, 
   const int length = source_bytes == -1 ? static_cast<int>(std::strlen(source)) + 1 : source_bytes;
   if (target_bytes == 0) return length;
   if (target_bytes < length) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  const CharacterTable& table = Table(to_traditional);
+  if (!table.Loaded()) return Fail(ERROR_FILE_NOT_FOUND);
 
   const DWORD saved_error = GetLastError();
   for (int i = 0; i < length; ++i) {
@@ -373,7 +417,7 @@ int LCMapStringA(LCID locale, DWORD map_flags, LPCSTR source, int source_bytes, 
     if (IsLeadByte(code_page, lead) && i + 1 < length &&
         IsTrailByte(code_page, static_cast<unsigned char>(source[i + 1]))) {
       const auto code = static_cast<std::uint16_t>((lead << 8) | static_cast<unsigned char>(source[i + 1]));
-      const std::uint16_t mapped = MapChinese(code_page, to_traditional, code);
+      const std::uint16_t mapped = MapChinese(table, code_page, to_traditional, code);
       const std::uint16_t out = mapped ? mapped : code;
       target[i] = static_cast<char>(out >> 8);
       target[i + 1] = static_cast<char>(out & 0xFF);

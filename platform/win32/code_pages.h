@@ -23,9 +23,12 @@
 //
 // LCMapStringA with LCMAP_SIMPLIFIED_CHINESE or LCMAP_TRADITIONAL_CHINESE maps
 // each character of the locale's code page (2052 and 4100: 936; 1028, 3076,
-// 5124: 950) to its other form with ICU's transliterator, one character at a
-// time; a character whose other form has no code of the same byte length in
-// that code page is kept, so the output always has the input's length.
+// 5124: 950) to its usual other form in OpenCC's character tables, one
+// character at a time. A character both scripts write alike (one the table
+// does not list) is kept, and so is one whose other form has no code of the
+// same byte length in that code page: the output always has the input's
+// length. The last error is left as it was, unless the call fails (without
+// OpenCC's tables it fails with ERROR_FILE_NOT_FOUND).
 #pragma once
 
 #include "platform/win32/win_types.h"

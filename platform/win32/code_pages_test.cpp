@@ -233,6 +233,8 @@ TEST(LCMapString, SimplifiedAndTraditionalKeepTheLength) {
       {"AsciiAndUnchangedKept", LCMAP_TRADITIONAL_CHINESE, "A\xD6\xD0\x31", "A\xD6\xD0\x31"},
       {"MixedText", LCMAP_TRADITIONAL_CHINESE, "x\xB9\xFA\xBC\xCA", "x\x87\xF8\xEB\x48"},
       {"LoneLeadByteKept", LCMAP_TRADITIONAL_CHINESE, "\xB9\xFA\xB9", "\x87\xF8\xB9"},
+      {"GbkTrailByte80", LCMAP_SIMPLIFIED_CHINESE, "\x82\x80", "\xB8\xF6"},
+      {"EuroByteBeforeACharacter", LCMAP_TRADITIONAL_CHINESE, "\x80\xB9\xFA", "\x80\x87\xF8"},
   };
   for (const auto& c : cases) EXPECT_EQ(MapChinese(2052, c.flag, c.in), c.out) << c.name;
 }
@@ -247,6 +249,16 @@ TEST(LCMapString, SizeQueryAndRefusals) {
   EXPECT_EQ(LCMapStringA(1033, LCMAP_TRADITIONAL_CHINESE, "ab", 2, out, 8), 0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(LCMapStringA(2052, LCMAP_TRADITIONAL_CHINESE | LCMAP_SIMPLIFIED_CHINESE, "ab", 2, out, 8), 0);
+}
+
+// A code the code page does not assign fails its inner conversion; it is
+// kept, and the caller's last error is not disturbed.
+TEST(LCMapString, KeepsTheLastErrorWhenAnInnerConversionFails) {
+  const std::string unassigned = "\xA3\xFE";
+  ASSERT_EQ(MultiByteToWideChar(950, MB_ERR_INVALID_CHARS, unassigned.data(), 2, nullptr, 0), 0);
+  SetLastError(12345);
+  EXPECT_EQ(MapChinese(1028, LCMAP_SIMPLIFIED_CHINESE, "a" + unassigned), "a" + unassigned);
+  EXPECT_EQ(GetLastError(), 12345u);
 }
 
 }  // namespace

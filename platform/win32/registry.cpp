@@ -1,12 +1,17 @@
 #include "platform/win32/registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
+#include <thread>
 
 #include "platform/files/machine_folder.h"
 #include "platform/files/native_path.h"
@@ -29,6 +34,21 @@ struct Node {
 constexpr const char* kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
 constexpr int kRootCount = 4;
 
+// The home platform's limits: a key lies at most 512 levels below its root,
+// and a key's name has at most 255 characters.
+constexpr size_t kMaxDepth = 512;
+constexpr size_t kMaxKeyName = 255;
+
+constexpr std::chrono::milliseconds kDefaultLockWait{5000};
+
+// A change this process made and has not saved yet: a key created, or a
+// value set in it.
+struct Change {
+  int root = 0;
+  std::vector<std::string> pieces;
+  std::optional<Value> value;
+};
+
 }  // namespace
 
 // An open key: where it points and what it may do.
@@ -36,6 +56,8 @@ struct HKEY__ {
   Node* node = nullptr;
   std::string path;  // root name and lower-case pieces: the key of the failure tables
   REGSAM access = 0;
+  int root = 0;
+  std::vector<std::string> pieces;  // the key's path below its root
 };
 
 namespace {
@@ -46,6 +68,9 @@ struct State {
   std::map<std::string, LONG> open_failures;
   std::map<std::string, LONG> write_failures;
   std::string file;
+  std::vector<Change> unsaved;
+  std::string file_error;
+  std::chrono::milliseconds lock_wait = kDefaultLockWait;
 };
 
 State& Registry() {
@@ -60,6 +85,9 @@ const bool registered = kst::RegisterReset("registry", [] {
   st.open_failures.clear();
   st.write_failures.clear();
   st.file.clear();
+  st.unsaved.clear();
+  st.file_error.clear();
+  st.lock_wait = kDefaultLockWait;
 });
 
 std::string Lower(std::string_view text) {
@@ -96,6 +124,7 @@ HKEY__* Resolve(HKEY key, HKEY__& root_slot) {
     root_slot.node = &Registry().roots[root];
     root_slot.path = kRootNames[root];
     root_slot.access = KEY_ALL_ACCESS;
+    root_slot.root = root;
     return &root_slot;
   }
   for (auto& h : Registry().handles)
@@ -109,24 +138,28 @@ Node* Child(Node* node, std::string_view name) {
   return nullptr;
 }
 
+Node* ChildOrNew(Node* node, const std::string& name) {
+  if (Node* child = Child(node, name)) return child;
+  node->children.push_back(std::make_unique<Node>());
+  node->children.back()->name = name;
+  return node->children.back().get();
+}
+
 // Walks (and with `create`, builds) the pieces below `from`; null when missing.
 Node* Walk(Node* from, const std::vector<std::string>& pieces, bool create) {
   Node* node = from;
   for (const std::string& piece : pieces) {
-    Node* next = Child(node, piece);
-    if (!next) {
-      if (!create) return nullptr;
-      node->children.push_back(std::make_unique<Node>());
-      node->children.back()->name = piece;
-      next = node->children.back().get();
-    }
-    node = next;
+    node = create ? ChildOrNew(node, piece) : Child(node, piece);
+    if (!node) return nullptr;
   }
   return node;
 }
 
 std::string JoinPath(std::string base, const std::vector<std::string>& pieces) {
-  for (const std::string& piece : pieces) base += "\\" + Lower(piece);
+  for (const std::string& piece : pieces) {
+    base += '\\';
+    base += Lower(piece);
+  }
   return base;
 }
 
@@ -150,16 +183,30 @@ void Put(Node* node, std::string_view name, DWORD type, std::string_view bytes) 
   node->values.push_back(Value{std::string(name), type, std::string(bytes)});
 }
 
+// Whether a key path below its root keeps the home platform's limits.
+bool WithinLimits(const std::vector<std::string>& pieces) {
+  if (pieces.size() > kMaxDepth) return false;
+  return std::all_of(pieces.begin(), pieces.end(), [](const std::string& p) { return p.size() <= kMaxKeyName; });
+}
+
+// Remembers a change for the next save, which merges it into the file.
+void Record(int root, const std::vector<std::string>& pieces, std::optional<Value> value = std::nullopt) {
+  Registry().unsaved.push_back(Change{root, pieces, std::move(value)});
+}
+
 // --- The file: one line per key and per value, fields escaped so that any
 // byte survives ("%" and the hex code for blanks, control bytes, bytes of
-// 0x7F and above and "%" itself; a lone "%" is the empty text).
+// 0x7F and above and "%" itself, and in key names the "\" that separates
+// them; a lone "%" is the empty text). A key is written once, with its whole
+// path, when it holds values or has no subkeys; the keys above it are made
+// by reading it.
 
-std::string Escape(std::string_view text) {
+std::string Escape(std::string_view text, bool key_name = false) {
   if (text.empty()) return "%";
   static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
-    if (c <= 0x20 || c >= 0x7F || c == '%') {
+    if (c <= 0x20 || c >= 0x7F || c == '%' || (key_name && c == '\\')) {
       out += '%';
       out += hex[c >> 4];
       out += hex[c & 15];
@@ -192,67 +239,211 @@ std::optional<std::string> Unescape(std::string_view field) {
   return out;
 }
 
-void WriteNode(const Node& node, const std::string& path, std::string& out) {
-  for (const auto& child : node.children) {
-    const std::string child_path = path + "\\" + Escape(child->name);
-    out += "key " + child_path + "\n";
-    for (const Value& v : child->values)
-      out += "value " + Escape(v.name) + " " + std::to_string(v.type) + " " + Escape(v.bytes) + "\n";
-    WriteNode(*child, child_path, out);
+constexpr const char* kFileHeader = "KSTREG 1";
+
+// Depth first, in the keys' order, without recursion: a tree of any shape
+// costs no stack.
+std::string Serialize(const Node (&roots)[kRootCount]) {
+  std::string out = std::string(kFileHeader) + "\n";
+  struct Pending {
+    const Node* node;
+    std::string path;
+    bool root;
+  };
+  std::vector<Pending> stack;
+  for (int i = kRootCount - 1; i >= 0; --i) stack.push_back({&roots[i], kRootNames[i], true});
+  while (!stack.empty()) {
+    Pending item = std::move(stack.back());
+    stack.pop_back();
+    const Node& node = *item.node;
+    if (!item.root && (!node.values.empty() || node.children.empty())) {
+      out += "key " + item.path + "\n";
+      for (const Value& v : node.values)
+        out += "value " + Escape(v.name) + " " + std::to_string(v.type) + " " + Escape(v.bytes) + "\n";
+    }
+    for (auto child = node.children.rbegin(); child != node.children.rend(); ++child)
+      stack.push_back({child->get(), item.path + "\\" + Escape((*child)->name, true), false});
+  }
+  return out;
+}
+
+// Adds every key and value of `from` to `into`; a value in both takes the
+// one of `from`.
+void Merge(Node& into, const Node& from) {
+  std::vector<std::pair<Node*, const Node*>> stack{{&into, &from}};
+  while (!stack.empty()) {
+    auto [to, source] = stack.back();
+    stack.pop_back();
+    for (const Value& v : source->values) Put(to, v.name, v.type, v.bytes);
+    for (const auto& child : source->children) stack.emplace_back(ChildOrNew(to, child->name), child.get());
   }
 }
 
-constexpr const char* kFileHeader = "KSTREG 1";
-
-bool Save() {
-  State& st = Registry();
-  if (st.file.empty()) return true;
-  std::string out = std::string(kFileHeader) + "\n";
-  for (int i = 0; i < kRootCount; ++i) WriteNode(st.roots[i], kRootNames[i], out);
-  return kst::WriteFileAtomic(st.file, out);
+void Apply(const Change& change, Node (&roots)[kRootCount]) {
+  Node* node = Walk(&roots[change.root], change.pieces, true);
+  if (change.value) Put(node, change.value->name, change.value->type, change.value->bytes);
 }
 
-LONG Saved() { return Save() ? ERROR_SUCCESS : ERROR_WRITE_FAULT; }
-
-std::vector<std::string> Fields(const std::string& line) {
+std::vector<std::string> Fields(std::string_view line) {
   std::vector<std::string> fields;
-  std::istringstream in(line);
-  std::string f;
-  while (in >> f) fields.push_back(f);
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    const size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) fields.emplace_back(line.substr(start, i - start));
+  }
   return fields;
 }
 
-bool Parse(const std::string& text, Node (&roots)[kRootCount]) {
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line) || line != kFileHeader) return false;
+// Reads the file's text into `roots`; on a fault, names the line and why.
+bool Parse(std::string_view text, Node (&roots)[kRootCount], std::string* error) {
   Node* current = nullptr;
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    std::vector<std::string> f = Fields(line);
-    if (f.size() == 2 && f[0] == "key") {
+  size_t number = 0;
+  auto refuse = [&](const std::string& why) {
+    *error = "line " + std::to_string(number) + ": " + why;
+    return false;
+  };
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (number == 1) {
+      if (line != kFileHeader) return refuse(std::string("the file does not begin with \"") + kFileHeader + "\"");
+      continue;
+    }
+    const std::vector<std::string> f = Fields(line);
+    if (f.empty()) continue;
+    if (f[0] == "key") {
+      if (f.size() != 2) return refuse("a key line is \"key\" and the key's path");
+      const std::vector<std::string> escaped = Pieces(f[1]);
+      if (escaped.empty()) return refuse("a key line without a path");
+      if (escaped.size() - 1 > kMaxDepth) return refuse("the key lies more than 512 levels below its root");
       std::vector<std::string> pieces;
-      for (const std::string& escaped : Pieces(f[1])) {
-        auto piece = Unescape(escaped);
-        if (!piece || piece->empty()) return false;
-        pieces.push_back(*piece);
+      for (const std::string& e : escaped) {
+        auto piece = Unescape(e);
+        if (!piece) return refuse("a bad escape in the key's path");
+        if (piece->empty()) return refuse("an empty key name");
+        if (piece->size() > kMaxKeyName) return refuse("a key name longer than 255 characters");
+        pieces.push_back(std::move(*piece));
       }
-      if (pieces.size() < 2) return false;
       auto root = std::find(std::begin(kRootNames), std::end(kRootNames), pieces[0]);
-      if (root == std::end(kRootNames)) return false;
+      if (root == std::end(kRootNames)) return refuse("the key's path does not begin with a root (" + pieces[0] + ")");
+      if (pieces.size() < 2) return refuse("the line names only a root");
       pieces.erase(pieces.begin());
       current = Walk(&roots[root - std::begin(kRootNames)], pieces, true);
-    } else if (f.size() == 4 && f[0] == "value" && current) {
+    } else if (f[0] == "value") {
+      if (!current) return refuse("a value before the first key");
+      if (f.size() != 4) return refuse("a value line is \"value\", a name, a type and the data");
       auto name = Unescape(f[1]);
       auto bytes = Unescape(f[3]);
-      if (!name || !bytes || f[2].find_first_not_of("0123456789") != std::string::npos || f[2].size() > 9) return false;
+      if (!name || !bytes) return refuse("a bad escape in the value");
+      if (f[2].find_first_not_of("0123456789") != std::string::npos || f[2].size() > 9)
+        return refuse("the value's type is not a number");
       Put(current, *name, static_cast<DWORD>(std::stoul(f[2])), *bytes);
     } else {
-      return false;
+      return refuse("neither a key nor a value");
     }
+  }
+  if (number == 0) {
+    number = 1;
+    return refuse(std::string("the file does not begin with \"") + kFileHeader + "\"");
   }
   return true;
 }
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// Reads the file into `roots` (a missing file is an empty registry); a
+// symbolic link is not followed.
+bool ReadTree(const std::string& file, Node (&roots)[kRootCount], std::string* error) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    *error = errno == ELOOP ? "it is a symbolic link, which is not followed" : Reason(errno);
+    return false;
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = Reason(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return Parse(text, roots, error);
+}
+
+// An exclusive lock on the file beside the registry's; a second shell on the
+// same machine folder waits for it. Released when the object goes.
+class FileLock {
+ public:
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Take(const std::string& path, std::chrono::milliseconds wait, std::string* error) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      *error = "cannot open the lock file " + path + ": " + Reason(errno);
+      return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR)) {
+        *error = "cannot lock " + path + ": " + Reason(errno);
+        return false;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        *error = "another program holds the lock " + path + " (waited " + std::to_string(wait.count()) + " ms)";
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Under the lock: reads the file again, adds what this process changed since
+// its last save, writes the result and takes into memory what other
+// processes saved meanwhile. A failure writes nothing, keeps the changes for
+// the next save and leaves the reason in file_error.
+bool Save() {
+  State& st = Registry();
+  if (st.file.empty()) {
+    st.unsaved.clear();
+    return true;
+  }
+  std::string why;
+  auto fail = [&](const std::string& reason) {
+    st.file_error = "the registry file " + st.file + " was not written: " + reason;
+    return false;
+  };
+  FileLock lock;
+  if (!lock.Take(st.file + ".lock", st.lock_wait, &why)) return fail(why);
+  Node merged[kRootCount];
+  if (!ReadTree(st.file, merged, &why)) return fail("it cannot be read (" + why + ")");
+  for (const Change& change : st.unsaved) Apply(change, merged);
+  if (!kst::WriteFileAtomic(st.file, Serialize(merged), {.owner_only = true, .refuse_symlink = true}))
+    return fail(errno == ELOOP ? "it is a symbolic link, which is not replaced" : Reason(errno));
+  for (int i = 0; i < kRootCount; ++i) Merge(st.roots[i], merged[i]);
+  st.unsaved.clear();
+  st.file_error.clear();
+  return true;
+}
+
+LONG Saved() { return Save() ? ERROR_SUCCESS : ERROR_WRITE_FAULT; }
 
 LONG OpenOrCreate(HKEY key, LPCSTR sub_key, bool create, REGSAM access, HKEY* result) {
   if (!result) return ERROR_INVALID_PARAMETER;
@@ -261,17 +452,25 @@ LONG OpenOrCreate(HKEY key, LPCSTR sub_key, bool create, REGSAM access, HKEY* re
   HKEY__* base = Resolve(key, root_slot);
   if (!base) return ERROR_INVALID_HANDLE;
   const std::vector<std::string> pieces = Pieces(sub_key ? sub_key : "");
+  std::vector<std::string> full = base->pieces;
+  full.insert(full.end(), pieces.begin(), pieces.end());
+  if (create && !WithinLimits(full)) return ERROR_INVALID_PARAMETER;
   const std::string path = JoinPath(base->path, pieces);
   State& st = Registry();
   if (auto f = st.open_failures.find(path); f != st.open_failures.end()) return f->second;
   bool existed = Walk(base->node, pieces, false) != nullptr;
   Node* node = Walk(base->node, pieces, create);
   if (!node) return ERROR_FILE_NOT_FOUND;
-  if (!existed && !Save()) return ERROR_WRITE_FAULT;
+  if (!existed) {
+    Record(base->root, full);
+    if (!Save()) return ERROR_WRITE_FAULT;
+  }
   auto handle = std::make_unique<HKEY__>();
   handle->node = node;
   handle->path = path;
   handle->access = access;
+  handle->root = base->root;
+  handle->pieces = std::move(full);
   *result = handle.get();
   st.handles.push_back(std::move(handle));
   return ERROR_SUCCESS;
@@ -340,7 +539,9 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYT
   if (!data && data_length > 0) return ERROR_INVALID_PARAMETER;
   State& st = Registry();
   if (auto f = st.write_failures.find(h->path); f != st.write_failures.end()) return f->second;
-  Put(h->node, name ? name : "", type, std::string_view(reinterpret_cast<const char*>(data), data ? data_length : 0));
+  const std::string_view bytes(reinterpret_cast<const char*>(data), data ? data_length : 0);
+  Put(h->node, name ? name : "", type, bytes);
+  Record(h->root, h->pieces, Value{name ? name : "", type, std::string(bytes)});
   return Saved();
 }
 
@@ -362,24 +563,29 @@ Node* RootNode(HKEY root) {
 }
 }  // namespace
 
-void CreateKey(HKEY root, std::string_view path) {
-  if (Node* r = RootNode(root)) {
-    Walk(r, Pieces(path), true);
-    Save();
-  }
+bool CreateKey(HKEY root, std::string_view path) {
+  Node* r = RootNode(root);
+  const std::vector<std::string> pieces = Pieces(path);
+  if (!r || !WithinLimits(pieces)) return false;
+  if (Walk(r, pieces, false)) return true;
+  Walk(r, pieces, true);
+  Record(RootIndex(root), pieces);
+  return Save();
 }
 
-void SetValue(HKEY root, std::string_view path, std::string_view name, DWORD type, std::string_view bytes) {
-  if (Node* r = RootNode(root)) {
-    Put(Walk(r, Pieces(path), true), name, type, bytes);
-    Save();
-  }
+bool SetValue(HKEY root, std::string_view path, std::string_view name, DWORD type, std::string_view bytes) {
+  Node* r = RootNode(root);
+  const std::vector<std::string> pieces = Pieces(path);
+  if (!r || !WithinLimits(pieces)) return false;
+  Put(Walk(r, pieces, true), name, type, bytes);
+  Record(RootIndex(root), pieces, Value{std::string(name), type, std::string(bytes)});
+  return Save();
 }
 
-void SetString(HKEY root, std::string_view path, std::string_view name, std::string_view text) {
+bool SetString(HKEY root, std::string_view path, std::string_view name, std::string_view text) {
   std::string bytes(text);
   bytes += '\0';
-  SetValue(root, path, name, REG_SZ, bytes);
+  return SetValue(root, path, name, REG_SZ, bytes);
 }
 
 bool KeyExists(HKEY root, std::string_view path) {
@@ -415,25 +621,28 @@ int OpenHandleCount() { return static_cast<int>(Registry().handles.size()); }
 
 bool UseFile(const std::string& file) {
   const std::string native = NativePath(file);
-  Node loaded[kRootCount];
-  std::error_code ec;
-  if (std::filesystem::exists(native, ec) || ec) {
-    std::ifstream in(native, std::ios::binary);
-    if (!in) return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad() || !Parse(text.str(), loaded)) return false;
-  }
   State& st = Registry();
+  Node loaded[kRootCount];
+  std::string why;
+  if (!ReadTree(native, loaded, &why)) {
+    st.file_error = "the registry file " + native + " cannot be read (" + why + "); it is left as it is";
+    return false;
+  }
   for (int i = 0; i < kRootCount; ++i) st.roots[i] = std::move(loaded[i]);
   // Handles into the old tree would dangle.
   st.handles.clear();
+  st.unsaved.clear();
   st.file = native;
+  st.file_error.clear();
   return true;
 }
 
 bool UseMachineFolder() { return UseFile(MachineFolder() + "/registry.txt"); }
 
 std::string AttachedFile() { return Registry().file; }
+
+const std::string& FileError() { return Registry().file_error; }
+
+void SetLockWait(std::chrono::milliseconds wait) { Registry().lock_wait = wait; }
 
 }  // namespace kst::registry

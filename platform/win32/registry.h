@@ -20,13 +20,25 @@
 // the predefined roots need no closing. Data bytes are returned as stored: a
 // REG_SZ value set without its NUL comes back without one.
 //
+// A key lies at most 512 levels below its root and its name has at most 255
+// characters, as on the home platform: creating a key beyond that answers
+// ERROR_INVALID_PARAMETER.
+//
 // Persistence: by default the tree lives in memory only. UseMachineFolder()
 // (the host shell calls it at start) loads the file "registry.txt" of the
-// machine folder and from then on saves the whole tree to it, atomically,
-// after every change. The reset empties the tree, drops injected failures,
+// machine folder and from then on saves every change to it, atomically. More
+// than one process may use the same file: a save takes an exclusive lock
+// (the file "registry.txt.lock" beside it), reads the file again, adds the
+// changes this process made since its last save and writes the result, so
+// no process loses another's values; the tree in memory then also holds what
+// the others saved. A process that cannot get the lock within a few seconds
+// writes nothing. The file is created readable by its owner only and keeps
+// the permissions it has; a symbolic link in its place is refused, never
+// followed or replaced. The reset empties the tree, drops injected failures,
 // invalidates every open handle and stops saving.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -83,11 +95,13 @@ struct StoredValue {
   std::string bytes;
 };
 
-// Seeding and inspection for tests and the host shell; paths as above.
-void CreateKey(HKEY root, std::string_view path);
-void SetValue(HKEY root, std::string_view path, std::string_view name, DWORD type, std::string_view bytes);
+// Seeding and inspection for tests and the host shell; paths as above. The
+// writers answer false when the path is beyond the limits above or the
+// change could not be saved (it then stays in memory; FileError() says why).
+bool CreateKey(HKEY root, std::string_view path);
+bool SetValue(HKEY root, std::string_view path, std::string_view name, DWORD type, std::string_view bytes);
 // A REG_SZ value: the text and its terminating NUL.
-void SetString(HKEY root, std::string_view path, std::string_view name, std::string_view text);
+bool SetString(HKEY root, std::string_view path, std::string_view name, std::string_view text);
 bool KeyExists(HKEY root, std::string_view path);
 std::optional<StoredValue> GetValue(HKEY root, std::string_view path, std::string_view name);
 // Value names of a key in their order; empty for a missing key.
@@ -104,12 +118,20 @@ int OpenHandleCount();
 // Loads the tree from `file` (a missing file is an empty registry) and saves
 // every later change to it. A file that cannot be read or parsed leaves the
 // tree as it was, attaches nothing and gives false, so a damaged file is never
-// overwritten. Once attached, a change that cannot be saved makes the call
-// that made it answer ERROR_WRITE_FAULT; the change stays in memory.
+// overwritten; FileError() then names the line and the reason. Once
+// attached, a change that cannot be saved makes the call that made it answer
+// ERROR_WRITE_FAULT (the writers above: false); the change stays in memory
+// and goes with the next save that succeeds.
 bool UseFile(const std::string& file);
 // UseFile of "registry.txt" in the machine folder.
 bool UseMachineFolder();
 // The attached file, or "" when the registry is in memory only.
 std::string AttachedFile();
+// Why the last load or save of the file failed, a sentence naming the file;
+// empty after one that succeeded.
+const std::string& FileError();
+// How long a save waits for another process's lock (a few seconds unless a
+// test sets it).
+void SetLockWait(std::chrono::milliseconds wait);
 
 }  // namespace kst::registry

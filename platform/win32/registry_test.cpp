@@ -1,6 +1,10 @@
 #include "platform/win32/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -98,6 +102,40 @@ TEST(Registry, ResultCodes) {
   EXPECT_EQ(RegCloseKey(h), ERROR_SUCCESS);
   EXPECT_EQ(RegCloseKey(h), ERROR_INVALID_HANDLE);
   EXPECT_EQ(RegQueryValueExA(h, "Long", nullptr, nullptr, nullptr, &length), ERROR_INVALID_HANDLE);
+
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, &h), ERROR_SUCCESS);
+  name_length = 256;
+  EXPECT_EQ(RegEnumValueA(h, 0, name, &name_length, nullptr, nullptr, nullptr, nullptr), ERROR_ACCESS_DENIED);
+  RegCloseKey(h);
+
+  const HKEY past_the_roots = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000004u));
+  EXPECT_EQ(RegOpenKeyExA(past_the_roots, "", 0, KEY_READ, &h), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCreateKeyA(past_the_roots, "X", &h), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegQueryValueExA(past_the_roots, "X", nullptr, nullptr, nullptr, &length), ERROR_INVALID_HANDLE);
+}
+
+// The home platform's limits: 512 levels below the root, 255 characters a
+// name.
+TEST(Registry, KeysBeyondTheLimitsAreRefused) {
+  auto path = [](int levels, size_t name_length = 1) {
+    std::string p;
+    for (int i = 0; i < levels; ++i) p += (i ? "\\" : "") + std::string(name_length, 'k');
+    return p;
+  };
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, path(511).c_str(), &h), ERROR_SUCCESS);
+  HKEY deeper = nullptr;
+  EXPECT_EQ(RegCreateKeyA(h, "one", &deeper), ERROR_SUCCESS) << "level 512";
+  RegCloseKey(deeper);
+  EXPECT_EQ(RegCreateKeyA(h, "one\\two", &deeper), ERROR_INVALID_PARAMETER) << "level 513";
+  RegCloseKey(h);
+  EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, path(2, 255).c_str(), &h), ERROR_SUCCESS);
+  RegCloseKey(h);
+  EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, path(2, 256).c_str(), &h), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(kst::registry::SetString(HKEY_CURRENT_USER, path(513), "v", "1"));
+  EXPECT_FALSE(kst::registry::CreateKey(HKEY_CURRENT_USER, path(1, 256)));
+  EXPECT_FALSE(kst::registry::KeyExists(HKEY_CURRENT_USER, path(1, 256)));
+  EXPECT_EQ(kst::registry::OpenHandleCount(), 0);
 }
 
 TEST(Registry, DataComesBackAsStored) {
@@ -140,6 +178,17 @@ class RegistryFile : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
   std::string File() const { return (folder_ / "registry.txt").string(); }
+  std::string Text() const {
+    std::stringstream text;
+    text << std::ifstream(File(), std::ios::binary).rdbuf();
+    return text.str();
+  }
+  void Write(const std::string& text) const { std::ofstream(File(), std::ios::binary) << text; }
+  mode_t Mode() const {
+    struct stat st {};
+    ::lstat(File().c_str(), &st);
+    return st.st_mode & 07777;
+  }
   fs::path folder_;
 };
 
@@ -189,6 +238,192 @@ TEST_F(RegistryFile, UnwritableFileIsReportedByTheWrite) {
   EXPECT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, kKey, &h), ERROR_WRITE_FAULT);
   EXPECT_EQ(h, nullptr);
   EXPECT_EQ(kst::registry::OpenHandleCount(), 0);
+  EXPECT_FALSE(kst::registry::SetString(HKEY_LOCAL_MACHINE, kKey, "V", "1"));
+  EXPECT_NE(kst::registry::FileError().find("gone/registry.txt was not written"), std::string::npos)
+      << kst::registry::FileError();
+
+  // The changes stay in memory and go with the next save that succeeds.
+  fs::create_directories(folder_ / "gone");
+  EXPECT_TRUE(kst::registry::SetString(HKEY_LOCAL_MACHINE, kKey, "W", "2"));
+  EXPECT_EQ(kst::registry::FileError(), "");
+  kst::ResetProcessState();
+  ASSERT_TRUE(kst::registry::UseFile((folder_ / "gone" / "registry.txt").string()));
+  EXPECT_EQ(kst::registry::ValueNames(HKEY_LOCAL_MACHINE, kKey), (std::vector<std::string>{"V", "W"}));
+}
+
+TEST_F(RegistryFile, DamagedFilesNameTheLineAndTheReason) {
+  auto deep = [](int levels) {
+    std::string p = "HKEY_USERS";
+    for (int i = 0; i < levels; ++i) p += "\\k";
+    return p;
+  };
+  const std::string good = "KSTREG 1\nkey HKEY_USERS\\A\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"NoHeader", "KSTREG 2\n", "line 1: the file does not begin with \"KSTREG 1\""},
+      {"EmptyFile", "", "line 1: the file does not begin with \"KSTREG 1\""},
+      {"ValueBeforeAnyKey", "KSTREG 1\nvalue v 1 x\n", "line 2: a value before the first key"},
+      {"OnlyARoot", good + "key HKEY_LOCAL_MACHINE\n", "line 3: the line names only a root"},
+      {"UnknownRoot", good + "key HKEY_NOWHERE\\A\n", "line 3: the key's path does not begin with a root"},
+      {"EmptyName", good + "key HKEY_USERS\\%\n", "line 3: an empty key name"},
+      {"BadEscape", good + "key HKEY_USERS\\%4\n", "line 3: a bad escape in the key's path"},
+      {"TypeNotANumber", good + "value v x1 x\n", "line 3: the value's type is not a number"},
+      {"ValueMissesAField", good + "value v 1\n", "line 3: a value line is"},
+      {"Neither", good + "keys HKEY_USERS\\A\n", "line 3: neither a key nor a value"},
+      {"NameOf256", good + "key HKEY_USERS\\" + std::string(256, 'n') + "\n",
+       "line 3: a key name longer than 255 characters"},
+      {"Level513", good + "key " + deep(513) + "\n", "line 3: the key lies more than 512 levels below its root"},
+      {"Level20000", good + "key " + deep(20000) + "\n", "line 3: the key lies more than 512 levels below its root"},
+  };
+  for (const auto& c : cases) {
+    Write(c.text);
+    EXPECT_FALSE(kst::registry::UseMachineFolder()) << c.name;
+    EXPECT_NE(kst::registry::FileError().find(File() + " cannot be read (" + c.error), std::string::npos)
+        << c.name << ": " << kst::registry::FileError();
+    EXPECT_EQ(Text(), c.text) << c.name;
+  }
+  // The limits themselves are kept.
+  Write(good + "key " + deep(512) + "\nkey HKEY_USERS\\" + std::string(255, 'n') + "\n");
+  EXPECT_TRUE(kst::registry::UseMachineFolder()) << kst::registry::FileError();
+  EXPECT_EQ(kst::registry::FileError(), "");
+}
+
+// Keys are written without recursion and without repeating the keys above
+// them: a deep key costs one line.
+TEST_F(RegistryFile, DeepKeysAreWrittenOnce) {
+  std::string path;
+  for (int i = 0; i < 512; ++i) path += "\\k";
+  ASSERT_TRUE(kst::registry::UseMachineFolder());
+  ASSERT_TRUE(kst::registry::SetString(HKEY_USERS, path, "v", "1"));
+  EXPECT_TRUE(kst::registry::CreateKey(HKEY_USERS, "Empty"));
+  EXPECT_EQ(Text(), "KSTREG 1\nkey HKEY_USERS" + path + "\nvalue v 1 1%00\nkey HKEY_USERS\\Empty\n");
+  kst::ResetProcessState();
+  ASSERT_TRUE(kst::registry::UseFile(File()));
+  EXPECT_TRUE(kst::registry::GetValue(HKEY_USERS, path, "v"));
+  EXPECT_TRUE(kst::registry::KeyExists(HKEY_USERS, "Empty"));
+}
+
+TEST_F(RegistryFile, BackslashInAKeyNameSurvivesASave) {
+  Write("KSTREG 1\nkey HKEY_USERS\\A%5CB\nvalue v 1 x\n");
+  ASSERT_TRUE(kst::registry::UseMachineFolder());
+  EXPECT_FALSE(kst::registry::KeyExists(HKEY_USERS, "A"));
+  ASSERT_TRUE(kst::registry::SetString(HKEY_USERS, "C", "w", "y"));
+  EXPECT_EQ(Text(), "KSTREG 1\nkey HKEY_USERS\\A%5CB\nvalue v 1 x\nkey HKEY_USERS\\C\nvalue w 1 y%00\n");
+  kst::ResetProcessState();
+  ASSERT_TRUE(kst::registry::UseFile(File()));
+  EXPECT_FALSE(kst::registry::KeyExists(HKEY_USERS, "A"));
+}
+
+TEST_F(RegistryFile, OpeningAnExistingKeyWritesNothing) {
+  Write("KSTREG 1\n\nkey HKEY_LOCAL_MACHINE\\SOFTWARE\n");
+  ASSERT_TRUE(kst::registry::UseMachineFolder());
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "software", &h), ERROR_SUCCESS);
+  RegCloseKey(h);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &h), ERROR_SUCCESS);
+  RegCloseKey(h);
+  EXPECT_TRUE(kst::registry::CreateKey(HKEY_LOCAL_MACHINE, "Software"));
+  EXPECT_EQ(Text(), "KSTREG 1\n\nkey HKEY_LOCAL_MACHINE\\SOFTWARE\n") << "the blank line shows no rewrite";
+}
+
+TEST_F(RegistryFile, OwnerOnlyUnlessTheOwnerSaysOtherwise) {
+  ASSERT_TRUE(kst::registry::UseMachineFolder());
+  ASSERT_TRUE(kst::registry::SetString(HKEY_LOCAL_MACHINE, kKey, "Password", "secret"));
+  EXPECT_EQ(Mode(), 0600u);
+  ::chmod(File().c_str(), 0640);
+  ASSERT_TRUE(kst::registry::SetString(HKEY_LOCAL_MACHINE, kKey, "Other", "1"));
+  EXPECT_EQ(Mode(), 0640u);
+}
+
+TEST_F(RegistryFile, ASymbolicLinkIsRefused) {
+  const std::string elsewhere = (folder_ / "elsewhere.txt").string();
+  std::ofstream(elsewhere) << "KSTREG 1\n";
+  fs::create_symlink(elsewhere, File());
+  EXPECT_FALSE(kst::registry::UseMachineFolder());
+  EXPECT_NE(kst::registry::FileError().find("symbolic link"), std::string::npos) << kst::registry::FileError();
+
+  // One that appears later is not replaced either.
+  fs::remove(File());
+  ASSERT_TRUE(kst::registry::UseMachineFolder());
+  fs::create_symlink(elsewhere, File());
+  HKEY h = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "", 0, KEY_ALL_ACCESS, &h), ERROR_SUCCESS);
+  const BYTE one[] = {'1', 0};
+  EXPECT_EQ(RegSetValueExA(h, "X", 0, REG_SZ, one, 2), ERROR_WRITE_FAULT);
+  RegCloseKey(h);
+  EXPECT_NE(kst::registry::FileError().find("symbolic link"), std::string::npos) << kst::registry::FileError();
+  EXPECT_TRUE(fs::is_symlink(File()));
+  std::stringstream text;
+  text << std::ifstream(elsewhere).rdbuf();
+  EXPECT_EQ(text.str(), "KSTREG 1\n");
+}
+
+TEST_F(RegistryFile, ALockHeldElsewhereStopsTheSave) {
+  ASSERT_TRUE(kst::registry::UseMachineFolder());
+  ASSERT_TRUE(kst::registry::SetString(HKEY_LOCAL_MACHINE, kKey, "A", "1"));
+  const std::string before = Text();
+  const int other = ::open((File() + ".lock").c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  kst::registry::SetLockWait(std::chrono::milliseconds(30));
+  EXPECT_FALSE(kst::registry::SetString(HKEY_LOCAL_MACHINE, kKey, "B", "2"));
+  EXPECT_NE(kst::registry::FileError().find("another program holds the lock"), std::string::npos)
+      << kst::registry::FileError();
+  EXPECT_EQ(Text(), before);
+  ::close(other);
+  EXPECT_TRUE(kst::registry::SetString(HKEY_LOCAL_MACHINE, kKey, "C", "3"));
+  kst::ResetProcessState();
+  ASSERT_TRUE(kst::registry::UseFile(File()));
+  EXPECT_EQ(kst::registry::ValueNames(HKEY_LOCAL_MACHINE, kKey), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+// Another shell's save between two of ours: ours keeps its values, in the
+// file and in our memory.
+TEST_F(RegistryFile, ASaveKeepsWhatAnotherShellSaved) {
+  ASSERT_TRUE(kst::registry::UseMachineFolder());
+  ASSERT_TRUE(kst::registry::SetString(HKEY_LOCAL_MACHINE, kKey, "Ours", "1"));
+  Write(Text() + "value Theirs 1 2%00\nkey HKEY_USERS\\Theirs\n");
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, kKey, &h), ERROR_SUCCESS);
+  const BYTE three[] = {'3', 0};
+  ASSERT_EQ(RegSetValueExA(h, "Ours", 0, REG_SZ, three, 2), ERROR_SUCCESS);
+  RegCloseKey(h);
+  EXPECT_EQ(Text(),
+            "KSTREG 1\nkey HKEY_LOCAL_MACHINE\\SOFTWARE\\ZRK\\Quovan\\Business\nvalue Ours 1 3%00\n"
+            "value Theirs 1 2%00\nkey HKEY_USERS\\Theirs\n");
+  EXPECT_EQ(kst::registry::ValueNames(HKEY_LOCAL_MACHINE, kKey), (std::vector<std::string>{"Ours", "Theirs"}));
+  EXPECT_TRUE(kst::registry::KeyExists(HKEY_USERS, "Theirs"));
+}
+
+// Two processes on one file, each saving many values: the file ends with
+// every value of both.
+TEST_F(RegistryFile, TwoProcessesLoseNothing) {
+  constexpr int kSaves = 40;
+  auto save_all = [&](const char* who) {
+    if (!kst::registry::UseMachineFolder()) return false;
+    for (int i = 0; i < kSaves; ++i)
+      if (!kst::registry::SetString(HKEY_LOCAL_MACHINE, kKey, who + std::to_string(i), who)) return false;
+    return true;
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(save_all("child") ? 0 : 1);
+  EXPECT_TRUE(save_all("parent")) << kst::registry::FileError();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  kst::ResetProcessState();
+  ASSERT_TRUE(kst::registry::UseFile(File()));
+  EXPECT_EQ(kst::registry::ValueNames(HKEY_LOCAL_MACHINE, kKey).size(), 2u * kSaves);
+  std::vector<std::string> missing;
+  for (int i = 0; i < kSaves; ++i)
+    for (std::string name : {"child" + std::to_string(i), "parent" + std::to_string(i)})
+      if (!kst::registry::GetValue(HKEY_LOCAL_MACHINE, kKey, name)) missing.push_back(name);
+  EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
 }  // namespace
