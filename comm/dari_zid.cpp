@@ -8,6 +8,7 @@
 #include "core/t_exception.h"
 #include "core/utility_illegal_chars.h"
 #include "host/common_message_box.h"
+#include "host/library_buffer.h"
 #include "host/txr.h"
 
 namespace DariZid {
@@ -15,27 +16,6 @@ namespace {
 
 constexpr int kLibraryNoReply = -7;
 constexpr int kUnreadable = 4;
-
-// A reply buffer of the library, given back through its own entry once,
-// whatever happens while it is read.
-class ReplyBuffer {
- public:
-  explicit ReplyBuffer(FreeBufferEntry release) : release_(release) {}
-  ~ReplyBuffer() {
-    if (owned_ && buffer_) release_(buffer_, EasyCom::ErrorText());
-  }
-  ReplyBuffer(const ReplyBuffer&) = delete;
-  ReplyBuffer& operator=(const ReplyBuffer&) = delete;
-  char** Out() { return &buffer_; }
-  // Only a reply of result 0 is the library's to take back.
-  void Own() { owned_ = true; }
-  const char* Get() const { return buffer_; }
-
- private:
-  FreeBufferEntry release_;
-  char* buffer_ = nullptr;
-  bool owned_ = false;
-};
 
 bool HoldsIllegalChars(const QVIniAncestor<QVPropertyVector>& request) {
   const QVString text = request.Serialize();
@@ -61,14 +41,17 @@ int XmlComm(const QVIniAncestor<QVPropertyVector>& request, QVIniAncestor<QVProp
   const bool big5 = TXR::GetCurrentCharset() == TXR::kCodePageBig5;
   const QVString package = ZOVUZSaxParser::Marshal(request, big5);
   const XmlCommEntry exchange = GetXmlCommEntry();
-  ReplyBuffer buffer(GetFreeBufferEntry());
+  const FreeBufferEntry release = GetFreeBufferEntry();
+  LibraryBuffer<char> buffer([release](char* reply) { release(reply, EasyCom::ErrorText()); });
   std::int32_t length = 0;
   // Zeroed before every call: a failure never shows an earlier one's text.
   EasyCom::ClearErrorText();
   const std::int32_t code = exchange(package.c_str(), buffer.Out(), &length, EasyCom::ErrorText());
-  if (code == kLibraryNoReply) return 0;
-  if (code != 0) return code;
-  buffer.Own();
+  if (code != 0) {
+    // Only a reply of result 0 is the library's to take back.
+    buffer.Forget();
+    return code == kLibraryNoReply ? 0 : code;
+  }
   std::string text;
   if (const char* bytes = buffer.Get())
     text.assign(bytes, length > 0 ? ::strnlen(bytes, static_cast<std::size_t>(length)) : std::strlen(bytes));
