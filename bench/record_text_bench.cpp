@@ -1,11 +1,12 @@
 // The record text of QVIniPlus: writing and reading a few MB of realistic
 // record text (20 sections x 500 records x 20 fields, some values with line
 // breaks, about a third of the bytes GBK), in MB/s, next to a plain
-// std::string_view line splitter over the same bytes in the same run.
+// std::string_view reader of the same bytes in the same run.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/chinese_literal.h"
@@ -89,28 +90,71 @@ void BM_RecordText_Parse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 
-// The peer: the least any reader of this text must do, cutting it into lines.
-void BM_RecordText_LineSplitter(benchmark::State& state) {
+// The peer: a plain std::string_view reader that does what any reader of
+// this text must do. It cuts the text into lines, takes "[NAME]" lines as
+// section headers, cuts the other lines into " ;" fields and each field into
+// key=value with blanks trimmed, unescapes the line breaks of the values and
+// stores every pair (and every section name) in one vector of pairs.
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string UnescapeBreaks(std::string_view value) {
+  if (value.find("<+") == std::string_view::npos) return std::string(value);
+  std::string out;
+  out.reserve(value.size());
+  while (!value.empty()) {
+    if (value.starts_with("<+Rx7Ytsc/>")) {
+      out += "\r\n";
+      value.remove_prefix(11);
+    } else if (value.starts_with("<+Nx7Ytsc/>")) {
+      out += '\n';
+      value.remove_prefix(11);
+    } else {
+      out += value.front();
+      value.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
+void PeerRead(std::string_view text, std::vector<std::pair<std::string, std::string>>& pairs) {
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      pairs.emplace_back(std::string(line.substr(1, line.size() - 2)), std::string());
+      continue;
+    }
+    while (!line.empty()) {
+      const std::size_t end = line.find(" ;");
+      const std::string_view field = line.substr(0, end);
+      line.remove_prefix(end == std::string_view::npos ? line.size() : end + 2);
+      const std::size_t eq = field.find('=');
+      if (eq == std::string_view::npos) continue;
+      const std::string_view key = TrimBlanks(field.substr(0, eq));
+      if (key.empty()) continue;
+      pairs.emplace_back(std::string(key), UnescapeBreaks(TrimBlanks(field.substr(eq + 1))));
+    }
+  }
+}
+
+void BM_RecordText_PlainReader(benchmark::State& state) {
   const std::string& text = ReplyText();
   for (auto _ : state) {
-    std::string_view rest(text);
-    std::size_t lines = 0;
-    std::size_t bytes = 0;
-    while (!rest.empty()) {
-      const std::size_t lf = rest.find('\n');
-      const std::string_view line = rest.substr(0, lf);
-      bytes += line.size();
-      ++lines;
-      rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
-    }
-    benchmark::DoNotOptimize(lines);
-    benchmark::DoNotOptimize(bytes);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    PeerRead(text, pairs);
+    benchmark::DoNotOptimize(pairs.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 
 }  // namespace
 
-BENCHMARK(BM_RecordText_LineSplitter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordText_PlainReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordText_Serialize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordText_Parse)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,11 @@
-// TIni::LoadFromStream on a 1.5 MB parameter table, next to the least any
-// reader must do with the same text: cut it into lines. The ratio of the two
-// is the cost of trimming, classifying and storing the pairs.
+// TIni::LoadFromStream on a 1.5 MB parameter table, next to a plain
+// std::string_view reader of the same text in the same run: the ratio of the
+// two is what TIni's own structure (sections in a map) costs.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/t_ini.h"
@@ -38,20 +39,44 @@ void BM_TIniLoadFromStream(benchmark::State& state) {
 }
 BENCHMARK(BM_TIniLoadFromStream)->Unit(benchmark::kMillisecond);
 
-void BM_PlainLineSplit(benchmark::State& state) {
+// The peer: a plain std::string_view reader that does what any reader of
+// this text must do. It cuts the text into lines, trims them, passes over
+// comments and empty lines, takes "[name]" lines as section headers and cuts
+// the others at "=" into a trimmed key and value, storing every pair (and
+// every section name) in one vector of pairs.
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+void BM_PlainReader(benchmark::State& state) {
   const std::string& text = Table();
   for (auto _ : state) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1) {
-      size_t end = lf > start && text[lf - 1] == '\r' ? lf - 1 : lf;
-      lines.emplace_back(text, start, end - start);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+      const size_t lf = rest.find('\n');
+      std::string_view line = rest.substr(0, lf);
+      rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      line = TrimBlanks(line);
+      if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+      if (line[0] == '[' && line.back() == ']') {
+        pairs.emplace_back(TrimBlanks(line.substr(1, line.size() - 2)), std::string());
+        continue;
+      }
+      const size_t eq = line.find('=');
+      if (eq == std::string_view::npos) {
+        pairs.emplace_back(line, std::string());
+      } else {
+        pairs.emplace_back(TrimBlanks(line.substr(0, eq)), TrimBlanks(line.substr(eq + 1)));
+      }
     }
-    lines.emplace_back(text, start, std::string::npos);
-    benchmark::DoNotOptimize(lines.data());
+    benchmark::DoNotOptimize(pairs.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_PlainLineSplit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReader)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -37,6 +37,7 @@ TEST(Base64, DecodesLeniently) {
       {"data ends at the first pad", "YQ==YWJj", "a"},
       {"two characters without pad", "YQ", ""},
       {"two characters with one pad", "YQ=", ""},
+      {"two characters, a pad and no second pad", "YQ=A", ""},
       {"three characters without pad", "YWI", "ab"},
       {"three characters with pad", "YWI=", "ab"},
       {"one character after two groups", "YWJjYWJjZ", ""},
@@ -59,23 +60,30 @@ TEST(Base64, IndexOfTab) {
 
 TEST(Base64, EncodingNeverWritesPastTheCallersArray) {
   unsigned char input[] = {'a', 'b', 'c', 'd'};
-  // 8 characters needed; the array is checked by a guard byte after it.
+  // Each array is checked by a guard byte after it; the byte after the text
+  // holds the NUL only when the count is below size - 1.
   struct Case {
     const char* name;
+    int length;
     int size;
     int result;
     const char* text;
   };
   const Case cases[] = {
-      {"room for both groups and the NUL", 9, 8, "YWJjZA=="},
-      {"room for both groups, no NUL written at size - 1", 8, 8, "YWJjZA=="},
-      {"no room for the last group", 7, 0, "YWJj"},
-      {"no room for the first group", 3, 0, ""},
+      {"room for both groups and one more place", 4, 9, 8, "YWJjZA=="},
+      {"room for both groups, no NUL written at size - 1", 4, 8, 8, "YWJjZA=="},
+      {"no room for the last group", 4, 7, 0, "YWJj"},
+      {"no room for the first group", 4, 3, 0, ""},
+      {"three bytes into exactly four places", 3, 4, 4, "YWJj"},
+      {"one byte into five places leaves the fifth untouched", 1, 5, 4, "YQ=="},
+      {"one byte into six places ends with a NUL", 1, 6, 4, "YQ=="},
   };
   for (const Case& c : cases) {
     std::vector<char> buffer(static_cast<size_t>(c.size) + 1, '#');
-    EXPECT_EQ(Base64::base64_Encoding(input, 4, buffer.data(), c.size), c.result) << c.name;
-    EXPECT_EQ(std::string(buffer.data(), std::strlen(c.text)), c.text) << c.name;
+    EXPECT_EQ(Base64::base64_Encoding(input, c.length, buffer.data(), c.size), c.result) << c.name;
+    const size_t end = std::strlen(c.text);
+    EXPECT_EQ(std::string(buffer.data(), end), c.text) << c.name;
+    EXPECT_EQ(buffer[end], c.result > 0 && c.result < c.size - 1 ? '\0' : '#') << c.name;
     EXPECT_EQ(buffer[static_cast<size_t>(c.size)], '#') << c.name;
   }
   char out[16];

@@ -1,12 +1,10 @@
 #include "core/qv_ini_plus.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <string_view>
 
+#include "core/byte_text.h"
+#include "core/qv_file.h"
 #include "core/qv_string_buffer.h"
 #include "platform/files/native_path.h"
 
@@ -17,18 +15,8 @@ void QVIniAncestor<T>::RemoveSection(const QVString& section) {
 
 template <class T>
 bool QVIniAncestor<T>::LoadFromFile(const QVString& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(kst::NativePath(path).c_str(), "rb"), &std::fclose);
-  if (!file) return false;
-  // Only a regular file has a length to read (a folder opens here, unlike on
-  // the home platform).
-  struct stat info {};
-  if (::fstat(::fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
-  const long length = std::ftell(file.get());
-  if (length < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
-  file.reset();
+  QVString bytes;
+  if (!QVUtil::ReadFile(path, bytes)) return false;
   // The text form has no NUL; a file holding one is read up to there.
   const std::size_t nul = bytes.find('\0');
   if (nul != std::string::npos) bytes.resize(nul);
@@ -123,6 +111,10 @@ namespace {
 // by byte, so the trail byte of a double-byte character counts as "[" or "]"
 // like its ASCII twin.
 std::optional<std::string_view> HeaderName(std::string_view line) {
+  // Only a line whose first byte past blanks and tabs is "[" can be one: most
+  // lines are records and are passed over here without a scan.
+  const std::string_view rest = ByteText::TrimLeft(line, ByteText::kBlankOrTab);
+  if (rest.empty() || rest[0] != '[') return std::nullopt;
   bool atStart = true;
   bool inBracket = false;
   bool closed = false;
@@ -168,7 +160,7 @@ void QVIniPlus::Parse(const std::string& text) {
     }
     QVPropertyVector& records = (*this)[QVString(*section)];
     records.clear();
-    if (!body.empty()) records.ParseLines(std::string(body));
+    if (!body.empty()) records.ParseLines(body);
   };
 
   std::size_t lineStart = 0;

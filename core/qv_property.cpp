@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/byte_text.h"
 #include "core/qv_string_buffer.h"
 #include "core/qv_util.h"
 
@@ -103,46 +104,25 @@ QVString QVProperty::Serialize(const std::string& separator, bool trailing, bool
   return QVString(out.ToString());
 }
 
-std::int32_t QVProperty::Parse(const std::string& line) {
+std::int32_t QVProperty::Parse(std::string_view line) {
   clear();
-  const std::size_t n = line.size();
-  bool equalSeen = false;
-  bool keyStarted = false;
-  bool valueStarted = false;
-  std::size_t keyStart = 0;
-  std::size_t keyEnd = 0;  // one past the key's last byte
-  std::size_t valueStart = 0;
-  std::size_t lastNonBlank = 0;  // one past the last byte that was not a blank
-
-  auto storePair = [&]() {
-    if (keyStarted && equalSeen) {
-      QVString value;
-      if (valueStarted)
-        value = QVRecordEscape::Unescape(std::string_view(line).substr(valueStart, lastNonBlank - valueStart));
-      (*this)[QVString(line.substr(keyStart, keyEnd - keyStart))] = std::move(value);
+  // A pair ends at every ";" that follows a blank; its first "=" splits the
+  // key from the value, both without their outer blanks.
+  ByteText::ForEachPiece(line, QVUtil::kFieldSeparator, [&](std::string_view pair) {
+    const std::size_t equal = pair.find('=');
+    if (equal == std::string_view::npos) return;
+    const std::string_view key = ByteText::Trim(pair.substr(0, equal));
+    if (key.empty()) return;
+    QVString value = QVRecordEscape::Unescape(ByteText::Trim(pair.substr(equal + 1)));
+    // Record lines are written in key order, so a key usually belongs at the
+    // end: placed there directly instead of searched for. A key out of order,
+    // or repeated (a later one wins), goes through the subscript.
+    if (empty() || std::string_view(rbegin()->first) < key) {
+      emplace_hint(end(), QVString(key), std::move(value));
+    } else {
+      (*this)[QVString(key)] = std::move(value);
     }
-    equalSeen = keyStarted = valueStarted = false;
-  };
-
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = line[i];
-    if (c == ';' && i > 0 && line[i - 1] == ' ') {
-      storePair();
-    } else if (c == '=' && !equalSeen) {
-      equalSeen = true;
-      keyEnd = lastNonBlank;
-    } else if (c != ' ') {
-      lastNonBlank = i + 1;
-      if (!equalSeen && !keyStarted) {
-        keyStarted = true;
-        keyStart = i;
-      } else if (equalSeen && !valueStarted) {
-        valueStarted = true;
-        valueStart = i;
-      }
-    }
-  }
-  storePair();
+  });
   return 0;
 }
 

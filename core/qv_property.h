@@ -70,7 +70,7 @@ class QVProperty : public QVMap<QVString, QVString> {
   // first "=" splits key from value, both lose their outer blanks, values are
   // unescaped; pairs without key or "=" are dropped; a later key wins.
   // Returns 0.
-  std::int32_t Parse(const std::string& line);
+  std::int32_t Parse(std::string_view line);
   // General reader: -1 (record unchanged) for an empty text or separator;
   // else empties the record, cuts the text at the separator, and reads each
   // trimmed piece as key=value (key and value trimmed, value unescaped).

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/byte_text.h"
 #include "core/qv_string_buffer.h"
 #include "core/qv_string_vector2d.h"
 #include "core/qv_util.h"
@@ -10,8 +11,8 @@ namespace {
 
 // A comment line: its first byte past blanks and tabs is "#" or ";".
 bool IsCommentLine(std::string_view line) {
-  const std::size_t first = line.find_first_not_of(" \t");
-  return first != std::string_view::npos && (line[first] == '#' || line[first] == ';');
+  const std::string_view rest = ByteText::TrimLeft(line, ByteText::kBlankOrTab);
+  return !rest.empty() && (rest[0] == '#' || rest[0] == ';');
 }
 
 }  // namespace
@@ -101,26 +102,17 @@ QVString QVPropertyVector::Serialize(const std::string& fieldSeparator, const st
   return QVString(out.ToString());
 }
 
-std::int32_t QVPropertyVector::ParseLines(const std::string& text) {
+std::int32_t QVPropertyVector::ParseLines(std::string_view text) {
   clear();
   if (text.empty()) return 0;
-  const std::string_view all(text);
-  std::size_t lf = all.find('\n');
-  if (lf == std::string_view::npos) {
+  if (text.find('\n') == std::string_view::npos) {
     // A text without any line break is one record, however short.
-    if (!IsCommentLine(all)) emplace_back(text);
+    if (!IsCommentLine(text)) emplace_back().Parse(text);
     return 0;
   }
-  std::size_t start = 0;
-  while (lf != std::string_view::npos) {
-    std::string_view line = all.substr(start, lf - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() >= 2 && !IsCommentLine(line)) emplace_back(std::string(line));
-    start = lf + 1;
-    lf = all.find('\n', start);
-  }
-  const std::string_view rest = all.substr(start);
-  if (rest.size() >= 2 && !IsCommentLine(rest)) emplace_back(std::string(rest));
+  ByteText::ForEachLine(text, [&](std::string_view line) {
+    if (line.size() >= 2 && !IsCommentLine(line)) emplace_back().Parse(line);
+  });
   return 0;
 }
 

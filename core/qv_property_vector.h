@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/qv_containers.h"
 #include "core/qv_property.h"
@@ -56,7 +57,7 @@ class QVPropertyVector : public QVVector<QVProperty> {
   // dropped); comment lines (first byte past blanks and tabs "#" or ";") and
   // lines of fewer than two bytes give nothing; a text without LF is one
   // record unless it is a comment. Returns 0.
-  std::int32_t ParseLines(const std::string& text);
+  std::int32_t ParseLines(std::string_view text);
   // General reader: empties the list, cuts the text into record texts
   // (lines with lineSplitting and a CR LF or LF separator, else at the
   // separator, empty pieces dropped); a blank record text appends an empty

@@ -4,7 +4,8 @@
 // knows about double-byte characters unless it says so. Blanks are the byte
 // 0x20 only (TAB, CR and LF are not blanks); case mapping is the "C"
 // locale's, byte by byte, so a GBK trail byte in a-z is mapped like ASCII.
-// The QVString members (core/qv_string.h) are these same routines.
+// The QVString members (core/qv_string.h) are these same routines, and both
+// forward to ByteText (core/byte_text.h), which StringUtil shares.
 // Other QVUtil routines (files, dialogs, code pages) live in their own
 // headers.
 #pragma once
@@ -33,8 +34,8 @@ std::string ReplaceAll(std::string_view text, std::string_view pattern, std::str
 // final LF. An empty text appends nothing.
 void SplitLines(std::string_view text, QVStringVector& lines, bool keepEmpty);
 
-// "0x"/"0X" followed by hexadecimal, read into 32 bits as the C runtime's
-// "%x" does ("0xFFFFFFFF" gives -1, "0x" alone 0); any other text as a
+// "0x"/"0X" followed by text read into 32 bits as the C runtime's "%x" does
+// ("0xFFFFFFFF" gives -1, "0x" alone 0, "0x0x1A" 26, "0x-1" -1); any other text as a
 // decimal number with leading white space and one sign, stopping at the first
 // non-digit and saturating at the 32-bit limits as the home platform's strtol
 // does. Unreadable text gives 0; never fails.

@@ -23,6 +23,8 @@ TEST(StrToInt, ReadsHexAfterPrefixElseDecimal) {
       {"prefix_then_junk", "0xzz", 0},
       {"hex_high_bit", "0xFFFFFFFF", -1},
       {"hex_min", "0x80000000", INT32_MIN},
+      {"second_prefix", "0x0x1A", 26},
+      {"hex_negative", "0x-1", -1},
       {"decimal_stops", "12ab", 12},
       {"negative", "-7", -7},
       {"leading_blanks", "  42", 42},

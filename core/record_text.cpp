@@ -1,5 +1,6 @@
 #include "core/record_text.h"
 
+#include "core/byte_text.h"
 #include "core/qv_property.h"
 #include "core/qv_property_vector.h"
 #include "core/t_string_buffer.h"
@@ -37,36 +38,26 @@ std::string JoinEscaped(const std::vector<std::string>& items, const std::string
 }
 
 void SplitLines(const std::string& text, std::vector<std::string>& lines) {
-  if (text.empty()) return;
-  size_t start = 0;
-  for (size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1) {
-    size_t end = lf > start && text[lf - 1] == '\r' ? lf - 1 : lf;
-    lines.emplace_back(text, start, end - start);
-  }
-  lines.emplace_back(text, start, std::string::npos);
+  ByteText::ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
 }
 
 void SplitUnescape(const std::string& text, const std::string& separator, std::vector<std::string>& pieces) {
   pieces.clear();
-  size_t start = 0;
-  if (!separator.empty()) {
-    for (size_t pos; (pos = text.find(separator, start)) != std::string::npos; start = pos + separator.size()) {
-      pieces.push_back(QVRecordEscape::Unescape(text.substr(start, pos - start)));
-    }
-  }
-  pieces.push_back(QVRecordEscape::Unescape(text.substr(start)));
+  ByteText::ForEachPiece(text, separator,
+                         [&](std::string_view piece) { pieces.push_back(QVRecordEscape::Unescape(piece)); });
+}
+
+void StorePair(std::string_view piece, Property& record) {
+  if (piece.empty() || piece[0] == ';' || piece[0] == '#') return;
+  const size_t eq = piece.find('=');
+  if (eq == std::string_view::npos) return;
+  record[std::string(piece.substr(0, eq))] = piece.substr(eq + 1);
 }
 
 void ParseRecord(const std::string& text, Property& record, const std::string& separator) {
   record.clear();
-  std::vector<std::string> pieces;
-  SplitUnescape(text, separator, pieces);
-  for (const std::string& piece : pieces) {
-    if (piece.empty() || piece[0] == ';' || piece[0] == '#') continue;
-    size_t eq = piece.find('=');
-    if (eq == std::string::npos) continue;
-    record[piece.substr(0, eq)] = piece.substr(eq + 1);
-  }
+  ByteText::ForEachPiece(text, separator,
+                         [&](std::string_view piece) { StorePair(QVRecordEscape::Unescape(piece), record); });
 }
 
 void ParseRecords(const std::string& text, VecProperty& records, const std::string& field_separator,

@@ -48,7 +48,12 @@ void SplitLines(const std::string& text, std::vector<std::string>& lines);
 // whole text as the one piece.
 void SplitUnescape(const std::string& text, const std::string& separator, std::vector<std::string>& pieces);
 
-// One record from "key=value" pieces cut at separator; empty pieces, pieces
+// One "key=value" piece into the record: an empty piece, one beginning with
+// ";" or "#" and one without "=" are skipped; the key is what stands before
+// the first "=", and it overwrites an equal key already there.
+void StorePair(std::string_view piece, Property& record);
+
+// One record from "key=value" pieces cut at separator, each unescaped; empty pieces, pieces
 // beginning with ";" or "#" and pieces without "=" are skipped; a later equal
 // key overwrites an earlier one.
 void ParseRecord(const std::string& text, Property& record, const std::string& separator);

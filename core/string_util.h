@@ -1,5 +1,8 @@
 // StringUtil: the string routines of the standard-string containers.
 //
+// The names the standard-string code calls; the routines themselves are
+// ByteText's (core/byte_text.h), shared with QVUtil.
+//
 // Every routine takes its texts read only and returns a new string (or a
 // number); none keeps state and none throws TException. Texts are bytes (GBK,
 // Big5 or ASCII); only TrimAll knows a double-byte character, the GBK
@@ -22,7 +25,8 @@ std::string Trim(const std::string& text);
 // trailing GBK full-width blanks (A1 A1) pair by pair; not repeated.
 std::string TrimAll(const std::string& text);
 
-// "0x"/"0X" + hexadecimal digits (read into 32 bits, so 80000000..FFFFFFFF
+// "0x"/"0X" + text read as the runtime's "%x" reads it (an optional second
+// "0x" and a sign accepted: "0x0x1A" is 26, "0x-1" is -1; 80000000..FFFFFFFF
 // come out negative), else a decimal number (leading white space and a sign
 // accepted, clamped to the 32-bit range). Text that is no number gives 0.
 int32_t StrToInt(const std::string& text);
@@ -34,8 +38,9 @@ std::string IntToStr(int32_t value);
 std::string ReplaceAll(const std::string& text, const std::string& pattern, const std::string& replacement);
 
 // Fits the text to width: a longer text is cut to its first width bytes; a
-// shorter one gets fill bytes on the right (left_justify) or in front.
-std::string PadString(const std::string& text, uint32_t width, char fill, bool left_justify);
+// shorter one gets fill bytes on the right (left_justify) or in front. A
+// negative width leaves the text as it is.
+std::string PadString(const std::string& text, int32_t width, char fill, bool left_justify);
 
 // The text without its leading run of c.
 std::string TrimLeftChar(const std::string& text, char c);

@@ -59,6 +59,9 @@ TEST(StringUtil, StrToInt) {
       {"0xzz", 0},
       {"0xFFFFFFFF", -1},
       {"0x80000000", INT32_MIN},
+      {"0x0x1A", 26},
+      {"0x-1", -1},
+      {"0x0xzz", 0},
       {"12ab", 12},
       {" -7", -7},
       {"+5", 5},
@@ -88,7 +91,7 @@ TEST(StringUtil, PadString) {
   struct {
     const char* name;
     std::string text;
-    uint32_t width;
+    int32_t width;
     bool left;
     std::string expected;
   } cases[] = {
@@ -98,6 +101,9 @@ TEST(StringUtil, PadString) {
       {"LongRightJustified", "987", 2, false, "98"},
       {"Exact", "987", 3, false, "987"},
       {"Amount", "1", 15, false, "000000000000001"},
+      {"NegativeWidthLeftJustified", "12", -1, true, "12"},
+      {"NegativeWidthRightJustified", "12", INT32_MIN, false, "12"},
+      {"ZeroWidth", "12", 0, false, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(StringUtil::PadString(c.text, c.width, '0', c.left), c.expected) << c.name;
 }

@@ -3,22 +3,20 @@
 #include <iterator>
 #include <string_view>
 
+#include "core/byte_text.h"
 #include "core/string_util.h"
 #include "core/t_string_buffer.h"
 
 namespace {
 
-// Blank trimming on a view: the reader trims every line and every key and
-// value, so it should not copy each of them twice.
-std::string_view TrimView(std::string_view text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+// The reader trims every line, key and value: on views, so that none of them
+// is copied twice.
+std::string_view TrimView(std::string_view text) { return ByteText::Trim(text); }
 
 // One pair per line: split at the first "=", key and value trimmed.
 template <class Lines>
 void AppendPairs(TIni::VecPair& pairs, const Lines& lines) {
+  pairs.reserve(pairs.size() + lines.size());
   for (std::string_view line : lines) {
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
@@ -39,29 +37,27 @@ void TIni::Clear() { sections_.clear(); }
 
 void TIni::LoadFromStream(const std::string& text) {
   sections_.clear();
-  StringList lines;
-  RecordText::SplitLines(text, lines);
   std::string current;
-  // Views into lines, which outlive them.
+  // Views into text, which outlives them.
   std::vector<std::string_view> pending;
-  for (const std::string& raw : lines) {
+  ByteText::ForEachLine(text, [&](std::string_view raw) {
     std::string_view line = TrimView(raw);
-    if (line.empty()) continue;
+    if (line.empty()) return;
     if (line.back() == '\r') {
       line = TrimView(line.substr(0, line.size() - 1));
-      if (line.empty()) continue;
+      if (line.empty()) return;
     }
-    if (line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == ';' || line[0] == '#') return;
     if (line[0] == '[' && line.back() == ']') {
       if (!current.empty() && !pending.empty()) {
         AppendPairs(sections_[current], pending);
         pending.clear();
       }
       current = TrimView(line.substr(1, line.size() - 2));
-      continue;
+      return;
     }
     if (!current.empty()) pending.push_back(line);
-  }
+  });
   if (!current.empty() && !pending.empty()) AppendPairs(sections_[current], pending);
 }
 
@@ -162,14 +158,7 @@ void TIni::WriteProperty(const std::string& section, const std::string& key, con
 
 void TIni::ParseString(const std::string& text, StringList& pieces, const std::string& separator) {
   pieces.clear();
-  size_t start = 0;
-  // An empty separator would match everywhere and never advance.
-  if (!separator.empty()) {
-    for (size_t pos; (pos = text.find(separator, start)) != std::string::npos; start = pos + separator.size()) {
-      pieces.push_back(text.substr(start, pos - start));
-    }
-  }
-  pieces.push_back(text.substr(start));
+  ByteText::ForEachPiece(text, separator, [&](std::string_view piece) { pieces.emplace_back(piece); });
 }
 
 std::string TIni::TrimLeft(const std::string& text) { return StringUtil::TrimLeft(text); }

@@ -1,5 +1,6 @@
 #include "core/t_ini_plus.h"
 
+#include "core/byte_text.h"
 #include "core/string_util.h"
 #include "core/t_string_buffer.h"
 #include "core/utility_line_breaks.h"
@@ -102,26 +103,12 @@ void TIniPlus::Add(const TIniPlus& other) {
 
 void TIniPlus::ParseString(const std::string& text, const std::string& separator, StringList& out) const {
   out.clear();
-  size_t start = 0;
-  // An empty separator would match everywhere and never advance.
-  if (!separator.empty()) {
-    for (size_t pos; (pos = text.find(separator, start)) != std::string::npos; start = pos + separator.size()) {
-      out.push_back(text.substr(start, pos - start));
-    }
-  }
-  out.push_back(text.substr(start));
+  ByteText::ForEachPiece(text, separator, [&](std::string_view piece) { out.emplace_back(piece); });
 }
 
 void TIniPlus::ParseString(const std::string& text, Property& out, const std::string& separator) const {
   out.clear();
-  StringList pieces;
-  ParseString(text, separator, pieces);
-  for (const std::string& piece : pieces) {
-    if (piece.empty() || piece[0] == ';' || piece[0] == '#') continue;
-    size_t eq = piece.find('=');
-    if (eq == std::string::npos) continue;
-    out[piece.substr(0, eq)] = piece.substr(eq + 1);
-  }
+  ByteText::ForEachPiece(text, separator, [&](std::string_view piece) { RecordText::StorePair(piece, out); });
 }
 
 std::string TIniPlus::ToString(const VecProperty& records, const std::string& field_separator,

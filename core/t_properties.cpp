@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 
+#include "core/qv_file.h"
 #include "platform/files/native_path.h"
 
 TProperties::TProperties() = default;
@@ -12,15 +13,10 @@ TProperties::TProperties() = default;
 TProperties::~TProperties() = default;
 
 bool TProperties::Load(const std::string& path, bool create) {
-  const std::string native = kst::NativePath(path);
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(native.c_str(), create ? "a+b" : "rb"), &std::fclose);
-  if (!file) return false;
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
-  long length = std::ftell(file.get());
-  if (length < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
-  std::string bytes(static_cast<size_t>(length), '\0');
-  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
-  file.reset();
+  // A folder, or any other thing that is not a regular file, has no text to
+  // read: false, the container unchanged.
+  QVString bytes;
+  if (!QVUtil::ReadFile(path, bytes, create ? "a+b" : "rb")) return false;
   return LoadFromStream(bytes.c_str(), -1);
 }
 

@@ -58,6 +58,13 @@ TEST_F(TPropertiesFiles, LoadMissingFile) {
   EXPECT_EQ(props["keep"], "1");
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
 
+  // A folder has no text: false, with or without create, and nothing lost.
+  fs::create_directory(dir_ / "folder");
+  for (const bool create : {false, true}) {
+    EXPECT_FALSE(props.Load(ModulePath("folder"), create)) << create;
+    EXPECT_EQ(props.ToString(), "keep=1\r\n") << create;
+  }
+
   EXPECT_TRUE(props.Load(ModulePath("missing"), true));
   EXPECT_TRUE(props.IsEmpty());
   EXPECT_TRUE(fs::exists(dir_ / "missing"));

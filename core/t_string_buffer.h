@@ -1,56 +1,27 @@
-// TStringBuffer: the append-only block buffer of the standard-string
-// containers (TIni, TIniPlus, RecordText and the utilities built on them).
+// TStringBuffer: the block buffer of the standard-string containers (TIni,
+// TIniPlus, RecordText and the utilities built on them).
 //
-// Bytes are appended into a chain of blocks: the first block has the size
-// given at construction, every later one the growth size. Appending never
-// moves what was written before; the tail block is never full (a new block is
-// linked as soon as one fills). ToString copies the whole content out once,
-// NUL bytes included; an allocation failure there propagates as
-// std::bad_alloc. The buffer owns its blocks and releases each once. It is
-// neither copyable nor movable, and has no clear operation: use one buffer
-// per text.
+// The buffer itself is BlockBuffer (core/block_buffer.h), shared with
+// QVStringBuffer: appending never moves what was written before, ToString
+// copies the exact bytes out once (std::bad_alloc propagates), the buffer
+// owns its blocks. This class adds the names the standard-string code calls;
+// it has no clear operation other than Init: use one buffer per text.
 #pragma once
 
-#include <string>
+#include "core/block_buffer.h"
 
-class TStringBuffer {
+class TStringBuffer : public BlockBuffer {
  public:
-  TStringBuffer(int first_size, int growth_size);
-  ~TStringBuffer();
-  TStringBuffer(const TStringBuffer&) = delete;
-  TStringBuffer& operator=(const TStringBuffer&) = delete;
+  TStringBuffer(int first_size, int growth_size) : BlockBuffer(first_size, growth_size) {}
 
   // Starts afresh: releases any blocks held, then allocates the first block.
   // Sizes below one byte count as one.
-  void Init(int first_size, int growth_size);
-
-  void AppendChar(char c);
-  void Append(const std::string& text);
-  void AppendText(const std::string& text);
-  TStringBuffer& operator<<(char c);
-  TStringBuffer& operator<<(const std::string& text);
-
-  // The exact bytes appended so far; the buffer is unchanged.
-  std::string ToString() const;
+  void Init(int first_size, int growth_size) { Reset(first_size, growth_size); }
 
   // Blocks linked after the first one (the tail included).
-  int ExtraBlocks() const { return extra_blocks_; }
+  int ExtraBlocks() const { return BlockCount() - 1; }
 
  private:
-  struct Block {
-    Block* next;
-    char* data;
-  };
-
-  void FreeBlocks();
-  void LinkBlock();
-
-  Block* head_ = nullptr;
-  Block* tail_ = nullptr;
-  char* cursor_ = nullptr;
-  int count_ = 0;
-  int first_size_ = 0;
-  int growth_size_ = 0;
-  int extra_blocks_ = 0;
-  int capacity_ = 0;
+  using BlockBuffer::Clear;
+  using BlockBuffer::Reset;
 };

@@ -83,12 +83,9 @@ std::string FormatThousands(const std::string& number) {
   std::string whole = point == 0 ? "0" : text.substr(0, point);
   std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
   fraction.resize(2, '0');
-  std::string grouped;
-  while (whole.size() > 3) {
-    grouped = "," + whole.substr(whole.size() - 3) + grouped;
-    whole.resize(whole.size() - 3);
-  }
-  return sign + whole + grouped + "." + fraction;
+  // A comma before every group of three digits, counted from the right.
+  for (size_t at = whole.size(); at > 3; at -= 3) whole.insert(at - 3, 1, ',');
+  return sign + whole + "." + fraction;
 }
 
 std::string FormatThousands(double number) { return FormatThousands(FloatToStr(number)); }

@@ -100,6 +100,7 @@ TEST(Validators, IsProvince) {
                         {"no ending, short", "ABCDE", false},
                         {"first occurrence does not end the text", "A" + GBK("省") + "A" + GBK("省"), false},
                         {"20 bytes", std::string(18, 'A') + GBK("省"), true},
+                        {"21 bytes", std::string(19, 'A') + GBK("省"), false},
                         {"22 bytes", std::string(20, 'A') + GBK("省"), false},
                     });
 }

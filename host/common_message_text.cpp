@@ -1,13 +1,12 @@
 #include "host/common_message_text.h"
 
+#include "core/message_code.h"
 #include "core/t_ini.h"
 #include "core/t_ini_plus.h"
 #include "host/txr.h"
 
 namespace Common {
 namespace {
-
-bool IsMessageCode(const std::string& text) { return text.size() == 7 || (text.size() > 7 && text[7] == ' '); }
 
 // A conversion that lost a non-empty text gives the text back.
 std::string OrOriginal(std::string converted, const std::string& text) {

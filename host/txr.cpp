@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/message_code.h"
 #include "core/t_exception.h"
 #include "host/library_binding.h"
 #include "host/library_buffer.h"
@@ -20,8 +21,6 @@ const EasyCom::EntryTable& Entries() { return EasyCom::EntryPoints(); }
 
 // A buffer of the language library, given back through its FreeBuffer.
 LibraryBuffer<char> Buffer() { return LibraryBuffer<char>(Fetch(Entries().TXRFreeBuffer, "FreeBuffer")); }
-
-bool IsMessageCode(const std::string& text) { return text.size() == 7 || (text.size() > 7 && text[7] == ' '); }
 
 std::uint32_t ReadCount(const char* p) {
   const auto* b = reinterpret_cast<const unsigned char*>(p);

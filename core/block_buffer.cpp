@@ -1,28 +1,32 @@
-#include "core/qv_string_buffer.h"
+#include "core/block_buffer.h"
 
 #include <algorithm>
 #include <cstring>
 
-QVStringBuffer::QVStringBuffer(std::int32_t firstSize, std::int32_t growthSize)
-    : firstSize_(std::max<std::int32_t>(firstSize, 1)), growthSize_(std::max<std::int32_t>(growthSize, 1)) {
-  LinkBlock(firstSize_);
+BlockBuffer::BlockBuffer(std::int32_t first_size, std::int32_t growth_size) { Reset(first_size, growth_size); }
+
+BlockBuffer::~BlockBuffer() = default;
+
+void BlockBuffer::Reset(std::int32_t first_size, std::int32_t growth_size) {
+  // A block of no bytes would have no room for the byte that fills it.
+  first_size_ = std::max<std::int32_t>(first_size, 1);
+  growth_size_ = std::max<std::int32_t>(growth_size, 1);
+  Clear();
 }
 
-QVStringBuffer::~QVStringBuffer() = default;
+void BlockBuffer::Clear() {
+  blocks_.clear();
+  LinkBlock(first_size_);
+}
 
-void QVStringBuffer::LinkBlock(std::int32_t size) {
+void BlockBuffer::LinkBlock(std::int32_t size) {
   blocks_.push_back(std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size)));
   cursor_ = blocks_.back().get();
   count_ = 0;
   capacity_ = size;
 }
 
-void QVStringBuffer::AppendChar(char c) {
-  *cursor_++ = c;
-  if (++count_ == capacity_) LinkBlock(growthSize_);
-}
-
-void QVStringBuffer::Append(std::string_view text) {
+void BlockBuffer::Append(std::string_view text) {
   // Block-wise copy; the chain ends up exactly as byte-by-byte appending
   // leaves it (a block that fills links the next one at once).
   while (!text.empty()) {
@@ -32,17 +36,17 @@ void QVStringBuffer::Append(std::string_view text) {
     cursor_ += n;
     count_ += static_cast<std::int32_t>(n);
     text.remove_prefix(n);
-    if (count_ == capacity_) LinkBlock(growthSize_);
+    if (count_ == capacity_) LinkBlock(growth_size_);
   }
 }
 
-std::size_t QVStringBuffer::Length() const {
+std::size_t BlockBuffer::Length() const {
   if (blocks_.size() == 1) return static_cast<std::size_t>(count_);
-  return static_cast<std::size_t>(firstSize_) + (blocks_.size() - 2) * static_cast<std::size_t>(growthSize_) +
+  return static_cast<std::size_t>(first_size_) + (blocks_.size() - 2) * static_cast<std::size_t>(growth_size_) +
          static_cast<std::size_t>(count_);
 }
 
-std::string QVStringBuffer::ToString() const {
+std::string BlockBuffer::ToString() const {
   std::string out;
   out.resize(Length());
   char* p = out.data();
@@ -51,15 +55,10 @@ std::string QVStringBuffer::ToString() const {
     if (i + 1 == blocks_.size()) {
       n = static_cast<std::size_t>(count_);
     } else {
-      n = static_cast<std::size_t>(i == 0 ? firstSize_ : growthSize_);
+      n = static_cast<std::size_t>(i == 0 ? first_size_ : growth_size_);
     }
     std::memcpy(p, blocks_[i].get(), n);
     p += n;
   }
   return out;
-}
-
-void QVStringBuffer::Clear() {
-  blocks_.clear();
-  LinkBlock(firstSize_);
 }
