@@ -156,16 +156,23 @@ function(_kst_module_folder name dir below)
   endif()
 endfunction()
 
-function(kst_module_library name)
-  # The folders' object files themselves make the library, so each unit is in
-  # it exactly once, whether or not another unit of the library uses it.
-  set(_objects "")
+# The client stand-ins' libraries, for what drives the module against them
+# (tests, the host shell, benchmarks, fuzz targets).
+function(kst_client_libraries out)
   set(_clients "")
   foreach(_lib IN LISTS KST_CLIENT_LIBS)
     if(_lib)
       list(APPEND _clients ${_lib})
     endif()
   endforeach()
+  set(${out} "${_clients}" PARENT_SCOPE)
+endfunction()
+
+function(kst_module_library name)
+  # The folders' object files themselves make the library, so each unit is in
+  # it exactly once, whether or not another unit of the library uses it.
+  set(_objects "")
+  kst_client_libraries(_clients)
   foreach(_lib IN LISTS KST_MODULE_FOLDERS)
     if(_lib)
       list(APPEND _objects "$<TARGET_OBJECTS:${_lib}>")

@@ -127,6 +127,10 @@ void ClearEntryPoints() { EntryPoints() = EntryTable{}; }
 
 char* ErrorText() { return State().error_text.data(); }
 void ClearErrorText() { State().error_text.fill('\0'); }
+std::string GetErrorText() {
+  const auto& text = State().error_text;
+  return std::string(text.data(), ::strnlen(text.data(), text.size()));
+}
 
 std::string LibraryPath(const std::string& file_name) {
   if (file_name.find_first_of("\\/") != std::string::npos) return file_name;

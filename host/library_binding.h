@@ -36,7 +36,7 @@ inline constexpr int kErrorTextSize = 256;
 
 // The entries the module calls, with the libraries' own signatures.
 using SdkXmlCommFn = std::int32_t (*)(const char* xml, char** reply, std::int32_t* length, char* error);
-using SdkFreeBufferFn = void (*)(char* reply, char* error);
+using SdkFreeBufferFn = std::int32_t (*)(char* reply, char* error);  // result ignored
 using TxrFreeBufferFn = void (*)(void* buffer);
 using TxrGetCurrentCharsetFn = int (*)(std::int32_t* charset);
 using TxrGetVCLStringFn = int (*)(const char* module, int module_length, int charset, const char* class_name,
@@ -116,6 +116,8 @@ void ClearEntryPoints();
 // The SDK's shared error text (kErrorTextSize bytes).
 char* ErrorText();
 void ClearErrorText();
+// The error text up to its first NUL (all kErrorTextSize bytes when none).
+std::string GetErrorText();
 
 int LoadTxr(const std::string& file_name);
 int UnloadAll();

@@ -179,6 +179,16 @@ bool RegisterClientLibraries(const std::string& profile, int charset, std::ostre
   kst_client::txr::SetCharset(charset);
   kst_client::txr::Register();
   kst_client::RegisterZovuz();
+  // The bank keeps its ledger in the machine folder, so what one run did is
+  // there in the next; it is made from the profile's bank data on first use.
+  kst_client::zovuz::SetProfileFolder(profile);
+  kst_client::zovuz::SetBankFile(kst_client::zovuz::BankFileIn(kst::MachineFolder()));
+  try {
+    kst_client::zovuz::Bank();
+  } catch (const std::exception& e) {
+    *error = std::string("ZOVUZ.dll: ") + e.what();
+    return false;
+  }
   kst_client::vudivod::Register();
   kst_client::revav::Register();
   kst_client::tally::Register();

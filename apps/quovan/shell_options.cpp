@@ -1,6 +1,17 @@
 #include "apps/quovan/shell_options.h"
 
+#include "apps/quovan/bank_query.h"
+
 namespace quovan {
+
+bool IsBankFailure(const std::string& value) {
+  const std::size_t colon = value.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  const std::string kind = value.substr(colon + 1);
+  for (const char* k : {"transport", "refusal", "empty", "malformed", "truncated"})
+    if (kind == k) return true;
+  return false;
+}
 
 ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
   ShellOptions options;
@@ -22,6 +33,22 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     if (arg == "--") {
       options.commands.insert(options.commands.end(), args.begin() + i + 1, args.end());
       break;
+    }
+    if (arg == "--reset-bank") {
+      options.reset_bank = true;
+      continue;
+    }
+    if (arg == "--fail-next") {
+      if (i + 1 >= args.size() || !IsBankFailure(args[i + 1]))
+        return fail("--fail-next takes FUNNAM:KIND, KIND one of " + std::string(kBankFailureKinds));
+      options.fail_next.push_back(args[++i]);
+      continue;
+    }
+    if (arg == "--bank-query") {
+      if (i + 1 >= args.size() || !IsBankQuery(args[i + 1]))
+        return fail("--bank-query takes FUNNAM[:SECTION.FIELD=VALUE,...]");
+      options.bank_queries.push_back(args[++i]);
+      continue;
     }
     std::string* target = nullptr;
     if (arg == "--profile") target = &options.profile;
@@ -49,7 +76,8 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     options.commands.push_back(arg);
   }
   if (options.read_log && (!options.commands.empty() || options.interactive || !options.script.empty() ||
-                           !options.module.empty()))
+                           !options.module.empty() || options.reset_bank || !options.fail_next.empty() ||
+                           !options.bank_queries.empty()))
     return fail("--read-log takes only --profile, --machine and --charset");
   return ParsedOptions{options, ""};
 }
@@ -109,6 +137,18 @@ Options:
   --charset CP     the language library's character set: 936 (simplified
                    Chinese), 950 (traditional Chinese) or 437 (English);
                    default: the profile's
+  --reset-bank     put the simulated bank back to the profile's bank data
+                   (profile/bank/ledger.txt) before the run; otherwise the
+                   bank keeps what earlier runs did (<machine>/bank/ledger.sqlite)
+  --fail-next FUNNAM:KIND
+                   the bank's next answer to transaction FUNNAM fails; KIND is
+                   transport, refusal, empty, malformed or truncated
+                   (repeatable)
+  --bank-query FUNNAM[:SECTION.FIELD=VALUE,...]
+                   before the module starts, the shell itself asks the bank,
+                   as the client's windows do, and prints the reply's records,
+                   e.g. NTCURRAT or NTINTRAT:NTINTRATX.CCYNBR=21 (repeatable);
+                   the bank answers NTCURRAT, NTINTRAT, NTCCYCUR and NTQPYCTL
   -i, --interactive  ask for command numbers on the terminal (or standard
                    input) until an empty line
   --read-log       print the module's log of the machine folder and go: each

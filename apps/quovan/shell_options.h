@@ -1,7 +1,8 @@
 // The host shell's command line.
 //
 //   quovan [--profile DIR] [--machine DIR] [--module FILE] [--script FILE]
-//          [--charset 936|950|437] [-i] [COMMAND...]
+//          [--charset 936|950|437] [-i] [--reset-bank] [--fail-next FUNNAM:KIND]...
+//          [--bank-query FUNNAM[:SECTION.FIELD=VALUE,...]]... [COMMAND...]
 //   quovan --read-log [--profile DIR] [--machine DIR] [--charset CP]
 //
 // Parsing never exits or prints: it gives the options, or an error text that
@@ -22,6 +23,9 @@ struct ShellOptions {
   std::string module;                 // libkestrum.so; empty: the one beside the shell
   std::string script;                 // the answer script; empty: answers come from the terminal
   int charset = 0;                    // 936, 950 or 437; 0: the profile's own
+  bool reset_bank = false;            // put the bank back to the profile's data first
+  std::vector<std::string> fail_next; // "FUNNAM:KIND": the bank's next answer to FUNNAM fails
+  std::vector<std::string> bank_queries;  // "FUNNAM[:SECTION.FIELD=VALUE,...]": asked by the shell itself
   std::vector<std::string> commands;  // passed to CallFunc as given, in order
   bool interactive = false;           // ask for more commands after these
   bool read_log = false;              // print the module's log instead of running it
@@ -32,6 +36,10 @@ struct ParsedOptions {
   std::optional<ShellOptions> options;
   std::string error;  // set when options is empty
 };
+
+// The failures --fail-next knows.
+inline constexpr char kBankFailureKinds[] = "transport, refusal, empty, malformed, truncated";
+bool IsBankFailure(const std::string& value);
 
 ParsedOptions ParseShellOptions(const std::vector<std::string>& args);
 

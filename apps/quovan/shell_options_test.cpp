@@ -7,7 +7,9 @@ namespace {
 
 TEST(ShellOptions, OptionsAndCommandsInAnyOrder) {
   auto parsed = ParseShellOptions({"--profile", "p", "14", "--machine", "m", "0x0F", "--module", "lib.so", "--script",
-                                   "s.txt", "--charset", "950", "-3", "--", "--help"});
+                                   "s.txt", "--charset", "950", "-3", "--reset-bank", "--fail-next", "NTCURRAT:empty", "--bank-query",
+                                   "NTINTRAT:NTINTRATX.CCYNBR=21", "--",
+                                   "--help"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   const ShellOptions& o = *parsed.options;
   EXPECT_EQ(o.profile, "p");
@@ -15,6 +17,9 @@ TEST(ShellOptions, OptionsAndCommandsInAnyOrder) {
   EXPECT_EQ(o.module, "lib.so");
   EXPECT_EQ(o.script, "s.txt");
   EXPECT_EQ(o.charset, 950);
+  EXPECT_TRUE(o.reset_bank);
+  EXPECT_EQ(o.fail_next, (std::vector<std::string>{"NTCURRAT:empty"}));
+  EXPECT_EQ(o.bank_queries, (std::vector<std::string>{"NTINTRAT:NTINTRATX.CCYNBR=21"}));
   // Command texts go to the module as given; after "--" even an option is one.
   EXPECT_EQ(o.commands, (std::vector<std::string>{"14", "0x0F", "-3", "--help"}));
   EXPECT_FALSE(o.help);
@@ -32,6 +37,12 @@ TEST(ShellOptions, RefusedCommandLines) {
       {"empty value", {"--script", ""}, "--script needs a value"},
       {"character set not one of the three", {"--charset", "1252"}, "--charset takes 936, 950 or 437, not \"1252\""},
       {"unknown option", {"--verbose"}, "unknown option --verbose"},
+      {"unknown bank failure", {"--fail-next", "NTCURRAT:late"},
+       "--fail-next takes FUNNAM:KIND, KIND one of transport, refusal, empty, malformed, truncated"},
+      {"bank failure without transaction", {"--fail-next", ":empty"},
+       "--fail-next takes FUNNAM:KIND, KIND one of transport, refusal, empty, malformed, truncated"},
+      {"bank query field without section", {"--bank-query", "NTINTRAT:CCYNBR=21"},
+       "--bank-query takes FUNNAM[:SECTION.FIELD=VALUE,...]"},
       {"machine folder with a backslash", {"--machine", "a\\b"}, "--machine takes a folder written with /, not \\: \"a\\b\""},
       {"read-log with commands", {"--read-log", "14"}, "--read-log takes only --profile, --machine and --charset"},
   };

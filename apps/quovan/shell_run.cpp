@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "apps/quovan/answer_script.h"
+#include "apps/quovan/bank_query.h"
 #include "apps/quovan/host_setup.h"
 #include "apps/quovan/log_reader.h"
 #include "apps/quovan/module_library.h"
@@ -26,6 +27,7 @@
 #include "client/tally/tally.h"
 #include "client/txr/txr.h"
 #include "client/vudivod/vudivod.h"
+#include "client/zovuz/zovuz.h"
 #include "platform/win32/libraries.h"
 
 namespace quovan {
@@ -130,6 +132,9 @@ std::vector<std::string> LeftBehind() {
   count("ZOVUZ.dll still loaded (references)", kst::libraries::ReferenceCount("ZOVUZ.dll"));
   count("txr.dll still loaded (references)", kst::libraries::ReferenceCount("txr.dll"));
   const auto kv = kst_client::kv::Buffers();
+  const auto sdk = kst_client::zovuz::Buffers();
+  count("ZOVUZ.dll replies not given back", sdk.outstanding());
+  count("ZOVUZ.dll replies given back wrongly", sdk.bad_releases);
   count("kv.dll buffers not given back", kv.live);
   count("kv.dll buffers given back wrongly", kv.bad_releases);
   count("txr.dll buffers not given back", kst_client::txr::OutstandingBuffers());
@@ -153,6 +158,40 @@ bool ReadScript(const std::string& file, ParsedScript* parsed, std::string* erro
   }
   *parsed = std::move(script);
   return true;
+}
+
+// The bank's side of the run: what --reset-bank and --fail-next asked for.
+bool PrepareBank(const ShellOptions& options, std::ostream& out, std::string* error) {
+  namespace zovuz = kst_client::zovuz;
+  try {
+    if (options.reset_bank) {
+      zovuz::ResetBank();
+      out << "bank: reset to the profile's bank data\n";
+    }
+  } catch (const std::exception& e) {
+    *error = std::string("the bank cannot be reset: ") + e.what();
+    return false;
+  }
+  for (const std::string& value : options.fail_next) {
+    const std::size_t colon = value.find(':');
+    const std::string funnam = value.substr(0, colon);
+    const std::string kind = value.substr(colon + 1);
+    zovuz::Failure failure{zovuz::Fault::kTransport, 0, "", ""};
+    if (kind == "refusal") failure = {zovuz::Fault::kRefusal, 0, "E99", "The bank refuses this request (--fail-next)."};
+    if (kind == "empty") failure.kind = zovuz::Fault::kEmpty;
+    if (kind == "malformed") failure.kind = zovuz::Fault::kMalformed;
+    if (kind == "truncated") failure.kind = zovuz::Fault::kTruncated;
+    zovuz::FailNext(funnam, failure);
+    out << "bank: the next " << funnam << " fails (" << kind << ")\n";
+  }
+  return true;
+}
+
+// Every request the bank received, with the result the library gave.
+void PrintBankLog(std::ostream& out) {
+  for (const auto& r : kst_client::zovuz::Requests())
+    out << "bank: " << (r.funnam.empty() ? "(unreadable request)" : r.funnam) << " -> " << r.result
+        << (r.result == 0 ? ", " + std::to_string(r.reply.size()) + " bytes answered" : "") << "\n";
 }
 
 bool CheckModuleFile(const std::string& file, std::string* error) {
@@ -207,6 +246,9 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
       !RegisterClientLibraries(profile, charset, out, &error))
     return cannot_run();
   out << "profile " << profile << ", character set " << charset << "\n";
+  if (!PrepareBank(options, out, &error)) return cannot_run();
+  for (const std::string& query : options.bank_queries)
+    if (!RunBankQuery(query, charset, out, &error)) return cannot_run();
 
   TerminalAnswerer answerer(in, out, charset, in_is_terminal);
   std::vector<std::string> window_errors;
@@ -262,6 +304,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
     out << "InitModule failed: no menu, no commands\n";
   }
 
+  PrintBankLog(out);
   const bool unloaded = module.Unload();
   printer.PrintNew(out);
   std::vector<std::string> left = LeftBehind();

@@ -234,6 +234,8 @@ std::string ProfileFolder() { return S().profile.empty() ? DefaultProfile() : S(
 
 void SetCharset(int code_page) { S().charset = code_page; }
 
+int CurrentCharset() { return Charset(); }
+
 Faults& InjectedFaults() { return S().faults; }
 
 void SetMessage(int code_page, const std::string& code, const std::string& text) {

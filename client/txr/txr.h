@@ -45,6 +45,9 @@ std::string ProfileFolder();
 
 // Overrides the profile's character set (936, 950, 437).
 void SetCharset(int code_page);
+// The character set GetCurrentCharset reports (the other client libraries
+// ask here, without a call of the entry).
+int CurrentCharset();
 
 // Failures to inject: the entry returns a non-zero result.
 struct Faults {

@@ -1,17 +1,100 @@
-// Stand-in for ZOVUZ.dll, the client's SDK library.
+// Stand-in for ZOVUZ.dll, the client's SDK library, with the simulated bank
+// host it talks to.
 //
-// It exports the 32 entries the module binds, each under its "SDK..." name
-// and its ordinal. This folder grows in steps: the export table and the
-// release entry are here (zovuz_exports.cpp); the XML exchange and the
-// simulated bank host it answers from are added beside them as units of
-// their own (the exchange, the bank's state loaded from the profile, the
-// request log). Until the exchange exists, SDKXmlComm fails with an error
-// text. The 30 entries the module binds but never calls answer -1.
+// RegisterZovuz() puts the 32 entries the module binds into the library
+// table under "ZOVUZ.dll", each by its "SDK..." name and its ordinal. Two do
+// work; the 30 the module binds but never calls answer -1.
+//
+//   int32 SDKXmlComm(const char* request, char** reply, int32* length,
+//                    char error[256])                              ordinal 3000
+//       *reply and *length are preset to null and 0. The request package goes
+//       to the bank host (bank_host.h), which reads it with its own reader
+//       and answers in the client's XML code page (Big5 when the language
+//       library's character set is 950, else GBK).
+//       0   *reply is a NUL-terminated reply in a buffer of the library,
+//           *length its length in bytes, to be released through SDKFreeBuffer;
+//       -7  success without a reply, no buffer;
+//       other: failure, no buffer; the error text is in `error`.
+//   int32 SDKFreeBuffer(char* buffer, char error[256])         ordinal 2000
+//       releases a buffer of SDKXmlComm (client/support's ledger); null,
+//       unknown or already released pointers are counted and left alone;
+//       answers 0, or -1 for those.
+//
+// For tests and the host shell:
+// - the bank's ledger is an SQLite file (SetBankFile; the host shell keeps it
+//   in its machine folder) or, after the process reset, a private in-memory
+//   bank loaded afresh from the profile, so every test starts from a fresh
+//   bank; ResetBank() puts the profile's bank data back;
+// - FailNext(funnam, failure) makes the next call of that transaction fail in
+//   one of the ways the module must survive ("" for the next call of any);
+// - Requests() logs each call: the transaction, the request's bytes and the
+//   result; Buffers() counts the reply buffers.
 #pragma once
+
+#include <string>
+#include <vector>
+
+#include "client/support/bookkeeping.h"
 
 namespace kst_client {
 
 // Registers the export table under "ZOVUZ.dll".
 void RegisterZovuz();
 
+namespace zovuz {
+
+class Ledger;
+
+// The profile whose bank data the bank is made from; default: the language
+// library stand-in's profile folder.
+void SetProfileFolder(std::string folder);
+std::string ProfileFolder();
+
+// The ledger's file; ":memory:" (the default after the process reset) keeps a
+// private bank. Takes effect at the next use of the bank.
+void SetBankFile(std::string path);
+// Where the host shell keeps the ledger: "<machine folder>/bank/ledger.sqlite".
+std::string BankFileIn(const std::string& machine_folder);
+// The bank, opened (and made from the profile) on first use; throws
+// std::runtime_error when it cannot be opened or made.
+Ledger& Bank();
+// Puts the profile's bank data back into the ledger.
+void ResetBank();
+
+// The operator the bank acts for; "" = the first operator of the bank data.
+void SetOperator(std::string operator_id);
+
+enum class Fault {
+  kLibraryResult,      // SDKXmlComm answers `code` (may be 3, 4, -7, negative); `text`, when
+                       // not empty, goes into the error text
+  kTransport,          // the host is not reached: a negative code with a transport error text
+  kRefusal,            // the host refuses: INFO with RETCOD `code_text` and ERRMSG `text` (may be empty)
+  kErrmsgOnly,         // INFO with an ERRMSG `text` and no RETCOD
+  kEmpty,              // result 0 with an empty reply
+  kMalformed,          // result 0 with a reply that is not well-formed
+  kTruncated,          // result 0 with the real reply cut in the middle
+  kNullReply,          // result 0 with a null reply pointer
+  kShortLength,        // result 0, the whole reply in the buffer, half its length reported
+};
+
+struct Failure {
+  Fault kind = Fault::kTransport;
+  int code = 0;
+  std::string code_text;
+  std::string text;  // in the client's code page, as the library writes it
+};
+
+void FailNext(std::string funnam, Failure failure);
+
+struct LoggedRequest {
+  std::string funnam;   // as the bank read it; "" when it could not
+  std::string request;  // the bytes received
+  int result = 0;       // what SDKXmlComm answered
+  std::string reply;    // the bytes handed out (result 0)
+};
+const std::vector<LoggedRequest>& Requests();
+
+support::BufferCounts Buffers();
+
+}  // namespace zovuz
 }  // namespace kst_client

@@ -1,30 +1,175 @@
-// The export table of the ZOVUZ.dll stand-in.
-#include <cstdlib>
+// The export table of the ZOVUZ.dll stand-in and the exchange with the
+// simulated bank host.
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 
 #include "client/support/bookkeeping.h"
+#include "client/txr/txr.h"
+#include "client/zovuz/bank_host.h"
+#include "client/zovuz/bank_ledger.h"
+#include "client/zovuz/bank_xml.h"
 #include "client/zovuz/zovuz.h"
+#include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 
+namespace kst_client::zovuz {
 namespace {
 
 constexpr int kErrorTextSize = 256;
+constexpr int kFreeBufferOrdinal = 2000;
+constexpr int kTransportError = -3;
+constexpr int kHostError = -2;
+constexpr char kMemoryBank[] = ":memory:";
 
-void PutError(char* error, const char* text) { kst_client::support::WriteErrorText(error, kErrorTextSize, text); }
+struct State {
+  std::string profile;
+  std::string bank_file = kMemoryBank;
+  std::unique_ptr<Ledger> ledger;
+  std::string ledger_file;  // the file the open ledger belongs to
+  std::string operator_id;
+  std::vector<std::pair<std::string, Failure>> faults;
+  support::CallLog<LoggedRequest, &LoggedRequest::funnam> requests;
+  support::BufferLedger buffers;
+};
 
-int SDKXmlComm(const char* xml, char** reply, int* length, char* error) {
-  if (reply) *reply = nullptr;
-  if (length) *length = 0;
-  PutError(error, "The bank host is not connected.");
-  return -1;
+State& S() {
+  static State state;
+  return state;
 }
 
-// Replies are handed out with malloc by the exchange; null is accepted.
-void SDKFreeBuffer(char* reply, char* error) { std::free(reply); }
+const bool registered = kst::RegisterReset("zovuz", [] { S() = State{}; });
+
+int ClientCodePage() { return kst_client::txr::CurrentCharset() == 950 ? 950 : 936; }
+
+void PutError(char* error, const std::string& utf8) {
+  support::WriteErrorText(error, kErrorTextSize, Utf8ToCodePage(utf8, ClientCodePage()));
+}
+
+std::optional<Failure> TakeFault(const std::string& funnam) {
+  auto& faults = S().faults;
+  for (auto it = faults.begin(); it != faults.end(); ++it) {
+    if (it->first.empty() || it->first == funnam) {
+      Failure f = it->second;
+      faults.erase(it);
+      return f;
+    }
+  }
+  return std::nullopt;
+}
+
+// The reply package the host sends for a request, failures included.
+BankPackage HostReply(const ReadResult& read, const std::string& funnam, const std::optional<Failure>& fault) {
+  if (!read.ok) return Refusal(funnam, "E02", "请求报文无法解析：" + read.error);
+  if (fault && fault->kind == Fault::kRefusal) return Refusal(funnam, fault->code_text, fault->text);
+  if (fault && fault->kind == Fault::kErrmsgOnly)
+    return {{"INFO", {{"FUNNAM", funnam}, {"DATTYP", "2"}, {"ERRMSG", fault->text}}}};
+  return AnswerRequest(Bank(), S().operator_id, read.package);
+}
+
+int Exchange(const char* xml, char** reply, int* length, char* error) {
+  if (!xml) {
+    PutError(error, "请求为空。");
+    return -1;
+  }
+  LoggedRequest& logged = S().requests.Add({});
+  logged.request = xml;
+  const ReadResult read = ReadPackage(logged.request);
+  for (const BankRecord& r : read.package)
+    if (r.section == "INFO" && logged.funnam.empty()) logged.funnam = r.Get("FUNNAM");
+  const std::optional<Failure> fault = TakeFault(logged.funnam);
+
+  if (fault && fault->kind == Fault::kLibraryResult) {
+    if (!fault->text.empty()) PutError(error, fault->text);
+    return logged.result = fault->code;
+  }
+  if (fault && fault->kind == Fault::kTransport) {
+    PutError(error, fault->text.empty() ? "与银行主机的连接失败。" : fault->text);
+    return logged.result = kTransportError;
+  }
+
+  const int code_page = ClientCodePage();
+  BankPackage answer;
+  try {
+    answer = HostReply(read, logged.funnam, fault);
+  } catch (const std::exception& e) {
+    // The ledger failed; its transaction was rolled back.
+    PutError(error, std::string("银行主机内部错误：") + e.what());
+    return logged.result = kHostError;
+  }
+  std::string bytes = WritePackage(answer, code_page);
+  int reported = -1;
+  if (fault) {
+    switch (fault->kind) {
+      case Fault::kEmpty: bytes.clear(); break;
+      case Fault::kMalformed:
+        bytes = "<?xml version=\"1.0\"?><ZRKSDKPGK><INFO><RETCOD>0</INFO></ZRKSDKPGK>";
+        break;
+      case Fault::kTruncated: bytes.resize(bytes.size() / 2); break;
+      case Fault::kNullReply: return logged.result = 0;
+      case Fault::kShortLength: reported = static_cast<int>(bytes.size() / 2); break;
+      default: break;
+    }
+  }
+  logged.reply = bytes;
+  *reply = S().buffers.HandOut(bytes, kFreeBufferOrdinal);
+  *length = reported >= 0 ? reported : static_cast<int>(bytes.size());
+  return logged.result = 0;
+}
+
+int SDKXmlComm(const char* xml, char** reply, int* length, char* error) {
+  if (!reply || !length) return -1;
+  *reply = nullptr;
+  *length = 0;
+  try {
+    return Exchange(xml, reply, length, error);
+  } catch (const std::exception& e) {
+    PutError(error, std::string("银行主机内部错误：") + e.what());
+    return kHostError;
+  }
+}
+
+int SDKFreeBuffer(char* buffer, char* error) {
+  if (S().buffers.Take(buffer, kFreeBufferOrdinal) == support::BufferLedger::Outcome::kReleased) return 0;
+  PutError(error, "未知的缓冲区。");
+  return -1;
+}
 
 // Entries bound but never called by the module.
 int NotProvided() { return -1; }
 
 }  // namespace
+
+void SetProfileFolder(std::string folder) { S().profile = std::move(folder); }
+std::string ProfileFolder() { return S().profile.empty() ? kst_client::txr::ProfileFolder() : S().profile; }
+
+void SetBankFile(std::string path) { S().bank_file = std::move(path); }
+
+std::string BankFileIn(const std::string& machine_folder) { return machine_folder + "/bank/ledger.sqlite"; }
+
+Ledger& Bank() {
+  State& s = S();
+  const std::string& file = s.bank_file;
+  if (!s.ledger || s.ledger_file != file) {
+    s.ledger.reset();
+    s.ledger = std::make_unique<Ledger>(file, ProfileFolder());
+    s.ledger_file = file;
+  }
+  return *s.ledger;
+}
+
+void ResetBank() { Bank().ResetFromProfile(ProfileFolder()); }
+
+void SetOperator(std::string operator_id) { S().operator_id = std::move(operator_id); }
+
+void FailNext(std::string funnam, Failure failure) { S().faults.emplace_back(std::move(funnam), std::move(failure)); }
+
+const std::vector<LoggedRequest>& Requests() { return S().requests.All(); }
+
+support::BufferCounts Buffers() { return S().buffers.Counts(); }
+
+}  // namespace kst_client::zovuz
 
 namespace kst_client {
 
@@ -67,9 +212,9 @@ void RegisterZovuz() {
       {"SDKSetConfig", 1400},
   };
   std::vector<kst::libraries::Export> exports;
-  for (const auto& e : kUnused) exports.push_back(Entry(e.name, e.ordinal, NotProvided));
-  exports.push_back(Entry("SDKFreeBuffer", 2000, SDKFreeBuffer));
-  exports.push_back(Entry("SDKXmlComm", 3000, SDKXmlComm));
+  for (const auto& e : kUnused) exports.push_back(Entry(e.name, e.ordinal, zovuz::NotProvided));
+  exports.push_back(Entry("SDKFreeBuffer", 2000, zovuz::SDKFreeBuffer));
+  exports.push_back(Entry("SDKXmlComm", 3000, zovuz::SDKXmlComm));
   kst::libraries::Register("ZOVUZ.dll", std::move(exports));
 }
 

@@ -407,3 +407,43 @@ TEST_F(QuovanRun, TestWindowIsOnlyOfferedWhereTheHostSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bank keeps its ledger in the machine folder between runs; --reset-bank
+// puts the profile's bank data back. The shell's own queries show the bank's
+// answers and its refusal on request.
+TEST_F(QuovanRun, TheBankAnswersKeepsItsLedgerAndResetsToTheProfile) {
+  const fs::path profile = CopyOfDemoProfile();
+  WriteAll(root_ / "no-answers.txt", "");
+  const std::string base = "--profile '" + profile.string() + "' --script '" + (root_ / "no-answers.txt").string() + "' ";
+  ShellRun first = Quovan(base +
+                          "--bank-query NTCURRAT --bank-query NTINTRAT:NTINTRATX.CCYNBR=32 "
+                          "--fail-next NTCCYCUR:refusal "
+                          "--bank-query NTCCYCUR:NTCCYCURX.APPCCY=21,NTCCYCURX.CRTCCY=32 "
+                          "--bank-query NTQPYCTL:NTBUSMODY.BUSCOD=N20010,NTBUSMODY.BUSMOD=00001");
+  EXPECT_EQ(first.status, 0) << first.output;
+  EXPECT_TRUE(Has(first.output, "bank query NTCURRAT -> 0")) << first.output;
+  EXPECT_TRUE(Has(first.output, "NTCURRATZ: CCYNBR=32 MRKTYP=0 BUYRAT=7.7500000 SELRAT=7.8300000"));
+  EXPECT_TRUE(Has(first.output, "NTINTRATZ: DPSTXT=M06 AMTAMT=9999999999999.99 INTRAT=4.1000"));
+  EXPECT_TRUE(Has(first.output, "bank: the next NTCCYCUR fails (refusal)"));
+  EXPECT_TRUE(Has(first.output, "RETCOD=E99 ERRMSG=The bank refuses this request (--fail-next)."));
+  EXPECT_TRUE(Has(first.output, "ACCNAM=环球贸易有限公司")) << first.output;
+  EXPECT_TRUE(Has(first.output, "bank: NTQPYCTL -> 0,"));
+  EXPECT_TRUE(fs::exists(machine_ / "bank" / "ledger.sqlite"));
+
+  // The profile changes; the bank keeps what it has until it is reset.
+  std::string ledger = ReadAll(profile / "bank" / "ledger.txt");
+  const std::string old_rate = "CCYNBR=32 ;MRKTYP=0 ;BUYRAT=7.7500000";
+  ledger.replace(ledger.find(old_rate), old_rate.size(), "CCYNBR=32 ;MRKTYP=0 ;BUYRAT=7.7000000");
+  WriteAll(profile / "bank" / "ledger.txt", ledger);
+  ShellRun kept = Quovan(base + "--bank-query NTCURRAT");
+  EXPECT_TRUE(Has(kept.output, "MRKTYP=0 BUYRAT=7.7500000")) << kept.output;
+  ShellRun reset = Quovan(base + "--reset-bank --bank-query NTCURRAT");
+  EXPECT_EQ(reset.status, 0) << reset.output;
+  EXPECT_TRUE(Has(reset.output, "bank: reset to the profile's bank data"));
+  EXPECT_TRUE(Has(reset.output, "MRKTYP=0 BUYRAT=7.7000000")) << reset.output;
+  EXPECT_FALSE(Has(reset.output, "ZOVUZ.dll replies not given back"));
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "apps/quovan/bank_query.h"
+
+#include <ostream>
+#include <vector>
+
+#include "client/zovuz/bank_xml.h"
+#include "platform/win32/libraries.h"
+
+namespace quovan {
+namespace {
+
+using kst_client::zovuz::BankPackage;
+
+using XmlComm = int (*)(const char*, char**, int*, char*);
+using FreeBuffer = int (*)(char*, char*);
+
+bool Parse(const std::string& spec, BankPackage* request) {
+  const std::size_t colon = spec.find(':');
+  const std::string funnam = spec.substr(0, colon);
+  if (funnam.empty()) return false;
+  request->push_back({"INFO", {{"DATTYP", "2"}, {"FUNNAM", funnam}}});
+  if (colon == std::string::npos) return true;
+  std::size_t start = colon + 1;
+  while (start <= spec.size()) {
+    std::size_t end = spec.find(',', start);
+    if (end == std::string::npos) end = spec.size();
+    const std::string item = spec.substr(start, end - start);
+    start = end + 1;
+    const std::size_t dot = item.find('.');
+    const std::size_t eq = item.find('=');
+    if (dot == 0 || dot == std::string::npos || eq == std::string::npos || eq < dot + 2) return false;
+    const std::string section = item.substr(0, dot);
+    auto it = request->begin();
+    while (it != request->end() && it->section != section) ++it;
+    if (it == request->end()) it = request->insert(request->end(), {section, {}});
+    it->fields.emplace_back(item.substr(dot + 1, eq - dot - 1), item.substr(eq + 1));
+  }
+  return true;
+}
+
+template <class F>
+F Bind(HMODULE library, int ordinal) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(library, MAKEINTRESOURCEA(ordinal))));
+}
+
+}  // namespace
+
+bool IsBankQuery(const std::string& spec) {
+  BankPackage request;
+  return Parse(spec, &request);
+}
+
+bool RunBankQuery(const std::string& spec, int charset, std::ostream& out, std::string* error) {
+  BankPackage request;
+  if (!Parse(spec, &request)) {
+    *error = "--bank-query takes FUNNAM[:SECTION.FIELD=VALUE,...], not \"" + spec + "\"";
+    return false;
+  }
+  const int code_page = charset == 950 ? 950 : 936;
+  HMODULE library = LoadLibraryA("ZOVUZ.dll");
+  auto exchange = Bind<XmlComm>(library, 3000);
+  auto release = Bind<FreeBuffer>(library, 2000);
+  if (!exchange || !release) {
+    FreeLibrary(library);
+    *error = "ZOVUZ.dll has no XML exchange";
+    return false;
+  }
+  char* reply = nullptr;
+  int length = 0;
+  char text[256] = {};
+  const int result = exchange(kst_client::zovuz::WritePackage(request, code_page).c_str(), &reply, &length, text);
+  out << "bank query " << spec << " -> " << result << "\n";
+  if (result == 0 && reply) {
+    const auto read = kst_client::zovuz::ReadPackage(std::string(reply, static_cast<std::size_t>(length)));
+    release(reply, text);
+    for (const auto& record : read.package) {
+      out << "  " << record.section << ":";
+      for (const auto& [name, value] : record.fields) out << " " << name << "=" << value;
+      out << "\n";
+    }
+    if (!read.ok) out << "  the reply does not read: " << read.error << "\n";
+  } else if (result != -7) {
+    out << "  the exchange failed: " << kst_client::zovuz::CodePageToUtf8(text, code_page) << "\n";
+  }
+  FreeLibrary(library);
+  return true;
+}
+
+}  // namespace quovan

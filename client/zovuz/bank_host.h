@@ -1,0 +1,32 @@
+// The simulated bank host: answers one request package from its ledger.
+//
+// The request's INFO record names the transaction ("FUNNAM"); the host runs
+// it in one transaction of the ledger and answers a package whose first
+// record is INFO with FUNNAM, DATTYP "2", RETCOD and ERRMSG. RETCOD "0" is
+// success; a refusal carries a code of its own and a text:
+//   E01 the transaction is unknown to this host
+//   E02 the request has no INFO or no FUNNAM
+//   E03 a field the transaction needs is missing
+//   E04 the operator holds no right to the transaction
+//   E05 what the request names does not exist
+// The operator is the session's (SetOperator); by default the first operator
+// of the bank data. Texts are UTF-8 here; the exchange converts them.
+//
+// Transactions answered: NTCURRAT (exchange rates), NTINTRAT (interest rates
+// of a currency), NTCCYCUR (the rate of a currency pair), NTQPYCTL (the payer
+// accounts of a business mode).
+#pragma once
+
+#include <string>
+
+#include "client/zovuz/bank_ledger.h"
+#include "client/zovuz/bank_xml.h"
+
+namespace kst_client::zovuz {
+
+BankPackage AnswerRequest(Ledger& ledger, const std::string& operator_id, const BankPackage& request);
+
+// A reply of INFO alone refusing with a code and a text.
+BankPackage Refusal(const std::string& funnam, const std::string& code, const std::string& text);
+
+}  // namespace kst_client::zovuz

@@ -1,0 +1,189 @@
+#include "client/zovuz/bank_xml.h"
+
+#include <expat.h>
+#include <unicode/translit.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace kst_client::zovuz {
+namespace {
+
+const char* IcuName(int code_page) { return code_page == 950 ? "windows-950-2000" : "windows-936-2000"; }
+
+std::string Convert(const char* to, const char* from, std::string_view text) {
+  if (text.empty()) return "";
+  UErrorCode status = U_ZERO_ERROR;
+  std::string out(text.size() * 4 + 8, '\0');
+  const int32_t n = ucnv_convert(to, from, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                 static_cast<int32_t>(text.size()), &status);
+  if (U_FAILURE(status)) return "";
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string ToTraditional(std::string_view utf8) {
+  static std::unique_ptr<icu::Transliterator> hans_hant = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> t(
+        icu::Transliterator::createInstance("Hans-Hant", UTRANS_FORWARD, status));
+    return U_FAILURE(status) ? nullptr : std::move(t);
+  }();
+  if (!hans_hant) return std::string(utf8);
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  hans_hant->transliterate(text);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+bool IsAscii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// The encoding named in the XML declaration; "" when there is none.
+std::string DeclaredEncoding(std::string_view bytes) {
+  if (bytes.substr(0, 5) != "<?xml") return "";
+  const std::size_t end = bytes.find("?>");
+  if (end == std::string_view::npos) return "";
+  const std::string_view decl = bytes.substr(0, end);
+  const std::size_t at = decl.find("encoding=");
+  if (at == std::string_view::npos || at + 10 > decl.size()) return "";
+  const char quote = decl[at + 9];
+  if (quote != '"' && quote != '\'') return "";
+  const std::size_t close = decl.find(quote, at + 10);
+  if (close == std::string_view::npos) return "";
+  return Upper(std::string(decl.substr(at + 10, close - at - 10)));
+}
+
+struct Reader {
+  XML_Parser parser = nullptr;
+  int depth = 0;
+  BankPackage package;
+  std::string field;
+  std::string text;
+  std::string error;
+
+  void Fail(std::string why) {
+    if (error.empty()) error = std::move(why);
+    XML_StopParser(parser, XML_FALSE);
+  }
+
+  static void XMLCALL Start(void* self, const XML_Char* name, const XML_Char**) {
+    auto* r = static_cast<Reader*>(self);
+    ++r->depth;
+    if (r->depth == 2) {
+      r->package.push_back({name, {}});
+    } else if (r->depth == 3) {
+      r->field = name;
+      r->text.clear();
+    } else if (r->depth > 3) {
+      r->Fail(std::string("element nested in field ") + r->field);
+    }
+  }
+
+  static void XMLCALL End(void* self, const XML_Char*) {
+    auto* r = static_cast<Reader*>(self);
+    if (r->depth == 3) r->package.back().fields.emplace_back(r->field, r->text);
+    --r->depth;
+  }
+
+  static void XMLCALL Text(void* self, const XML_Char* s, int length) {
+    auto* r = static_cast<Reader*>(self);
+    if (r->depth == 3) r->text.append(s, static_cast<std::size_t>(length));
+  }
+
+  static void XMLCALL Doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    static_cast<Reader*>(self)->Fail("document type declarations are not accepted");
+  }
+};
+
+std::string Escape(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\r': out += "&#13;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string BankRecord::Get(std::string_view field) const {
+  std::string value;
+  for (const auto& [name, v] : fields)
+    if (name == field) value = v;
+  return value;
+}
+
+std::string Utf8ToCodePage(std::string_view text, int code_page) {
+  if (IsAscii(text)) return std::string(text);
+  if (code_page == 950) return Convert(IcuName(950), "UTF-8", ToTraditional(text));
+  return Convert(IcuName(936), "UTF-8", text);
+}
+
+std::string CodePageToUtf8(std::string_view text, int code_page) {
+  if (IsAscii(text)) return std::string(text);
+  return Convert("UTF-8", IcuName(code_page), text);
+}
+
+ReadResult ReadPackage(std::string_view bytes) {
+  ReadResult result;
+  result.encoding = DeclaredEncoding(bytes);
+  int code_page = 0;
+  if (result.encoding == "GBK") code_page = 936;
+  if (result.encoding == "BIG5") code_page = 950;
+  if (code_page == 0) {
+    result.error = result.encoding.empty() ? "no declared encoding" : "unknown encoding " + result.encoding;
+    return result;
+  }
+  const std::string utf8 = CodePageToUtf8(bytes, code_page);
+  Reader reader;
+  reader.parser = XML_ParserCreate("UTF-8");
+  if (!reader.parser) {
+    result.error = "out of memory";
+    return result;
+  }
+  XML_SetUserData(reader.parser, &reader);
+  XML_SetElementHandler(reader.parser, Reader::Start, Reader::End);
+  XML_SetCharacterDataHandler(reader.parser, Reader::Text);
+  XML_SetStartDoctypeDeclHandler(reader.parser, Reader::Doctype);
+  const XML_Status status = XML_Parse(reader.parser, utf8.data(), static_cast<int>(utf8.size()), XML_TRUE);
+  if (status != XML_STATUS_OK && reader.error.empty())
+    reader.error = std::string(XML_ErrorString(XML_GetErrorCode(reader.parser))) + " at line " +
+                   std::to_string(XML_GetCurrentLineNumber(reader.parser));
+  XML_ParserFree(reader.parser);
+  result.ok = reader.error.empty();
+  result.error = reader.error;
+  result.package = std::move(reader.package);
+  return result;
+}
+
+std::string WritePackage(const BankPackage& package, int code_page) {
+  std::string xml = code_page == 950 ? "<?xml version=\"1.0\" encoding=\"BIG5\"?>" : "<?xml version=\"1.0\" encoding=\"GBK\"?>";
+  xml += "<ZRKSDKPGK>";
+  for (const BankRecord& record : package) {
+    xml += "<" + record.section + ">";
+    for (const auto& [name, value] : record.fields) xml += "<" + name + ">" + Escape(value) + "</" + name + ">";
+    xml += "</" + record.section + ">";
+  }
+  xml += "</ZRKSDKPGK>";
+  return Utf8ToCodePage(xml, code_page);
+}
+
+}  // namespace kst_client::zovuz

@@ -1,0 +1,125 @@
+#include "comm/dari_zid.h"
+
+#include <cstring>
+
+#include "comm/zovuz_sax_parser.h"
+#include "core/chinese_literal.h"
+#include "core/string_util.h"
+#include "core/t_exception.h"
+#include "core/utility_illegal_chars.h"
+#include "host/common_message_box.h"
+#include "host/library_buffer.h"
+#include "host/txr.h"
+
+namespace DariZid {
+namespace {
+
+constexpr int kLibraryNoReply = -7;
+constexpr int kUnreadable = 4;
+
+bool HoldsIllegalChars(const QVIniAncestor<QVPropertyVector>& request) {
+  const QVString text = request.Serialize();
+  // A form feed passes the shared check but is no XML character.
+  return Utility::CheckIllegalChars(text, true, "DariZid::Query") || text.find('\f') != std::string::npos;
+}
+
+}  // namespace
+
+XmlCommEntry GetXmlCommEntry() {
+  if (auto entry = EasyCom::EntryPoints().SDKXmlComm) return entry;
+  throw TException("Get function address failed for XmlComm in SDK.");
+}
+
+FreeBufferEntry GetFreeBufferEntry() {
+  if (auto entry = EasyCom::EntryPoints().SDKFreeBuffer) return entry;
+  throw TException("Get function address failed for FreeBuffer in SDK.");
+}
+
+void FreeBuffer(char* buffer) { GetFreeBufferEntry()(buffer, EasyCom::ErrorText()); }
+
+int XmlComm(const QVIniAncestor<QVPropertyVector>& request, QVIniAncestor<QVPropertyVector>& reply) {
+  const bool big5 = TXR::GetCurrentCharset() == TXR::kCodePageBig5;
+  const QVString package = ZOVUZSaxParser::Marshal(request, big5);
+  const XmlCommEntry exchange = GetXmlCommEntry();
+  const FreeBufferEntry release = GetFreeBufferEntry();
+  LibraryBuffer<char> buffer([release](char* reply) { release(reply, EasyCom::ErrorText()); });
+  std::int32_t length = 0;
+  // Zeroed before every call: a failure never shows an earlier one's text.
+  EasyCom::ClearErrorText();
+  const std::int32_t code = exchange(package.c_str(), buffer.Out(), &length, EasyCom::ErrorText());
+  if (code != 0) {
+    // Only a reply of result 0 is the library's to take back.
+    buffer.Forget();
+    return code == kLibraryNoReply ? 0 : code;
+  }
+  std::string text;
+  if (const char* bytes = buffer.Get())
+    text.assign(bytes, length > 0 ? ::strnlen(bytes, static_cast<std::size_t>(length)) : std::strlen(bytes));
+  return ZOVUZSaxParser::Unmarshal(text, reply) ? 0 : kUnreadable;
+}
+
+bool Query(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
+           QVIniAncestor<QVPropertyVector>& reply) {
+  reply.clear();
+  QVPropertyVector& info = request["INFO"];
+  if (info.empty()) info.push_back(QVProperty());
+  info[0]["FUNNAM"] = function;
+  // assign, not = "2": GCC 12 at -O3 warns falsely (-Wrestrict) on the literal.
+  info[0]["DATTYP"].assign(1, '2');
+  if (HoldsIllegalChars(request)) {
+    Common::ShowErrorBox(GBK("请求消息包含非法字符！"), "");
+    return false;
+  }
+
+  const int code = XmlComm(request, reply);
+  const QVPropertyVector& replyInfo = reply["INFO"];
+  const QVProperty head = replyInfo.empty() ? QVProperty() : replyInfo[0];
+  const QVString retcod = head.GetValue("RETCOD");
+  const QVString errmsg = head.GetValue("ERRMSG");
+  QVString box;
+  if (code == kUnreadable) {
+    box = GBK("Unmarshal报错，请检查字段定义里中文字段是否没被标记，或者检查主机返回包的section名是否带有$等非法符合");
+  } else if (code > 0) {
+    box = GBK("Unmarshal其它报错，代码：");
+    box += StringUtil::IntToStr(code);
+  } else if (code < 0) {
+    box = EasyCom::GetErrorText();
+    if (box.empty()) box = QVString("KST0391 ").append(StringUtil::IntToStr(code));
+  } else if (retcod != "0" && retcod != "-7") {
+    if (!errmsg.empty())
+      box = errmsg;
+    else if (!retcod.empty())
+      box = QVString("KST0392 ").append(retcod);
+  }
+  if (box.empty()) return true;
+  Common::ShowErrorBox(box, "");
+  return false;
+}
+
+bool QueryWithRecord(const QVString& function, const QVString& section, const QVProperty& record,
+                     QVIniAncestor<QVPropertyVector>& reply) {
+  reply.clear();
+  QVIniPlus request;
+  if (!section.empty() && !record.empty()) request.PutProperty(section, record, 0);
+  return Query(function, request, reply);
+}
+
+bool QuerySection(const QVString& function, const QVString& requestSection, const QVString& replySection,
+                  const QVProperty& record, QVPropertyVector& rows) {
+  rows.clear();
+  QVIniPlus reply;
+  const bool ok = QueryWithRecord(function, requestSection, record, reply);
+  if (!replySection.empty() && reply.IsSectionExist(replySection)) rows = reply.at(replySection);
+  return ok;
+}
+
+bool QueryRecord(const QVString& function, const QVString& requestSection, const QVString& replySection,
+                 const QVProperty& record, QVProperty& out) {
+  out.clear();
+  QVPropertyVector rows;
+  const bool ok = QuerySection(function, requestSection, replySection, record, rows);
+  if (!replySection.empty() && !rows.empty()) out = rows[0];
+  return ok;
+}
+
+}  // namespace DariZid

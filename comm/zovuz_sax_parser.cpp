@@ -1,0 +1,94 @@
+#include "comm/zovuz_sax_parser.h"
+
+#include "comm/zovuz_sax_handler.h"
+#include "core/qv_wide_string.h"
+#include "core/string_util.h"
+#include "core/utility_charset.h"
+#include "host/log.h"
+#include "host/txr.h"
+#include "platform/com/class_factories.h"
+#include "platform/com/sax_xml_reader.h"
+
+namespace ZOVUZSaxParser {
+namespace {
+
+bool IsBlank(const QVString& name) { return StringUtil::Trim(name).empty(); }
+
+bool IsHidden(const QVString& name) { return !name.empty() && name.front() == '$' && name.back() == '$'; }
+
+void WriteRecord(std::string& out, const QVString& element, const QVProperty& record) {
+  out += "<" + element + ">";
+  for (const auto& [name, value] : record) {
+    if (IsBlank(name)) continue;
+    out += "<" + name + ">";
+    out += ToCData(value);
+    out += "</" + name + ">";
+  }
+  out += "</" + element + ">";
+}
+
+}  // namespace
+
+QVString Marshal(const QVIniAncestor<QVPropertyVector>& content, bool big5) {
+  if (!content.IsSectionExist("INFO")) return "";
+  // "0" and "1" are the RESPONSE layouts, which this module does not send.
+  if (content.GetField("INFO", "DATTYP", 0) == "2") return MarshalType2(content, big5);
+  return "";
+}
+
+QVString MarshalType2(const QVIniAncestor<QVPropertyVector>& content, bool big5) {
+  std::string body = "<ZRKSDKPGK>";
+  if (const auto info = content.find("INFO"); info != content.end())
+    for (const QVProperty& record : info->second) WriteRecord(body, "INFO", record);
+  for (const QVString& name : SectionNames(content)) {
+    if (IsBlank(name) || name == "INFO" || IsHidden(name)) continue;
+    for (const QVProperty& record : content.at(name)) WriteRecord(body, name, record);
+  }
+  body += "</ZRKSDKPGK>";
+  const bool traditional = Utility::IsTraditionalChineseSystem();
+  if (big5 && !traditional) body = Charset::GBToBig5(body);
+  if (!big5 && traditional) body = Charset::Big5ToGB(body);
+  return QVString(big5 ? "<?xml version=\"1.0\" encoding=\"BIG5\"?>" : "<?xml version=\"1.0\" encoding=\"GBK\"?>") +
+         body;
+}
+
+QVString ToCData(const QVString& value) {
+  if (value.find_first_of("<>&\"'\n") == std::string::npos) return value;
+  // "]]>" would end the section early: its ">" goes into a section of its own.
+  return "<![CDATA[" + value.Replace("]]>", "]]]]><![CDATA[>") + "]]>";
+}
+
+QVStringVector SectionNames(const QVIniAncestor<QVPropertyVector>& content) {
+  QVStringVector names;
+  for (const auto& section : content) names.push_back(section.first);
+  return names;
+}
+
+bool Unmarshal(const std::string& text, QVIniAncestor<QVPropertyVector>& content) {
+  ISAXXMLReader* reader = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_SAXXMLReader40, nullptr, CLSCTX_ALL, IID_ISAXXMLReader,
+                              reinterpret_cast<void**>(&reader))))
+    return false;
+  const int code_page = TXR::GetXmlCodePage();
+  VARIANT input;
+  VariantInit(&input);
+  input.vt = VT_BSTR;
+  input.bstrVal = QVWideString(text.data(), static_cast<int>(text.size()), code_page).ToBSTR();
+  bool ok = false;
+  if (input.bstrVal) {
+    auto* handler = new ZOVUZSaxHandler(&content, code_page);
+    // Held here until the reader has taken its own reference, so a refused
+    // handler is deleted by this Release and an adopted one by the reader's.
+    handler->AddRef();
+    if (SUCCEEDED(reader->putContentHandler(handler))) {
+      ok = SUCCEEDED(reader->parse(input));
+      if (!ok) Log::Error(text, "ZOVUZSaxParser:Unmarshal");
+    }
+    handler->Release();
+  }
+  reader->Release();
+  VariantClear(&input);
+  return ok;
+}
+
+}  // namespace ZOVUZSaxParser

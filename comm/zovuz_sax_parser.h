@@ -1,0 +1,42 @@
+// ZOVUZSaxParser: the XML of the exchange with the bank's host.
+//
+// Marshal writes a request held as sections of records as one XML package
+// (the package layout, DATTYP "2"); Unmarshal reads the host's XML reply back
+// into sections of records through the platform's SAX reader and the
+// handlers of zovuz_sax_handler.h.
+//
+// The package: the declaration (encoding "GBK", or "BIG5" with the flag),
+// <ZRKSDKPGK>, one <INFO> per INFO record, then every other section in
+// ascending byte order, one element per record, each field an element in
+// ascending byte order; nothing between tags. Skipped: sections and fields
+// whose name is blank, sections named "$...$", sections without records.
+// Names are written as stored. A value holding < > & " ' or LF is written as
+// CDATA, and a "]]>" inside it is split over two CDATA sections, so no value
+// can end its element. The body is converted GB -> Big5 when the flag is set
+// on a simplified-Chinese system, Big5 -> GB when it is clear on a
+// traditional one. No INFO, or a DATTYP other than "2", gives "" (the
+// RESPONSE layouts "0" and "1" are not written by this module yet).
+//
+// Unmarshal: false, nothing logged, when the reader cannot be made, the
+// text is empty or the handler is refused; false and one error line holding
+// the reply (location "ZOVUZSaxParser:Unmarshal") when the reader reports a
+// failure; the content keeps what was read before it. The reader, the
+// handler and the COM string are released on every path. COM must be
+// initialised on the thread (the windows do it).
+#pragma once
+
+#include <string>
+
+#include "core/qv_ini_plus.h"
+#include "core/qv_string_vector.h"
+
+namespace ZOVUZSaxParser {
+
+QVString Marshal(const QVIniAncestor<QVPropertyVector>& content, bool big5);
+QVString MarshalType2(const QVIniAncestor<QVPropertyVector>& content, bool big5);
+QVString ToCData(const QVString& value);
+QVStringVector SectionNames(const QVIniAncestor<QVPropertyVector>& content);
+
+bool Unmarshal(const std::string& text, QVIniAncestor<QVPropertyVector>& content);
+
+}  // namespace ZOVUZSaxParser

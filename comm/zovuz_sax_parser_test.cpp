@@ -1,0 +1,241 @@
+#include "comm/zovuz_sax_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "comm/query_fixture_test.h"
+#include "comm/zovuz_sax_handler.h"
+#include "core/chinese_literal.h"
+#include "core/t_exception.h"
+#include "platform/com/sax_xml_reader.h"
+#include "platform/desktop/desktop_settings.h"
+
+namespace {
+
+using kst_test::QueryRoad;
+
+QVIniPlus Content(std::initializer_list<std::tuple<QVString, QVProperty>> records) {
+  QVIniPlus content;
+  for (const auto& [section, record] : records) content[section].push_back(record);
+  return content;
+}
+
+QVProperty Record(std::initializer_list<std::pair<const QVString, QVString>> fields) {
+  QVProperty r;
+  for (const auto& [k, v] : fields) r[k] = v;
+  return r;
+}
+
+const QVProperty kInfo = Record({{"DATTYP", "2"}, {"FUNNAM", "NTKSTOPR"}});
+
+TEST(Marshal, GoldenPackage) {
+  const QVIniPlus content = Content({{"INFO", kInfo},
+                                     {"NTOPRMODX", Record({{"BUSMOD", "00001"}})},
+                                     {"NTOPRKSTX", Record({{"CCYNBR", "10"},
+                                                           {"NUSAGE", "A&B"},
+                                                           {"TRSCOD", "DPST"},
+                                                           {"YURREF", ""}})}});
+  EXPECT_EQ(ZOVUZSaxParser::Marshal(content, false),
+            "<?xml version=\"1.0\" encoding=\"GBK\"?><ZRKSDKPGK><INFO><DATTYP>2</DATTYP><FUNNAM>NTKSTOPR</FUNNAM>"
+            "</INFO><NTOPRKSTX><CCYNBR>10</CCYNBR><NUSAGE><![CDATA[A&B]]></NUSAGE><TRSCOD>DPST</TRSCOD><YURREF>"
+            "</YURREF></NTOPRKSTX><NTOPRMODX><BUSMOD>00001</BUSMOD></NTOPRMODX></ZRKSDKPGK>");
+}
+
+TEST(Marshal, WhatIsWrittenAndWhatIsSkipped) {
+  QVIniPlus content = Content({{"INFO", kInfo},
+                               {"INFO", Record({{"X", "1"}})},
+                               {"B", Record({{"F", "b"}})},
+                               {"A", Record({{" ID", "a"}, {" ", "skipped"}})},
+                               {"$TMP$", Record({{"F", "t"}})},
+                               {" ", Record({{"F", "blank"}})},
+                               {"$TMP", Record({{"F", "d"}})}});
+  content["C"];
+  EXPECT_EQ(ZOVUZSaxParser::Marshal(content, false),
+            "<?xml version=\"1.0\" encoding=\"GBK\"?><ZRKSDKPGK><INFO><DATTYP>2</DATTYP><FUNNAM>NTKSTOPR</FUNNAM>"
+            "</INFO><INFO><X>1</X></INFO><$TMP><F>d</F></$TMP><A>< ID>a</ ID></A><B><F>b</F></B></ZRKSDKPGK>");
+
+  struct {
+    const char* name;
+    QVIniPlus content;
+  } empty_cases[] = {
+      {"no INFO", Content({{"A", Record({{"F", "1"}})}})},
+      {"DATTYP 3", Content({{"INFO", Record({{"DATTYP", "3"}})}})},
+      {"DATTYP 0 (no RESPONSE writer)", Content({{"INFO", Record({{"DATTYP", "0"}})}})},
+  };
+  for (const auto& c : empty_cases) EXPECT_EQ(ZOVUZSaxParser::Marshal(c.content, false), "") << c.name;
+}
+
+TEST(Marshal, ValuesThatNeedCData) {
+  const struct {
+    QVString value;
+    QVString written;
+  } cases[] = {
+      {"a<b", "<![CDATA[a<b]]>"},   {"a>b", "<![CDATA[a>b]]>"},   {"a&b", "<![CDATA[a&b]]>"},
+      {"a\"b", "<![CDATA[a\"b]]>"}, {"a'b", "<![CDATA[a'b]]>"},   {"a\nb", "<![CDATA[a\nb]]>"},
+      {"a\r\nb", "<![CDATA[a\r\nb]]>"}, {"a\rb", "a\rb"},         {"plain", "plain"},
+      {"x]]></NUSAGE><TRSAMT>9", "<![CDATA[x]]]]><![CDATA[></NUSAGE><TRSAMT>9]]>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ZOVUZSaxParser::ToCData(c.value), c.written) << c.value;
+}
+
+TEST(Marshal, DeclarationAndCodePageByFlagAndSystem) {
+  const struct {
+    bool big5;
+    LANGID system;
+    QVString value;
+    QVString declaration;
+    QVString written;
+  } cases[] = {
+      {false, 2052, GBK("汇款"), "GBK", GBK("汇款")},
+      {true, 2052, GBK("汇款"), "BIG5", BIG5("匯款")},
+      {true, 1028, BIG5("匯款"), "BIG5", BIG5("匯款")},
+      {false, 1028, BIG5("匯款"), "GBK", GBK("汇款")},
+  };
+  for (const auto& c : cases) {
+    kst::desktop::CurrentSettings().system_lang_id = c.system;
+    const QVString xml =
+        ZOVUZSaxParser::Marshal(Content({{"INFO", kInfo}, {"X", Record({{"V", c.value}})}}), c.big5);
+    EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"" + c.declaration + "\"?>", 0), 0u) << xml;
+    EXPECT_NE(xml.find("<V>" + c.written + "</V>"), std::string::npos) << c.declaration << " " << c.system;
+  }
+}
+
+TEST(Marshal, SectionNamesInByteOrder) {
+  const QVStringVector names = ZOVUZSaxParser::SectionNames(Content({{"b", {}}, {"B", {}}, {"\xB0\xA1", {}}}));
+  EXPECT_EQ(std::vector<QVString>(names.begin(), names.end()), (std::vector<QVString>{"B", "b", "\xB0\xA1"}));
+}
+
+TEST(SaxHandler, NullContentIsRefused) {
+  try {
+    ZOVUZSaxHandler handler(nullptr);
+    FAIL();
+  } catch (const TException& e) {
+    EXPECT_EQ(e.Message, "Content QVIniPlus can't be null.");
+  }
+}
+
+using Unmarshal = QueryRoad;
+
+QVString Reply(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"GBK\"?><ZRKSDKPGK>" + body + "</ZRKSDKPGK>";
+}
+
+TEST_F(Unmarshal, RoundTripFromTheWriter) {
+  const QVIniPlus request =
+      Content({{"INFO", Record({{"DATTYP", "2"}, {"FUNNAM", "  NTX  "}, {"ERRMSG", "line1\nline2"}})},
+               {"NTAZ", Record({{"V", "  inner  blanks "}, {"E", ""}, {"C", "\r\nA&B\nC\r\n"}, {"Q", "x]]>y"},
+                                {"G", GBK("汇款")}})},
+               {"NTAZ", Record({{"V", "2"}})},
+               {"$TMP$", Record({{"V", "3"}})}});
+  QVIniPlus reply;
+  ASSERT_TRUE(ZOVUZSaxParser::Unmarshal(ZOVUZSaxParser::Marshal(request, false), reply));
+  // INFO is read by the outer level: trimmed, chunks joined with plain LF.
+  EXPECT_EQ(reply.GetField("INFO", "FUNNAM", 0), "NTX");
+  EXPECT_EQ(reply.GetField("INFO", "ERRMSG", 0), "line1\nline2");
+  // Later sections: inner blanks kept, CR/LF stripped at both ends, inner LF as CR LF.
+  EXPECT_EQ(reply.GetField("NTAZ", "V", 0), "  inner  blanks ");
+  EXPECT_EQ(reply.GetField("NTAZ", "C", 0), "A&B\r\nC");
+  EXPECT_EQ(reply.GetField("NTAZ", "Q", 0), "x]]>y");
+  EXPECT_EQ(reply.GetField("NTAZ", "G", 0), GBK("汇款"));
+  EXPECT_TRUE(reply.at("NTAZ")[0].ContainsKey("E"));
+  EXPECT_EQ(reply.GetSectionSize("NTAZ"), 2);
+  EXPECT_FALSE(reply.IsSectionExist("$TMP$"));
+}
+
+TEST_F(Unmarshal, Big5RoundTripGivesTheTraditionalText) {
+  kst_client::txr::SetCharset(950);
+  const QVIniPlus request = Content({{"INFO", kInfo}, {"X", Record({{"G", GBK("汇款")}})}});
+  QVIniPlus reply;
+  ASSERT_TRUE(ZOVUZSaxParser::Unmarshal(ZOVUZSaxParser::Marshal(request, true), reply));
+  EXPECT_EQ(reply.GetField("X", "G", 0), BIG5("匯款"));
+}
+
+TEST_F(Unmarshal, ReplyShapes) {
+  const struct {
+    const char* name;
+    std::string body;
+    std::string expected;  // the content's record text
+  } cases[] = {
+      {"two records, entities and CDATA joined",
+       "<INFO><DATTYP>2</DATTYP><RETCOD>0</RETCOD></INFO><NTQPYACCZ><ACCNBR>A&amp;B</ACCNBR></NTQPYACCZ>"
+       "<NTQPYACCZ><ACCNBR><![CDATA[<1>]]></ACCNBR></NTQPYACCZ>",
+       "[INFO]\r\nDATTYP=2 ;RETCOD=0\r\n[NTQPYACCZ]\r\nACCNBR=A&B\r\nACCNBR=<1>\r\n"},
+      {"attributes and prefixes change nothing",
+       "<INFO a=\"1\"><DATTYP>2</DATTYP></INFO><p:NTZ xmlns:p=\"u\"><p:F k=\"v\">1</p:F></p:NTZ>",
+       "[INFO]\r\nDATTYP=2\r\n[NTZ]\r\nF=1\r\n"},
+      {"without DATTYP read section by section",
+       "<A><F> 1 </F></A><B><F>2</F></B><A><F>3</F></A>", "[A]\r\nF=1\r\nF=3\r\n[B]\r\nF=2\r\n"},
+      {"a later DATTYP still makes the delegate",
+       "<A><F>1</F></A><INFO><DATTYP>2</DATTYP></INFO><B><F>x\ny</F></B>",
+       "[A]\r\nF=1\r\n[B]\r\nF=x<+Rx7Ytsc/>y\r\n[INFO]\r\nDATTYP=2\r\n"},
+      {"too deep: only that subtree is skipped",
+       "<INFO><DATTYP>2</DATTYP><RETCOD>0<X>skip</X></RETCOD></INFO><A><F>1<Y><Z>no</Z></Y>2</F><G>3</G></A>",
+       "[A]\r\nF=12 ;G=3\r\n[INFO]\r\nDATTYP=2 ;RETCOD=0\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVIniPlus reply;
+    EXPECT_TRUE(ZOVUZSaxParser::Unmarshal(Reply(c.body), reply));
+    EXPECT_EQ(reply.Serialize(), c.expected);
+  }
+}
+
+TEST_F(Unmarshal, EveryRecordIsKept) {
+  std::string body = "<INFO><DATTYP>2</DATTYP></INFO>";
+  for (int i = 0; i <= 10000; ++i) body += "<NTZ><N>" + std::to_string(i) + "</N></NTZ>";
+  QVIniPlus reply;
+  ASSERT_TRUE(ZOVUZSaxParser::Unmarshal(Reply(body), reply));
+  EXPECT_EQ(reply.GetSectionSize("NTZ"), 10001);
+  EXPECT_EQ(reply.GetField("NTZ", "N", 10000), "10000");
+}
+
+TEST_F(Unmarshal, FailuresAndReleasesOnEveryPath) {
+  const std::string cut = Reply("<INFO><DATTYP>2</DATTYP></INFO><A><F>1</F></A><A><F>2</F>").substr(0, 100);
+  const int bstrs = kst::com::LiveBstrCount();
+  QVIniPlus reply;
+  EXPECT_FALSE(ZOVUZSaxParser::Unmarshal("", reply));
+  EXPECT_TRUE(LogLines().empty());
+
+  EXPECT_FALSE(ZOVUZSaxParser::Unmarshal(cut, reply));
+  ASSERT_EQ(LogLines().size(), 1u);
+  EXPECT_NE(LogLines()[0].find("[ERROR][ZOVUZSaxParser:Unmarshal]" + cut), std::string::npos);
+  EXPECT_EQ(reply.GetField("INFO", "DATTYP", 0), "2");
+  EXPECT_EQ(reply.GetSectionSize("A"), 1);
+
+  kst::com::FailPutContentHandler(true);
+  EXPECT_FALSE(ZOVUZSaxParser::Unmarshal(Reply("<A/>"), reply));
+  kst::com::FailCreation(CLSID_SAXXMLReader40, E_FAIL);
+  EXPECT_FALSE(ZOVUZSaxParser::Unmarshal(Reply("<A/>"), reply));
+  EXPECT_EQ(LogLines().size(), 1u);
+  EXPECT_EQ(kst::com::LiveBstrCount(), bstrs);
+  EXPECT_EQ(kst::com::LiveObjects(), 0);
+}
+
+TEST_F(Unmarshal, WithoutComInitialisedNothingIsRead) {
+  CoUninitialize();
+  QVIniPlus reply;
+  EXPECT_FALSE(ZOVUZSaxParser::Unmarshal(Reply("<A><F>1</F></A>"), reply));
+  CoInitialize(nullptr);
+}
+
+// An independent reader (libxml2's xmllint) accepts every package, hostile
+// values included.
+TEST_F(Unmarshal, PackagesAreWellFormedForAnIndependentReader) {
+  const QVString hostile[] = {"x]]></NUSAGE><TRSAMT>9", "]]>", "<![CDATA[", "a&amp;b", "\"'<>&", "a\r\nb\rc\n",
+                              "]]]]>>", GBK("汇款]]>人"), "", "   ", "\t"};
+  int n = 0;
+  for (bool big5 : {false, true}) {
+    for (const QVString& value : hostile) {
+      QVIniPlus content = Content({{"INFO", kInfo}, {"NTOPRKSTX", Record({{"NUSAGE", value}, {"YURREF", value}})}});
+      const std::filesystem::path file = dir_ / ("p" + std::to_string(n++) + ".xml");
+      std::ofstream(file, std::ios::binary) << ZOVUZSaxParser::Marshal(content, big5);
+      const std::string command = "xmllint --noout '" + file.string() + "' 2>/dev/null";
+      EXPECT_EQ(std::system(command.c_str()), 0) << "value " << value << (big5 ? " (Big5)" : "");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// Fuzz target: the module's reader of the bank host's XML replies
+// (ZOVUZSaxParser::Unmarshal over the platform's SAX reader), under both XML
+// code pages. Every reader, handler and COM string must be released on
+// every path.
+#include <cstdint>
+#include <string>
+
+#include "client/kv/kv.h"
+#include "client/txr/txr.h"
+#include "comm/zovuz_sax_parser.h"
+#include "fuzz/fuzz_support.h"
+#include "host/kv.h"
+#include "host/library_binding.h"
+#include "platform/com/bstr.h"
+#include "platform/com/class_factories.h"
+#include "platform/win32/libraries.h"
+
+namespace {
+
+bool SetUp() {
+  kst_client::RegisterKv();
+  KV::Instance(LoadLibraryA("kv.dll"));
+  // A failed read is logged; the fuzzer writes no log.
+  kst_client::kv::Data().SetRecordField("SYS:BASE:LOGCFG", "LOGPATH", "");
+  // The character set is chosen per input, so no catalogue is read.
+  kst_client::txr::SetCharset(936);
+  kst_client::txr::Register();
+  EasyCom::LoadTxr("txr.dll");
+  CoInitialize(nullptr);
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool ready = SetUp();
+  (void)ready;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const int strings = kst::com::LiveBstrCount();
+  for (int charset : {936, 950}) {
+    kst_client::txr::SetCharset(charset);
+    QVIniPlus reply;
+    ZOVUZSaxParser::Unmarshal(text, reply);
+  }
+  FUZZ_CHECK(kst::com::LiveBstrCount() == strings && kst::com::LiveObjects() == 0);
+  return 0;
+}

@@ -1,0 +1,85 @@
+#include "platform/com/class_factories.h"
+
+#include <vector>
+
+#include "platform/com/sax_xml_reader.h"
+#include "platform/process_state.h"
+
+namespace {
+
+struct Row {
+  CLSID clsid;
+  kst::com::ClassFactory factory;
+  HRESULT failure;  // S_OK: creation allowed
+};
+
+std::vector<Row> DefaultTable() { return {{CLSID_SAXXMLReader40, kst::com::CreateSAXXMLReader, S_OK}}; }
+
+std::vector<Row>& Table() {
+  static std::vector<Row> table = DefaultTable();
+  return table;
+}
+
+Row* Find(const CLSID& clsid) {
+  for (Row& row : Table())
+    if (row.clsid == clsid) return &row;
+  return nullptr;
+}
+
+thread_local int init_count = 0;
+int live_objects = 0;
+
+const bool registered = kst::RegisterReset("com", [] {
+  Table() = DefaultTable();
+  init_count = 0;
+});
+
+}  // namespace
+
+HRESULT CoInitialize(LPVOID reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
+
+HRESULT CoInitializeEx(LPVOID, DWORD) { return init_count++ == 0 ? S_OK : S_FALSE; }
+
+void CoUninitialize() {
+  if (init_count > 0) --init_count;
+}
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, LPVOID* object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (init_count == 0) return CO_E_NOTINITIALIZED;
+  if (outer) return CLASS_E_NOAGGREGATION;
+  const Row* row = Find(clsid);
+  if (!row) return REGDB_E_CLASSNOTREG;
+  if (FAILED(row->failure)) return row->failure;
+  const HRESULT hr = row->factory(iid, object);
+  if (FAILED(hr)) *object = nullptr;
+  return hr;
+}
+
+namespace kst::com {
+
+void RegisterClass(const CLSID& clsid, ClassFactory factory) {
+  if (Row* row = Find(clsid)) {
+    row->factory = factory;
+    return;
+  }
+  Table().push_back({clsid, factory, S_OK});
+}
+
+void UnregisterClass(const CLSID& clsid) {
+  auto& table = Table();
+  std::erase_if(table, [&](const Row& row) { return row.clsid == clsid; });
+}
+
+void FailCreation(const CLSID& clsid, HRESULT result) {
+  if (Row* row = Find(clsid)) row->failure = FAILED(result) ? result : E_FAIL;
+}
+
+bool IsInitialized() { return init_count > 0; }
+
+int LiveObjects() { return live_objects; }
+void ObjectCreated() { ++live_objects; }
+void ObjectDestroyed() { --live_objects; }
+
+}  // namespace kst::com
