@@ -1,11 +1,12 @@
 #include "client/txr/txr_text.h"
 
-#include <opencc/opencc.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
 #include <memory>
 #include <stdexcept>
+
+#include "client/support/chinese_script.h"
 
 namespace kst_client::txr {
 namespace {
@@ -44,25 +45,10 @@ std::string Encode(int code_page, const icu::UnicodeString& text, bool strict, b
   return out;
 }
 
-// Simplified <-> traditional through OpenCC's conversions: a character both
-// scripts write alike has nothing to become and stays as it is. The
-// converters live for the process: they hold no state of a call.
-std::string ConvertUtf8(bool to_traditional, const std::string& utf8) {
-  static const opencc_t hant = opencc_open(KST_OPENCC_DATA "/s2t.json");
-  static const opencc_t hans = opencc_open(KST_OPENCC_DATA "/t2s.json");
-  const opencc_t converter = to_traditional ? hant : hans;
-  if (converter == reinterpret_cast<opencc_t>(-1)) throw std::runtime_error("txr: no OpenCC configuration");
-  char* converted = opencc_convert_utf8(converter, utf8.data(), utf8.size());
-  if (!converted) throw std::runtime_error("txr: OpenCC conversion failed");
-  std::string out(converted);
-  opencc_convert_utf8_free(converted);
-  return out;
-}
-
 void Convert(bool to_traditional, icu::UnicodeString& text) {
   std::string utf8;
   text.toUTF8String(utf8);
-  const std::string converted = ConvertUtf8(to_traditional, utf8);
+  const std::string converted = to_traditional ? support::ToTraditionalUtf8(utf8) : support::ToSimplifiedUtf8(utf8);
   text = icu::UnicodeString::fromUTF8(icu::StringPiece(converted.data(), static_cast<int32_t>(converted.size())));
 }
 

@@ -1,11 +1,13 @@
 #include "client/zovuz/bank_xml.h"
 
 #include <expat.h>
-#include <unicode/translit.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <stdexcept>
+
+#include "client/support/chinese_script.h"
 
 namespace kst_client::zovuz {
 namespace {
@@ -23,19 +25,13 @@ std::string Convert(const char* to, const char* from, std::string_view text) {
   return out;
 }
 
+// A bank that cannot convert keeps the text as it is.
 std::string ToTraditional(std::string_view utf8) {
-  static std::unique_ptr<icu::Transliterator> hans_hant = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> t(
-        icu::Transliterator::createInstance("Hans-Hant", UTRANS_FORWARD, status));
-    return U_FAILURE(status) ? nullptr : std::move(t);
-  }();
-  if (!hans_hant) return std::string(utf8);
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  hans_hant->transliterate(text);
-  std::string out;
-  text.toUTF8String(out);
-  return out;
+  try {
+    return support::ToTraditionalUtf8(utf8);
+  } catch (const std::exception&) {
+    return std::string(utf8);
+  }
 }
 
 bool IsAscii(std::string_view text) {
@@ -175,7 +171,8 @@ ReadResult ReadPackage(std::string_view bytes) {
 }
 
 std::string WritePackage(const BankPackage& package, int code_page) {
-  std::string xml = code_page == 950 ? "<?xml version=\"1.0\" encoding=\"BIG5\"?>" : "<?xml version=\"1.0\" encoding=\"GBK\"?>";
+  std::string xml =
+      code_page == 950 ? "<?xml version=\"1.0\" encoding=\"BIG5\"?>" : "<?xml version=\"1.0\" encoding=\"GBK\"?>";
   xml += "<ZRKSDKPGK>";
   for (const BankRecord& record : package) {
     xml += "<" + record.section + ">";
