@@ -1,6 +1,7 @@
 // Common::ReadFormatFile: the text of a page template or style file.
 //
-// Reads "formats\" + name in the client's property folder through
+// Reads "formats\" + name in the client's property folder (only the last
+// component of the name counts; "" or ".." gives "") through
 // g_VUDivod's ReadQVEncryptedFile: a missing file gives "" (and an empty
 // enciphered file is left in its place for the next edit); a file that
 // cannot be read throws TException("read file error:" + path); content that
@@ -13,5 +14,8 @@
 namespace Common {
 
 std::string ReadFormatFile(const std::string& name);
+
+// The last component of a name (after "\", "/" or ":"); "" for "." and "..".
+std::string PlainFileName(const std::string& name);
 
 }  // namespace Common
