@@ -56,6 +56,19 @@ const std::map<std::string, Transaction>& Transactions() {
          if (rows.empty()) throw Refused{"E05", "无此货币对的汇率：" + from + "/" + to};
          AppendRows(reply, "NTCCYCURZ", rows);
        }},
+      {"NTQBSHST",
+       [](Ledger& l, const BankPackage& request, BankPackage& reply) {
+         const std::string number = Need(request, "NTQBSHSTX", "REQNBR");
+         if (l.Select("SELECT 1 FROM REQUEST WHERE REQNBR = ?", {number}).empty())
+           throw Refused{"E06", "无此请求：" + number};
+         AppendRows(reply, "NTQBSHSTZ",
+                    l.Select("SELECT h.OPRNBR AS LGNNAM, COALESCE(o.OPRNAM, '') AS USRNAM, "
+                             "COALESCE(o.RELNBR, '') AS USRREL, substr(h.STAMP, 1, 8) AS OPRDAT, "
+                             "substr(h.STAMP, 9, 6) AS OPRTIM, h.CHANNEL AS OPRCHN, h.ACTION AS OPRALS, "
+                             "h.NOTE AS OPRNAR FROM HISTORY h LEFT JOIN OPERATOR o ON o.OPRNBR = h.OPRNBR "
+                             "WHERE h.REQNBR = ? ORDER BY CAST(h.SEQNBR AS INTEGER)",
+                             {number}));
+       }},
       {"NTQPYCTL",
        [](Ledger& l, const BankPackage& request, BankPackage& reply) {
          const std::string code = Need(request, "NTBUSMODY", "BUSCOD");
