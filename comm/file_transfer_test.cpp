@@ -146,6 +146,18 @@ TEST_F(FileTransfer, AFailedWriteIsQVMF114AndLeavesNothingBehind) {
   EXPECT_EQ(Files(), std::vector<std::string>{"taken"});
 }
 
+TEST_F(FileTransfer, TheBankHandsOutItsAttachments) {
+  revav::SetCommHandler([](const revav::CommRequest& r, std::string& reply, std::string& error) {
+    return kst_client::zovuz::AnswerRecordExchange(r.code, r.name, r.request, reply, error);
+  });
+  const std::string target = (dir_ / "invoice.txt").string();
+  TFileTransfer().ReceiveFile("F000000001", target);
+  QVString bytes;
+  ASSERT_TRUE(QVUtil::ReadFile(target, bytes));
+  EXPECT_EQ(bytes, "Invoice 2026-118 for goods shipped on 8 December.");
+  EXPECT_EQ(Thrown([&] { TFileTransfer().ReceiveFile("F404", target); }), "E07 no such attachment: F404");
+}
+
 TEST_F(FileTransfer, AnExchangeFailurePassesThrough) {
   revav::SetCommHandler([](const revav::CommRequest&, std::string&, std::string& error) {
     error = "E042 host unreachable";
