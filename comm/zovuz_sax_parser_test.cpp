@@ -250,8 +250,19 @@ TEST_F(Unmarshal, ResponseRoundTripInBothLayouts) {
   }
 }
 
+// What a RESPONSE reply of the layout with this body leaves, INFO aside.
+std::string ResponseRead(const std::string& type, const std::string& body) {
+  QVIniPlus reply;
+  if (!ZOVUZSaxParser::Unmarshal("<?xml version=\"1.0\" encoding=\"GBK\"?><RESPONSE><INFO><DATTYP>" + type +
+                                     "</DATTYP></INFO>" + body + "</RESPONSE>",
+                                 reply))
+    return "(not read)";
+  reply.erase("INFO");
+  return reply.Serialize();
+}
+
 TEST_F(Unmarshal, ResponseLayoutZero) {
-  const std::string info = "<INFO><DATTYP>0</DATTYP></INFO>";
+  const char* type = "0";
   const struct {
     const char* name;
     std::string body;
@@ -270,18 +281,11 @@ TEST_F(Unmarshal, ResponseLayoutZero) {
       {"unknown section skipped, the rest read", "<Summary>A=1</Summary><DETAIL>B=1</DETAIL>",
        "[DETAIL]\r\nB=1\r\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    QVIniPlus reply;
-    ASSERT_TRUE(ZOVUZSaxParser::Unmarshal(
-        "<?xml version=\"1.0\" encoding=\"GBK\"?><RESPONSE>" + info + c.body + "</RESPONSE>", reply));
-    reply.erase("INFO");
-    EXPECT_EQ(reply.Serialize(), c.expected);
-  }
+  for (const auto& c : cases) EXPECT_EQ(ResponseRead(type, c.body), c.expected) << c.name;
 }
 
 TEST_F(Unmarshal, ResponseLayoutOne) {
-  const std::string info = "<INFO><DATTYP>1</DATTYP></INFO>";
+  const char* type = "1";
   const struct {
     const char* name;
     std::string body;
@@ -300,14 +304,7 @@ TEST_F(Unmarshal, ResponseLayoutOne) {
        "<DETAIL><R><A>x<N>no<M/></N>y</A><B>1</B></R><R><B>2</B></R></DETAIL><SUMMARY><C>3</C></SUMMARY>",
        "[DETAIL]\r\nA=xy ;B=1\r\nB=2\r\n[SUMMARY]\r\nC=3\r\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    QVIniPlus reply;
-    ASSERT_TRUE(ZOVUZSaxParser::Unmarshal(
-        "<?xml version=\"1.0\" encoding=\"GBK\"?><RESPONSE>" + info + c.body + "</RESPONSE>", reply));
-    reply.erase("INFO");
-    EXPECT_EQ(reply.Serialize(), c.expected);
-  }  // One line for each skipped element, none for what lies inside it.
+  for (const auto& c : cases) EXPECT_EQ(ResponseRead(type, c.body), c.expected) << c.name;  // One line for each skipped element, none for what lies inside it.
   ASSERT_EQ(LogLines().size(), 2u);
   EXPECT_NE(LogLines()[0].find("Skipped unknown section Summary with its content"), std::string::npos);
   EXPECT_NE(LogLines()[1].find("Skipped element inside field A"), std::string::npos);
