@@ -14,6 +14,7 @@
 #include "platform/vcl/application.h"
 #include "platform/win32/registry.h"
 #include "ui/balloon_tip.h"
+#include "ui/controls_binding.h"
 
 KST_VCL_CLASS_INFO(TBaseTemplateFrm, TForm)
 
@@ -116,6 +117,10 @@ void TBaseTemplateFrm::ShowInfoTip(TWinControl* control, const QVString& text) {
 
 void TBaseTemplateFrm::ShowErrorTip(TWinControl* control, const QVString& text) {
   balloon_->ShowError(control, Common::GetMessageText(text, false));
+}
+
+bool TBaseTemplateFrm::GetControlsData(TComponent* container, QVProperty& record, bool check) {
+  return Common::GetControlsDataOfEditor(container, record, check);
 }
 
 std::string TBaseTemplateFrm::PlacementKey() const {

@@ -93,6 +93,9 @@ class TBaseTemplateFrm : public TForm {
   void ShowErrorTip(TWinControl* control, const QVString& text);
   BalloonTip* Balloon() const { return balloon_.get(); }
 
+  // The payee editor's collecting walk (Common::GetControlsDataOfEditor).
+  static bool GetControlsData(TComponent* container, QVProperty& record, bool check);
+
   void RestoreBounds();
   // The registry key of the window's placement.
   std::string PlacementKey() const;
