@@ -18,6 +18,9 @@
 #include "platform/qvctl/qv_list_edit.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/tool_tips.h"
+#include "host/common_shell.h"
+#include "platform/win32/html_help.h"
+#include "ui/account_texts.h"
 #include "ui/balloon_tip.h"
 #include "ui/base_template_frm.h"
 #include "ui/controls_binding.h"
@@ -271,6 +274,52 @@ TEST_F(CommonServices, DateRanges) {
       EXPECT_EQ(balloons[0].control, c.at_end ? "edEnd" : "edStart");
     }
   }
+}
+
+TEST_F(CommonServices, AccountTextsAreTakenApart) {
+  const std::string sep = ", ";
+  const std::string branch = GBK("广州分行");
+  const std::string hkd = GBK("港币");
+  const struct {
+    std::string text;
+    const char* bbk;
+    const char* acc;
+    const char* ccy;
+    std::string compact;
+  } cases[] = {
+      {branch + ", 12345, " + hkd + ", extra", "20", "12345", "21", branch + ", 12345, " + hkd + ", extra"},
+      {branch, "20", "", "", branch},
+      {"A, , B", "", "", "", "A, B"},
+      {", A, ", "", "A", "", "A"},
+      {branch + ",12345", "", "", "", branch + ",12345"},
+      {"", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Common::SplitBbkNbr(c.text, sep), c.bbk) << c.text;
+    EXPECT_EQ(Common::SplitAccNbr(c.text, sep), c.acc) << c.text;
+    EXPECT_EQ(Common::SplitCcyNbr(c.text, sep), c.ccy) << c.text;
+    EXPECT_EQ(Common::RemoveEmptyItems(c.text, sep), c.compact) << c.text;
+  }
+}
+
+TEST_F(CommonServices, HelpTopicsAndShellCalls) {
+  kst_client::kv::Data().SetItem("SYS:LOCALFILE:HELPFILE", "C:\\Help\\Quovan.chm");
+  Common::ShowHelpTopic(std::string(Common::kHelpFolder) + "Heip_Page12");
+  ASSERT_EQ(kst::help::Calls().size(), 1u);
+  EXPECT_EQ(kst::help::Calls()[0].file, "C:\\Help\\Quovan.chm::/HTML/Services/ZRKHK-HELP-HTML/Heip_Page12.htm");
+  EXPECT_EQ(kst::help::Calls()[0].caller, GetDesktopWindow());
+  EXPECT_EQ(kst::help::Calls()[0].command, 0u);
+
+  Common::ShellOpen("https://bank.example/rates");
+  Common::OpenDocument("C:\\Temp\\7-a.pdf");
+  const auto calls = kst::desktop::ShellCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].verb, "open");
+  EXPECT_EQ(calls[0].show, 1);
+  EXPECT_FALSE(calls[1].verb.has_value());
+  EXPECT_EQ(calls[1].file, "C:\\Temp\\7-a.pdf");
+  EXPECT_EQ(calls[1].show, 1);
+  EXPECT_EQ(calls[1].owner, nullptr);
 }
 
 }  // namespace

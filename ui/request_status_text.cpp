@@ -2,16 +2,12 @@
 
 #include "host/common_message_text.h"
 #include "host/sys_property.h"
+#include "ui/parameter_tables.h"
 
 namespace Common {
 namespace {
 
 const char kSuccess[] = "SUC0000";
-
-TSysProperty& Tables() {
-  if (g_SysProperty == nullptr) throw TException("The system parameter tables are not loaded.");
-  return *g_SysProperty;
-}
 
 }  // namespace
 
@@ -31,11 +27,11 @@ QVString GetRequestStatusText(QVProperty& record, const QVString& extra, const Q
   if (state.empty()) return text;
 
   if (!text.empty()) text += ":";
-  text += Tables().GetC_ReqSts(state);
+  text += ParameterTables().GetC_ReqSts(state);
   if (state == "AUT" && !record["OPRALS"].empty()) {
     text += "(" + GetMessageText(record["OPRALS"], true) + ")";
   } else if (state == "FIN" && !record["RTNFLG"].empty()) {
-    text += "(" + Tables().GetC_RtnFlg(record["RTNFLG"]) + ")";
+    text += "(" + ParameterTables().GetC_RtnFlg(record["RTNFLG"]) + ")";
   }
   if (!extra.empty()) text += GetMessageText(extra, false);
   return text;

@@ -8,6 +8,7 @@
 #include "host/sys_property.h"
 #include "platform/vcl/exceptions.h"
 #include "ui/base_template_frm.h"
+#include "ui/parameter_tables.h"
 
 namespace Common {
 namespace {
@@ -53,8 +54,7 @@ Currency StrToAmount(const std::string& text) {
 
 std::string GetCapitalAmount(const std::string& amount, const std::string& currency) {
   if (amount.empty() || !Utility::IsAmount(amount)) return "";
-  if (g_SysProperty == nullptr) throw TException("The system parameter tables are not loaded.");
-  const std::string name = g_SysProperty->GetC_CcyNbr(currency);
+  const std::string name = ParameterTables().GetC_CcyNbr(currency);
   const std::string prefix = name == "10" ? std::string(GetMessageText("QVFR005", true)) : " (" + name + ") ";
   return prefix + Utility::AmountInWords(amount, currency);
 }
