@@ -76,14 +76,8 @@ class BaseForm : public ::testing::Test {
     char pattern[] = "/tmp/kst-form-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    auto& data = kst_client::kv::Data();
-    data.SetRecordField("SYS:BASE:LOGCFG", "ID", "T");
-    data.SetRecordField("SYS:BASE:LOGCFG", "LOGPATH", (dir_ / "kst.log").string());
-    data.SetRecordField("SYS:BASE:LOGCFG", "PASSWORD", "");
-    data.SetRecordField("SYS:BASE:LOGCFG", "MAXSIZE", "1000000");
-    data.SetItem("SYS:BASE:SIMULATETAB", "0");
-    data.SetItem("SYS:BASE:ALIGN", "0");
-    data.SetItem("SYS:LOCALFILE:CSHELP", "C:\\Help\\cs.chm");
+    kst_test::SetWindowItems((dir_ / "kst.log").string());
+    kst_client::kv::Data().SetItem("SYS:BASE:ALIGN", "0");
     kst::clock::Set(1'000'000);
   }
   void TearDown() override { fs::remove_all(dir_); }

@@ -76,14 +76,7 @@ class WindowTemplates : public ::testing::Test {
     char pattern[] = "/tmp/kst-tpl-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    auto& data = kst_client::kv::Data();
-    data.SetRecordField("SYS:BASE:LOGCFG", "ID", "T");
-    data.SetRecordField("SYS:BASE:LOGCFG", "LOGPATH", (dir_ / "kst.log").string());
-    data.SetRecordField("SYS:BASE:LOGCFG", "PASSWORD", "");
-    data.SetRecordField("SYS:BASE:LOGCFG", "MAXSIZE", "1000000");
-    data.SetItem("SYS:BASE:SIMULATETAB", "0");
-    data.SetItem("SYS:BASE:ALIGN", "1");
-    data.SetItem("SYS:LOCALFILE:CSHELP", "C:\\Help\\Kestrum.chm");
+    kst_test::SetWindowItems((dir_ / "kst.log").string());
   }
   void TearDown() override {
     EXPECT_EQ(kst_client::txr::OutstandingBuffers(), 0);

@@ -195,30 +195,17 @@ TEST_F(CommonServices, DateAndTimeParsing) {
   } dates[] = {{"20240229", nullptr},          {"20230230", "QVMF101  ;20230230"}, {"2023021", "QVMF100"},
                {"2023-02-01", "QVMF100"},      {"", "QVMF100"},                    {"20231301", "QVMF101  ;20231301"}},
     times[] = {{"235959", nullptr}, {"240000", "QVMF103  ;240000"}, {"1230", "QVMF102"}, {"126000", "QVMF103  ;126000"}};
-  for (const auto& c : dates) {
-    if (c.error == nullptr) {
-      EXPECT_NO_THROW(Common::StrToDate(c.text)) << c.text;
-    } else {
-      try {
-        Common::StrToDate(c.text);
-        ADD_FAILURE() << c.text;
-      } catch (const TException& e) {
-        EXPECT_EQ(e.Message, c.error);
-      }
+  // The error a parser throws, "" when it parses.
+  auto error_of = [](TDateTime (*parse)(const std::string&), const char* text) -> std::string {
+    try {
+      parse(text);
+      return "";
+    } catch (const TException& e) {
+      return e.Message;
     }
-  }
-  for (const auto& c : times) {
-    if (c.error == nullptr) {
-      EXPECT_NO_THROW(Common::StrToTime(c.text)) << c.text;
-    } else {
-      try {
-        Common::StrToTime(c.text);
-        ADD_FAILURE() << c.text;
-      } catch (const TException& e) {
-        EXPECT_EQ(e.Message, c.error);
-      }
-    }
-  }
+  };
+  for (const auto& c : dates) EXPECT_EQ(error_of(Common::StrToDate, c.text), c.error ? c.error : "") << c.text;
+  for (const auto& c : times) EXPECT_EQ(error_of(Common::StrToTime, c.text), c.error ? c.error : "") << c.text;
 }
 
 TEST_F(CommonServices, AmountsAndCapitalWords) {

@@ -1,5 +1,7 @@
 #include "ui/controls_binding.h"
 
+#include <type_traits>
+
 #include "core/string_util.h"
 #include "core/utility_amount.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
@@ -59,6 +61,38 @@ bool Walk(TComponent* container, QVProperty& record, bool check, bool all_classe
   return true;
 }
 
+// Labels Set the value, combo boxes select its entry, the text controls
+// take it as their text.
+template <class T>
+void PutValue(T* control, const QVString& value) {
+  if constexpr (std::is_same_v<T, TQVLabel>) {
+    control->Set(value);
+  } else if constexpr (std::is_same_v<T, TQVComboBox> || std::is_same_v<T, TQVComboBoxEx>) {
+    control->IndexStr(value);
+  } else {
+    control->SetText(value);
+  }
+}
+
+// A control of exactly class T shows the record's field when the record
+// holds it and it is filled or empties are written; true: it was a T.
+template <class T>
+bool ShowValue(TComponent* component, const QVProperty& record, bool write_empty) {
+  T* control = Exactly<T>(component);
+  if (control == nullptr) return false;
+  auto it = record.find(control->DataField);
+  if (it != record.end() && (write_empty || !it->second.empty())) PutValue(control, it->second);
+  return true;
+}
+
+// Pickers and check controls read the whole record, whatever it holds.
+template <class T>
+bool ShowRecord(TComponent* component, const QVProperty& record) {
+  T* control = Exactly<T>(component);
+  if (control != nullptr) control->Set(record);
+  return control != nullptr;
+}
+
 }  // namespace
 
 bool GetControlsData(TComponent* container, QVProperty& record, bool check) {
@@ -90,34 +124,13 @@ void NormalizeFieldValue(QVProperty& record, const QVString& data_field, int tex
 void SetControlsData(TComponent* container, const QVProperty& record, bool write_empty) {
   for (int i = 0; i < container->ComponentCount(); ++i) {
     TComponent* c = container->Components(i);
-    auto qualifies = [&](const TQVDataAware& control) {
-      auto it = record.find(control.DataField);
-      return it != record.end() && (write_empty || !it->second.empty());
-    };
-    auto value = [&](const TQVDataAware& control) { return record.GetValue(control.DataField); };
-    if (auto* l = Exactly<TQVLabel>(c)) {
-      if (qualifies(*l)) l->Set(value(*l));
-    } else if (auto* e = Exactly<TQVEdit>(c)) {
-      if (qualifies(*e)) e->SetText(value(*e));
-    } else if (auto* le = Exactly<TQVListEdit>(c)) {
-      if (qualifies(*le)) le->SetText(value(*le));
-    } else if (auto* lb = Exactly<TQVLabeledEdit>(c)) {
-      if (qualifies(*lb)) lb->SetText(value(*lb));
-    } else if (auto* p = Exactly<TQVDateTimePicker>(c)) {
-      p->Set(record);
-    } else if (auto* x = Exactly<TQVComboBox>(c)) {
-      if (qualifies(*x)) x->IndexStr(value(*x));
-    } else if (auto* xe = Exactly<TQVComboBoxEx>(c)) {
-      if (qualifies(*xe)) xe->IndexStr(value(*xe));
-    } else if (auto* m = Exactly<TQVMemo>(c)) {
-      if (qualifies(*m)) m->SetText(value(*m));
-    } else if (auto* r = Exactly<TQVRichEdit>(c)) {
-      if (qualifies(*r)) r->SetText(value(*r));
-    } else if (auto* b = Exactly<TQVCheckBox>(c)) {
-      b->Set(record);
-    } else if (auto* rb = Exactly<TQVRadioButton>(c)) {
-      rb->Set(record);
-    }
+    // The first class that matches handles the component, in this order.
+    ShowValue<TQVLabel>(c, record, write_empty) || ShowValue<TQVEdit>(c, record, write_empty) ||
+        ShowValue<TQVListEdit>(c, record, write_empty) || ShowValue<TQVLabeledEdit>(c, record, write_empty) ||
+        ShowRecord<TQVDateTimePicker>(c, record) || ShowValue<TQVComboBox>(c, record, write_empty) ||
+        ShowValue<TQVComboBoxEx>(c, record, write_empty) || ShowValue<TQVMemo>(c, record, write_empty) ||
+        ShowValue<TQVRichEdit>(c, record, write_empty) || ShowRecord<TQVCheckBox>(c, record) ||
+        ShowRecord<TQVRadioButton>(c, record);
   }
 }
 
