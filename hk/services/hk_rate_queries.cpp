@@ -18,7 +18,7 @@ QVString Localised(const char* code) { return Common::GetMessageText(code, true)
 // The caption of the tier of rows[i], bounded below by rows[i - 1].
 QVString TierCaption(const QVPropertyVector& rows, size_t i) {
   const QVString bound = rows[i].GetValue("C_AMTAMT");
-  if (i == 0) return "0" + Localised("KST0111") + bound + "     :200:R";
+  if (i == 0) return QVString("0").append(Localised("KST0111")).append(bound).append("     :200:R");
   const QVString below = rows[i - 1].GetValue("C_AMTAMT");
   if (rows[i].GetValue("AMTAMT") == kTopTier) return below + Localised("KST0112") + "     :200:R";
   // The bound comes from the host: decimals past the second are cut, not refused.
