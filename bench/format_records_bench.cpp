@@ -11,21 +11,15 @@
 #include "core/chinese_literal.h"
 #include "hk/services/hk_display_conversions.h"
 #include "hk/services/hk_record_format.h"
-#include "host/kv.h"
 #include "host/sys_command.h"
-#include "platform/win32/libraries.h"
+#include "tests/host_services_support.h"
 
 namespace {
 
 constexpr int kPayees = 20000;
 
 void BindTables() {
-  static const bool bound = [] {
-    kst_client::RegisterKv();
-    KV::Instance(LoadLibraryA("kv.dll"));
-    return true;
-  }();
-  (void)bound;
+  kst_test::BindHostServicesAndLanguage();
   auto& data = kst_client::kv::Data();
   data.SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n21=" + GBK("港币") + "\r\n32=" + GBK("美元") + "\r\n");
   data.SetIni("SYS:PROP:SYSPARAM", "[BANKTYPE]\r\n0=" + GBK("香港本地银行") + "\r\n[PBCCYNBR]\r\n21=" +
