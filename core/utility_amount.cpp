@@ -24,7 +24,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::string FormatAmount(const std::string& amount) {
+std::string FormatAmount(const std::string& amount, ExtraDecimals extra) {
   if (amount.empty()) return "0.00";
   TStringBuffer result(20, 20);
   bool significant = false;  // a digit 1-9 or the point has been met
@@ -45,8 +45,9 @@ std::string FormatAmount(const std::string& amount) {
       // A second point would silently make another amount of "1.2.3".
       if (point) RefuseAmount(amount);
     } else if (decimals == 2) {
-      // Trailing zeros change nothing; any other digit would be cut off.
-      if (c != '0') RefuseAmount(amount);
+      // Trailing zeros change nothing; any other digit would be cut off,
+      // which only a host's amount may have done to it.
+      if (c != '0' && extra == ExtraDecimals::Refuse) RefuseAmount(amount);
       continue;
     }
     if (!significant) {
@@ -70,7 +71,9 @@ std::string FormatAmount(const std::string& amount) {
   return result.ToString();
 }
 
-std::string FormatAmount(const char* amount) { return FormatAmount(std::string(amount ? amount : "")); }
+std::string FormatAmount(const char* amount, ExtraDecimals extra) {
+  return FormatAmount(std::string(amount ? amount : ""), extra);
+}
 
 std::string FormatThousands(const std::string& number) {
   std::string text = number.empty() ? "0" : number;
@@ -119,7 +122,9 @@ double StrToFloat(const std::string& text) {
   return strtod_l(prefix.c_str(), nullptr, c_locale);
 }
 
-double AmountToFloat(const std::string& amount) { return StrToFloat(FormatAmount(amount)); }
+double AmountToFloat(const std::string& amount, ExtraDecimals extra) {
+  return StrToFloat(FormatAmount(amount, extra));
+}
 
 std::string ToCents15(const std::string& amount) {
   std::string text = amount;

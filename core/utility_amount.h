@@ -7,6 +7,10 @@
 // front, a second ".", a non-zero digit after the second decimal — by showing
 // an error box (no owner, empty caption) with the input followed by
 // " is not a valid number" and then throwing TException with that same text.
+// An amount that comes from the bank's host rather than from a user may carry
+// more decimals than an amount has: with ExtraDecimals::Cut those digits are
+// dropped after the second decimal instead of refused (everything else is
+// refused as before).
 // FormatThousands groups the integer part by "," without validating anything;
 // StrToFloat reads the longest leading decimal number (0 when there is none).
 //
@@ -23,8 +27,10 @@
 
 namespace Utility {
 
-std::string FormatAmount(const std::string& amount);
-std::string FormatAmount(const char* amount);
+enum class ExtraDecimals { Refuse, Cut };
+
+std::string FormatAmount(const std::string& amount, ExtraDecimals extra = ExtraDecimals::Refuse);
+std::string FormatAmount(const char* amount, ExtraDecimals extra = ExtraDecimals::Refuse);
 
 std::string FormatThousands(const std::string& number);
 // The number as FloatToStr writes it (general format, 15 digits), grouped.
@@ -32,7 +38,7 @@ std::string FormatThousands(double number);
 
 double StrToFloat(const std::string& text);
 // StrToFloat of FormatAmount of the text; throws as FormatAmount does.
-double AmountToFloat(const std::string& amount);
+double AmountToFloat(const std::string& amount, ExtraDecimals extra = ExtraDecimals::Refuse);
 
 std::string AmountInWords(const std::string& amount, const std::string& currency);
 // The amount in hundredths as 15 digits: sign dropped, decimals cut or padded

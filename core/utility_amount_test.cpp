@@ -62,6 +62,21 @@ TEST(FormatAmount, RefusesAnythingButAPlainAmount) {
   }
 }
 
+TEST(FormatAmount, CutsAHostAmountAfterTheSecondDecimalWithoutABox) {
+  const TextCase cases[] = {
+      {"three decimals", "1,234.567", "1234.56"},
+      {"negative", "-1234.5699", "-1234.56"},
+      {"two decimals", "12.3", "12.30"},
+  };
+  for (const TextCase& c : cases)
+    EXPECT_EQ(FormatAmount(c.input, ExtraDecimals::Cut), c.expected) << c.name << ": " << c.input;
+  EXPECT_DOUBLE_EQ(AmountToFloat("100000.019", ExtraDecimals::Cut), 100000.01);
+  EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+  // Only extra decimals are forgiven: what is no amount is still refused.
+  EXPECT_THROW(FormatAmount("1.2x", ExtraDecimals::Cut), TException);
+  EXPECT_THROW(FormatAmount("1.2.3", ExtraDecimals::Cut), TException);
+}
+
 TEST(FormatAmount, ShowsTheRefusalInAnErrorBoxBeforeThrowing) {
   EXPECT_THROW(AmountToFloat("12a"), TException);
   const auto boxes = kst::desktop::MessageBoxes();

@@ -43,6 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Utility::AmountToFloat(text);
   } catch (const TException&) {
   }
+  // A host's amount: only extra decimals are forgiven, and what comes out is
+  // a plain amount all the same.
+  try {
+    const std::string cut = Utility::FormatAmount(text, Utility::ExtraDecimals::Cut);
+    FUZZ_CHECK(PlainAmount(cut));
+    FUZZ_CHECK(Utility::FormatAmount(cut) == cut);
+  } catch (const TException&) {
+  }
   Utility::FormatThousands(text);
   Utility::StrToFloat(text);
   Utility::AmountInWords(text, currency);

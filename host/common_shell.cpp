@@ -47,4 +47,9 @@ int ShellOpen(const std::string& target) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(result));
 }
 
+int OpenDocument(const std::string& path) {
+  HINSTANCE result = ShellExecuteA(nullptr, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(result));
+}
+
 }  // namespace Common

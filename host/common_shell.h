@@ -1,4 +1,4 @@
-// Common: handing a web address to the system shell.
+// Common: handing a web address or a document to the system shell.
 //
 // ShellOpen opens an address with the shell's "open" verb, no owner window,
 // shown normally. The addresses come from the bank's host (its parameter
@@ -14,6 +14,11 @@
 namespace Common {
 
 int ShellOpen(const std::string& target);
+
+// Opens a local file with its type's default action (no verb), shown
+// normally. The caller decides which files may be opened; returns the
+// shell's result code. Never throws.
+int OpenDocument(const std::string& path);
 
 // "http://" or "https://" (scheme in any case) followed by a host, and no
 // blank, control character or double quote anywhere — nothing that the

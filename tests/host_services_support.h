@@ -3,6 +3,8 @@
 // binds them, so a test can reach KV, SysCommand:: and TXR:: at once.
 #pragma once
 
+#include <string>
+
 #include "client/kv/kv.h"
 #include "client/txr/txr.h"
 #include "host/kv.h"
@@ -17,6 +19,19 @@ inline void BindHostServicesAndLanguage(int charset = 936) {
   kst_client::txr::Register();
   EasyCom::LoadTxr("txr.dll");
   kst_client::txr::SetCharset(charset);
+}
+
+// The host items every window reads when it is created, and a log in the
+// given file (the base form logs texts its template lacked).
+inline void SetWindowItems(const std::string& log_path) {
+  auto& data = kst_client::kv::Data();
+  data.SetRecordField("SYS:BASE:LOGCFG", "ID", "T");
+  data.SetRecordField("SYS:BASE:LOGCFG", "LOGPATH", log_path);
+  data.SetRecordField("SYS:BASE:LOGCFG", "PASSWORD", "");
+  data.SetRecordField("SYS:BASE:LOGCFG", "MAXSIZE", "1000000");
+  data.SetItem("SYS:BASE:SIMULATETAB", "0");
+  data.SetItem("SYS:BASE:ALIGN", "1");
+  data.SetItem("SYS:LOCALFILE:CSHELP", "C:\\Help\\cs.chm");
 }
 
 }  // namespace kst_test

@@ -25,9 +25,32 @@
 //
 // Construction: TBaseTemplateFrm(owner, design), where design builds the
 // designed components; make windows with Create<T>(...) (platform/vcl) so
-// that OnCreate runs once the whole constructor chain is done.
+// that OnCreate runs once the whole constructor chain is done. In order:
+// the base form's own design (a dialog of client size 346 x 221, centred on
+// the screen, keys previewed), the window's design, then InitForm (the
+// balloon hint, the stored placement of a sizeable window, the client's
+// context-help file "SYS:LOCALFILE:CSHELP", label alignment by
+// "SYS:BASE:ALIGN"), then the derived constructors, then FormCreate. A host
+// item that cannot be read throws out of the constructor.
+//
+// The form initialises COM (OleInitialize) in FormCreate for its lifetime
+// and uninitialises it in FormDestroy, only when the initialisation
+// succeeded, so every window leaves the thread's COM count as it found it.
+//
+// Placement (sizeable windows only): HKEY_LOCAL_MACHINE
+// "SOFTWARE\ZRK\Quovan\Temp\" + Base64(Name + HelpContext), values WIDTH,
+// HEIGHT, LEFT, TOP. Restored when the key holds at least four values and
+// the stored width and height are positive: the size at most the desktop's,
+// the position (not for a window centred on the screen) kept inside the
+// virtual desktop. Saved when the window is destroyed; a write that fails
+// loses only the placement.
+//
+// Keys: with "SYS:BASE:SIMULATETAB" on, Enter moves to the next tab stop
+// and the control never sees it. The caption gets the help-context suffix
+// once, on the first show.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,13 +66,39 @@ class TComboExItems;
 class TListColumns;
 class TOpenDialog;
 struct TQVDataAware;
+class TQVLabel;
+class BalloonTip;
 
 class TBaseTemplateFrm : public TForm {
   KST_VCL_CLASS(TBaseTemplateFrm)
 
   TBaseTemplateFrm(TComponent* AOwner, const TDesign& design);
+  ~TBaseTemplateFrm() override;
 
+  void InitForm();
   void FormCreate(TObject* Sender);
+  void FormShow(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  void FormKeyPress(TObject* Sender, char& Key);
+
+  // Every TQVLabel owned (at any depth) by the component, aligned by the
+  // host setting "SYS:BASE:ALIGN": 0 centre, 1 left, 2 right, any other
+  // value as designed. Labels that size themselves are left alone.
+  void AlignLabels(TComponent* component);
+  void AlignLabel(TQVLabel* label);
+
+  // The text localised (information: flag 1, error: flag 0) in a balloon at
+  // the control.
+  void ShowInfoTip(TWinControl* control, const QVString& text);
+  void ShowErrorTip(TWinControl* control, const QVString& text);
+  BalloonTip* Balloon() const { return balloon_.get(); }
+
+  // The payee editor's collecting walk (Common::GetControlsDataOfEditor).
+  static bool GetControlsData(TComponent* container, QVProperty& record, bool check);
+
+  void RestoreBounds();
+  // The registry key of the window's placement.
+  std::string PlacementKey() const;
 
   // --- building the template ---------------------------------------------
   // The component's class name, then its ancestors' up to (not including)
@@ -136,6 +185,12 @@ class TBaseTemplateFrm : public TForm {
   void HandleCreateException(const std::string& message) override;
 
  private:
+  void SaveBounds();
+
+  std::unique_ptr<BalloonTip> balloon_;
+  bool com_initialised_ = false;
+  bool caption_suffixed_ = false;
+
   // Appends the error line of P and answers false.
   bool Failed(const TComponent* component, const std::string& P);
   static void ApplyCharset(TFont& font);

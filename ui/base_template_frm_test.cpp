@@ -20,12 +20,9 @@
 #include "platform/teechart/chart.h"
 #include "tests/host_services_support.h"
 #include "ui/template_class_table.h"
+#include "ui/template_frm.h"
 
 // Window classes as the module's windows stand on the base form.
-class TTemplateFrm : public TBaseTemplateFrm {
-  KST_VCL_CLASS(TTemplateFrm)
-  TTemplateFrm(TComponent* owner, const TDesign& design) : TBaseTemplateFrm(owner, design) {}
-};
 class TRemitFrm : public TTemplateFrm {
   KST_VCL_CLASS(TRemitFrm)
   TRemitFrm(TComponent* owner, const TDesign& design) : TTemplateFrm(owner, design) {}
@@ -42,7 +39,6 @@ class TMyButton : public TQVButton {
   KST_VCL_CLASS(TMyButton)
   explicit TMyButton(TComponent* owner) : TQVButton(owner) {}
 };
-KST_VCL_CLASS_INFO(TTemplateFrm, TBaseTemplateFrm)
 KST_VCL_CLASS_INFO(TRemitFrm, TTemplateFrm)
 KST_VCL_CLASS_INFO(TPayeeFrame, TFrame)
 KST_VCL_CLASS_INFO(TInnerFrame, TFrame)
@@ -80,11 +76,7 @@ class WindowTemplates : public ::testing::Test {
     char pattern[] = "/tmp/kst-tpl-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    auto& data = kst_client::kv::Data();
-    data.SetRecordField("SYS:BASE:LOGCFG", "ID", "T");
-    data.SetRecordField("SYS:BASE:LOGCFG", "LOGPATH", (dir_ / "kst.log").string());
-    data.SetRecordField("SYS:BASE:LOGCFG", "PASSWORD", "");
-    data.SetRecordField("SYS:BASE:LOGCFG", "MAXSIZE", "1000000");
+    kst_test::SetWindowItems((dir_ / "kst.log").string());
   }
   void TearDown() override {
     EXPECT_EQ(kst_client::txr::OutstandingBuffers(), 0);

@@ -8,7 +8,7 @@
 #include "core/chinese_literal.h"
 #include "platform/vcl/application.h"
 
-KST_VCL_CLASS_INFO(TTemplateDemoFrm, TBaseTemplateFrm)
+KST_VCL_CLASS_INFO(TTemplateDemoFrm, TTemplateFrm)
 
 namespace {
 
@@ -30,7 +30,7 @@ T* Place(TCustomForm& form, const char* name, const char* text, int left, int to
 void TTemplateDemoFrm::Design(TCustomForm& form) {
   form.SetName("TemplateDemoFrm");
   form.SetCaption(GBK("测试"));
-  form.BorderStyle = bsDialog;
+  form.BorderStyle = bsSizeable;
   form.Position = poMainFormCenter;
   Place<TQVLabel>(form, "lbName", GBK("名称").c_str(), 8, 12);
   auto* name = Place<TQVEdit>(form, "edName", "", 80, 8);
@@ -45,23 +45,23 @@ void TTemplateDemoFrm::Design(TCustomForm& form) {
   Place<TQVCheckBox>(form, "cbSave", GBK("保存").c_str(), 80, 64);
   auto* rates = Place<TQVListView>(form, "lvRates", "", 8, 92);
   rates->SetColumns(GBK("币种:80:L; 利率:60:R"));
-  rates->Add(std::vector<std::map<std::string, std::string>>{{{"CCY", "HKD"}, {"RATE", "0.50"}},
-                                                            {{"CCY", "USD"}, {"RATE", "1.25"}}},
-             "CCY; RATE");
   auto* ok = Place<TQVButton>(form, "btnOK", GBK("确定").c_str(), 80, 250);
   ok->ModalResult = mrOk;
   ok->Default = true;
   auto* cancel = Place<TQVButton>(form, "btnCancel", GBK("取消").c_str(), 160, 250);
   cancel->ModalResult = mrCancel;
   cancel->Cancel = true;
-  auto* status = new TQVStatusBar(&form);
-  status->SetName("sbStatus");
-  status->SetParent(&form);
-  status->SimplePanel = true;
-  status->SetSimpleText(GBK("就绪"));
+  form.Designed<TQVStatusBar>("StatusBar")->SetSimpleText(GBK("就绪"));
 }
 
-TTemplateDemoFrm::TTemplateDemoFrm(TComponent* AOwner) : TBaseTemplateFrm(AOwner, Design) {}
+TTemplateDemoFrm::TTemplateDemoFrm(TComponent* AOwner) : TTemplateFrm(AOwner, Design) {}
+
+// The rates a business window would ask the bank for once it is on screen.
+void TTemplateDemoFrm::InitData() {
+  lvRates->Add(std::vector<std::map<std::string, std::string>>{{{"CCY", "HKD"}, {"RATE", "0.50"}},
+                                                              {{"CCY", "USD"}, {"RATE", "1.25"}}},
+               "CCY; RATE");
+}
 
 int OpenTemplateDemoForm() {
   std::unique_ptr<TTemplateDemoFrm, void (*)(TTemplateDemoFrm*)> form(Create<TTemplateDemoFrm>(Application),

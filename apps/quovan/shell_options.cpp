@@ -115,9 +115,10 @@ Commands this build can run:
   15  web page: terms of the remittance service     ("REMIT")
   16  web page: online banking agreement            ("NETBANK")
   17  web page: fees                                ("FEE")
-  99  the test window of the window texts, in the character set chosen
+  99  the test window of the window frame, in the character set chosen
       (only where the host offers it: "SYS:BASE:TESTWINDOW" = 1, as the demo
-      profile does); it is printed as a text picture
+      profile does); it is printed as a text picture, fills its rate list
+      50 ms after it opens ("advance 50") and keeps its size and position
 Commands 1-8 and 11-13 (fixed deposits, transfers and remittance, payee book,
 rate queries, approvals) arrive with their windows in later builds: the
 module accepts them and does nothing yet. Any other number does nothing.

@@ -28,13 +28,22 @@ Row* Find(const CLSID& clsid) {
 
 thread_local int init_count = 0;
 int live_objects = 0;
+HRESULT ole_failure = S_OK;
 
 const bool registered = kst::RegisterReset("com", [] {
   Table() = DefaultTable();
   init_count = 0;
+  ole_failure = S_OK;
 });
 
 }  // namespace
+
+HRESULT OleInitialize(LPVOID reserved) {
+  if (FAILED(ole_failure)) return ole_failure;
+  return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED);
+}
+
+void OleUninitialize() { CoUninitialize(); }
 
 HRESULT CoInitialize(LPVOID reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
 
@@ -77,6 +86,8 @@ void FailCreation(const CLSID& clsid, HRESULT result) {
 }
 
 bool IsInitialized() { return init_count > 0; }
+int InitCount() { return init_count; }
+void FailOleInitialize(HRESULT result) { ole_failure = FAILED(result) ? result : E_FAIL; }
 
 int LiveObjects() { return live_objects; }
 void ObjectCreated() { ++live_objects; }

@@ -35,6 +35,11 @@ inline constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u)
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 inline constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 
+// OleInitialize initialises COM on the thread as CoInitialize does (S_OK the
+// first time, S_FALSE nested) and must be balanced by OleUninitialize; a
+// failure injected for tests answers that code and initialises nothing.
+HRESULT OleInitialize(LPVOID reserved);
+void OleUninitialize();
 HRESULT CoInitialize(LPVOID reserved);
 HRESULT CoInitializeEx(LPVOID reserved, DWORD flags);
 void CoUninitialize();
@@ -54,6 +59,10 @@ void FailCreation(const CLSID& clsid, HRESULT result);
 
 // True when the calling thread has COM initialised.
 bool IsInitialized();
+// How many initialisations of the calling thread are not yet balanced.
+int InitCount();
+// Every OleInitialize fails with `result` until the reset.
+void FailOleInitialize(HRESULT result);
 
 // Objects of the platform's COM classes alive now.
 int LiveObjects();

@@ -188,8 +188,10 @@ std::optional<std::string> ShowTextDialog(TextDialogShown dialog) {
 }
 
 BalloonShown ShowBalloon(BalloonShown balloon) {
-  const int extra = static_cast<int>(balloon.text.size()) - 10;
-  balloon.hide_ms = 3000 + (extra > 0 ? 30 * extra : 0);
+  if (balloon.hide_ms <= 0) {
+    const int extra = static_cast<int>(balloon.text.size()) - 10;
+    balloon.hide_ms = 3000 + (extra > 0 ? 30 * extra : 0);
+  }
   Desktop().record.push_back(balloon);
   return balloon;
 }

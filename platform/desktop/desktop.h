@@ -185,8 +185,8 @@ ShellCallShown ShellExecute(ShellCallShown call);
 // given (nullopt: cancelled). The caller owns the text and wipes it when it
 // is a secret.
 std::optional<std::string> ShowTextDialog(TextDialogShown dialog);
-// Records a balloon; its hide time is 3000 ms plus 30 ms for every byte of
-// text beyond 10 (never below 3000).
+// Records a balloon. A hide time the caller set is kept; without one it is
+// 3000 ms plus 30 ms for every byte of text beyond 10 (never below 3000).
 BalloonShown ShowBalloon(BalloonShown balloon);
 void RecordWindow(WindowShown window);
 

@@ -31,7 +31,8 @@
     explicit Class(TComponent* AOwner) : Base(AOwner) {}   \
   };
 
-class TQVLabel : public TLabel {
+// A label may show a record field (DataField); it never checks anything.
+class TQVLabel : public TLabel, public TQVDataAware {
   KST_VCL_CLASS(TQVLabel)
   explicit TQVLabel(TComponent* AOwner) : TLabel(AOwner) {}
 

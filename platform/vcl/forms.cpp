@@ -21,6 +21,8 @@ constexpr int kFrameHeight = 27;
 
 TScreen the_screen;
 const bool registered = kst::RegisterReset("vcl screen", [] {
+  the_screen.DesktopLeft = 0;
+  the_screen.DesktopTop = 0;
   the_screen.DesktopWidth = 1280;
   the_screen.DesktopHeight = 1024;
 });

@@ -128,6 +128,10 @@ class TScreen : public TComponent {
   KST_VCL_CLASS(TScreen)
   TScreen() : TComponent(nullptr) {}
 
+  // The whole virtual desktop: a monitor left of or above the main one
+  // makes its left or top negative.
+  int DesktopLeft = 0;
+  int DesktopTop = 0;
   int DesktopWidth = 1280;
   int DesktopHeight = 1024;
 };

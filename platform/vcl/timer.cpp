@@ -1,5 +1,9 @@
 #include "platform/vcl/timer.h"
 
+#include <exception>
+
+#include "platform/vcl/application.h"
+
 #include "platform/desktop/clock.h"
 
 KST_VCL_CLASS_INFO(TTimer, TComponent)
@@ -31,5 +35,13 @@ void TTimer::Arm() {
 void TTimer::Tick(std::int64_t now) {
   if (!armed_ || now < due_) return;
   due_ = now + interval_;
-  if (OnTimer) OnTimer(this);
+  // As every event of the message loop: an exception of the handler is
+  // shown by the application and goes no further.
+  try {
+    if (OnTimer) OnTimer(this);
+  } catch (const std::exception& e) {
+    Application->ShowException(e.what());
+  } catch (...) {
+    Application->ShowException("Unknown exception in OnTimer");
+  }
 }

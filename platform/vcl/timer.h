@@ -6,7 +6,8 @@
 // the clock's now. When the clock is advanced to or past the armed time,
 // OnTimer fires once, the home platform's timer messages being coalesced,
 // and the timer is armed again from the new now. Interval 0 or Enabled
-// false stops it; a handler may stop or restart its own timer.
+// false stops it; a handler may stop or restart its own timer. An exception
+// of the handler goes to the application's exception box.
 #pragma once
 
 #include <cstdint>

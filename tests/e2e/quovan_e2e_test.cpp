@@ -368,11 +368,11 @@ TEST_F(QuovanRun, TestWindowShowsItsTextsInEachCodePageAndIsDrivenByItsScript) {
   struct Case {
     const char* charset;
     int code_page;
-    std::string caption, label, currencies, button;
+    std::string caption, ready, label, currencies, button;
   } cases[] = {
-      {"936", 936, GBK("模板演示"), GBK("收款人名称"), GBK("港币 | 美元 | 人民币"), GBK("确定")},
-      {"950", 950, BIG5("範本示範"), BIG5("收款人名稱"), BIG5("港幣 | 美元 | 人民幣"), BIG5("確定")},
-      {"437", 437, "Template demo", "Payee name", "Hong Kong dollar | US dollar | Renminbi", "OK"},
+      {"936", 936, GBK("模板演示"), GBK("就绪"), GBK("收款人名称"), GBK("港币 | 美元 | 人民币"), GBK("确定")},
+      {"950", 950, BIG5("範本示範"), BIG5("就緒"), BIG5("收款人名稱"), BIG5("港幣 | 美元 | 人民幣"), BIG5("確定")},
+      {"437", 437, "Template demo", "Ready", "Payee name", "Hong Kong dollar | US dollar | Renminbi", "OK"},
   };
   for (const auto& c : cases) {
     auto text = [&](const std::string& bytes) {
@@ -384,7 +384,8 @@ TEST_F(QuovanRun, TestWindowShowsItsTextsInEachCodePageAndIsDrivenByItsScript) {
     ShellRun run = Quovan(std::string("--charset ") + c.charset + " --script '" + (root_ / "answers.txt").string() + "' 99");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(Has(run.output, "CallFunc(\"99\")\nwindow TTemplateDemoFrm opened:\n  TTemplateDemoFrm TemplateDemoFrm \"" +
-                                    text(c.caption) + "\"\n    TQVLabel lbName \"" + text(c.label) + "\"\n"))
+                                    text(c.caption) + "\"\n    TQVStatusBar StatusBar \"" + text(c.ready) +
+                                    "\"\n    TQVLabel lbName \"" + text(c.label) + "\"\n"))
         << run.output;
     EXPECT_TRUE(Has(run.output, "    TQVComboBoxEx cbxCurrency [] {" + text(c.currencies) + "}\n")) << run.output;
     EXPECT_TRUE(Has(run.output, "    TQVButton btnOK <" + text(c.button) + ">\n")) << run.output;

@@ -1,0 +1,37 @@
+// The field-list and field-pair helpers of the display formatter and the
+// display conversions (hk_record_format.h, hk_display_conversions.h).
+//
+// A field list is cut at the separator with empty pieces dropped and the
+// names taken as they stand. A field is filled when the record holds it with
+// a non-empty value; looking does not add it.
+#pragma once
+
+#include "core/qv_types.h"
+
+namespace HKFields {
+
+inline QVStringVector List(const QVString& fields, const QVString& separator = "; ") {
+  return QVStringVector(fields, separator, false);
+}
+
+inline bool Filled(const QVProperty& record, const QVString& field) {
+  auto it = record.find(field);
+  return it != record.end() && !it->second.empty();
+}
+
+// A coded field and its display field ("C_" + field), one direction: the
+// display from a filled code, else the code from a filled display, else
+// nothing.
+template <class CodeToText, class TextToCode>
+void ConvertOneWay(QVProperty& record, const QVString& field, CodeToText to_text, TextToCode to_code) {
+  const QVString display = "C_" + field;
+  if (Filled(record, field)) {
+    QVString text = to_text(record[field]);
+    record[display] = std::move(text);
+  } else if (Filled(record, display)) {
+    QVString code = to_code(record[display]);
+    record[field] = std::move(code);
+  }
+}
+
+}  // namespace HKFields

@@ -1,0 +1,113 @@
+#include "hk/services/hk_record_format.h"
+
+#include "core/utility_amount.h"
+#include "hk/services/hk_display_conversions.h"
+#include "hk/services/hk_field_pairs.h"
+#include "host/common_message_text.h"
+#include "host/sys_command.h"
+
+namespace {
+
+const char* const kHostParam = "SYS:PROP:HOSTPARAM";
+const char* const kNewHostParam = "SYS:PROP:NEWHOSTPARAM";
+const char* const kSysParam = "SYS:PROP:SYSPARAM";
+
+const char* const kAmountFields = "APPAMT; CRTAMT; INTAMT; AMTAMT; ONLBLV";
+const char* const kRateFields = "BUYRAT; SELRAT; CURRAT";
+const char* const kCurrencyFields = "CCYNBR; CRTCCY; APPCCY";
+const char* const kBranchFields = "ACCBBK; CRTBBK";
+const char* const kCodePairs =
+    "REQSTS; NCREQSTA; TRSCOD; NCKSTCOD; DPSTXT; NCDPSTXT; RTNFLG; NCRTNFLG; CHGTYP; NCCHGTYP; BUSCOD; NCBUSCOD; ";
+
+using HKFields::ConvertOneWay;
+using HKFields::Filled;
+
+void FormatBankType(QVProperty& record) {
+  if (Filled(record, "BNKTYP")) record["C_BNKTYP"] = SysCommand::GetIniValue(kSysParam, "BANKTYPE", record["BNKTYP"]);
+  // The reverse only fills a missing code: a code the table lacks is kept.
+  if (!Filled(record, "BNKTYP") && record.ContainsKey("C_BNKTYP"))
+    record["BNKTYP"] = SysCommand::GetIniKey(kSysParam, "BANKTYPE", record["C_BNKTYP"]);
+}
+
+// The bank line with its last word (the currency) converted; a line without
+// a separator, or whose last word the table does not know, is kept as it is.
+template <class Convert>
+QVString ConvertBankLine(const QVString& line, Convert convert) {
+  const size_t p = line.find_last_of(", ");
+  if (p == std::string::npos) return line;
+  const QVString converted = convert(line.substr(p + 1));
+  if (converted.empty()) return line;
+  return line.substr(0, p + 1) + converted;
+}
+
+void FormatBankLine(QVProperty& record) {
+  if (record.ContainsKey("BNKNDR") && !record.ContainsKey("C_BNKNDR")) {
+    record["C_BNKNDR"] = ConvertBankLine(record["BNKNDR"], [](const QVString& name) {
+      return SysCommand::GetIniKey(kSysParam, "PBCCYNBR", name);
+    });
+  } else if (record.ContainsKey("C_BNKNDR") && !record.ContainsKey("BNKNDR")) {
+    record["BNKNDR"] = ConvertBankLine(record["C_BNKNDR"], [](const QVString& code) {
+      const QVString name = SysCommand::GetIniValue(kSysParam, "PBCCYNBR", code);
+      return name.empty() ? QVString() : Common::GetMessageText(name, true);
+    });
+  }
+}
+
+}  // namespace
+
+namespace DataHandler {
+
+void FormatAmounts(QVProperty& record, const QVString& fields) {
+  for (const QVString& field : HKFields::List(fields)) {
+    const QVString display = "C_" + field;
+    if (Filled(record, field)) record[display] = Utility::FormatThousands(record[field]);
+    if (Filled(record, display)) record[field] = Utility::FormatAmount(record[display], Utility::ExtraDecimals::Cut);
+  }
+}
+
+void FormatCurrencies(QVProperty& record, const QVString& fields) {
+  for (const QVString& field : HKFields::List(fields)) {
+    ConvertOneWay(
+        record, field,
+        [](const QVString& code) {
+          const QVString name = SysCommand::GetIniValue(kNewHostParam, "SYCCYNBR", code);
+          return name.empty() ? QVString("10") : name;
+        },
+        [](const QVString& name) { return QVString(SysCommand::GetIniKey(kNewHostParam, "SYCCYNBR", name)); });
+  }
+}
+
+void FormatCodes(QVProperty& record, const QVString& pairs) {
+  const QVStringVector list = HKFields::List(pairs);
+  for (size_t i = 0; i + 1 < list.size(); i += 2) {
+    const QVString& section = list[i + 1];
+    ConvertOneWay(
+        record, list[i],
+        [&](const QVString& code) { return QVString(SysCommand::GetIniValue(kHostParam, section, code)); },
+        [&](const QVString& text) { return QVString(SysCommand::GetIniKey(kHostParam, section, text)); });
+  }
+}
+
+}  // namespace DataHandler
+
+namespace HKCommon {
+
+void FormatRecord(QVProperty& record) {
+  DataHandler::FormatAmounts(record, kAmountFields);
+  FormatRates(record, kRateFields);
+  DataHandler::FormatCurrencies(record, kCurrencyFields);
+  FormatBranches(record, kBranchFields);
+  if (record.ContainsKey("INTRAT")) {
+    record["INTRAT"] = TrimRateZeros(record["INTRAT"]);
+    DataHandler::FormatPercent(record, "INTRAT", "11D7");
+  }
+  DataHandler::FormatCodes(record, kCodePairs);
+  FormatBankType(record);
+  FormatBankLine(record);
+}
+
+void FormatRecords(QVPropertyVector& records) {
+  for (QVProperty& record : records) FormatRecord(record);
+}
+
+}  // namespace HKCommon

@@ -1,0 +1,55 @@
+// The reply display formatter: one record made to hold both the host's coded
+// values and their display forms ("C_" + field).
+//
+// FormatRecord runs nine steps in order on one record, each seeing what the
+// earlier ones wrote:
+//   1 amounts  "APPAMT; CRTAMT; INTAMT; AMTAMT; ONLBLV"   (FormatAmounts)
+//   2 rates    "BUYRAT; SELRAT; CURRAT", display only     (FormatRates)
+//   3 currencies "CCYNBR; CRTCCY; APPCCY"                  (FormatCurrencies)
+//   4 branches "ACCBBK; CRTBBK"                            (FormatBranches)
+//   5 INTRAT, when present: trimmed of its zeros, then C_INTRAT = INTRAT + "%"
+//   6 host codes REQSTS, TRSCOD, DPSTXT, RTNFLG, CHGTYP, BUSCOD (FormatCodes)
+//   7 bank type: C_BNKTYP from a filled BNKTYP; BNKTYP from a filled C_BNKTYP
+//     only when BNKTYP is empty or absent
+//   8 C_BNKNDR (bank, separator, currency code) from BNKNDR when absent
+//   9 BNKNDR (bank, separator, currency name) from C_BNKNDR when absent
+// A step never adds a field other than the one it writes; a record holding
+// none of the fields comes back unchanged.
+//
+// Steps 8 and 9 cut the bank line after its last "," or blank and look the
+// last word up in "SYS:PROP:SYSPARAM" section "PBCCYNBR". A line without a
+// separator, or whose last word the table does not know (a free-text bank
+// such as "BANK OF CHINA"), is copied whole: the other form is then the
+// same line, never missing.
+//
+// Nothing is caught and nothing is cached: every lookup asks the host
+// services library, and a failing lookup (or FormatAmount refusing a display
+// amount that is no number) throws TException out of FormatRecord and
+// FormatRecords, leaving what earlier steps and records wrote in place.
+#pragma once
+
+#include "core/qv_types.h"
+
+namespace HKCommon {
+
+void FormatRecord(QVProperty& record);
+void FormatRecords(QVPropertyVector& records);
+
+}  // namespace HKCommon
+
+namespace DataHandler {
+
+// For each F of the list: a filled F sets C_F = FormatThousands(F); then a
+// filled C_F sets F = FormatAmount(C_F), cutting decimals past the second (a
+// host amount is not the user's to correct).
+void FormatAmounts(QVProperty& record, const QVString& fields);
+// Currency number <-> name through "SYS:PROP:NEWHOSTPARAM" section
+// "SYCCYNBR": a filled F sets C_F to its name, or "10" when the table has
+// none; otherwise a filled C_F sets F to the number of that name.
+void FormatCurrencies(QVProperty& record, const QVString& fields);
+// A pair list "F; SECTION; ...": the same, one direction per field, with
+// sections of "SYS:PROP:HOSTPARAM"; an empty lookup is stored as it is; a
+// last name without a section is skipped.
+void FormatCodes(QVProperty& record, const QVString& pairs);
+
+}  // namespace DataHandler

@@ -1,0 +1,119 @@
+#include "hk/services/hk_record_format.h"
+
+#include <gtest/gtest.h>
+
+#include "client/kv/kv.h"
+#include "core/chinese_literal.h"
+#include "core/t_exception.h"
+#include "platform/desktop/desktop.h"
+#include "tests/host_services_support.h"
+
+namespace {
+
+using kst_client::kv::Data;
+
+class FormatRecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kst_test::BindHostServicesAndLanguage();
+    Data().SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n21=" + GBK("港币") + "\r\n32=USD\r\n");
+    Data().SetIni("SYS:PROP:SYSPARAM",
+                  "[BANKNO]\r\n81=HONG KONG\r\n"
+                  "[BANKTYPE]\r\n0=LOCAL\r\n1=OVERSEAS\r\n"
+                  "[PBCCYNBR]\r\n21=" + GBK("港币") + "\r\n32=USD\r\n");
+    Data().SetIni("SYS:PROP:HOSTPARAM",
+                  "[NCREQSTA]\r\nAUT=AWAITING\r\n[NCKSTCOD]\r\nTRSF=TRANSFER\r\n[NCDPSTXT]\r\nM01=1 MONTH\r\n"
+                  "[NCRTNFLG]\r\nR=REFUSED\r\n[NCCHGTYP]\r\nOUR=OURS\r\n[NCBUSCOD]\r\nN20010=HK\r\n");
+  }
+};
+
+struct Golden {
+  const char* name;
+  QVProperty input;
+  QVProperty expected;
+};
+
+TEST_F(FormatRecordTest, EachStepAsItsGoldenRecord) {
+  const Golden cases[] = {
+      {"nothing to format", {{"REQNBR", "1"}, {"M_ACCNBR", "x"}}, {{"REQNBR", "1"}, {"M_ACCNBR", "x"}}},
+      {"1 amount written back in normal form",
+       {{"APPAMT", "1234.5"}, {"C_APPAMT", "9"}},
+       {{"APPAMT", "1234.50"}, {"C_APPAMT", "1,234.50"}}},
+      {"1 amount from its display", {{"CRTAMT", ""}, {"C_CRTAMT", "1,000"}}, {{"CRTAMT", "1000.00"}, {"C_CRTAMT", "1,000"}}},
+      {"1 a host amount cut after two decimals",
+       {{"AMTAMT", "100000.019"}},
+       {{"AMTAMT", "100000.01"}, {"C_AMTAMT", "100,000.01"}}},
+      {"2 rates display only",
+       {{"BUYRAT", "7.7500000"}, {"SELRAT", ""}, {"C_CURRAT", "7.8"}},
+       {{"BUYRAT", "7.7500000"}, {"C_BUYRAT", "7.7500000"}, {"SELRAT", ""}, {"C_CURRAT", "7.8"}}},
+      {"3 currency name", {{"CCYNBR", "21"}}, {{"CCYNBR", "21"}, {"C_CCYNBR", GBK("港币")}}},
+      {"3 unknown currency shows 10", {{"CRTCCY", "99"}}, {{"CRTCCY", "99"}, {"C_CRTCCY", "10"}}},
+      {"3 number from the name", {{"APPCCY", ""}, {"C_APPCCY", "USD"}}, {{"APPCCY", "32"}, {"C_APPCCY", "USD"}}},
+      {"4 branch", {{"ACCBBK", "81"}}, {{"ACCBBK", "81"}, {"C_ACCBBK", "HONG KONG"}}},
+      {"5 empty rate", {{"INTRAT", ""}}, {{"INTRAT", "0.00"}, {"C_INTRAT", "0.00%"}}},
+      {"5 rate trimmed", {{"INTRAT", "1.3500"}}, {{"INTRAT", "1.35"}, {"C_INTRAT", "1.35%"}}},
+      {"5 display alone untouched", {{"C_INTRAT", "2%"}}, {{"C_INTRAT", "2%"}}},
+      {"6 host codes one way",
+       {{"REQSTS", "AUT"}, {"TRSCOD", ""}, {"C_TRSCOD", "TRANSFER"}, {"RTNFLG", "X"}},
+       {{"REQSTS", "AUT"}, {"C_REQSTS", "AWAITING"}, {"TRSCOD", "TRSF"}, {"C_TRSCOD", "TRANSFER"}, {"RTNFLG", "X"},
+        {"C_RTNFLG", ""}}},
+      {"7 bank type text", {{"BNKTYP", "1"}}, {{"BNKTYP", "1"}, {"C_BNKTYP", "OVERSEAS"}}},
+      {"7 a code the table lacks is kept", {{"BNKTYP", "7"}}, {{"BNKTYP", "7"}, {"C_BNKTYP", ""}}},
+      {"7 code from the text", {{"C_BNKTYP", "LOCAL"}}, {{"BNKTYP", "0"}, {"C_BNKTYP", "LOCAL"}}},
+      {"8 coded bank line",
+       {{"BNKNDR", "HSBC, " + GBK("港币")}},
+       {{"BNKNDR", "HSBC, " + GBK("港币")}, {"C_BNKNDR", "HSBC, 21"}}},
+      {"8 a free-text bank is kept", {{"BNKNDR", "BANK OF CHINA"}}, {{"BNKNDR", "BANK OF CHINA"}, {"C_BNKNDR", "BANK OF CHINA"}}},
+      {"8 no separator", {{"BNKNDR", "HSBC"}}, {{"BNKNDR", "HSBC"}, {"C_BNKNDR", "HSBC"}}},
+      {"8 empty line", {{"BNKNDR", ""}}, {{"BNKNDR", ""}, {"C_BNKNDR", ""}}},
+      {"9 readable bank line", {{"C_BNKNDR", "HSBC,32"}}, {{"BNKNDR", "HSBC,USD"}, {"C_BNKNDR", "HSBC,32"}}},
+      {"9 unknown code kept", {{"C_BNKNDR", "HSBC 99"}}, {{"BNKNDR", "HSBC 99"}, {"C_BNKNDR", "HSBC 99"}}},
+      {"8 and 9 with both present", {{"BNKNDR", "A, USD"}, {"C_BNKNDR", "B"}}, {{"BNKNDR", "A, USD"}, {"C_BNKNDR", "B"}}},
+  };
+  for (const Golden& c : cases) {
+    QVProperty record = c.input;
+    HKCommon::FormatRecord(record);
+    EXPECT_EQ(record, c.expected) << c.name;
+  }
+  EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+}
+
+TEST_F(FormatRecordTest, ASecondPassChangesOnlyTheRateItTrimsAgain) {
+  QVProperty record{{"APPAMT", "12"}, {"CCYNBR", "21"}, {"INTRAT", ""}, {"BNKTYP", "0"}, {"BNKNDR", "HSBC, USD"},
+                    {"TRSCOD", "TRSF"}};
+  HKCommon::FormatRecord(record);
+  QVProperty again = record;
+  HKCommon::FormatRecord(again);
+  EXPECT_EQ(again["INTRAT"], "0.0");
+  EXPECT_EQ(again["C_INTRAT"], "0.0%");
+  again["INTRAT"] = record["INTRAT"];
+  again["C_INTRAT"] = record["C_INTRAT"];
+  EXPECT_EQ(again, record);
+}
+
+TEST_F(FormatRecordTest, ALookupFailingOnTheThirdRecordStopsThere) {
+  // Records 1, 2, 4 and 5 only read names; record 3 needs a branch number
+  // back from its name, the lookup that fails.
+  QVPropertyVector records(5, QVProperty{{"CCYNBR", "21"}});
+  records[2] = QVProperty{{"CCYNBR", "32"}, {"ACCBBK", ""}, {"C_ACCBBK", "HONG KONG"}, {"REQSTS", "AUT"}};
+  kst_client::kv::FailOrdinal(309, std::string("table unreadable"));
+  EXPECT_THROW(HKCommon::FormatRecords(records), TException);
+  for (int i : {0, 1}) EXPECT_EQ(records[i]["C_CCYNBR"], GBK("港币")) << i;
+  EXPECT_EQ(records[2], (QVProperty{{"CCYNBR", "32"}, {"C_CCYNBR", "USD"}, {"ACCBBK", ""}, {"C_ACCBBK", "HONG KONG"},
+                                    {"REQSTS", "AUT"}}));
+  for (int i : {3, 4}) EXPECT_EQ(records[i], (QVProperty{{"CCYNBR", "21"}})) << i;
+}
+
+TEST_F(FormatRecordTest, ADisplayAmountThatIsNoNumberIsRefused) {
+  QVProperty record{{"APPAMT", ""}, {"C_APPAMT", "12a"}};
+  EXPECT_THROW(HKCommon::FormatRecord(record), TException);
+  ASSERT_EQ(kst::desktop::MessageBoxes().size(), 1u);
+}
+
+TEST_F(FormatRecordTest, AnOddPairListSkipsItsLastName) {
+  QVProperty record{{"REQSTS", "AUT"}, {"TRSCOD", "TRSF"}};
+  DataHandler::FormatCodes(record, "REQSTS; NCREQSTA; TRSCOD");
+  EXPECT_EQ(record, (QVProperty{{"REQSTS", "AUT"}, {"C_REQSTS", "AWAITING"}, {"TRSCOD", "TRSF"}}));
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "hk/services/hk_remit_checks.h"
+
+#include "core/utility_charset.h"
+
+namespace HKCommon {
+namespace {
+
+bool IsBasic(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '(' ||
+         c == ')' || c == '+' || c == ',' || c == '-' || c == '.';
+}
+
+const size_t kMaxDoubleBytes = 28;
+const int kMaxLines = 4;
+const size_t kMaxLineBytes = 35;
+
+}  // namespace
+
+QVString RemitCharsFault(const QVString& text) {
+  for (char c : text)
+    if (!IsBasic(c)) return kRemitCharsRefused;
+  return QVString();
+}
+
+QVString RemitCharsetFault(const QVString& text) {
+  size_t double_bytes = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    // The pair test comes first: a byte below 0x80 may be a pair's second.
+    if (i + 1 < text.size()) {
+      const auto trail = static_cast<unsigned char>(text[i + 1]);
+      if (Utility::IsBig5Pair(lead, trail) || Utility::IsGBKPair(lead, trail)) {
+        ++double_bytes;
+        i += 2;
+        continue;
+      }
+    }
+    if (!IsBasic(text[i]) && text[i] != '\r' && text[i] != '\n') return kRemitCharsetRefused;
+    ++i;
+  }
+  return double_bytes > kMaxDoubleBytes ? QVString(kRemitTooManyDoubleBytes) : QVString();
+}
+
+bool CutRemitLines(TStrings& lines) {
+  const bool cut = lines.Count() > kMaxLines;
+  while (lines.Count() > kMaxLines) lines.Delete(kMaxLines);
+  return cut;
+}
+
+QVString RemitLinesFault(const TStrings& lines) {
+  for (int i = 0; i < lines.Count(); ++i)
+    if (lines[i].size() > kMaxLineBytes) return kRemitLineTooLong;
+  return QVString();
+}
+
+std::optional<QVString> WholeAmountText(const QVString& currency, const QVString& amount) {
+  if (currency != "65") return std::nullopt;
+  const size_t point = amount.find('.');
+  if (point == std::string::npos) return std::nullopt;
+  const std::string tail = amount.substr(point + 1);
+  if (tail.empty() || tail == "0" || tail == "00") return std::nullopt;
+  return QVString(amount.substr(0, point) + ".00");
+}
+
+}  // namespace HKCommon

@@ -1,0 +1,96 @@
+// The checks of an instruction's remittance fields and the whole-amount rule
+// of the currency numbered "65".
+//
+// Remittance fields allow only the basic characters A-Z a-z 0-9, blank and
+// ( ) + , - . ; every byte of 0x80 or above is outside them. Free texts (up
+// to four lines: names, addresses, banks, the message) also allow CR, LF and
+// double-byte characters (a Big5 pair, else a GBK pair), at most 28 of them,
+// and at most 35 bytes a line.
+//
+// Each check comes twice: as a routine over the text that answers the
+// message code of the first fault ("" when there is none), and as the check
+// of a control on a window, which on a fault gives the control the focus
+// (when it can take it), shows the code as an information balloon at it
+// (form.ShowInfoTip) and answers false. Nothing is logged or thrown.
+//
+// CheckRemitLines cuts a text of more than four lines to four with the notice
+// "KST0099" and goes on: it answers false only for a line that is too long.
+// CheckRemitText runs the character check and then the line check, always
+// both, and answers true only when both pass.
+#pragma once
+
+#include <optional>
+
+#include "core/qv_types.h"
+#include "platform/vcl/memo.h"
+
+namespace HKCommon {
+
+inline constexpr const char* kRemitCharsRefused = "KST0105";
+inline constexpr const char* kRemitCharsetRefused = "KST0064";
+inline constexpr const char* kRemitTooManyDoubleBytes = "KST0109";
+inline constexpr const char* kRemitLinesCut = "KST0099";
+inline constexpr const char* kRemitLineTooLong = "KST0100";
+inline constexpr const char* kWholeAmountOnly = "QVET044";
+
+// "" or kRemitCharsRefused.
+QVString RemitCharsFault(const QVString& text);
+// "", kRemitCharsetRefused or kRemitTooManyDoubleBytes.
+QVString RemitCharsetFault(const QVString& text);
+// Deletes the fifth line until four remain; true when it deleted any.
+bool CutRemitLines(TStrings& lines);
+// "" or kRemitLineTooLong.
+QVString RemitLinesFault(const TStrings& lines);
+// The amount text as the currency allows it: for "65" a tail after the first
+// "." other than "", "0" or "00" is replaced by "00" ("1,234.5" ->
+// "1,234.00"); nullopt when the text stands.
+std::optional<QVString> WholeAmountText(const QVString& currency, const QVString& amount);
+
+namespace detail {
+template <class Form>
+bool Refuse(TWinControl& control, Form& form, const QVString& code) {
+  if (control.CanFocus()) control.SetFocus();
+  form.ShowInfoTip(&control, code);
+  return false;
+}
+}  // namespace detail
+
+template <class Form>
+bool CheckRemitChars(TWinControl& control, Form& form) {
+  const QVString fault = RemitCharsFault(control.Text());
+  return fault.empty() || detail::Refuse(control, form, fault);
+}
+
+template <class Form>
+bool CheckRemitCharset(TWinControl& control, Form& form) {
+  const QVString fault = RemitCharsetFault(control.Text());
+  return fault.empty() || detail::Refuse(control, form, fault);
+}
+
+template <class Form>
+bool CheckRemitLines(TCustomMemo& edit, Form& form) {
+  if (edit.Lines()->Count() > 4) {
+    detail::Refuse(edit, form, kRemitLinesCut);
+    CutRemitLines(*edit.Lines());
+  }
+  const QVString fault = RemitLinesFault(*edit.Lines());
+  return fault.empty() || detail::Refuse(edit, form, fault);
+}
+
+template <class Form>
+bool CheckRemitText(TCustomMemo& edit, Form& form) {
+  const bool charset = CheckRemitCharset(edit, form);
+  const bool lines = CheckRemitLines(edit, form);
+  return charset && lines;
+}
+
+template <class Form>
+void CheckWholeAmount(const QVString& currency, TCustomEdit& edit, Form& form) {
+  const std::optional<QVString> corrected = WholeAmountText(currency, edit.Text());
+  if (!corrected) return;
+  detail::Refuse(edit, form, kWholeAmountOnly);
+  edit.SetText(*corrected);
+  edit.SelStart = static_cast<int>(corrected->size());
+}
+
+}  // namespace HKCommon

@@ -1,0 +1,156 @@
+#include "hk/services/hk_remit_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/chinese_literal.h"
+#include "platform/qvctl/qv_edit.h"
+#include "platform/vcl/forms.h"
+
+namespace {
+
+// The window side of a check: the balloons it was asked to show, in order.
+struct RecordingForm {
+  void ShowInfoTip(TControl* control, const QVString& text) { tips.emplace_back(control->Name(), text); }
+  std::vector<std::pair<std::string, std::string>> tips;
+};
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+struct FaultCase {
+  const char* name;
+  std::string text;
+  const char* fault;
+};
+
+TEST(RemitChecks, SingleLineCharacters) {
+  const FaultCase cases[] = {
+      {"every basic character", "AZaz09 ()+,-.", ""},
+      {"empty", "", ""},
+      {"slash", "12/34", "KST0105"},
+      {"underscore", "A_B", "KST0105"},
+      {"tab", "A\tB", "KST0105"},
+      {"line break", "A\r\nB", "KST0105"},
+      {"Chinese", GBK("中"), "KST0105"},
+  };
+  for (const FaultCase& c : cases) EXPECT_EQ(HKCommon::RemitCharsFault(c.text), c.fault) << c.name;
+}
+
+TEST(RemitChecks, FreeTextCharactersAndDoubleBytes) {
+  const FaultCase cases[] = {
+      {"basic with line breaks", "ABC LTD\r\n1 MAIN ST (HK)", ""},
+      {"28 Chinese", Repeat(GBK("中"), 28), ""},
+      {"29 Chinese", Repeat(GBK("中"), 29), "KST0109"},
+      {"28 Big5 characters", Repeat(BIG5("國"), 28), ""},
+      {"number sign", "NO#1", "KST0064"},
+      {"tab", "A\tB", "KST0064"},
+      {"a lone lead byte at the end", "AB\xB0", "KST0064"},
+      {"a high byte that starts no pair", "A\x80" "A", "KST0064"},
+      {"a pair's second byte below 0x80", "\x81\x40", ""},
+  };
+  for (const FaultCase& c : cases) EXPECT_EQ(HKCommon::RemitCharsetFault(c.text), c.fault) << c.name;
+}
+
+class RemitEditTest : public ::testing::Test {
+ protected:
+  RemitEditTest() : form_(nullptr) {
+    form_.SetName("RemitFrm");
+    edit_ = new TQVRichEdit(&form_);
+    edit_->SetName("redRemMessage");
+    edit_->SetParent(&form_);
+    amount_ = new TQVEdit(&form_);
+    amount_->SetName("edRecAmount");
+    amount_->SetParent(&form_);
+    form_.Show();
+  }
+  TForm form_;
+  TQVRichEdit* edit_;
+  TQVEdit* amount_;
+  RecordingForm tips_;
+};
+
+TEST_F(RemitEditTest, LinesAreCutToFourAndMeasuredInBytes) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool passes;
+    std::vector<std::string> codes;
+    int lines_after;
+  } cases[] = {
+      {"five short lines are cut and pass", "A\r\nB\r\nC\r\nD\r\nE", true, {"KST0099"}, 4},
+      {"four lines, the third of 36 bytes", "A\r\nB\r\n" + std::string(36, 'X') + "\r\nD", false, {"KST0100"}, 4},
+      {"35 bytes", std::string(35, 'X'), true, {}, 1},
+      {"17 Chinese characters", Repeat(GBK("中"), 17), true, {}, 1},
+      {"18 Chinese characters", Repeat(GBK("中"), 18), false, {"KST0100"}, 1},
+      {"six lines, a long one cut away", "1\r\n2\r\n3\r\n4\r\n5\r\n" + std::string(40, 'X'), true, {"KST0099"}, 4},
+  };
+  for (const auto& c : cases) {
+    edit_->SetText(c.text);
+    RecordingForm form;
+    EXPECT_EQ(HKCommon::CheckRemitLines(*edit_, form), c.passes) << c.name;
+    std::vector<std::string> codes;
+    for (const auto& [control, code] : form.tips) {
+      EXPECT_EQ(control, "redRemMessage");
+      codes.push_back(code);
+    }
+    EXPECT_EQ(codes, c.codes) << c.name;
+    EXPECT_EQ(edit_->Lines()->Count(), c.lines_after) << c.name;
+  }
+  edit_->SetText("A\r\nB\r\nC\r\nD\r\nE");
+  HKCommon::CheckRemitLines(*edit_, tips_);
+  EXPECT_EQ(edit_->Text(), "A\r\nB\r\nC\r\nD");
+  EXPECT_TRUE(edit_->Focused());
+}
+
+TEST_F(RemitEditTest, TheTextCheckRunsBothChecksAndShowsEachFault) {
+  edit_->SetText("A#\r\n" + std::string(36, 'X'));
+  EXPECT_FALSE(HKCommon::CheckRemitText(*edit_, tips_));
+  ASSERT_EQ(tips_.tips.size(), 2u);
+  EXPECT_EQ(tips_.tips[0].second, "KST0064");
+  EXPECT_EQ(tips_.tips[1].second, "KST0100");
+
+  RecordingForm fine;
+  edit_->SetText("ABC\r\n" + GBK("中文"));
+  EXPECT_TRUE(HKCommon::CheckRemitText(*edit_, fine));
+  EXPECT_TRUE(fine.tips.empty());
+
+  RecordingForm single;
+  amount_->SetText("12/3");
+  EXPECT_FALSE(HKCommon::CheckRemitChars(*amount_, single));
+  ASSERT_EQ(single.tips.size(), 1u);
+  EXPECT_EQ(single.tips[0], std::make_pair(std::string("edRecAmount"), std::string("KST0105")));
+  EXPECT_TRUE(amount_->Focused());
+}
+
+TEST_F(RemitEditTest, WholeAmountsInTheCurrencyWithoutDecimals) {
+  const struct {
+    const char* currency;
+    const char* typed;
+    const char* shown;  // the edit's text afterwards
+    bool told;
+  } cases[] = {
+      {"65", "100", "100", false},        {"65", "100.", "100.", false},   {"65", "100.0", "100.0", false},
+      {"65", "100.00", "100.00", false},  {"65", "100.5", "100.00", true}, {"65", "100.000", "100.00", true},
+      {"65", "1,234.5", "1,234.00", true}, {"21", "100.5", "100.5", false},
+  };
+  for (const auto& c : cases) {
+    amount_->SetText(c.typed);
+    RecordingForm form;
+    HKCommon::CheckWholeAmount(c.currency, *amount_, form);
+    EXPECT_EQ(amount_->Text(), c.shown) << c.currency << " " << c.typed;
+    EXPECT_EQ(form.tips.size(), c.told ? 1u : 0u) << c.typed;
+    if (c.told) {
+      EXPECT_EQ(form.tips[0].second, "QVET044");
+      EXPECT_EQ(amount_->SelStart, static_cast<int>(std::string(c.shown).size()));
+    }
+  }
+}
+
+}  // namespace
