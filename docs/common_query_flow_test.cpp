@@ -11,6 +11,7 @@
 #include "client/zovuz/zovuz.h"
 #include "comm/query_fixture_test.h"
 #include "core/chinese_literal.h"
+#include "tests/host_services_support.h"
 #include "host/sys_property.h"
 #include "platform/browser/cpp_web_browser.h"
 #include "platform/desktop/desktop.h"
@@ -58,6 +59,7 @@ TEST_F(QueryFlow, ThreeStepsBecomeThreeDisplayRecords) {
 }
 
 TEST_F(QueryFlow, TheHistoryPageEscapesWhatUsersWrote) {
+  kst_test::SetWindowItems((dir_ / "kestrum.log").string());
   std::unique_ptr<TBaseTemplateFrm> window(Create<TBaseTemplateFrm>(nullptr, TCustomForm::TDesign{}));
   auto* browser = new TCppWebBrowser(window.get());
   browser->SetParent(window.get());

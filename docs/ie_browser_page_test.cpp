@@ -35,6 +35,7 @@ class BrowserPage : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("ie_page_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     kst::SetMachineFolder(dir_.string());
+    kst_test::SetWindowItems((dir_ / "kestrum.log").string());
     window_.reset(Create<TBaseTemplateFrm>(nullptr, TCustomForm::TDesign{}));
     browser_ = new TCppWebBrowser(window_.get());
     browser_->SetParent(window_.get());
