@@ -27,9 +27,9 @@ std::string TimeText() {
   const std::time_t seconds = static_cast<std::time_t>(now / 1000);
   std::tm local{};
   localtime_r(&seconds, &local);
-  char text[32];
+  char text[80];
   std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now % 1000));
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>((now % 1000 + 1000) % 1000));
   return text;
 }
 
