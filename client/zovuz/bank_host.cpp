@@ -69,6 +69,24 @@ const std::map<std::string, Transaction>& Transactions() {
                              "WHERE h.REQNBR = ? ORDER BY CAST(h.SEQNBR AS INTEGER)",
                              {number}));
        }},
+      {"NTDPTNBR",
+       [](Ledger& l, const BankPackage& request, BankPackage& reply) {
+         // The entries of one of the host's menus; the branch menu lists
+         // every mainland branch, including those no customer may pick.
+         const std::string menu = Need(request, "NTMNUDSPX", "MNUCOD");
+         AppendRows(reply, "NTMNUDSPZ",
+                    l.Select("SELECT MNUCOD, MNUFAT, MNUNAM FROM BRANCH WHERE MNUFAT = ? ORDER BY rowid", {menu}));
+       }},
+      {"NTRTGLST",
+       [](Ledger& l, const BankPackage& request, BankPackage& reply) {
+         // The whole list in one answer: the host never pages it. A currency
+         // narrows it to that currency's members; the bank itself is a member.
+         const BankRecord* r = First(request, "NTRTGLSTX");
+         const std::string currency = r ? r->Get("CCYNBR") : "";
+         AppendRows(reply, "NTRTGLSTZ",
+                    l.Select("SELECT RTGSBK, RTGSNM, CCYNBR FROM RTGS WHERE ? = '' OR CCYNBR = ? ORDER BY rowid",
+                             {currency, currency}));
+       }},
       {"NTQPYCTL",
        [](Ledger& l, const BankPackage& request, BankPackage& reply) {
          const std::string code = Need(request, "NTBUSMODY", "BUSCOD");

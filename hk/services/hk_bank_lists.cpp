@@ -1,0 +1,60 @@
+#include "hk/services/hk_bank_lists.h"
+
+#include "comm/dari_zid.h"
+#include "hk/services/hk_record_format.h"
+#include "host/common_message_text.h"
+#include "host/sys_command.h"
+
+namespace HKCommon {
+namespace {
+
+// Head-office and clearing entries of the branch menu: never a payee's branch.
+bool IsExcludedBranch(const QVString& code) { return code == "108" || code == "971" || code == "195"; }
+
+const char* const kOwnBankName = "HONGLAN BANK CO., LTD.";
+
+}  // namespace
+
+bool QueryBranchList(QVProperty& request, QVPropertyVector& records, QVStringVector& names) {
+  request.clear();
+  records.clear();
+  request["MNUCOD"] = "SYBBKNB1";
+  request["FRMCAL"] = "";
+  request["MNUFAT"] = "";
+  QVPropertyVector rows;
+  if (!DariZid::QuerySection("NTDPTNBR", "NTMNUDSPX", "NTMNUDSPZ", request, rows)) return false;
+  FormatRecords(rows);
+  for (QVProperty& row : rows)
+    if (!IsExcludedBranch(row.GetValue("MNUCOD"))) records.push_back(std::move(row));
+  for (const QVProperty& record : records) names.push_back(record.GetValue("MNUNAM"));
+  return true;
+}
+
+void QueryRtgsBanks(QVProperty& request, QVPropertyVector& banks, bool addCurrency) {
+  request["FRMCAL"] = "IN";
+  for (const char* field : {"RTGSBK", "RTGSNM", "DELBNK", "CTNKEY", "SPLC01", "SPLC02", "SPL100"}) request[field] = "";
+  banks.clear();
+  if (!DariZid::QuerySection("NTRTGLST", "NTRTGLSTX", "NTRTGLSTZ", request, banks)) {
+    banks.clear();
+    return;
+  }
+  if (!addCurrency) return;
+  for (QVProperty& bank : banks) {
+    const QVString currency = SysCommand::GetIniValue("SYS:PROP:SYSPARAM", "PBCCYNBR", bank.GetValue("CCYNBR"));
+    bank["RTGSNM"] = bank.GetValue("RTGSNM") + ", " + Common::GetMessageText(currency, true);
+  }
+}
+
+void FillRtgsBankCombo(TQVComboBoxEx& combo, QVPropertyVector& banks, QVProperty& request, bool addCurrency) {
+  QueryRtgsBanks(request, banks, addCurrency);
+  combo.Items()->BeginUpdate();
+  combo.Items()->Clear();
+  combo.Items()->Add("");
+  for (const QVProperty& bank : banks)
+    if (bank.GetValue("RTGSNM") != kOwnBankName) combo.Items()->Add(bank.GetValue("RTGSNM"));
+  combo.Sort();
+  combo.Items()->EndUpdate();
+  if (combo.Items()->Count() > 0) combo.SetItemIndex(0);
+}
+
+}  // namespace HKCommon
