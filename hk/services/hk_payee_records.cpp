@@ -1,0 +1,173 @@
+#include "hk/services/hk_payee_records.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "core/t_exception.h"
+#include "hk/services/hk_record_format.h"
+#include "host/common_message_box.h"
+#include "host/common_message_text.h"
+#include "host/sys_command.h"
+#include "host/sys_info.h"
+#include "ui/controls_binding.h"
+
+namespace {
+
+const char* const kBook = "HKRECVINFO";
+const char* const kPrefix = "ZRK";
+const long kLastNumber = 9999999;
+
+QVPropertyVector ReadBook() {
+  QVPropertyVector book;
+  TLocalInfo().GetSection(kBook, book);
+  return book;
+}
+
+// The key of a row in the import's duplicate check: the four values, each
+// with its length, so no two different rows share a key.
+std::string DuplicateKey(const QVProperty& row) {
+  std::string key;
+  for (const char* field : {"CRTACC", "CRTNDR", "BNKNDR", "C_BNKTYP"}) {
+    const QVString value = row.GetValue(field);
+    key += std::to_string(value.size()) + ':' + value;
+  }
+  return key;
+}
+
+}  // namespace
+
+namespace Common {
+
+QVString GetNextPayeeNumber(const QVPropertyVector& payees) {
+  std::set<std::string> numbers;
+  for (const QVProperty& payee : payees) {
+    const QVString number = payee.GetValue("CRTSQN");
+    if (number.size() == 10 && number.compare(0, 3, kPrefix) == 0) numbers.insert(number);
+  }
+  QVString candidate = "ZRK0000001";
+  for (const std::string& number : numbers) {
+    if (candidate < number) return candidate;
+    candidate = NextPayeeNumberAfter(number);
+  }
+  return candidate;
+}
+
+QVString NextPayeeNumberAfter(const QVString& number) {
+  const long next = std::atol(number.size() > 3 ? number.substr(3, 7).c_str() : "") + 1;
+  if (next > kLastNumber) throw TException("KST0396");
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%07ld", next);
+  return kPrefix + std::string(digits);
+}
+
+}  // namespace Common
+
+namespace HKCommon {
+
+void SavePayee(const QVProperty& payee) {
+  QVPropertyVector book = ReadBook();
+  if (book.Find("CRTSQN", payee.GetValue("CRTSQN")) < 0) book.push_back(payee);
+  TLocalInfo().SetSection(kBook, book);
+}
+
+bool CheckNewPayee(const QVProperty& payee) {
+  const QVPropertyVector book = ReadBook();
+  const std::int32_t known = book.Find("CRTSQN", payee.GetValue("CRTSQN"));
+  if (known >= 0) {
+    for (const char* field : {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"})
+      if (payee.GetValue(field) != book[known].GetValue(field)) {
+        Common::ShowInfoBox("KST0098", "");
+        return false;
+      }
+    return true;
+  }
+  const std::int32_t same = book.FindByFields("CRTACC,CRTNDR,C_BNKNDR,BNKTYP", payee);
+  if (same < 0) return true;
+  Common::ShowInfoBox(Common::GetMessageText("QVPY132  ;" + book[same].GetValue("CRTSQN"), true), "");
+  return false;
+}
+
+void CheckImportedPayeeNumbers(QVPropertyVector& rows) {
+  std::set<std::string> seen;
+  for (QVProperty& row : rows)
+    if (!seen.insert(row.GetValue("CRTSQN")).second) row["ERRMSG"] = Common::GetMessageText("QVPY131", true);
+}
+
+void CheckImportedPayeeDuplicates(QVPropertyVector& rows) {
+  // The first accepted row of each key, as a walk of the accepted rows would
+  // find it. A row with no fields at all matches nothing, as in that walk.
+  std::unordered_map<std::string, QVString> accepted;
+  for (QVProperty& row : rows) {
+    const std::string key = DuplicateKey(row);
+    const auto found = row.empty() ? accepted.end() : accepted.find(key);
+    if (found != accepted.end()) {
+      row["ERRMSG"] = Common::GetMessageText("QVPY132  ;" + found->second, true);
+    } else {
+      accepted.emplace(key, row.GetValue("CRTSQN"));
+    }
+  }
+}
+
+void RemoveSelectedPayees(const TQVListView& view, QVPropertyVector& payees, const QVString& keyField, int column) {
+  QVStringVector values;
+  view.Get(values, column, true);
+  for (const QVString& value : values) {
+    const std::int32_t at = payees.Find(keyField, value);
+    if (at >= 0) payees.erase(payees.begin() + at);
+  }
+}
+
+void ClearPayeeFields(TComponent* window) {
+  const QVProperty empty{{"CRTSQN", ""}, {"CRTACC", ""}, {"CRTNDR", ""}, {"AGNNDR", ""}};
+  Common::SetControlsData(window, empty, true);
+}
+
+void FillPayeeList(const QVPropertyVector& payees, TQVListView& view) {
+  QVPropertyVector shown = payees;
+  FormatRecords(shown);
+  view.Items()->Clear();
+  view.Add(shown, "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP; ERRMSG");
+}
+
+void FilterPayees(const QVPropertyVector& payees, const QVString& bankType, const QVString& currency,
+                  QVPropertyVector& out) {
+  for (const QVProperty& payee : payees) {
+    const QVString bankLine = payee.GetValue("BNKNDR");
+    const std::size_t p = bankLine.find_last_of(", ");
+    if (bankType == "0" && p != std::string::npos) {
+      const QVString code = SysCommand::GetIniKey("SYS:PROP:NEWHOSTPARAM", "SYCCYNBR", bankLine.substr(p + 1));
+      if (payee.GetValue("BNKTYP") != bankType || code != currency) continue;
+      QVProperty copy = payee;
+      copy["BNKNDR"] = bankLine.substr(0, p == 0 ? 0 : p - 1);
+      out.push_back(std::move(copy));
+    } else if (payee.GetValue("BNKTYP") == bankType) {
+      out.push_back(payee);
+    }
+  }
+}
+
+void FilterRecordsByText(QVPropertyVector& out, const QVPropertyVector& records, const QVString& field,
+                         const QVString& text) {
+  out.clear();
+  for (const QVProperty& record : records)
+    if (record.GetValue(field).find(text) != std::string::npos) out.push_back(record);
+}
+
+void ShowPayeeDropDown(TQVListEdit& edit, const QVString& bankType, const QVString& currency) {
+  if (!edit.Focused()) return;
+  QVPropertyVector book = ReadBook();
+  FormatRecords(book);
+  QVPropertyVector ofType;
+  FilterPayees(book, bankType, currency, ofType);
+  QVPropertyVector matching;
+  FilterRecordsByText(matching, ofType, edit.DataField, edit.Text());
+  auto text = [](const char* code) { return Common::GetMessageText(code, true); };
+  edit.Init(text("KST0087") + ":100:C; " + text("KST0088") + ":100:C; " + text("KST0089") + ":180:C; " +
+            text("KST0090") + ":180:C; " + text("KST0092") + ":180:C;");
+  edit.SetData(matching, "CRTACC; CRTSQN; CRTNDR; BNKNDR; AGNNDR");
+}
+
+}  // namespace HKCommon

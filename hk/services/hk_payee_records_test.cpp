@@ -1,0 +1,274 @@
+#include "hk/services/hk_payee_records.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/kv/kv.h"
+#include "client/txr/txr.h"
+#include "core/t_exception.h"
+#include "host/sys_info.h"
+#include "platform/desktop/desktop.h"
+#include "platform/qvctl/qv_edit.h"
+#include "platform/vcl/forms.h"
+#include "tests/host_services_support.h"
+#include "ui/controls_binding.h"
+
+namespace {
+
+QVProperty Payee(const char* number, const char* account, const char* name, const char* bank, const char* type) {
+  return QVProperty{{"CRTSQN", number}, {"CRTACC", account}, {"CRTNDR", name}, {"C_BNKNDR", bank}, {"BNKTYP", type}};
+}
+
+class PayeeRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kst_test::BindHostServicesAndLanguage();
+    auto& kv = kst_client::kv::Data();
+    kv.SetIni("SYS:PROP:SYSPARAM",
+              "[BANKTYPE]\r\n0=LOCAL\r\n1=MAINLAND\r\n2=OTHER\r\n[PBCCYNBR]\r\n21=HKD\r\n32=USD\r\n");
+    kv.SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n21=HKD\r\n32=USD\r\n");
+    for (const auto& [code, text] : {std::pair{"KST0098", "Number taken"},
+                                     {"QVPY131", "Repeated number"},
+                                     {"QVPY132", "Same payee as %1"},
+                                     {"KST0087", "Account"},
+                                     {"KST0088", "No."},
+                                     {"KST0089", "Name"},
+                                     {"KST0090", "Bank"},
+                                     {"KST0092", "Agent"}})
+      kst_client::txr::SetMessage(936, code, text);
+    WriteBook(DemoBook());
+  }
+
+  static QVPropertyVector DemoBook() {
+    return {Payee("ZRK0000001", "111", "ALPHA", "HSBC, 21", "0"), Payee("ZRK0000002", "222", "BETA", "HSBC, 32", "0"),
+            Payee("ZRK0000003", "333", "GAMMA", "BOC SHENZHEN", "1"),
+            Payee("ZRK0000004", "444", "DELTA, LTD", "HSBC HKD", "0")};
+  }
+
+  static void WriteBook(const QVPropertyVector& book) { TLocalInfo().SetSection("HKRECVINFO", book); }
+  static QVPropertyVector Book() {
+    QVPropertyVector book;
+    TLocalInfo().GetSection("HKRECVINFO", book);
+    return book;
+  }
+  static std::vector<std::string> Field(const QVPropertyVector& rows, const char* field) {
+    std::vector<std::string> out;
+    for (const QVProperty& row : rows) out.push_back(row.GetValue(field));
+    return out;
+  }
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (const auto& box : kst::desktop::MessageBoxes()) out.push_back(box.text);
+    return out;
+  }
+
+  TForm form_{nullptr};
+};
+
+TEST_F(PayeeRecords, NextNumberIsTheFirstGap) {
+  const struct {
+    std::vector<const char*> numbers;
+    const char* next;
+  } cases[] = {
+      {{}, "ZRK0000001"},
+      {{"ZRK000001", "zrk0000001", "ZRK00000001", "ABC0000001"}, "ZRK0000001"},
+      {{"ZRK0000003", "ZRK0000001"}, "ZRK0000002"},
+      {{"ZRK0000001", "ZRK0000002"}, "ZRK0000003"},
+      {{"ZRK0000002"}, "ZRK0000001"},
+      {{"ZRK0000001", "ZRK0000002", "ZRK0000004"}, "ZRK0000003"},
+      {{"ZRK0000001", "ZRK00000x2"}, "ZRK0000002"},
+      {{"ZRK0000001", ""}, "ZRK0000002"},
+      {{"ZRK9999998", "ZRK0000001"}, "ZRK0000002"},
+  };
+  for (const auto& c : cases) {
+    QVPropertyVector payees;
+    for (const char* number : c.numbers) payees.push_back(QVProperty{{"CRTSQN", number}});
+    payees.push_back(QVProperty{{"CRTACC", "no number"}});
+    EXPECT_EQ(Common::GetNextPayeeNumber(payees), c.next) << c.numbers.size();
+  }
+
+  // The number after one in the walk, read as far as its digits go; after
+  // the last number the book is full rather than given an eleventh character.
+  const std::pair<const char*, const char*> after[] = {{"ZRK0000001", "ZRK0000002"},
+                                                       {"ZRK9999998", "ZRK9999999"},
+                                                       {"ZRK00000x2", "ZRK0000001"},
+                                                       {"ZRK 000041", "ZRK0000042"},
+                                                       {"ZRKABCDEFG", "ZRK0000001"}};
+  for (const auto& [number, next] : after) EXPECT_EQ(Common::NextPayeeNumberAfter(number), next) << number;
+  try {
+    Common::NextPayeeNumberAfter("ZRK9999999");
+    ADD_FAILURE() << "a number past the last";
+  } catch (const TException& e) {
+    EXPECT_EQ(e.GetMessage(), "KST0396");
+  }
+}
+
+TEST_F(PayeeRecords, SavingAndCheckingANewPayee) {
+  // A known number with another agent bank: the stored payee stays, the book is written.
+  QVProperty known = Payee("ZRK0000002", "222", "BETA", "HSBC, 32", "0");
+  known["AGNNDR"] = "NEW AGENT";
+  EXPECT_TRUE(HKCommon::CheckNewPayee(known));
+  kst_client::kv::Data().SetText("SYS:LOCALFILE:LOCALINFODATA", "[HKRECVINFO]\r\nCRTSQN=ZRK0000002 ;CRTACC=222\r\n");
+  HKCommon::SavePayee(known);
+  EXPECT_EQ(Book().size(), 1u);
+  EXPECT_EQ(Book()[0].GetValue("AGNNDR"), "");
+  EXPECT_EQ(Book()[0].GetValue("CRTNDR"), "");
+  WriteBook(DemoBook());
+
+  const struct {
+    const char* name;
+    QVProperty payee;
+    bool accepted;
+    const char* box;
+  } cases[] = {
+      {"known number, same payee", Payee("ZRK0000001", "111", "ALPHA", "HSBC, 21", "0"), true, nullptr},
+      {"known number, another account", Payee("ZRK0000001", "119", "ALPHA", "HSBC, 21", "0"), false, "Number taken"},
+      {"known number, another bank type", Payee("ZRK0000001", "111", "ALPHA", "HSBC, 21", "2"), false, "Number taken"},
+      {"new number, stored payee", Payee("MINE-7", "333", "GAMMA", "BOC SHENZHEN", "1"), false,
+       "Same payee as ZRK0000003"},
+      {"new number, same account and name at another bank", Payee("MINE-7", "333", "GAMMA", "BOC BEIJING", "1"), true,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    kst::desktop::ClearRecord();
+    EXPECT_EQ(HKCommon::CheckNewPayee(c.payee), c.accepted) << c.name;
+    EXPECT_EQ(Boxes(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{}) << c.name;
+  }
+
+  const QVProperty fresh = Payee("ZRK0000005", "555", "EPSILON", "HSBC, 21", "0");
+  HKCommon::SavePayee(fresh);
+  const QVPropertyVector book = Book();
+  ASSERT_EQ(book.size(), 5u);
+  EXPECT_EQ(book[4], fresh);
+}
+
+TEST_F(PayeeRecords, ImportChecksMarkRepeatedNumbersAndPayees) {
+  QVPropertyVector rows;
+  for (const char* account : {"1", "2", "3"}) rows.push_back(QVProperty{{"CRTSQN", "P1"}, {"CRTACC", account}});
+  rows.push_back(QVProperty{{"CRTACC", "4"}});
+  rows.push_back(QVProperty{{"CRTACC", "5"}, {"ERRMSG", "earlier"}});
+  HKCommon::CheckImportedPayeeNumbers(rows);
+  EXPECT_EQ(Field(rows, "ERRMSG"),
+            (std::vector<std::string>{"", "Repeated number", "Repeated number", "", "Repeated number"}));
+
+  auto row = [](const char* number, const char* account, const char* bank) {
+    return QVProperty{{"CRTSQN", number}, {"CRTACC", account}, {"CRTNDR", "N"}, {"BNKNDR", bank}, {"C_BNKTYP", "T"}};
+  };
+  QVPropertyVector import{row("A", "1", "X"),  row("B", "2", "X"),  row("A2", "1", "X"),
+                          row("B2", "2", "X"), row("A3", "1", "X"), row("C", "1", "Y")};
+  import.push_back(QVProperty{{ "CRTSQN", "E1" }});
+  import.push_back(QVProperty{{"CRTSQN", "E2"}, { "CRTACC", "" }});
+  import.push_back(QVProperty());
+  import.push_back(QVProperty());
+  HKCommon::CheckImportedPayeeDuplicates(import);
+  EXPECT_EQ(Field(import, "ERRMSG"), (std::vector<std::string>{"", "", "Same payee as A", "Same payee as B",
+                                                               "Same payee as A", "", "", "Same payee as E1", "", ""}));
+}
+
+TEST_F(PayeeRecords, TheImportCheckFindsWhatTheWalkOfAcceptedRowsFinds) {
+  // Rows over a small alphabet, some fields absent, against the plain walk.
+  QVPropertyVector rows;
+  const char* const fields[] = {"CRTACC", "CRTNDR", "BNKNDR", "C_BNKTYP"};
+  for (int i = 0; i < 400; ++i) {
+    QVProperty r{{"CRTSQN", "S" + std::to_string(i)}};
+    for (int f = 0; f < 4; ++f) {
+      const int v = (i * 7 + f * 13 + i / 5) % 3;
+      if (v) r[fields[f]] = std::string(v == 1 ? "a" : "a:1");
+    }
+    rows.push_back(r);
+  }
+  QVPropertyVector expected = rows, accepted;
+  for (QVProperty& r : expected) {
+    const std::int32_t at = accepted.FindByFields("CRTACC,CRTNDR,BNKNDR,C_BNKTYP", r);
+    if (at >= 0)
+      r["ERRMSG"] = "Same payee as " + accepted[at].GetValue("CRTSQN");
+    else
+      accepted.push_back(r);
+  }
+  HKCommon::CheckImportedPayeeDuplicates(rows);
+  EXPECT_EQ(Field(rows, "ERRMSG"), Field(expected, "ERRMSG"));
+}
+
+TEST_F(PayeeRecords, ListRemoveAndClear) {
+  auto* view = new TQVListView(&form_);
+  QVPropertyVector book = Book();
+  book.push_back(Payee("ZRK0000001", "999", "TWIN", "X", "2"));
+  HKCommon::FillPayeeList(book, *view);
+  ASSERT_EQ(view->Items()->Count(), 5);
+  EXPECT_EQ(view->Cell(0, 3), "HSBC, HKD");
+  EXPECT_EQ(view->Cell(2, 5), "MAINLAND");
+  EXPECT_EQ(book[0].GetValue("BNKNDR"), "");  // the caller's records are not formatted
+
+  view->Items()->Item(0)->SetSelected(true);
+  view->Items()->Item(2)->SetSelected(true);
+  view->Items()->Item(4)->SetSelected(true);
+  HKCommon::RemoveSelectedPayees(*view, book, "CRTSQN", 0);
+  // Two selected rows carry ZRK0000001: the first payee of it goes, then the second.
+  EXPECT_EQ(Field(book, "CRTACC"), (std::vector<std::string>{"222", "444"}));
+
+  auto* number = new TQVEdit(&form_);
+  number->DataField = "CRTSQN";
+  number->SetText("ZRK0000009");
+  auto* bank = new TQVEdit(&form_);
+  bank->DataField = "BNKNDR";
+  bank->SetText("HSBC");
+  HKCommon::ClearPayeeFields(&form_);
+  EXPECT_EQ(number->Text(), "");
+  EXPECT_EQ(bank->Text(), "HSBC");
+}
+
+TEST_F(PayeeRecords, TheDropDownOffersThePayeesOfTheTypeAndCurrency) {
+  auto* edit = new TQVListEdit(&form_);
+  edit->SetParent(&form_);
+  edit->DataField = "CRTACC";
+  form_.Show();
+
+  // Not focused: the drop-down keeps what it holds.
+  HKCommon::ShowPayeeDropDown(*edit, "0", "21");
+  EXPECT_EQ(edit->RowCount(), 0);
+  EXPECT_EQ(edit->Columns().Count(), 0);
+
+  edit->SetFocus();
+  const struct {
+    const char* type;
+    const char* currency;
+    const char* text;
+    std::vector<std::vector<std::string>> rows;
+  } cases[] = {
+      // A line with a blank alone before its currency loses the bank name's last character too.
+      {"0", "21", "", {{"111", "ZRK0000001", "ALPHA", "HSBC", ""}, {"444", "ZRK0000004", "DELTA, LTD", "HSB", ""}}},
+      {"0", "32", "", {{"222", "ZRK0000002", "BETA", "HSBC", ""}}},
+      {"0", "", "", {}},  // every local bank line ends in a known currency
+      {"1", "", "", {{"333", "ZRK0000003", "GAMMA", "BOC SHENZHEN", ""}}},
+      {"1", "21", "3", {{"333", "ZRK0000003", "GAMMA", "BOC SHENZHEN", ""}}},
+      {"1", "21", "4", {}},
+  };
+  for (const auto& c : cases) {
+    edit->SetText(c.text);
+    HKCommon::ShowPayeeDropDown(*edit, c.type, c.currency);
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < edit->RowCount(); ++i) rows.push_back(edit->Row(i));
+    EXPECT_EQ(rows, c.rows) << c.type << "/" << c.currency << "/" << c.text;
+  }
+  ASSERT_EQ(edit->Columns().Count(), 5);
+  EXPECT_EQ(edit->Columns().Items(0)->Caption(), "Account");
+  EXPECT_EQ(edit->Columns().Items(4)->Width, 180);
+
+  // The local filter cuts the bank line before its last separator.
+  QVPropertyVector out{QVProperty{{"CRTSQN", "kept"}}};
+  HKCommon::FilterPayees(QVPropertyVector{QVProperty{{"BNKTYP", "0"}, {"BNKNDR", "WING LUNG BANK, USD"}},
+                                          QVProperty{{"BNKTYP", "0"}, {"BNKNDR", "NOSEPARATOR"}},
+                                          QVProperty{{"BNKTYP", "1"}, {"BNKNDR", "X, USD"}}},
+                         "0", "32", out);
+  EXPECT_EQ(Field(out, "BNKNDR"), (std::vector<std::string>{"", "WING LUNG BANK", "NOSEPARATOR"}));
+
+  QVPropertyVector found{QVProperty{{"A", "old"}}};
+  HKCommon::FilterRecordsByText(found, Book(), "CRTNDR", "A");
+  EXPECT_EQ(Field(found, "CRTSQN"), (std::vector<std::string>{"ZRK0000001", "ZRK0000002", "ZRK0000003", "ZRK0000004"}));
+  HKCommon::FilterRecordsByText(found, Book(), "CRTNDR", "a");
+  EXPECT_TRUE(found.empty());
+}
+
+}  // namespace
