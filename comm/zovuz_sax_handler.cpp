@@ -5,6 +5,7 @@
 #include "core/qv_util.h"
 #include "core/qv_wide_string.h"
 #include "core/t_exception.h"
+#include "host/log.h"
 
 namespace {
 
@@ -21,6 +22,94 @@ XMLDataHandler::XMLDataHandler(QVProperty* info, QVIniAncestor<QVPropertyVector>
 
 QVString XMLDataHandler::ToAnsi(const WCHAR* text, int length) const {
   return QVWideString(text, length).ToAnsi(code_page_);
+}
+
+HRESULT XMLDataHandler::Skipped(const QVString& what) {
+  Log::Info("Skipped " + what + " with its content", "XMLDataHandler");
+  return S_FALSE;
+}
+
+HRESULT XMLData0Handler::startElement(const WCHAR*, int, const WCHAR* local, int local_length, const WCHAR*, int,
+                                      ISAXAttributes*) {
+  if (++level_ == 2) {
+    section_ = ToAnsi(local, local_length);
+    text_.clear();
+  }
+  return S_OK;
+}
+
+HRESULT XMLData0Handler::characters(const WCHAR* chars, int length) {
+  if (level_ == 2) text_ += ToAnsi(chars, length);
+  return S_OK;
+}
+
+HRESULT XMLData0Handler::endElement(const WCHAR*, int, const WCHAR*, int, const WCHAR*, int) {
+  const int level = level_--;
+  if (level != 2) return S_OK;
+  const QVString text = text_.Trim().TrimAny(strip_, 2);
+  text_.clear();
+  if (section_ == "SUMMARY") {
+    QVProperty record;
+    record.Parse(text);
+    content_->PutProperty("SUMMARY", record, 0);
+  } else if (section_ == "DETAIL") {
+    content_->SetVecProperty("DETAIL", QVPropertyVector(text, " ;", "\n"));
+  } else {
+    return Skipped("unknown section " + section_);
+  }
+  return S_OK;
+}
+
+HRESULT XMLData1Handler::startElement(const WCHAR*, int, const WCHAR* local, int local_length, const WCHAR*, int,
+                                      ISAXAttributes*) {
+  ++level_;
+  if (level_ == 2) {
+    section_ = ToAnsi(local, local_length);
+    record_.clear();
+  } else if (level_ == 3 && section_ == "SUMMARY") {
+    field_ = ToAnsi(local, local_length);
+  } else if (level_ == 4 && section_ == "DETAIL") {
+    field_ = ToAnsi(local, local_length);
+  } else if (level_ != 3 || section_ != "DETAIL") {
+    return S_FALSE;
+  }
+  text_.clear();
+  return S_OK;
+}
+
+HRESULT XMLData1Handler::characters(const WCHAR* chars, int length) {
+  if ((level_ == 3 && section_ == "SUMMARY") || (level_ == 4 && section_ == "DETAIL"))
+    text_ += ToAnsi(chars, length);
+  return S_OK;
+}
+
+HRESULT XMLData1Handler::endElement(const WCHAR*, int, const WCHAR*, int, const WCHAR*, int) {
+  const int level = level_--;
+  const bool summary = section_ == "SUMMARY";
+  const bool detail = section_ == "DETAIL";
+  const int field_level = summary ? 3 : detail ? 4 : 2;
+  if (level > field_level) {
+    // Inside a field (or an unknown section): the field's own text is kept.
+    return level == field_level + 1 && field_level > 2 ? Skipped("element inside field " + field_) : S_FALSE;
+  }
+  HRESULT answer = S_OK;
+  if (level == 4) {
+    record_[field_] = text_;
+  } else if (level == 3 && summary) {
+    record_[field_] = text_.TrimAny(strip_, 2);
+  } else if (level == 3) {
+    content_->PutProperty("DETAIL", record_, kAppend);
+    record_.clear();
+  } else if (level == 2 && summary) {
+    content_->PutProperty("SUMMARY", record_, 0);
+    record_.clear();
+  } else if (level == 2 && !detail) {
+    answer = Skipped("unknown section " + section_);
+  } else if (level < 2) {
+    answer = S_FALSE;  // the root's own end
+  }
+  text_.clear();
+  return answer;
 }
 
 HRESULT XMLData2Handler::startElement(const WCHAR*, int, const WCHAR* local, int local_length, const WCHAR*, int,
@@ -118,9 +207,11 @@ HRESULT ZOVUZSaxHandler::endElement(const WCHAR* uri, int uri_length, const WCHA
     text_.clear();
   } else if (depth == 2) {
     content_->PutProperty(section_, record_, kAppend);
-    // The RESPONSE layouts "0" and "1" have no reader in this module yet:
-    // such a reply, like one without DATTYP, is read section by section.
-    if (record_.GetValue("DATTYP") == "2") delegate_ = new XMLData2Handler(&record_, content_, 1, code_page_);
+    // Without a DATTYP that names a layout the reply is read section by section.
+    const QVString type = record_.GetValue("DATTYP");
+    if (type == "0") delegate_ = new XMLData0Handler(&record_, content_, 1, code_page_);
+    if (type == "1") delegate_ = new XMLData1Handler(&record_, content_, 1, code_page_);
+    if (type == "2") delegate_ = new XMLData2Handler(&record_, content_, 1, code_page_);
     text_.clear();
   }
   return S_OK;

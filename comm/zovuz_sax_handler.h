@@ -15,7 +15,19 @@
 // stripped from both ends of a value at the end of its field; inner blanks
 // stay.
 //
-// Both are COM objects whose count starts at 0 (SAXContentHandlerImpl); the
+// XMLData0Handler and XMLData1Handler read the RESPONSE layouts (DATTYP "0"
+// and "1") after the record that names them. Only "SUMMARY" and "DETAIL"
+// (exact case) are read. Layout 0: the text directly inside them, trimmed of
+// blanks and then of CR/LF, is one record line (SUMMARY record 0, replaced)
+// or record lines cut at LF (the whole DETAIL section, replaced). Layout 1:
+// SUMMARY's children are fields (CR/LF stripped at the ends), DETAIL's
+// children are rows whatever their name, appended, their fields exact.
+// Any other child of the root, and an element inside a field (layout 1),
+// is skipped with its subtree and logged; the depth stays balanced and the
+// rest of the reply is read. A row whose field holds such an element is kept
+// without the nested text.
+//
+// All of these are COM objects whose count starts at 0 (SAXContentHandlerImpl); the
 // outer handler owns its delegate. The content is not owned; a null content
 // throws TException("Content QVIniPlus can't be null."). Names and text
 // arrive as UTF-16 and are stored in the code page given (936 or 950).
@@ -34,6 +46,8 @@ class XMLDataHandler : public SAXContentHandlerImpl {
 
  protected:
   QVString ToAnsi(const WCHAR* text, int length) const;
+  // Logs an element passed over with its subtree; answers S_FALSE.
+  HRESULT Skipped(const QVString& what);
 
   QVProperty* info_;
   QVProperty record_;
@@ -50,6 +64,32 @@ class XMLData2Handler : public XMLDataHandler {
  public:
   using XMLDataHandler::XMLDataHandler;
   ~XMLData2Handler() override = default;
+
+  HRESULT startElement(const WCHAR* namespace_uri, int namespace_uri_length, const WCHAR* local_name,
+                       int local_name_length, const WCHAR* qualified_name, int qualified_name_length,
+                       ISAXAttributes* attributes) override;
+  HRESULT endElement(const WCHAR* namespace_uri, int namespace_uri_length, const WCHAR* local_name,
+                     int local_name_length, const WCHAR* qualified_name, int qualified_name_length) override;
+  HRESULT characters(const WCHAR* chars, int length) override;
+};
+
+class XMLData0Handler : public XMLDataHandler {
+ public:
+  using XMLDataHandler::XMLDataHandler;
+  ~XMLData0Handler() override = default;
+
+  HRESULT startElement(const WCHAR* namespace_uri, int namespace_uri_length, const WCHAR* local_name,
+                       int local_name_length, const WCHAR* qualified_name, int qualified_name_length,
+                       ISAXAttributes* attributes) override;
+  HRESULT endElement(const WCHAR* namespace_uri, int namespace_uri_length, const WCHAR* local_name,
+                     int local_name_length, const WCHAR* qualified_name, int qualified_name_length) override;
+  HRESULT characters(const WCHAR* chars, int length) override;
+};
+
+class XMLData1Handler : public XMLDataHandler {
+ public:
+  using XMLDataHandler::XMLDataHandler;
+  ~XMLData1Handler() override = default;
 
   HRESULT startElement(const WCHAR* namespace_uri, int namespace_uri_length, const WCHAR* local_name,
                        int local_name_length, const WCHAR* qualified_name, int qualified_name_length,

@@ -27,13 +27,68 @@ void WriteRecord(std::string& out, const QVString& element, const QVProperty& re
   out += "</" + element + ">";
 }
 
+// The declaration, and the body in the code page the flag names.
+QVString Declared(std::string body, bool big5) {
+  const bool traditional = Utility::IsTraditionalChineseSystem();
+  if (big5 && !traditional) body = Charset::GBToBig5(body);
+  if (!big5 && traditional) body = Charset::Big5ToGB(body);
+  return QVString(big5 ? "<?xml version=\"1.0\" encoding=\"BIG5\"?>" : "<?xml version=\"1.0\" encoding=\"GBK\"?>") +
+         body;
+}
+
+void WriteFields(std::string& out, const QVProperty& record) {
+  for (const auto& [name, value] : record) out += "<" + name + ">" + ToCData(value) + "</" + name + ">";
+}
+
+// <RESPONSE><INFO>..</INFO>, then SUMMARY and DETAIL as the layout writes
+// them, then </RESPONSE>. INFO names are written as stored, blanks included.
+template <typename WriteSummary, typename WriteDetail>
+QVString Response(const QVIniAncestor<QVPropertyVector>& content, bool big5, WriteSummary summary,
+                  WriteDetail detail) {
+  std::string body = "<RESPONSE><INFO>";
+  QVProperty info;
+  content.GetProperty(info, "INFO", 0);
+  WriteFields(body, info);
+  body += "</INFO>";
+  if (const auto s = content.find("SUMMARY"); s != content.end() && !s->second.empty()) {
+    body += "<SUMMARY>";
+    summary(body, s->second.front());
+    body += "</SUMMARY>";
+  }
+  if (const auto d = content.find("DETAIL"); d != content.end()) {
+    body += "<DETAIL>";
+    detail(body, d->second);
+    body += "</DETAIL>";
+  }
+  body += "</RESPONSE>";
+  return Declared(std::move(body), big5);
+}
+
 }  // namespace
 
 QVString Marshal(const QVIniAncestor<QVPropertyVector>& content, bool big5) {
   if (!content.IsSectionExist("INFO")) return "";
-  // "0" and "1" are the RESPONSE layouts, which this module does not send.
-  if (content.GetField("INFO", "DATTYP", 0) == "2") return MarshalType2(content, big5);
+  const QVString type = content.GetField("INFO", "DATTYP", 0);
+  if (type == "0") return MarshalType0(content, big5);
+  if (type == "1") return MarshalType1(content, big5);
+  if (type == "2") return MarshalType2(content, big5);
   return "";
+}
+
+QVString MarshalType0(const QVIniAncestor<QVPropertyVector>& content, bool big5) {
+  return Response(
+      content, big5, [](std::string& out, const QVProperty& record) { out += ToCData(record.Serialize(" ;")); },
+      [](std::string& out, const QVPropertyVector& rows) { out += ToCData(rows.Serialize(" ;", "\r\n")); });
+}
+
+QVString MarshalType1(const QVIniAncestor<QVPropertyVector>& content, bool big5) {
+  return Response(content, big5, WriteFields, [](std::string& out, const QVPropertyVector& rows) {
+    for (const QVProperty& row : rows) {
+      out += "<RECORD>";
+      WriteFields(out, row);
+      out += "</RECORD>";
+    }
+  });
 }
 
 QVString MarshalType2(const QVIniAncestor<QVPropertyVector>& content, bool big5) {
@@ -45,11 +100,7 @@ QVString MarshalType2(const QVIniAncestor<QVPropertyVector>& content, bool big5)
     for (const QVProperty& record : content.at(name)) WriteRecord(body, name, record);
   }
   body += "</ZRKSDKPGK>";
-  const bool traditional = Utility::IsTraditionalChineseSystem();
-  if (big5 && !traditional) body = Charset::GBToBig5(body);
-  if (!big5 && traditional) body = Charset::Big5ToGB(body);
-  return QVString(big5 ? "<?xml version=\"1.0\" encoding=\"BIG5\"?>" : "<?xml version=\"1.0\" encoding=\"GBK\"?>") +
-         body;
+  return Declared(std::move(body), big5);
 }
 
 QVString ToCData(const QVString& value) {

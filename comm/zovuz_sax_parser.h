@@ -14,8 +14,17 @@
 // CDATA, and a "]]>" inside it is split over two CDATA sections, so no value
 // can end its element. The body is converted GB -> Big5 when the flag is set
 // on a simplified-Chinese system, Big5 -> GB when it is clear on a
-// traditional one. No INFO, or a DATTYP other than "2", gives "" (the
-// RESPONSE layouts "0" and "1" are not written by this module yet).
+// traditional one.
+//
+// DATTYP "0" and "1" give the RESPONSE layouts (the module itself always
+// sends "2"): the same declaration and code-page rule, then <RESPONSE>,
+// <INFO> with the fields of INFO record 0, <SUMMARY> with the first SUMMARY
+// record when the section holds one, <DETAIL> whenever the section exists,
+// and </RESPONSE>. Layout 0 writes SUMMARY as one record line and DETAIL as
+// record lines each ended by CR LF, through ToCData; a value holding " ;"
+// cannot be told from a separator there, which is a limit of the layout.
+// Layout 1 writes fields as elements and each DETAIL row as <RECORD>. No
+// INFO, or another DATTYP, gives "".
 //
 // Unmarshal: false, nothing logged, when the reader cannot be made, the
 // text is empty or the handler is refused; false and one error line holding
@@ -33,6 +42,8 @@
 namespace ZOVUZSaxParser {
 
 QVString Marshal(const QVIniAncestor<QVPropertyVector>& content, bool big5);
+QVString MarshalType0(const QVIniAncestor<QVPropertyVector>& content, bool big5);
+QVString MarshalType1(const QVIniAncestor<QVPropertyVector>& content, bool big5);
 QVString MarshalType2(const QVIniAncestor<QVPropertyVector>& content, bool big5);
 QVString ToCData(const QVString& value);
 QVStringVector SectionNames(const QVIniAncestor<QVPropertyVector>& content);

@@ -63,7 +63,6 @@ TEST(Marshal, WhatIsWrittenAndWhatIsSkipped) {
   } empty_cases[] = {
       {"no INFO", Content({{"A", Record({{"F", "1"}})}})},
       {"DATTYP 3", Content({{"INFO", Record({{"DATTYP", "3"}})}})},
-      {"DATTYP 0 (no RESPONSE writer)", Content({{"INFO", Record({{"DATTYP", "0"}})}})},
   };
   for (const auto& c : empty_cases) EXPECT_EQ(ZOVUZSaxParser::Marshal(c.content, false), "") << c.name;
 }
@@ -100,6 +99,61 @@ TEST(Marshal, DeclarationAndCodePageByFlagAndSystem) {
         ZOVUZSaxParser::Marshal(Content({{"INFO", kInfo}, {"X", Record({{"V", c.value}})}}), c.big5);
     EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"" + c.declaration + "\"?>", 0), 0u) << xml;
     EXPECT_NE(xml.find("<V>" + c.written + "</V>"), std::string::npos) << c.declaration << " " << c.system;
+  }
+}
+
+
+QVIniPlus ResponseContent(const char* type) {
+  return Content({{"INFO", Record({{"DATTYP", type}, {"FUNNAM", "NTCURRAT"}, {"RETCOD", "0"}})},
+                  {"SUMMARY", Record({{"CCYNBR", "10"}, {"CRTACC", "A&B"}})},
+                  {"DETAIL", Record({{"CCYNBR", "10"}})},
+                  {"DETAIL", Record({{"CCYNBR", "21"}, {"CRTACC", "X"}})}});
+}
+
+const std::string kResponseHead = "<?xml version=\"1.0\" encoding=\"GBK\"?><RESPONSE><INFO><DATTYP>";
+
+TEST(Marshal, GoldenResponseLayouts) {
+  EXPECT_EQ(ZOVUZSaxParser::Marshal(ResponseContent("0"), false),
+            kResponseHead +
+                "0</DATTYP><FUNNAM>NTCURRAT</FUNNAM><RETCOD>0</RETCOD></INFO><SUMMARY><![CDATA[CCYNBR=10 ;CRTACC=A&B]]>"
+                "</SUMMARY><DETAIL><![CDATA[CCYNBR=10\r\nCCYNBR=21 ;CRTACC=X\r\n]]></DETAIL></RESPONSE>");
+  EXPECT_EQ(ZOVUZSaxParser::Marshal(ResponseContent("1"), false),
+            kResponseHead +
+                "1</DATTYP><FUNNAM>NTCURRAT</FUNNAM><RETCOD>0</RETCOD></INFO><SUMMARY><CCYNBR>10</CCYNBR><CRTACC>"
+                "<![CDATA[A&B]]></CRTACC></SUMMARY><DETAIL><RECORD><CCYNBR>10</CCYNBR></RECORD><RECORD><CCYNBR>21"
+                "</CCYNBR><CRTACC>X</CRTACC></RECORD></DETAIL></RESPONSE>");
+}
+
+TEST(Marshal, ResponseSectionsPresentOrNot) {
+  const struct {
+    const char* name;
+    bool summary;
+    bool summary_records;
+    bool detail;
+    bool detail_records;
+    std::string layout0;  // what follows </INFO>
+    std::string layout1;
+  } cases[] = {
+      {"neither", false, false, false, false, "</RESPONSE>", "</RESPONSE>"},
+      {"SUMMARY without records", true, false, false, false, "</RESPONSE>", "</RESPONSE>"},
+      {"DETAIL without records", false, false, true, false, "<DETAIL></DETAIL></RESPONSE>",
+       "<DETAIL></DETAIL></RESPONSE>"},
+      {"plain SUMMARY, hostile DETAIL", true, true, true, true,
+       "<SUMMARY>K=v</SUMMARY><DETAIL><![CDATA[K=x]]]]><![CDATA[>y<+Rx7Ytsc/>z\r\n]]></DETAIL></RESPONSE>",
+       "<SUMMARY><K>v</K></SUMMARY><DETAIL><RECORD><K><![CDATA[x]]]]><![CDATA[>y\r\nz]]></K></RECORD></DETAIL>"
+       "</RESPONSE>"},
+  };
+  for (const auto& c : cases) {
+    for (const char* type : {"0", "1"}) {
+      QVIniPlus content = Content({{"INFO", Record({{"DATTYP", type}})}});
+      if (c.summary) content["SUMMARY"];
+      if (c.summary_records) content["SUMMARY"].push_back(Record({{"K", "v"}}));
+      if (c.detail) content["DETAIL"];
+      if (c.detail_records) content["DETAIL"].push_back(Record({{"K", "x]]>y\r\nz"}}));
+      EXPECT_EQ(ZOVUZSaxParser::Marshal(content, false),
+                kResponseHead + type + "</DATTYP></INFO>" + (*type == '0' ? c.layout0 : c.layout1))
+          << c.name << " layout " << type;
+    }
   }
 }
 
@@ -181,6 +235,88 @@ TEST_F(Unmarshal, ReplyShapes) {
     EXPECT_TRUE(ZOVUZSaxParser::Unmarshal(Reply(c.body), reply));
     EXPECT_EQ(reply.Serialize(), c.expected);
   }
+}
+
+TEST_F(Unmarshal, ResponseRoundTripInBothLayouts) {
+  for (const char* type : {"0", "1"}) {
+    SCOPED_TRACE(type);
+    QVIniPlus content = ResponseContent(type);
+    content["DETAIL"].push_back(Record({{"G", GBK("汇款")}, {"L", "a\r\nb\nc"}, {"Q", "x]]>y"}}));
+    QVIniPlus reply;
+    ASSERT_TRUE(ZOVUZSaxParser::Unmarshal(ZOVUZSaxParser::Marshal(content, false), reply));
+    // Layout 1 carries CR LF as XML text, which the reader gives back as LF.
+    if (*type == '1') content["DETAIL"].back()["L"] = "a\nb\nc";
+    EXPECT_EQ(reply.Serialize(), content.Serialize());
+  }
+}
+
+// What a RESPONSE reply of the layout with this body leaves, INFO aside.
+std::string ResponseRead(const std::string& type, const std::string& body) {
+  QVIniPlus reply;
+  if (!ZOVUZSaxParser::Unmarshal("<?xml version=\"1.0\" encoding=\"GBK\"?><RESPONSE><INFO><DATTYP>" + type +
+                                     "</DATTYP></INFO>" + body + "</RESPONSE>",
+                                 reply))
+    return "(not read)";
+  reply.erase("INFO");
+  return reply.Serialize();
+}
+
+TEST_F(Unmarshal, ResponseLayoutZero) {
+  const char* type = "0";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string expected;
+  } cases[] = {
+      {"empty SUMMARY is one empty record, empty DETAIL no rows", "<SUMMARY/><DETAIL></DETAIL>",
+       "[DETAIL]\r\n[SUMMARY]\r\n\r\n"},
+      {"a second SUMMARY or DETAIL replaces the first",
+       "<SUMMARY>A=1</SUMMARY><DETAIL>B=1\nB=2</DETAIL><SUMMARY>A=2</SUMMARY><DETAIL>B=3</DETAIL>",
+       "[DETAIL]\r\nB=3\r\n[SUMMARY]\r\nA=2\r\n"},
+      {"trims, comment line, escapes undone",
+       "<SUMMARY> \r\n A = x&lt;+Nx7Ytsc/&gt;y ;B=2\r\n </SUMMARY><DETAIL>\r\n  C=1 ;D=2  \r\n#C=3\r\nC=4\r\n</DETAIL>",
+       "[DETAIL]\r\nC=1 ;D=2\r\nC=4\r\n[SUMMARY]\r\nA=x<+Nx7Ytsc/>y ;B=2\r\n"},
+      {"nested element passed over, text around it kept", "<SUMMARY>A=1<X>no</X>2</SUMMARY>",
+       "[SUMMARY]\r\nA=12\r\n"},
+      {"unknown section skipped, the rest read", "<Summary>A=1</Summary><DETAIL>B=1</DETAIL>",
+       "[DETAIL]\r\nB=1\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResponseRead(type, c.body), c.expected) << c.name;
+}
+
+TEST_F(Unmarshal, ResponseLayoutOne) {
+  const char* type = "1";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string expected;
+  } cases[] = {
+      {"DETAIL without rows creates nothing", "<DETAIL>\n  </DETAIL>", ""},
+      {"a second DETAIL appends, any row name, whitespace ignored",
+       "<DETAIL>\n <RECORD>\n  <A>1</A>\n </RECORD>\n</DETAIL><DETAIL><ROW><A> 2 </A></ROW></DETAIL>",
+       "[DETAIL]\r\nA=1\r\nA= 2 \r\n"},
+      {"SUMMARY value loses line ends, keeps blanks", "<SUMMARY><A>\r\n a \r\n</A></SUMMARY>",
+       "[SUMMARY]\r\nA= a \r\n"},
+      {"unknown section skipped, the rest read",
+       "<Summary><A>1</A></Summary><SUMMARY><A>2</A></SUMMARY><DETAIL><R><B>3</B></R></DETAIL>",
+       "[DETAIL]\r\nB=3\r\n[SUMMARY]\r\nA=2\r\n"},
+      {"element inside a field: row kept without its text",
+       "<DETAIL><R><A>x<N>no<M/></N>y</A><B>1</B></R><R><B>2</B></R></DETAIL><SUMMARY><C>3</C></SUMMARY>",
+       "[DETAIL]\r\nA=xy ;B=1\r\nB=2\r\n[SUMMARY]\r\nC=3\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResponseRead(type, c.body), c.expected) << c.name;  // One line for each skipped element, none for what lies inside it.
+  ASSERT_EQ(LogLines().size(), 2u);
+  EXPECT_NE(LogLines()[0].find("Skipped unknown section Summary with its content"), std::string::npos);
+  EXPECT_NE(LogLines()[1].find("Skipped element inside field A"), std::string::npos);
+}
+
+TEST_F(Unmarshal, ResponseRowsAreNotCapped) {
+  std::string body = "<?xml version=\"1.0\" encoding=\"GBK\"?><RESPONSE><INFO><DATTYP>1</DATTYP></INFO><DETAIL>";
+  for (int i = 0; i <= 10000; ++i) body += "<RECORD><N>" + std::to_string(i) + "</N></RECORD>";
+  QVIniPlus reply;
+  ASSERT_TRUE(ZOVUZSaxParser::Unmarshal(body + "</DETAIL></RESPONSE>", reply));
+  EXPECT_EQ(reply.GetSectionSize("DETAIL"), 10001);
+  EXPECT_EQ(reply.GetField("DETAIL", "N", 9999), "9999");
 }
 
 TEST_F(Unmarshal, EveryRecordIsKept) {

@@ -1,6 +1,6 @@
 // Fuzz target: the module's reader of the bank host's XML replies
 // (ZOVUZSaxParser::Unmarshal over the platform's SAX reader), under both XML
-// code pages. Every reader, handler and COM string must be released on
+// code pages, the package layout and both RESPONSE layouts. Every reader, handler and COM string must be released on
 // every path.
 #include <cstdint>
 #include <string>

@@ -13,7 +13,9 @@
 #include "client/vudivod/vudivod.h"
 #include "core/base64.h"
 #include "core/chinese_literal.h"
+#include "host/common_format_file.h"
 #include "host/kv.h"
+#include "host/sys_info.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/threads.h"
@@ -93,6 +95,22 @@ TEST_F(VUDivodWrapper, SymmetricCipherKeepsTheLengthAndSkipsTheLibraryWithoutKey
   EXPECT_EQ(wrapper->SymkeyEncrypt("", "k"), "");
   kst_client::vudivod::FailEntry(21);
   EXPECT_THROW(wrapper->SymkeyEncrypt("plain", "k"), TException);
+}
+
+// Page templates live in "formats" under the property folder.
+TEST_F(VUDivodWrapper, ReadFormatFileReadsFromThePropertyFolder) {
+  g_VUDivod = Make().release();
+  SysInfo info;
+  g_SysInfo = &info;
+  kst_client::kv::Data().SetItem("SYS:LOCALFILE:PROPDIR", dir_.string());
+  fs::create_directories(dir_ / "formats");
+  EXPECT_EQ(Common::ReadFormatFile("page.htm"), "");
+  EXPECT_TRUE(fs::exists(dir_ / "formats" / "page.htm"));
+  g_VUDivod->WriteQVEncryptedFile((dir_ / "formats" / "page.htm").string(), "<b>$A$</b>");
+  EXPECT_EQ(Common::ReadFormatFile("page.htm"), "<b>$A$</b>");
+  g_SysInfo = nullptr;
+  delete g_VUDivod;
+  g_VUDivod = nullptr;
 }
 
 TEST_F(VUDivodWrapper, FormatFilesAreCreatedReadAndChecked) {

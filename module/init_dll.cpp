@@ -3,6 +3,7 @@
 #include <string>
 
 #include "comm/qv_com.h"
+#include "docs/ie_browser_page.h"
 #include "docs/qv_print.h"
 #include "host/common_message_box.h"
 #include "host/finance.h"
@@ -77,6 +78,8 @@ void DeleteGlobals() {
 }
 
 void Finalize() {
+  // Pages still on show hold account data: none outlives the module.
+  IE::DeletePageFiles();
   DeleteGlobals();
   EasyCom::UnloadAll();
 }

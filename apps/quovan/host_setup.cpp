@@ -191,6 +191,11 @@ bool RegisterClientLibraries(const std::string& profile, int charset, std::ostre
   }
   kst_client::vudivod::Register();
   kst_client::revav::Register();
+  // The bank also answers the record exchange (attachments).
+  kst_client::revav::SetCommHandler(
+      [](const kst_client::revav::CommRequest& r, std::string& reply, std::string& error) {
+        return kst_client::zovuz::AnswerRecordExchange(r.code, r.name, r.request, reply, error);
+      });
   kst_client::tally::Register();
   kst_client::riduver::Register();
   kst_client::outform::Register();

@@ -120,7 +120,8 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& 
   l.Execute("INSERT INTO REQUEST VALUES (?, ?, ?, ?, ?, ?, ?, 'AUT', ?, ?)",
             {number, order->Get("TRSCOD"), busmod, order->Get("ACCNBR"), currency[0][0].second,
              std::to_string(cents), order->Get("YURREF"), oprnbr, order->Get("EPTDAT")});
-  l.Execute("INSERT INTO HISTORY VALUES (?, '1', ?, 'SUBMIT', ?, '')", {number, oprnbr, ServerStamp()});
+  l.Execute("INSERT INTO HISTORY (REQNBR, SEQNBR, OPRNBR, ACTION, STAMP, NOTE, CHANNEL) "
+            "VALUES (?, '1', ?, 'SUBMIT', ?, '', '1')", {number, oprnbr, ServerStamp()});
   const auto name = l.Select("SELECT OPRNAM FROM OPERATOR WHERE OPRNBR = ?", {oprnbr});
   reply.push_back({"NTKSTRTNZ",
                    {{"ERRCOD", "SUC0000"}, {"ERRTXT", ""}, {"REQNBR", number}, {"REQSTA", "AUT"}, {"REQSTS", "AUT"},
@@ -154,6 +155,19 @@ const std::map<std::string, Transaction>& Transactions() {
          const auto rows = l.Select("SELECT CURRAT FROM CROSSRATE WHERE APPCCY = ? AND CRTCCY = ?", {from, to});
          if (rows.empty()) throw Refused{"E05", "无此货币对的汇率：" + from + "/" + to};
          AppendRows(reply, "NTCCYCURZ", rows);
+       }},
+      {"NTQBSHST",
+       [](Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
+         const std::string number = Need(request, "NTQBSHSTX", "REQNBR");
+         if (l.Select("SELECT 1 FROM REQUEST WHERE REQNBR = ?", {number}).empty())
+           throw Refused{"E06", "无此请求：" + number};
+         AppendRows(reply, "NTQBSHSTZ",
+                    l.Select("SELECT h.OPRNBR AS LGNNAM, COALESCE(o.OPRNAM, '') AS USRNAM, "
+                             "COALESCE(o.RELNBR, '') AS USRREL, substr(h.STAMP, 1, 8) AS OPRDAT, "
+                             "substr(h.STAMP, 9, 6) AS OPRTIM, h.CHANNEL AS OPRCHN, h.ACTION AS OPRALS, "
+                             "h.NOTE AS OPRNAR FROM HISTORY h LEFT JOIN OPERATOR o ON o.OPRNBR = h.OPRNBR "
+                             "WHERE h.REQNBR = ? ORDER BY CAST(h.SEQNBR AS INTEGER)",
+                             {number}));
        }},
       {"NTQPYCTL",
        [](Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {

@@ -14,7 +14,8 @@
 //
 // Transactions answered: NTCURRAT (exchange rates), NTINTRAT (interest rates
 // of a currency), NTCCYCUR (the rate of a currency pair), NTQPYCTL (the payer
-// accounts of a business mode), NTKSTOPR (an instruction: NTOPRMODX.BUSMOD
+// accounts of a business mode), NTQBSHST (the approval history of a request,
+// step by step), NTKSTOPR (an instruction: NTOPRMODX.BUSMOD
 // and the instruction record NTOPRKSTX, whose fields the bank does not know
 // it ignores).
 //

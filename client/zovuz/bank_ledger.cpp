@@ -32,7 +32,7 @@ const std::vector<Table>& Schema() {
       {"BRANCH", {"MNUCOD", "MNUFAT", "MNUNAM"}},
       {"RTGS", {"RTGSBK", "RTGSNM", "CCYNBR"}},
       {"REQUEST", {"REQNBR", "TRSCOD", "BUSMOD", "ACCNBR", "CCYNBR", "AMOUNT", "YURREF", "REQSTS", "OPRNBR", "EPTDAT"}},
-      {"HISTORY", {"REQNBR", "SEQNBR", "OPRNBR", "ACTION", "STAMP", "NOTE"}},
+      {"HISTORY", {"REQNBR", "SEQNBR", "OPRNBR", "ACTION", "STAMP", "NOTE", "CHANNEL"}},
       {"ATTACHMENT", {"REQNBR", "FILNBR", "FILNAM", "CONTENT"}},
       {"OPERATOR", {"OPRNBR", "OPRNAM", "RELNBR"}},
       {"OPRRIGHT", {"OPRNBR", "FUNNAM"}},
@@ -199,8 +199,14 @@ BankPackage ReadBankData(const std::string& profile_folder) {
 Ledger::Ledger(const std::string& path, const std::string& profile_folder) {
   if (path == ":memory:") {
     db_ = OpenFile(path);
-    CreateTables(db_);
-    ResetFromProfile(profile_folder);
+    try {
+      CreateTables(db_);
+      ResetFromProfile(profile_folder);
+    } catch (...) {
+      // A constructor that throws runs no destructor: close here.
+      sqlite3_close(db_);
+      throw;
+    }
     return;
   }
   if (!fs::exists(path)) {
@@ -223,7 +229,12 @@ Ledger::Ledger(const std::string& path, const std::string& profile_folder) {
     fs::rename(temp, path);
   }
   db_ = OpenFile(path);
-  CreateTables(db_);
+  try {
+    CreateTables(db_);
+  } catch (...) {
+    sqlite3_close(db_);
+    throw;
+  }
 }
 
 Ledger::~Ledger() { sqlite3_close(db_); }

@@ -64,6 +64,14 @@ void ResetBank();
 // The operator the bank acts for; "" = the first operator of the bank data.
 void SetOperator(std::string operator_id);
 
+// The bank's side of the communication library's record exchange (install
+// it with the REVav stand-in's SetCommHandler): "NTRCVIFS" hands out the
+// attachment named by "IFSNBR" as Base64 pieces of at most 76 characters
+// ("NTFILDTAY".FILDTA) and their total ("NTRCVIFSZ".FILLEN). An unknown file
+// or interface answers false with an error text.
+bool AnswerRecordExchange(int code, const std::string& name, const std::string& request, std::string& reply,
+                          std::string& error);
+
 enum class Fault {
   kLibraryResult,      // SDKXmlComm answers `code` (may be 3, 4, -7, negative); `text`, when
                        // not empty, goes into the error text

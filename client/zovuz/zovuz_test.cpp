@@ -162,6 +162,13 @@ TEST_F(Zovuz, TheBankAnswersItsQueries) {
       {"payer accounts, closed ones left out",
        Info("NTQPYCTL") + "<NTBUSMODY><BUSCOD>N20010</BUSCOD><BUSMOD>00001</BUSMOD></NTBUSMODY>",
        "<NTQPYACCZ><BBKNBR>81</BBKNBR><ACCNBR>812346000101</ACCNBR><CCYNBR>21</CCYNBR><ACCNAM>\xBB\xB7\xC7\xF2"},
+      {"approval history in step order",
+       Info("NTQBSHST") + "<NTQBSHSTX><REQNBR>0000100001</REQNBR></NTQBSHSTX>",
+       "<NTQBSHSTZ><LGNNAM>OPR001</LGNNAM><USRNAM>\xD1\xDD\xCA\xBE\xBE\xAD\xB0\xEC</USRNAM><USRREL>0000012345"
+       "</USRREL><OPRDAT>20261210</OPRDAT><OPRTIM>093012</OPRTIM><OPRCHN>1</OPRCHN><OPRALS>SUBMIT</OPRALS><OPRNAR>"
+       "</OPRNAR></NTQBSHSTZ><NTQBSHSTZ><LGNNAM>OPR002</LGNNAM>"},
+      {"history of an unknown request is refused",
+       Info("NTQBSHST") + "<NTQBSHSTX><REQNBR>0000999999</REQNBR></NTQBSHSTX>", "<RETCOD>E06</RETCOD>"},
       {"a missing field is refused", Info("NTINTRAT"), "<RETCOD>E03</RETCOD><ERRMSG>"},
       {"an unknown pair is refused",
        Info("NTCCYCUR") + "<NTCCYCURX><APPCCY>21</APPCCY><CRTCCY>65</CRTCCY></NTCCYCURX>", "<RETCOD>E05</RETCOD>"},

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "platform/files/machine_folder.h"
 #include "platform/files/native_path.h"
 #include "platform/process_state.h"
 #include "platform/win32/last_error.h"
@@ -173,3 +174,41 @@ void SetLocked(std::string_view path, bool locked) {
 }
 
 }  // namespace kst::files
+
+DWORD GetTempPathA(DWORD buffer_size, LPSTR buffer) {
+  const std::string folder = kst::MachineFolder() + "/Temp";
+  ::mkdir(kst::MachineFolder().c_str(), 0700);
+  ::mkdir(folder.c_str(), 0700);
+  const std::string path = folder + "\\";
+  if (!buffer || buffer_size < path.size() + 1) return static_cast<DWORD>(path.size() + 1);
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return static_cast<DWORD>(path.size());
+}
+
+BOOL CreateDirectoryA(LPCSTR path, LPVOID security) {
+  if (!path || !*path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const std::string native = kst::NativePath(path);
+  if (::mkdir(native.c_str(), security ? 0700 : 0777) == 0) return TRUE;
+  if (errno != EEXIST || !security) {
+    SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
+    return FALSE;
+  }
+  struct stat st;
+  if (::lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+      ::chmod(native.c_str(), 0700) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL RemoveDirectoryA(LPCSTR path) {
+  if (!path || ::rmdir(kst::NativePath(path).c_str()) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}

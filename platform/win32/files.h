@@ -53,6 +53,19 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPVOID security,
 // Closes a handle from CreateFileA; FALSE (ERROR_INVALID_HANDLE) for any other.
 BOOL CloseHandle(HANDLE handle);
 
+// The user's temporary folder, "Temp" in the machine folder (created when
+// missing), with a trailing "\". Length without the NUL; when the buffer is
+// too small, the size needed including the NUL (and nothing written).
+DWORD GetTempPathA(DWORD buffer_size, LPSTR buffer);
+
+// A non-null security argument stands for the owner-only access list: the
+// folder is made readable by its owner only (0700), and an existing folder
+// is accepted only when it is a real folder of this user, its rights then
+// reduced to 0700. With null, an existing folder fails (ERROR_ALREADY_EXISTS).
+BOOL CreateDirectoryA(LPCSTR path, LPVOID security);
+// Removes an empty folder.
+BOOL RemoveDirectoryA(LPCSTR path);
+
 namespace kst::files {
 
 void SetLocked(std::string_view path, bool locked);

@@ -1,0 +1,21 @@
+// Common::ReadFormatFile: the text of a page template or style file.
+//
+// Reads "formats\" + name in the client's property folder (only the last
+// component of the name counts; "" or ".." gives "") through
+// g_VUDivod's ReadQVEncryptedFile: a missing file gives "" (and an empty
+// enciphered file is left in its place for the next edit); a file that
+// cannot be read throws TException("read file error:" + path); content that
+// is not text after deciphering throws TException("非法文件：" + path).
+// Nothing is caught here.
+#pragma once
+
+#include <string>
+
+namespace Common {
+
+std::string ReadFormatFile(const std::string& name);
+
+// The last component of a name (after "\", "/" or ":"); "" for "." and "..".
+std::string PlainFileName(const std::string& name);
+
+}  // namespace Common
