@@ -36,6 +36,7 @@ const std::vector<Table>& Schema() {
       {"ATTACHMENT", {"REQNBR", "FILNBR", "FILNAM", "CONTENT"}},
       {"OPERATOR", {"OPRNBR", "OPRNAM", "RELNBR"}},
       {"OPRRIGHT", {"OPRNBR", "FUNNAM"}},
+      {"OPRMODE", {"OPRNBR", "BUSCOD", "BUSMOD"}},
       {"BUSACCOUNT", {"BUSCOD", "BUSMOD", "ACCNBR"}},
   };
   return schema;

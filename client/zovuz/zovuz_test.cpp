@@ -11,6 +11,7 @@
 #include "client/zovuz/bank_xml.h"
 #include "client/zovuz/zovuz.h"
 #include "client/zovuz/zovuz_test_support.h"
+#include "platform/desktop/clock.h"
 
 namespace {
 
@@ -295,3 +296,60 @@ TEST_F(Zovuz, EveryOrdinalTheModuleBindsIsThere) {
 }
 
 }  // namespace
+
+namespace instruction {
+
+BankPackage Order(const std::string& busmod, BankFields fields) {
+  BankFields order = {{"TRSCOD", "TRSF"}, {"ACCBBK", "81"},       {"ACCNBR", "812345678901"},
+                      {"APPAMT", "1000.00"}, {"EPTDAT", "20270105"}, {"EPTTIM", "100000"},
+                      {"YURREF", "REF-1"},   {"C_APPAMT", "1,000.00"}, {"M_ACCNBR", "any display text"}};
+  for (auto& [name, value] : fields)
+    for (auto& [n, v] : order)
+      if (n == name) v = value;
+  return {{"INFO", {{"FUNNAM", "NTKSTOPR"}, {"DATTYP", "2"}}}, {"NTOPRMODX", {{"BUSMOD", busmod}}},
+          {"NTOPRKSTX", order}};
+}
+
+std::string Answer(const BankPackage& reply) {
+  for (const BankRecord& r : reply)
+    if (r.section == "NTKSTRTNZ") return r.Get("ERRCOD");
+  return "no NTKSTRTNZ";
+}
+
+}  // namespace instruction
+
+TEST_F(Zovuz, AnInstructionBecomesARequestWaitingForApprovalOrIsRefused) {
+  using instruction::Answer;
+  using instruction::Order;
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const struct {
+    const char* name;
+    std::string busmod;
+    BankFields fields;
+    std::string errcod;
+  } cases[] = {
+      {"no right for the mode", "00002", {}, "HKB0001"},
+      {"an account of another company", "00001", {{"ACCNBR", "999999999999"}}, "HKB0002"},
+      {"the account under another branch", "00001", {{"ACCBBK", "82"}}, "HKB0002"},
+      {"a closed account", "00001", {{"ACCNBR", "812346000199"}}, "HKB0002"},
+      {"before nine", "00001", {{"EPTTIM", "085900"}}, "HKB0003"},
+      {"after four", "00001", {{"EPTTIM", "160001"}}, "HKB0003"},
+      {"an hour that has passed", "00001", {{"EPTTIM", "090000"}}, "HKB0004"},
+      {"yesterday", "00001", {{"EPTDAT", "20270104"}}, "HKB0004"},
+      {"over the balance", "00001", {{"APPAMT", "1250000.01"}}, "HKB0005"},
+      {"a used reference", "00001", {{"YURREF", "20261210093000"}}, "HKB0006"},
+      {"the current hour, display fields and all", "00001", {}, "SUC0000"},
+      {"the same reference again", "00001", {}, "HKB0006"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order(c.busmod, c.fields))), c.errcod);
+  }
+  const auto stored = Bank().Select("SELECT REQNBR, ACCNBR, AMOUNT, REQSTS, OPRNBR FROM REQUEST WHERE YURREF = 'REF-1'");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0][0].second, "0000100003");
+  EXPECT_EQ(stored[0][2].second, "100000");
+  EXPECT_EQ(stored[0][3].second, "AUT");
+  EXPECT_EQ(stored[0][4].second, "OPR001");
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 3u);
+}
