@@ -11,7 +11,7 @@
 #include "client/revav/revav.h"
 #include "client/txr/txr.h"
 #include "comm/qv_com.h"
-#include "comm/query_fixture_test.h"
+#include "comm/transfer_fixture_test.h"
 #include "core/chinese_literal.h"
 #include "core/qv_file.h"
 #include "host/sys_info.h"
@@ -26,16 +26,11 @@ namespace fs = std::filesystem;
 namespace revav = kst_client::revav;
 namespace desktop = kst::desktop;
 
-class Attachment : public kst_test::QueryRoad {
+class Attachment : public kst_test::TransferRoad {
  protected:
   void SetUp() override {
-    QueryRoad::SetUp();
+    TransferRoad::SetUp();
     desktop::Reset();
-    revav::Register();
-    com_.emplace(LoadLibraryA(revav::kFileName));
-    g_REVav = &*com_;
-    g_SysProperty = &props_;
-    g_SysInfo = &info_;
     fs::create_directories(dir_ / "temp");
     fs::create_directories(dir_ / "data");
     auto& kv = kst_client::kv::Data();
@@ -47,14 +42,6 @@ class Attachment : public kst_test::QueryRoad {
     kst_client::txr::SetMessage(936, "QVMF139", GBK("附件"));
     kst_client::txr::SetMessage(936, "QVMF145", "I145");
     AnswerHello();
-  }
-  void TearDown() override {
-    g_REVav = nullptr;
-    g_SysProperty = nullptr;
-    g_SysInfo = nullptr;
-    com_.reset();
-    EXPECT_EQ(revav::Outstanding(), 0);
-    QueryRoad::TearDown();
   }
   // The host answers "Hello" for any number.
   static void AnswerHello() {
@@ -84,10 +71,6 @@ class Attachment : public kst_test::QueryRoad {
     for (const auto& box : desktop::MessageBoxes()) texts.push_back(box.text);
     return texts;
   }
-
-  std::optional<TQVCom> com_;
-  TSysProperty props_{"Quovan"};
-  SysInfo info_;
 };
 
 TEST_F(Attachment, AViewFetchesOnceAndOpensTheCachedCopy) {
