@@ -1,7 +1,12 @@
 #include "client/zovuz/bank_host.h"
 
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
+
+#include "client/kv/kv.h"
+#include "platform/desktop/clock.h"
 
 namespace kst_client::zovuz {
 namespace {
@@ -28,24 +33,119 @@ void AppendRows(BankPackage& reply, const std::string& section, const std::vecto
   for (const BankFields& row : rows) reply.push_back({section, row});
 }
 
-using Transaction = std::function<void(Ledger&, const BankPackage&, BankPackage&)>;
+// The bank's clock: the workstation's clock and the offset the host
+// services report for the server ("SYS:BASE:SERVERTIMEDIFFERENT", in
+// milliseconds), as "yyyymmddhhnnss" in local time.
+std::string ServerStamp() {
+  long long diff = 0;
+  if (const auto item = kst_client::kv::Data().Item("SYS:BASE:SERVERTIMEDIFFERENT"))
+    std::sscanf(item->c_str(), "%lld", &diff);
+  const std::time_t seconds = static_cast<std::time_t>((kst::clock::NowMilliseconds() + diff) / 1000);
+  std::tm tm{};
+  localtime_r(&seconds, &tm);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
+
+bool AllDigits(const std::string& text, std::size_t length) {
+  if (text.size() != length) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Why the bank refuses an instruction ("" code: accepted). The codes are the
+// bank's business refusals; they reach the user through the reply record.
+struct Verdict {
+  std::string code;
+  std::string text;
+};
+
+Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string& busmod, const BankRecord& order) {
+  const std::string buscod = order.Get("BUSCOD").empty() ? "N20010" : order.Get("BUSCOD");
+  if (l.Select("SELECT 1 FROM OPRMODE WHERE OPRNBR = ? AND BUSCOD = ? AND BUSMOD = ?", {oprnbr, buscod, busmod})
+          .empty())
+    return {"HKB0001", "操作员" + oprnbr + "无权经办此业务模式：" + buscod + "/" + busmod};
+
+  const std::string account = order.Get("ACCNBR");
+  const auto accounts = l.Select(
+      "SELECT a.BBKNBR, a.BALANCE FROM BUSACCOUNT b JOIN ACCOUNT a ON a.ACCNBR = b.ACCNBR "
+      "WHERE b.BUSCOD = ? AND b.BUSMOD = ? AND a.ACCNBR = ? AND a.STATUS = 'A'",
+      {buscod, busmod, account});
+  const std::string branch = order.Get("ACCBBK");
+  if (accounts.empty() || (!branch.empty() && branch != accounts[0][0].second))
+    return {"HKB0002", "付款账号不是本公司此业务模式的账号：" + branch + " " + account};
+
+  const std::string date = order.Get("EPTDAT");
+  const std::string time = order.Get("EPTTIM");
+  if (!AllDigits(date, 8) || !AllDigits(time, 6) || time < "090000" || time > "160000")
+    return {"HKB0003", "期望日期时间须在09:00至16:00之间：" + date + " " + time};
+  // Judged by the whole hour, as the client offers it: at 10:45, 10:00 of
+  // the same day is still on time.
+  const std::string now = ServerStamp();
+  if (date + time < now.substr(0, 10) + "0000")
+    return {"HKB0004", "期望日期时间已过：" + date + " " + time};
+
+  const std::string amount = order.Get("APPAMT").empty() ? order.Get("CRTAMT") : order.Get("APPAMT");
+  long long cents = 0;
+  if (!ParseCents(amount, &cents) || cents <= 0) return {"HKB0005", "金额无效：" + amount};
+  if (cents > std::stoll(accounts[0][1].second))
+    return {"HKB0005", "金额超过账户余额：" + amount};
+
+  const std::string reference = order.Get("YURREF");
+  if (reference.empty() || !l.Select("SELECT 1 FROM REQUEST WHERE YURREF = ?", {reference}).empty())
+    return {"HKB0006", "业务参考号已使用：" + reference};
+  return {};
+}
+
+// An instruction the bank accepts becomes a request waiting for approval.
+void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& request, BankPackage& reply) {
+  const std::string busmod = Need(request, "NTOPRMODX", "BUSMOD");
+  const BankRecord* order = First(request, "NTOPRKSTX");
+  if (!order) throw Refused{"E03", "请求缺少字段：NTOPRKSTX"};
+  const Verdict verdict = JudgeInstruction(l, oprnbr, busmod, *order);
+  if (!verdict.code.empty()) {
+    reply.push_back({"NTKSTRTNZ", {{"ERRCOD", verdict.code}, {"ERRTXT", verdict.text}, {"OPRSQN", "OPR"}}});
+    return;
+  }
+  const auto last = l.Select("SELECT COALESCE(MAX(CAST(REQNBR AS INTEGER)), 0) FROM REQUEST");
+  char number[16];
+  std::snprintf(number, sizeof number, "%010lld", std::stoll(last[0][0].second) + 1);
+  const std::string amount = order->Get("APPAMT").empty() ? order->Get("CRTAMT") : order->Get("APPAMT");
+  long long cents = 0;
+  ParseCents(amount, &cents);
+  const auto currency = l.Select("SELECT CCYNBR FROM ACCOUNT WHERE ACCNBR = ?", {order->Get("ACCNBR")});
+  l.Execute("INSERT INTO REQUEST VALUES (?, ?, ?, ?, ?, ?, ?, 'AUT', ?, ?)",
+            {number, order->Get("TRSCOD"), busmod, order->Get("ACCNBR"), currency[0][0].second,
+             std::to_string(cents), order->Get("YURREF"), oprnbr, order->Get("EPTDAT")});
+  l.Execute("INSERT INTO HISTORY (REQNBR, SEQNBR, OPRNBR, ACTION, STAMP, NOTE, CHANNEL) "
+            "VALUES (?, '1', ?, 'SUBMIT', ?, '', '1')", {number, oprnbr, ServerStamp()});
+  const auto name = l.Select("SELECT OPRNAM FROM OPERATOR WHERE OPRNBR = ?", {oprnbr});
+  reply.push_back({"NTKSTRTNZ",
+                   {{"ERRCOD", "SUC0000"}, {"ERRTXT", ""}, {"REQNBR", number}, {"REQSTA", "AUT"}, {"REQSTS", "AUT"},
+                    {"OPRSQN", "OPR"}, {"OPRALS", name.empty() ? "" : name[0][0].second}, {"RTNFLG", ""}}});
+}
+
+using Transaction = std::function<void(Ledger&, const std::string&, const BankPackage&, BankPackage&)>;
 
 const std::map<std::string, Transaction>& Transactions() {
   static const std::map<std::string, Transaction> table = {
       {"NTCURRAT",
-       [](Ledger& l, const BankPackage&, BankPackage& reply) {
+       [](Ledger& l, const std::string&, const BankPackage&, BankPackage& reply) {
          AppendRows(reply, "NTCURRATZ",
                     l.Select("SELECT CCYNBR, MRKTYP, BUYRAT, SELRAT FROM FXRATE ORDER BY CCYNBR, MRKTYP"));
        }},
       {"NTINTRAT",
-       [](Ledger& l, const BankPackage& request, BankPackage& reply) {
+       [](Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
          const std::string currency = Need(request, "NTINTRATX", "CCYNBR");
          AppendRows(reply, "NTINTRATZ",
                     l.Select("SELECT DPSTXT, AMTAMT, INTRAT FROM INTRATE WHERE CCYNBR = ? ORDER BY rowid",
                              {currency}));
        }},
       {"NTCCYCUR",
-       [](Ledger& l, const BankPackage& request, BankPackage& reply) {
+       [](Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
          const std::string from = Need(request, "NTCCYCURX", "APPCCY");
          const std::string to = Need(request, "NTCCYCURX", "CRTCCY");
          if (from == to) {
@@ -57,7 +157,7 @@ const std::map<std::string, Transaction>& Transactions() {
          AppendRows(reply, "NTCCYCURZ", rows);
        }},
       {"NTQBSHST",
-       [](Ledger& l, const BankPackage& request, BankPackage& reply) {
+       [](Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
          const std::string number = Need(request, "NTQBSHSTX", "REQNBR");
          if (l.Select("SELECT 1 FROM REQUEST WHERE REQNBR = ?", {number}).empty())
            throw Refused{"E06", "无此请求：" + number};
@@ -88,7 +188,7 @@ const std::map<std::string, Transaction>& Transactions() {
                              {currency, currency}));
        }},
       {"NTQPYCTL",
-       [](Ledger& l, const BankPackage& request, BankPackage& reply) {
+       [](Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
          const std::string code = Need(request, "NTBUSMODY", "BUSCOD");
          const std::string mode = Need(request, "NTBUSMODY", "BUSMOD");
          AppendRows(reply, "NTQPYACCZ",
@@ -97,6 +197,7 @@ const std::map<std::string, Transaction>& Transactions() {
                              "WHERE b.BUSCOD = ? AND b.BUSMOD = ? AND a.STATUS = 'A' ORDER BY b.rowid",
                              {code, mode}));
        }},
+      {"NTKSTOPR", SubmitInstruction},
   };
   return table;
 }
@@ -130,7 +231,7 @@ BankPackage AnswerRequest(Ledger& ledger, const std::string& operator_id, const 
       const auto rights = ledger.Select(
           "SELECT 1 FROM OPRRIGHT WHERE OPRNBR = ? AND (FUNNAM = ? OR FUNNAM = '*')", {oprnbr, funnam});
       if (rights.empty()) throw Refused{"E04", "操作员" + oprnbr + "无权执行此交易：" + funnam};
-      it->second(ledger, request, reply);
+      it->second(ledger, oprnbr, request, reply);
     });
   } catch (const Refused& r) {
     return Refusal(funnam, r.code, r.text);

@@ -15,7 +15,22 @@
 // Transactions answered: NTCURRAT (exchange rates), NTINTRAT (interest rates
 // of a currency), NTCCYCUR (the rate of a currency pair), NTQPYCTL (the payer
 // accounts of a business mode), NTQBSHST (the approval history of a request,
-// step by step).
+// step by step), NTKSTOPR (an instruction: NTOPRMODX.BUSMOD
+// and the instruction record NTOPRKSTX, whose fields the bank does not know
+// it ignores).
+//
+// NTKSTOPR answers "NTKSTRTNZ" with ERRCOD "SUC0000" and the new request
+// (REQNBR, REQSTS "AUT", OPRALS the operator's name), stored in the ledger as
+// a request waiting for approval; or with a business refusal, ERRCOD and
+// ERRTXT, nothing stored, checked in this order:
+//   HKB0001 the operator holds no right to the business mode (OPRMODE)
+//   HKB0002 ACCNBR (with ACCBBK, when sent) is no open account of the mode
+//   HKB0003 EPTDAT/EPTTIM not "yyyymmdd"/"hhmmss" within 09:00-16:00
+//   HKB0004 the expected hour has passed on the bank's clock (the desktop's
+//           clock plus "SYS:BASE:SERVERTIMEDIFFERENT"); 10:00 is still on
+//           time at 10:45, as the client judges it
+//   HKB0005 the amount (APPAMT, else CRTAMT) is no amount or over the balance
+//   HKB0006 YURREF is empty or already used
 #pragma once
 
 #include <string>

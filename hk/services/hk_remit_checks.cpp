@@ -1,6 +1,12 @@
 #include "hk/services/hk_remit_checks.h"
 
+#include "core/string_util.h"
+#include "core/utility_amount.h"
 #include "core/utility_charset.h"
+#include "host/sys_command.h"
+#include "platform/qvctl/qv_combo_box_ex.h"
+#include "platform/vcl/custom_edit.h"
+#include "ui/value_parsing.h"
 
 namespace HKCommon {
 namespace {
@@ -60,6 +66,13 @@ std::optional<QVString> WholeAmountText(const QVString& currency, const QVString
   const std::string tail = amount.substr(point + 1);
   if (tail.empty() || tail == "0" || tail == "00") return std::nullopt;
   return QVString(amount.substr(0, point) + ".00");
+}
+
+QVString AmountInWords(const TCustomEdit& amount, const TQVComboBoxEx& currency) {
+  const std::string normalised = Utility::FormatAmount(StringUtil::Trim(amount.Text()));
+  const std::string name = currency.GetAnsiString();
+  const std::string code = name.empty() ? "10" : SysCommand::GetIniKey("SYS:PROP:NEWHOSTPARAM", "SYCCYNBR", name);
+  return Common::GetCapitalAmount(normalised, code);
 }
 
 }  // namespace HKCommon

@@ -17,12 +17,21 @@
 // "KST0099" and goes on: it answers false only for a line that is too long.
 // CheckRemitText runs the character check and then the line check, always
 // both, and answers true only when both pass.
+//
+// AmountInWords gives the amount of an amount edit in Chinese capital words
+// for the currency shown in a currency combo (code "10" when none is shown):
+// what the read-only capital-words edits of the windows show. An amount that
+// is not a number shows FormatAmount's box and throws TException, and so
+// does a currency name the code table lacks; both reach the caller.
 #pragma once
 
 #include <optional>
 
 #include "core/qv_types.h"
 #include "platform/vcl/memo.h"
+
+class TCustomEdit;
+class TQVComboBoxEx;
 
 namespace HKCommon {
 
@@ -45,6 +54,8 @@ QVString RemitLinesFault(const TStrings& lines);
 // "." other than "", "0" or "00" is replaced by "00" ("1,234.5" ->
 // "1,234.00"); nullopt when the text stands.
 std::optional<QVString> WholeAmountText(const QVString& currency, const QVString& amount);
+
+QVString AmountInWords(const TCustomEdit& amount, const TQVComboBoxEx& currency);
 
 namespace detail {
 template <class Form>

@@ -6,9 +6,21 @@
 #include <utility>
 #include <vector>
 
+#include "client/kv/kv.h"
+#include "client/txr/txr.h"
 #include "core/chinese_literal.h"
+#include "core/string_util.h"
+#include "core/t_exception.h"
+#include "core/utility_amount.h"
+#include "host/kv.h"
+#include "host/library_binding.h"
+#include "host/sys_property.h"
+#include "platform/desktop/desktop.h"
+#include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_edit.h"
 #include "platform/vcl/forms.h"
+#include "platform/win32/libraries.h"
+#include "ui/value_parsing.h"
 
 namespace {
 
@@ -52,7 +64,10 @@ TEST(RemitChecks, FreeTextCharactersAndDoubleBytes) {
       {"number sign", "NO#1", "KST0064"},
       {"tab", "A\tB", "KST0064"},
       {"a lone lead byte at the end", "AB\xB0", "KST0064"},
-      {"a high byte that starts no pair", "A\x80" "A", "KST0064"},
+      {"a high byte that starts no pair",
+       "A\x80"
+       "A",
+       "KST0064"},
       {"a pair's second byte below 0x80", "\x81\x40", ""},
   };
   for (const FaultCase& c : cases) EXPECT_EQ(HKCommon::RemitCharsetFault(c.text), c.fault) << c.name;
@@ -136,8 +151,8 @@ TEST_F(RemitEditTest, WholeAmountsInTheCurrencyWithoutDecimals) {
     const char* shown;  // the edit's text afterwards
     bool told;
   } cases[] = {
-      {"65", "100", "100", false},        {"65", "100.", "100.", false},   {"65", "100.0", "100.0", false},
-      {"65", "100.00", "100.00", false},  {"65", "100.5", "100.00", true}, {"65", "100.000", "100.00", true},
+      {"65", "100", "100", false},         {"65", "100.", "100.", false},   {"65", "100.0", "100.0", false},
+      {"65", "100.00", "100.00", false},   {"65", "100.5", "100.00", true}, {"65", "100.000", "100.00", true},
       {"65", "1,234.5", "1,234.00", true}, {"21", "100.5", "100.5", false},
   };
   for (const auto& c : cases) {
@@ -151,6 +166,62 @@ TEST_F(RemitEditTest, WholeAmountsInTheCurrencyWithoutDecimals) {
       EXPECT_EQ(amount_->SelStart, static_cast<int>(std::string(c.shown).size()));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The capital words of an amount edit, with the host's code tables and
+// language library bound as start-up binds them.
+class AmountInWordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kst_client::RegisterKv(kst_client::txr::ProfileFolder());
+    KV::Instance(LoadLibraryA("kv.dll"));
+    kst_client::txr::Register();
+    EasyCom::LoadTxr("txr.dll");
+    kst_client::txr::SetCharset(936);
+    g_SysProperty = new TSysProperty("Kestrum");
+    amount_ = new TQVEdit(&form_);
+    currency_ = new TQVComboBoxEx(&form_);
+  }
+  TForm form_{nullptr};
+  TQVEdit* amount_ = nullptr;
+  TQVComboBoxEx* currency_ = nullptr;
+};
+
+TEST_F(AmountInWordsTest, TheAmountInTheWordsOfTheChosenCurrency) {
+  const struct {
+    const char* name;
+    const char* amount;
+    std::string currency;  // shown in the combo
+    const char* code;      // the code the words must be of
+  } rows[] = {
+      {"no currency chosen", " 1,234.5 ", "", "10"},
+      {"Hong Kong dollars", "100", GBK("港币"), "21"},
+      {"yen", "88.00", GBK("日元"), "65"},
+  };
+  for (const auto& row : rows) {
+    amount_->SetText(row.amount);
+    currency_->SetAnsiString(row.currency);
+    EXPECT_EQ(HKCommon::AmountInWords(*amount_, *currency_),
+              Common::GetCapitalAmount(Utility::FormatAmount(StringUtil::Trim(row.amount)), row.code))
+        << row.name;
+  }
+  amount_->SetText("100");
+  currency_->SetAnsiString("");
+  EXPECT_NE(HKCommon::AmountInWords(*amount_, *currency_), "");
+}
+
+TEST_F(AmountInWordsTest, NotANumberOrAFailedLookupReachesTheCaller) {
+  amount_->SetText("12a");
+  EXPECT_THROW(HKCommon::AmountInWords(*amount_, *currency_), TException);
+  EXPECT_EQ(kst::desktop::MessageBoxes().size(), 1u) << "FormatAmount's own box";
+  amount_->SetText("12");
+  currency_->SetAnsiString(GBK("港币"));
+  kst_client::kv::FailOrdinal(309, "code table not available");
+  EXPECT_THROW(HKCommon::AmountInWords(*amount_, *currency_), TException) << "the code-table lookup failed";
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+#include "hk/services/hk_operation_submit.h"
+
+#include "comm/dari_zid.h"
+#include "core/utility_date.h"
+#include "hk/services/hk_record_format.h"
+#include "host/sys_info.h"
+#include "ui/request_status_text.h"
+
+namespace HKCommon {
+namespace {
+
+const char kSuccess[] = "SUC0000";
+
+}  // namespace
+
+bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request) {
+  QVIniPlus reply;
+  if (!DariZid::Query("NTKSTOPR", request, reply)) return false;
+  return CheckOperationReply(reply);
+}
+
+bool CheckOperationReply(QVIniAncestor<QVPropertyVector>& reply) {
+  QVProperty record;
+  const bool present = reply.GetProperty(record, "NTKSTRTNZ", 0);
+  // Without a result record the instruction may or may not have reached the
+  // bank: a status text here would read as a success, and sending it again
+  // could pay twice.
+  if (!present || (record["ERRCOD"].empty() && record["ERRTXT"].empty())) {
+    Common::ShowErrorBox(kOperationResultUnknown, "");
+    return false;
+  }
+  Common::ShowInfoBox(Common::GetRequestStatusText(record, "", "OPR"), "");
+  return record["ERRCOD"] == kSuccess;
+}
+
+bool CompleteRequest(QVProperty& request, const QVProperty& account) {
+  const auto field = [&account](const char* name) {
+    const auto it = account.find(name);
+    return it == account.end() ? QVString() : it->second;
+  };
+  if (field("ACCNBR").empty()) {
+    Common::ShowErrorBox(kPayerAccountUnresolved, "");
+    return false;
+  }
+  request["ACCBBK"] = field("BBKNBR");
+  request["ACCNAM"] = field("ACCNAM");
+  request["ACCNBR"] = field("ACCNBR");
+  if (request["EPTTIM"].size() == 2) request["EPTTIM"] += "0000";
+  if (request.count("EPTDAT") && request.count("EPTTIM"))
+    request["C_EPTTIM"] = Utility::FormatDateTime(request["EPTDAT"] + request["EPTTIM"], true, true, false);
+  FormatRecord(request);
+  return true;
+}
+
+QVString PickPart(const QVString& text, const QVString& separator) {
+  const QVStringVector parts = text.Split(separator, false);
+  return parts.size() >= 4 ? parts[3] : QVString();
+}
+
+// A clock without the server's offset is the PC's own.
+QVString NewReference() { return TSysDateTime().GetDateTimeStr(); }
+
+ServerHour ReadServerHour() {
+  const std::string stamp = g_SysInfo->BaseInfo.GetServerTime().GetDateTimeStr();
+  return {stamp.substr(0, 8), stamp.substr(8, 2)};
+}
+
+ExpectFault JudgeExpectDateTime(const std::string& date_text, const std::string& time_text, int mode,
+                                const ServerHour& server) {
+  TDateTime date, time;
+  try {
+    date = Common::StrToDate(date_text);
+  } catch (const TException& e) {
+    return {0, true, false, e.GetMessage()};
+  }
+  std::string padded = time_text;
+  if (padded.size() < 6) padded.append(6 - padded.size(), '0');
+  try {
+    time = Common::StrToTime(padded);
+  } catch (const TException& e) {
+    return {1, true, false, e.GetMessage()};
+  }
+  if (time < Common::StrToTime("090000") || time > Common::StrToTime("160000"))
+    return mode == 1 ? ExpectFault{1, false, false, kExpectTimeOutsideHours}
+                     : ExpectFault{1, false, true, kExpectTimeOutsideHoursBox};
+  if (mode == 1) {
+    const TDateTime today = Common::StrToDate(server.date);
+    const bool later = date > today;
+    const bool on_time = date == today && !(time < Common::StrToTime(server.hour + "0000"));
+    if (!later && !on_time) return {1, false, false, kExpectTimePassed};
+  }
+  return {};
+}
+
+}  // namespace HKCommon

@@ -1,0 +1,107 @@
+// Sending an instruction (a deposit, a transfer, a remittance) to the bank's
+// host as "NTKSTOPR", and preparing its record on the way.
+//
+// SubmitOperation sends the request (sections "NTOPRMODX" and "NTOPRKSTX";
+// the query road adds INFO) and answers true only for an accepted
+// instruction. A failed exchange has shown its own box: false, nothing more.
+// CheckOperationReply judges record 0 of "NTKSTRTNZ":
+//   - no such record, or one whose ERRCOD and ERRTXT are both empty (also
+//     what an exchange that succeeded without a reply leaves): the result is
+//     not known, so an error box kOperationResultUnknown asks the user to
+//     look the request up before sending it again; false;
+//   - otherwise the request status text in an information box, and true
+//     exactly when ERRCOD is "SUC0000" (whole text, case-sensitive).
+// On false the window keeps the instruction as it is.
+//
+// CompleteRequest takes the payer from the account record of the selected
+// payer-account entry (BBKNBR, ACCNBR, ACCNAM), never from the entry's text,
+// which may hold ", " inside a name or lack a branch; "M_ACCNBR" goes out as
+// the window collected it. An account record without ACCNBR refuses the
+// instruction with the error box kPayerAccountUnresolved: false, nothing
+// changed. Otherwise it widens a two-digit EPTTIM to "hh0000", adds
+// C_EPTTIM ("yyyymmdd-hh:mm:ss") when EPTDAT and EPTTIM are both there, runs
+// the display formatter (a TException of a lookup reaches the caller) and
+// answers true.
+//
+// The expected date and time come from one reading of the server clock:
+// InitExpectDateTime writes its date and hour, CheckExpectDateTime judges
+// (date control D, hour control T; the form shows balloons):
+//   D no date: its parse error as an error balloon at D; T (right-padded
+//   with '0' to six) no time: the same at T; outside 09:00:00-16:00:00:
+//   mode 1 the information balloon kExpectTimeOutsideHours at T, mode 0 the
+//   information box kExpectTimeOutsideHoursBox; mode 1 only, before the
+//   server's whole hour: kExpectTimePassed at T. Each refusal gives the
+//   control the focus and answers false.
+#pragma once
+
+#include <string>
+
+#include "core/qv_ini_plus.h"
+#include "core/qv_types.h"
+#include "core/t_exception.h"
+#include "host/common_message_box.h"
+#include "host/sys_date_time.h"
+#include "platform/vcl/win_control.h"
+#include "ui/value_parsing.h"
+
+namespace HKCommon {
+
+inline constexpr const char* kExpectTimeOutsideHours = "KST0054";
+inline constexpr const char* kExpectTimePassed = "KST0102";
+inline constexpr const char* kExpectTimeOutsideHoursBox = "KST0104";
+inline constexpr const char* kOperationResultUnknown = "KST0421";
+inline constexpr const char* kPayerAccountUnresolved = "KST0422";
+
+bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request);
+bool CheckOperationReply(QVIniAncestor<QVPropertyVector>& reply);
+bool CompleteRequest(QVProperty& request, const QVProperty& account);
+// The fourth piece of the text cut at the separator, empty pieces dropped;
+// "" when there are fewer.
+QVString PickPart(const QVString& text, const QVString& separator);
+// The PC's clock as "yyyymmddhhnnss" (the same within one second).
+QVString NewReference();
+
+// The server clock, read once: "yyyymmdd" and "hh".
+struct ServerHour {
+  std::string date;
+  std::string hour;
+};
+ServerHour ReadServerHour();
+
+// The verdict of CheckExpectDateTime against the server's date and hour:
+// control -1 when they pass, else 0 (date) or 1 (time), an error or an
+// information balloon, or (box) the information box, and its text.
+struct ExpectFault {
+  int control = -1;
+  bool error = false;
+  bool box = false;
+  std::string text;
+};
+ExpectFault JudgeExpectDateTime(const std::string& date, const std::string& time, int mode,
+                                const ServerHour& server);
+
+template <class Edit>
+void InitExpectDateTime(Edit& date, Edit& hour) {
+  const ServerHour now = ReadServerHour();
+  date.SetText(now.date);
+  hour.SetText(now.hour);
+}
+
+template <class Form>
+bool CheckExpectDateTime(TWinControl& date, TWinControl& time, Form& form, int mode) {
+  const ExpectFault fault = JudgeExpectDateTime(date.Text(), time.Text(), mode, ReadServerHour());
+  if (fault.control < 0) return true;
+  if (fault.box) {
+    Common::ShowInfoBox(fault.text, "");
+    return false;
+  }
+  TWinControl& at = fault.control == 0 ? date : time;
+  if (at.CanFocus()) at.SetFocus();
+  if (fault.error)
+    form.ShowErrorTip(&at, fault.text);
+  else
+    form.ShowInfoTip(&at, fault.text);
+  return false;
+}
+
+}  // namespace HKCommon

@@ -1,0 +1,237 @@
+#include "hk/services/hk_operation_submit.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/txr/txr.h"
+#include "client/zovuz/bank_ledger.h"
+#include "comm/query_fixture_test.h"
+#include "core/chinese_literal.h"
+#include "host/sys_info.h"
+#include "host/sys_property.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/desktop.h"
+#include "platform/vcl/forms.h"
+#include "platform/qvctl/qv_edit.h"
+
+namespace {
+
+namespace zovuz = kst_client::zovuz;
+
+// The window side of a check: the balloons it was asked to show, in order.
+struct RecordingForm {
+  void ShowInfoTip(TControl* control, const QVString& text) { tips.emplace_back(control->Name(), "info " + text); }
+  void ShowErrorTip(TControl* control, const QVString& text) { tips.emplace_back(control->Name(), "error " + text); }
+  std::vector<std::pair<std::string, std::string>> tips;
+};
+
+class Submit : public kst_test::QueryRoad {
+ protected:
+  void SetUp() override {
+    QueryRoad::SetUp();
+    g_SysInfo = new SysInfo;
+    g_SysProperty = new TSysProperty("Kestrum");
+    auto& kv = kst_client::kv::Data();
+    kv.SetItem("SYS:BASE:SERVERTIMEDIFFERENT", "0");
+    kv.SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n21=HKD\r\n32=USD\r\n");
+    kv.SetIni("SYS:PROP:SYSPARAM", "[BANKNO]\r\n81=HONG KONG\r\n[BANKTYPE]\r\n[PBCCYNBR]\r\n");
+    kv.SetIni("SYS:PROP:HOSTPARAM", "[NCREQSTA]\r\nAUT=AWAITING APPROVAL\r\n[NCKSTCOD]\r\nTRSF=TRANSFER\r\n");
+    for (const auto& [code, text] : {std::pair{"QVMF142", "FAILED: "}, {"QVMF143", "SUBMITTED"},
+                                     {"KST0421", "RESULT UNKNOWN"}, {"KST0422", "NO PAYER ACCOUNT"}})
+      kst_client::txr::SetMessage(936, code, text);
+    ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  }
+  void TearDown() override {
+    delete g_SysProperty;
+    g_SysProperty = nullptr;
+    delete g_SysInfo;
+    g_SysInfo = nullptr;
+    QueryRoad::TearDown();
+  }
+
+  // A transfer as the window collects it, its payer the account record of
+  // the chosen entry.
+  static QVProperty Transfer(const std::string& reference) {
+    return QVProperty{{"TRSCOD", "TRSF"}, {"ATHFLG", "N"},        {"BUSCOD", "N20010"},
+                      {"M_ACCNBR", "HONG KONG, 812345678901, HKD, ACME"}, {"C_APPAMT", "1,000.00"},
+                      {"CCYNBR", "21"}, {"EPTDAT", "20270105"}, {"EPTTIM", "10"}, {"YURREF", reference}};
+  }
+  static QVProperty Account(const std::string& branch, const std::string& number, const std::string& name) {
+    return QVProperty{{"BBKNBR", branch}, {"ACCNBR", number}, {"CCYNBR", "21"}, {"ACCNAM", name}, {"RELNBR", ""}};
+  }
+
+  // Completes and sends; the instruction record is left for the caller.
+  bool Send(QVProperty& order, const std::string& busmod = "00001",
+            const QVProperty& account = Account("81", "812345678901", "ACME")) {
+    if (!HKCommon::CompleteRequest(order, account)) return false;
+    QVIniPlus request;
+    request.PutProperty("NTOPRMODX", QVProperty{{"BUSMOD", busmod}}, 0);
+    request.PutProperty("NTOPRKSTX", order, 0);
+    return HKCommon::SubmitOperation(request);
+  }
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> texts;
+    for (const auto& box : kst::desktop::MessageBoxes()) texts.push_back(box.text);
+    return texts;
+  }
+};
+
+TEST_F(Submit, ATransferIsAcceptedAndItsReferenceRefusedTheSecondTime) {
+  QVProperty order = Transfer("20270105104500");
+  EXPECT_TRUE(Send(order));
+  EXPECT_EQ(order["EPTTIM"], "100000");
+  EXPECT_EQ(order["C_EPTTIM"], "20270105-10:00:00");
+  EXPECT_EQ(order["APPAMT"], "1000.00");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].rfind("SUBMITTED:AWAITING APPROVAL(", 0), 0u) << Boxes()[0];
+
+  QVProperty again = Transfer("20270105104500");
+  EXPECT_FALSE(Send(again));
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1].rfind("FAILED: ", 0), 0u) << Boxes()[1];
+  EXPECT_EQ(again["YURREF"], "20270105104500");
+}
+
+TEST_F(Submit, EveryRefusalAndEveryFailedExchangeGivesOneBoxAndKeepsTheInstruction) {
+  using zovuz::Fault;
+  struct Case {
+    const char* name;
+    std::string busmod;
+    QVProperty account;
+    std::pair<std::string, std::string> field;
+    std::optional<zovuz::Failure> failure;
+    std::string box_start;
+  };
+  const QVProperty payer = Account("81", "812345678901", "ACME");
+  const auto refused = [&](const char* name, std::pair<std::string, std::string> field, std::string busmod = "00001",
+                           QVProperty account = {}) {
+    return Case{name, busmod, account.empty() ? payer : account, field, std::nullopt, "FAILED: "};
+  };
+  const auto failed = [&](const char* name, zovuz::Failure failure, std::string box_start) {
+    return Case{name, "00001", payer, {"YURREF", "R1"}, failure, box_start};
+  };
+  const Case cases[] = {
+      refused("no right for the business mode", {"YURREF", "R1"}, "00002"),
+      refused("not the company's account", {"YURREF", "R1"}, "00001", Account("81", "999999999999", "X")),
+      refused("outside the hours", {"EPTTIM", "17"}),
+      refused("an hour that has passed", {"EPTTIM", "09"}),
+      refused("over the balance", {"C_APPAMT", "9,999,999.00"}),
+      refused("a reused reference", {"YURREF", "20261210093000"}),
+      Case{"a payer entry without its account", "00001", QVProperty{{"ACCNBR", ""}}, {"YURREF", "R1"}, std::nullopt,
+           "NO PAYER ACCOUNT"},
+      failed("a transport error", {Fault::kTransport, -3, "", "down"}, "down"),
+      failed("a host refusal", {Fault::kRefusal, 0, "E99", "closed"}, "closed"),
+      failed("an empty reply", {Fault::kEmpty, 0, "", ""}, ""),
+      failed("success without a reply (-7)", {Fault::kLibraryResult, -7, "", ""}, "RESULT UNKNOWN"),
+      failed("a reply without NTKSTRTNZ", {Fault::kRefusal, 0, "0", ""}, "RESULT UNKNOWN"),
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = Boxes().size();
+    if (c.failure) zovuz::FailNext("NTKSTOPR", *c.failure);
+    QVProperty order = Transfer("R1");
+    order[c.field.first] = c.field.second;
+    EXPECT_FALSE(Send(order, c.busmod, c.account));
+    ASSERT_EQ(Boxes().size(), before + 1);
+    EXPECT_EQ(Boxes().back().rfind(c.box_start, 0), 0u) << Boxes().back();
+    EXPECT_EQ(order["YURREF"], c.field.first == "YURREF" ? c.field.second : "R1");
+    // A refused instruction books nothing (the demo bank holds two requests).
+    if (!c.failure) {
+      EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST").size(), 2u);
+    }
+  }
+}
+
+TEST_F(Submit, ThePayerGoesOutAsTheAccountRecordNotAsTheEntryText) {
+  zovuz::Bank().Execute("UPDATE ACCOUNT SET BBKNBR = '', ACCNAM = 'ABC TRADING, LTD' WHERE ACCNBR = '812345678902'");
+  QVProperty order = Transfer("R2");
+  order["M_ACCNBR"] = "812345678902, USD, ABC TRADING, LTD";
+  order["CCYNBR"] = "32";
+  EXPECT_TRUE(Send(order, "00001", Account("", "812345678902", "ABC TRADING, LTD")));
+  const std::string sent = zovuz::Requests().back().request;
+  EXPECT_NE(sent.find("<ACCBBK></ACCBBK>"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("<ACCNBR>812345678902</ACCNBR>"), std::string::npos);
+  EXPECT_NE(sent.find("<ACCNAM>ABC TRADING, LTD</ACCNAM>"), std::string::npos);
+  EXPECT_NE(sent.find("<M_ACCNBR>812345678902, USD, ABC TRADING, LTD</M_ACCNBR>"), std::string::npos);
+}
+
+TEST(CompleteRequest, ExpectedTimeAndItsDisplayCopy) {
+  const struct {
+    const char* name;
+    QVProperty input;
+    std::string epttim;
+    const char* c_epttim;  // nullptr: absent
+  } cases[] = {
+      {"an hour", QVProperty{{"EPTDAT", "20110324"}, {"EPTTIM", "10"}}, "100000", "20110324-10:00:00"},
+      {"four digits stay", QVProperty{{"EPTTIM", "1000"}}, "1000", nullptr},
+      {"no time: the date alone", QVProperty{{"EPTDAT", "20110324"}}, "", "20110324-00:00:00"},
+      {"no date: no display copy", QVProperty{{"EPTTIM", "10"}}, "100000", nullptr},
+  };
+  kst_test::BindHostServicesAndLanguage();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVProperty record = c.input;
+    ASSERT_TRUE(HKCommon::CompleteRequest(record, QVProperty{{"ACCNBR", "1"}}));
+    EXPECT_EQ(record["EPTTIM"], c.epttim);
+    if (c.c_epttim) {
+      EXPECT_EQ(record["C_EPTTIM"], c.c_epttim);
+    } else {
+      EXPECT_EQ(record.count("C_EPTTIM"), 0u);
+    }
+  }
+  EXPECT_EQ(HKCommon::PickPart("A, B, C, D, E", ", "), "D");
+  EXPECT_EQ(HKCommon::PickPart("A, , C, D", ", "), "");
+  EXPECT_EQ(HKCommon::NewReference().size(), 14u);
+}
+
+TEST(ExpectDateTime, TheWindowOfHoursAndTheServersHour) {
+  const HKCommon::ServerHour server{"20270105", "10"};
+  const struct {
+    const char* name;
+    std::string date, time;
+    int mode;
+    int control;
+    std::string text;
+  } cases[] = {
+      {"nine", "20270106", "09", 1, -1, ""},
+      {"four", "20270106", "16", 1, -1, ""},
+      {"before nine", "20270106", "0859", 1, 1, "KST0054"},
+      {"after four", "20270106", "17", 1, 1, "KST0054"},
+      {"after four, row hidden", "20270106", "17", 0, 1, "KST0104"},
+      {"one digit fails to parse", "20270106", "9", 1, 1, "QVMF103  ;900000"},
+      {"a bad date first", "2027", "99", 1, 0, "QVMF100"},
+      {"the current hour", "20270105", "10", 1, -1, ""},
+      {"an hour gone", "20270105", "09", 1, 1, "KST0102"},
+      {"yesterday", "20270104", "12", 1, 1, "KST0102"},
+      {"yesterday, row hidden", "20270104", "12", 0, -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HKCommon::ExpectFault fault = HKCommon::JudgeExpectDateTime(c.date, c.time, c.mode, server);
+    EXPECT_EQ(fault.control, c.control);
+    EXPECT_EQ(fault.text, c.text);
+  }
+}
+
+TEST_F(Submit, TheExpectedDateAndHourComeFromOneReadingOfTheServerClock) {
+  TForm form(nullptr);
+  auto* date = new TQVEdit(&form);
+  auto* hour = new TQVEdit(&form);
+  date->SetName("EPTDAT");
+  hour->SetName("EPTTIM");
+  kst::clock::SetLocal(2027, 1, 5, 23, 59, 59);
+  HKCommon::InitExpectDateTime(*date, *hour);
+  EXPECT_EQ(date->Text(), "20270105");
+  EXPECT_EQ(hour->Text(), "23");
+
+  RecordingForm window;
+  hour->SetText("14");
+  EXPECT_FALSE(HKCommon::CheckExpectDateTime(*date, *hour, window, 1));
+  EXPECT_EQ(window.tips, (std::vector<std::pair<std::string, std::string>>{{"EPTTIM", "info KST0102"}}));
+}
+
+}  // namespace
