@@ -170,7 +170,7 @@ const std::map<std::string, Transaction>& Transactions() {
                              {number}));
        }},
       {"NTDPTNBR",
-       [](Ledger& l, const BankPackage& request, BankPackage& reply) {
+       [](Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
          // The entries of one of the host's menus; the branch menu lists
          // every mainland branch, including those no customer may pick.
          const std::string menu = Need(request, "NTMNUDSPX", "MNUCOD");
@@ -178,7 +178,7 @@ const std::map<std::string, Transaction>& Transactions() {
                     l.Select("SELECT MNUCOD, MNUFAT, MNUNAM FROM BRANCH WHERE MNUFAT = ? ORDER BY rowid", {menu}));
        }},
       {"NTRTGLST",
-       [](Ledger& l, const BankPackage& request, BankPackage& reply) {
+       [](Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
          // The whole list in one answer: the host never pages it. A currency
          // narrows it to that currency's members; the bank itself is a member.
          const BankRecord* r = First(request, "NTRTGLSTX");

@@ -15,7 +15,9 @@
 // Transactions answered: NTCURRAT (exchange rates), NTINTRAT (interest rates
 // of a currency), NTCCYCUR (the rate of a currency pair), NTQPYCTL (the payer
 // accounts of a business mode), NTQBSHST (the approval history of a request,
-// step by step), NTKSTOPR (an instruction: NTOPRMODX.BUSMOD
+// step by step), NTDPTNBR (the entries of a host menu: the mainland branches
+// under "SYBBKNB1"), NTRTGLST (the RTGS member banks, all or one currency's,
+// in one answer, never paged), NTKSTOPR (an instruction: NTOPRMODX.BUSMOD
 // and the instruction record NTOPRKSTX, whose fields the bank does not know
 // it ignores).
 //
