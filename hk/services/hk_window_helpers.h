@@ -1,0 +1,52 @@
+// Helpers the Hong Kong business windows share: the window that owns a
+// panel, combo boxes filled from code tables, copying combo items, and
+// printing or saving a list view. (The bank's web pages: hk_common_web.h.)
+//
+// Code lists read their table afresh at every call and list its texts in
+// ascending byte order of the codes:
+//   FillHostCodeList    a section of "SYS:PROP:HOSTPARAM", texts as stored,
+//                       nothing selected
+//   FillBankTypeList    "BANKTYPE" of "SYS:PROP:SYSPARAM", localised, the
+//                       first selected
+//   FillCrtCcyList      "NCCRTCCY" / "NCHKACCY" / "NCDPSTXT" of the host
+//   FillHkAccCcyList    parameters, localised, filled in one update, a blank
+//   FillDepositTermList item first when asked (never for deposit terms), the
+//                       first item selected when there is one
+//   FillComboItems      the caller's texts plus a blank one, which stays in
+//                       the caller's list; the first selected
+// A failure of the host services library throws TException, not caught here.
+//
+// PrintListView previews the selected rows (the given fields) under the
+// title KST0123 with the given print template; a TException of the preview
+// is shown in an error box. SaveListView asks for a file (save dialog,
+// filter QVAC061) and has the list view write its rows there atomically;
+// a cancelled dialog writes nothing, a file that cannot be written is
+// reported with KSTL001.
+#pragma once
+
+#include "core/qv_types.h"
+#include "platform/qvctl/qv_combo_box_ex.h"
+#include "platform/qvctl/qv_list_view.h"
+
+class TControl;
+class TCustomForm;
+
+namespace HKCommon {
+
+// The control itself or its nearest parent whose class name holds "Form" or
+// "Frm"; nullptr when neither it nor any parent does.
+TControl* GetOwnerForm(TControl* control);
+
+void FillHostCodeList(TQVComboBoxEx& combo, const QVString& section);
+void FillBankTypeList(TQVComboBoxEx& combo);
+void FillCrtCcyList(TQVComboBoxEx& combo, bool addBlank);
+void FillHkAccCcyList(TQVComboBoxEx& combo, bool addBlank);
+void FillDepositTermList(TQVComboBoxEx& combo);
+void FillComboItems(TQVComboBoxEx& combo, QVStringVector& items);
+void CopyComboItems(const TQVComboBoxEx& source, TQVComboBoxEx& target);
+void SplitCodeTable(const QVProperty& table, QVStringVector& codes, QVStringVector& texts);
+
+void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName);
+void SaveListView(const TQVListView& listView, TCustomForm* owner);
+
+}  // namespace HKCommon
