@@ -8,7 +8,7 @@
 
 #include "client/revav/revav.h"
 #include "comm/qv_com.h"
-#include "comm/query_fixture_test.h"
+#include "comm/transfer_fixture_test.h"
 #include "core/chinese_literal.h"
 #include "core/qv_file.h"
 #include "core/t_exception.h"
@@ -21,25 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace revav = kst_client::revav;
 
-class FileTransfer : public kst_test::QueryRoad {
+class FileTransfer : public kst_test::TransferRoad {
  protected:
-  void SetUp() override {
-    QueryRoad::SetUp();
-    revav::Register();
-    com_.emplace(LoadLibraryA(revav::kFileName));
-    g_REVav = &*com_;
-    g_SysProperty = &props_;
-    g_SysInfo = &info_;
-    kst_client::kv::Data().SetIni("SYS:PROP:SYSPARAM", "[FILETRANSFER]\r\n");
-  }
-  void TearDown() override {
-    g_REVav = nullptr;
-    g_SysProperty = nullptr;
-    g_SysInfo = nullptr;
-    com_.reset();
-    EXPECT_EQ(revav::Outstanding(), 0);
-    QueryRoad::TearDown();
-  }
   // The host answers with these pieces and, when given, this FILLEN.
   static void Answer(const std::vector<std::string>& pieces, std::optional<std::string> length) {
     std::string reply;
@@ -58,10 +41,6 @@ class FileTransfer : public kst_test::QueryRoad {
       if (entry.path().filename() != "kestrum.log") names.push_back(entry.path().filename().string());
     return names;
   }
-
-  std::optional<TQVCom> com_;
-  TSysProperty props_{"Quovan"};
-  SysInfo info_;
 };
 
 std::string Thrown(const std::function<void()>& call) {

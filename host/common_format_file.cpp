@@ -7,8 +7,21 @@
 namespace Common {
 
 std::string PlainFileName(const std::string& name) {
-  const std::size_t cut = name.find_last_of("\\/:");
-  std::string plain = cut == std::string::npos ? name : name.substr(cut + 1);
+  // A byte of 0x81..0xFE starts a double-byte character whose second byte may
+  // be "\\" or "|" (GBK and Big5 both): that byte is part of the name, not a
+  // separator.
+  std::string plain;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < name.size()) {
+      plain += name[i];
+      plain += name[++i];
+    } else if (c == '\\' || c == '/' || c == ':') {
+      plain.clear();
+    } else if (c >= 0x20 && c != 0x7F) {
+      plain += name[i];
+    }
+  }
   return plain == "." || plain == ".." ? std::string() : plain;
 }
 

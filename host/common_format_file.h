@@ -15,7 +15,9 @@ namespace Common {
 
 std::string ReadFormatFile(const std::string& name);
 
-// The last component of a name (after "\", "/" or ":"); "" for "." and "..".
+// The last component of a name (after "\", "/" or ":"; the second byte of a
+// double-byte character never separates), without control characters; ""
+// for ".", ".." and a name that ends with a separator.
 std::string PlainFileName(const std::string& name);
 
 }  // namespace Common

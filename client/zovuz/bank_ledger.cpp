@@ -34,7 +34,7 @@ const std::vector<Table>& Schema() {
       {"REQUEST", {"REQNBR", "TRSCOD", "BUSMOD", "ACCNBR", "CCYNBR", "AMOUNT", "YURREF", "REQSTS", "OPRNBR", "EPTDAT"}},
       {"HISTORY", {"REQNBR", "SEQNBR", "OPRNBR", "ACTION", "STAMP", "NOTE", "CHANNEL"}},
       {"ATTACHMENT", {"REQNBR", "FILNBR", "FILNAM", "CONTENT"}},
-      {"OPERATOR", {"OPRNBR", "OPRNAM", "RELNBR"}},
+      {"OPERATOR", {"OPRNBR", "OPRNAM", "RELNBR", "ICNO"}},
       {"OPRRIGHT", {"OPRNBR", "FUNNAM"}},
       {"OPRMODE", {"OPRNBR", "BUSCOD", "BUSMOD"}},
       {"BUSACCOUNT", {"BUSCOD", "BUSMOD", "ACCNBR"}},

@@ -63,6 +63,10 @@ void ResetBank();
 
 // The operator the bank acts for; "" = the first operator of the bank data.
 void SetOperator(std::string operator_id);
+// The operator whose id-card number ("ICNO" of the bank's operators) is the
+// logged-in user's ("SYS:USER:ICNO"); a user the bank does not know acts as
+// an operator without any right. Answers whether the bank knows the user.
+bool SetOperatorOfUser(const std::string& icno);
 
 // The bank's side of the communication library's record exchange (install
 // it with the REVav stand-in's SetCommHandler): "NTRCVIFS" hands out the

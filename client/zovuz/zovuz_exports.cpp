@@ -103,9 +103,7 @@ int Exchange(const char* xml, char** reply, int* length, char* error) {
   if (fault) {
     switch (fault->kind) {
       case Fault::kEmpty: bytes.clear(); break;
-      case Fault::kMalformed:
-        bytes = "<?xml version=\"1.0\"?><ZRKSDKPGK><INFO><RETCOD>0</INFO></ZRKSDKPGK>";
-        break;
+      case Fault::kMalformed: bytes = "<?xml version=\"1.0\"?><ZRKSDKPGK><INFO><RETCOD>0</INFO></ZRKSDKPGK>"; break;
       case Fault::kTruncated: bytes.resize(bytes.size() / 2); break;
       case Fault::kNullReply: return logged.result = 0;
       case Fault::kShortLength: reported = static_cast<int>(bytes.size() / 2); break;
@@ -162,6 +160,15 @@ Ledger& Bank() {
 void ResetBank() { Bank().ResetFromProfile(ProfileFolder()); }
 
 void SetOperator(std::string operator_id) { S().operator_id = std::move(operator_id); }
+
+bool SetOperatorOfUser(const std::string& icno) {
+  const auto rows =
+      icno.empty() ? std::vector<BankFields>{} : Bank().Select("SELECT OPRNBR FROM OPERATOR WHERE ICNO = ?", {icno});
+  const bool known = !rows.empty() && !rows[0].empty();
+  // An unknown user is no operator of the bank: a name no operator has.
+  S().operator_id = known ? rows[0][0].second : "?" + icno;
+  return known;
+}
 
 void FailNext(std::string funnam, Failure failure) { S().faults.emplace_back(std::move(funnam), std::move(failure)); }
 

@@ -80,8 +80,13 @@ TEST(BankLedger, AmountsAreWholeCents) {
     const char* text;
     bool ok;
     long long cents;
-  } cases[] = {{"1250000.00", true, 125000000}, {"0.5", true, 50}, {"-3", true, -300}, {"", false, 0},
-               {"1.234", false, 0},           {"1e3", false, 0}, {"12a", false, 0}};
+  } cases[] = {{"1250000.00", true, 125000000},
+               {"0.5", true, 50},
+               {"-3", true, -300},
+               {"", false, 0},
+               {"1.234", false, 0},
+               {"1e3", false, 0},
+               {"12a", false, 0}};
   for (const auto& c : cases) {
     long long cents = 0;
     EXPECT_EQ(ParseCents(c.text, &cents), c.ok) << c.text;
@@ -109,13 +114,11 @@ TEST_F(BankFile, TheLedgerFileOutlivesItsOpenerAndResetsToTheProfile) {
   SetBankFile(file);
   Bank().Execute("UPDATE FXRATE SET BUYRAT = '9.9' WHERE CCYNBR = '32' AND MRKTYP = '0'");
   SetBankFile(":memory:");
-  EXPECT_EQ(Bank().Select("SELECT BUYRAT FROM FXRATE WHERE CCYNBR = '32' AND MRKTYP = '0'")[0][0].second,
-            "7.7500000");
+  EXPECT_EQ(Bank().Select("SELECT BUYRAT FROM FXRATE WHERE CCYNBR = '32' AND MRKTYP = '0'")[0][0].second, "7.7500000");
   SetBankFile(file);
   EXPECT_EQ(Bank().Select("SELECT BUYRAT FROM FXRATE WHERE CCYNBR = '32' AND MRKTYP = '0'")[0][0].second, "9.9");
   ResetBank();
-  EXPECT_EQ(Bank().Select("SELECT BUYRAT FROM FXRATE WHERE CCYNBR = '32' AND MRKTYP = '0'")[0][0].second,
-            "7.7500000");
+  EXPECT_EQ(Bank().Select("SELECT BUYRAT FROM FXRATE WHERE CCYNBR = '32' AND MRKTYP = '0'")[0][0].second, "7.7500000");
   EXPECT_EQ(Bank().Select("SELECT BALANCE FROM ACCOUNT WHERE ACCNBR = '812345678901'")[0][0].second, "125000000");
   for (const auto& entry : fs::directory_iterator(dir / "bank"))
     EXPECT_EQ(entry.path().filename(), "ledger.sqlite");  // no temporary file left
@@ -162,16 +165,15 @@ TEST_F(Zovuz, TheBankAnswersItsQueries) {
       {"payer accounts, closed ones left out",
        Info("NTQPYCTL") + "<NTBUSMODY><BUSCOD>N20010</BUSCOD><BUSMOD>00001</BUSMOD></NTBUSMODY>",
        "<NTQPYACCZ><BBKNBR>81</BBKNBR><ACCNBR>812346000101</ACCNBR><CCYNBR>21</CCYNBR><ACCNAM>\xBB\xB7\xC7\xF2"},
-      {"approval history in step order",
-       Info("NTQBSHST") + "<NTQBSHSTX><REQNBR>0000100001</REQNBR></NTQBSHSTX>",
+      {"approval history in step order", Info("NTQBSHST") + "<NTQBSHSTX><REQNBR>0000100001</REQNBR></NTQBSHSTX>",
        "<NTQBSHSTZ><LGNNAM>OPR001</LGNNAM><USRNAM>\xD1\xDD\xCA\xBE\xBE\xAD\xB0\xEC</USRNAM><USRREL>0000012345"
        "</USRREL><OPRDAT>20261210</OPRDAT><OPRTIM>093012</OPRTIM><OPRCHN>1</OPRCHN><OPRALS>SUBMIT</OPRALS><OPRNAR>"
        "</OPRNAR></NTQBSHSTZ><NTQBSHSTZ><LGNNAM>OPR002</LGNNAM>"},
       {"history of an unknown request is refused",
        Info("NTQBSHST") + "<NTQBSHSTX><REQNBR>0000999999</REQNBR></NTQBSHSTX>", "<RETCOD>E06</RETCOD>"},
       {"a missing field is refused", Info("NTINTRAT"), "<RETCOD>E03</RETCOD><ERRMSG>"},
-      {"an unknown pair is refused",
-       Info("NTCCYCUR") + "<NTCCYCURX><APPCCY>21</APPCCY><CRTCCY>65</CRTCCY></NTCCYCURX>", "<RETCOD>E05</RETCOD>"},
+      {"an unknown pair is refused", Info("NTCCYCUR") + "<NTCCYCURX><APPCCY>21</APPCCY><CRTCCY>65</CRTCCY></NTCCYCURX>",
+       "<RETCOD>E05</RETCOD>"},
       {"an unknown transaction is refused", Info("NTNOSUCH"), "<RETCOD>E01</RETCOD>"},
       {"a request without INFO is refused", "<X><A>1</A></X>", "<RETCOD>E02</RETCOD>"},
   };
@@ -198,11 +200,30 @@ TEST_F(Zovuz, TheOperatorsRightsDecide) {
   EXPECT_EQ(e.reply.find("NTINTRATZ"), std::string::npos);
 }
 
+// The bank acts for the logged-in user, known by the id-card number.
+TEST_F(Zovuz, TheBankKnowsTheOperatorByTheUsersIdNumber) {
+  const std::string rates = Package(Info("NTINTRAT") + "<NTINTRATX><CCYNBR>21</CCYNBR></NTINTRATX>");
+  const struct {
+    const char* name;
+    const char* icno;
+    bool known;
+    const char* retcod;
+  } rows[] = {
+      {"the demo operator", "110101198001010011", true, "<RETCOD>0</RETCOD>"},
+      {"the read-only operator", "110101199009090099", true, "<RETCOD>E04</RETCOD>"},
+      {"a user the bank does not know", "999999999999999999", false, "<RETCOD>E04</RETCOD>"},
+      {"no id number", "", false, "<RETCOD>E04</RETCOD>"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(SetOperatorOfUser(row.icno), row.known) << row.name;
+    EXPECT_NE(Exchange(rates).reply.find(row.retcod), std::string::npos) << row.name;
+  }
+}
+
 TEST_F(Zovuz, RepliesComeInBig5UnderCharset950) {
   kst_client::txr::SetCharset(950);
-  const Exchanged e =
-      Exchange(Package(Info("NTQPYCTL") + "<NTBUSMODY><BUSCOD>N20010</BUSCOD><BUSMOD>00001</BUSMOD></NTBUSMODY>",
-                       "BIG5"));
+  const Exchanged e = Exchange(
+      Package(Info("NTQPYCTL") + "<NTBUSMODY><BUSCOD>N20010</BUSCOD><BUSMOD>00001</BUSMOD></NTBUSMODY>", "BIG5"));
   EXPECT_EQ(e.reply.substr(0, 37), "<?xml version=\"1.0\" encoding=\"BIG5\"?>");
   EXPECT_NE(e.reply.find("<ACCNAM>\xC0\xF4\xB2\x79"), std::string::npos);  // Big5 of the traditional form
 }
@@ -288,7 +309,7 @@ TEST_F(Zovuz, AnUnreadableRequestIsRefusedByTheHost) {
 }
 
 TEST_F(Zovuz, EveryOrdinalTheModuleBindsIsThere) {
-  const int ordinals[] = {1,   100, 110, 200, 201, 210, 211, 220,  230,  300,  310,  320,  330,  400,  410,  420,
+  const int ordinals[] = {1,   100, 110, 200, 201, 210, 211, 220, 230, 300,  310,  320,  330,  400,  410,  420,
                           430, 500, 510, 520, 530, 540, 550, 560, 600, 1000, 1100, 1200, 1300, 1400, 2000, 3000};
   HMODULE h = LoadLibraryA("ZOVUZ.dll");
   for (int o : ordinals) EXPECT_NE(GetProcAddress(h, MAKEINTRESOURCEA(o)), nullptr) << o;
@@ -300,14 +321,14 @@ TEST_F(Zovuz, EveryOrdinalTheModuleBindsIsThere) {
 namespace instruction {
 
 BankPackage Order(const std::string& busmod, BankFields fields) {
-  BankFields order = {{"TRSCOD", "TRSF"}, {"ACCBBK", "81"},       {"ACCNBR", "812345678901"},
-                      {"APPAMT", "1000.00"}, {"EPTDAT", "20270105"}, {"EPTTIM", "100000"},
+  BankFields order = {{"TRSCOD", "TRSF"},    {"ACCBBK", "81"},         {"ACCNBR", "812345678901"},
+                      {"APPAMT", "1000.00"}, {"EPTDAT", "20270105"},   {"EPTTIM", "100000"},
                       {"YURREF", "REF-1"},   {"C_APPAMT", "1,000.00"}, {"M_ACCNBR", "any display text"}};
   for (auto& [name, value] : fields)
     for (auto& [n, v] : order)
       if (n == name) v = value;
-  return {{"INFO", {{"FUNNAM", "NTKSTOPR"}, {"DATTYP", "2"}}}, {"NTOPRMODX", {{"BUSMOD", busmod}}},
-          {"NTOPRKSTX", order}};
+  return {
+      {"INFO", {{"FUNNAM", "NTKSTOPR"}, {"DATTYP", "2"}}}, {"NTOPRMODX", {{"BUSMOD", busmod}}}, {"NTOPRKSTX", order}};
 }
 
 std::string Answer(const BankPackage& reply) {
@@ -345,7 +366,8 @@ TEST_F(Zovuz, AnInstructionBecomesARequestWaitingForApprovalOrIsRefused) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order(c.busmod, c.fields))), c.errcod);
   }
-  const auto stored = Bank().Select("SELECT REQNBR, ACCNBR, AMOUNT, REQSTS, OPRNBR FROM REQUEST WHERE YURREF = 'REF-1'");
+  const auto stored =
+      Bank().Select("SELECT REQNBR, ACCNBR, AMOUNT, REQSTS, OPRNBR FROM REQUEST WHERE YURREF = 'REF-1'");
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0][0].second, "0000100003");
   EXPECT_EQ(stored[0][2].second, "100000");
