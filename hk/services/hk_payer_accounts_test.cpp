@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "client/zovuz/bank_ledger.h"
-#include "comm/query_fixture_test.h"
 #include "hk/services/hk_operation_submit.h"
-#include "host/sys_info.h"
-#include "host/sys_property.h"
-#include "platform/desktop/clock.h"
+#include "hk/services/instruction_fixture_test.h"
 #include "platform/desktop/desktop.h"
 #include "platform/vcl/forms.h"
 
@@ -18,24 +15,17 @@ namespace {
 
 namespace zovuz = kst_client::zovuz;
 
-class PayerAccounts : public kst_test::QueryRoad {
+class PayerAccounts : public kst_test::InstructionRoad {
  protected:
   void SetUp() override {
-    QueryRoad::SetUp();
-    g_SysInfo = new SysInfo;
-    g_SysProperty = new TSysProperty("Kestrum");
+    InstructionRoad::SetUp();
     auto& kv = kst_client::kv::Data();
-    kv.SetItem("SYS:BASE:SERVERTIMEDIFFERENT", "0");
-    kv.SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n21=HKD\r\n32=USD\r\n[NCBBKNBR]\r\n81=HONG KONG\r\n");
-    kv.SetIni("SYS:PROP:SYSPARAM", "[BANKNO]\r\n81=HONG KONG\r\n[BANKTYPE]\r\n[PBCCYNBR]\r\n");
-    kv.SetIni("SYS:PROP:HOSTPARAM", "[NCREQSTA]\r\nAUT=AWAITING APPROVAL\r\n[NCKSTCOD]\r\nTRSF=TRANSFER\r\n");
     kv.SetRecordField("SYS:CORP:PROPCORPS", "0000012345", "GLOBAL TRADING");
     kv.SetRecordField("SYS:CORP:PROPCORPS", "0000012346", "GLOBAL HK");
     // The demo bank's accounts of mode 00001, each showing one shape of entry:
     // a full one, no branch and a name holding ", ", no name, a relation
     // number whose company has no name.
-    zovuz::Bank().Execute(
-        "UPDATE ACCOUNT SET ACCNAM = 'ACME', RELNBR = '0000012345' WHERE ACCNBR = '812345678901'");
+    zovuz::Bank().Execute("UPDATE ACCOUNT SET ACCNAM = 'ACME', RELNBR = '0000012345' WHERE ACCNBR = '812345678901'");
     zovuz::Bank().Execute(
         "UPDATE ACCOUNT SET BBKNBR = '', ACCNAM = 'ABC TRADING, LTD', RELNBR = '' WHERE ACCNBR = '812345678902'");
     zovuz::Bank().Execute("UPDATE ACCOUNT SET ACCNAM = '' WHERE ACCNBR = '812346000101'");
@@ -45,13 +35,7 @@ class PayerAccounts : public kst_test::QueryRoad {
     kv.SetRecordField("SYS:CORP:PROPCORPS", "0000099999", "");
     combo_ = new TQVComboBoxEx(&form_);
   }
-  void TearDown() override {
-    delete g_SysProperty;
-    g_SysProperty = nullptr;
-    delete g_SysInfo;
-    g_SysInfo = nullptr;
-    QueryRoad::TearDown();
-  }
+
   std::vector<std::string> Items() const {
     std::vector<std::string> items;
     for (int i = 0; i < combo_->Items()->Count(); ++i) items.push_back(combo_->Items()->Strings(i));
@@ -89,9 +73,9 @@ TEST_F(PayerAccounts, EntriesOfAGroupAndOfASingleCompany) {
 TEST_F(PayerAccounts, FilledSortedFirstSelectedAndEachEntryAnswersItsOwnRecord) {
   kst_client::kv::Data().SetItem("SYS:CORP:CORPTYPE", "C");
   HKCommon::FillPayerAccounts(*combo_, "N20010", "00001");
-  ASSERT_EQ(Items(), (std::vector<std::string>{"812345678902, USD, ABC TRADING, LTD",
-                                               "HONG KONG, 812345678901, HKD, ACME", "HONG KONG, 812346000101, HKD",
-                                               "HONG KONG, 812346000199, HKD, ACME HK"}));
+  ASSERT_EQ(Items(),
+            (std::vector<std::string>{"812345678902, USD, ABC TRADING, LTD", "HONG KONG, 812345678901, HKD, ACME",
+                                      "HONG KONG, 812346000101, HKD", "HONG KONG, 812346000199, HKD, ACME HK"}));
   EXPECT_EQ(combo_->ItemIndex(), 0);
   const struct {
     int index;
@@ -151,12 +135,12 @@ TEST_F(PayerAccounts, TheCurrencyOfATextNotFilledIsItsThirdPiece) {
 
 TEST_F(PayerAccounts, TheSelectedEntrysAccountGoesToTheBank) {
   kst_client::kv::Data().SetItem("SYS:CORP:CORPTYPE", "C");
-  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
   HKCommon::FillPayerAccounts(*combo_, "N20010", "00001");
   ASSERT_EQ(combo_->GetAnsiString(), "812345678902, USD, ABC TRADING, LTD");
-  QVProperty order{{"TRSCOD", "TRSF"},  {"ATHFLG", "N"},         {"BUSCOD", "N20010"},
-                   {"M_ACCNBR", combo_->GetAnsiString()},      {"C_APPAMT", "100.00"},
-                   {"CCYNBR", "32"},    {"EPTDAT", "20270105"}, {"EPTTIM", "11"}, {"YURREF", "P1"}};
+  QVProperty order{
+      {"TRSCOD", "TRSF"},     {"ATHFLG", "N"},  {"BUSCOD", "N20010"},   {"M_ACCNBR", combo_->GetAnsiString()},
+      {"C_APPAMT", "100.00"}, {"CCYNBR", "32"}, {"EPTDAT", "20270105"}, {"EPTTIM", "11"},
+      {"YURREF", "P1"}};
   const QVProperty* account = HKCommon::SelectedPayerAccount(*combo_);
   ASSERT_NE(account, nullptr);
   ASSERT_TRUE(HKCommon::CompleteRequest(order, *account));
