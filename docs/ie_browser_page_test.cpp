@@ -21,40 +21,19 @@
 #include "platform/files/machine_folder.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/registry.h"
-#include "tests/host_services_support.h"
+#include "tests/browser_window_support.h"
 #include "ui/base_template_frm.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class BrowserPage : public ::testing::Test {
+class BrowserPage : public kst_test::BrowserWindow {
  protected:
+  BrowserPage() : BrowserWindow("ie_page_") {}
   void SetUp() override {
-    kst_test::BindHostServicesAndLanguage();
-    dir_ = fs::temp_directory_path() / ("ie_page_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    kst::SetMachineFolder(dir_.string());
-    kst_test::SetWindowItems((dir_ / "kestrum.log").string());
-    window_.reset(Create<TBaseTemplateFrm>(nullptr, TCustomForm::TDesign{}));
-    browser_ = new TCppWebBrowser(window_.get());
-    browser_->SetParent(window_.get());
-    // The installation's templates, enciphered in "formats" of the property folder.
-    kst_client::vudivod::Register();
-    kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "FormatKey", "kestrumf2011031");
-    g_VUDivod = new TVUDivod(LoadLibraryA("VUDivod.Dll"), "Quovan");
-    g_SysInfo = &info_;
-    kst_client::kv::Data().SetItem("SYS:LOCALFILE:PROPDIR", dir_.string());
-    fs::create_directories(dir_ / "formats");
-    g_VUDivod->WriteQVEncryptedFile((dir_ / "formats" / "detail.htm").string(),
-                                    "<html><head><title>$A$</title></head><body>$A$</body></html>");
-  }
-  void TearDown() override {
-    window_.reset();
-    delete g_VUDivod;
-    g_VUDivod = nullptr;
-    g_SysInfo = nullptr;
-    fs::remove_all(dir_);
+    BrowserWindow::SetUp();
+    WriteTemplate("detail.htm", "<html><head><title>$A$</title></head><body>$A$</body></html>");
   }
   static std::string Bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -63,11 +42,6 @@ class BrowserPage : public ::testing::Test {
     return ss.str();
   }
   fs::path Folder() const { return dir_ / "Temp" / ("KestrumPages" + std::to_string(::getpid())); }
-
-  fs::path dir_;
-  SysInfo info_;
-  std::unique_ptr<TBaseTemplateFrm> window_;
-  TCppWebBrowser* browser_ = nullptr;
 };
 
 TEST_F(BrowserPage, SetCharsetMeta) {

@@ -1,67 +1,33 @@
 #include "hk/services/hk_detail_page.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "client/txr/txr.h"
-#include "client/vudivod/vudivod.h"
 #include "core/t_exception.h"
-#include "host/sys_info.h"
-#include "host/vu_divod.h"
-#include "platform/browser/cpp_web_browser.h"
-#include "platform/files/machine_folder.h"
-#include "platform/win32/libraries.h"
-#include "platform/win32/registry.h"
-#include "tests/host_services_support.h"
-#include "ui/base_template_frm.h"
+#include "tests/browser_window_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class DetailPage : public ::testing::Test {
+class DetailPage : public kst_test::BrowserWindow {
  protected:
+  DetailPage() : BrowserWindow("detail_page_") {}
   void SetUp() override {
-    kst_test::BindHostServicesAndLanguage();
-    dir_ = fs::temp_directory_path() / ("detail_page_" + std::to_string(::getpid()));
-    fs::create_directories(dir_ / "formats");
-    kst::SetMachineFolder(dir_.string());
-    kst_test::SetWindowItems((dir_ / "kestrum.log").string());
-    window_.reset(Create<TBaseTemplateFrm>(nullptr, TCustomForm::TDesign{}));
-    browser_ = new TCppWebBrowser(window_.get());
-    browser_->SetParent(window_.get());
-    kst_client::vudivod::Register();
-    kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "FormatKey", "kestrumf2011031");
-    g_VUDivod = new TVUDivod(LoadLibraryA("VUDivod.Dll"), "Quovan");
-    g_SysInfo = &info_;
+    BrowserWindow::SetUp();
     auto& kv = kst_client::kv::Data();
-    kv.SetItem("SYS:LOCALFILE:PROPDIR", dir_.string());
     kv.SetItem("SYS:LOCALFILE:IMGDIR", "C:\\Quovan\\img");
     kv.SetRecordLines("SYS:USER:VPAUTY", {"BUSCOD=N20010 ;BUSMOD=00001 ;MODALS=Remit mode ;OPRSTP=BUSOPR"});
     for (const char* code : {"KST0069", "KST0113", "KST0114"})
       kst_client::txr::SetMessage(936, code, std::string("text ") + code);
     kst_client::txr::SetMessage(936, "QVCB099", "Honglan Bank");
     for (const char* page : {"KST_DEPOSIT.html", "KST_TRANSFER.html", "KST_REMIT.html"})
-      g_VUDivod->WriteQVEncryptedFile((dir_ / "formats" / page).string(),
-                                      std::string("<html><head><title>") + page +
-                                          "</title></head><body>$CRTNDR$|$ERRTXT$|$LOGODIR$</body></html>");
+      WriteTemplate(page, std::string("<html><head><title>") + page +
+                              "</title></head><body>$CRTNDR$|$ERRTXT$|$LOGODIR$</body></html>");
   }
-  void TearDown() override {
-    window_.reset();
-    delete g_VUDivod;
-    g_VUDivod = nullptr;
-    g_SysInfo = nullptr;
-    fs::remove_all(dir_);
-  }
-
-  fs::path dir_;
-  SysInfo info_;
-  std::unique_ptr<TBaseTemplateFrm> window_;
-  TCppWebBrowser* browser_ = nullptr;
 };
 
 TEST(JoinLinesForHtml, IndentsEveryContinuationLine) {
