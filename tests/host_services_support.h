@@ -13,8 +13,14 @@
 
 namespace kst_test {
 
-inline void BindHostServicesAndLanguage(int charset = 936) {
-  kst_client::RegisterKv();
+// With `demo_profile` the host services answer from the demo profile (its
+// items and parameter tables) instead of an empty store.
+inline void BindHostServicesAndLanguage(int charset = 936, bool demo_profile = false) {
+  if (demo_profile) {
+    kst_client::RegisterKv(kst_client::txr::ProfileFolder());
+  } else {
+    kst_client::RegisterKv();
+  }
   KV::Instance(LoadLibraryA("kv.dll"));
   kst_client::txr::Register();
   EasyCom::LoadTxr("txr.dll");

@@ -25,6 +25,7 @@
 #include "ui/base_template_frm.h"
 #include "ui/controls_binding.h"
 #include "ui/request_status_text.h"
+#include "tests/host_services_support.h"
 #include "ui/value_parsing.h"
 
 class TMyEdit : public TQVEdit {
@@ -53,11 +54,7 @@ namespace {
 class CommonServices : public ::testing::Test {
  protected:
   void SetUp() override {
-    kst_client::RegisterKv(kst_client::txr::ProfileFolder());
-    KV::Instance(LoadLibraryA("kv.dll"));
-    kst_client::txr::Register();
-    EasyCom::LoadTxr("txr.dll");
-    kst_client::txr::SetCharset(936);
+    kst_test::BindHostServicesAndLanguage(936, true);
     g_SysProperty = new TSysProperty("Kestrum");
   }
 };

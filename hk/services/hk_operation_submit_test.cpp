@@ -9,14 +9,14 @@
 
 #include "client/txr/txr.h"
 #include "client/zovuz/bank_ledger.h"
-#include "comm/query_fixture_test.h"
 #include "core/chinese_literal.h"
+#include "hk/services/instruction_fixture_test.h"
 #include "host/sys_info.h"
 #include "host/sys_property.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
-#include "platform/vcl/forms.h"
 #include "platform/qvctl/qv_edit.h"
+#include "platform/vcl/forms.h"
 
 namespace {
 
@@ -29,36 +29,25 @@ struct RecordingForm {
   std::vector<std::pair<std::string, std::string>> tips;
 };
 
-class Submit : public kst_test::QueryRoad {
+class Submit : public kst_test::InstructionRoad {
  protected:
   void SetUp() override {
-    QueryRoad::SetUp();
-    g_SysInfo = new SysInfo;
-    g_SysProperty = new TSysProperty("Kestrum");
-    auto& kv = kst_client::kv::Data();
-    kv.SetItem("SYS:BASE:SERVERTIMEDIFFERENT", "0");
-    kv.SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n21=HKD\r\n32=USD\r\n");
-    kv.SetIni("SYS:PROP:SYSPARAM", "[BANKNO]\r\n81=HONG KONG\r\n[BANKTYPE]\r\n[PBCCYNBR]\r\n");
-    kv.SetIni("SYS:PROP:HOSTPARAM", "[NCREQSTA]\r\nAUT=AWAITING APPROVAL\r\n[NCKSTCOD]\r\nTRSF=TRANSFER\r\n");
-    for (const auto& [code, text] : {std::pair{"QVMF142", "FAILED: "}, {"QVMF143", "SUBMITTED"},
-                                     {"KST0421", "RESULT UNKNOWN"}, {"KST0422", "NO PAYER ACCOUNT"}})
+    InstructionRoad::SetUp();
+    for (const auto& [code, text] : {std::pair{"QVMF142", "FAILED: "},
+                                     {"QVMF143", "SUBMITTED"},
+                                     {"KST0421", "RESULT UNKNOWN"},
+                                     {"KST0422", "NO PAYER ACCOUNT"}})
       kst_client::txr::SetMessage(936, code, text);
-    ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
-  }
-  void TearDown() override {
-    delete g_SysProperty;
-    g_SysProperty = nullptr;
-    delete g_SysInfo;
-    g_SysInfo = nullptr;
-    QueryRoad::TearDown();
   }
 
   // A transfer as the window collects it, its payer the account record of
   // the chosen entry.
   static QVProperty Transfer(const std::string& reference) {
-    return QVProperty{{"TRSCOD", "TRSF"}, {"ATHFLG", "N"},        {"BUSCOD", "N20010"},
-                      {"M_ACCNBR", "HONG KONG, 812345678901, HKD, ACME"}, {"C_APPAMT", "1,000.00"},
-                      {"CCYNBR", "21"}, {"EPTDAT", "20270105"}, {"EPTTIM", "10"}, {"YURREF", reference}};
+    return QVProperty{{"TRSCOD", "TRSF"},       {"ATHFLG", "N"},
+                      {"BUSCOD", "N20010"},     {"M_ACCNBR", "HONG KONG, 812345678901, HKD, ACME"},
+                      {"C_APPAMT", "1,000.00"}, {"CCYNBR", "21"},
+                      {"EPTDAT", "20270105"},   {"EPTTIM", "10"},
+                      {"YURREF", reference}};
   }
   static QVProperty Account(const std::string& branch, const std::string& number, const std::string& name) {
     return QVProperty{{"BBKNBR", branch}, {"ACCNBR", number}, {"CCYNBR", "21"}, {"ACCNAM", name}, {"RELNBR", ""}};
@@ -121,7 +110,11 @@ TEST_F(Submit, EveryRefusalAndEveryFailedExchangeGivesOneBoxAndKeepsTheInstructi
       refused("an hour that has passed", {"EPTTIM", "09"}),
       refused("over the balance", {"C_APPAMT", "9,999,999.00"}),
       refused("a reused reference", {"YURREF", "20261210093000"}),
-      Case{"a payer entry without its account", "00001", QVProperty{{"ACCNBR", ""}}, {"YURREF", "R1"}, std::nullopt,
+      Case{"a payer entry without its account",
+           "00001",
+           QVProperty{{"ACCNBR", ""}},
+           {"YURREF", "R1"},
+           std::nullopt,
            "NO PAYER ACCOUNT"},
       failed("a transport error", {Fault::kTransport, -3, "", "down"}, "down"),
       failed("a host refusal", {Fault::kRefusal, 0, "E99", "closed"}, "closed"),

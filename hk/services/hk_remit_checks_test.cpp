@@ -20,6 +20,7 @@
 #include "platform/qvctl/qv_edit.h"
 #include "platform/vcl/forms.h"
 #include "platform/win32/libraries.h"
+#include "tests/host_services_support.h"
 #include "ui/value_parsing.h"
 
 namespace {
@@ -177,11 +178,7 @@ namespace {
 class AmountInWordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kst_client::RegisterKv(kst_client::txr::ProfileFolder());
-    KV::Instance(LoadLibraryA("kv.dll"));
-    kst_client::txr::Register();
-    EasyCom::LoadTxr("txr.dll");
-    kst_client::txr::SetCharset(936);
+    kst_test::BindHostServicesAndLanguage(936, true);
     g_SysProperty = new TSysProperty("Kestrum");
     amount_ = new TQVEdit(&form_);
     currency_ = new TQVComboBoxEx(&form_);
