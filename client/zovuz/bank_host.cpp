@@ -117,7 +117,8 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& 
   long long cents = 0;
   ParseCents(amount, &cents);
   const auto currency = l.Select("SELECT CCYNBR FROM ACCOUNT WHERE ACCNBR = ?", {order->Get("ACCNBR")});
-  l.Execute("INSERT INTO REQUEST VALUES (?, ?, ?, ?, ?, ?, ?, 'AUT', ?, ?)",
+  l.Execute("INSERT INTO REQUEST (REQNBR, TRSCOD, BUSMOD, ACCNBR, CCYNBR, AMOUNT, YURREF, REQSTS, OPRNBR, EPTDAT, "
+            "RTNFLG) VALUES (?, ?, ?, ?, ?, ?, ?, 'AUT', ?, ?, '')",
             {number, order->Get("TRSCOD"), busmod, order->Get("ACCNBR"), currency[0][0].second,
              std::to_string(cents), order->Get("YURREF"), oprnbr, order->Get("EPTDAT")});
   l.Execute("INSERT INTO HISTORY (REQNBR, SEQNBR, OPRNBR, ACTION, STAMP, NOTE, CHANNEL) "
@@ -126,6 +127,109 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& 
   reply.push_back({"NTKSTRTNZ",
                    {{"ERRCOD", "SUC0000"}, {"ERRTXT", ""}, {"REQNBR", number}, {"REQSTA", "AUT"}, {"REQSTS", "AUT"},
                     {"OPRSQN", "OPR"}, {"OPRALS", name.empty() ? "" : name[0][0].second}, {"RTNFLG", ""}}});
+}
+
+void AddHistory(Ledger& l, const std::string& number, const std::string& oprnbr, const std::string& action,
+                const std::string& note) {
+  const auto last = l.Select("SELECT COALESCE(MAX(CAST(SEQNBR AS INTEGER)), 0) FROM HISTORY WHERE REQNBR = ?",
+                             {number});
+  l.Execute("INSERT INTO HISTORY (REQNBR, SEQNBR, OPRNBR, ACTION, STAMP, NOTE, CHANNEL) VALUES (?, ?, ?, ?, ?, ?, '1')",
+            {number, std::to_string(std::stoll(last[0][0].second) + 1), oprnbr, action, ServerStamp(), note});
+}
+
+bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam) {
+  return !l.Select("SELECT 1 FROM OPRRIGHT WHERE OPRNBR = ? AND (FUNNAM = ? OR FUNNAM = '*')", {oprnbr, funnam})
+              .empty();
+}
+
+const char kRequestColumns[] =
+    "SELECT REQNBR, TRSCOD, REQSTS, COALESCE(RTNFLG, '') AS RTNFLG, BUSMOD, ACCNBR, CCYNBR, AMOUNT, YURREF, "
+    "OPRNBR, EPTDAT, CASE WHEN REQSTS = 'AUT' THEN 'Y' ELSE 'N' END AS ATHFLG FROM REQUEST ";
+
+// The request lists: the waiting ones for approval or cancellation, every
+// request for the query; the conditions narrow by transaction type, state,
+// result, expected dates, amounts and maker (thirty "*" stand for anyone).
+void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const BankPackage& request,
+                  BankPackage& reply) {
+  const BankRecord* c = First(request, section);
+  const auto get = [c](const char* field) { return c ? c->Get(field) : std::string(); };
+  std::string maker = get("OPRLGN");
+  if (maker.find_first_not_of('*') == std::string::npos) maker.clear();
+  auto rows = l.Select(std::string(kRequestColumns) +
+                           "WHERE (? = '0' OR REQSTS = 'AUT') AND (? = '' OR TRSCOD = ?) AND (? = '' OR REQSTS = ?) "
+                           "AND (? = '' OR COALESCE(RTNFLG, '') = ?) AND (? = '' OR EPTDAT >= ?) "
+                           "AND (? = '' OR EPTDAT <= ?) AND (? = '' OR OPRNBR = ?) ORDER BY REQNBR",
+                       {waitingOnly ? "1" : "0", get("TRSCOD"), get("TRSCOD"), get("REQSTS"), get("REQSTS"),
+                        get("RTNFLG"), get("RTNFLG"), get("BGNDAT"), get("BGNDAT"), get("ENDDAT"), get("ENDDAT"),
+                        maker, maker});
+  for (BankFields& row : rows) {
+    BankRecord r{"", row};
+    long long cents = 0;
+    const long long low = !get("MINAMT").empty() && ParseCents(get("MINAMT"), &cents) ? cents : -1;
+    const long long high = !get("MAXAMT").empty() && ParseCents(get("MAXAMT"), &cents) ? cents : -1;
+    const long long amount = std::stoll(r.Get("AMOUNT"));
+    if ((low >= 0 && amount < low) || (high >= 0 && amount > high)) continue;
+    for (auto& [name, value] : row)
+      if (name == "AMOUNT") value = FormatCents(amount);
+    row.push_back({"APPAMT", FormatCents(amount)});
+    reply.push_back({"NTWAUKSTZ", row});
+  }
+}
+
+// The detail: the common fields, and the section of the request's type.
+void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
+  const std::string number = Need(request, "NTWHKLSTX", "REQNBR");
+  auto rows = l.Select(std::string(kRequestColumns) + "WHERE REQNBR = ?", {number});
+  if (rows.empty()) throw Refused{"E06", "无此请求：" + number};
+  const BankRecord common{"NTWHKLSTZ", rows[0]};
+  const std::string amount = FormatCents(std::stoll(common.Get("AMOUNT")));
+  reply.push_back(common);
+  const std::string type = common.Get("TRSCOD");
+  const char* section = type == "DPST" ? "NTDPTLSTZ" : type == "TRSF" ? "NTTRFLSTZ" : "NTRMTLSTZ";
+  reply.push_back({section, {{"REQNBR", number}, {"APPAMT", amount}, {"CCYNBR", common.Get("CCYNBR")}}});
+}
+
+// A decision or a cancellation is judged request by request; each request
+// gets its own result row, in the order sent.
+struct Decision {
+  const char* funnam;
+  const char* section;
+  const char* reply;
+};
+
+void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, BankPackage& reply,
+            const Decision& kind) {
+  const bool cancel = std::string(kind.funnam) == "NTCCLKST";
+  for (const BankRecord& row : request) {
+    if (row.section != kind.section) continue;
+    const std::string number = row.Get("REQNBR");
+    const auto found = l.Select("SELECT REQSTS, OPRNBR FROM REQUEST WHERE REQNBR = ?", {number});
+    Verdict verdict;
+    const std::string flag = row.Get("GRTFLG");
+    if (!HasRight(l, oprnbr, kind.funnam))
+      verdict = {"HKB0011", "操作员" + oprnbr + "无权" + (cancel ? "撤销" : "审批") + "请求：" + number};
+    else if (found.empty())
+      verdict = {"HKB0012", "无此请求：" + number};
+    else if (found[0][0].second != "AUT")
+      verdict = {"HKB0013", "请求状态不允许此操作：" + number};
+    else if (!cancel && found[0][1].second == oprnbr)
+      verdict = {"HKB0014", "经办人不能审批自己的请求：" + number};
+    else if (cancel && found[0][1].second != oprnbr)
+      verdict = {"HKB0015", "只有经办人可以撤销请求：" + number};
+    else if (!cancel && flag != "Y" && flag != "N")
+      verdict = {"HKB0016", "审批标志无效：" + number};
+    if (!verdict.code.empty()) {
+      reply.push_back({kind.reply, {{"REQNBR", number}, {"ERRCOD", verdict.code}, {"ERRTXT", verdict.text},
+                                    {"REQSTS", found.empty() ? "" : found[0][0].second}, {"RTNFLG", ""}}});
+      continue;
+    }
+    const std::string state = cancel ? "CAN" : "FIN";
+    const std::string result = cancel ? "" : flag == "Y" ? "S" : "R";
+    l.Execute("UPDATE REQUEST SET REQSTS = ?, RTNFLG = ? WHERE REQNBR = ?", {state, result, number});
+    AddHistory(l, number, oprnbr, cancel ? "CANCEL" : flag == "Y" ? "APPROVE" : "REFUSE", row.Get("GRTDSP"));
+    reply.push_back({kind.reply, {{"REQNBR", number}, {"ERRCOD", "SUC0000"}, {"ERRTXT", ""}, {"REQSTS", state},
+                                  {"RTNFLG", result}}});
+  }
 }
 
 using Transaction = std::function<void(Ledger&, const std::string&, const BankPackage&, BankPackage&)>;
@@ -198,6 +302,27 @@ const std::map<std::string, Transaction>& Transactions() {
                              {code, mode}));
        }},
       {"NTKSTOPR", SubmitInstruction},
+      {"NTWAUKST",
+       [](Ledger& l, const std::string&, const BankPackage& r, BankPackage& reply) {
+         ListRequests(l, "NTWAUKSTX", true, r, reply);
+       }},
+      {"NTWCLKST",
+       [](Ledger& l, const std::string&, const BankPackage& r, BankPackage& reply) {
+         ListRequests(l, "NTWAUKSTX", true, r, reply);
+       }},
+      {"NTKSTTRS",
+       [](Ledger& l, const std::string&, const BankPackage& r, BankPackage& reply) {
+         ListRequests(l, "NTKSTTRSX", false, r, reply);
+       }},
+      {"NTWHKLST", RequestDetail},
+      {"NTGRTKST",
+       [](Ledger& l, const std::string& o, const BankPackage& r, BankPackage& reply) {
+         Decide(l, o, r, reply, {"NTGRTKST", "NTGRTKSTX", "NTOPRRTNZ"});
+       }},
+      {"NTCCLKST",
+       [](Ledger& l, const std::string& o, const BankPackage& r, BankPackage& reply) {
+         Decide(l, o, r, reply, {"NTCCLKST", "NTCCLKSTX", "NTCCLRTNZ"});
+       }},
   };
   return table;
 }
@@ -230,7 +355,9 @@ BankPackage AnswerRequest(Ledger& ledger, const std::string& operator_id, const 
       const std::string oprnbr = SessionOperator(ledger, operator_id);
       const auto rights = ledger.Select(
           "SELECT 1 FROM OPRRIGHT WHERE OPRNBR = ? AND (FUNNAM = ? OR FUNNAM = '*')", {oprnbr, funnam});
-      if (rights.empty()) throw Refused{"E04", "操作员" + oprnbr + "无权执行此交易：" + funnam};
+      // A decision is refused request by request, in its result rows.
+      const bool judgedPerRequest = funnam == "NTGRTKST" || funnam == "NTCCLKST";
+      if (rights.empty() && !judgedPerRequest) throw Refused{"E04", "操作员" + oprnbr + "无权执行此交易：" + funnam};
       it->second(ledger, oprnbr, request, reply);
     });
   } catch (const Refused& r) {

@@ -31,7 +31,7 @@ const std::vector<Table>& Schema() {
       {"DEPOSIT", {"DPTNBR", "ACCNBR", "CCYNBR", "AMOUNT", "DPSTXT", "INTRAT", "VALDAT", "MATDAT", "STATUS"}},
       {"BRANCH", {"MNUCOD", "MNUFAT", "MNUNAM"}},
       {"RTGS", {"RTGSBK", "RTGSNM", "CCYNBR"}},
-      {"REQUEST", {"REQNBR", "TRSCOD", "BUSMOD", "ACCNBR", "CCYNBR", "AMOUNT", "YURREF", "REQSTS", "OPRNBR", "EPTDAT"}},
+      {"REQUEST", {"REQNBR", "TRSCOD", "BUSMOD", "ACCNBR", "CCYNBR", "AMOUNT", "YURREF", "REQSTS", "OPRNBR", "EPTDAT", "RTNFLG"}},
       {"HISTORY", {"REQNBR", "SEQNBR", "OPRNBR", "ACTION", "STAMP", "NOTE", "CHANNEL"}},
       {"ATTACHMENT", {"REQNBR", "FILNBR", "FILNAM", "CONTENT"}},
       {"OPERATOR", {"OPRNBR", "OPRNAM", "RELNBR", "ICNO"}},

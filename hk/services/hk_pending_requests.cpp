@@ -1,0 +1,125 @@
+#include "hk/services/hk_pending_requests.h"
+
+#include "comm/dari_zid.h"
+#include "hk/services/hk_record_format.h"
+#include "host/common_message_box.h"
+#include "host/common_message_text.h"
+
+namespace HKCommon {
+namespace {
+
+const char kSuccess[] = "SUC0000";
+const char kListFields[] =
+    "REQNBR; ATHFLG; EPTDAT; C_TRSCOD; C_RESULT; ACCNBR; ACCNAM; C_CCYNBR; C_APPAMT; C_CRTAMT; CRTACC; CRTNDR; "
+    "C_CRTCCY; OPRDAT; YURREF";
+
+// The lines of the requests whose result row is not a success; a request
+// without a result row failed as well (the bank gave no verdict on it).
+QVString FailedLines(const QVPropertyVector& sent, QVPropertyVector& results, const QVString& head,
+                     const QVString& glue) {
+  QVString text;
+  for (std::size_t i = 0; i < sent.size() || i < results.size(); ++i) {
+    const bool present = i < results.size();
+    if (present && results[i]["ERRCOD"] == kSuccess) continue;
+    const QVString number = i < sent.size() ? sent[i].GetValue("REQNBR") : QVString();
+    const QVString reason = present ? Common::GetMessageText(results[i]["ERRTXT"], false) : QVString();
+    if (!text.empty()) text += "\r\n";
+    text += number + " " + head + glue + reason;
+  }
+  return text;
+}
+
+}  // namespace
+
+bool QueryRequests(const QVProperty& conditions, int mode, TQVListView& listView, QVPropertyVector& records) {
+  const char* function = mode == 1 ? "NTWCLKST" : mode == 2 ? "NTKSTTRS" : "NTWAUKST";
+  const char* section = mode == 2 ? "NTKSTTRSX" : "NTWAUKSTX";
+  records.clear();
+  if (!DariZid::QuerySection(function, section, "NTWAUKSTZ", conditions, records)) {
+    records.clear();
+    return false;
+  }
+  FormatRecords(records);
+  for (QVProperty& record : records) {
+    if (record["C_RTNFLG"].empty()) {
+      record["C_RESULT"] = record["C_REQSTS"];
+      continue;
+    }
+    if (record["C_RTNFLG"] == "Reject") record["C_RTNFLG"] = "Rejected";
+    record["C_RESULT"] = record["C_REQSTS"] + "(" + record["C_RTNFLG"] + ")";
+  }
+  listView.Items()->Clear();
+  listView.Add(records, kListFields);
+  return true;
+}
+
+bool QueryRequestDetail(const QVProperty& request, QVProperty& detail) {
+  QVIniPlus reply;
+  if (!DariZid::QueryWithRecord("NTWHKLST", "NTWHKLSTX", request, reply)) return false;
+  reply.GetProperty(detail, "NTWHKLSTZ", 0);
+  const QVString type = detail["TRSCOD"];
+  const char* section = type == "DPST" ? "NTDPTLSTZ" : type == "TRSF" ? "NTTRFLSTZ" : "NTRMTLSTZ";
+  QVProperty part;
+  reply.GetProperty(part, section, 0);
+  for (const auto& [name, value] : part) detail[name] = value;
+  detail["INTERFACE"] = section;
+  FormatRecord(detail);
+  detail["ERRTXT"] = Common::GetMessageText(detail["ERRTXT"], false);
+  return true;
+}
+
+bool ApproveRequests(const QVPropertyVector& rows) {
+  QVIniPlus request, reply;
+  request.PutSection("NTGRTKSTX", rows);
+  if (!DariZid::Query("NTGRTKST", request, reply)) return false;
+  QVPropertyVector results;
+  for (std::int32_t i = 0, n = reply.GetSectionSize("NTOPRRTNZ"); i < n; ++i) {
+    QVProperty row;
+    reply.GetProperty(row, "NTOPRRTNZ", static_cast<std::uint32_t>(i));
+    results.push_back(std::move(row));
+  }
+  FormatRecords(results);
+  const QVString head = Common::GetMessageText("KST0051", true);
+  if (results.empty()) {
+    Common::ShowErrorBox(head, "");
+    return false;
+  }
+  const QVString failed = FailedLines(rows, results, head, "");
+  if (!failed.empty()) {
+    Common::ShowErrorBox(failed, "");
+    return false;
+  }
+  QVProperty& r = results[0];
+  if (r["REQSTS"] == "AUT") r["C_REQSTS"] = Common::GetMessageText("KST0078", true);
+  QVString text = Common::GetMessageText("KST0050", true) + r["C_REQSTS"];
+  if (!r["C_RTNFLG"].empty())
+    text += "(" + (r["RTNFLG"] == "R" ? Common::GetMessageText("KST0122", true) : r["C_RTNFLG"]) + ")";
+  Common::ShowInfoBox(text, "");
+  return true;
+}
+
+bool CancelRequests(const QVPropertyVector& rows, QVPropertyVector& replyRows) {
+  QVIniPlus request, reply;
+  request.PutSection("NTCCLKSTX", rows);
+  if (!DariZid::Query("NTCCLKST", request, reply)) return false;
+  replyRows.clear();
+  for (std::int32_t i = 0, n = reply.GetSectionSize("NTCCLRTNZ"); i < n; ++i) {
+    QVProperty row;
+    reply.GetProperty(row, "NTCCLRTNZ", static_cast<std::uint32_t>(i));
+    replyRows.push_back(std::move(row));
+  }
+  FormatRecords(replyRows);
+  if (replyRows.empty()) {
+    Common::ShowErrorBox(Common::GetMessageText(kCancelResultMissing, true), "");
+    return false;
+  }
+  const QVString failed = FailedLines(rows, replyRows, Common::GetMessageText("KST0053", true), ":");
+  if (!failed.empty()) {
+    Common::ShowErrorBox(failed, "");
+    return false;
+  }
+  Common::ShowInfoBox(Common::GetMessageText("KST0052", true), "");
+  return true;
+}
+
+}  // namespace HKCommon

@@ -1,0 +1,36 @@
+// Requests waiting at the bank for a company approver's decision.
+//
+// QueryRequests: mode 1 lists the requests that may be cancelled
+// ("NTWCLKST"), mode 2 queries past requests ("NTKSTTRS", conditions in
+// "NTKSTTRSX"), any other mode lists those to approve ("NTWAUKST"); the
+// rows (reply "NTWAUKSTZ") are formatted, gain "C_RESULT" (the status, with
+// the result flag in parentheses; "Reject" reads "Rejected") and replace the
+// list view's rows. False after the query road's own box: the list view kept,
+// the records empty.
+//
+// QueryRequestDetail ("NTWHKLST"): record 0 of "NTWHKLSTZ" overlaid with
+// record 0 of the section of the reply's own "TRSCOD" ("NTDPTLSTZ" for
+// "DPST", "NTTRFLSTZ" for "TRSF", "NTRMTLSTZ" otherwise), "INTERFACE" naming
+// that section, formatted, "ERRTXT" localised.
+//
+// ApproveRequests ("NTGRTKST") and CancelRequests ("NTCCLKST"): the bank
+// answers one result row per request, in the order sent. True only when
+// every request succeeded (one information box); otherwise one error box
+// naming each failed request with the bank's text, and false. False without
+// a box of their own when the query road failed.
+#pragma once
+
+#include "core/qv_types.h"
+#include "platform/qvctl/qv_list_view.h"
+
+namespace HKCommon {
+
+// Shown when the bank answers a cancellation without any result.
+inline constexpr const char kCancelResultMissing[] = "KST0423";
+
+bool QueryRequests(const QVProperty& conditions, int mode, TQVListView& listView, QVPropertyVector& records);
+bool QueryRequestDetail(const QVProperty& request, QVProperty& detail);
+bool ApproveRequests(const QVPropertyVector& rows);
+bool CancelRequests(const QVPropertyVector& rows, QVPropertyVector& replyRows);
+
+}  // namespace HKCommon
