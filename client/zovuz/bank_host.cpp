@@ -43,7 +43,7 @@ std::string ServerStamp() {
   const std::time_t seconds = static_cast<std::time_t>((kst::clock::NowMilliseconds() + diff) / 1000);
   std::tm tm{};
   localtime_r(&seconds, &tm);
-  char text[16];
+  char text[64];
   std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
   return text;
@@ -111,7 +111,7 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& 
     return;
   }
   const auto last = l.Select("SELECT COALESCE(MAX(CAST(REQNBR AS INTEGER)), 0) FROM REQUEST");
-  char number[16];
+  char number[32];
   std::snprintf(number, sizeof number, "%010lld", std::stoll(last[0][0].second) + 1);
   const std::string amount = order->Get("APPAMT").empty() ? order->Get("CRTAMT") : order->Get("APPAMT");
   long long cents = 0;

@@ -87,7 +87,8 @@ void PrepareDetailPage(QVProperty& record, TCppWebBrowser* browser) {
     QVString& text = record[indent.field];
     text = IE::HtmlEscape(text);
     JoinLinesForHtml(text, indent.count);
-    markup += (markup.empty() ? "" : ",") + std::string(indent.field);
+    if (!markup.empty()) markup += ",";
+    markup += indent.field;
   }
   const QVString page = TemplateFor(record["TRSCOD"]);
   record["C_ACCBBK"] = Common::GetMappedText(record["C_ACCBBK"]);
