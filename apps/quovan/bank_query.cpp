@@ -14,17 +14,17 @@ using kst_client::zovuz::BankPackage;
 using XmlComm = int (*)(const char*, char**, int*, char*);
 using FreeBuffer = int (*)(char*, char*);
 
-bool Parse(const std::string& spec, BankPackage* request) {
-  const std::size_t colon = spec.find(':');
-  const std::string funnam = spec.substr(0, colon);
+bool Parse(const std::string& question, BankPackage* request) {
+  const std::size_t colon = question.find(':');
+  const std::string funnam = question.substr(0, colon);
   if (funnam.empty()) return false;
   request->push_back({"INFO", {{"DATTYP", "2"}, {"FUNNAM", funnam}}});
   if (colon == std::string::npos) return true;
   std::size_t start = colon + 1;
-  while (start <= spec.size()) {
-    std::size_t end = spec.find(',', start);
-    if (end == std::string::npos) end = spec.size();
-    const std::string item = spec.substr(start, end - start);
+  while (start <= question.size()) {
+    std::size_t end = question.find(',', start);
+    if (end == std::string::npos) end = question.size();
+    const std::string item = question.substr(start, end - start);
     start = end + 1;
     const std::size_t dot = item.find('.');
     const std::size_t eq = item.find('=');
@@ -45,15 +45,15 @@ F Bind(HMODULE library, int ordinal) {
 
 }  // namespace
 
-bool IsBankQuery(const std::string& spec) {
+bool IsBankQuery(const std::string& question) {
   BankPackage request;
-  return Parse(spec, &request);
+  return Parse(question, &request);
 }
 
-bool RunBankQuery(const std::string& spec, int charset, std::ostream& out, std::string* error) {
+bool RunBankQuery(const std::string& question, int charset, std::ostream& out, std::string* error) {
   BankPackage request;
-  if (!Parse(spec, &request)) {
-    *error = "--bank-query takes FUNNAM[:SECTION.FIELD=VALUE,...], not \"" + spec + "\"";
+  if (!Parse(question, &request)) {
+    *error = "--bank-query takes FUNNAM[:SECTION.FIELD=VALUE,...], not \"" + question + "\"";
     return false;
   }
   const int code_page = charset == 950 ? 950 : 936;
@@ -69,7 +69,7 @@ bool RunBankQuery(const std::string& spec, int charset, std::ostream& out, std::
   int length = 0;
   char text[256] = {};
   const int result = exchange(kst_client::zovuz::WritePackage(request, code_page).c_str(), &reply, &length, text);
-  out << "bank query " << spec << " -> " << result << "\n";
+  out << "bank query " << question << " -> " << result << "\n";
   if (result == 0 && reply) {
     const auto read = kst_client::zovuz::ReadPackage(std::string(reply, static_cast<std::size_t>(length)));
     release(reply, text);

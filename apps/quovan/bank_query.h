@@ -2,9 +2,9 @@
 // way the client's windows ask it: one request package through ZOVUZ.dll's
 // exchange entry, the reply read back and its records printed.
 //
-// The spec is "FUNNAM" or "FUNNAM:SECTION.FIELD=VALUE,...", values in UTF-8
+// The question is "FUNNAM" or "FUNNAM:SECTION.FIELD=VALUE,...", values in UTF-8
 // (converted to the character set's code page for the request). Answers
-// false, with a reason, only for a spec it cannot read or a library without
+// false, with a reason, only for a question it cannot read or a library without
 // the exchange; a failed exchange or a refusal of the host is printed.
 #pragma once
 
@@ -13,7 +13,7 @@
 
 namespace quovan {
 
-bool IsBankQuery(const std::string& spec);
-bool RunBankQuery(const std::string& spec, int charset, std::ostream& out, std::string* error);
+bool IsBankQuery(const std::string& question);
+bool RunBankQuery(const std::string& question, int charset, std::ostream& out, std::string* error);
 
 }  // namespace quovan

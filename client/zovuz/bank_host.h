@@ -9,8 +9,8 @@
 //   E03 a field the transaction needs is missing
 //   E04 the operator holds no right to the transaction
 //   E05 what the request names does not exist
-// The operator is the session's (SetOperator); by default the first operator
-// of the bank data. Texts are UTF-8 here; the exchange converts them.
+// The bank acts for one operator at a time (SetOperator, SetOperatorOfUser);
+// by default the first operator of the bank data. Texts are UTF-8 here; the exchange converts them.
 //
 // Transactions answered: NTCURRAT (exchange rates), NTINTRAT (interest rates
 // of a currency), NTCCYCUR (the rate of a currency pair), NTQPYCTL (the payer

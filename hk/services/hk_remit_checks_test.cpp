@@ -206,9 +206,12 @@ TEST_F(AmountInWordsTest, TheAmountInTheWordsOfTheChosenCurrency) {
               Common::GetCapitalAmount(Utility::FormatAmount(StringUtil::Trim(row.amount)), row.code))
         << row.name;
   }
+  // The currency's name leads the words: the code was found by the name shown.
   amount_->SetText("100");
+  currency_->SetAnsiString(GBK("港币"));
+  EXPECT_EQ(HKCommon::AmountInWords(*amount_, *currency_).rfind(GBK(" (港币) "), 0), 0u);
   currency_->SetAnsiString("");
-  EXPECT_NE(HKCommon::AmountInWords(*amount_, *currency_), "");
+  EXPECT_EQ(HKCommon::AmountInWords(*amount_, *currency_).rfind(GBK(" (人民币) "), 0), 0u);
 }
 
 TEST_F(AmountInWordsTest, NotANumberOrAFailedLookupReachesTheCaller) {

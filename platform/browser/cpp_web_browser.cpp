@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "platform/files/native_path.h"
 #include "platform/process_state.h"
@@ -106,9 +107,9 @@ TCppWebBrowser::~TCppWebBrowser() = default;
 void TCppWebBrowser::Navigate(const std::u16string& wide) {
   // A path the module builds is 8-bit text in the system's code page.
   std::string target(wide.size() * 2 + 1, '\0');
-  const int bytes_out = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(wide.data()),
-                                            static_cast<int>(wide.size()), target.data(),
-                                            static_cast<int>(target.size()), nullptr, nullptr);
+  const int bytes_out =
+      WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(wide.data()), static_cast<int>(wide.size()),
+                          target.data(), static_cast<int>(target.size()), nullptr, nullptr);
   target.resize(bytes_out > 0 ? static_cast<std::size_t>(bytes_out) : 0);
   navigations_.push_back(target);
   if (!document_) document_ = std::make_unique<TBrowserDocument>();
@@ -121,10 +122,12 @@ void TCppWebBrowser::Navigate(const std::u16string& wide) {
   bytes << in.rdbuf();
   document_->SetSource(in ? bytes.str() : "");
   if (!OutputFolder().empty() && in) {
-    std::filesystem::create_directories(OutputFolder());
-    std::ofstream(std::filesystem::path(OutputFolder()) / ("page-" + std::to_string(++PagesWritten()) + ".html"),
-                  std::ios::binary)
-        << document_->Source();
+    // A copy for a person to look at: whole or not at all, and never a
+    // reason for the navigation itself to fail.
+    std::error_code ignored;
+    std::filesystem::create_directories(OutputFolder(), ignored);
+    const auto copy = std::filesystem::path(OutputFolder()) / ("page-" + std::to_string(++PagesWritten()) + ".html");
+    kst::WriteFileAtomic(copy.string(), document_->Source());
   }
 }
 

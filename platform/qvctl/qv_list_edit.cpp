@@ -5,7 +5,7 @@
 
 KST_VCL_CLASS_INFO(TQVListEdit, TCustomEdit)
 
-void TQVListEdit::Init(const std::string& spec) { kst::qvctl::ParseColumnSpec(spec, columns_); }
+void TQVListEdit::Init(const std::string& layout) { kst::qvctl::ParseColumnLayout(layout, columns_); }
 
 const std::vector<std::string>& TQVListEdit::Row(int index) const {
   if (index < 0 || index >= RowCount()) throw EListError::OutOfBounds(index);

@@ -3,7 +3,7 @@
 // MaxLength, Check, Get, Set, events); it is not a TQVEdit, the window texts
 // treat it by its own row.
 //
-//   Init(spec)          the drop-down's columns, "caption:width:align; ..."
+//   Init(layout)          the drop-down's columns, "caption:width:align; ..."
 //   SetData(records, fields)  its rows: the cells of those fields, and each
 //                       whole record kept behind its row; no row chosen
 //   DropDown()          shows the list (DroppedDown); CloseUp() hides it
@@ -27,7 +27,7 @@ class TQVListEdit : public TQVTypedText<TCustomEdit> {
 
   using Record = std::map<std::string, std::string>;
 
-  void Init(const std::string& spec);
+  void Init(const std::string& layout);
   const TListColumns& Columns() const { return columns_; }
 
   template <class Records>

@@ -9,9 +9,9 @@ KST_VCL_CLASS_INFO(TQVListView, TListView)
 namespace kst::qvctl {
 
 // "caption:width:align; ..." as columns (also the list edit's drop-down).
-void ParseColumnSpec(const std::string& spec, TListColumns& columns) {
+void ParseColumnLayout(const std::string& layout, TListColumns& columns) {
   columns.Clear();
-  std::string rest = spec;
+  std::string rest = layout;
   while (!rest.empty() && (rest.back() == ';' || rest.back() == ' ')) rest.pop_back();
   for (const std::string& entry : SplitFieldList(rest)) {
     std::string piece = entry;
@@ -21,7 +21,8 @@ void ParseColumnSpec(const std::string& spec, TListColumns& columns) {
     const size_t second = first == std::string::npos ? std::string::npos : piece.find(':', first + 1);
     column->SetCaption(piece.substr(0, first));
     if (first != std::string::npos)
-      column->Width = std::atoi(piece.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1).c_str());
+      column->Width = std::atoi(
+          piece.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1).c_str());
     const char align = second == std::string::npos || second + 1 >= piece.size() ? 'L' : piece[second + 1];
     column->Alignment = align == 'R' ? taRightJustify : align == 'C' ? taCenter : taLeftJustify;
   }
@@ -29,7 +30,7 @@ void ParseColumnSpec(const std::string& spec, TListColumns& columns) {
 
 }  // namespace kst::qvctl
 
-void TQVListView::SetColumns(const std::string& spec) { kst::qvctl::ParseColumnSpec(spec, *Columns()); }
+void TQVListView::SetColumns(const std::string& layout) { kst::qvctl::ParseColumnLayout(layout, *Columns()); }
 
 std::string TQVListView::Cell(int row, int column) const {
   if (row < 0 || row >= Items()->Count() || column < 0) return "";

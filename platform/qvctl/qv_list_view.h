@@ -2,7 +2,7 @@
 // TListView filled from records and read back into them through a field
 // list ("f1; f2; ...": field i is column i; qv_data_aware.h).
 //
-//   SetColumns(spec)  the columns become "caption:width:align; ..." (align
+//   SetColumns(layout)  the columns become "caption:width:align; ..." (align
 //                     L, C or R; a last entry may end with ";")
 //   Add(records, fields)   one row per record, appended; a missing field
 //                     gives ""
@@ -30,14 +30,14 @@
 
 namespace kst::qvctl {
 // The columns become "caption:width:align; ..." (also a list edit's).
-void ParseColumnSpec(const std::string& spec, TListColumns& columns);
+void ParseColumnLayout(const std::string& layout, TListColumns& columns);
 }  // namespace kst::qvctl
 
 class TQVListView : public TListView, public TQVDataAware {
   KST_VCL_CLASS(TQVListView)
   explicit TQVListView(TComponent* AOwner) : TListView(AOwner) {}
 
-  void SetColumns(const std::string& spec);
+  void SetColumns(const std::string& layout);
 
   template <class Records>
   void Add(const Records& records, const std::string& fields) {
