@@ -18,8 +18,9 @@
 //
 // The bank data file: "[TABLE]" headers, then one record per line, fields
 // "NAME=value" joined by " ;"; blank lines and lines starting with "#" are
-// skipped; UTF-8; a value that holds a line break writes it "<+Rx7Ytsc/>"
-// (CR LF) or "<+Nx7Ytsc/>" (LF), as the host's record texts do. The tables and their fields are fixed by the schema below;
+// skipped; UTF-8; a value that holds a line break writes it "<+Nx7Ytsc/>"
+// (LF, as the bank keeps the line breaks an instruction brings: the XML
+// carries them as LF) or "<+Rx7Ytsc/>" (CR LF), as the host's record texts do. The tables and their fields are fixed by the schema below;
 // an unknown table or field, or an amount that is not a number with at most
 // two decimals, fails the load with a reason. Amounts (BALANCE, AMOUNT) are
 // kept as whole cents.
