@@ -212,6 +212,11 @@ bool RegisterClientLibraries(const std::string& profile, int charset, std::ostre
   try {
     const int files = kst_client::kv::WritePropertyFiles(profile);
     out << "parameter files: " << files << " enciphered into the property folder\n";
+    // So are the detail pages' templates; their logo goes to the image folder.
+    const int pages = kst_client::kv::WriteFormatFiles(profile);
+    const int pictures = kst_client::kv::CopyProfileImages(profile);
+    out << "page templates: " << pages << " enciphered into the formats folder, " << pictures
+        << " picture(s) into the image folder\n";
   } catch (const std::exception& e) {
     *error = e.what();
     return false;
