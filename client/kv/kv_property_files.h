@@ -99,7 +99,8 @@ template <class Save>
 void SaveInto(const std::filesystem::path& folder, const std::filesystem::path& name, const char* what, Save save) {
   const std::string target = (folder / name).string();
   errno = 0;
-  if (!save(target)) throw std::runtime_error(std::string("cannot write ") + what + " " + target + ": " + std::strerror(errno));
+  if (!save(target))
+    throw std::runtime_error(std::string("cannot write ") + what + " " + target + ": " + std::strerror(errno));
 }
 
 }  // namespace detail
@@ -158,7 +159,8 @@ inline std::string FormatKey() {
   const char* const path = "SOFTWARE\\ZRK\\Kestrum";
   std::optional<kst::registry::StoredValue> value = kst::registry::GetValue(HKEY_LOCAL_MACHINE, path, "FormatKey");
   std::string key = value ? value->bytes.substr(0, value->bytes.find('\0')) : std::string();
-  if (key.empty()) throw std::runtime_error(std::string("the registry holds no FormatKey under HKEY_LOCAL_MACHINE\\") + path);
+  if (key.empty())
+    throw std::runtime_error(std::string("the registry holds no FormatKey under HKEY_LOCAL_MACHINE\\") + path);
   return key;
 }
 
@@ -180,8 +182,9 @@ inline int WriteFormatFiles(const std::string& profile_folder, std::string prop_
   fs::create_directories(folder, ec);
   for (const fs::path& file : files) {
     const std::string text = FromUtf8(detail::ReadProfileFile(file), code_page);
-    detail::SaveInto(folder, file.filename(), "page template",
-                     [&](const std::string& target) { return kst_client::vudivod::WriteFormatFile(target, key, text); });
+    detail::SaveInto(folder, file.filename(), "page template", [&](const std::string& target) {
+      return kst_client::vudivod::WriteFormatFile(target, key, text);
+    });
   }
   return static_cast<int>(files.size());
 }

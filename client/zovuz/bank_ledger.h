@@ -18,12 +18,13 @@
 //
 // The bank data file: "[TABLE]" headers, then one record per line, fields
 // "NAME=value" joined by " ;"; blank lines and lines starting with "#" are
-// skipped; UTF-8; a value that holds a line break writes it "<+Nx7Ytsc/>"
-// (LF, as the bank keeps the line breaks an instruction brings: the XML
-// carries them as LF) or "<+Rx7Ytsc/>" (CR LF), as the host's record texts do. The tables and their fields are fixed by the schema below;
-// an unknown table or field, or an amount that is not a number with at most
-// two decimals, fails the load with a reason. Amounts (BALANCE, AMOUNT) are
-// kept as whole cents.
+// skipped; UTF-8. A value that holds a line break writes it "<+Nx7Ytsc/>"
+// (LF: the bank keeps the line breaks an instruction brings as the XML
+// carries them, and the client's reader makes each a CR LF; a CR would come
+// out twice) or, as the host's record texts do, "<+Rx7Ytsc/>" (CR LF). The
+// tables and their fields are fixed by the schema below; an unknown table or
+// field, or an amount that is not a number with at most two decimals, fails
+// the load with a reason. Amounts (BALANCE, AMOUNT) are kept as whole cents.
 //
 // Every statement binds its values as parameters; names of tables and
 // columns come only from the fixed schema. Failures throw

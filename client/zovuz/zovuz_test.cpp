@@ -387,14 +387,18 @@ TEST_F(Zovuz, AnInstructionsOwnTextsComeBackInItsDetail) {
   const std::string payee = "<script>alert(1)</script>\r\nA & B \"x\"";
   BankPackage order = instruction::Order("00001", {{"TRSCOD", "RMTO"}, {"EPTTIM", "110000"}});
   BankFields& fields = order.back().fields;
-  fields.insert(fields.end(), {{"CRTNDR", payee}, {"PYMDEL", "Invoice 7 ;line 2"}, {"ATHFLG", "N"},
-                               {"REQNBR", "9999999999"}, {"CCYNBR", "65"}, {"REQSTS", "FIN"}});
+  fields.insert(fields.end(), {{"CRTNDR", payee},
+                               {"PYMDEL", "Invoice 7 ;line 2"},
+                               {"ATHFLG", "N"},
+                               {"REQNBR", "9999999999"},
+                               {"CCYNBR", "65"},
+                               {"REQSTS", "FIN"}});
   const BankPackage submitted = AnswerRequest(Bank(), "OPR001", order);
   ASSERT_EQ(instruction::Answer(submitted), "SUC0000");
 
-  const BankPackage reply = AnswerRequest(
-      Bank(), "OPR002",
-      {{"INFO", {{"FUNNAM", "NTWHKLST"}, {"DATTYP", "2"}}}, {"NTWHKLSTX", {{"REQNBR", "0000100003"}}}});
+  const BankPackage reply =
+      AnswerRequest(Bank(), "OPR002",
+                    {{"INFO", {{"FUNNAM", "NTWHKLST"}, {"DATTYP", "2"}}}, {"NTWHKLSTX", {{"REQNBR", "0000100003"}}}});
   const BankRecord* common = nullptr;
   const BankRecord* detail = nullptr;
   for (const BankRecord& r : reply) {
@@ -410,8 +414,8 @@ TEST_F(Zovuz, AnInstructionsOwnTextsComeBackInItsDetail) {
   EXPECT_EQ(detail->fields[1], (std::pair<std::string, std::string>{"APPAMT", "1000.00"}));
   EXPECT_EQ(detail->fields[2], (std::pair<std::string, std::string>{"CCYNBR", "21"}));
   const std::pair<const char*, std::string> kept[] = {
-      {"CRTNDR", payee}, {"PYMDEL", "Invoice 7 ;line 2"}, {"BUSCOD", "N20010"}, {"EPTTIM", "110000"},
-      {"ACCBBK", "81"},  {"M_ACCNBR", "any display text"}, {"ATHFLG", ""},  {"REQSTS", ""}};
+      {"CRTNDR", payee}, {"PYMDEL", "Invoice 7 ;line 2"},  {"BUSCOD", "N20010"}, {"EPTTIM", "110000"},
+      {"ACCBBK", "81"},  {"M_ACCNBR", "any display text"}, {"ATHFLG", ""},       {"REQSTS", ""}};
   for (const auto& [name, value] : kept) EXPECT_EQ(detail->Get(name), value) << name;
   int numbers = 0;
   for (const auto& [name, value] : detail->fields) numbers += name == "REQNBR";

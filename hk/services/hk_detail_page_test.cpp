@@ -157,14 +157,28 @@ class DemoDetailPage : public kst_test::BrowserWindow {
   // A remittance abroad as the remittance window sends it; answers its number.
   static std::string SubmitRemittance(const std::string& payee, const std::string& message) {
     EXPECT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
-    const QVProperty order{
-        {"TRSCOD", "RMTO"}, {"ATHFLG", "N"}, {"CHGTYP", "SHA"}, {"BUSMOD", "00001"}, {"YURREF", "20270105104501"},
-        {"ACCBBK", "81"}, {"ACCNBR", "812345678901"}, {"ACCNAM", GBK("环球贸易有限公司")}, {"CCYNBR", "21"},
-        {"C_APPAMT", "2,000.00"}, {"APPAMT", "2000.00"}, {"EPTDAT", "20270105"}, {"EPTTIM", "110000"},
-        {"CRTSQN", "ZRK0000007"}, {"CRTACC", "DE89370400440532013000"}, {"CRTNDR", payee},
-        {"BNKNDR", "DEUTSCHE BANK AG\r\nKOENIGSALLEE 45-47, 40212 DUESSELDORF"},
-        {"AGNNDR", "DEUTSCHE BANK TRUST COMPANY AMERICAS\r\nNEW YORK"}, {"BNKTYP", "2"}, {"CRTCCY", "32"},
-        {"CRTAMT", "255.80"}, {"PYMDEL", message}};
+    const QVProperty order{{"TRSCOD", "RMTO"},
+                           {"ATHFLG", "N"},
+                           {"CHGTYP", "SHA"},
+                           {"BUSMOD", "00001"},
+                           {"YURREF", "20270105104501"},
+                           {"ACCBBK", "81"},
+                           {"ACCNBR", "812345678901"},
+                           {"ACCNAM", GBK("环球贸易有限公司")},
+                           {"CCYNBR", "21"},
+                           {"C_APPAMT", "2,000.00"},
+                           {"APPAMT", "2000.00"},
+                           {"EPTDAT", "20270105"},
+                           {"EPTTIM", "110000"},
+                           {"CRTSQN", "ZRK0000007"},
+                           {"CRTACC", "DE89370400440532013000"},
+                           {"CRTNDR", payee},
+                           {"BNKNDR", "DEUTSCHE BANK AG\r\nKOENIGSALLEE 45-47, 40212 DUESSELDORF"},
+                           {"AGNNDR", "DEUTSCHE BANK TRUST COMPANY AMERICAS\r\nNEW YORK"},
+                           {"BNKTYP", "2"},
+                           {"CRTCCY", "32"},
+                           {"CRTAMT", "255.80"},
+                           {"PYMDEL", message}};
     QVIniPlus request;
     request.PutProperty("NTOPRMODX", QVProperty{{"BUSMOD", "00001"}}, 0);
     request.PutProperty("NTOPRKSTX", order, 0);
