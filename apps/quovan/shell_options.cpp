@@ -97,7 +97,8 @@ The host shell of Kestrum. It plays the online-banking client's part:
   1. prepares the machine folder from the profile: creates the local folders,
      keeps the registry in <machine>/registry.txt (settings survive restarts)
      and adds the profile's registry values that are missing there, writes
-     the enciphered parameter files into the property folder;
+     the enciphered parameter files and page templates into the property
+     folder and the bank's logo into the image folder;
   2. registers the client's libraries (kv, txr, ZOVUZ, VUDivod, REVav, Tally,
      RIDuver, Outform, the Common module) and publishes their handles to the
      module as "SYS:BASEDLL:..." items; its main window answers the module
