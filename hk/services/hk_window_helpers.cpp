@@ -88,9 +88,9 @@ void CopyComboItems(const TQVComboBoxEx& source, TQVComboBoxEx& target) {
   items->EndUpdate();
 }
 
-void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName) {
+void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName, bool allRows) {
   QVPropertyVector rows;
-  listView.Get(rows, fields, true);
+  listView.Get(rows, fields, !allRows);
   QVProperty header{{"TITLE", Common::GetMessageText("KST0123", true)}};
   try {
     QVPrint::Preview(rows, header, printName);

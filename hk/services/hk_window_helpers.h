@@ -16,9 +16,9 @@
 //                       the caller's list; the first selected
 // A failure of the host services library throws TException, not caught here.
 //
-// PrintListView previews the selected rows (the given fields) under the
-// title KST0123 with the given print template; a TException of the preview
-// is shown in an error box. SaveListView asks for a file (save dialog,
+// PrintListView previews the selected rows (the given fields), or every row
+// with allRows, under the title KST0123 with the given print template; a
+// TException of the preview is shown in an error box. SaveListView asks for a file (save dialog,
 // filter QVAC061) and has the list view write its rows there atomically;
 // a cancelled dialog writes nothing, a file that cannot be written is
 // reported with KSTL001.
@@ -46,7 +46,8 @@ void FillComboItems(TQVComboBoxEx& combo, QVStringVector& items);
 void CopyComboItems(const TQVComboBoxEx& source, TQVComboBoxEx& target);
 void SplitCodeTable(const QVProperty& table, QVStringVector& codes, QVStringVector& texts);
 
-void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName);
+void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName,
+                   bool allRows = false);
 void SaveListView(const TQVListView& listView, TCustomForm* owner);
 
 }  // namespace HKCommon

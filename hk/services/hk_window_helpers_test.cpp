@@ -138,7 +138,7 @@ TEST_F(WindowHelpers, OwnerFormIsTheNearestFormOrFrame) {
   EXPECT_EQ(HKCommon::GetOwnerForm(&loose), nullptr);
 }
 
-TEST_F(WindowHelpers, PrintingTheSelectedRows) {
+TEST_F(WindowHelpers, PrintingTheSelectedRowsOrAll) {
   FillList();
   list_->Items()->Item(1)->SetSelected(true);
   // Before the print library is bound the preview throws: one error box.
@@ -160,6 +160,12 @@ TEST_F(WindowHelpers, PrintingTheSelectedRows) {
   ASSERT_EQ(job.rows.size(), 1u);
   EXPECT_EQ(job.rows[0], (kst_client::outform::Pairs{{"A", "2"}, {"B", "y"}}));
   EXPECT_NE(job.header_text.find("TITLE=Pending requests"), std::string::npos) << job.header_text;
+
+  // Every row, whatever is selected, when the window asks for all of them.
+  HKCommon::PrintListView(*list_, "A", "VIDOZE_FXRATE", true);
+  ASSERT_EQ(kst_client::outform::Jobs().size(), 2u);
+  EXPECT_EQ(kst_client::outform::Jobs()[1].rows,
+            (std::vector<kst_client::outform::Pairs>{{{"A", "1"}}, {{"A", "2"}}, {{"A", "3"}}}));
 
   kst_client::outform::FailPreview("printer gone");
   HKCommon::PrintListView(*list_, "A; B", "VIDOZE_HANDLE");
