@@ -4,7 +4,6 @@
 #include "hk/services/hk_display_conversions.h"
 #include "hk/services/hk_rate_queries.h"
 #include "hk/services/hk_window_helpers.h"
-#include "host/sys_command.h"
 #include "host/sys_info.h"
 #include "ui/account_texts.h"
 #include "ui/controls_binding.h"
@@ -86,7 +85,9 @@ void TINTRateQryFrm::btQueryClick(TObject*) {
   btSave->SetEnabled(false);
   QVProperty request;
   if (!Common::GetControlsData(this, request, true)) return;
-  request["CCYNBR"] = SysCommand::GetIniKey("SYS:PROP:HOSTPARAM", "NCCRTCCY", request["C_CCYNBR"]);
+  // The code of the entry chosen, found through the texts as the list shows
+  // them: in English or traditional Chinese they are not the table's own.
+  request["CCYNBR"] = HKCommon::GetCrtCcyCode(request["C_CCYNBR"]);
   QueryRates(request);
 }
 

@@ -55,7 +55,7 @@ TEST_F(IntRates, ByCommandTheUserChoosesEachQueryEmptiesTheTableFirst) {
     EXPECT_FALSE(form.btSave->Enabled());
     w.Click("btQuery");
     EXPECT_TRUE(form.btSave->Enabled());
-    kst_client::kv::FailOrdinal(309, "code tables gone");
+    kst_client::kv::FailOrdinal(306, "code tables gone");
     w.Click("btQuery");
     EXPECT_EQ(w.Read("lvRateInfo"), "");
     EXPECT_FALSE(form.btSave->Enabled());

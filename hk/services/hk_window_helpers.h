@@ -14,6 +14,9 @@
 //                       first item selected when there is one
 //   FillComboItems      the caller's texts plus a blank one, which stays in
 //                       the caller's list; the first selected
+// GetCrtCcyCode turns a text of FillCrtCcyList's list back into its code
+// (the first code whose localised text it is; "" for none): a text shown in
+// another language than the table's is found too.
 // A failure of the host services library throws TException, not caught here.
 //
 // PrintListView previews the selected rows (the given fields), or every row
@@ -40,6 +43,7 @@ TControl* GetOwnerForm(TControl* control);
 void FillHostCodeList(TQVComboBoxEx& combo, const QVString& section);
 void FillBankTypeList(TQVComboBoxEx& combo);
 void FillCrtCcyList(TQVComboBoxEx& combo, bool addBlank);
+QVString GetCrtCcyCode(const QVString& shown);
 void FillHkAccCcyList(TQVComboBoxEx& combo, bool addBlank);
 void FillDepositTermList(TQVComboBoxEx& combo);
 void FillComboItems(TQVComboBoxEx& combo, QVStringVector& items);

@@ -94,6 +94,10 @@ TEST_F(WindowHelpers, CodeListsInCodeOrder) {
     EXPECT_EQ(ItemsOf(*combo_), c.items) << c.name;
     EXPECT_EQ(combo_->ItemIndex(), c.index) << c.name;
   }
+  // A shown currency text back to its code, through the same localisation.
+  for (const auto& [shown, code] : {std::pair<std::string, std::string>{"Other bank", "9"}, {GBK("港币"), "10"},
+                                    {"Local bank", "02"}, {"QVBT002", ""}, {"", ""}})
+    EXPECT_EQ(HKCommon::GetCrtCcyCode(shown), code) << shown;
   // Tables are read afresh at every fill.
   kst_client::kv::Data().SetIni("SYS:PROP:HOSTPARAM", "[NCDPSTXT]\r\n03=QVBT001\r\n");
   HKCommon::FillDepositTermList(*combo_);
