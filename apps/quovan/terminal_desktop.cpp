@@ -153,11 +153,23 @@ std::string DescribeBalloon(const kst::desktop::BalloonShown& balloon, int code_
   return "balloon at " + balloon.window + "." + balloon.control + ": " + ForTerminal(balloon.text, code_page) + "\n";
 }
 
+// A heading, then the text's lines indented.
+std::string Indented(const std::string& heading, const std::string& text, const char* indent) {
+  std::string out = heading + "\n";
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) out += indent + line + "\n";
+  return out;
+}
+
 std::string DescribeWindow(const kst::desktop::WindowShown& window, int code_page) {
-  std::string text = "window " + window.class_name + " opened:\n";
-  std::istringstream lines(ForTerminal(window.picture, code_page));
-  for (std::string line; std::getline(lines, line);) text += "  " + line + "\n";
-  return text;
+  return Indented("window " + window.class_name + " opened:", ForTerminal(window.picture, code_page), "  ");
+}
+
+std::string DescribeStepOutput(const std::string& class_name, const kst::desktop::WindowStep& step,
+                               const std::string& text, int code_page) {
+  if (step.action == "picture") return Indented("window " + class_name + " now:", ForTerminal(text, code_page), "  ");
+  if (text.find('\n') == std::string::npos) return "  read " + step.control + ": \"" + ForTerminal(text, code_page) + "\"\n";
+  return Indented("  read " + step.control + ":", ForTerminal(text, code_page), "    ");
 }
 
 std::string DescribeShown(const Shown& shown, int code_page) {

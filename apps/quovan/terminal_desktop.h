@@ -14,7 +14,8 @@
 // The terminal also drives the windows that have no script: it prints the
 // window's text picture and takes window steps (window_driver.h) line by
 // line, printing the picture again after each; an empty line or the end of
-// input closes the window.
+// input closes the window. A script's "read" and "picture" steps are
+// printed with DescribeStepOutput.
 //
 // RecordPrinter prints the items recorded since its last call: in full those
 // the terminal has not shown (answered by the script or by default, or
@@ -36,6 +37,12 @@ namespace quovan {
 std::string ForTerminal(const std::string& bytes, int code_page);
 
 std::string DescribeShown(const kst::desktop::Shown& shown, int code_page);
+
+// What a scripted "read" (the control's text, in quotes or, over several
+// lines, under it) or
+// "picture" step (the window's text picture as it is now) gave.
+std::string DescribeStepOutput(const std::string& class_name, const kst::desktop::WindowStep& step,
+                               const std::string& text, int code_page);
 
 class TerminalAnswerer {
  public:
