@@ -23,7 +23,6 @@
 #include "apps/quovan/terminal_desktop.h"
 #include "client/common/common_module.h"
 #include "client/kv/kv.h"
-#include "client/outform/outform.h"
 #include "client/revav/revav.h"
 #include "client/tally/tally.h"
 #include "client/txr/txr.h"
@@ -95,29 +94,8 @@ void PrintMenu(const std::string& menu, std::ostream& out) {
   }
 }
 
-// The print library's previews from the index on: the template, the header
-// and the rows as the library received them.
-void PrintPreviews(size_t from, int code_page, std::ostream& out) {
-  const auto& jobs = kst_client::outform::Jobs();
-  for (size_t i = from; i < jobs.size(); ++i) {
-    const auto& job = jobs[i];
-    out << "  [print] preview, template \"" << job.template_name << "\"";
-    if (!job.ok) {
-      out << ": failed (" << ForTerminal(job.error, code_page) << ")\n";
-      continue;
-    }
-    out << ", " << job.rows.size() << " row" << (job.rows.size() == 1 ? "" : "s") << "\n    header: "
-        << ForTerminal(job.header_text, code_page) << "\n";
-    std::istringstream rows(ForTerminal(job.rows_text, code_page));
-    for (std::string row; std::getline(rows, row);) {
-      if (!row.empty() && row.back() == '\r') row.pop_back();
-      out << "    " << row << "\n";
-    }
-  }
-}
-
 void RunCommand(ModuleLibrary& module, const std::string& command, const std::set<std::int32_t>& allowed,
-                RecordPrinter& printer, int code_page, std::ostream& out) {
+                RecordPrinter& printer, std::ostream& out) {
   const std::optional<std::int32_t> number = CommandNumber(command);
   if (!number) {
     out << "\"" << command << "\": no such command (the number does not fit in 32 bits); not passed to the module\n";
@@ -137,10 +115,8 @@ void RunCommand(ModuleLibrary& module, const std::string& command, const std::se
   out << "\n" << std::flush;
   const size_t opened_before = kst::desktop::ShellCalls().size();
   const size_t windows_before = kst::desktop::Windows().size();
-  const size_t previews_before = kst_client::outform::Jobs().size();
   const int result = module.CallFunc(command.c_str(), 0, 0, 0);
   printer.PrintNew(out);
-  PrintPreviews(previews_before, code_page, out);
   const bool no_window = kst::desktop::Windows().size() == windows_before;
   if (test_window && no_window)
     out << "  (no window: the profile does not offer the test window, SYS:BASE:TESTWINDOW = 1)\n";
@@ -319,7 +295,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
       out << "GetConfig: no menu for this user\n";
     }
     const std::set<std::int32_t> allowed = MenuCommands(menu ? menu : "");
-    for (const std::string& command : options.commands) RunCommand(module, command, allowed, printer, charset, out);
+    for (const std::string& command : options.commands) RunCommand(module, command, allowed, printer, out);
     if (options.interactive || (options.commands.empty() && in_is_terminal && options.script.empty())) {
       for (;;) {
         out << "command number (Enter to quit)> " << std::flush;
@@ -328,7 +304,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!in_is_terminal) out << line << "\n";
         if (line.empty()) break;
-        RunCommand(module, line, allowed, printer, charset, out);
+        RunCommand(module, line, allowed, printer, out);
       }
     }
     if (menu) {

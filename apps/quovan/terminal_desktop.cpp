@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "client/outform/outform.h"
 #include "client/txr/txr_text.h"
 #include "platform/vcl/forms.h"
 #include "platform/win32/message_box.h"
@@ -252,7 +253,7 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
   const std::string name = driver.Form().ClassName();
   out_ << "window " << name << " opened:\n" << ForTerminal(kst::desktop::WindowPicture(driver.Form()), code_page_)
        << "  steps: type NAME TEXT, choose NAME ITEM, tick NAME [off], select NAME ROWS, click NAME,\n"
-          "         key enter|esc|CHAR, answer BUTTON, advance MS, read NAME, close (Enter closes)\n";
+          "         key enter|esc|CHAR, answer BUTTON, advance MS, read NAME, picture, close (Enter closes)\n";
   while (!driver.Ended()) {
     out_ << "  " << name << "> " << std::flush;
     auto line = ReadLine(false);
@@ -300,6 +301,24 @@ void RecordPrinter::PrintNew(std::ostream& out) {
           }
         },
         shown);
+  }
+  // The print library's previews: the template, the header and the rows as
+  // the library received them.
+  const auto& jobs = kst_client::outform::Jobs();
+  for (; previews_seen_ < jobs.size(); ++previews_seen_) {
+    const auto& job = jobs[previews_seen_];
+    out << "  [print] preview, template \"" << job.template_name << "\"";
+    if (!job.ok) {
+      out << ": failed (" << ForTerminal(job.error, code_page_) << ")\n";
+      continue;
+    }
+    out << ", " << job.rows.size() << " row" << (job.rows.size() == 1 ? "" : "s") << "\n    header: "
+        << ForTerminal(job.header_text, code_page_) << "\n";
+    std::istringstream rows(ForTerminal(job.rows_text, code_page_));
+    for (std::string row; std::getline(rows, row);) {
+      if (!row.empty() && row.back() == '\r') row.pop_back();
+      out << "    " << row << "\n";
+    }
   }
   out << std::flush;
 }

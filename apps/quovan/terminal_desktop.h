@@ -20,7 +20,8 @@
 // RecordPrinter prints the items recorded since its last call: in full those
 // the terminal has not shown (answered by the script or by default, or
 // taking no answer, such as shell calls); for one the terminal showed but
-// left to its default, only that answer.
+// left to its default, only that answer. Then the print library's previews
+// made since (template, header, rows).
 #pragma once
 
 #include <cstddef>
@@ -79,6 +80,7 @@ class RecordPrinter {
   int code_page_;
   const TerminalAnswerer* terminal_;
   std::size_t seen_ = 0;
+  std::size_t previews_seen_ = 0;
 };
 
 }  // namespace quovan
