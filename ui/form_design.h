@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/qvctl/qv_list_view.h"
 #include "platform/vcl/forms.h"
 
 namespace FormDesign {
@@ -20,6 +21,27 @@ T* Place(TCustomForm& form, TWinControl* parent, const char* name, const std::st
   control->SetText(text);
   control->SetBounds(left, top, width ? width : control->Width(), height ? height : control->Height());
   return control;
+}
+
+// The window itself: its name, designed caption, a sizeable border and its
+// client size.
+inline void Window(TCustomForm& form, const char* name, const std::string& caption, int width, int height) {
+  form.SetName(name);
+  form.SetCaption(caption);
+  form.BorderStyle = bsSizeable;
+  form.SetClientWidth(width);
+  form.SetClientHeight(height);
+}
+
+// A list that fills its parent, with grid lines, whole-row selection and
+// the designed columns ("caption:width:align; ...").
+inline TQVListView* FillingList(TCustomForm& form, TWinControl* parent, const char* name, const std::string& columns) {
+  auto* list = Place<TQVListView>(form, parent, name, "", 1, 1, parent->Width() - 2, parent->Height() - 2);
+  list->Align = alClient;
+  list->GridLines = true;
+  list->RowSelect = true;
+  list->SetColumns(columns);
+  return list;
 }
 
 }  // namespace FormDesign

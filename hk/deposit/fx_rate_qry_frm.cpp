@@ -17,11 +17,7 @@ using FormDesign::Place;
 // The design-time texts are the simplified-Chinese window's; the form
 // strings replace them.
 void TFXRateQryFrm::Design(TCustomForm& form) {
-  form.SetName("FXRateQryFrm");
-  form.SetCaption(GBK("汇率查询"));
-  form.BorderStyle = bsSizeable;
-  form.SetClientWidth(712);
-  form.SetClientHeight(478);
+  FormDesign::Window(form, "FXRateQryFrm", GBK("汇率查询"), 712, 478);
 
   auto* top = Place<TQVPanel>(form, &form, "Panel3", "", 0, 0, 712, 41);
   top->Align = alTop;
@@ -35,11 +31,8 @@ void TFXRateQryFrm::Design(TCustomForm& form) {
   bottom->Align = alBottom;
   auto* middle = Place<TQVPanel>(form, &form, "Panel1", "", 0, 41, 712, 322);
   middle->Align = alClient;
-  auto* rates = Place<TQVListView>(form, middle, "lvRateInfo", "", 1, 1, 710, 320);
-  rates->Align = alClient;
-  rates->GridLines = true;
-  rates->RowSelect = true;
-  rates->SetColumns(GBK("      币种:100:L; 汇率类型:150:C; 银行买入价      :150:R; 银行卖出价     :150:R"));
+  auto* rates = FormDesign::FillingList(
+      form, middle, "lvRateInfo", GBK("      币种:100:L; 汇率类型:150:C; 银行买入价      :150:R; 银行卖出价     :150:R"));
   for (int i = 0; i < rates->Columns()->Count(); ++i) rates->Columns()->Items(i)->Tag = 2;
 
   Place<TQVLabel>(form, bottom, "QVLabel1", GBK("以上为现时参考汇率，与最终交易时的汇率可能会有所差异"), 12, 8);

@@ -18,12 +18,8 @@ using FormDesign::Place;
 // The design-time texts are the simplified-Chinese window's; the form
 // strings replace them.
 void TINTRateQryFrm::Design(TCustomForm& form) {
-  form.SetName("INTRateQryFrm");
-  form.SetCaption(GBK("利率查询"));
-  form.BorderStyle = bsSizeable;
+  FormDesign::Window(form, "INTRateQryFrm", GBK("利率查询"), 724, 471);
   form.Position = poMainFormCenter;
-  form.SetClientWidth(724);
-  form.SetClientHeight(471);
 
   auto* query = Place<TQVPanel>(form, &form, "plTop", GBK("查询条件"), 0, 0, 724, 65);
   query->Align = alTop;
@@ -44,12 +40,8 @@ void TINTRateQryFrm::Design(TCustomForm& form) {
   bottom->Align = alBottom;
   auto* middle = Place<TQVPanel>(form, &form, "Panel1", "", 0, 98, 724, 310);
   middle->Align = alClient;
-  auto* rates = Place<TQVListView>(form, middle, "lvRateInfo", "", 1, 1, 722, 308);
-  rates->Align = alClient;
-  rates->GridLines = true;
-  rates->RowSelect = true;
-  rates->Hint = GBK("点击右键可以 选择打印列表");
-  rates->SetColumns(GBK("       存期:150:L; 利率         :150:C"));
+  FormDesign::FillingList(form, middle, "lvRateInfo", GBK("       存期:150:L; 利率         :150:C"))->Hint =
+      GBK("点击右键可以 选择打印列表");
 
   Place<TQVBitBtn>(form, bottom, "btSave", GBK("保存[&S]"), 420, 8, 80, 25)->SetEnabled(false);
   Place<TQVBitBtn>(form, bottom, "btExit", GBK("退出[&X]"), 510, 8, 80, 25)->ModalResult = mrOk;
