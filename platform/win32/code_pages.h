@@ -52,3 +52,8 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_char
                         LPCSTR default_char, LPBOOL used_default);
 
 int LCMapStringA(LCID locale, DWORD map_flags, LPCSTR source, int source_bytes, LPSTR target, int target_bytes);
+
+// user32's CharLowerBuffA: lower-cases `length` bytes in place, character by
+// character of the system's ANSI code page (a double-byte character keeps its
+// bytes unless its lower-case form has the same length); returns `length`.
+DWORD CharLowerBuffA(LPSTR text, DWORD length);

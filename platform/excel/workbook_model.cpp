@@ -1,0 +1,48 @@
+#include "platform/excel/workbook_model.h"
+
+#include <unicode/unistr.h>
+
+#include <algorithm>
+
+namespace kst::excel {
+
+const Cell* Worksheet::Find(int row, int column) const {
+  const auto it = cells.find({row, column});
+  return it == cells.end() ? nullptr : &it->second;
+}
+
+Cell& Worksheet::At(int row, int column) { return cells[{row, column}]; }
+
+void Worksheet::Tidy(int row, int column) {
+  const auto it = cells.find({row, column});
+  if (it != cells.end() && it->second.kind == Cell::Kind::Empty && !it->second.HasFormat()) cells.erase(it);
+}
+
+std::pair<int, int> Worksheet::LastCell() const {
+  std::pair<int, int> last{1, 1};
+  for (const auto& [at, cell] : cells) {
+    last.first = std::max(last.first, at.first);
+    last.second = std::max(last.second, at.second);
+  }
+  return last;
+}
+
+Workbook NewWorkbook(const std::string& name) {
+  Workbook book;
+  book.full_name = name;
+  for (const char16_t* sheet : {u"Sheet1", u"Sheet2", u"Sheet3"}) book.sheets.push_back(Worksheet{sheet, {}, {}});
+  return book;
+}
+
+std::string ToUtf8(const std::u16string& text) {
+  std::string out;
+  icu::UnicodeString(text.data(), static_cast<int32_t>(text.size())).toUTF8String(out);
+  return out;
+}
+
+std::u16string FromUtf8(const std::string& text) {
+  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+  return std::u16string(u.getBuffer(), static_cast<std::size_t>(u.length()));
+}
+
+}  // namespace kst::excel
