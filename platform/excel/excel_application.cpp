@@ -59,21 +59,8 @@ bool SameName(const std::string& a, const std::string& b) {
 // File names and the password reach the program as COM strings; it keeps
 // them in the system's ANSI code page, in which the platform's file calls
 // take their paths.
-std::string Ansi(const std::u16string& text) {
-  if (text.empty()) return "";
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::u16string WideAnsi(const std::string& text) {
-  if (text.empty()) return u"";
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::u16string out(static_cast<std::size_t>(n > 0 ? n : 0), u'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
+std::string Ansi(const std::u16string& text) { return win32::FromWide(CP_ACP, text); }
+std::u16string WideAnsi(const std::string& text) { return win32::ToWide(CP_ACP, text); }
 
 std::string FileName(const VARIANT& v) { return Ansi(DispatchCall::ToText(v)); }
 

@@ -1,8 +1,8 @@
 #include "platform/excel/workbook_model.h"
 
-#include <unicode/unistr.h>
-
 #include <algorithm>
+
+#include "platform/win32/code_pages.h"
 
 namespace kst::excel {
 
@@ -34,15 +34,8 @@ Workbook NewWorkbook(const std::string& name) {
   return book;
 }
 
-std::string ToUtf8(const std::u16string& text) {
-  std::string out;
-  icu::UnicodeString(text.data(), static_cast<int32_t>(text.size())).toUTF8String(out);
-  return out;
-}
+std::string ToUtf8(const std::u16string& text) { return win32::FromWide(CP_UTF8, text); }
 
-std::u16string FromUtf8(const std::string& text) {
-  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
-  return std::u16string(u.getBuffer(), static_cast<std::size_t>(u.length()));
-}
+std::u16string FromUtf8(const std::string& text) { return win32::ToWide(CP_UTF8, text); }
 
 }  // namespace kst::excel

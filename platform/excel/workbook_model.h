@@ -78,7 +78,7 @@ struct Workbook {
 Workbook NewWorkbook(const std::string& name);
 
 // Wide text to and from UTF-8, the files' encoding; bytes that are no UTF-8
-// become U+FFFD.
+// become "?".
 std::string ToUtf8(const std::u16string& text);
 std::u16string FromUtf8(const std::string& text);
 

@@ -14,20 +14,10 @@ KST_VCL_CLASS_INFO(EOleException, EOleSysError)
 
 namespace {
 
-std::u16string Widen(const std::string& text) {
-  if (text.empty()) return u"";
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::u16string out(static_cast<std::size_t>(n > 0 ? n : 0), u'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
+std::u16string Widen(const std::string& text) { return kst::win32::ToWide(CP_ACP, text); }
 
 std::string Narrow(const char16_t* text, std::size_t length) {
-  if (!text || length == 0) return "";
-  const int n = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), out.data(), n, nullptr, nullptr);
-  return out;
+  return text ? kst::win32::FromWide(CP_ACP, std::u16string_view(text, length)) : std::string();
 }
 
 std::string Narrow(BSTR text) { return Narrow(text, SysStringLen(text)); }

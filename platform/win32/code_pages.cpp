@@ -461,3 +461,25 @@ DWORD CharLowerBuffA(LPSTR text, DWORD length) {
   }
   return length;
 }
+
+namespace kst::win32 {
+
+std::u16string ToWide(UINT code_page, std::string_view text) {
+  if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return u"";
+  const int n = static_cast<int>(text.size());
+  const int units = MultiByteToWideChar(code_page, 0, text.data(), n, nullptr, 0);
+  std::u16string out(static_cast<std::size_t>(std::max(units, 0)), u'\0');
+  if (units > 0) MultiByteToWideChar(code_page, 0, text.data(), n, out.data(), units);
+  return out;
+}
+
+std::string FromWide(UINT code_page, std::u16string_view text) {
+  if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return "";
+  const int n = static_cast<int>(text.size());
+  const int bytes = WideCharToMultiByte(code_page, 0, text.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
+  if (bytes > 0) WideCharToMultiByte(code_page, 0, text.data(), n, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace kst::win32
