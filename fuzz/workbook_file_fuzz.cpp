@@ -1,34 +1,18 @@
-// Workbook files from outside (imported .xls / .xlsx), read by the
-// spreadsheet program's stand-in: the first byte chooses the reader (even:
-// .xlsx from the bytes, odd: .xls from a file), the rest is the file. A
-// workbook read keeps to the program's limits; one that is refused is left
-// as it was.
+// Workbook files from outside (imported .xls / .xlsx), as the spreadsheet
+// program's stand-in reads them. The first byte chooses: even, an .xlsx
+// file read from its bytes; odd, the answer that the .xls reader's own
+// process (where freexl reads the file) sends back, which the program takes
+// only when it holds. A workbook read keeps to the program's limits; one
+// that is refused is left as it was; an answer taken is written again the
+// same way.
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/excel/workbook_files.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  kst_fuzz::Input input(data, size);
-  const bool xls = input.Byte() & 1;
-  const std::string bytes = input.Rest();
-  kst::excel::Workbook book;
-  book.full_name = "kept";
-  std::string error;
-  bool ok = false;
-  if (xls) {
-    const std::string path = kst_fuzz::FreshScratchFolder() + "/in.xls";
-    kst_fuzz::WriteFile(path, bytes);
-    ok = kst::excel::ReadXls(path, book, error);
-  } else {
-    ok = kst::excel::ReadXlsx(bytes, book, error);
-  }
-  FUZZ_CHECK(book.full_name == "kept");
-  if (!ok) {
-    FUZZ_CHECK(!error.empty());
-    FUZZ_CHECK(book.sheets.empty());
-    return 0;
-  }
+namespace {
+
+void CheckLimits(const kst::excel::Workbook& book) {
   FUZZ_CHECK(!book.sheets.empty());
   std::size_t cells = 0;
   for (const kst::excel::Worksheet& sheet : book.sheets) {
@@ -40,5 +24,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   FUZZ_CHECK(cells <= kst::excel::kMaxCellsRead);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  kst_fuzz::Input input(data, size);
+  const bool answer = input.Byte() & 1;
+  const std::string bytes = input.Rest();
+  kst::excel::Workbook book;
+  book.full_name = "kept";
+  std::string error;
+  if (!answer) {
+    const bool ok = kst::excel::ReadXlsx(bytes, book, error);
+    FUZZ_CHECK(book.full_name == "kept");
+    FUZZ_CHECK(ok ? error.empty() : (!error.empty() && book.sheets.empty()));
+    if (ok) CheckLimits(book);
+    return 0;
+  }
+  const bool taken = kst::excel::DecodeXlsAnswer(bytes, book, error);
+  if (!taken || !error.empty()) {
+    FUZZ_CHECK(book.sheets.empty());
+    return 0;
+  }
+  CheckLimits(book);
+  kst::excel::Workbook again;
+  std::string refusal;
+  FUZZ_CHECK(kst::excel::DecodeXlsAnswer(kst::excel::EncodeXlsAnswer(true, "", book), again, refusal));
+  FUZZ_CHECK(refusal.empty() && again.sheets.size() == book.sheets.size());
+  for (std::size_t s = 0; s < book.sheets.size(); ++s) FUZZ_CHECK(again.sheets[s].cells.size() == book.sheets[s].cells.size());
   return 0;
 }

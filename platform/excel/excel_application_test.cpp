@@ -191,6 +191,23 @@ TEST_F(SpreadsheetProgram, OpensXlsFilesByContentAndAFileOnlyOnce) {
   EXPECT_THROW(books.OlePropertyGet("Item", 1).OleProcedure("Save"), EOleException) << "opened read-only";
 }
 
+// freexl reads outside its buffers on this file; in the reader's own
+// process that only refuses the file.
+TEST(XlsReader, DamagedFilesAreRefusedWithoutHarm) {
+  const std::string sample = kst_test::XlsWorkbook({{u"S", {{0, 0, std::u16string(u"Title")}}}});
+  const fs::path truncated = fs::temp_directory_path() / ("truncated_" + std::to_string(::getpid()) + ".xls");
+  std::ofstream(truncated, std::ios::binary) << sample.substr(0, 1200);
+  for (const std::string& path :
+       {std::string(KST_SOURCE_DIR) + "/platform/excel/testdata/damaged_string.xls", truncated.string()}) {
+    kst::excel::Workbook book;
+    std::string error;
+    EXPECT_FALSE(kst::excel::ReadXls(path, book, error)) << path;
+    EXPECT_EQ(error, "The file is not a workbook the program can read, or it is damaged.") << path;
+    EXPECT_TRUE(book.sheets.empty()) << path;
+  }
+  fs::remove(truncated);
+}
+
 // --- the .xlsx reader's refusals ---
 
 std::string Zip(const std::map<std::string, std::string>& parts) {

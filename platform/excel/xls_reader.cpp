@@ -6,6 +6,7 @@
 // spreadsheet program does: the child reads the file and sends the cells
 // back through a pipe; the parent takes nothing from it but what its own
 // checks accept, and a child that fails in any way refuses the file.
+#include <fcntl.h>
 #include <freexl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,7 +121,9 @@ void PutText(std::string& out, const std::u16string& text) {
   Put(out, text.data(), text.size() * sizeof(char16_t));
 }
 
-std::string Answer(bool ok, const std::string& error, const Workbook& book) {
+}  // namespace
+
+std::string EncodeXlsAnswer(bool ok, const std::string& error, const Workbook& book) {
   std::string out;
   PutSize(out, ok ? 1 : 0);
   PutText(out, FromUtf8(error));
@@ -138,6 +141,8 @@ std::string Answer(bool ok, const std::string& error, const Workbook& book) {
   }
   return out;
 }
+
+namespace {
 
 class AnswerReader {
  public:
@@ -162,13 +167,15 @@ class AnswerReader {
   std::string_view rest_;
 };
 
-bool ReadAnswer(std::string_view bytes, Workbook& book, std::string& error) {
+}  // namespace
+
+bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusal) {
   AnswerReader in(bytes);
   std::uint32_t ok = 0, sheets = 0;
   std::u16string reason;
   if (!in.Size(ok) || !in.Text(reason, 1024) || !in.Size(sheets) || sheets > 1024) return false;
   if (ok != 1) {
-    error = reason.empty() ? kCorrupt : ToUtf8(reason);
+    refusal = reason.empty() ? kCorrupt : ToUtf8(reason);
     return true;
   }
   std::size_t total = 0;
@@ -193,6 +200,8 @@ bool ReadAnswer(std::string_view bytes, Workbook& book, std::string& error) {
   book.sheets = std::move(read.sheets);
   return true;
 }
+
+namespace {
 
 void WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
@@ -221,11 +230,14 @@ bool ReadXls(const std::string& path, Workbook& book, std::string& error) {
     return false;
   }
   if (child == 0) {
+    // The reader's own process writes nothing but its answer.
     ::close(pipe_fds[0]);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);
     Workbook read;
     std::string reason;
     const bool ok = ReadHere(native, read, reason);
-    WriteAll(pipe_fds[1], Answer(ok, reason, read));
+    WriteAll(pipe_fds[1], EncodeXlsAnswer(ok, reason, read));
     ::close(pipe_fds[1]);
     ::_exit(0);
   }
@@ -250,7 +262,7 @@ bool ReadXls(const std::string& path, Workbook& book, std::string& error) {
   }
   const bool child_ok = !too_long && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   std::string reason;
-  if (!child_ok || !ReadAnswer(answer, book, reason)) {
+  if (!child_ok || !DecodeXlsAnswer(answer, book, reason)) {
     error = kCorrupt;
     return false;
   }
