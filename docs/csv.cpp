@@ -55,7 +55,10 @@ QVString QuoteField(const QVString& cell) {
     }
   }
   if (!needsQuotes) return out.ToString();
-  return std::string(1, kQuote) + out.ToString() + kQuote;
+  QVString quoted(1, kQuote);
+  quoted += out.ToString();
+  quoted += kQuote;
+  return quoted;
 }
 
 void ToText(const QVStringVector2D& table, QVString& text) {

@@ -151,7 +151,9 @@ std::string Describe(const VARIANT& v) {
       } else {
         u2 = l2;
       }
-      return "[" + std::to_string(u1 - l1 + 1) + "x" + std::to_string(u2 - l2 + 1) + "]";
+      std::string size = "[";
+      size += std::to_string(u1 - l1 + 1) + "x" + std::to_string(u2 - l2 + 1) + "]";
+      return size;
     }
   }
   return "?";
@@ -256,9 +258,11 @@ class RangeObject final : public ExcelObject {
         area_(area) {}
 
   std::string Label() const override {
-    const std::string first = "R" + std::to_string(area_.top) + "C" + std::to_string(area_.left);
-    if (area_.top == area_.bottom && area_.left == area_.right) return "Range(" + first + ")";
-    return "Range(" + first + ":R" + std::to_string(area_.bottom) + "C" + std::to_string(area_.right) + ")";
+    std::string label = "Range(R";
+    label += std::to_string(area_.top) + "C" + std::to_string(area_.left);
+    if (area_.top != area_.bottom || area_.left != area_.right)
+      label += ":R" + std::to_string(area_.bottom) + "C" + std::to_string(area_.right);
+    return label + ")";
   }
   const std::shared_ptr<Workbook>& book() const { return book_; }
   std::size_t sheet() const { return sheet_; }
@@ -306,12 +310,23 @@ class RangeObject final : public ExcelObject {
         const bool row_abs = call.Count() < 1 || DispatchCall::ToBool(call.Arg(0));
         const bool col_abs = call.Count() < 2 || DispatchCall::ToBool(call.Arg(1));
         const bool r1c1 = call.Count() >= 3 && DispatchCall::ToInt(call.Arg(2)) == kR1C1;
-        auto one = [&](int row, int column) {
-          if (r1c1) return "R" + std::to_string(row) + "C" + std::to_string(column);
-          return (col_abs ? "$" : "") + ColumnLetters(column) + (row_abs ? "$" : "") + std::to_string(row);
+        auto one = [&](std::string& out, int row, int column) {
+          if (r1c1) {
+            out += 'R';
+            out += std::to_string(row) + "C" + std::to_string(column);
+            return;
+          }
+          if (col_abs) out += '$';
+          out += ColumnLetters(column);
+          if (row_abs) out += '$';
+          out += std::to_string(row);
         };
-        std::string address = one(area_.top, area_.left);
-        if (area_.top != area_.bottom || area_.left != area_.right) address += ":" + one(area_.bottom, area_.right);
+        std::string address;
+        one(address, area_.top, area_.left);
+        if (area_.top != area_.bottom || area_.left != area_.right) {
+          address += ':';
+          one(address, area_.bottom, area_.right);
+        }
         SetText(result, Wide(address));
         return;
       }
