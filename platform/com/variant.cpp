@@ -63,6 +63,11 @@ HRESULT ToDouble(const VARIANT& v, double& out) {
   return DISP_E_TYPEMISMATCH;
 }
 
+// The types whose whole value lies in the variant: nothing to free or copy.
+bool HoldsItsValue(VARTYPE type) {
+  return type == VT_EMPTY || type == VT_NULL || type == VT_I4 || type == VT_R8 || type == VT_BOOL;
+}
+
 }  // namespace
 
 void VariantInit(VARIANT* variant) {
@@ -73,13 +78,11 @@ void VariantInit(VARIANT* variant) {
 
 HRESULT VariantClear(VARIANT* variant) {
   if (!variant) return E_INVALIDARG;
+  if (HoldsItsValue(variant->vt)) {
+    VariantInit(variant);
+    return S_OK;
+  }
   switch (variant->vt) {
-    case VT_EMPTY:
-    case VT_NULL:
-    case VT_I4:
-    case VT_R8:
-    case VT_BOOL:
-      break;
     case VT_BSTR:
       SysFreeString(variant->bstrVal);
       break;
@@ -101,12 +104,8 @@ HRESULT VariantCopy(VARIANT* target, const VARIANT* source) {
   if (!target || !source) return E_INVALIDARG;
   if (target == source) return S_OK;
   VARIANT copy = *source;
-  switch (source->vt) {
+  switch (HoldsItsValue(source->vt) ? VT_EMPTY : source->vt) {
     case VT_EMPTY:
-    case VT_NULL:
-    case VT_I4:
-    case VT_R8:
-    case VT_BOOL:
       break;
     case VT_BSTR:
       copy.bstrVal = source->bstrVal ? SysAllocStringLen(source->bstrVal, SysStringLen(source->bstrVal)) : nullptr;
