@@ -266,6 +266,33 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
   }
 }
 
+// One account of the group's companies (NTHKAINF): its record with the
+// balances as amounts; the frozen balance only when the bank holds one. A
+// branch, when sent, must be the account's.
+void AccountInfo(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
+  const std::string account = Need(request, "NTQACINFX", "ACCNBR");
+  const std::string branch = First(request, "NTQACINFX")->Get("BBKNBR");
+  auto rows = l.Select(
+      "SELECT ACCNAM, STATUS AS STSCOD, ACCNBR, BBKNBR, CCYNBR, RELNBR, BALANCE, COALESCE(FROZEN, '') AS FROZEN, "
+      "COALESCE(OPNDAT, '') AS OPNDAT, COALESCE(INTTYP, '') AS INTTYP, COALESCE(DPSTXT, '') AS DPSTXT, "
+      "COALESCE(INTRAT, '') AS INTRAT FROM ACCOUNT WHERE ACCNBR = ? AND (? = '' OR BBKNBR = ?)",
+      {account, branch, branch});
+  if (rows.empty()) throw Refused{"E05", "无此账户：" + branch + " " + account};
+  BankRecord record{"NTQACINFZ", {}};
+  for (const auto& [name, value] : rows[0]) {
+    if (name == "BALANCE") {
+      record.fields.emplace_back("ONLBLV", FormatCents(std::stoll(value)));
+    } else if (name == "FROZEN") {
+      if (value.empty()) continue;
+      record.fields.emplace_back("HLDBLV", FormatCents(std::stoll(value)));
+      record.fields.emplace_back("C_HLDBLV", FormatCents(std::stoll(value)));
+    } else {
+      record.fields.emplace_back(name, value);
+    }
+  }
+  reply.push_back(std::move(record));
+}
+
 using Transaction = std::function<void(Ledger&, const std::string&, const BankPackage&, BankPackage&)>;
 
 const std::map<std::string, Transaction>& Transactions() {
@@ -336,6 +363,7 @@ const std::map<std::string, Transaction>& Transactions() {
                              {code, mode}));
        }},
       {"NTKSTOPR", SubmitInstruction},
+      {"NTHKAINF", AccountInfo},
       {"NTWAUKST",
        [](Ledger& l, const std::string&, const BankPackage& r, BankPackage& reply) {
          ListRequests(l, "NTWAUKSTX", true, r, reply);

@@ -19,7 +19,8 @@
 // under "SYBBKNB1"), NTRTGLST (the RTGS member banks, all or one currency's,
 // in one answer, never paged), NTKSTOPR (an instruction: NTOPRMODX.BUSMOD
 // and the instruction record NTOPRKSTX, whose fields the bank does not know
-// it ignores).
+// it ignores), NTHKAINF (one account's record in "NTQACINFZ": NTQACINFX.ACCNBR,
+// and BBKNBR when sent, name an account of the ledger; E05 otherwise).
 //
 // NTKSTOPR answers "NTKSTRTNZ" with ERRCOD "SUC0000" and the new request
 // (REQNBR, REQSTS "AUT", OPRALS the operator's name), stored in the ledger as

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,11 +21,13 @@ struct Table {
   std::vector<const char*> columns;
 };
 
-// Columns named BALANCE and AMOUNT hold cents.
+// Columns named BALANCE, FROZEN and AMOUNT hold cents.
 const std::vector<Table>& Schema() {
   static const std::vector<Table> schema = {
       {"CURRENCY", {"CCYNBR", "CCYNAM"}},
-      {"ACCOUNT", {"ACCNBR", "BBKNBR", "CCYNBR", "ACCNAM", "RELNBR", "BALANCE", "STATUS"}},
+      {"ACCOUNT",
+       {"ACCNBR", "BBKNBR", "CCYNBR", "ACCNAM", "RELNBR", "BALANCE", "STATUS", "FROZEN", "OPNDAT", "INTTYP", "DPSTXT",
+        "INTRAT"}},
       {"FXRATE", {"CCYNBR", "MRKTYP", "BUYRAT", "SELRAT"}},
       {"CROSSRATE", {"APPCCY", "CRTCCY", "CURRAT"}},
       {"INTRATE", {"CCYNBR", "DPSTXT", "AMTAMT", "INTRAT"}},
@@ -44,7 +47,7 @@ const std::vector<Table>& Schema() {
   return schema;
 }
 
-bool IsAmount(const std::string& column) { return column == "BALANCE" || column == "AMOUNT"; }
+bool IsAmount(const std::string& column) { return column == "BALANCE" || column == "FROZEN" || column == "AMOUNT"; }
 
 const Table* FindTable(const std::string& name) {
   for (const Table& t : Schema())
@@ -85,6 +88,20 @@ void CreateTables(sqlite3* db) {
       sql += std::string(i ? ", " : "") + "\"" + t.columns[i] + "\"" + (IsAmount(t.columns[i]) ? " INTEGER" : " TEXT");
     sql += ")";
     Run(db, sql.c_str());
+    // A ledger made by an older bank keeps its data and gains the columns
+    // added since, empty.
+    std::vector<std::string> present;
+    sqlite3_stmt* info = nullptr;
+    const std::string pragma = std::string("PRAGMA table_info(\"") + t.name + "\")";
+    if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &info, nullptr) != SQLITE_OK) Fail(db, pragma);
+    while (sqlite3_step(info) == SQLITE_ROW)
+      present.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(info, 1)));
+    sqlite3_finalize(info);
+    for (const char* column : t.columns)
+      if (std::find(present.begin(), present.end(), column) == present.end())
+        Run(db, (std::string("ALTER TABLE \"") + t.name + "\" ADD COLUMN \"" + column + "\"" +
+                 (IsAmount(column) ? " INTEGER" : " TEXT"))
+                    .c_str());
   }
 }
 

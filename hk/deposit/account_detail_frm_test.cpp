@@ -1,0 +1,112 @@
+#include "hk/deposit/account_detail_frm.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/zovuz/bank_ledger.h"
+#include "core/chinese_literal.h"
+#include "hk/deposit/rate_window_fixture_test.h"
+#include "platform/desktop/desktop.h"
+#include "platform/files/machine_folder.h"
+
+namespace {
+
+namespace zovuz = kst_client::zovuz;
+using kst::desktop::WindowDriver;
+
+class AccountDetail : public kst_test::RateWindow {
+ protected:
+  void SetUp() override {
+    RateWindow::SetUp();
+    // The pages go into the machine folder's private page folder.
+    kst::SetMachineFolder(dir_.string());
+    kst_client::kv::Data().SetRecordField("SYS:CORP:PROPCORPS", "0000012345", "Global & Sons <HK>");
+  }
+
+  // Opens the viewer for the account, lets it ask, and hands back the page
+  // it shows ("" for none) and the status line after the query.
+  std::string PageOf(const QVProperty& account, std::string* status = nullptr) {
+    std::string page = "(not shown)";
+    kst::desktop::SetWindowScript("TAccountDetailFrm", [&](WindowDriver& w) {
+      auto& form = static_cast<TAccountDetailFrm&>(w.Form());
+      w.AdvanceClock(50);
+      const TBrowserDocument* document = form.cwbDetail->Document();
+      page = document ? document->Source() : "";
+      if (status) *status = w.Read("StatusBar");
+      w.Click("btnSave");
+    });
+    EXPECT_EQ(ShowModalForm<TAccountDetailFrm>(account), mrCancel);
+    return page;
+  }
+
+  static std::string Row(const std::string& label, const std::string& value) {
+    return "<B>" + label + ":</B><U>" + value + "</U>";
+  }
+};
+
+bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(AccountDetail, ShowsTheAccountWithEveryValueEscaped) {
+  zovuz::Bank().Execute("UPDATE ACCOUNT SET ACCNAM = ? WHERE ACCNBR = '812345678901'",
+                        {"</U><script>x()</script> $RELNBR$ {KST0079} & 'Co'"});
+  std::string status;
+  const std::string page = PageOf({{"BBKNBR", "81"}, {"ACCNBR", "812345678901"}}, &status);
+  ASSERT_EQ(Sent("NTHKAINF").size(), 1u);
+  EXPECT_TRUE(Holds(Sent("NTHKAINF")[0], "<NTQACINFX><ACCNBR>812345678901</ACCNBR><BBKNBR>81</BBKNBR></NTQACINFX>"))
+      << Sent("NTHKAINF")[0];
+  EXPECT_EQ(status, "");
+  for (const auto& [label, value] : {
+           std::pair{GBK("账户名"),
+                     std::string("&lt;/U&gt;&lt;script&gt;x()&lt;/script&gt; $RELNBR$ {KST0079} &amp; &#39;Co&#39;")},
+           {GBK("状态"), "A"},
+           {GBK("账号"), "812345678901"},
+           {GBK("地区"), "81"},
+           {GBK("币种"), "HKD"},
+           {GBK("公司"), "Global &amp; Sons &lt;HK&gt;"},
+           {GBK("余额"), "1,250,000.00"},
+           {GBK("冻结余额"), "12000.00"},
+           {GBK("开户日"), "20150312"},
+           {GBK("利息类型"), GBK("活期")},
+           {GBK("存期"), ""},
+           {GBK("利率"), "0.01"},
+       })
+    EXPECT_TRUE(Holds(page, Row(label, value))) << label << "\n" << page;
+  EXPECT_FALSE(Holds(page, "<script>"));
+}
+
+TEST_F(AccountDetail, WithoutAFrozenBalanceThatRowIsEmpty) {
+  const std::string page = PageOf({{"BBKNBR", "81"}, {"ACCNBR", "812345678902"}});
+  EXPECT_TRUE(Holds(page, Row(GBK("冻结余额"), ""))) << page;
+  EXPECT_TRUE(Holds(page, Row(GBK("余额"), "86,000.50"))) << page;
+  EXPECT_TRUE(Holds(page, Row(GBK("存期"), "D07"))) << page;
+  EXPECT_TRUE(Holds(page, Row(GBK("利率"), "0.25"))) << page;
+}
+
+TEST_F(AccountDetail, AFailedQueryLeavesThePageEmpty) {
+  for (const char* account : {"812345678901", "899999999999"}) {
+    if (std::string(account) == "812345678901")
+      zovuz::FailNext("NTHKAINF", {zovuz::Fault::kTransport, -2, "", "no line"});
+    std::string status = "(unread)";
+    EXPECT_EQ(PageOf({{"BBKNBR", "81"}, {"ACCNBR", account}}, &status), "") << account;
+    EXPECT_EQ(status, "");
+  }
+  EXPECT_EQ(Sent("NTHKAINF").size(), 2u);
+  EXPECT_EQ(kst::desktop::MessageBoxes().size(), 2u);
+}
+
+TEST_F(AccountDetail, TheReplyCannotChooseThePageOrItsMarkup) {
+  std::string page;
+  kst::desktop::SetWindowScript("TAccountDetailFrm", [&](WindowDriver& w) {
+    auto& form = static_cast<TAccountDetailFrm&>(w.Form());
+    QVProperty record{{"ACCNAM", "<b>bold</b>"}, {"_markup", "ACCNAM"}, {"_formatfile", "KST_REMIT.html"},
+                      {"_css", "body{}"}};
+    form.ShowAccountPage(record);
+    page = form.cwbDetail->Document()->Source();
+  });
+  ShowModalForm<TAccountDetailFrm>(QVProperty{{"ACCNBR", "812345678901"}});
+  EXPECT_TRUE(Holds(page, Row(GBK("账户名"), "&lt;b&gt;bold&lt;/b&gt;"))) << page;
+  EXPECT_FALSE(Holds(page, "body{}"));
+}
+
+}  // namespace
