@@ -117,12 +117,16 @@ TEST_F(BankFile, TheLedgerFileOutlivesItsOpenerAndResetsToTheProfile) {
   EXPECT_EQ(Bank().Select("SELECT BUYRAT FROM FXRATE WHERE CCYNBR = '32' AND MRKTYP = '0'")[0][0].second, "7.7500000");
   SetBankFile(file);
   EXPECT_EQ(Bank().Select("SELECT BUYRAT FROM FXRATE WHERE CCYNBR = '32' AND MRKTYP = '0'")[0][0].second, "9.9");
-  // A ledger made before a table existed gains it when it is opened.
+  // A ledger made before a table or a column existed gains it when it is
+  // opened, its rows kept.
   Bank().Execute("DROP TABLE REQFIELD");
+  Bank().Execute("ALTER TABLE ACCOUNT DROP COLUMN INTRAT");
   SetBankFile(":memory:");
   Bank();
   SetBankFile(file);
   EXPECT_TRUE(Bank().Select("SELECT * FROM REQFIELD").empty());
+  EXPECT_EQ(Bank().Select("SELECT COALESCE(INTRAT, '-') FROM ACCOUNT WHERE ACCNBR = '812345678901'")[0][0].second,
+            "-");
   ResetBank();
   EXPECT_EQ(Bank().Select("SELECT BUYRAT FROM FXRATE WHERE CCYNBR = '32' AND MRKTYP = '0'")[0][0].second, "7.7500000");
   EXPECT_EQ(Bank().Select("SELECT BALANCE FROM ACCOUNT WHERE ACCNBR = '812345678901'")[0][0].second, "125000000");
