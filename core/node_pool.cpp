@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KST_POOL_POISONS 1
@@ -52,28 +53,55 @@ void Close([[maybe_unused]] Free* block, [[maybe_unused]] std::size_t bytes) {
 #endif
 }
 
-// Every block is one allocation of its own, so whatever happens to the pool
-// any block can still go back to the heap: when the module is unloaded or the
-// process ends, the pool frees what it holds and from then on passes blocks
-// straight to the heap.
-Free* NewBlock(std::size_t bytes) { return static_cast<Free*>(::operator new(bytes)); }
-void DeleteList(Free* list, std::size_t bytes) {
-  while (list) {
-    Open(list, bytes);
-    Free* const next = list->next;
-    ::operator delete(list);
-    list = next;
-  }
-}
+// Blocks are cut from slabs of this many batches: large allocations of
+// their own, so the nodes do not lie scattered between the small strings of
+// the records, which the heap then could not merge again once freed.
+constexpr std::size_t kSlabBatches = 8;
 
-// The shared store of one size: batches given up by the threads.
+// A slab: one heap allocation, cut into blocks after this header.
+struct alignas(std::max_align_t) Slab {
+  Slab* next;
+  std::size_t bytes;
+};
+
+// The shared store of one size: batches given up by the threads, and every
+// slab cut for the size with the count of its blocks.
 struct Store {
   std::mutex lock;
   Free* batches = nullptr;
+  Slab* slabs = nullptr;
+  std::size_t blocks = 0;
 };
 constinit Store g_stores[kClasses];
-// Set when the pool is torn down; read under a store's lock.
+// Set by the teardown (see there); read under a store's lock.
 constinit std::atomic<bool> g_closed{false};
+
+bool InSlab(const Slab* slabs, const void* block) {
+  for (const Slab* slab = slabs; slab; slab = slab->next) {
+    const char* const from = reinterpret_cast<const char*>(slab + 1);
+    const char* const to = reinterpret_cast<const char*>(slab) + slab->bytes;
+    if (static_cast<const char*>(block) >= from && static_cast<const char*>(block) < to) return true;
+  }
+  return false;
+}
+
+// After the teardown: a block of a slab that was kept stays where it is;
+// any other goes back to the heap.
+void Release(std::size_t sizeClass, Free* list) {
+  const std::size_t bytes = BytesOf(sizeClass);
+  Store& store = g_stores[sizeClass];
+  while (list) {
+    Open(list, bytes);
+    Free* const next = list->next;
+    bool inSlab;
+    {
+      const std::lock_guard<std::mutex> hold(store.lock);
+      inSlab = InSlab(store.slabs, list);
+    }
+    if (!inSlab) ::operator delete(list);
+    list = next;
+  }
+}
 
 void PushBatch(std::size_t sizeClass, Free* head, std::size_t count) {
   const std::size_t bytes = BytesOf(sizeClass);
@@ -81,7 +109,7 @@ void PushBatch(std::size_t sizeClass, Free* head, std::size_t count) {
   std::unique_lock<std::mutex> hold(store.lock);
   if (g_closed.load(std::memory_order_relaxed)) {
     hold.unlock();
-    DeleteList(head, bytes);
+    Release(sizeClass, head);
     return;
   }
   Open(head, bytes);
@@ -91,17 +119,55 @@ void PushBatch(std::size_t sizeClass, Free* head, std::size_t count) {
   store.batches = head;
 }
 
-// A batch from the store, or else new blocks, linked in the order they were
-// made so that blocks taken one after another tend to lie side by side.
-// After the teardown: one new block.
+// A new slab cut into batches, in address order so that blocks taken one
+// after another lie side by side; the first batch is returned, the others go
+// to the store.
+Free* CutSlab(std::size_t sizeClass, std::size_t& count) {
+  const std::size_t bytes = BytesOf(sizeClass);
+  const std::size_t blocks = kSlabBatches * kBatch;
+  Slab* const slab = static_cast<Slab*>(::operator new(sizeof(Slab) + blocks * bytes));
+  slab->bytes = sizeof(Slab) + blocks * bytes;
+  char* const first = reinterpret_cast<char*>(slab + 1);
+  Free* heads[kSlabBatches];
+  for (std::size_t b = 0; b < kSlabBatches; ++b) {
+    for (std::size_t i = 0; i < kBatch; ++i) {
+      Free* const block = reinterpret_cast<Free*>(first + (b * kBatch + i) * bytes);
+      block->next = i + 1 < kBatch ? reinterpret_cast<Free*>(first + (b * kBatch + i + 1) * bytes) : nullptr;
+      block->count = kBatch;
+      if (i == 0) heads[b] = block;
+      Close(block, bytes);
+    }
+  }
+  Store& store = g_stores[sizeClass];
+  const std::lock_guard<std::mutex> hold(store.lock);
+  slab->next = store.slabs;
+  store.slabs = slab;
+  store.blocks += blocks;
+  for (std::size_t b = 1; b < kSlabBatches; ++b) {
+    Open(heads[b], bytes);
+    heads[b]->nextBatch = store.batches;
+    Close(heads[b], bytes);
+    store.batches = heads[b];
+  }
+  count = kBatch;
+  return heads[0];
+}
+
+// A batch from the store, or else a new slab's first. After the teardown:
+// one block of its own.
 Free* PopBatch(std::size_t sizeClass, std::size_t& count) {
   const std::size_t bytes = BytesOf(sizeClass);
   Store& store = g_stores[sizeClass];
-  bool closed;
   {
     const std::lock_guard<std::mutex> hold(store.lock);
-    closed = g_closed.load(std::memory_order_relaxed);
-    if (Free* const head = closed ? nullptr : store.batches) {
+    if (g_closed.load(std::memory_order_relaxed)) {
+      Free* const block = static_cast<Free*>(::operator new(bytes));
+      block->next = nullptr;
+      Close(block, bytes);
+      count = 1;
+      return block;
+    }
+    if (Free* const head = store.batches) {
       Open(head, bytes);
       store.batches = head->nextBatch;
       count = head->count;
@@ -109,22 +175,7 @@ Free* PopBatch(std::size_t sizeClass, std::size_t& count) {
       return head;
     }
   }
-  Free* const head = NewBlock(bytes);
-  Free* tail = head;
-  count = 1;
-  // Short of memory, a shorter batch will do.
-  try {
-    for (; !closed && count < kBatch; ++count) {
-      Free* const block = NewBlock(bytes);
-      tail->next = block;
-      Close(tail, bytes);
-      tail = block;
-    }
-  } catch (const std::bad_alloc&) {
-  }
-  tail->next = nullptr;
-  Close(tail, bytes);
-  return head;
+  return CutSlab(sizeClass, count);
 }
 
 // One thread's free blocks of one size: the list in use and at most one full
@@ -174,35 +225,49 @@ void Enrol() {
   t_pool.state = watched ? State::kOpen : State::kClosed;
 }
 
-// Torn down when the module is unloaded or the process ends: every block
-// held goes back to the heap. Other threads' lists are theirs to keep; they
-// are valid blocks and whatever those threads give back later goes to the
-// heap.
+// Torn down when the module is unloaded or the process ends, after every
+// other static object of the module (the priority makes it the first made,
+// so the last destroyed). When every block cut is back in the store or in
+// this thread's lists, the slabs go back to the heap; a block still held
+// elsewhere (a map never freed, another thread's lists) keeps its slabs as
+// they are. From then on blocks are taken from the heap one by one and go
+// back there.
 struct Teardown {
+  Teardown() noexcept {}
   ~Teardown() {
-    // From here on blocks given back go to the heap; what the store holds is
-    // taken out under each lock, so no thread reads a batch being freed.
     g_closed.store(true, std::memory_order_relaxed);
     Free* held[kClasses];
+    Slab* slabs[kClasses];
+    std::size_t cut[kClasses];
     for (std::size_t c = 0; c < kClasses; ++c) {
-      const std::lock_guard<std::mutex> hold(g_stores[c].lock);
-      held[c] = g_stores[c].batches;
-      g_stores[c].batches = nullptr;
+      Store& store = g_stores[c];
+      const std::lock_guard<std::mutex> hold(store.lock);
+      held[c] = std::exchange(store.batches, nullptr);
+      slabs[c] = std::exchange(store.slabs, nullptr);
+      cut[c] = std::exchange(store.blocks, 0);
     }
     if (g_threadEndMade) pthread_key_delete(g_threadEnd);
-    HandBack();
     for (std::size_t c = 0; c < kClasses; ++c) {
       const std::size_t bytes = BytesOf(c);
+      Cache& cache = t_pool.caches[c];
+      std::size_t free = cache.count + (cache.full ? kBatch : 0);
+      cache = Cache{};
       for (Free* batch = held[c]; batch;) {
         Open(batch, bytes);
-        Free* const next = batch->nextBatch;
-        DeleteList(batch, bytes);
-        batch = next;
+        free += batch->count;
+        batch = batch->nextBatch;
+      }
+      if (free == cut[c]) {
+        for (Slab* slab = slabs[c]; slab;) ::operator delete(std::exchange(slab, slab->next));
+      } else {
+        const std::lock_guard<std::mutex> hold(g_stores[c].lock);
+        g_stores[c].slabs = slabs[c];
       }
     }
+    t_pool.state = State::kClosed;
   }
 };
-Teardown g_teardown;
+__attribute__((init_priority(101))) Teardown g_teardown;
 
 Free* Pop(Cache& cache, std::size_t bytes) {
   Free* const block = cache.list;

@@ -9,9 +9,10 @@
 // shared store in batches: a block freed on another thread than the one that
 // took it is reused all the same, a thread's lists go to the store when it
 // ends, and the blocks held never exceed the most ever in use at once plus
-// two batches per thread and size. Each block is a heap allocation of its
-// own: when the module is unloaded or the process ends, the pool gives what
-// it holds back to the heap and from then on passes blocks straight through.
+// two batches per thread and size. Blocks are cut from large slabs, apart
+// from the records' small strings. When the module is unloaded or the
+// process ends with every block back, the slabs go back to the heap; from
+// then on blocks come from the heap one by one.
 // Under the address sanitizer a free block is poisoned, so a use after free
 // is still reported.
 #pragma once

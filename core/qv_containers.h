@@ -10,6 +10,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -74,10 +75,11 @@ class QVMap : public std::map<K, V, QVMapLess<K>, NodeAllocator<std::pair<const 
   // other map this fetches bytes to no use, never more than a few KB.
   void PrefetchNodes() const noexcept {
     if (this->empty()) return;
-    // A node is the tree's links (colour and three pointers) and the pair;
-    // the heap keeps a word or two between neighbours.
+    // A node is the tree's links (colour and three pointers) and the pair,
+    // in a block rounded up as NodePool rounds it.
     constexpr std::size_t kLinks = 4 * sizeof(void*);
-    constexpr std::size_t kStride = kLinks + sizeof(typename QVMap::value_type) + 2 * sizeof(void*);
+    constexpr std::size_t kAlign = alignof(std::max_align_t);
+    constexpr std::size_t kStride = (kLinks + sizeof(typename QVMap::value_type) + kAlign - 1) / kAlign * kAlign;
     constexpr std::size_t kLine = 64;
     constexpr std::size_t kMost = 4096;
     const char* const first = reinterpret_cast<const char*>(&*this->begin()) - kLinks;

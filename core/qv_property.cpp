@@ -124,17 +124,13 @@ std::int32_t QVProperty::Parse(std::string_view line) {
     if (equal == std::string_view::npos) return;
     const std::string_view key = ByteText::Trim(pair.substr(0, equal));
     if (key.empty()) return;
-    // Record lines are written in key order, so a key usually belongs at the
-    // end: made there directly instead of searched for. A key out of order,
-    // or repeated (a later one wins), goes through the subscript. The value
-    // is read straight into the field.
-    QVString* field;
-    if (empty() || key_comp()(rbegin()->first, key)) {
-      field = &emplace_hint(end(), std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())->second;
-    } else {
-      field = &(*this)[QVString(key)];
-    }
-    QVRecordEscape::UnescapeTo(ByteText::Trim(pair.substr(equal + 1)), *field);
+    // Record lines are written in key order, so the end is the place to try
+    // first; a key out of order is searched for from there. A repeated key
+    // finds its field, and the later value wins: the value is read into the
+    // field found or made.
+    QVString& field =
+        emplace_hint(end(), std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())->second;
+    QVRecordEscape::UnescapeTo(ByteText::Trim(pair.substr(equal + 1)), field);
   });
   return 0;
 }
