@@ -3,29 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "client/kv/kv.h"
-#include "client/txr/txr.h"
 #include "docs/ie_page_template.h"
 #include "fuzz/fuzz_support.h"
-#include "host/kv.h"
-#include "host/library_binding.h"
-#include "platform/win32/libraries.h"
-
-namespace {
-
-bool SetUp() {
-  kst_client::RegisterKv();
-  KV::Instance(LoadLibraryA("kv.dll"));
-  kst_client::txr::SetCharset(936);
-  kst_client::txr::Register();
-  EasyCom::LoadTxr("txr.dll");
-  return true;
-}
-
-}  // namespace
+#include "tests/host_services_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool ready = SetUp();
+  static const bool ready = (kst_test::BindHostServicesAndLanguage(), true);
   (void)ready;
   const std::string source(reinterpret_cast<const char*>(data), size);
   const std::string hostile = "\x01<\x02";

@@ -2,6 +2,10 @@
 // host services and language bound, the machine folder and the property
 // folder in a temporary folder of the test's own, and the installation's
 // enciphered page templates written into its "formats" folder.
+//
+// With `demo` the host services answer from the demo profile (items,
+// parameter tables, rights; g_SysProperty reads them) and the window reaches the simulated bank, fresh
+// from the demo bank data, through the SDK as the approval window does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,9 +16,13 @@
 #include <string>
 
 #include "client/vudivod/vudivod.h"
+#include "client/zovuz/zovuz.h"
+#include "host/library_binding.h"
 #include "host/sys_info.h"
+#include "host/sys_property.h"
 #include "host/vu_divod.h"
 #include "platform/browser/cpp_web_browser.h"
+#include "platform/com/class_factories.h"
 #include "platform/files/machine_folder.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/registry.h"
@@ -25,13 +33,19 @@ namespace kst_test {
 
 class BrowserWindow : public ::testing::Test {
  protected:
-  explicit BrowserWindow(const std::string& folder_prefix) : prefix_(folder_prefix) {}
+  explicit BrowserWindow(const std::string& folder_prefix, bool demo = false) : prefix_(folder_prefix), demo_(demo) {}
 
   void SetUp() override {
-    BindHostServicesAndLanguage();
     dir_ = std::filesystem::temp_directory_path() / (prefix_ + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "formats");
     kst::SetMachineFolder(dir_.string());
+    BindHostServicesAndLanguage(936, demo_);
+    if (demo_) {
+      kst_client::RegisterZovuz();
+      ASSERT_EQ(InitDll::LoadSdk("ZOVUZ.dll"), 0);
+      CoInitialize(nullptr);
+      g_SysProperty = new TSysProperty("Kestrum");
+    }
     SetWindowItems((dir_ / "kestrum.log").string());
     window_.reset(Create<TBaseTemplateFrm>(nullptr, TCustomForm::TDesign{}));
     browser_ = new TCppWebBrowser(window_.get());
@@ -43,6 +57,9 @@ class BrowserWindow : public ::testing::Test {
     kst_client::kv::Data().SetItem("SYS:LOCALFILE:PROPDIR", dir_.string());
   }
   void TearDown() override {
+    if (demo_) CoUninitialize();
+    delete g_SysProperty;
+    g_SysProperty = nullptr;
     window_.reset();
     delete g_VUDivod;
     g_VUDivod = nullptr;
@@ -56,6 +73,7 @@ class BrowserWindow : public ::testing::Test {
   }
 
   std::string prefix_;
+  bool demo_ = false;
   std::filesystem::path dir_;
   SysInfo info_;
   std::unique_ptr<TBaseTemplateFrm> window_;

@@ -19,6 +19,7 @@
 #include "client/txr/txr_catalogue.h"
 #include "client/vudivod/vudivod.h"
 #include "client/zovuz/zovuz.h"
+#include "platform/com/class_factories.h"
 #include "platform/desktop/desktop_settings.h"
 #include "platform/files/machine_folder.h"
 #include "platform/files/native_path.h"
@@ -66,7 +67,7 @@ std::string ProfileFolder(const std::string& option) {
   return option.empty() ? std::string(KST_SOURCE_DIR) + "/profiles/demo" : option;
 }
 
-int CheckProfile(const std::string& profile, std::string* error) {
+int CheckProfile(const std::string& profile, const std::string& user, std::string* error) {
   if (std::string why = WhyNotFolder(profile); !why.empty()) {
     *error = "the profile folder " + profile + ": " + why;
     return 0;
@@ -79,13 +80,21 @@ int CheckProfile(const std::string& profile, std::string* error) {
   // The stand-ins take a file they cannot read for an empty one; here the
   // user learns which and why.
   std::vector<fs::path> files{root / "registry.txt"};
-  for (const char* folder : {"kv", "txr"}) {
+  std::vector<fs::path> folders{root / "kv", root / "txr"};
+  if (!user.empty()) {
+    if (std::string why = kst_client::kv::WhyNoUser(profile, user); !why.empty()) {
+      *error = why;
+      return 0;
+    }
+    folders.push_back(fs::path(kst_client::kv::UserFolder(profile, user)) / "kv");
+  }
+  for (const fs::path& folder : folders) {
     std::error_code ec;
-    fs::recursive_directory_iterator walk(root / folder, ec), end;
+    fs::recursive_directory_iterator walk(folder, ec), end;
     for (; !ec && walk != end; walk.increment(ec))
       if (std::error_code kind; !walk->is_directory(kind)) files.push_back(walk->path());
     if (ec && ec != std::errc::no_such_file_or_directory) {
-      *error = (root / folder).string() + ": " + ec.message();
+      *error = folder.string() + ": " + ec.message();
       return 0;
     }
   }
@@ -104,7 +113,7 @@ int CheckProfile(const std::string& profile, std::string* error) {
     return 0;
   }
   kst_client::kv::Store store;
-  kst_client::kv::LoadProfile(profile, 936, store);
+  kst_client::kv::LoadProfileForUser(profile, user, 936, store);
   if (auto size = store.RecordField(kLogConfig, "MAXSIZE"); size && !IsLogSize(*size)) {
     *error = (root / "kv" / "records.txt").string() + ": MAXSIZE=" + *size + " of " + kLogConfig +
              " is not a size in bytes (a positive number, decimal or 0x hexadecimal)";
@@ -168,9 +177,10 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
   return true;
 }
 
-bool RegisterClientLibraries(const std::string& profile, int charset, std::ostream& out, std::string* error) {
+bool RegisterClientLibraries(const std::string& profile, const std::string& user, int charset, std::ostream& out,
+                             std::string* error) {
   try {
-    kst_client::RegisterKv(profile);
+    kst_client::RegisterKv(profile, user);
   } catch (const std::exception& e) {
     *error = std::string("kv.dll: ") + e.what();
     return false;
@@ -212,6 +222,11 @@ bool RegisterClientLibraries(const std::string& profile, int charset, std::ostre
   try {
     const int files = kst_client::kv::WritePropertyFiles(profile);
     out << "parameter files: " << files << " enciphered into the property folder\n";
+    // So are the detail pages' templates; their logo goes to the image folder.
+    const int pages = kst_client::kv::WriteFormatFiles(profile);
+    const int pictures = kst_client::kv::CopyProfileImages(profile);
+    out << "page templates: " << pages << " enciphered into the formats folder, " << pictures
+        << " picture(s) into the image folder\n";
   } catch (const std::exception& e) {
     *error = e.what();
     return false;
@@ -220,6 +235,9 @@ bool RegisterClientLibraries(const std::string& profile, int charset, std::ostre
 }
 
 HostWindow::HostWindow(std::ostream& out) : out_(out) {
+  // The client's main thread is a COM apartment before any module loads; the
+  // module's reply reader creates its XML reader there.
+  CoInitialize(nullptr);
   window_ = kst::windows::Create([this](HWND, UINT message, WPARAM wparam, LPARAM) -> LRESULT {
     if (message != kLoadModuleMessage || !wparam) return 0;
     const std::string name = reinterpret_cast<const char*>(wparam);
@@ -242,6 +260,7 @@ HostWindow::HostWindow(std::ostream& out) : out_(out) {
 HostWindow::~HostWindow() {
   kst::windows::Destroy(window_);
   for (HMODULE handle : loaded_) FreeLibrary(handle);
+  CoUninitialize();
 }
 
 HMODULE PublishHandles(const HostWindow& window) {

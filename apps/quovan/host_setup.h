@@ -14,7 +14,8 @@
 // first: the others take a profile it has passed.
 //
 // HostWindow is the host application's main window ("SYS:BASEDLL:MAINAPP",
-// and "SYS:BASEDLL:MAINFORM" for the module manager). It answers message
+// and "SYS:BASEDLL:MAINFORM" for the module manager); while it lives, the
+// thread is a COM apartment, as the client's main thread is. It answers message
 // 1227 (load the named module) by loading "<name>.dll" once and holding it
 // until the window is destroyed; each request is printed.
 #pragma once
@@ -40,7 +41,9 @@ std::string ProfileFolder(const std::string& option);
 // a positive number of bytes, decimal or "0x" hexadecimal). Answers the
 // character set the profile names (936 when it names none), or 0 with
 // *error naming the file and the reason.
-int CheckProfile(const std::string& profile, std::string* error);
+// A user names one of the profile's further users (users/NAME, whose kv/
+// files are checked too); "" is the profile's own user.
+int CheckProfile(const std::string& profile, const std::string& user, std::string* error);
 
 // The profile's log configuration ("SYS:BASE:LOGCFG"): where the module
 // writes its log (machine folder expanded, a native path) and the password
@@ -57,7 +60,10 @@ void ChooseMachineFolder(const std::string& machine);
 bool PrepareMachine(const std::string& profile, const std::string& machine, int charset, std::ostream& out,
                     std::string* error);
 
-bool RegisterClientLibraries(const std::string& profile, int charset, std::ostream& out, std::string* error);
+// The host services answer for `user` ("" the profile's own); the bank acts
+// for the operator the bank knows by the user's id-card number.
+bool RegisterClientLibraries(const std::string& profile, const std::string& user, int charset, std::ostream& out,
+                             std::string* error);
 
 class HostWindow {
  public:

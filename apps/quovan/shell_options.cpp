@@ -52,6 +52,7 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     }
     std::string* target = nullptr;
     if (arg == "--profile") target = &options.profile;
+    if (arg == "--user") target = &options.user;
     if (arg == "--machine") target = &options.machine;
     if (arg == "--module") target = &options.module;
     if (arg == "--script") target = &options.script;
@@ -76,6 +77,7 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     options.commands.push_back(arg);
   }
   if (options.read_log && (!options.commands.empty() || options.interactive || !options.script.empty() ||
+                           !options.user.empty() ||
                            !options.module.empty() || options.reset_bank || !options.fail_next.empty() ||
                            !options.bank_queries.empty()))
     return fail("--read-log takes only --profile, --machine and --charset");
@@ -95,7 +97,8 @@ The host shell of Kestrum. It plays the online-banking client's part:
   1. prepares the machine folder from the profile: creates the local folders,
      keeps the registry in <machine>/registry.txt (settings survive restarts)
      and adds the profile's registry values that are missing there, writes
-     the enciphered parameter files into the property folder;
+     the enciphered parameter files and page templates into the property
+     folder and the bank's logo into the image folder;
   2. registers the client's libraries (kv, txr, ZOVUZ, VUDivod, REVav, Tally,
      RIDuver, Outform, the Common module) and publishes their handles to the
      module as "SYS:BASEDLL:..." items; its main window answers the module
@@ -131,6 +134,11 @@ numbers after running the COMMANDs.
 
 Options:
   --profile DIR    the profile folder (default: profiles/demo of the source tree)
+  --user NAME      start the module for another user of the profile's company
+                   (the folder users/NAME of the profile); the demo profile's
+                   own user is an operator (operate and approve), its user
+                   "approver" only approves. Both share the machine folder and
+                   its bank, so what one run submits the other finds
   --machine DIR    the machine folder (default: $XDG_DATA_HOME/kestrum, or
                    ~/.local/share/kestrum)
   --module FILE    the module library (default: libkestrum.so beside quovan)

@@ -1,6 +1,6 @@
 // The host shell's command line.
 //
-//   quovan [--profile DIR] [--machine DIR] [--module FILE] [--script FILE]
+//   quovan [--profile DIR] [--user NAME] [--machine DIR] [--module FILE] [--script FILE]
 //          [--charset 936|950|437] [-i] [--reset-bank] [--fail-next FUNNAM:KIND]...
 //          [--bank-query FUNNAM[:SECTION.FIELD=VALUE,...]]... [COMMAND...]
 //   quovan --read-log [--profile DIR] [--machine DIR] [--charset CP]
@@ -19,6 +19,7 @@ namespace quovan {
 
 struct ShellOptions {
   std::string profile;                // the profile folder; empty: the built-in demo profile
+  std::string user;                   // one of the profile's further users; empty: its own user
   std::string machine;                // the machine folder; empty: the platform's default
   std::string module;                 // libkestrum.so; empty: the one beside the shell
   std::string script;                 // the answer script; empty: answers come from the terminal

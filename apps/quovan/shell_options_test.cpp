@@ -6,13 +6,14 @@ namespace quovan {
 namespace {
 
 TEST(ShellOptions, OptionsAndCommandsInAnyOrder) {
-  auto parsed = ParseShellOptions({"--profile", "p", "14", "--machine", "m", "0x0F", "--module", "lib.so", "--script",
+  auto parsed = ParseShellOptions({"--profile", "p", "--user", "approver", "14", "--machine", "m", "0x0F", "--module", "lib.so", "--script",
                                    "s.txt", "--charset", "950", "-3", "--reset-bank", "--fail-next", "NTCURRAT:empty", "--bank-query",
                                    "NTINTRAT:NTINTRATX.CCYNBR=21", "--",
                                    "--help"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   const ShellOptions& o = *parsed.options;
   EXPECT_EQ(o.profile, "p");
+  EXPECT_EQ(o.user, "approver");
   EXPECT_EQ(o.machine, "m");
   EXPECT_EQ(o.module, "lib.so");
   EXPECT_EQ(o.script, "s.txt");
@@ -45,6 +46,8 @@ TEST(ShellOptions, RefusedCommandLines) {
        "--bank-query takes FUNNAM[:SECTION.FIELD=VALUE,...]"},
       {"machine folder with a backslash", {"--machine", "a\\b"}, "--machine takes a folder written with /, not \\: \"a\\b\""},
       {"read-log with commands", {"--read-log", "14"}, "--read-log takes only --profile, --machine and --charset"},
+      {"read-log for a user", {"--read-log", "--user", "approver"},
+       "--read-log takes only --profile, --machine and --charset"},
   };
   for (const auto& c : cases) {
     auto parsed = ParseShellOptions(c.args);

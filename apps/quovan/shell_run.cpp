@@ -208,7 +208,7 @@ bool CheckModuleFile(const std::string& file, std::string* error) {
 int ReadLog(const ShellOptions& options, std::ostream& out, std::ostream& err) {
   const std::string profile = ProfileFolder(options.profile);
   std::string error;
-  const int profile_charset = CheckProfile(profile, &error);
+  const int profile_charset = CheckProfile(profile, "", &error);
   if (!profile_charset) {
     err << "quovan: " << error << "\n";
     return kCannotRun;
@@ -233,7 +233,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
     err << "quovan: " << error << "\n";
     return kCannotRun;
   };
-  const int profile_charset = CheckProfile(profile, &error);
+  const int profile_charset = CheckProfile(profile, options.user, &error);
   if (!profile_charset) return cannot_run();
   const int charset = options.charset ? options.charset : profile_charset;
   // What the user named is checked before the machine folder is touched.
@@ -243,9 +243,10 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   if (!CheckModuleFile(module_path, &error)) return cannot_run();
 
   if (!PrepareMachine(profile, options.machine, charset, out, &error) ||
-      !RegisterClientLibraries(profile, charset, out, &error))
+      !RegisterClientLibraries(profile, options.user, charset, out, &error))
     return cannot_run();
-  out << "profile " << profile << ", character set " << charset << "\n";
+  out << "profile " << profile << (options.user.empty() ? "" : ", user " + options.user) << ", character set "
+      << charset << "\n";
   if (!PrepareBank(options, out, &error)) return cannot_run();
   for (const std::string& query : options.bank_queries)
     if (!RunBankQuery(query, charset, out, &error)) return cannot_run();

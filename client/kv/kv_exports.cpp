@@ -398,11 +398,11 @@ void SetModule(const std::string& module, ModuleCommand command) { S().modules[m
 
 namespace kst_client {
 
-void RegisterKv(const std::string& profile_folder) {
+void RegisterKv(const std::string& profile_folder, const std::string& user) {
   kv::Data().Clear();
   if (!profile_folder.empty()) {
     int code_page = kst::desktop::CurrentSettings().ansi_code_page == 950 ? 950 : 936;
-    kv::LoadProfile(profile_folder, code_page, kv::Data());
+    kv::LoadProfileForUser(profile_folder, user, code_page, kv::Data());
   }
   kst::libraries::Register("kv.dll", kv::ExportTable());
 }

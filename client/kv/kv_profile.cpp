@@ -1,5 +1,6 @@
 #include "client/kv/kv_profile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -79,6 +80,44 @@ void LoadProfile(const std::string& profile_folder, int code_page, Store& store)
 
   ForEachFile(root / "tables", ".ini", [&](const fs::path& file) { store.SetIni(KeyOfFile(file), text_of(file)); });
   ForEachFile(root / "texts", ".txt", [&](const fs::path& file) { store.SetText(KeyOfFile(file), text_of(file)); });
+}
+
+std::string UserFolder(const std::string& profile_folder, const std::string& user) {
+  if (user.empty() || user.size() > 64) return "";
+  for (const char c : user)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+      return "";
+  return (fs::path(profile_folder) / "users" / user).string();
+}
+
+std::vector<std::string> ProfileUsers(const std::string& profile_folder) {
+  std::vector<std::string> users;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(profile_folder) / "users", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (std::error_code kind; it->is_directory(kind) && !UserFolder(profile_folder, name).empty())
+      users.push_back(name);
+  }
+  std::sort(users.begin(), users.end());
+  return users;
+}
+
+std::string WhyNoUser(const std::string& profile_folder, const std::string& user) {
+  if (user.empty()) return "";
+  const std::string folder = UserFolder(profile_folder, user);
+  std::error_code ec;
+  if (!folder.empty() && fs::is_directory(folder, ec)) return "";
+  std::string known;
+  for (const std::string& name : ProfileUsers(profile_folder)) known += (known.empty() ? "" : ", ") + name;
+  return "the profile " + profile_folder + " has no user \"" + user + "\" (its users: " +
+         (known.empty() ? "none but its own" : known) + ")";
+}
+
+void LoadProfileForUser(const std::string& profile_folder, const std::string& user, int code_page, Store& store) {
+  LoadProfile(profile_folder, code_page, store);
+  if (user.empty()) return;
+  if (std::string why = WhyNoUser(profile_folder, user); !why.empty()) throw std::runtime_error(why);
+  LoadProfile(UserFolder(profile_folder, user), code_page, store);
 }
 
 }  // namespace kst_client::kv

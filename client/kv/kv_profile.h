@@ -16,6 +16,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "client/kv/kv_store.h"
 
@@ -24,5 +25,21 @@ namespace kst_client::kv {
 // Adds the profile's data to the store; throws std::runtime_error when the
 // folder does not exist.
 void LoadProfile(const std::string& profile_folder, int code_page, Store& store);
+
+// A profile may hold further users of the same company and machine, each a
+// folder "users/<name>" laid out as a profile whose "kv/" files hold only
+// what differs from the profile's own user (the user's items, such as
+// "SYS:USER:ICNO", and whole record lists, such as the rights
+// "SYS:USER:VPAUTY"). The folder of such a user; a name is one plain
+// component (letters, digits, "-", "_"), anything else gives "".
+std::string UserFolder(const std::string& profile_folder, const std::string& user);
+// The names of the profile's further users, in byte order.
+std::vector<std::string> ProfileUsers(const std::string& profile_folder);
+// "" when the profile has the user (or the user is ""), else why not,
+// naming the users it has.
+std::string WhyNoUser(const std::string& profile_folder, const std::string& user);
+// LoadProfile, then the user's folder over it (user "" is the profile's own
+// user); throws std::runtime_error naming an unknown user and the known ones.
+void LoadProfileForUser(const std::string& profile_folder, const std::string& user, int code_page, Store& store);
 
 }  // namespace kst_client::kv

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "client/kv/kv_profile.h"
 #include "platform/files/machine_folder.h"
 #include "platform/win32/libraries.h"
 
@@ -82,6 +85,34 @@ TEST(KvStandIn, LoadsAProfileFolder) {
   EXPECT_EQ(ReadField(306, "SYS:PROP:CITY", "0010"), "0011=\xB1\xB1\xBE\xA9");  // GBK
   EXPECT_EQ(Read(350, "SYS:LOCALFILE:LOCALINFODATA"), "[HKRECVINFO]\r\nCRTSQN=1 ;NAME=a\r\n");
   EXPECT_THROW(kst_client::RegisterKv((root / "missing").string()), std::runtime_error);
+}
+
+TEST(KvStandIn, AFurtherUserIsLaidOverTheProfilesOwn) {
+  fs::path root = fs::path(::testing::TempDir()) / "kv_user_test";
+  fs::remove_all(root);
+  WriteFile(root / "kv/items.txt", "SYS:USER:ICNO = 1\nSYS:CORP:RELNBR = 77\n");
+  WriteFile(root / "kv/recordlists.txt", "[SYS:USER:VPAUTY]\nOPRSTP=BUSOPR\nOPRSTP=BUSAUT\n");
+  WriteFile(root / "users/approver/kv/items.txt", "SYS:USER:ICNO = 2\n");
+  WriteFile(root / "users/approver/kv/recordlists.txt", "[SYS:USER:VPAUTY]\nOPRSTP=BUSAUT\n");
+  fs::create_directories(root / "users/bad name");
+
+  kst_client::RegisterKv(root.string(), "approver");
+  EXPECT_EQ(Read(160, "SYS:USER:ICNO"), "2");
+  EXPECT_EQ(Read(160, "SYS:CORP:RELNBR"), "77");  // the company stays
+  EXPECT_EQ(Read(220, "SYS:USER:VPAUTY"), "OPRSTP=BUSAUT");  // a record list is replaced whole
+  kst_client::RegisterKv(root.string());
+  EXPECT_EQ(Read(160, "SYS:USER:ICNO"), "1");
+
+  EXPECT_EQ(kst_client::kv::ProfileUsers(root.string()), std::vector<std::string>{"approver"});
+  // A user is a plain name: nothing that leads out of the profile's users.
+  for (const char* user : {"nobody", "../approver", "approver/..", ".", "bad name", "a\\b"}) {
+    try {
+      kst_client::RegisterKv(root.string(), user);
+      ADD_FAILURE() << user;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("(its users: approver)"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(KvStandIn, RecordItemAnswersEmptyForAMissingFieldAndFailsForAMissingItem) {

@@ -69,11 +69,14 @@ const std::string* FindMessage(int cp, const std::string& code) {
   return m == t->second.end() ? nullptr : &m->second;
 }
 
-// "CODE  ;a ;b" gives a and b; "CODE a" gives a; "CODE" gives nothing.
+// "CODE  ;a ;b" gives a and b; "CODE a ;b" gives a and b; "CODE a" gives a;
+// "CODE" gives nothing.
 std::vector<std::string> Arguments(const std::string& rest) {
   std::vector<std::string> args;
   if (rest.find(" ;") != std::string::npos) {
     size_t pos = rest.find(" ;");
+    // What stands between the code's blank and the first " ;" is an argument too.
+    if (pos > 1) args.push_back(rest.substr(1, pos - 1));
     while (pos != std::string::npos) {
       size_t start = pos + 2;
       size_t next = rest.find(" ;", start);

@@ -71,6 +71,7 @@ TEST_F(Txr, MessageArgumentsFillTheirPlaces) {
       {"code alone", "KSTT002", "plain"},
       {"semicolon arguments", "KSTT001  ;a ;b", "from a to b"},
       {"blank argument", "KSTT001 x", "from x to "},
+      {"blank argument, then semicolon arguments", "KSTT001 x ;y", "from x to y"},
       {"argument without a place is appended", "KSTT002  ;9999", "plain 9999"},
   };
   for (const auto& c : cases) {

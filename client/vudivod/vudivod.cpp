@@ -335,6 +335,11 @@ bool WriteEncryptedFileWithPassword(const std::string& path, const std::string& 
 
 std::string SymmetricCipherText(const std::string& key, const std::string& data) { return SymmetricCipher(key, data); }
 
+bool WriteFormatFile(const std::string& path, const std::string& key, const std::string& data) {
+  if (path.empty() || key.empty()) return false;
+  return kst::WriteFileAtomic(path, SymmetricCipher(key, data));
+}
+
 std::string EncryptForUser(const std::string& plain) { return EncryptForUserKey(plain); }
 
 std::string UserCertificate() { return UserCertificateDer(); }

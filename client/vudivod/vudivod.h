@@ -74,6 +74,11 @@ bool WriteEncryptedFile(const std::string& path, const std::string& data);  // a
 bool WriteEncryptedFileWithPassword(const std::string& path, const std::string& data,
                                     const std::string& password);                  // 43 -> 34 -> 33
 std::string SymmetricCipherText(const std::string& key, const std::string& data);  // 21 (= 19)
+// A page template or style file as the module reads it back from the
+// property folder's "formats" (entry 19 with its format key); saved
+// atomically. False for an empty path or key, or when the file cannot be
+// written (errno tells why).
+bool WriteFormatFile(const std::string& path, const std::string& key, const std::string& data);
 std::string EncryptForUser(const std::string& plain);                              // input of 16
 std::string UserCertificate();                                                     // DER bytes
 

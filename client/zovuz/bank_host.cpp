@@ -1,5 +1,6 @@
 #include "client/zovuz/bank_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -63,8 +64,14 @@ struct Verdict {
   std::string text;
 };
 
+// The business an instruction is judged and kept under: Hong Kong account
+// business unless the instruction names another.
+std::string BusinessCode(const BankRecord& order) {
+  return order.Get("BUSCOD").empty() ? "N20010" : order.Get("BUSCOD");
+}
+
 Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string& busmod, const BankRecord& order) {
-  const std::string buscod = order.Get("BUSCOD").empty() ? "N20010" : order.Get("BUSCOD");
+  const std::string buscod = BusinessCode(order);
   if (l.Select("SELECT 1 FROM OPRMODE WHERE OPRNBR = ? AND BUSCOD = ? AND BUSMOD = ?", {oprnbr, buscod, busmod})
           .empty())
     return {"HKB0001", "操作员" + oprnbr + "无权经办此业务模式：" + buscod + "/" + busmod};
@@ -100,6 +107,23 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
   return {};
 }
 
+// Every field of an accepted instruction that the request row does not hold
+// is kept for the request's detail, as sent (the bank neither checks nor
+// escapes these texts). ATHFLG is the bank's own answer, not the client's.
+void KeepInstructionFields(Ledger& l, const std::string& number, const BankRecord& order) {
+  const std::vector<std::string> own = TableColumns("REQUEST");
+  std::vector<std::string> kept;
+  const auto keep = [&](const std::string& name, const std::string& value) {
+    if (name == "ATHFLG" || std::find(own.begin(), own.end(), name) != own.end() ||
+        std::find(kept.begin(), kept.end(), name) != kept.end())
+      return;
+    kept.push_back(name);
+    l.Execute("INSERT INTO REQFIELD (REQNBR, NAME, VALUE) VALUES (?, ?, ?)", {number, name, value});
+  };
+  keep("BUSCOD", BusinessCode(order));
+  for (const auto& field : order.fields) keep(field.first, order.Get(field.first));
+}
+
 // An instruction the bank accepts becomes a request waiting for approval.
 void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& request, BankPackage& reply) {
   const std::string busmod = Need(request, "NTOPRMODX", "BUSMOD");
@@ -121,6 +145,7 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& 
             "RTNFLG) VALUES (?, ?, ?, ?, ?, ?, ?, 'AUT', ?, ?, '')",
             {number, order->Get("TRSCOD"), busmod, order->Get("ACCNBR"), currency[0][0].second,
              std::to_string(cents), order->Get("YURREF"), oprnbr, order->Get("EPTDAT")});
+  KeepInstructionFields(l, number, *order);
   l.Execute("INSERT INTO HISTORY (REQNBR, SEQNBR, OPRNBR, ACTION, STAMP, NOTE, CHANNEL) "
             "VALUES (?, '1', ?, 'SUBMIT', ?, '', '1')", {number, oprnbr, ServerStamp()});
   const auto name = l.Select("SELECT OPRNAM FROM OPERATOR WHERE OPRNBR = ?", {oprnbr});
@@ -176,7 +201,8 @@ void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const
   }
 }
 
-// The detail: the common fields, and the section of the request's type.
+// The detail: the common fields, and the section of the request's type with
+// the instruction's own fields (the bank's number, amount and currency win).
 void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
   const std::string number = Need(request, "NTWHKLSTX", "REQNBR");
   auto rows = l.Select(std::string(kRequestColumns) + "WHERE REQNBR = ?", {number});
@@ -186,7 +212,15 @@ void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, Ba
   reply.push_back(common);
   const std::string type = common.Get("TRSCOD");
   const char* section = type == "DPST" ? "NTDPTLSTZ" : type == "TRSF" ? "NTTRFLSTZ" : "NTRMTLSTZ";
-  reply.push_back({section, {{"REQNBR", number}, {"APPAMT", amount}, {"CCYNBR", common.Get("CCYNBR")}}});
+  BankRecord detail{section, {{"REQNBR", number}, {"APPAMT", amount}, {"CCYNBR", common.Get("CCYNBR")}}};
+  for (const BankFields& field :
+       l.Select("SELECT NAME, VALUE FROM REQFIELD WHERE REQNBR = ? ORDER BY rowid", {number})) {
+    const std::string& name = field[0].second;
+    bool present = false;
+    for (const auto& [n, v] : detail.fields) present = present || n == name;
+    if (!present) detail.fields.emplace_back(name, field[1].second);
+  }
+  reply.push_back(std::move(detail));
 }
 
 // A decision or a cancellation is judged request by request; each request

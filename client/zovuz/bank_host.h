@@ -23,7 +23,12 @@
 //
 // NTKSTOPR answers "NTKSTRTNZ" with ERRCOD "SUC0000" and the new request
 // (REQNBR, REQSTS "AUT", OPRALS the operator's name), stored in the ledger as
-// a request waiting for approval; or with a business refusal, ERRCOD and
+// a request waiting for approval, every field of the instruction that the
+// request row does not hold kept beside it (REQFIELD, BUSCOD as judged); the
+// detail (NTWHKLST) answers the request row in "NTWHKLSTZ" and, in the
+// section of its type ("NTDPTLSTZ", "NTTRFLSTZ", else "NTRMTLSTZ"), REQNBR,
+// APPAMT and CCYNBR followed by those kept fields. Or NTKSTOPR answers with
+// a business refusal, ERRCOD and
 // ERRTXT, nothing stored, checked in this order:
 //   HKB0001 the operator holds no right to the business mode (OPRMODE)
 //   HKB0002 ACCNBR (with ACCBBK, when sent) is no open account of the mode

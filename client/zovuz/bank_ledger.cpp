@@ -31,7 +31,9 @@ const std::vector<Table>& Schema() {
       {"DEPOSIT", {"DPTNBR", "ACCNBR", "CCYNBR", "AMOUNT", "DPSTXT", "INTRAT", "VALDAT", "MATDAT", "STATUS"}},
       {"BRANCH", {"MNUCOD", "MNUFAT", "MNUNAM"}},
       {"RTGS", {"RTGSBK", "RTGSNM", "CCYNBR"}},
-      {"REQUEST", {"REQNBR", "TRSCOD", "BUSMOD", "ACCNBR", "CCYNBR", "AMOUNT", "YURREF", "REQSTS", "OPRNBR", "EPTDAT", "RTNFLG"}},
+      {"REQUEST",
+       {"REQNBR", "TRSCOD", "BUSMOD", "ACCNBR", "CCYNBR", "AMOUNT", "YURREF", "REQSTS", "OPRNBR", "EPTDAT", "RTNFLG"}},
+      {"REQFIELD", {"REQNBR", "NAME", "VALUE"}},
       {"HISTORY", {"REQNBR", "SEQNBR", "OPRNBR", "ACTION", "STAMP", "NOTE", "CHANNEL"}},
       {"ATTACHMENT", {"REQNBR", "FILNBR", "FILNAM", "CONTENT"}},
       {"OPERATOR", {"OPRNBR", "OPRNAM", "RELNBR", "ICNO"}},
@@ -121,6 +123,13 @@ sqlite3* OpenFile(const std::string& path) {
 
 }  // namespace
 
+std::vector<std::string> TableColumns(const std::string& table) {
+  std::vector<std::string> columns;
+  if (const Table* t = FindTable(table))
+    for (const char* c : t->columns) columns.emplace_back(c);
+  return columns;
+}
+
 bool ParseCents(const std::string& text, long long* cents) {
   std::size_t i = 0;
   bool negative = false;
@@ -183,7 +192,7 @@ BankPackage ReadBankData(const std::string& profile_folder) {
       if (pair.empty()) continue;
       const std::size_t eq = pair.find('=');
       const std::string name = kv::TrimBlanks(pair.substr(0, eq));
-      const std::string value = eq == std::string::npos ? "" : kv::TrimBlanks(pair.substr(eq + 1));
+      const std::string value = eq == std::string::npos ? "" : kv::UnescapeBreaks(kv::TrimBlanks(pair.substr(eq + 1)));
       bool known = false;
       for (const char* c : table->columns) known = known || name == c;
       if (!known) throw std::runtime_error(where + "unknown field " + name + " of " + table->name);

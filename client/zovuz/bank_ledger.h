@@ -3,6 +3,12 @@
 // lists, requests waiting for approval with their history and attachments,
 // operators and their rights).
 //
+// A request's own fields live in two tables: REQUEST holds what the bank
+// works with (account, currency, amount, state, maker ...), REQFIELD (REQNBR,
+// NAME, VALUE) every other field of the instruction as the client sent it
+// (payee, bank lines, payment details, deposit term, rate, maturity
+// instruction ...), one row per field, so the request's detail can show them.
+//
 // The database lives in one file (the host shell keeps it in the machine
 // folder), so a booking made in one run of the shell is there in the next,
 // and two shells on one machine folder see one bank. A missing file is made
@@ -12,10 +18,13 @@
 //
 // The bank data file: "[TABLE]" headers, then one record per line, fields
 // "NAME=value" joined by " ;"; blank lines and lines starting with "#" are
-// skipped; UTF-8. The tables and their fields are fixed by the schema below;
-// an unknown table or field, or an amount that is not a number with at most
-// two decimals, fails the load with a reason. Amounts (BALANCE, AMOUNT) are
-// kept as whole cents.
+// skipped; UTF-8. A value that holds a line break writes it "<+Nx7Ytsc/>"
+// (LF: the bank keeps the line breaks an instruction brings as the XML
+// carries them, and the client's reader makes each a CR LF; a CR would come
+// out twice) or, as the host's record texts do, "<+Rx7Ytsc/>" (CR LF). The
+// tables and their fields are fixed by the schema below; an unknown table or
+// field, or an amount that is not a number with at most two decimals, fails
+// the load with a reason. Amounts (BALANCE, AMOUNT) are kept as whole cents.
 //
 // Every statement binds its values as parameters; names of tables and
 // columns come only from the fixed schema. Failures throw
@@ -56,6 +65,9 @@ class Ledger {
  private:
   sqlite3* db_ = nullptr;
 };
+
+// The columns of a table of the schema, in order; none for an unknown one.
+std::vector<std::string> TableColumns(const std::string& table);
 
 // The bank data file of a profile, read into records (throws on a fault).
 BankPackage ReadBankData(const std::string& profile_folder);

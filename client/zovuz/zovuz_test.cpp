@@ -117,6 +117,12 @@ TEST_F(BankFile, TheLedgerFileOutlivesItsOpenerAndResetsToTheProfile) {
   EXPECT_EQ(Bank().Select("SELECT BUYRAT FROM FXRATE WHERE CCYNBR = '32' AND MRKTYP = '0'")[0][0].second, "7.7500000");
   SetBankFile(file);
   EXPECT_EQ(Bank().Select("SELECT BUYRAT FROM FXRATE WHERE CCYNBR = '32' AND MRKTYP = '0'")[0][0].second, "9.9");
+  // A ledger made before a table existed gains it when it is opened.
+  Bank().Execute("DROP TABLE REQFIELD");
+  SetBankFile(":memory:");
+  Bank();
+  SetBankFile(file);
+  EXPECT_TRUE(Bank().Select("SELECT * FROM REQFIELD").empty());
   ResetBank();
   EXPECT_EQ(Bank().Select("SELECT BUYRAT FROM FXRATE WHERE CCYNBR = '32' AND MRKTYP = '0'")[0][0].second, "7.7500000");
   EXPECT_EQ(Bank().Select("SELECT BALANCE FROM ACCOUNT WHERE ACCNBR = '812345678901'")[0][0].second, "125000000");
@@ -374,4 +380,44 @@ TEST_F(Zovuz, AnInstructionBecomesARequestWaitingForApprovalOrIsRefused) {
   EXPECT_EQ(stored[0][3].second, "AUT");
   EXPECT_EQ(stored[0][4].second, "OPR001");
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 3u);
+}
+
+TEST_F(Zovuz, AnInstructionsOwnTextsComeBackInItsDetail) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const std::string payee = "<script>alert(1)</script>\r\nA & B \"x\"";
+  BankPackage order = instruction::Order("00001", {{"TRSCOD", "RMTO"}, {"EPTTIM", "110000"}});
+  BankFields& fields = order.back().fields;
+  fields.insert(fields.end(), {{"CRTNDR", payee},
+                               {"PYMDEL", "Invoice 7 ;line 2"},
+                               {"ATHFLG", "N"},
+                               {"REQNBR", "9999999999"},
+                               {"CCYNBR", "65"},
+                               {"REQSTS", "FIN"}});
+  const BankPackage submitted = AnswerRequest(Bank(), "OPR001", order);
+  ASSERT_EQ(instruction::Answer(submitted), "SUC0000");
+
+  const BankPackage reply =
+      AnswerRequest(Bank(), "OPR002",
+                    {{"INFO", {{"FUNNAM", "NTWHKLST"}, {"DATTYP", "2"}}}, {"NTWHKLSTX", {{"REQNBR", "0000100003"}}}});
+  const BankRecord* common = nullptr;
+  const BankRecord* detail = nullptr;
+  for (const BankRecord& r : reply) {
+    if (r.section == "NTWHKLSTZ") common = &r;
+    if (r.section == "NTRMTLSTZ") detail = &r;
+  }
+  ASSERT_TRUE(common && detail) << Fields(reply);
+  EXPECT_EQ(common->Get("REQSTS"), "AUT");
+  EXPECT_EQ(common->Get("ATHFLG"), "Y");
+  // The bank's own number, amount and currency come first and win.
+  ASSERT_GE(detail->fields.size(), 3u);
+  EXPECT_EQ(detail->fields[0], (std::pair<std::string, std::string>{"REQNBR", "0000100003"}));
+  EXPECT_EQ(detail->fields[1], (std::pair<std::string, std::string>{"APPAMT", "1000.00"}));
+  EXPECT_EQ(detail->fields[2], (std::pair<std::string, std::string>{"CCYNBR", "21"}));
+  const std::pair<const char*, std::string> kept[] = {
+      {"CRTNDR", payee}, {"PYMDEL", "Invoice 7 ;line 2"},  {"BUSCOD", "N20010"}, {"EPTTIM", "110000"},
+      {"ACCBBK", "81"},  {"M_ACCNBR", "any display text"}, {"ATHFLG", ""},       {"REQSTS", ""}};
+  for (const auto& [name, value] : kept) EXPECT_EQ(detail->Get(name), value) << name;
+  int numbers = 0;
+  for (const auto& [name, value] : detail->fields) numbers += name == "REQNBR";
+  EXPECT_EQ(numbers, 1);
 }

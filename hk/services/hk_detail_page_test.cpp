@@ -2,11 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 
+#include "client/kv/kv_property_files.h"
 #include "client/txr/txr.h"
+#include "core/chinese_literal.h"
 #include "core/t_exception.h"
+#include "docs/ie_page_template.h"
+#include "hk/services/hk_operation_submit.h"
+#include "hk/services/hk_pending_requests.h"
+#include "host/common_format_file.h"
+#include "host/common_message_text.h"
+#include "platform/desktop/clock.h"
 #include "tests/browser_window_support.h"
 
 namespace {
@@ -129,6 +140,122 @@ TEST_F(DetailPage, AMissingTemplateLeavesTheBrowserAlone) {
   EXPECT_THROW(HKCommon::PrepareDetailPage(record, browser_), TException);
   EXPECT_TRUE(browser_->Navigations().empty());
   EXPECT_EQ(record.GetValue("C_CRTAMT"), "");
+}
+
+// The installation's own templates, enciphered from the demo profile, over
+// the detail records the demo bank answers.
+class DemoDetailPage : public kst_test::BrowserWindow {
+ protected:
+  DemoDetailPage() : BrowserWindow("demo_detail_page_", true) {}
+  void SetUp() override {
+    BrowserWindow::SetUp();
+    ASSERT_EQ(kst_client::kv::WriteFormatFiles(kst_client::txr::ProfileFolder(), dir_.string()), 3);
+    // A person can look at the pages: KST_PAGE_OUT names a folder for them.
+    if (const char* out = std::getenv("KST_PAGE_OUT")) kst::browser::SetOutputFolder(out);
+  }
+
+  // A remittance abroad as the remittance window sends it; answers its number.
+  static std::string SubmitRemittance(const std::string& payee, const std::string& message) {
+    EXPECT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+    const QVProperty order{{"TRSCOD", "RMTO"},
+                           {"ATHFLG", "N"},
+                           {"CHGTYP", "SHA"},
+                           {"BUSMOD", "00001"},
+                           {"YURREF", "20270105104501"},
+                           {"ACCBBK", "81"},
+                           {"ACCNBR", "812345678901"},
+                           {"ACCNAM", GBK("环球贸易有限公司")},
+                           {"CCYNBR", "21"},
+                           {"C_APPAMT", "2,000.00"},
+                           {"APPAMT", "2000.00"},
+                           {"EPTDAT", "20270105"},
+                           {"EPTTIM", "110000"},
+                           {"CRTSQN", "ZRK0000007"},
+                           {"CRTACC", "DE89370400440532013000"},
+                           {"CRTNDR", payee},
+                           {"BNKNDR", "DEUTSCHE BANK AG\r\nKOENIGSALLEE 45-47, 40212 DUESSELDORF"},
+                           {"AGNNDR", "DEUTSCHE BANK TRUST COMPANY AMERICAS\r\nNEW YORK"},
+                           {"BNKTYP", "2"},
+                           {"CRTCCY", "32"},
+                           {"CRTAMT", "255.80"},
+                           {"PYMDEL", message}};
+    QVIniPlus request;
+    request.PutProperty("NTOPRMODX", QVProperty{{"BUSMOD", "00001"}}, 0);
+    request.PutProperty("NTOPRKSTX", order, 0);
+    EXPECT_TRUE(HKCommon::SubmitOperation(request));
+    return "0000100003";
+  }
+
+  // The names a template refers to by one kind of marker.
+  static std::set<std::string> Markers(const std::string& text, const char* pattern) {
+    std::set<std::string> names;
+    const std::regex marker(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), marker); it != std::sregex_iterator(); ++it)
+      names.insert((*it)[1]);
+    return names;
+  }
+};
+
+std::string Indent(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "&nbsp;";
+  return text;
+}
+
+TEST_F(DemoDetailPage, EachKindOfRequestFillsItsOwnTemplate) {
+  const std::string number = SubmitRemittance("<script>alert(1)</script>\r\nA & B", "<img src=x onerror=alert(2)>");
+  const struct {
+    std::string number;
+    const char* page;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"0000100001",
+       "KST_TRANSFER.html",
+       {GBK("<h1>行内转账</h1>"), GBK("等待审批"), GBK("香港账户业务(N20010)"), "2026-12-15 10:00:00", "15,000.00",
+        "812350002468", GBK("泓澜银行有限公司香港分行"), GBK("<th>收款人账号</th>"),
+        GBK("东方电子元件有限公司\r<br>") + Indent(19) + GBK("香港九龙"), "\r<br>" + Indent(17) + GBK("十二月八日发货"),
+        GBK("<tr class=\"opt\"><th>收款人编号</th>")}},
+      {"0000100002",
+       "KST_DEPOSIT.html",
+       {GBK("<h1>定期存款</h1>"), "5,000.00", GBK("六个月"), "4.1%", "102.50", "2026-12-16", "2027-06-16",
+        GBK("到期本金和利息转入指定账户"), GBK("<tr class=\"opton\"><th>本息转入账号</th><td>812345678902</td>"),
+        GBK("<tr class=\"opt\"><th>利息转入账号</th>")}},
+      {number,
+       "KST_REMIT.html",
+       {GBK("<h1>境外汇款</h1>"), "2,000.00", "255.80", GBK("双方分担"), GBK("其他银行"),
+        "&lt;script&gt;alert(1)&lt;/script&gt;\r<br>" + Indent(19) + "A &amp; B",
+        "DEUTSCHE BANK AG\r<br>" + Indent(19) + "KOENIGSALLEE", "AMERICAS\r<br>" + Indent(25) + "NEW YORK",
+        "&lt;img src=x onerror=alert(2)&gt;"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    QVProperty record;
+    ASSERT_TRUE(HKCommon::QueryRequestDetail(QVProperty{{"REQNBR", c.number}}, record));
+    HKCommon::PrepareDetailPage(record, browser_);
+    ASSERT_EQ(record.GetValue("_formatfile"), c.page);
+    const std::string page = browser_->Document()->Source();
+    const std::string body = page.substr(page.find("<body"));
+    EXPECT_EQ(page.find('$'), std::string::npos) << page;
+    EXPECT_EQ(body.find('{'), std::string::npos) << body;
+    EXPECT_EQ(body.find("<script"), std::string::npos);
+    EXPECT_EQ(body.find("<img src=x"), std::string::npos);
+    ASSERT_FALSE(record.GetValue("BNKNAM").empty());
+    EXPECT_NE(page.find("<td class=\"bank\">" + record.GetValue("BNKNAM") + "</td>"), std::string::npos);
+    EXPECT_NE(page.find("src=\"" + IE::HtmlEscape(record.GetValue("LOGODIR")) + "\""), std::string::npos);
+    for (const std::string& text : c.shown) EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+
+    // Every marker of the template names a field of the record or a text of
+    // the catalogue: a misspelt one would show an empty row.
+    const std::string source = Common::ReadFormatFile(c.page);
+    std::set<std::string> fields = Markers(source, R"(\$([A-Z_]+)\$)");
+    fields.merge(Markers(source, R"(<@[^|>]*\|([A-Z_]+)>)"));
+    ASSERT_GT(fields.size(), 15u);
+    for (const std::string& field : fields) EXPECT_TRUE(record.ContainsKey(field)) << field;
+    for (const std::string& code : Markers(source, R"(\{([A-Z0-9]{7})\})")) {
+      const std::string text = Common::GetMessageText(code, true);
+      EXPECT_FALSE(text.empty() || text == code) << code;
+    }
+  }
 }
 
 }  // namespace

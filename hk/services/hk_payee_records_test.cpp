@@ -8,6 +8,7 @@
 #include "client/kv/kv.h"
 #include "client/txr/txr.h"
 #include "core/t_exception.h"
+#include "hk/services/hk_record_format.h"
 #include "host/sys_info.h"
 #include "platform/desktop/desktop.h"
 #include "platform/qvctl/qv_edit.h"
@@ -269,6 +270,51 @@ TEST_F(PayeeRecords, TheDropDownOffersThePayeesOfTheTypeAndCurrency) {
   EXPECT_EQ(Field(found, "CRTSQN"), (std::vector<std::string>{"ZRK0000001", "ZRK0000002", "ZRK0000003", "ZRK0000004"}));
   HKCommon::FilterRecordsByText(found, Book(), "CRTNDR", "a");
   EXPECT_TRUE(found.empty());
+}
+
+// The demo profile's book: payees of every bank type, the Hong Kong local
+// ones in two currencies, stored as the windows store them (the bank line
+// with the currency's name and with its code agree), one number free.
+TEST(DemoPayeeBook, OffersPayeesOfEveryBankTypeAndFillsItsGap) {
+  kst_test::BindHostServicesAndLanguage(936, true);
+  QVPropertyVector book;
+  TLocalInfo().GetSection("HKRECVINFO", book);
+  const struct {
+    const char* type;
+    const char* currency;
+    std::vector<std::string> numbers;
+  } cases[] = {
+      {"0", "21", {"ZRK0000001", "ZRK0000003"}},
+      {"0", "32", {"ZRK0000002"}},
+      {"1", "", {"ZRK0000004", "ZRK0000005"}},
+      {"2", "", {"ZRK0000007", "ZRK0000008"}},
+  };
+  for (const auto& c : cases) {
+    QVPropertyVector found;
+    HKCommon::FilterPayees(book, c.type, c.currency, found);
+    std::vector<std::string> numbers;
+    for (const QVProperty& payee : found) {
+      numbers.push_back(payee.GetValue("CRTSQN"));
+      EXPECT_FALSE(payee.GetValue("CRTACC").empty() || payee.GetValue("CRTNDR").empty() ||
+                   payee.GetValue("BNKNDR").empty());
+      if (std::string(c.type) == "2") {
+        EXPECT_FALSE(payee.GetValue("AGNNDR").empty());
+      }
+      // A local payee's bank line is cut to the bank's name.
+      if (std::string(c.type) == "0") {
+        const QVString coded = payee.GetValue("C_BNKNDR");
+        EXPECT_EQ(payee.GetValue("BNKNDR"), coded.substr(0, coded.rfind(", ")));
+      }
+    }
+    EXPECT_EQ(numbers, c.numbers) << c.type << "/" << c.currency;
+  }
+  for (QVProperty payee : book) {
+    const QVString shown = payee.GetValue("BNKNDR");
+    payee.erase("BNKNDR");
+    HKCommon::FormatRecord(payee);
+    EXPECT_EQ(payee.GetValue("BNKNDR"), shown) << payee.GetValue("CRTSQN");
+  }
+  EXPECT_EQ(Common::GetNextPayeeNumber(book), "ZRK0000006");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ class PendingRequests : public kst_test::QueryRoad {
       kst_client::txr::SetMessage(936, code, std::string("<") + code + ">");
     auto& kv = kst_client::kv::Data();
     kv.SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n21=HKD\r\n32=USD\r\n");
+    kv.SetIni("SYS:PROP:SYSPARAM", "[BANKNO]\r\n81=HONG KONG\r\n");
     kv.SetIni("SYS:PROP:HOSTPARAM",
               "[NCREQSTA]\r\nAUT=WAITING\r\nFIN=DONE\r\nCAN=CANCELLED\r\n[NCKSTCOD]\r\nTRSF=TRANSFER\r\n"
               "DPST=DEPOSIT\r\n[NCRTNFLG]\r\nS=Done\r\nR=Reject\r\n");
@@ -98,6 +99,7 @@ TEST_F(PendingRequests, ApproverDecidesAndTheHistoryRecordsIt) {
   // The reply's type chooses the section, not the request's.
   EXPECT_EQ(detail.GetValue("INTERFACE"), "NTDPTLSTZ");
   EXPECT_EQ(detail.GetValue("REQNBR"), "0000100002");
+  EXPECT_EQ(detail.GetValue("C_ACCBBK"), "HONG KONG");
 
   kst::desktop::ClearRecord();
   EXPECT_TRUE(HKCommon::ApproveRequests({Decision("0000100002", "Y")}));

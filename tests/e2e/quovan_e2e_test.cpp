@@ -170,6 +170,21 @@ TEST_F(QuovanRun, UserWithoutTheBusinessGetsNoMenuAndCannotOpenThePage) {
   EXPECT_TRUE(Has(run.output, "unloaded: the module is gone")) << run.output;
 }
 
+TEST_F(QuovanRun, TheApproverOfTheDemoCompanyApprovesAndDoesNotOperate) {
+  ShellRun run = Quovan("--user approver");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Has(run.output, ", user approver, character set 936\n")) << run.output;
+  EXPECT_FALSE(Has(run.output, "the bank knows no operator")) << run.output;
+  // Approval, cancellation and the enquiry; no instruction windows.
+  EXPECT_TRUE(Has(run.output, "  KEY=N20010Auth ;COMMAND=11\n")) << run.output;
+  EXPECT_TRUE(Has(run.output, "COMMAND=11 ;STATUS=ENABLED\n"));
+  for (const char* operate : {"COMMAND=1 ;", "COMMAND=4 ;"})
+    EXPECT_FALSE(Has(run.output, operate)) << operate << "\n" << run.output;
+  // The operator's run on the same machine folder still has the whole menu.
+  ShellRun operator_run = Quovan("");
+  EXPECT_TRUE(Has(operator_run.output, "COMMAND=1 ;STATUS=ENABLED\n")) << operator_run.output;
+}
+
 // Replaces the line of `file` that starts with `start` by `line` ("" drops it).
 void ReplaceLine(const fs::path& file, const std::string& start, const std::string& line) {
   std::string text = ReadAll(file);
@@ -269,6 +284,14 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .shown = {"\"4294967310\": no such command (the number does not fit in 32 bits); not passed to the module\n",
                  "\"0x10000000E\": no such command (the number does not fit in 32 bits); not passed to the module\n"},
        .not_shown = "[shell]"},
+      {.name = "a user the profile does not have is refused, naming those it has",
+       .args = "--user nobody 14",
+       .status = 2,
+       .shown = {"has no user \"nobody\" (its users: approver)\n"}},
+      {.name = "a user name that leads out of the profile's users is no user",
+       .args = "--user ../approver 14",
+       .status = 2,
+       .shown = {"has no user \"../approver\" (its users: approver)\n"}},
       {.name = "a missing kv/items.txt is named, with the reason",
        .prepare = [](const fs::path&, const fs::path& profile) { fs::remove(profile / "kv" / "items.txt"); },
        .status = 2,
