@@ -11,12 +11,22 @@ void BlockBuffer::Reset(std::int32_t first_size, std::int32_t growth_size) {
   // A block of no bytes would have no room for the byte that fills it.
   first_size_ = std::max<std::int32_t>(first_size, 1);
   growth_size_ = std::max<std::int32_t>(growth_size, 1);
+  blocks_.clear();
   Clear();
 }
 
 void BlockBuffer::Clear() {
-  blocks_.clear();
-  LinkBlock(first_size_);
+  if (blocks_.empty()) {
+    LinkBlock(first_size_);
+    return;
+  }
+  // The first block (of the first size) is kept: emptied, it is all a fresh
+  // one would be, and readers that clear once per line or cell then do not
+  // allocate each time.
+  blocks_.resize(1);
+  cursor_ = blocks_[0].get();
+  count_ = 0;
+  capacity_ = first_size_;
 }
 
 void BlockBuffer::LinkBlock(std::int32_t size) {

@@ -5,6 +5,8 @@
 
 #include "core/string_util.h"
 #include "core/t_exception.h"
+#include "hk/deposit/fx_rate_qry_frm.h"
+#include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/services/hk_common_web.h"
 #include "host/common_rights.h"
 #include "host/log.h"
@@ -26,8 +28,8 @@ void WindowNotBuilt(const char* window) {
 void OpenFixedDepositForm() { WindowNotBuilt("TFixedDepositeFrm"); }
 void OpenRemitForm(int type) { WindowNotBuilt("TRemitFrm"); }
 void OpenPayeeEditForm() { WindowNotBuilt("TReceiveInfoEditFrm"); }
-void OpenIntRateQueryForm() { WindowNotBuilt("TINTRateQryFrm"); }
-void OpenFxRateQueryForm() { WindowNotBuilt("TFXRateQryFrm"); }
+void OpenIntRateQueryForm() { ShowModalForm<TINTRateQryFrm>(); }
+void OpenFxRateQueryForm() { ShowModalForm<TFXRateQryFrm>(); }
 void OpenApprovalForm(int mode) { WindowNotBuilt("THKHandleFrm"); }
 void OpenWebInfoPage(const char* key) { HKCommon::OpenBankWebPage(QVString(key)); }
 

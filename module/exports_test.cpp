@@ -8,8 +8,12 @@
 
 #include "module/start_up_fixture_test.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/window_driver.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/forms.h"
 #include "platform/process_state.h"
 #include "platform/win32/message_box.h"
+#include "tests/host_services_support.h"
 
 namespace {
 
@@ -208,6 +212,33 @@ TEST_F(Exported, AFailureInsideAnExportIsLoggedAndShownNotThrown) {
   EXPECT_EQ(boxes[0].flags, MB_ICONERROR);
   EXPECT_TRUE(Logged("[ERROR][GetConfig]host services gone"));
   EXPECT_TRUE(Logged("[ERROR][CallFunc]host services gone"));
+}
+
+TEST_F(Exported, RateCommandsShowTheirWindowOwnedByTheApplicationAndFreeIt) {
+  ASSERT_EQ(InitModule(Kv()), 0);
+  kst_test::SetWindowItems(log_path_);
+  for (const auto& [command, window] : {std::pair{"7", "TINTRateQryFrm"}, {"8", "TFXRateQryFrm"}}) {
+    SCOPED_TRACE(command);
+    bool modal = false;
+    TComponent* owner = nullptr;
+    kst::desktop::SetWindowScript(window, [&](kst::desktop::WindowDriver& w) {
+      modal = w.Form().Modal();
+      owner = w.Form().Owner();
+      w.Click("btExit");
+    });
+    EXPECT_EQ(CallFunc(command, 0, 0, 0), 0);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(owner, Application);
+    EXPECT_EQ(Application->ComponentCount(), 0);
+  }
+  EXPECT_EQ(kst::desktop::Windows().size(), 2u);
+
+  // A window that cannot be made is reported; nothing leaves the export.
+  kst_client::kv::FailOrdinal(110, "host settings gone");  // read as the window is made
+  EXPECT_EQ(CallFunc("8", 0, 0, 0), 0);
+  EXPECT_EQ(kst::desktop::Windows().size(), 2u);
+  EXPECT_TRUE(Logged("[ERROR][CallFunc]host settings gone"));
+  EXPECT_EQ(Application->ComponentCount(), 0);
 }
 
 }  // namespace

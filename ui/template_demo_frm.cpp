@@ -1,29 +1,13 @@
 #include "ui/template_demo_frm.h"
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/chinese_literal.h"
-#include "platform/vcl/application.h"
+#include "ui/form_design.h"
 
 KST_VCL_CLASS_INFO(TTemplateDemoFrm, TTemplateFrm)
-
-namespace {
-
-template <class T>
-T* Place(TCustomForm& form, const char* name, const char* text, int left, int top) {
-  auto* control = new T(&form);
-  control->SetName(name);
-  control->SetParent(&form);
-  control->SetText(text);
-  control->SetLeft(left);
-  control->SetTop(top);
-  return control;
-}
-
-}  // namespace
 
 // The design-time texts are the simplified-Chinese window's, as the window
 // definitions hold them; the template replaces every one of them.
@@ -32,23 +16,23 @@ void TTemplateDemoFrm::Design(TCustomForm& form) {
   form.SetCaption(GBK("测试"));
   form.BorderStyle = bsSizeable;
   form.Position = poMainFormCenter;
-  Place<TQVLabel>(form, "lbName", GBK("名称").c_str(), 8, 12);
-  auto* name = Place<TQVEdit>(form, "edName", "", 80, 8);
+  FormDesign::Place<TQVLabel>(form, &form, "lbName", GBK("名称"), 8, 12);
+  auto* name = FormDesign::Place<TQVEdit>(form, &form, "edName", "", 80, 8);
   name->CtrlName = GBK("名称");
   name->DataField = "CRTNDR";
   name->MaxLength = 20;
-  auto* currency = Place<TQVComboBoxEx>(form, "cbxCurrency", "", 80, 36);
+  auto* currency = FormDesign::Place<TQVComboBoxEx>(form, &form, "cbxCurrency", "", 80, 36);
   currency->Style = csDropDownList;
   currency->Init(std::vector<std::string>{GBK("港元"), GBK("美元"), GBK("人民币")});
   currency->DataField = "CCYNBR";
   currency->CtrlName = GBK("币种");
-  Place<TQVCheckBox>(form, "cbSave", GBK("保存").c_str(), 80, 64);
-  auto* rates = Place<TQVListView>(form, "lvRates", "", 8, 92);
+  FormDesign::Place<TQVCheckBox>(form, &form, "cbSave", GBK("保存"), 80, 64);
+  auto* rates = FormDesign::Place<TQVListView>(form, &form, "lvRates", "", 8, 92);
   rates->SetColumns(GBK("币种:80:L; 利率:60:R"));
-  auto* ok = Place<TQVButton>(form, "btnOK", GBK("确定").c_str(), 80, 250);
+  auto* ok = FormDesign::Place<TQVButton>(form, &form, "btnOK", GBK("确定"), 80, 250);
   ok->ModalResult = mrOk;
   ok->Default = true;
-  auto* cancel = Place<TQVButton>(form, "btnCancel", GBK("取消").c_str(), 160, 250);
+  auto* cancel = FormDesign::Place<TQVButton>(form, &form, "btnCancel", GBK("取消"), 160, 250);
   cancel->ModalResult = mrCancel;
   cancel->Cancel = true;
   form.Designed<TQVStatusBar>("StatusBar")->SetSimpleText(GBK("就绪"));
@@ -63,8 +47,4 @@ void TTemplateDemoFrm::InitData() {
                "CCY; RATE");
 }
 
-int OpenTemplateDemoForm() {
-  std::unique_ptr<TTemplateDemoFrm, void (*)(TTemplateDemoFrm*)> form(Create<TTemplateDemoFrm>(Application),
-                                                                    [](TTemplateDemoFrm* f) { f->Free(); });
-  return form->ShowModal();
-}
+int OpenTemplateDemoForm() { return ShowModalForm<TTemplateDemoFrm>(); }

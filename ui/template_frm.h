@@ -7,8 +7,12 @@
 // InitData is shown by the application and leaves the timer stopped.
 #pragma once
 
+#include <memory>
+#include <utility>
+
 #include "core/qv_types.h"
 #include "platform/qvctl/qv_controls.h"
+#include "platform/vcl/application.h"
 #include "platform/vcl/timer.h"
 #include "ui/base_template_frm.h"
 
@@ -27,3 +31,12 @@ class TTemplateFrm : public TBaseTemplateFrm {
   // line; "" clears it.
   void ShowStatus(const QVString& text);
 };
+
+// How a command opens its window: created with the application as owner
+// (and the further constructor arguments), shown modally, freed when it
+// closes, also when showing it fails. The result of ShowModal.
+template <class T, class... Args>
+int ShowModalForm(Args&&... args) {
+  std::unique_ptr<T, void (*)(T*)> form(Create<T>(Application, std::forward<Args>(args)...), [](T* f) { f->Free(); });
+  return form->ShowModal();
+}

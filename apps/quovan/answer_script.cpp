@@ -83,11 +83,12 @@ ParsedScript ParseAnswerScript(const std::string& text) {
   return parsed;
 }
 
-void QueueScript(const ParsedScript& script, int code_page, std::vector<std::string>* errors) {
+void QueueScript(const ParsedScript& script, int code_page, std::vector<std::string>* errors,
+                 kst::desktop::StepOutput output) {
   for (WindowScriptText window : script.windows) {
     for (auto& step : window.steps)
       if (step.action == "type" || step.action == "choose") step.value = ToCodePage(step.value, code_page);
-    kst::desktop::SetWindowScript(window.class_name, kst::desktop::StepScript(window.steps, errors));
+    kst::desktop::SetWindowScript(window.class_name, kst::desktop::StepScript(window.steps, errors, output));
   }
   for (kst::desktop::Answer answer : script.answers) {
     // A typed text is in the module's code page; file paths stay as written,

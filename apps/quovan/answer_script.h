@@ -11,7 +11,8 @@
 //     ...                                      desktop's window steps (type,
 //   end                                        choose, tick, select, click,
 //                                              key, answer, advance, read,
-//                                              close; window_driver.h)
+//                                              picture, close;
+//                                              window_driver.h)
 //
 // Blank lines and lines starting with "#" are skipped; blanks around a word
 // are ignored, VALUE and PATH are taken as written (VALUE is converted from
@@ -47,7 +48,9 @@ int ButtonByName(const std::string& name);
 // Queues the answers in order and registers the window scripts; texts are
 // converted from UTF-8 to code_page (936 or 950; 437 keeps them as they
 // are). A window step that fails is reported in errors (kept by the caller
-// for the run) and ends that window's script.
-void QueueScript(const ParsedScript& script, int code_page, std::vector<std::string>* errors);
+// for the run) and ends that window's script; what "read" and "picture"
+// steps give goes to output, when given.
+void QueueScript(const ParsedScript& script, int code_page, std::vector<std::string>* errors,
+                 kst::desktop::StepOutput output = nullptr);
 
 }  // namespace quovan

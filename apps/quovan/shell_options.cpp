@@ -86,7 +86,11 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
 
 bool CommandIsKnown(int number) { return (number >= 1 && number <= 8) || (number >= 11 && number <= 17); }
 
-bool CommandIsBuilt(int number) { return (number >= 14 && number <= 17) || CommandIsTestWindow(number); }
+bool CommandIsBuilt(int number) {
+  return number == 7 || number == 8 || (number >= 14 && number <= 17) || CommandIsTestWindow(number);
+}
+
+bool CommandOpensWindow(int number) { return (number >= 1 && number <= 13) || CommandIsTestWindow(number); }
 
 bool CommandIsTestWindow(int number) { return number == 99; }
 
@@ -114,6 +118,12 @@ help calls are printed as they happen. They are answered from the terminal, or, 
 its default button, a dialog Cancel).
 
 Commands this build can run:
+   7  interest rates: pick a currency, press the query button; the bank's
+      deposit rates by term and amount ("NTINTRAT"), saved to a text file
+      on request
+   8  exchange rates: the bank's current rates ("NTCURRAT"), asked once
+      when the window has opened, saved to a text file or printed (the
+      print library's preview is printed here) on request
   14  web page: terms of the fixed-deposit service  ("DEPOSIT")
   15  web page: terms of the remittance service     ("REMIT")
   16  web page: online banking agreement            ("NETBANK")
@@ -122,9 +132,11 @@ Commands this build can run:
       (only where the host offers it: "SYS:BASE:TESTWINDOW" = 1, as the demo
       profile does); it is printed as a text picture, fills its rate list
       50 ms after it opens ("advance 50") and keeps its size and position
-Commands 1-8 and 11-13 (fixed deposits, transfers and remittance, payee book,
-rate queries, approvals) arrive with their windows in later builds: the
-module accepts them and does nothing yet. Any other number does nothing.
+The windows are printed as text pictures when they open; the rate windows,
+like the test window, start their work 50 ms later ("advance 50").
+Commands 1-6 and 11-13 (fixed deposits, transfers and remittance, payee
+book, approvals) arrive with their windows in later builds: the module
+accepts them and does nothing yet. Any other number does nothing.
 A command the user's rights do not allow (one the user's menu does not
 show) is refused by the module. A number beyond 32 bits is no command: it is
 not passed to the module. When a web page command opens nothing, the
@@ -182,7 +194,9 @@ starting with "#" are skipped.
                                              as it opens, one per line:
       type NAME TEXT     choose NAME ITEM|#N    tick NAME [off]
       select NAME ROW,ROW  click NAME   key enter|esc|CHAR
-      answer BUTTON      advance MS     read NAME     close
+      answer BUTTON      advance MS     read NAME     picture     close
+    (read prints what the control shows, picture the whole window as it
+    is then)
 An answer of the wrong kind for the item shown stays queued and the item
 gets its default. A window is printed as a text picture when it opens;
 without a script the terminal takes its steps (Enter closes it); with a

@@ -49,9 +49,13 @@ std::string HelpText();
 // The command numbers of the module's command table (1-8, 11-17).
 bool CommandIsKnown(int number);
 
-// The command numbers whose actions this build has (the bank's web pages,
-// the test window).
+// The command numbers whose actions this build has (the rate windows, the
+// bank's web pages, the test window).
 bool CommandIsBuilt(int number);
+
+// The commands that open a window (1-13, the test window); the others open
+// a web page.
+bool CommandOpensWindow(int number);
 
 // The test window of the window texts (99): no command of the table, no
 // menu line; the module opens it where the host offers it.

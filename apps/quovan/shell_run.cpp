@@ -28,6 +28,7 @@
 #include "client/txr/txr.h"
 #include "client/vudivod/vudivod.h"
 #include "client/zovuz/zovuz.h"
+#include "platform/vcl/forms.h"
 #include "platform/win32/libraries.h"
 
 namespace quovan {
@@ -116,9 +117,11 @@ void RunCommand(ModuleLibrary& module, const std::string& command, const std::se
   const size_t windows_before = kst::desktop::Windows().size();
   const int result = module.CallFunc(command.c_str(), 0, 0, 0);
   printer.PrintNew(out);
-  if (test_window && kst::desktop::Windows().size() == windows_before)
+  const bool no_window = kst::desktop::Windows().size() == windows_before;
+  if (test_window && no_window)
     out << "  (no window: the profile does not offer the test window, SYS:BASE:TESTWINDOW = 1)\n";
-  else if (!test_window && runs && CommandIsBuilt(*number) && kst::desktop::ShellCalls().size() == opened_before)
+  else if (!test_window && runs && CommandIsBuilt(*number) &&
+           (CommandOpensWindow(*number) ? no_window : kst::desktop::ShellCalls().size() == opened_before))
     out << "  (the module opened nothing; its log says why: quovan --read-log)\n";
   out << "  -> " << result << "\n";
 }
@@ -252,9 +255,17 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
     if (!RunBankQuery(query, charset, out, &error)) return cannot_run();
 
   TerminalAnswerer answerer(in, out, charset, in_is_terminal);
+  RecordPrinter printer(charset, options.script.empty() ? &answerer : nullptr);
   std::vector<std::string> window_errors;
   if (!options.script.empty()) {
-    QueueScript(script, charset, &window_errors);
+    // What a window's read and picture steps show comes after what the
+    // module showed before them.
+    QueueScript(script, charset, &window_errors,
+                [&](const kst::desktop::WindowDriver& driver, const kst::desktop::WindowStep& step,
+                    const std::string& text) {
+                  printer.PrintNew(out);
+                  out << DescribeStepOutput(driver.Form().ClassName(), step, text, charset);
+                });
   } else {
     answerer.Install();
   }
@@ -265,7 +276,6 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   ModuleLibrary module;
   if (!module.Load(module_path, &error)) return cannot_run();
   out << "loaded " << module_path << "\n";
-  RecordPrinter printer(charset, options.script.empty() ? &answerer : nullptr);
 
   out << "InitModule\n" << std::flush;
   const int started = module.InitModule(kv);

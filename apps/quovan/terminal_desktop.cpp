@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "client/outform/outform.h"
 #include "client/txr/txr_text.h"
 #include "platform/vcl/forms.h"
 #include "platform/win32/message_box.h"
@@ -153,11 +154,23 @@ std::string DescribeBalloon(const kst::desktop::BalloonShown& balloon, int code_
   return "balloon at " + balloon.window + "." + balloon.control + ": " + ForTerminal(balloon.text, code_page) + "\n";
 }
 
+// A heading, then the text's lines indented.
+std::string Indented(const std::string& heading, const std::string& text, const char* indent) {
+  std::string out = heading + "\n";
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) out += indent + line + "\n";
+  return out;
+}
+
 std::string DescribeWindow(const kst::desktop::WindowShown& window, int code_page) {
-  std::string text = "window " + window.class_name + " opened:\n";
-  std::istringstream lines(ForTerminal(window.picture, code_page));
-  for (std::string line; std::getline(lines, line);) text += "  " + line + "\n";
-  return text;
+  return Indented("window " + window.class_name + " opened:", ForTerminal(window.picture, code_page), "  ");
+}
+
+std::string DescribeStepOutput(const std::string& class_name, const kst::desktop::WindowStep& step,
+                               const std::string& text, int code_page) {
+  if (step.action == "picture") return Indented("window " + class_name + " now:", ForTerminal(text, code_page), "  ");
+  if (text.find('\n') == std::string::npos) return "  read " + step.control + ": \"" + ForTerminal(text, code_page) + "\"\n";
+  return Indented("  read " + step.control + ":", ForTerminal(text, code_page), "    ");
 }
 
 std::string DescribeShown(const Shown& shown, int code_page) {
@@ -240,7 +253,7 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
   const std::string name = driver.Form().ClassName();
   out_ << "window " << name << " opened:\n" << ForTerminal(kst::desktop::WindowPicture(driver.Form()), code_page_)
        << "  steps: type NAME TEXT, choose NAME ITEM, tick NAME [off], select NAME ROWS, click NAME,\n"
-          "         key enter|esc|CHAR, answer BUTTON, advance MS, read NAME, close (Enter closes)\n";
+          "         key enter|esc|CHAR, answer BUTTON, advance MS, read NAME, picture, close (Enter closes)\n";
   while (!driver.Ended()) {
     out_ << "  " << name << "> " << std::flush;
     auto line = ReadLine(false);
@@ -288,6 +301,24 @@ void RecordPrinter::PrintNew(std::ostream& out) {
           }
         },
         shown);
+  }
+  // The print library's previews: the template, the header and the rows as
+  // the library received them.
+  const auto& jobs = kst_client::outform::Jobs();
+  for (; previews_seen_ < jobs.size(); ++previews_seen_) {
+    const auto& job = jobs[previews_seen_];
+    out << "  [print] preview, template \"" << job.template_name << "\"";
+    if (!job.ok) {
+      out << ": failed (" << ForTerminal(job.error, code_page_) << ")\n";
+      continue;
+    }
+    out << ", " << job.rows.size() << " row" << (job.rows.size() == 1 ? "" : "s") << "\n    header: "
+        << ForTerminal(job.header_text, code_page_) << "\n";
+    std::istringstream rows(ForTerminal(job.rows_text, code_page_));
+    for (std::string row; std::getline(rows, row);) {
+      if (!row.empty() && row.back() == '\r') row.pop_back();
+      out << "    " << row << "\n";
+    }
   }
   out << std::flush;
 }

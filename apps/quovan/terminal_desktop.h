@@ -14,12 +14,14 @@
 // The terminal also drives the windows that have no script: it prints the
 // window's text picture and takes window steps (window_driver.h) line by
 // line, printing the picture again after each; an empty line or the end of
-// input closes the window.
+// input closes the window. A script's "read" and "picture" steps are
+// printed with DescribeStepOutput.
 //
 // RecordPrinter prints the items recorded since its last call: in full those
 // the terminal has not shown (answered by the script or by default, or
 // taking no answer, such as shell calls); for one the terminal showed but
-// left to its default, only that answer.
+// left to its default, only that answer. Then the print library's previews
+// made since (template, header, rows).
 #pragma once
 
 #include <cstddef>
@@ -36,6 +38,12 @@ namespace quovan {
 std::string ForTerminal(const std::string& bytes, int code_page);
 
 std::string DescribeShown(const kst::desktop::Shown& shown, int code_page);
+
+// What a scripted "read" (the control's text, in quotes or, over several
+// lines, under it) or
+// "picture" step (the window's text picture as it is now) gave.
+std::string DescribeStepOutput(const std::string& class_name, const kst::desktop::WindowStep& step,
+                               const std::string& text, int code_page);
 
 class TerminalAnswerer {
  public:
@@ -72,6 +80,7 @@ class RecordPrinter {
   int code_page_;
   const TerminalAnswerer* terminal_;
   std::size_t seen_ = 0;
+  std::size_t previews_seen_ = 0;
 };
 
 }  // namespace quovan

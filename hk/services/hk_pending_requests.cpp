@@ -93,7 +93,7 @@ bool ApproveRequests(const QVPropertyVector& rows) {
   if (r["REQSTS"] == "AUT") r["C_REQSTS"] = Common::GetMessageText("KST0078", true);
   QVString text = Common::GetMessageText("KST0050", true) + r["C_REQSTS"];
   if (!r["C_RTNFLG"].empty())
-    text += "(" + (r["RTNFLG"] == "R" ? Common::GetMessageText("KST0122", true) : r["C_RTNFLG"]) + ")";
+    text.append("(").append(r["RTNFLG"] == "R" ? Common::GetMessageText("KST0122", true) : r["C_RTNFLG"]).append(")");
   Common::ShowInfoBox(text, "");
   return true;
 }

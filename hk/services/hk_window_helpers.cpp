@@ -39,6 +39,15 @@ void FillHostParamList(TQVComboBoxEx& combo, const char* section, bool addBlank)
   if (items->Count() > 0) combo.SetItemIndex(0);
 }
 
+// The code of the entry that the list above shows as `shown`; "" when none.
+QVString HostParamCodeOf(const char* section, const QVString& shown) {
+  QVProperty table;
+  g_SysProperty->GetHostParam(QVString(section), table);
+  for (const auto& [code, text] : table)
+    if (Common::GetMessageAnsi(text, true) == shown) return code;
+  return "";
+}
+
 }  // namespace
 
 TControl* GetOwnerForm(TControl* control) {
@@ -71,6 +80,7 @@ void FillBankTypeList(TQVComboBoxEx& combo) {
 }
 
 void FillCrtCcyList(TQVComboBoxEx& combo, bool addBlank) { FillHostParamList(combo, "NCCRTCCY", addBlank); }
+QVString GetCrtCcyCode(const QVString& shown) { return HostParamCodeOf("NCCRTCCY", shown); }
 void FillHkAccCcyList(TQVComboBoxEx& combo, bool addBlank) { FillHostParamList(combo, "NCHKACCY", addBlank); }
 void FillDepositTermList(TQVComboBoxEx& combo) { FillHostParamList(combo, "NCDPSTXT", false); }
 
@@ -88,9 +98,9 @@ void CopyComboItems(const TQVComboBoxEx& source, TQVComboBoxEx& target) {
   items->EndUpdate();
 }
 
-void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName) {
+void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName, bool allRows) {
   QVPropertyVector rows;
-  listView.Get(rows, fields, true);
+  listView.Get(rows, fields, !allRows);
   QVProperty header{{"TITLE", Common::GetMessageText("KST0123", true)}};
   try {
     QVPrint::Preview(rows, header, printName);

@@ -14,11 +14,14 @@
 //                       first item selected when there is one
 //   FillComboItems      the caller's texts plus a blank one, which stays in
 //                       the caller's list; the first selected
+// GetCrtCcyCode turns a text of FillCrtCcyList's list back into its code
+// (the first code whose localised text it is; "" for none): a text shown in
+// another language than the table's is found too.
 // A failure of the host services library throws TException, not caught here.
 //
-// PrintListView previews the selected rows (the given fields) under the
-// title KST0123 with the given print template; a TException of the preview
-// is shown in an error box. SaveListView asks for a file (save dialog,
+// PrintListView previews the selected rows (the given fields), or every row
+// with allRows, under the title KST0123 with the given print template; a
+// TException of the preview is shown in an error box. SaveListView asks for a file (save dialog,
 // filter QVAC061) and has the list view write its rows there atomically;
 // a cancelled dialog writes nothing, a file that cannot be written is
 // reported with KSTL001.
@@ -40,13 +43,15 @@ TControl* GetOwnerForm(TControl* control);
 void FillHostCodeList(TQVComboBoxEx& combo, const QVString& section);
 void FillBankTypeList(TQVComboBoxEx& combo);
 void FillCrtCcyList(TQVComboBoxEx& combo, bool addBlank);
+QVString GetCrtCcyCode(const QVString& shown);
 void FillHkAccCcyList(TQVComboBoxEx& combo, bool addBlank);
 void FillDepositTermList(TQVComboBoxEx& combo);
 void FillComboItems(TQVComboBoxEx& combo, QVStringVector& items);
 void CopyComboItems(const TQVComboBoxEx& source, TQVComboBoxEx& target);
 void SplitCodeTable(const QVProperty& table, QVStringVector& codes, QVStringVector& texts);
 
-void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName);
+void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName,
+                   bool allRows = false);
 void SaveListView(const TQVListView& listView, TCustomForm* owner);
 
 }  // namespace HKCommon

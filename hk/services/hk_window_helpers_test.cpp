@@ -94,6 +94,10 @@ TEST_F(WindowHelpers, CodeListsInCodeOrder) {
     EXPECT_EQ(ItemsOf(*combo_), c.items) << c.name;
     EXPECT_EQ(combo_->ItemIndex(), c.index) << c.name;
   }
+  // A shown currency text back to its code, through the same localisation.
+  for (const auto& [shown, code] : {std::pair<std::string, std::string>{"Other bank", "9"}, {GBK("港币"), "10"},
+                                    {"Local bank", "02"}, {"QVBT002", ""}, {"", ""}})
+    EXPECT_EQ(HKCommon::GetCrtCcyCode(shown), code) << shown;
   // Tables are read afresh at every fill.
   kst_client::kv::Data().SetIni("SYS:PROP:HOSTPARAM", "[NCDPSTXT]\r\n03=QVBT001\r\n");
   HKCommon::FillDepositTermList(*combo_);
@@ -138,7 +142,7 @@ TEST_F(WindowHelpers, OwnerFormIsTheNearestFormOrFrame) {
   EXPECT_EQ(HKCommon::GetOwnerForm(&loose), nullptr);
 }
 
-TEST_F(WindowHelpers, PrintingTheSelectedRows) {
+TEST_F(WindowHelpers, PrintingTheSelectedRowsOrAll) {
   FillList();
   list_->Items()->Item(1)->SetSelected(true);
   // Before the print library is bound the preview throws: one error box.
@@ -160,6 +164,12 @@ TEST_F(WindowHelpers, PrintingTheSelectedRows) {
   ASSERT_EQ(job.rows.size(), 1u);
   EXPECT_EQ(job.rows[0], (kst_client::outform::Pairs{{"A", "2"}, {"B", "y"}}));
   EXPECT_NE(job.header_text.find("TITLE=Pending requests"), std::string::npos) << job.header_text;
+
+  // Every row, whatever is selected, when the window asks for all of them.
+  HKCommon::PrintListView(*list_, "A", "VIDOZE_FXRATE", true);
+  ASSERT_EQ(kst_client::outform::Jobs().size(), 2u);
+  EXPECT_EQ(kst_client::outform::Jobs()[1].rows,
+            (std::vector<kst_client::outform::Pairs>{{{"A", "1"}}, {{"A", "2"}}, {{"A", "3"}}}));
 
   kst_client::outform::FailPreview("printer gone");
   HKCommon::PrintListView(*list_, "A; B", "VIDOZE_HANDLE");

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "platform/com/dispatch.h"
 #include "platform/com/sax_xml_reader.h"
+#include "platform/excel/excel_application.h"
 #include "platform/process_state.h"
 
 namespace {
@@ -11,9 +13,22 @@ struct Row {
   CLSID clsid;
   kst::com::ClassFactory factory;
   HRESULT failure;  // S_OK: creation allowed
+  std::u16string prog_id;
 };
 
-std::vector<Row> DefaultTable() { return {{CLSID_SAXXMLReader40, kst::com::CreateSAXXMLReader, S_OK}}; }
+std::vector<Row> DefaultTable() {
+  return {{CLSID_SAXXMLReader40, kst::com::CreateSAXXMLReader, S_OK, u"Msxml2.SAXXMLReader.4.0"},
+          {CLSID_ExcelApplication, kst::excel::CreateApplication, S_OK, u"Excel.Application"}};
+}
+
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool SameName(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
 
 std::vector<Row>& Table() {
   static std::vector<Row> table = DefaultTable();
@@ -66,14 +81,26 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, LPV
   return hr;
 }
 
+HRESULT CLSIDFromProgID(LPCOLESTR prog_id, CLSID* clsid) {
+  if (!prog_id || !clsid) return E_INVALIDARG;
+  const std::u16string name(prog_id);
+  for (const Row& row : Table())
+    if (!row.prog_id.empty() && SameName(row.prog_id, name)) {
+      *clsid = row.clsid;
+      return S_OK;
+    }
+  return CO_E_CLASSSTRING;
+}
+
 namespace kst::com {
 
-void RegisterClass(const CLSID& clsid, ClassFactory factory) {
+void RegisterClass(const CLSID& clsid, ClassFactory factory, std::u16string prog_id) {
   if (Row* row = Find(clsid)) {
     row->factory = factory;
+    row->prog_id = std::move(prog_id);
     return;
   }
-  Table().push_back({clsid, factory, S_OK});
+  Table().push_back({clsid, factory, S_OK, std::move(prog_id)});
 }
 
 void UnregisterClass(const CLSID& clsid) {

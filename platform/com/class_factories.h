@@ -11,7 +11,9 @@
 // REGDB_E_CLASSNOTREG, an outer object CLASS_E_NOAGGREGATION. A factory
 // makes a new object, answers the asked interface with one reference that the
 // caller releases, or fails; *object is null on every failure. The platform's
-// own classes (the SAX reader) are in the table from the start.
+// own classes (the SAX reader, the spreadsheet program "Excel.Application")
+// are in the table from the start; UnregisterClass stands for a program that
+// is not installed.
 //
 // For tests: FailCreation makes every creation of a class fail with a given
 // result until the reset; LiveObjects counts the platform's COM objects that
@@ -19,6 +21,8 @@
 // ObjectCreated / ObjectDestroyed). The reset restores the table, forgets
 // failures and uninitialises the calling thread.
 #pragma once
+
+#include <string>
 
 #include "platform/com/unknown.h"
 
@@ -50,8 +54,9 @@ namespace kst::com {
 // Makes a new object of the class and answers `iid` on it (one reference).
 using ClassFactory = HRESULT (*)(REFIID iid, void** object);
 
-// Registers (or replaces) the factory of a class.
-void RegisterClass(const CLSID& clsid, ClassFactory factory);
+// Registers (or replaces) the factory of a class, with the class name that
+// CLSIDFromProgID (dispatch.h) answers it for ("" for none).
+void RegisterClass(const CLSID& clsid, ClassFactory factory, std::u16string prog_id = u"");
 void UnregisterClass(const CLSID& clsid);
 
 // Every creation of the class fails with `result` (a failure code).

@@ -17,22 +17,10 @@ const bool registered = kst::RegisterReset("sax reader", [] { fail_put_content_h
 
 // Expat reads and reports UTF-8; the reader's callers speak UTF-16.
 std::string ToUtf8(const char16_t* text, std::size_t length) {
-  if (length == 0 || length > static_cast<std::size_t>(INT_MAX)) return "";
-  const int n = static_cast<int>(length);
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, n, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text, n, out.data(), bytes, nullptr, nullptr);
-  return out;
+  return kst::win32::FromWide(CP_UTF8, std::u16string_view(text, length));
 }
 
-std::u16string ToUtf16(std::string_view text) {
-  if (text.empty()) return u"";
-  const int n = static_cast<int>(text.size());
-  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), n, nullptr, 0);
-  std::u16string out(static_cast<std::size_t>(units > 0 ? units : 0), u'\0');
-  if (units > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), n, out.data(), units);
-  return out;
-}
+std::u16string ToUtf16(std::string_view text) { return kst::win32::ToWide(CP_UTF8, text); }
 
 int Length(const std::u16string& s) { return static_cast<int>(s.size()); }
 

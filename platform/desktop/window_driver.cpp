@@ -283,7 +283,7 @@ std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* 
   };
   static const std::map<std::string, int> kArguments = {
       {"type", 2}, {"choose", 2}, {"tick", 1}, {"select", 2}, {"click", 1}, {"key", 0},
-      {"answer", 0}, {"advance", 0}, {"read", 1}, {"close", -1}};
+      {"answer", 0}, {"advance", 0}, {"read", 1}, {"picture", -1}, {"close", -1}};
   auto known = kArguments.find(step.action);
   if (known == kArguments.end()) {
     *error = "unknown action \"" + step.action + "\"";
@@ -320,15 +320,17 @@ std::string Perform(WindowDriver& driver, const WindowStep& step) {
     for (std::string row; std::getline(list, row, ',');) rows.push_back(std::atoi(row.c_str()));
     driver.SelectRows(step.control, rows);
   }
+  if (a == "picture") return WindowPicture(driver.Form());
   return a == "read" ? driver.Read(step.control) : "";
 }
 
-WindowScript StepScript(std::vector<WindowStep> steps, std::vector<std::string>* errors) {
-  return [steps = std::move(steps), errors](WindowDriver& driver) {
+WindowScript StepScript(std::vector<WindowStep> steps, std::vector<std::string>* errors, StepOutput output) {
+  return [steps = std::move(steps), errors, output](WindowDriver& driver) {
     for (const WindowStep& step : steps) {
       if (driver.Ended()) return;
       try {
-        Perform(driver, step);
+        const std::string text = Perform(driver, step);
+        if (output && (step.action == "read" || step.action == "picture")) output(driver, step, text);
       } catch (const std::exception& e) {
         if (errors) errors->push_back(driver.Form().ClassName() + ": " + step.action + " " + step.control + ": " + e.what());
         return;

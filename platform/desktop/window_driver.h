@@ -86,7 +86,10 @@ void SetInteractiveWindowDriver(WindowScript driver);
 //   type NAME TEXT      choose NAME ITEM      tick NAME [off]
 //   select NAME ROW[,ROW...]                  click NAME
 //   key enter|esc|CHAR  answer ok|cancel|yes|no|abort|retry|ignore
-//   advance MS          read NAME             close
+//   advance MS          read NAME             picture
+//   close
+// "read" gives what the control shows (WindowDriver::Read), "picture" the
+// window's text picture as it is now (WindowPicture); they change nothing.
 struct WindowStep {
   std::string action;
   std::string control;
@@ -94,13 +97,17 @@ struct WindowStep {
 };
 // Nullopt and an error text for a line that is no step.
 std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* error);
-// Runs one step. Returns what "read" read (else ""); a driver error comes
-// back as an exception like the driver's own.
+// Runs one step. Returns what "read" or "picture" gave (else ""); a driver
+// error comes back as an exception like the driver's own.
 std::string Perform(WindowDriver& driver, const WindowStep& step);
+// Receives what a "read" or "picture" step of a script gave.
+using StepOutput = std::function<void(const WindowDriver& driver, const WindowStep& step, const std::string& text)>;
 // A script of steps, run in order until the loop ends; a failing step ends
 // the script with an exception message box-free: it is recorded in errors
-// when given and the rest of the script is dropped.
-WindowScript StepScript(std::vector<WindowStep> steps, std::vector<std::string>* errors = nullptr);
+// when given and the rest of the script is dropped. What "read" and
+// "picture" give goes to output, when given.
+WindowScript StepScript(std::vector<WindowStep> steps, std::vector<std::string>* errors = nullptr,
+                        StepOutput output = nullptr);
 
 // The text picture of a window: its caption, then each control under its
 // parent, indented, with its class, name and what it shows.

@@ -60,15 +60,16 @@ TEST(WindowDriver, StepsActAsAUserAndTheLoopEndsWithTheButtonsResult) {
   };
   std::vector<std::string> errors, reads;
   std::vector<kst::desktop::WindowStep> steps;
-  for (const char* line : {"advance 50", "type edName Hello", "choose cbxCcy #1", "tick cbSave", "select lvRows 1",
-                           "click btnOK", "type edName too late"}) {
+  for (const char* line : {"advance 50", "read sbStatus", "type edName Hello", "choose cbxCcy #1", "tick cbSave",
+                           "select lvRows 1", "picture", "click btnOK", "type edName too late"}) {
     std::string error;
     auto step = kst::desktop::ParseWindowStep(line, &error);
     ASSERT_TRUE(step) << line << ": " << error;
     steps.push_back(*step);
   }
   kst::desktop::SetWindowScript("TForm", [&](WindowDriver& d) {
-    kst::desktop::StepScript(steps, &errors)(d);
+    kst::desktop::StepScript(steps, &errors, [&](const WindowDriver&, const kst::desktop::WindowStep& step,
+                                                 const std::string& text) { reads.push_back(step.action + ": " + text); })(d);
     EXPECT_TRUE(d.Ended());
   });
   EXPECT_EQ(form->ShowModal(), mrOk);
@@ -77,6 +78,11 @@ TEST(WindowDriver, StepsActAsAUserAndTheLoopEndsWithTheButtonsResult) {
   EXPECT_TRUE(form->Designed<TQVCheckBox>("cbSave")->Checked());
   EXPECT_TRUE(errors.empty());  // the loop ended before the last step
   EXPECT_EQ(form->Designed<TQVListView>("lvRows")->Selected()->Caption, "2");
+  // What read and picture gave, in their order among the steps.
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[0], "read: ready");
+  EXPECT_EQ(reads[1].rfind("picture: TForm ", 0), 0u) << reads[1];
+  EXPECT_NE(reads[1].find("    > 2|y\n"), std::string::npos) << reads[1];
 }
 
 TEST(WindowDriver, BadStepsAndActionsAreRefusedWithAReason) {

@@ -54,11 +54,11 @@ void TQVListView::ClearSelected() {
 
 bool TQVListView::SaveToFile(const std::string& path, bool) const {
   std::string text;
-  for (int c = 0; c < Columns()->Count(); ++c) text += (c ? "\t" : "") + Columns()->GetItem(c)->Caption();
+  for (int c = 0; c < Columns()->Count(); ++c) text.append(c ? "\t" : "").append(Columns()->GetItem(c)->Caption());
   text += "\r\n";
   const int width = std::max(Columns()->Count(), 1);
   for (int row = 0; row < Items()->Count(); ++row) {
-    for (int c = 0; c < width; ++c) text += (c ? "\t" : "") + Cell(row, c);
+    for (int c = 0; c < width; ++c) text.append(c ? "\t" : "").append(Cell(row, c));
     text += "\r\n";
   }
   return kst::WriteFileAtomic(path, text);

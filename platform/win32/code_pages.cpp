@@ -4,6 +4,7 @@
 #include <opencc/MarisaDict.hpp>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -429,3 +430,56 @@ int LCMapStringA(LCID locale, DWORD map_flags, LPCSTR source, int source_bytes, 
   SetLastError(saved_error);
   return length;
 }
+
+DWORD CharLowerBuffA(LPSTR text, DWORD length) {
+  if (!text || length == 0) return 0;
+  const int n = static_cast<int>(length);
+  const int wide_length = MultiByteToWideChar(CP_ACP, 0, text, n, nullptr, 0);
+  std::u16string wide(static_cast<std::size_t>(std::max(wide_length, 0)), u'\0');
+  if (wide_length > 0) MultiByteToWideChar(CP_ACP, 0, text, n, wide.data(), wide_length);
+  // Character by character, so that a character whose lower-case form has
+  // another byte length stays as it was.
+  std::string out, same;
+  out.reserve(length);
+  for (char16_t c : wide) {
+    const char16_t lower = static_cast<char16_t>(u_tolower(c));
+    char original[8], lowered[8];
+    const int no = WideCharToMultiByte(CP_ACP, 0, &c, 1, original, sizeof original, nullptr, nullptr);
+    const int nl = WideCharToMultiByte(CP_ACP, 0, &lower, 1, lowered, sizeof lowered, nullptr, nullptr);
+    if (no > 0) same.append(original, static_cast<std::size_t>(no));
+    if (nl > 0 && nl == no)
+      out.append(lowered, static_cast<std::size_t>(nl));
+    else if (no > 0)
+      out.append(original, static_cast<std::size_t>(no));
+  }
+  if (same == std::string_view(text, length) && out.size() == length) {
+    std::memcpy(text, out.data(), length);
+  } else {
+    // Bytes that form no character of the code page: A-Z alone is lowered.
+    for (DWORD i = 0; i < length; ++i)
+      if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
+  }
+  return length;
+}
+
+namespace kst::win32 {
+
+std::u16string ToWide(UINT code_page, std::string_view text) {
+  if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return u"";
+  const int n = static_cast<int>(text.size());
+  const int units = MultiByteToWideChar(code_page, 0, text.data(), n, nullptr, 0);
+  std::u16string out(static_cast<std::size_t>(std::max(units, 0)), u'\0');
+  if (units > 0) MultiByteToWideChar(code_page, 0, text.data(), n, out.data(), units);
+  return out;
+}
+
+std::string FromWide(UINT code_page, std::u16string_view text) {
+  if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return "";
+  const int n = static_cast<int>(text.size());
+  const int bytes = WideCharToMultiByte(code_page, 0, text.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
+  if (bytes > 0) WideCharToMultiByte(code_page, 0, text.data(), n, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace kst::win32

@@ -31,6 +31,9 @@
 // OpenCC's tables it fails with ERROR_FILE_NOT_FOUND).
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/win32/win_types.h"
 
 inline constexpr UINT CP_ACP = 0;
@@ -52,3 +55,19 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_char
                         LPCSTR default_char, LPBOOL used_default);
 
 int LCMapStringA(LCID locale, DWORD map_flags, LPCSTR source, int source_bytes, LPSTR target, int target_bytes);
+
+// user32's CharLowerBuffA: lower-cases `length` bytes in place, character by
+// character of the system's ANSI code page (a double-byte character keeps its
+// bytes unless its lower-case form has the same length); returns `length`.
+DWORD CharLowerBuffA(LPSTR text, DWORD length);
+
+namespace kst::win32 {
+
+// A whole text through MultiByteToWideChar / WideCharToMultiByte in the code
+// page (CP_ACP, CP_UTF8, 936 ...), by their rules: a byte that forms no
+// character becomes U+003F, a character without a form the code page's
+// default. An empty text, or one longer than the calls take, gives "".
+std::u16string ToWide(UINT code_page, std::string_view text);
+std::string FromWide(UINT code_page, std::u16string_view text);
+
+}  // namespace kst::win32

@@ -261,4 +261,21 @@ TEST(LCMapString, KeepsTheLastErrorWhenAnInnerConversionFails) {
   EXPECT_EQ(GetLastError(), 12345u);
 }
 
+// GBK "\xA3\xC1" is the full-width A, whose lower-case form has the same
+// length; "\xD6\xD0" (a Chinese character) and its trail byte stay.
+TEST(CharLowerBuff, LowersCharactersOfTheAnsiCodePage) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"ascii", "C:\\Dir\\BOOK.XLS", "c:\\dir\\book.xls"},
+      {"double-byte characters", "\xD6\xD0" "A\xA3\xC1", "\xD6\xD0" "a\xA3\xE1"},
+      {"bytes of no character", "A\xFF" "B", "a\xFF" "b"},
+  };
+  for (Case& c : cases) {
+    EXPECT_EQ(CharLowerBuffA(c.in.data(), static_cast<DWORD>(c.in.size())), c.in.size()) << c.name;
+    EXPECT_EQ(c.in, c.out) << c.name;
+  }
+}
+
 }  // namespace

@@ -35,6 +35,28 @@ const char* SystemText(DWORD code) {
     case ERROR_ALREADY_EXISTS: return "Cannot create a file when that file already exists.\r\n";
     case ERROR_NO_UNICODE_TRANSLATION:
       return "No mapping for the Unicode character exists in the target multi-byte code page.\r\n";
+    // COM and automation results, which the class library shows for a
+    // failed automation call.
+    case 0x80004001u: return "Not implemented\r\n";
+    case 0x80004002u: return "No such interface supported\r\n";
+    case 0x80004003u: return "Invalid pointer\r\n";
+    case 0x80004005u: return "Unspecified error\r\n";
+    case 0x8007000Eu: return "Not enough memory resources are available to complete this operation.\r\n";
+    case 0x80070057u: return "The parameter is incorrect.\r\n";
+    case 0x80010108u: return "The object invoked has disconnected from its clients.\r\n";
+    case 0x80020003u: return "Member not found.\r\n";
+    case 0x80020004u: return "Parameter not found.\r\n";
+    case 0x80020005u: return "Type mismatch.\r\n";
+    case 0x80020006u: return "Unknown name.\r\n";
+    case 0x80020008u: return "Bad variable type.\r\n";
+    case 0x80020009u: return "Exception occurred.\r\n";
+    case 0x8002000Au: return "Out of present range.\r\n";
+    case 0x8002000Bu: return "Invalid index.\r\n";
+    case 0x8002000Eu: return "Invalid number of parameters.\r\n";
+    case 0x80040154u: return "Class not registered\r\n";
+    case 0x800401E3u: return "Operation unavailable\r\n";
+    case 0x800401F0u: return "CoInitialize has not been called.\r\n";
+    case 0x800401F3u: return "Invalid class string\r\n";
   }
   return nullptr;
 }

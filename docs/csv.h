@@ -1,0 +1,46 @@
+// CSV: a table of texts as comma-separated text, and records read back from
+// such text keyed by the column titles of its first line.
+//
+// Texts are 8-bit (GBK, Big5 or ASCII), handled byte by byte: a double-byte
+// character never holds the bytes of the quote, the comma, CR or LF.
+//
+// Writing: cells joined by ",", rows by CR LF, nothing after the last row,
+// no byte-order mark. A cell holding a quote, a comma, a CR or a LF is
+// enclosed in quotes, its quotes doubled and each of its line breaks (CR LF,
+// lone CR, lone LF) written CR LF; any other cell, blanks around it
+// included, is written as it is. WriteFile replaces the file whole (a
+// temporary file, then a rename) and says whether it was written.
+//
+// Reading: a CR or LF outside quotes ends a line (CR LF counts once); each
+// line loses NUL, TAB, CR, LF and blanks at both ends and GBK full-width
+// blanks at its end (StringUtil::TrimAll); empty lines are skipped wherever
+// they stand. The first remaining line gives the column titles, every later
+// one a record: title i -> cell i for as many cells as both have (a repeated
+// title keeps the later cell). Quotes open and close quoted stretches; a
+// doubled quote inside one is one quote; a lone quote in an unquoted cell
+// opens a stretch that runs to the next quote, across lines. Cells are not
+// trimmed. Text of one line gives no record. The readers append to the
+// records they are given; ReadFile is false for a file that cannot be read
+// or is empty.
+#pragma once
+
+#include <cstdint>
+
+#include "core/qv_types.h"
+
+namespace CSV {
+
+void ToText(const QVStringVector2D& table, QVString& text);
+bool WriteFile(const QVString& path, const QVStringVector2D& table);
+QVString QuoteField(const QVString& cell);
+
+bool ReadFile(QVPropertyVector& records, const QVString& path);
+// Always true.
+bool Parse(QVPropertyVector& records, const QVString& text);
+// The cells of one line; an empty line is one empty cell, a line ending in
+// "," ends with an empty cell.
+void SplitLine(QVStringVector& cells, const QVString& line);
+// Sets record[header i] = values i for i below both counts; returns that count.
+std::int32_t RowToRecord(QVProperty& record, const QVStringVector& header, const QVStringVector& values);
+
+}  // namespace CSV

@@ -1,0 +1,103 @@
+#include "docs/csv.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/chinese_literal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QVPropertyVector Read(const std::string& text) {
+  QVPropertyVector records;
+  EXPECT_TRUE(CSV::Parse(records, text));
+  return records;
+}
+
+TEST(Csv, CellsAreQuotedOnlyWhenTheyMustBe) {
+  struct Case {
+    const char* name;
+    QVString cell, written;
+  } cases[] = {
+      {"inner quote doubled", "a\"b", "\"a\"\"b\""},
+      {"comma", "a,b", "\"a,b\""},
+      {"lone LF becomes CR LF", "a\nb", "\"a\r\nb\""},
+      {"lone CR becomes CR LF", "a\rb", "\"a\r\nb\""},
+      {"CR LF kept", "a\r\nb", "\"a\r\nb\""},
+      {"blanks around are not quoted", " a ", " a "},
+      {"empty", "", ""},
+      {"double-byte text passes", GBK("收款人"), GBK("收款人")},
+      {"formula-like text is plain text", "=1+1", "=1+1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CSV::QuoteField(c.cell), c.written) << c.name;
+}
+
+TEST(Csv, RowsJoinWithCrLfAndNothingAfterTheLast) {
+  QVString text;
+  CSV::ToText(QVStringVector2D{{"A", "B"}, {"1", "x,y"}, {"", ""}}, text);
+  EXPECT_EQ(text, "A,B\r\n1,\"x,y\"\r\n,");
+  CSV::ToText(QVStringVector2D{}, text);
+  EXPECT_EQ(text, "");
+}
+
+TEST(Csv, LinesBecomeRecordsKeyedByTheFirst) {
+  using R = QVPropertyVector;
+  struct Case {
+    const char* name;
+    std::string text;
+    R records;
+  } cases[] = {
+      {"with line end", "A,B\r\n1,2\r\n", R{{{"A", "1"}, {"B", "2"}}}},
+      {"without line end", "A,B\r\n1,2", R{{{"A", "1"}, {"B", "2"}}}},
+      {"lone CR and LF end lines", "A\r1\n2", R{{{"A", "1"}}, {{"A", "2"}}}},
+      {"quoted CR LF stays in the value", "A,B\r\n\"x\r\ny\",2", R{{{"A", "x\r\ny"}, {"B", "2"}}}},
+      {"fewer values than titles", "A,B,C\r\n1,2", R{{{"A", "1"}, {"B", "2"}}}},
+      {"more values than titles", "A,B,C\r\n1,2,3,4", R{{{"A", "1"}, {"B", "2"}, {"C", "3"}}}},
+      {"blank lines anywhere", "\r\n  \r\nA\r\n\r\n\t\r\n1\r\n\r\n", R{{{"A", "1"}}}},
+      {"ends of a line trimmed, inside kept", "  A , B \t\r\n 1 , 2 ", R{{{"A ", "1 "}, {" B", " 2"}}}},
+      {"blanks inside quotes kept", "A,B\r\n\" 1\",\"2 \"", R{{{"A", " 1"}, {"B", "2 "}}}},
+      {"doubled quote", "A\r\n\"a\"\"b\"", R{{{"A", "a\"b"}}}},
+      {"lone quote joins lines", "A,B\r\nx\"y\r\nz\",2\r\n3,4", R{{{"A", "xy\r\nz"}, {"B", "2"}}, {{"A", "3"}, {"B", "4"}}}},
+      {"one line only", "A,B", R{}},
+      {"trailing comma: empty last cell", "A,B\r\n1,", R{{{"A", "1"}, {"B", ""}}}},
+      {"repeated title keeps the later", "A,A\r\n1,2", R{{{"A", "2"}}}},
+      {"full-width blanks at the end trimmed", "A\r\n1" + GBK("　"), R{{{"A", "1"}}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Read(c.text), c.records) << c.name;
+
+  QVPropertyVector records = {{{"old", "1"}}};
+  CSV::Parse(records, "A\r\n2");
+  EXPECT_EQ(records.size(), 2u) << "appended";
+}
+
+TEST(Csv, WrittenTableReadsBack) {
+  const QVStringVector2D table = {{"A", "B", GBK("名称")}, {"x\ny", "\"q\"", "a,b"}, {""}, {" lead", "mid dle", "trail "}};
+  QVString text;
+  CSV::ToText(table, text);
+  EXPECT_EQ(Read(text), (QVPropertyVector{{{"A", "x\r\ny"}, {"B", "\"q\""}, {GBK("名称"), "a,b"}},
+                                          {{"A", "lead"}, {"B", "mid dle"}, {GBK("名称"), "trail"}}}))
+      << "line breaks come back as CR LF; the ends of a line lose their blanks; a row of one empty cell is skipped";
+}
+
+TEST(Csv, FilesAreWrittenWholeAndReadBack) {
+  const fs::path dir = fs::temp_directory_path() / ("csv_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "a.csv").string();
+  ASSERT_TRUE(CSV::WriteFile(path, {{"A"}, {"1"}}));
+  QVPropertyVector records;
+  EXPECT_TRUE(CSV::ReadFile(records, path));
+  EXPECT_EQ(records, (QVPropertyVector{{{"A", "1"}}}));
+
+  std::ofstream((dir / "empty.csv").string());
+  EXPECT_FALSE(CSV::ReadFile(records, (dir / "empty.csv").string()));
+  EXPECT_FALSE(CSV::ReadFile(records, (dir / "none.csv").string()));
+  EXPECT_FALSE(CSV::WriteFile((dir / "no" / "such" / "a.csv").string(), {{"A"}})) << "a failed write is told";
+  EXPECT_EQ(records.size(), 1u);
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Excelapp: workbooks written and read through the spreadsheet program,
+// reached by automation as "Excel.Application", member by member by name.
+//
+// ExportTable writes a table into the first worksheet of the named workbook
+// and saves it: the workbook already open in the running program is written
+// in place and saved ("Save"); otherwise the file is opened (or, when there
+// is none, a new workbook made) and saved under the name ("SaveAs"). The
+// sheet is cleared first; an optional logo (parameter "_logo", a picture
+// file) takes rows 1 to 5, an optional summary block of labelled values
+// ("#SmryFields": "label|key[|type],...", "#SmryFiledsPerRow", default 3)
+// follows, then one empty row, then the table: table row n on worksheet row
+// n + S, where S is the row after the summary (logo rows + 1 without one).
+// "#ColumnType" ("3=C,5=@") gives a column's type: "C" formats it as an
+// amount ("#,##0.00", right-aligned), anything else as text ("@"); the
+// header row keeps the default format. "TITLE" becomes the program's window
+// caption; a non-empty password is set on the workbook before it is saved.
+// Rows move 100 at a time, formats first. The program and the workbook stay
+// open.
+//
+// ImportSheet appends to `table` every row of the first worksheet up to its
+// last used cell, each cell as text; then it quits a program it started, or
+// closes a workbook it opened, and leaves alone what was open before.
+// A used range of more than kMaxImportCells cells is refused with
+// TException "QVFR011 <rows>" (the rows that fit at that width).
+//
+// Failures of the program or of the automation pass to the caller as the
+// class library's EOleError / EOleSysError / EOleException; nothing is
+// closed on that path.
+#pragma once
+
+#include <cstdint>
+
+#include "core/qv_types.h"
+#include "platform/vcl/ole_variant.h"
+
+namespace Excelapp {
+
+inline constexpr std::int64_t kMaxImportCells = 1'000'000;
+
+void ExportTable(const QVString& fileName, const QVStringVector2D& table, const QVString& password,
+                 const QVProperty& parameters);
+void ImportSheet(const QVString& fileName, QVStringVector2D& table);
+
+// True when a running program was attached, false when one was started.
+bool AttachApplication(Variant& application);
+// True only when the workbook was already open in the program. A missing
+// file opened read-only gives false and leaves `workbook` as it was.
+bool OpenWorkbook(const Variant& application, const QVString& fileName, Variant& workbook, bool readOnly);
+void FirstWorksheet(const Variant& workbook, Variant& worksheet);
+void CellRange(const Variant& worksheet, Variant& range, int firstRow, int lastRow, int firstColumn, int lastColumn);
+
+// Places the picture at the sheet's top left; returns 5, the summary's row.
+int InsertLogo(const Variant& worksheet, const QVString& pictureFile);
+// Returns the row after the last summary row (startRow + 1 without items).
+int WriteSummary(const QVProperty& parameters, const Variant& worksheet, int startRow);
+void FormatColumn(const Variant& worksheet, int firstRow, int lastRow, int column, const QVString& type);
+void ApplyColumnType(const Variant& range, const QVString& type);
+
+}  // namespace Excelapp

@@ -1,0 +1,277 @@
+#include "docs/excelapp.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/com/class_factories.h"
+#include "platform/excel/excel_application.h"
+#include "platform/excel/workbook_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace excel = kst::excel;
+
+std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+class ExcelappTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    dir_ = fs::temp_directory_path() / ("excelapp_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    CoUninitialize();
+    fs::remove_all(dir_);
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string Logo() { return std::string(KST_SOURCE_DIR) + "/profiles/demo/image/logo.jpg"; }
+
+  // The first sheet of a saved file.
+  excel::Worksheet Saved(const std::string& path) const {
+    excel::Workbook book;
+    std::string error;
+    EXPECT_TRUE(excel::ReadWorkbookFile(path, book, error)) << error;
+    return book.sheets.empty() ? excel::Worksheet{} : book.sheets[0];
+  }
+  static std::u16string Text(const excel::Worksheet& sheet, int row, int column) {
+    const excel::Cell* cell = sheet.Find(row, column);
+    return cell ? cell->text : u"<none>";
+  }
+  static std::vector<std::string> CallsWith(const std::string& part) {
+    std::vector<std::string> out;
+    for (const std::string& line : excel::Calls())
+      if (line.find(part) != std::string::npos) out.push_back(line);
+    return out;
+  }
+  static QVStringVector2D Rows(int n, int columns = 2) {
+    QVStringVector2D table;
+    for (int r = 0; r < n; ++r) {
+      QVStringVector row;
+      for (int c = 0; c < columns; ++c) row.push_back(r == 0 ? "T" + std::to_string(c + 1) : "v" + std::to_string(r));
+      table.push_back(row);
+    }
+    return table;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ExcelappTest, LogoAndSummaryDecideWhereTheTableStarts) {
+  const QVString seven = "a|K,b|K,c|K,d|K,e|K,f|K,g|K";
+  struct Case {
+    const char* name;
+    bool logo;
+    QVString items;
+    int header_row;
+    std::vector<std::pair<int, int>> labels;  // (row, column) of each label
+  } cases[] = {
+      {"logo, no summary", true, "", 7, {}},
+      {"neither", false, "", 2, {}},
+      {"logo, seven items, three a row", true, seven, 9, {{5, 1}, {5, 3}, {5, 5}, {6, 1}, {6, 3}, {6, 5}, {7, 1}}},
+      {"summary without logo starts on row 1", false, "a|K,b|K", 3, {{1, 1}, {1, 3}}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Path(std::string(c.name) + ".xlsx");
+    QVProperty parameters{{"#SmryFields", c.items}, {"K", "v"}};
+    if (c.logo) parameters["_logo"] = Logo();
+    Excelapp::ExportTable(path, Rows(2), "", parameters);
+    const excel::Worksheet sheet = Saved(path);
+    EXPECT_EQ(Text(sheet, c.header_row, 1), u"T1") << c.name;
+    EXPECT_EQ(Text(sheet, c.header_row + 1, 1), u"v1") << c.name;
+    for (const auto& [row, column] : c.labels) {
+      const excel::Cell* label = sheet.Find(row, column);
+      ASSERT_NE(label, nullptr) << c.name << " " << row << "," << column;
+      EXPECT_TRUE(label->bold) << c.name;
+      EXPECT_EQ(Text(sheet, row, column + 1), u"v") << c.name;
+    }
+    std::size_t expected_cells = c.labels.size() * 2 + 4;
+    EXPECT_EQ(sheet.cells.size(), expected_cells) << c.name;
+    const auto& pictures = excel::Applications().back()->workbooks.back()->sheets[0].pictures;
+    EXPECT_EQ(pictures.size(), c.logo ? 1u : 0u) << c.name;
+  }
+}
+
+TEST_F(ExcelappTest, RowsMoveAHundredAtATimeFormatsFirst) {
+  Excelapp::ExportTable(Path("a.xlsx"), Rows(250), "", {});
+  EXPECT_EQ(CallsWith(".Value put"), (std::vector<std::string>{"Range(R2C1:R101C2).Value put [100x2]",
+                                                               "Range(R102C1:R201C2).Value put [100x2]",
+                                                               "Range(R202C1:R251C2).Value put [50x2]"}));
+  const auto& calls = excel::Calls();
+  const auto first_value = std::find_if(calls.begin(), calls.end(), [](const std::string& l) {
+    return l.find(".Value put") != std::string::npos;
+  });
+  EXPECT_NE(std::find(calls.begin(), first_value, "Range(R3C2:R101C2).NumberFormatLocal put @"), first_value)
+      << "the first block's formats start below the header and come before its values";
+  EXPECT_EQ(Saved(Path("a.xlsx")).cells.size(), 500u);
+}
+
+TEST_F(ExcelappTest, ColumnTypesFormatDataRowsOnly) {
+  QVStringVector2D table = {{"T1", "T2", "T3", "T4", "T5"}, {"00123", "1234.5", "x", "y", "z"}};
+  Excelapp::ExportTable(Path("a.xlsx"), table, "", {{"#ColumnType", "2=C, 5=@"}});
+  const excel::Worksheet sheet = Saved(Path("a.xlsx"));
+  for (int c = 1; c <= 5; ++c) {
+    EXPECT_EQ(sheet.Find(2, c)->number_format, u"General") << "header, column " << c;
+    const excel::Cell& data = *sheet.Find(3, c);
+    EXPECT_EQ(data.number_format, c == 2 ? u"#,##0.00" : u"@") << c;
+    EXPECT_EQ(data.alignment, c == 2 ? excel::Alignment::Right : excel::Alignment::General) << c;
+  }
+  EXPECT_EQ(sheet.Find(3, 1)->text, u"00123") << "text columns keep their text";
+  EXPECT_EQ(sheet.Find(3, 2)->number, 1234.5);
+
+  excel::ClearCalls();
+  Excelapp::ExportTable(Path("b.xlsx"), Rows(1), "", {});
+  EXPECT_TRUE(CallsWith("NumberFormatLocal").empty()) << "a header alone takes no column format";
+}
+
+TEST_F(ExcelappTest, SummaryItemsTakeALabelAndAValueCell) {
+  const QVProperty parameters{{"_logo", Logo()},
+                              {"#SmryFields", "Total|SUM|C,skipped,Name|NAME,Absent|NONE"},
+                              {"#SmryFiledsPerRow", "0x2"},
+                              {"SUM", "99.5"},
+                              {"NAME", "n"},
+                              {"TITLE", "Caption"}};
+  Excelapp::ExportTable(Path("a.xlsx"), Rows(1), "", parameters);
+  const excel::Worksheet sheet = Saved(Path("a.xlsx"));
+  EXPECT_EQ(Text(sheet, 5, 1), u"Total");
+  EXPECT_EQ(sheet.Find(5, 2)->number, 99.5);
+  EXPECT_EQ(sheet.Find(5, 2)->number_format, u"#,##0.00");
+  EXPECT_EQ(Text(sheet, 5, 3), u"Name") << "an item without \"|\" takes no cells";
+  EXPECT_EQ(Text(sheet, 5, 4), u"n");
+  EXPECT_EQ(Text(sheet, 6, 1), u"Absent") << "two items a row";
+  EXPECT_EQ(sheet.Find(6, 2)->kind, excel::Cell::Kind::Empty);
+  EXPECT_EQ(Text(sheet, 8, 1), u"T1");
+  EXPECT_EQ(excel::Applications().back()->caption, u"Caption");
+  EXPECT_EQ(excel::Applications().back()->window_state, 2);
+  EXPECT_TRUE(excel::Applications().back()->visible);
+}
+
+TEST_F(ExcelappTest, PasswordOnlyWhenGiven) {
+  Excelapp::ExportTable(Path("a.xlsx"), Rows(2), "", {});
+  EXPECT_TRUE(CallsWith("Password").empty());
+  Excelapp::ExportTable(Path("b.xls"), Rows(2), "s3cret", {});
+  EXPECT_EQ(excel::Applications().back()->workbooks.back()->password, "s3cret");
+  EXPECT_TRUE(fs::exists(Path("b.xls")));
+}
+
+TEST_F(ExcelappTest, OpenWorkbookIsSavedInPlaceOtherFilesOpenedAndSavedAs) {
+  Excelapp::ExportTable(Path("book.xlsx"), {{"old"}}, "", {});  // a file with a second sheet to keep
+  {
+    auto& book = *excel::Applications().back()->workbooks.back();
+    book.sheets[1].At(1, 1) = excel::Cell{excel::Cell::Kind::Text, u"other"};
+    std::string error;
+    ASSERT_TRUE(excel::WriteWorkbookFile(Path("book.xlsx"), book, error)) << error;
+    excel::Applications().back()->workbooks.clear();
+  }
+  excel::ClearCalls();
+  Excelapp::ExportTable(Path("book.xlsx"), Rows(2), "", {});
+  EXPECT_EQ(CallsWith("Workbook.Save"), (std::vector<std::string>{"Workbook.SaveAs call " + Path("book.xlsx")}));
+  excel::Workbook read;
+  std::string error;
+  ASSERT_TRUE(excel::ReadWorkbookFile(Path("book.xlsx"), read, error));
+  EXPECT_EQ(Text(read.sheets[0], 1, 1), u"<none>") << "the first sheet was cleared";
+  EXPECT_EQ(Text(read.sheets[1], 1, 1), u"other") << "other sheets stay";
+
+  excel::ClearCalls();
+  QVString other_case = Path("BOOK.XLSX");
+  other_case.replace(0, dir_.string().size(), dir_.string());
+  Excelapp::ExportTable(other_case, Rows(3), "", {});
+  EXPECT_EQ(CallsWith("Workbook.Save"), (std::vector<std::string>{"Workbook.Save call"}))
+      << "the open workbook, found without regard to case";
+  EXPECT_EQ(Saved(Path("book.xlsx")).cells.size(), 6u);
+  EXPECT_EQ(excel::Applications().size(), 1u) << "the running program was used";
+}
+
+TEST_F(ExcelappTest, ImportReadsEveryUsedRowAsText) {
+  auto app = excel::StartByUser();
+  excel::Workbook book = excel::NewWorkbook("x");
+  for (int r = 1; r <= 250; ++r) book.sheets[0].At(r, 1) = excel::Cell{excel::Cell::Kind::Text, Wide(std::to_string(r))};
+  book.sheets[0].At(3, 2) = excel::Cell{excel::Cell::Kind::Number, u"", 7.25};
+  std::string error;
+  ASSERT_TRUE(excel::WriteWorkbookFile(Path("big.xlsx"), book, error));
+  book.sheets[0].cells.clear();
+  book.sheets[0].At(1, 1) = excel::Cell{excel::Cell::Kind::Text, u"only"};
+  ASSERT_TRUE(excel::WriteWorkbookFile(Path("one.xlsx"), book, error));
+  book.sheets[0].cells.clear();
+  ASSERT_TRUE(excel::WriteWorkbookFile(Path("empty.xlsx"), book, error));
+
+  QVStringVector2D table;
+  Excelapp::ImportSheet(Path("big.xlsx"), table);
+  ASSERT_EQ(table.size(), 250u);
+  EXPECT_EQ(table[2], (QVStringVector{"3", "7.25"}));
+  EXPECT_EQ(table[249], (QVStringVector{"250", ""}));
+  EXPECT_EQ(CallsWith(".Value get").size(), 3u) << "three blocks";
+
+  struct Case {
+    const char* name;
+    std::string file;
+    QVStringVector2D table;
+  } cases[] = {
+      {"only the first cell used", "one.xlsx", {{"only"}}},
+      {"empty sheet", "empty.xlsx", {{""}}},
+  };
+  for (const Case& c : cases) {
+    QVStringVector2D read;
+    Excelapp::ImportSheet(Path(c.file), read);
+    EXPECT_EQ(read, c.table) << c.name;
+  }
+  EXPECT_TRUE(app->workbooks.empty()) << "what the import opened it closed";
+  EXPECT_FALSE(app->quit);
+}
+
+TEST_F(ExcelappTest, ImportLeavesAloneWhatWasOpenAndQuitsWhatItStarted) {
+  excel::Workbook book = excel::NewWorkbook("x");
+  book.sheets[0].At(1, 1) = excel::Cell{excel::Cell::Kind::Text, u"a"};
+  std::string error;
+  ASSERT_TRUE(excel::WriteWorkbookFile(Path("a.xlsx"), book, error));
+
+  QVStringVector2D table;
+  Excelapp::ImportSheet(Path("a.xlsx"), table);
+  ASSERT_EQ(excel::Applications().size(), 1u);
+  EXPECT_TRUE(excel::Applications()[0]->quit) << "started by the import";
+
+  auto app = excel::StartByUser();
+  ASSERT_NE(excel::OpenByUser(*app, Path("a.xlsx"), error), nullptr);
+  Excelapp::ImportSheet(Path("a.xlsx"), table);
+  EXPECT_EQ(app->workbooks.size(), 1u) << "the user's workbook stays open";
+  EXPECT_EQ(table.size(), 2u) << "appended";
+
+  EXPECT_THROW(Excelapp::ImportSheet(Path("none.xlsx"), table), EOleError)
+      << "no workbook: the first call on it fails";
+}
+
+TEST_F(ExcelappTest, OversizedSheetIsRefusedAndReleased) {
+  excel::Workbook book = excel::NewWorkbook("x");
+  book.sheets[0].At(1000, 1001) = excel::Cell{excel::Cell::Kind::Text, u"far"};
+  std::string error;
+  ASSERT_TRUE(excel::WriteWorkbookFile(Path("far.xlsx"), book, error));
+  auto app = excel::StartByUser();
+  QVStringVector2D table;
+  try {
+    Excelapp::ImportSheet(Path("far.xlsx"), table);
+    ADD_FAILURE() << "refused";
+  } catch (const TException& e) {
+    EXPECT_EQ(e.Message, "QVFR011 999");
+  }
+  EXPECT_TRUE(table.empty());
+  EXPECT_TRUE(app->workbooks.empty()) << "closed on the way out";
+  EXPECT_TRUE(CallsWith(".Value get").empty());
+}
+
+TEST_F(ExcelappTest, TableWithoutCellsWritesNothingButSaves) {
+  Excelapp::ExportTable(Path("a.xlsx"), QVStringVector2D{QVStringVector{}, QVStringVector{}}, "", {});
+  EXPECT_TRUE(CallsWith(".Value put").empty());
+  EXPECT_TRUE(fs::exists(Path("a.xlsx")));
+}
+
+TEST_F(ExcelappTest, ProgramNotInstalledFailsTheCall) {
+  kst::com::UnregisterClass(CLSID_ExcelApplication);
+  EXPECT_THROW(Excelapp::ExportTable(Path("a.xlsx"), Rows(2), "", {}), EOleSysError);
+  EXPECT_FALSE(fs::exists(Path("a.xlsx")));
+}
+
+}  // namespace

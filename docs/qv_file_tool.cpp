@@ -1,0 +1,192 @@
+#include "docs/qv_file_tool.h"
+
+#include <algorithm>
+
+#include "core/chinese_literal.h"
+#include "core/qv_file.h"
+#include "core/utility_date.h"
+#include "docs/csv.h"
+#include "docs/excelapp.h"
+#include "docs/qv_translate.h"
+#include "host/common_message_box.h"
+#include "host/common_module_calls.h"
+#include "host/finance.h"
+#include "host/sys_info.h"
+#include "host/vu_divod.h"
+#include "platform/win32/registry.h"
+
+namespace QVFileTool {
+
+namespace {
+
+const std::string& SaveFilterXlsx() {
+  return GBK("Excel文件(*.xlsx)|*.xlsx|文本文件(*.txt)|*.txt|加密Excel文件(*.xlsx)|*.exlsx|加密文本文件(*.etxt)|*.etxt");
+}
+const std::string& SaveFilterXls() {
+  return GBK("Excel文件(*.xls)|*.xls|文本文件(*.txt)|*.txt|加密Excel文件(*.xls)|*.exls|加密文本文件(*.etxt)|*.etxt");
+}
+const std::string& OpenFilterWithOldFormats() {
+  return GBK(
+      "所有支持的文件(*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)|*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv|"
+      "旧格式文件|*.pam;*.apy;*.acl;*.epam;*.eapy;*.eacl|其它格式文件(*.sap)|*.sap");
+}
+const std::string& OpenFilter() {
+  return GBK(
+      "所有支持的文件(*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)|*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv|"
+      "Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx|文本文件(*.txt)|*.txt|加密Excel文件(*.xls;*.xlsx)|*.exls;*.exlsx|"
+      "加密文本文件(*.etxt)|*.etxt");
+}
+
+constexpr char kExcel12Key[] = "SOFTWARE\\Microsoft\\Office\\12.0\\Excel\\InstallRoot\\";
+
+// A password from the Common module, wiped when it goes out of scope.
+class Password {
+ public:
+  explicit Password(bool confirm) : text_(Common::InputPassword(confirm, "")) {}
+  ~Password() { Common::ClearPassword(text_); }
+  Password(const Password&) = delete;
+  Password& operator=(const Password&) = delete;
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+void RefuseParameters() { Common::ShowErrorBox(GBK("参数不对！"), ""); }
+
+void ReportUnwritten(const QVString& path) { Common::ShowErrorBox("KSTL001  ;" + path, ""); }
+
+QVStringVector2D MappingTable(const QVProperty& parameters) {
+  QVStringVector2D mappings(parameters.GetValue("_FieldMappings"), "|", ",", false);
+  QVTranslate::TranslateTable(mappings);
+  return mappings;
+}
+
+bool IsEmptyFile(const QVString& path) {
+  QVString bytes;
+  return QVUtil::ReadFile(path, bytes, "rb") && bytes.empty();
+}
+
+}  // namespace
+
+bool CheckParams(const QVProperty& parameters, const QVString& allowed) {
+  const QVStringVector names(allowed, ",", false);
+  for (const auto& [key, value] : parameters)
+    if (!key.empty() && key[0] == '_' && !names.Contains(key)) return false;
+  return true;
+}
+
+bool IsExcel12Installed() {
+  QVProperty values;
+  return Utility::ReadRegistryValues(HKEY_LOCAL_MACHINE, kExcel12Key, values) && !values.GetValueNoCase("Path").empty();
+}
+
+bool ImportOldFormat(const QVString& path, QVPropertyVector& records, QVProperty& parameters) {
+  if (!g_Finance) return false;
+  return g_Finance->LoadFromFile(path, records, true, "", parameters);
+}
+
+bool Export(const QVPropertyVector& records, QVProperty& parameters) {
+  if (!CheckParams(parameters, "_File,_FieldMappings,_FileFilter")) {
+    RefuseParameters();
+    return false;
+  }
+  QVString path = parameters.GetValue("_File");
+  if (path.empty()) {
+    QVString filter = parameters.GetValue("_FileFilter");
+    if (filter.empty()) filter = IsExcel12Installed() ? SaveFilterXlsx() : SaveFilterXls();
+    path = QVUtil::SelectFile(nullptr, true, filter, "", false);
+    if (path.empty()) return false;
+    parameters["_File"] = path;
+  }
+  const QVString ext = QVUtil::GetFileExt(path);
+  const QVStringVector2D table(records, MappingTable(parameters));
+
+  if (ext == "XLS" || ext == "XLSX") {
+    QVProperty workbookParameters = parameters;
+    workbookParameters["_logo"] = TLocalFile().GetImgDir() + "logo.jpg";
+    Excelapp::ExportTable(path, table, "", workbookParameters);
+    return true;
+  }
+  if (ext == "TXT" || ext == "CSV") {
+    if (CSV::WriteFile(path, table)) return true;
+    ReportUnwritten(path);
+    return false;
+  }
+  if (ext == "EXLS" || ext == "EXLSX") {
+    const Password password(true);
+    if (password.text().empty()) return false;
+    // "x.exls" -> "x.xls", "x.EXLSX" -> "x.xlsx"
+    const QVString workbookPath = path.SubString(0, path.size() - ext.size()) + QVString(ext.substr(1)).ToLower();
+    Excelapp::ExportTable(workbookPath, table, password.text(), QVProperty());
+    return true;
+  }
+  if (ext == "ETXT" || ext == "ECSV") {
+    const Password password(true);
+    if (password.text().empty()) return false;
+    QVString text;
+    CSV::ToText(table, text);
+    if (g_VUDivod && g_VUDivod->SaveEncryptStreamWithPwd(path, text, password.text())) return true;
+    ReportUnwritten(path);
+    return false;
+  }
+  return false;
+}
+
+bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats) {
+  if (!CheckParams(parameters, "_File,_FieldMappings,_FieldsToCheck")) {
+    RefuseParameters();
+    return false;
+  }
+  QVString path = parameters.GetValue("_File");
+  if (path.empty()) {
+    path = QVUtil::SelectFile(nullptr, false, oldFormats ? OpenFilterWithOldFormats() : OpenFilter(), "", false);
+    if (path.empty()) return false;
+    parameters["_File"] = path;
+  }
+  const QVString checks = parameters.GetValue("_FieldsToCheck");
+  const QVStringVector2D mappings = MappingTable(parameters);
+
+  records.clear();
+  const QVString ext = QVUtil::GetFileExt(path);
+  if (ext == "XLS" || ext == "XLSX") {
+    QVStringVector2D table;
+    Excelapp::ImportSheet(path, table);
+    table.ToRecords(records, mappings);
+  } else if (ext == "TXT" || ext == "CSV") {
+    if (!CSV::ReadFile(records, path) && !IsEmptyFile(path)) {
+      Common::ShowErrorBox("QVFR010", "");
+      return false;
+    }
+    records.ApplyFieldMappings(mappings);
+  } else if (ext == "ETXT" || ext == "ECSV") {
+    const Password password(false);
+    if (password.text().empty()) return false;
+    std::string text;
+    if (!g_VUDivod || !g_VUDivod->LoadEncryptStreamWithPwd(path, text, password.text())) {
+      Common::ShowErrorBox(GBK("密码错!"), "");
+      return false;
+    }
+    CSV::Parse(records, text);
+    records.ApplyFieldMappings(mappings);
+  } else {
+    if (!ImportOldFormat(path, records, parameters)) return false;
+    records.ApplyFieldMappings(mappings);
+  }
+
+  if (checks.empty() || records.CheckFields(checks)) return true;
+
+  records.clear();
+  QVStringVector titles;
+  for (const QVStringVector& row : mappings)
+    if (!row.empty()) titles.push_back(row.size() > 1 ? row[1] : row[0]);
+  if (mappings.empty()) titles = QVStringVector(checks, ",", false);
+  Common::ShowInfoBox(GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到excel文件第一行，"
+                          "或者直接把数据添加到模板文件相应列，再进行导入操作"),
+                      "");
+  const QVString templatePath = path.SubString(0, path.size() >= 4 ? path.size() - 4 : 0) + "_template.xls";
+  Excelapp::ExportTable(templatePath, QVStringVector2D{titles}, "", QVProperty());
+  return false;
+}
+
+}  // namespace QVFileTool

@@ -1,0 +1,50 @@
+// QVFileTool: records exported to a file and imported from one, in the
+// format the file's extension names (QVUtil::GetFileExt):
+//   XLS, XLSX    a workbook through the spreadsheet program (Excelapp)
+//   TXT, CSV     CSV text (CSV)
+//   EXLS, EXLSX  export: a password-protected workbook under the same name
+//                ending ".xls" / ".xlsx" (no "exls" file is written);
+//                import: as any other extension
+//   ETXT, ECSV   CSV text enciphered with a password (TVUDivod)
+//   other        export fails; import reads the client's old finance
+//                formats (TFinance::LoadFromFile)
+//
+// The parameter record: keys beginning "_" belong to the tool and must be
+// allowed ("_File", "_FieldMappings" for both; "_FileFilter" for an export,
+// "_FieldsToCheck" for an import), else "参数不对！" is shown and the call
+// fails; other keys go to the workbook export (TITLE, "#ColumnType" ...) or
+// to the old-format reader. An empty "_File" asks the user (the chosen path
+// is written back under "_File"; a cancelled dialog fails quietly).
+// "_FieldMappings" is "field|title[|title...],...": the export writes the
+// first title of each row as the column title; the import fills a field
+// from the first of its titles (or its own name) that a row holds. Titles
+// are localised first (QVTranslate). An import with "_FieldsToCheck" fails
+// unless there is at least one record and each holds every listed field:
+// then the records are emptied, the user is told, and a template workbook
+// of the titles is written beside the file ("<path less 4 bytes>_template.xls").
+//
+// Export returns true when the file was written: a text file or enciphered
+// file that could not be written is reported ("KSTL001") and fails. Import
+// returns false when it failed (reported, or cancelled); a text file that
+// cannot be read is reported ("QVFR010"), an empty one gives no records.
+// A workbook export is given the client's logo (image folder + "logo.jpg")
+// as "_logo"; the caller's record does not keep it. Passwords are wiped
+// after use. Failures of the spreadsheet program pass to the caller.
+#pragma once
+
+#include "core/qv_types.h"
+
+namespace QVFileTool {
+
+bool Export(const QVPropertyVector& records, QVProperty& parameters);
+bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats);
+
+// False when a key beginning "_" is not exactly one of the comma-separated
+// allowed names.
+bool CheckParams(const QVProperty& parameters, const QVString& allowed);
+// The spreadsheet program of version 12 is installed: the registry names
+// its installation folder.
+bool IsExcel12Installed();
+bool ImportOldFormat(const QVString& path, QVPropertyVector& records, QVProperty& parameters);
+
+}  // namespace QVFileTool

@@ -1,0 +1,289 @@
+#include "docs/qv_file_tool.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/common/common_kv_link.h"
+#include "client/riduver/riduver.h"
+#include "client/tally/tally.h"
+#include "client/tally/tally_file.h"
+#include "client/vudivod/vudivod.h"
+#include "core/chinese_literal.h"
+#include "host/common_message_text.h"
+#include "host/finance.h"
+#include "host/plugin_manager.h"
+#include "host/vu_divod.h"
+#include "platform/com/class_factories.h"
+#include "platform/desktop/desktop.h"
+#include "platform/excel/excel_application.h"
+#include "platform/excel/workbook_files.h"
+#include "platform/win32/registry.h"
+#include "tests/host_services_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace desktop = kst::desktop;
+using kst_client::kv::Data;
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The payee file's mapping and the host as a payee editor finds it: the
+// Common module's password prompt, the cryptography and finance wrappers,
+// the spreadsheet program, a scratch folder.
+class FileToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("file_tool_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    kst_test::BindHostServicesAndLanguage();
+    kst_client::common::Register();
+    PluginManager::Instance()->m_Cache["Common"] = new PluginObject(LoadLibraryA("Common.dll"), "Common");
+    PluginManager::Instance()->m_Order.push_back("Common");
+    kst_client::common::ConnectToKv();
+    kst_client::vudivod::Register();
+    g_VUDivod = new TVUDivod(LoadLibraryA("VUDivod.Dll"), "Quovan");
+    kst_client::tally::Register();
+    kst_client::riduver::Register();
+    kst::registry::CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Quovan\\Business");
+    Data().SetItem("SYS:BASE:APPNAM", "Quovan");
+    Data().SetItem("SYS:USER:ICNO", "110101198001010011");
+    Data().SetItem("SYS:LOCALFILE:DATADIR", dir_.string() + "/");
+    Data().SetItem("SYS:LOCALFILE:IMGDIR", std::string(KST_SOURCE_DIR) + "/profiles/demo/image/");
+    Data().SetRecordField("SYS:BASE:LOGCFG", "LOGPATH", Path("kestrum.log"));
+    g_Finance = new TFinance(LoadLibraryA("Tally.Dll"), LoadLibraryA("RIDuver.Dll"), "Quovan");
+    CoInitialize(nullptr);
+  }
+  void TearDown() override {
+    CoUninitialize();
+    delete g_Finance;
+    g_Finance = nullptr;
+    delete g_VUDivod;
+    g_VUDivod = nullptr;
+    fs::remove_all(dir_);
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  static QVProperty Params(const std::string& file, const std::string& checks = "") {
+    QVProperty p{{"_FieldMappings", Mappings()}};
+    if (!file.empty()) p["_File"] = file;
+    if (!checks.empty()) p["_FieldsToCheck"] = checks;
+    return p;
+  }
+  static std::string Mappings() { return "CRTSQN|" + GBK("收款人编号") + ",CRTACC|" + GBK("收款人帐号"); }
+  static QVPropertyVector Payees() { return {{{"CRTSQN", "ZRK0000001"}, {"CRTACC", "012-345"}, {"X", "y"}}}; }
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> texts;
+    for (const auto& box : desktop::MessageBoxes()) texts.push_back(box.text);
+    return texts;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileToolTest, ToolKeysAreCheckedOthersPassToTheWorkbook) {
+  struct Case {
+    const char* name;
+    bool import;
+    const char* key;
+  } cases[] = {
+      {"unknown tool key", false, "_Other"},
+      {"an import's key on export", false, "_FieldsToCheck"},
+      {"an export's key on import", true, "_FileFilter"},
+      {"the tool's own logo key", false, "_logo"},
+  };
+  for (const Case& c : cases) {
+    desktop::ClearRecord();
+    QVProperty p = Params(Path("a.csv"));
+    p[c.key] = "1";
+    QVPropertyVector records;
+    EXPECT_FALSE(c.import ? QVFileTool::Import(records, p, true) : QVFileTool::Export(Payees(), p)) << c.name;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{GBK("参数不对！")}) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(Path("a.csv")));
+
+  QVProperty p = Params(Path("a.xlsx"));
+  p["TITLE"] = "Payees";
+  ASSERT_TRUE(QVFileTool::Export(Payees(), p));
+  EXPECT_EQ(kst::excel::Applications().back()->caption, u"Payees");
+  EXPECT_EQ(kst::excel::Applications().back()->workbooks.back()->sheets[0].pictures.size(), 1u) << "the logo";
+  EXPECT_FALSE(p.ContainsKey("_logo")) << "the caller's record can be used again";
+  EXPECT_TRUE(QVFileTool::Export(Payees(), p));
+}
+
+TEST_F(FileToolTest, WithoutAFileTheUserChoosesOneAndTheRecordKeepsIt) {
+  desktop::ChooseFile(Path("chosen.txt"), 2);
+  QVProperty p = Params("");
+  ASSERT_TRUE(QVFileTool::Export(Payees(), p));
+  EXPECT_EQ(p.GetValue("_File"), Path("chosen.txt"));
+  ASSERT_EQ(desktop::FileDialogs().size(), 1u);
+  EXPECT_TRUE(desktop::FileDialogs()[0].save);
+  EXPECT_NE(desktop::FileDialogs()[0].filter.find("*.exls"), std::string::npos) << "the xls filters";
+
+  kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Office\\12.0\\Excel\\InstallRoot", "path",
+                           "C:\\Office12\\");
+  desktop::CancelDialog();
+  p = Params("");
+  EXPECT_FALSE(QVFileTool::Export(Payees(), p)) << "cancelled";
+  EXPECT_NE(desktop::FileDialogs()[1].filter.find("*.exlsx"), std::string::npos) << "version 12: the xlsx filters";
+  EXPECT_TRUE(desktop::MessageBoxes().empty());
+
+  desktop::CancelDialog();
+  QVPropertyVector records;
+  p = Params("");
+  EXPECT_FALSE(QVFileTool::Import(records, p, false));
+  EXPECT_EQ(desktop::FileDialogs()[2].filter.find(GBK("旧格式文件")), std::string::npos);
+}
+
+TEST_F(FileToolTest, CsvAndTxtGetTheSameText) {
+  for (const char* name : {"a.csv", "a.txt"}) {
+    QVProperty p = Params(Path(name));
+    ASSERT_TRUE(QVFileTool::Export(Payees(), p)) << name;
+    EXPECT_EQ(FileText(Path(name)), GBK("收款人编号") + "," + GBK("收款人帐号") + "\r\nZRK0000001,012-345") << name;
+  }
+}
+
+TEST_F(FileToolTest, PasswordWorkbookIsWrittenUnderTheXlsName) {
+  struct Case {
+    const char* file;
+    const char* written;
+  } cases[] = {{"p.exls", "p.xls"}, {"q.EXLSX", "q.xlsx"}};
+  for (const Case& c : cases) {
+    desktop::AnswerText("pw");
+    desktop::AnswerText("pw");
+    QVProperty p = Params(Path(c.file));
+    ASSERT_TRUE(QVFileTool::Export(Payees(), p)) << c.file;
+    EXPECT_TRUE(fs::exists(Path(c.written))) << c.file;
+    EXPECT_FALSE(fs::exists(Path(c.file))) << c.file;
+    EXPECT_EQ(kst::excel::Applications().back()->workbooks.back()->password, "pw") << c.file;
+  }
+  desktop::CancelTextDialog();
+  QVProperty p = Params(Path("r.exls"));
+  EXPECT_FALSE(QVFileTool::Export(Payees(), p)) << "no password";
+  EXPECT_FALSE(fs::exists(Path("r.xls")));
+}
+
+TEST_F(FileToolTest, EnciphedTextRoundTripsWithItsPassword) {
+  desktop::AnswerText("pw");
+  desktop::AnswerText("pw");
+  QVProperty p = Params(Path("a.etxt"));
+  ASSERT_TRUE(QVFileTool::Export(Payees(), p));
+  EXPECT_EQ(FileText(Path("a.etxt")).find("ZRK0000001"), std::string::npos);
+
+  desktop::AnswerText("wrong");
+  QVPropertyVector records;
+  p = Params(Path("a.etxt"));
+  EXPECT_FALSE(QVFileTool::Import(records, p, true));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{GBK("密码错!")});
+
+  desktop::AnswerText("pw");
+  p = Params(Path("a.etxt"));
+  ASSERT_TRUE(QVFileTool::Import(records, p, true));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].GetValue("CRTACC"), "012-345");
+}
+
+TEST_F(FileToolTest, TextImportFillsFieldsFromTitlesOrTheirOwnNames) {
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"titles", GBK("收款人编号") + "," + GBK("收款人帐号") + "\r\n1,2"},
+      {"field names", "CRTSQN,CRTACC\r\n1,2"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(Path("in.csv"), std::ios::binary) << c.text;
+    QVPropertyVector records = {{{"stale", "1"}}};
+    QVProperty p = Params(Path("in.csv"), "CRTSQN,CRTACC");
+    ASSERT_TRUE(QVFileTool::Import(records, p, true)) << c.name;
+    ASSERT_EQ(records.size(), 1u) << c.name;
+    EXPECT_EQ(records[0].GetValue("CRTSQN"), "1") << c.name;
+    EXPECT_EQ(records[0].GetValue("CRTACC"), "2") << c.name;
+  }
+}
+
+TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
+  struct Case {
+    const char* name;
+    std::string file, text, checks;
+    bool ok;
+  } cases[] = {
+      {"a row lacks a checked field", "lack.csv", "CRTSQN,CRTACC\r\n1,2\r\n3,", "CRTSQN,CRTACC", false},
+      {"empty file with checks", "empty.csv", "", "CRTSQN", false},
+      {"empty file without checks", "empty2.csv", "", "", true},
+  };
+  for (const Case& c : cases) {
+    desktop::ClearRecord();
+    std::ofstream(Path(c.file), std::ios::binary) << c.text;
+    QVPropertyVector records;
+    QVProperty p = Params(Path(c.file), c.checks);
+    EXPECT_EQ(QVFileTool::Import(records, p, true), c.ok) << c.name;
+    EXPECT_TRUE(records.empty()) << c.name;
+    const std::string templ = Path(c.file.substr(0, c.file.size() - 4) + "_template.xls");
+    EXPECT_EQ(fs::exists(templ), !c.ok) << c.name;
+    if (c.ok) continue;
+    ASSERT_EQ(desktop::MessageBoxes().size(), 1u) << c.name;
+    EXPECT_EQ(desktop::MessageBoxes()[0].flags, 64u) << c.name;
+    kst::excel::Workbook book;
+    std::string error;
+    ASSERT_TRUE(kst::excel::ReadWorkbookFile(templ, book, error)) << error;
+    const auto& cells = book.sheets[0].cells;
+    ASSERT_EQ(cells.size(), 2u) << c.name << ": one row of titles";
+    EXPECT_EQ(kst::excel::ToUtf8(cells.at({2, 2}).text), "收款人帐号") << c.name;
+  }
+}
+
+TEST_F(FileToolTest, WorkbookRoundTripAndOldFormats) {
+  QVProperty p = Params(Path("w.xlsx"));
+  ASSERT_TRUE(QVFileTool::Export(Payees(), p));
+  QVPropertyVector records;
+  p = Params(Path("w.xlsx"), "CRTSQN,CRTACC");
+  ASSERT_TRUE(QVFileTool::Import(records, p, true));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].GetValue("CRTSQN"), "ZRK0000001");
+  EXPECT_EQ(records[0].GetValue("CRTACC"), "012-345");
+
+  const std::size_t programs = kst::excel::Applications().size();
+  std::ofstream(Path("x.exls"), std::ios::binary) << "not a finance file";
+  p = Params(Path("x.exls"));
+  EXPECT_FALSE(QVFileTool::Import(records, p, true));
+  EXPECT_FALSE(kst_client::tally::Calls().empty()) << "the old-format reader";
+  EXPECT_EQ(kst::excel::Applications().size(), programs) << "not the spreadsheet program";
+}
+
+TEST_F(FileToolTest, TitlesWrittenAsMessageCodesAreLocalised) {
+  kst_client::txr::SetMessage(936, "QVFR013", GBK("详情"));
+  QVProperty p{{"_File", Path("m.csv")}, {"_FieldMappings", "CRTSQN|QVFR013"}};
+  ASSERT_TRUE(QVFileTool::Export(Payees(), p));
+  EXPECT_EQ(FileText(Path("m.csv")), GBK("详情") + "\r\nZRK0000001");
+  QVPropertyVector records;
+  ASSERT_TRUE(QVFileTool::Import(records, p, true));
+  EXPECT_EQ(records[0].GetValue("CRTSQN"), "ZRK0000001");
+}
+
+TEST_F(FileToolTest, FilesThatCannotBeWrittenOrReadAreReported) {
+  QVProperty p = Params(Path("no/such/a.csv"));
+  EXPECT_FALSE(QVFileTool::Export(Payees(), p));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{Common::GetMessageText("KSTL001  ;" + Path("no/such/a.csv"), false)});
+  EXPECT_EQ(desktop::MessageBoxes()[0].flags, 16u);
+
+  desktop::ClearRecord();
+  QVPropertyVector records;
+  p = Params(Path("none.csv"));
+  EXPECT_FALSE(QVFileTool::Import(records, p, true));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{Common::GetMessageText("QVFR010", false)});
+
+  p = Params(Path("a.doc"));
+  EXPECT_FALSE(QVFileTool::Export(Payees(), p)) << "no format for the extension";
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// CSV text from outside (imported .txt / .csv files). Any text parses; a
+// table the writer writes reads back as records keyed by its first row,
+// for the cells that keep their bytes through a line's trim.
+#include <set>
+#include <string>
+
+#include "core/string_util.h"
+#include "docs/csv.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+// Rows cut at 0x1E, cells at 0x1F; each cell loses what a line's trim would
+// take from its ends.
+QVStringVector2D TableOf(const std::string& text) {
+  QVStringVector2D table;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\x1E', start);
+    if (end == std::string::npos) end = text.size();
+    QVStringVector row;
+    std::size_t cell = start;
+    while (true) {
+      std::size_t cut = text.find('\x1F', cell);
+      if (cut == std::string::npos || cut > end) cut = end;
+      std::string value = text.substr(cell, cut - cell);
+      for (std::string trimmed; (trimmed = StringUtil::TrimAll(value)) != value;) value = trimmed;
+      row.push_back(value);
+      if (cut == end) break;
+      cell = cut + 1;
+    }
+    table.push_back(row);
+    start = end + 1;
+  }
+  return table;
+}
+
+// Line breaks inside a cell come back as CR LF.
+QVString LinesAsRead(const QVString& text) {
+  QVString out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += "\r\n";
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  QVPropertyVector records;
+  FUZZ_CHECK(CSV::Parse(records, text));
+  std::size_t breaks = 0;
+  for (char c : text) breaks += c == '\r' || c == '\n';
+  FUZZ_CHECK(records.size() <= breaks);
+
+  const QVStringVector2D table = TableOf(text);
+  std::set<QVString> titles;
+  for (const QVString& title : table[0]) titles.insert(LinesAsRead(title));
+  bool checkable = titles.size() == table[0].size();
+  for (const QVStringVector& row : table) checkable = checkable && !(row.size() == 1 && row[0].empty());
+  if (!checkable) return 0;
+
+  QVString written;
+  CSV::ToText(table, written);
+  QVPropertyVector read;
+  CSV::Parse(read, written);
+  FUZZ_CHECK(read.size() == table.size() - 1);
+  for (std::size_t r = 1; r < table.size() && r - 1 < read.size(); ++r) {
+    QVStringVector header, values;
+    for (const QVString& cell : table[0]) header.push_back(LinesAsRead(cell));
+    for (const QVString& cell : table[r]) values.push_back(LinesAsRead(cell));
+    QVProperty expected;
+    CSV::RowToRecord(expected, header, values);
+    FUZZ_CHECK(read[r - 1] == expected);
+  }
+  return 0;
+}

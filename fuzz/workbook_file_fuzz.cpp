@@ -1,0 +1,57 @@
+// Workbook files from outside (imported .xls / .xlsx), as the spreadsheet
+// program's stand-in reads them. The first byte chooses: even, an .xlsx
+// file read from its bytes; odd, the answer that the .xls reader's own
+// process (where freexl reads the file) sends back, which the program takes
+// only when it holds. A workbook read keeps to the program's limits; one
+// that is refused is left as it was; an answer taken is written again the
+// same way.
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/excel/workbook_files.h"
+
+namespace {
+
+void CheckLimits(const kst::excel::Workbook& book) {
+  FUZZ_CHECK(!book.sheets.empty());
+  std::size_t cells = 0;
+  for (const kst::excel::Worksheet& sheet : book.sheets) {
+    cells += sheet.cells.size();
+    for (const auto& [at, cell] : sheet.cells) {
+      FUZZ_CHECK(at.first >= 1 && at.first <= kst::excel::kMaxRows);
+      FUZZ_CHECK(at.second >= 1 && at.second <= kst::excel::kMaxColumns);
+      FUZZ_CHECK(cell.text.size() <= kst::excel::kMaxCellText);
+    }
+  }
+  FUZZ_CHECK(cells <= kst::excel::kMaxCellsRead);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  kst_fuzz::Input input(data, size);
+  const bool answer = input.Byte() & 1;
+  const std::string bytes = input.Rest();
+  kst::excel::Workbook book;
+  book.full_name = "kept";
+  std::string error;
+  if (!answer) {
+    const bool ok = kst::excel::ReadXlsx(bytes, book, error);
+    FUZZ_CHECK(book.full_name == "kept");
+    FUZZ_CHECK(ok ? error.empty() : (!error.empty() && book.sheets.empty()));
+    if (ok) CheckLimits(book);
+    return 0;
+  }
+  const bool taken = kst::excel::DecodeXlsAnswer(bytes, book, error);
+  if (!taken || !error.empty()) {
+    FUZZ_CHECK(book.sheets.empty());
+    return 0;
+  }
+  CheckLimits(book);
+  kst::excel::Workbook again;
+  std::string refusal;
+  FUZZ_CHECK(kst::excel::DecodeXlsAnswer(kst::excel::EncodeXlsAnswer(true, "", book), again, refusal));
+  FUZZ_CHECK(refusal.empty() && again.sheets.size() == book.sheets.size());
+  for (std::size_t s = 0; s < book.sheets.size(); ++s) FUZZ_CHECK(again.sheets[s].cells.size() == book.sheets[s].cells.size());
+  return 0;
+}

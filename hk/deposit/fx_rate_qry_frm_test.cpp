@@ -1,0 +1,120 @@
+#include "hk/deposit/fx_rate_qry_frm.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/chinese_literal.h"
+#include "hk/deposit/int_rate_qry_frm.h"
+#include "hk/deposit/rate_window_fixture_test.h"
+#include "platform/desktop/desktop.h"
+#include "platform/win32/html_help.h"
+
+namespace {
+
+namespace zovuz = kst_client::zovuz;
+using kst::desktop::WindowDriver;
+using FxRates = kst_test::RateWindow;
+
+TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
+  ServerClockNextDay();
+  const std::string file = (dir_ / "rates.txt").string();
+  kst::desktop::SetWindowScript("TFXRateQryFrm", [&](WindowDriver& w) {
+    auto& form = static_cast<TFXRateQryFrm&>(w.Form());
+    EXPECT_EQ(w.Read("lvRateInfo"), "");
+    EXPECT_FALSE(form.lbCurrentDay->Visible());
+    EXPECT_FALSE(form.btPrint->Enabled());
+    EXPECT_TRUE(Sent("NTCURRAT").empty());
+    w.AdvanceClock(50);
+    // The server's date, not the local one.
+    EXPECT_EQ(w.Read("lbCurrentDay"), "2027-01-06");
+    EXPECT_TRUE(form.lbCurrentDay->Visible() && form.lbCurrentDayTitle->Visible());
+    EXPECT_EQ(w.Read("StatusBar"), "");
+    const std::string rows = w.Read("lvRateInfo");
+    EXPECT_EQ(rows.substr(0, rows.find('\n')), "CNY|0|1.065|1.095");
+    EXPECT_NE(rows.find("\nJPY|1|0.052|0.0545"), std::string::npos) << rows;
+    EXPECT_EQ(form.lvRateInfo->Items()->Count(), 7);
+    EXPECT_TRUE(form.btPrint->Enabled() && form.btSave->Enabled());
+
+    // Every row is printed, with the four fields of the columns and no other.
+    w.Click("btPrint");
+    kst::desktop::ChooseFile(file);
+    w.Click("btSave");
+    w.Click("btnHelp");
+    w.Click("btExit");
+  });
+  EXPECT_EQ(ShowModalForm<TFXRateQryFrm>(), mrOk);
+
+  EXPECT_EQ(Sent("NTCURRAT").size(), 1u);
+  ASSERT_EQ(kst_client::outform::Jobs().size(), 1u);
+  const auto& job = kst_client::outform::Jobs()[0];
+  EXPECT_EQ(job.template_name, "VIDOZE_FXRATE");
+  ASSERT_EQ(job.rows.size(), 7u);
+  EXPECT_EQ(job.rows[0], (kst_client::outform::Pairs{
+                             {"C_BUYRAT", "1.065"}, {"C_CCYNBR", "CNY"}, {"C_SELRAT", "1.095"}, {"MRKTYP", "0"}}));
+  EXPECT_NE(job.header_text.find("TITLE=RATES"), std::string::npos) << job.header_text;
+
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream saved;
+  saved << in.rdbuf();
+  EXPECT_EQ(saved.str().substr(saved.str().find("\r\n") + 2, 19), "CNY\t0\t1.065\t1.095\r\n");
+
+  ASSERT_EQ(kst::help::Calls().size(), 1u);
+  EXPECT_EQ(kst::help::Calls()[0].file, "C:\\Help\\hk.chm::/HTML/Services/ZRKHK-HELP-HTML/Heip_Page16.htm");
+  EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+}
+
+TEST_F(FxRates, NoRowsLeaveSaveAndPrintDisabled) {
+  const struct {
+    const char* name;
+    zovuz::Failure reply;
+    size_t boxes;
+  } cases[] = {
+      {"the bank not reached", {zovuz::Fault::kTransport, -2, "", "no line"}, 1},
+      {"a reply without records", {zovuz::Fault::kLibraryResult, -7, "", ""}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kst::desktop::ClearRecord();
+    zovuz::FailNext("NTCURRAT", c.reply);
+    kst::desktop::SetWindowScript("TFXRateQryFrm", [](WindowDriver& w) {
+      w.AdvanceClock(50);
+      auto& form = static_cast<TFXRateQryFrm&>(w.Form());
+      EXPECT_EQ(w.Read("lvRateInfo"), "");
+      EXPECT_FALSE(form.btPrint->Enabled());
+      EXPECT_FALSE(form.btSave->Enabled());
+      EXPECT_EQ(w.Read("StatusBar"), "");
+    });
+    EXPECT_EQ(ShowModalForm<TFXRateQryFrm>(), mrCancel);
+    EXPECT_EQ(kst::desktop::MessageBoxes().size(), c.boxes);
+  }
+}
+
+// The demo profile holds every designed text of both rate windows in its
+// three languages: nothing is missing when they are created.
+TEST_F(FxRates, TheDemoProfileHoldsTheTextsOfBothRateWindows) {
+  const struct {
+    int code_page;
+    std::string fx, interest;
+  } cases[] = {
+      {936, GBK("汇率查询"), GBK("利率查询")},
+      {950, BIG5("匯率查詢"), BIG5("利率查詢")},
+      {437, "Exchange Rates", "Interest Rates"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    kst_client::txr::SetCharset(c.code_page);
+    auto check = [](TTemplateFrm* form, const std::string& caption) {
+      EXPECT_EQ(form->Caption(), caption);
+      EXPECT_EQ(form->ErrorList, QVStringVector());
+      form->Free();
+    };
+    check(Create<TFXRateQryFrm>(Application), c.fx);
+    check(Create<TINTRateQryFrm>(Application), c.interest);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Test support of the rate windows: the instruction road (host services,
+// language with the demo profile's texts, the simulated bank, SysInfo, the
+// parameter tables, the local clock at 2027-01-05 10:45) with what a window
+// reads when it opens, the currency and term tables the windows show, a few
+// texts in plain English, and the print library bound.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/outform/outform.h"
+#include "client/txr/txr.h"
+#include "client/zovuz/zovuz.h"
+#include "docs/qv_print.h"
+#include "hk/services/instruction_fixture_test.h"
+#include "platform/desktop/window_driver.h"
+#include "platform/win32/libraries.h"
+
+namespace kst_test {
+
+class RateWindow : public InstructionRoad {
+ protected:
+  void SetUp() override {
+    InstructionRoad::SetUp();
+    SetWindowItems((dir_ / "kestrum.log").string());
+    auto& kv = kst_client::kv::Data();
+    kv.SetItem("SYS:LOCALFILE:HELPFILE", "C:\\Help\\hk.chm");
+    kv.SetItem("SYS:CORP:CORPTYPE", "C");
+    kv.SetItem("SYS:CORP:RELNBR", "0001");
+    kv.SetRecordField("SYS:CORP:PROPCORPS", "0001", "Island Trading");
+    kv.SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n10=CNY\r\n21=HKD\r\n32=USD\r\n35=EUR\r\n43=GBP\r\n65=JPY\r\n");
+    kv.SetIni("SYS:PROP:HOSTPARAM",
+              "[NCCRTCCY]\r\n10=CNY\r\n21=HKD\r\n32=USD\r\n35=EUR\r\n"
+              "[NCDPSTXT]\r\nD07=7 DAYS\r\nM01=1 MONTH\r\nM03=3 MONTHS\r\nM06=6 MONTHS\r\nY01=1 YEAR\r\n");
+    for (const auto& [code, text] : {std::pair{"KST0110", "TERM"}, {"KST0111", " TO "}, {"KST0112", " AND ABOVE"},
+                                     {"KST0123", "RATES"}, {"QVAC061", "Text files (*.txt)|*.txt"}})
+      kst_client::txr::SetMessage(936, code, text);
+    kst_client::outform::Register();
+    QVPrint::BindLibrary(LoadLibraryA("Outform.Dll"));
+  }
+
+  // The server's clock 14 hours ahead of the local one: its date is the
+  // next day, 2027-01-06.
+  static void ServerClockNextDay() {
+    kst_client::kv::Data().SetItem("SYS:BASE:SERVERTIMEDIFFERENT", std::to_string(14LL * 3600 * 1000));
+  }
+
+  // The requests the bank received for the transaction, as sent.
+  static std::vector<std::string> Sent(const std::string& funnam) {
+    std::vector<std::string> sent;
+    for (const auto& logged : kst_client::zovuz::Requests())
+      if (logged.funnam == funnam) sent.push_back(logged.request);
+    return sent;
+  }
+};
+
+}  // namespace kst_test

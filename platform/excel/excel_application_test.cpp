@@ -1,0 +1,279 @@
+#include "platform/excel/excel_application.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/com/class_factories.h"
+#include "platform/excel/workbook_files.h"
+#include "platform/vcl/ole_variant.h"
+#include "tests/xls_sample.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kst::excel::Cell;
+
+class SpreadsheetProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    dir_ = fs::temp_directory_path() / ("excel_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    CoUninitialize();
+    fs::remove_all(dir_);
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // A new workbook's first sheet in a program started by automation.
+  Variant NewSheet(Variant& book) {
+    app_ = Variant::CreateObject("Excel.Application");
+    book = app_.OlePropertyGet("Workbooks").OleFunction("Add");
+    return book.OlePropertyGet("Worksheets").OlePropertyGet("Item", 1);
+  }
+  static Variant Range(const Variant& sheet, int r1, int c1, int r2, int c2) {
+    return sheet.OlePropertyGet("Range", sheet.OlePropertyGet("Cells", r1, c1), sheet.OlePropertyGet("Cells", r2, c2));
+  }
+  kst::excel::Workbook Read(const std::string& path) {
+    kst::excel::Workbook book;
+    std::string error;
+    EXPECT_TRUE(kst::excel::ReadWorkbookFile(path, book, error)) << error;
+    return book;
+  }
+
+  fs::path dir_;
+  Variant app_;
+};
+
+TEST_F(SpreadsheetProgram, StartedProgramRunsUntilQuitAndIsFoundRunning) {
+  Variant app = Variant::CreateObject("Excel.Application");
+  ASSERT_EQ(kst::excel::Applications().size(), 1u);
+  EXPECT_FALSE(kst::excel::Applications()[0]->visible);
+  app.OlePropertySet("Visible", true);
+  Variant again = Variant::GetActiveObject("Excel.Application");
+  again.OlePropertySet("Caption", "T");
+  EXPECT_EQ(kst::excel::Applications()[0]->caption, u"T") << "the same program";
+  app = Variant();
+  again = Variant();
+  EXPECT_EQ(kst::com::LiveObjects(), 1) << "a visible program outlives its callers";
+
+  Variant(Variant::GetActiveObject("Excel.Application")).OleProcedure("Quit");
+  EXPECT_TRUE(kst::excel::Applications()[0]->quit);
+  EXPECT_THROW(Variant::GetActiveObject("Excel.Application"), EOleSysError);
+  EXPECT_EQ(kst::com::LiveObjects(), 0);
+}
+
+TEST_F(SpreadsheetProgram, FailuresCarryTheProgramsOrTheSystemsText) {
+  Variant book;
+  Variant sheet = NewSheet(book);
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    std::string message;
+  } cases[] = {
+      {"row 0", [&] { sheet.OlePropertyGet("Cells", 0, 1); }, "Application-defined or object-defined error"},
+      {"unknown member", [&] { sheet.OlePropertyGet("Nothing"); }, "Unknown name"},
+      {"missing file",
+       [&] { app_.OlePropertyGet("Workbooks").OleProcedure("Open", Path("none.xls"), 0, true); },
+       "'" + Path("none.xls") + "' could not be found. Check the spelling of the file name, and verify that the "
+                                "file location is correct."},
+      {"never saved", [&] { book.OleProcedure("Save"); }, "The workbook has never been saved; use Save As."},
+      {"no such picture", [&] { sheet.OlePropertyGet("Pictures").OleFunction("Insert", Path("none.jpg")); },
+       "Unable to get the Insert property of the Pictures class"},
+      {"not an object", [&] { Variant().OlePropertyGet("Cells"); }, "Variant does not reference an automation object"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.name;
+    } catch (const EOleError& e) {
+      EXPECT_EQ(e.Message, c.message) << c.name;
+    }
+  }
+  kst::com::UnregisterClass(CLSID_ExcelApplication);
+  EXPECT_THROW(Variant::CreateObject("Excel.Application"), EOleSysError) << "not installed";
+}
+
+TEST_F(SpreadsheetProgram, TextsBecomeNumbersOnlyOutsideTextFormattedCells) {
+  Variant book;
+  Variant sheet = NewSheet(book);
+  Range(sheet, 1, 1, 4, 1).OlePropertySet("NumberFormatLocal", "@");
+  const char* texts[] = {"00123", "=1+1", "-1.5", "1,234"};
+  for (int r = 1; r <= 4; ++r) {
+    sheet.OlePropertySet("Cells", r, 1, texts[r - 1]);
+    sheet.OlePropertySet("Cells", r, 2, texts[r - 1]);
+  }
+  const auto& cells = kst::excel::Applications()[0]->workbooks[0]->sheets[0].cells;
+  for (int r = 1; r <= 4; ++r) EXPECT_EQ(cells.at({r, 1}).kind, Cell::Kind::Text) << texts[r - 1];
+  EXPECT_EQ(cells.at({1, 2}).kind, Cell::Kind::Number);
+  EXPECT_EQ(cells.at({1, 2}).number, 123);
+  EXPECT_EQ(cells.at({2, 2}).kind, Cell::Kind::Text) << "no formulas";
+  EXPECT_EQ(cells.at({3, 2}).number, -1.5);
+  EXPECT_EQ(cells.at({4, 2}).kind, Cell::Kind::Text);
+  EXPECT_THROW(sheet.OlePropertySet("Cells", 5, 1, std::string(32768, 'x')), EOleException);
+}
+
+TEST_F(SpreadsheetProgram, ValuesMoveAsArraysAndTheLastCellIsTheUsedCorner) {
+  Variant book;
+  Variant sheet = NewSheet(book);
+  auto last = [&] {
+    return sheet.OlePropertyGet("Cells").OleFunction("SpecialCells", 11).OlePropertyGet("Address", true, true, -4150).ToString();
+  };
+  EXPECT_EQ(last(), "R1C1") << "empty sheet";
+  Variant block = Variant::CreateArray(3, 4, 1, 3);  // bounds follow the range, not the array
+  block.PutElement(Variant("a"), 3, 1);
+  block.PutElement(Variant("b"), 4, 2);
+  Range(sheet, 2, 1, 3, 3).OlePropertySet("Value", block);
+  EXPECT_EQ(last(), "R3C2") << "empty elements leave no cells";
+  EXPECT_EQ(Range(sheet, 2, 1, 3, 3).OlePropertyGet("Address").ToString(), "$A$2:$C$3");
+
+  const Variant two = Range(sheet, 2, 1, 3, 2).OlePropertyGet("Value");
+  ASSERT_TRUE(two.IsArray());
+  EXPECT_EQ(two.ArrayLowBound(1), 1);
+  EXPECT_EQ(two.ArrayHighBound(1), 2);
+  EXPECT_EQ(two.GetElement(1, 1).ToString(), "a");
+  EXPECT_EQ(two.GetElement(2, 2).ToString(), "b");
+  EXPECT_TRUE(two.GetElement(1, 2).IsEmpty());
+  EXPECT_EQ(sheet.OlePropertyGet("Cells", 2, 1).OlePropertyGet("Value").ToString(), "a") << "one cell: one value";
+
+  Range(sheet, 1, 1, 3, 3).OleProcedure("Delete");
+  EXPECT_EQ(last(), "R1C1");
+  EXPECT_THROW(Range(sheet, 1, 1, 2000, 1000).OlePropertySet("NumberFormatLocal", "@"), EOleException)
+      << "more cells than one call may touch";
+}
+
+TEST_F(SpreadsheetProgram, SavedWorkbookKeepsValuesFormatsAndOtherSheets) {
+  Variant book;
+  Variant sheet = NewSheet(book);
+  sheet.OlePropertySet("Cells", 1, 1, "Name");
+  sheet.OlePropertyGet("Cells", 1, 1).OlePropertyGet("Font").OlePropertySet("Bold", true);
+  Variant amount = sheet.OlePropertyGet("Cells", 2, 2);
+  amount.OlePropertySet("HorizontalAlignment", 4);
+  amount.OlePropertySet("NumberFormatLocal", "#,##0.00");
+  amount.OlePropertySet("Value", "1234.5");
+  sheet.OlePropertySet("Cells", 2, 1, "\xD6\xD0\xCE\xC4");  // GBK, the system's code page
+  book.OlePropertyGet("Worksheets").OlePropertyGet("Item", 2).OlePropertySet("Cells", 1, 1, "kept");
+  book.OleProcedure("SaveAs", Path("out.xls"));
+  EXPECT_EQ(book.OlePropertyGet("FullName").ToString(), Path("out.xls"));
+
+  const kst::excel::Workbook read = Read(Path("out.xls"));  // .xlsx content under any name
+  ASSERT_EQ(read.sheets.size(), 3u);
+  const auto& cells = read.sheets[0].cells;
+  EXPECT_TRUE(cells.at({1, 1}).bold);
+  EXPECT_EQ(cells.at({2, 1}).text, u"\u4e2d\u6587");
+  EXPECT_EQ(cells.at({2, 2}).number, 1234.5);
+  EXPECT_EQ(cells.at({2, 2}).number_format, u"#,##0.00");
+  EXPECT_EQ(cells.at({2, 2}).alignment, kst::excel::Alignment::Right);
+  EXPECT_EQ(read.sheets[1].cells.at({1, 1}).text, u"kept");
+
+  book.OleProcedure("Close");
+  EXPECT_TRUE(kst::excel::Applications()[0]->workbooks.empty());
+  EXPECT_THROW(sheet.OlePropertyGet("Cells", 1, 1), EOleSysError) << "a closed workbook's sheet";
+}
+
+TEST_F(SpreadsheetProgram, OpensXlsFilesByContentAndAFileOnlyOnce) {
+  std::ofstream(Path("old.xls"), std::ios::binary)
+      << kst_test::XlsWorkbook({{u"S", {{0, 0, std::u16string(u"Title")}, {1, 0, 7.0}}}});
+  app_ = Variant::CreateObject("Excel.Application");
+  Variant books = app_.OlePropertyGet("Workbooks");
+  books.OleProcedure("Open", Path("old.xls"), 0, true);
+  books.OleProcedure("Open", Path("OLD.xls"), 0, true);
+  EXPECT_EQ(books.OlePropertyGet("Count").ToInt(), 1) << "the same file, without regard to case";
+  Variant sheet = books.OlePropertyGet("Item", 1).OlePropertyGet("Worksheets").OlePropertyGet("Item", 1);
+  EXPECT_EQ(sheet.OlePropertyGet("Cells", 1, 1).OlePropertyGet("Value").ToString(), "Title");
+  EXPECT_EQ(sheet.OlePropertyGet("Cells", 2, 1).OlePropertyGet("Value").ToString(), "7");
+  EXPECT_THROW(books.OlePropertyGet("Item", 1).OleProcedure("Save"), EOleException) << "opened read-only";
+}
+
+// freexl reads outside its buffers on this file; in the reader's own
+// process that only refuses the file.
+TEST(XlsReader, DamagedFilesAreRefusedWithoutHarm) {
+  const std::string sample = kst_test::XlsWorkbook({{u"S", {{0, 0, std::u16string(u"Title")}}}});
+  const fs::path truncated = fs::temp_directory_path() / ("truncated_" + std::to_string(::getpid()) + ".xls");
+  std::ofstream(truncated, std::ios::binary) << sample.substr(0, 1200);
+  for (const std::string& path :
+       {std::string(KST_SOURCE_DIR) + "/platform/excel/testdata/damaged_string.xls", truncated.string()}) {
+    kst::excel::Workbook book;
+    std::string error;
+    EXPECT_FALSE(kst::excel::ReadXls(path, book, error)) << path;
+    EXPECT_EQ(error, "The file is not a workbook the program can read, or it is damaged.") << path;
+    EXPECT_TRUE(book.sheets.empty()) << path;
+  }
+  fs::remove(truncated);
+}
+
+// --- the .xlsx reader's refusals ---
+
+std::string Zip(const std::map<std::string, std::string>& parts) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_source_keep(out);
+  zip_t* z = zip_open_from_source(out, ZIP_TRUNCATE, &error);
+  for (const auto& [name, text] : parts) {
+    zip_source_t* s = zip_source_buffer(z, text.data(), text.size(), 0);
+    zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE);
+  }
+  zip_close(z);
+  zip_source_open(out);
+  zip_source_seek(out, 0, SEEK_END);
+  const zip_int64_t size = zip_source_tell(out);
+  zip_source_seek(out, 0, SEEK_SET);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  zip_source_read(out, bytes.data(), static_cast<zip_uint64_t>(size));
+  zip_source_close(out);
+  zip_source_free(out);
+  zip_error_fini(&error);
+  return bytes;
+}
+
+std::map<std::string, std::string> Parts(const std::string& sheet_data) {
+  return {{"xl/workbook.xml",
+           "<workbook xmlns:r='r'><sheets><sheet name='S' r:id='rId1'/></sheets></workbook>"},
+          {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id='rId1' Target='worksheets/a.xml'/></Relationships>"},
+          {"xl/sharedStrings.xml", "<sst><si><t>x</t></si></sst>"},
+          {"xl/worksheets/a.xml", "<worksheet><sheetData>" + sheet_data + "</sheetData></worksheet>"}};
+}
+
+TEST(XlsxReader, ReadsWhatFitsTheFormatAndRefusesTheRest) {
+  auto doctype = Parts("");
+  doctype["xl/sharedStrings.xml"] = "<!DOCTYPE sst [<!ENTITY a 'aaaa'>]><sst><si><t>&a;</t></si></sst>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool ok;
+  } cases[] = {
+      {"shared, inline and number cells",
+       Zip(Parts("<row r='2'><c r='B2' t='s'><v>0</v></c><c t='inlineStr'><is><t>y</t></is></c><c><v>5</v></c></row>")),
+       true},
+      {"not an archive", "PK\x03\x04 but not a zip", false},
+      {"no workbook part", Zip({{"a.xml", "<a/>"}}), false},
+      {"a document type", Zip(doctype), false},
+      {"column beyond the program's", Zip(Parts("<row r='1'><c r='XFE1'><v>1</v></c></row>")), false},
+      {"row beyond the program's", Zip(Parts("<row r='1048577'><c><v>1</v></c></row>")), false},
+      {"shared string out of range", Zip(Parts("<row r='1'><c r='A1' t='s'><v>3</v></c></row>")), false},
+      {"not well-formed", Zip(Parts("<row>")), false},
+  };
+  for (const Case& c : cases) {
+    kst::excel::Workbook book;
+    std::string error;
+    EXPECT_EQ(kst::excel::ReadXlsx(c.bytes, book, error), c.ok) << c.name << ": " << error;
+    if (!c.ok) {
+      EXPECT_TRUE(book.sheets.empty()) << c.name;
+    }
+  }
+  kst::excel::Workbook book;
+  std::string error;
+  ASSERT_TRUE(kst::excel::ReadXlsx(cases[0].bytes, book, error));
+  EXPECT_EQ(book.sheets[0].cells.at({2, 2}).text, u"x");
+  EXPECT_EQ(book.sheets[0].cells.at({2, 3}).text, u"y");
+  EXPECT_EQ(book.sheets[0].cells.at({2, 4}).number, 5);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// Choosing the reader by content, and the .xlsx writer (libxlsxwriter).
+#include "platform/excel/workbook_files.h"
+
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <tuple>
+
+#include "platform/files/native_path.h"
+
+namespace kst::excel {
+namespace {
+
+constexpr char kNotWorkbook[] = "The file is not a workbook the program can read, or it is damaged.";
+
+bool Slurp(const std::string& native, std::string& bytes) {
+  std::ifstream in(native, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// A temporary file of our own for libxlsxwriter, which writes by name.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kst-workbook-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd >= 0) {
+      ::close(fd);
+      path_ = pattern;
+    }
+  }
+  ~ScratchFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class Formats {
+ public:
+  explicit Formats(lxw_workbook* book) : book_(book) {}
+  lxw_format* For(const Cell& cell) {
+    if (!cell.HasFormat()) return nullptr;
+    const auto key = std::make_tuple(cell.number_format, cell.alignment, cell.bold);
+    auto it = formats_.find(key);
+    if (it != formats_.end()) return it->second;
+    lxw_format* f = workbook_add_format(book_);
+    if (cell.number_format != u"General") format_set_num_format(f, ToUtf8(cell.number_format).c_str());
+    switch (cell.alignment) {
+      case Alignment::Left: format_set_align(f, LXW_ALIGN_LEFT); break;
+      case Alignment::Center: format_set_align(f, LXW_ALIGN_CENTER); break;
+      case Alignment::Right: format_set_align(f, LXW_ALIGN_RIGHT); break;
+      case Alignment::General: break;
+    }
+    if (cell.bold) format_set_bold(f);
+    formats_.emplace(key, f);
+    return f;
+  }
+
+ private:
+  lxw_workbook* book_;
+  std::map<std::tuple<std::u16string, Alignment, bool>, lxw_format*> formats_;
+};
+
+}  // namespace
+
+bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& error) {
+  const std::string native = NativePath(path);
+  std::string bytes;
+  if (!std::filesystem::is_regular_file(native) || !Slurp(native, bytes)) {
+    error = "'" + path + "' could not be found. Check the spelling of the file name, and verify that the file "
+            "location is correct.";
+    return false;
+  }
+  if (bytes.compare(0, 4, "PK\x03\x04") == 0) return ReadXlsx(bytes, book, error);
+  if (bytes.compare(0, 4, "\xD0\xCF\x11\xE0") == 0) return ReadXls(path, book, error);
+  error = kNotWorkbook;
+  return false;
+}
+
+bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::string& error) {
+  ScratchFile scratch;
+  if (scratch.path().empty()) {
+    error = "The program could not make a temporary file.";
+    return false;
+  }
+  lxw_workbook_options options = {};
+  lxw_workbook* out = workbook_new_opt(scratch.path().c_str(), &options);
+  if (!out) {
+    error = "The program could not make the workbook.";
+    return false;
+  }
+  Formats formats(out);
+  lxw_error status = LXW_NO_ERROR;
+  for (const Worksheet& sheet : book.sheets) {
+    const std::string name = ToUtf8(sheet.name);
+    const bool usable = !name.empty() && workbook_validate_sheet_name(out, name.c_str()) == LXW_NO_ERROR;
+    lxw_worksheet* ws = workbook_add_worksheet(out, usable ? name.c_str() : nullptr);
+    if (!ws) {
+      status = LXW_ERROR_MEMORY_MALLOC_FAILED;
+      break;
+    }
+    for (const auto& [at, cell] : sheet.cells) {
+      const lxw_row_t row = static_cast<lxw_row_t>(at.first - 1);
+      const lxw_col_t col = static_cast<lxw_col_t>(at.second - 1);
+      lxw_format* f = formats.For(cell);
+      lxw_error e = LXW_NO_ERROR;
+      switch (cell.kind) {
+        case Cell::Kind::Text: e = worksheet_write_string(ws, row, col, ToUtf8(cell.text).c_str(), f); break;
+        case Cell::Kind::Number: e = worksheet_write_number(ws, row, col, cell.number, f); break;
+        case Cell::Kind::Boolean: e = worksheet_write_boolean(ws, row, col, cell.boolean ? 1 : 0, f); break;
+        case Cell::Kind::Empty: e = worksheet_write_blank(ws, row, col, f); break;
+      }
+      if (e != LXW_NO_ERROR && status == LXW_NO_ERROR) status = e;
+    }
+    for (const Picture& picture : sheet.pictures) {
+      lxw_image_options place = {};
+      place.x_offset = static_cast<int32_t>(picture.left * 96 / 72);
+      place.y_offset = static_cast<int32_t>(picture.top * 96 / 72);
+      const lxw_error e = worksheet_insert_image_opt(ws, 0, 0, NativePath(picture.file).c_str(), &place);
+      if (e != LXW_NO_ERROR && status == LXW_NO_ERROR) status = e;
+    }
+    if (!book.password.empty()) worksheet_protect(ws, book.password.c_str(), nullptr);
+  }
+  const lxw_error closed = workbook_close(out);
+  if (status == LXW_NO_ERROR) status = closed;
+  std::string bytes;
+  if (status != LXW_NO_ERROR || !Slurp(scratch.path(), bytes) || bytes.empty()) {
+    error = std::string("The workbook could not be written: ") + lxw_strerror(status);
+    return false;
+  }
+  if (!WriteFileAtomic(NativePath(path), bytes)) {
+    error = "Cannot access '" + path + "'.";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kst::excel

@@ -1,0 +1,44 @@
+// Stand-in for the spreadsheet program: its workbook files.
+//
+// Reading takes the file's content, not its name, for the format: a zip
+// archive is read as an Office Open XML workbook (.xlsx, with libzip and
+// expat), a compound document as a BIFF workbook (.xls, with freexl).
+// Reading keeps the values of every worksheet and, of an .xlsx, the number
+// format, horizontal alignment and boldness of each cell; pictures,
+// formulas' expressions (their last values are kept), merged cells and the
+// like are not kept. A file that is neither, or that breaks its format or
+// the program's limits (rows, columns, text length, 4 million cells, 64 MiB
+// in one part of the archive), is refused with a reason, and `book` is then
+// left as it was. A fault of freexl on a damaged file only refuses it.
+//
+// Writing always makes an .xlsx workbook (through libxlsxwriter), whatever
+// the name's extension, as the program does when it is not told a format;
+// the file is replaced atomically. A workbook password protects every
+// worksheet of the file against changes; the file is not enciphered.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/excel/workbook_model.h"
+
+namespace kst::excel {
+
+inline constexpr std::size_t kMaxCellsRead = 4'000'000;
+inline constexpr std::size_t kMaxPartBytes = 64u << 20;
+
+bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& error);
+bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error);
+bool ReadXls(const std::string& path, Workbook& book, std::string& error);
+
+// freexl is not safe against damaged files, so ReadXls runs it in a process
+// of its own, which sends the workbook back in this form: whether it was
+// read, the reason when not, then the sheets and their cells. Decode is
+// false for bytes that do not hold such an answer (and leaves `book` as it
+// was); for an answer of refusal it is true with `refusal` set.
+std::string EncodeXlsAnswer(bool ok, const std::string& error, const Workbook& book);
+bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusal);
+
+bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::string& error);
+
+}  // namespace kst::excel

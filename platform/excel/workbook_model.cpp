@@ -1,0 +1,41 @@
+#include "platform/excel/workbook_model.h"
+
+#include <algorithm>
+
+#include "platform/win32/code_pages.h"
+
+namespace kst::excel {
+
+const Cell* Worksheet::Find(int row, int column) const {
+  const auto it = cells.find({row, column});
+  return it == cells.end() ? nullptr : &it->second;
+}
+
+Cell& Worksheet::At(int row, int column) { return cells[{row, column}]; }
+
+void Worksheet::Tidy(int row, int column) {
+  const auto it = cells.find({row, column});
+  if (it != cells.end() && it->second.kind == Cell::Kind::Empty && !it->second.HasFormat()) cells.erase(it);
+}
+
+std::pair<int, int> Worksheet::LastCell() const {
+  std::pair<int, int> last{1, 1};
+  for (const auto& [at, cell] : cells) {
+    last.first = std::max(last.first, at.first);
+    last.second = std::max(last.second, at.second);
+  }
+  return last;
+}
+
+Workbook NewWorkbook(const std::string& name) {
+  Workbook book;
+  book.full_name = name;
+  for (const char16_t* sheet : {u"Sheet1", u"Sheet2", u"Sheet3"}) book.sheets.push_back(Worksheet{sheet, {}, {}});
+  return book;
+}
+
+std::string ToUtf8(const std::u16string& text) { return win32::FromWide(CP_UTF8, text); }
+
+std::u16string FromUtf8(const std::string& text) { return win32::ToWide(CP_UTF8, text); }
+
+}  // namespace kst::excel

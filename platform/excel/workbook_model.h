@@ -1,0 +1,85 @@
+// Stand-in for the spreadsheet program: the workbooks it holds in memory.
+//
+// A workbook is a list of worksheets; a worksheet maps (row, column), both
+// from 1, to a cell, and holds the pictures placed on it. A cell has a value
+// (empty, text, number or boolean) and a format (number format, horizontal
+// alignment, bold). A cell that is neither valued nor formatted is not kept.
+// Texts are wide (UTF-16), as the program keeps them.
+//
+// The limits are the program's own: 1048576 rows, 16384 columns, 32767
+// characters in a cell.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kst::excel {
+
+inline constexpr int kMaxRows = 1048576;
+inline constexpr int kMaxColumns = 16384;
+inline constexpr std::size_t kMaxCellText = 32767;
+
+enum class Alignment { General, Left, Center, Right };
+
+struct Cell {
+  enum class Kind { Empty, Text, Number, Boolean };
+  Kind kind = Kind::Empty;
+  std::u16string text;
+  double number = 0;
+  bool boolean = false;
+
+  std::u16string number_format = u"General";
+  Alignment alignment = Alignment::General;
+  bool bold = false;
+
+  bool HasFormat() const { return number_format != u"General" || alignment != Alignment::General || bold; }
+  void ClearValue() {
+    kind = Kind::Empty;
+    text.clear();
+    number = 0;
+    boolean = false;
+  }
+};
+
+struct Picture {
+  int id = 0;        // unique within the process
+  std::string file;  // as the program was given it, in the ANSI code page
+  double top = 0;    // points from the sheet's top-left corner
+  double left = 0;
+};
+
+struct Worksheet {
+  std::u16string name;
+  std::map<std::pair<int, int>, Cell> cells;  // (row, column) -> cell
+  std::vector<Picture> pictures;
+
+  // The cell, or null when none is kept there.
+  const Cell* Find(int row, int column) const;
+  // The cell, made (empty, unformatted) when none is kept there.
+  Cell& At(int row, int column);
+  // Drops the cell when it holds neither value nor format.
+  void Tidy(int row, int column);
+  // The last row and column that hold a kept cell; (1, 1) for an empty sheet.
+  std::pair<int, int> LastCell() const;
+};
+
+struct Workbook {
+  std::string full_name;  // the path it was opened or saved under (ANSI code page); "BookN" before
+  bool saved_before = false;
+  bool read_only = false;
+  bool closed = false;
+  std::string password;  // in the ANSI code page
+  std::vector<Worksheet> sheets;
+};
+
+// A new workbook as the program makes one: three empty sheets.
+Workbook NewWorkbook(const std::string& name);
+
+// Wide text to and from UTF-8, the files' encoding; bytes that are no UTF-8
+// become "?".
+std::string ToUtf8(const std::u16string& text);
+std::u16string FromUtf8(const std::string& text);
+
+}  // namespace kst::excel

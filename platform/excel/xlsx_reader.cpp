@@ -1,0 +1,422 @@
+// The .xlsx reader: the archive through libzip, its XML parts through expat.
+#include <expat.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/excel/workbook_files.h"
+
+namespace kst::excel {
+namespace {
+
+constexpr char kCorrupt[] = "The file is not a workbook the program can read, or it is damaged.";
+
+struct Failure {
+  std::string reason;
+};
+
+// --- the archive ------------------------------------------------------------
+
+class Archive {
+ public:
+  explicit Archive(std::string_view bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source) {
+      zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+      if (!zip_) zip_source_free(source);
+    }
+    zip_error_fini(&error);
+    if (!zip_) throw Failure{kCorrupt};
+  }
+  ~Archive() { zip_discard(zip_); }
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+
+  // The part's bytes; false when the archive has no such part.
+  bool Read(const std::string& name, std::string& out) const {
+    const zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
+    if (index < 0) return false;
+    zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
+    if (!file) throw Failure{kCorrupt};
+    out.clear();
+    char buffer[16384];
+    zip_int64_t n = 0;
+    // The size the archive declares is not trusted: reading stops at the limit.
+    while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+      if (out.size() > kMaxPartBytes) {
+        zip_fclose(file);
+        throw Failure{"A part of the file is larger than the program reads."};
+      }
+    }
+    zip_fclose(file);
+    if (n < 0) throw Failure{kCorrupt};
+    return true;
+  }
+
+ private:
+  zip_t* zip_ = nullptr;
+};
+
+// --- XML ----------------------------------------------------------------------
+
+using Attributes = std::map<std::string, std::string>;
+
+// Element and attribute names by their local part. A document type
+// declaration is refused: no entity of a workbook part is ever expanded.
+class Xml {
+ public:
+  std::function<void(const std::string&, const Attributes&)> start;
+  std::function<void(const std::string&)> end;
+  std::function<void(std::string_view)> text;
+
+  void Parse(const std::string& document) {
+    XML_Parser parser = XML_ParserCreateNS(nullptr, '\x01');
+    if (!parser) throw Failure{kCorrupt};
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &Xml::OnStart, &Xml::OnEnd);
+    XML_SetCharacterDataHandler(parser, &Xml::OnText);
+    XML_SetStartDoctypeDeclHandler(parser, &Xml::OnDoctype);
+    parser_ = parser;
+    const XML_Status status = XML_Parse(parser, document.data(), static_cast<int>(document.size()), XML_TRUE);
+    XML_ParserFree(parser);
+    parser_ = nullptr;
+    if (failure_) throw *failure_;
+    if (status != XML_STATUS_OK) throw Failure{kCorrupt};
+  }
+
+ private:
+  static std::string Local(const char* name) {
+    const char* sep = std::strrchr(name, '\x01');
+    return sep ? sep + 1 : name;
+  }
+  // Nothing may unwind through expat's frames: a failure of a handler stops
+  // the parse and is raised once expat has returned.
+  template <typename F>
+  void Guard(F&& f) {
+    if (failure_) return;
+    try {
+      f();
+    } catch (Failure& e) {
+      Stop(std::move(e));
+    } catch (const std::bad_alloc&) {
+      Stop(Failure{"There is not enough memory to read the file."});
+    }
+  }
+  void Stop(Failure f) {
+    if (!failure_) failure_ = std::make_unique<Failure>(std::move(f));
+    XML_StopParser(parser_, XML_FALSE);
+  }
+  static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto* self = static_cast<Xml*>(data);
+    self->Guard([&] {
+      Attributes a;
+      for (int i = 0; attributes[i]; i += 2) a[Local(attributes[i])] = attributes[i + 1];
+      if (self->start) self->start(Local(name), a);
+    });
+  }
+  static void OnEnd(void* data, const XML_Char* name) {
+    auto* self = static_cast<Xml*>(data);
+    self->Guard([&] {
+      if (self->end) self->end(Local(name));
+    });
+  }
+  static void OnText(void* data, const XML_Char* s, int length) {
+    auto* self = static_cast<Xml*>(data);
+    self->Guard([&] {
+      if (self->text) self->text(std::string_view(s, static_cast<std::size_t>(length)));
+    });
+  }
+  static void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    static_cast<Xml*>(data)->Stop(Failure{kCorrupt});
+  }
+
+  XML_Parser parser_ = nullptr;
+  std::unique_ptr<Failure> failure_;
+};
+
+std::u16string CellText(const std::string& utf8) {
+  std::u16string text = FromUtf8(utf8);
+  if (text.size() > kMaxCellText) throw Failure{"A cell of the file holds more text than the program allows."};
+  return text;
+}
+
+// --- the parts ------------------------------------------------------------------
+
+struct Style {
+  std::u16string number_format = u"General";
+  Alignment alignment = Alignment::General;
+  bool bold = false;
+};
+
+std::u16string BuiltInFormat(int id) {
+  switch (id) {
+    case 1: return u"0";
+    case 2: return u"0.00";
+    case 3: return u"#,##0";
+    case 4: return u"#,##0.00";
+    case 9: return u"0%";
+    case 10: return u"0.00%";
+    case 14: return u"m/d/yyyy";
+    case 49: return u"@";
+  }
+  return u"General";
+}
+
+int Number(const Attributes& a, const char* key, int fallback) {
+  const auto it = a.find(key);
+  if (it == a.end() || it->second.empty()) return fallback;
+  char* end = nullptr;
+  const long v = std::strtol(it->second.c_str(), &end, 10);
+  if (*end || v < 0 || v > 1'000'000) throw Failure{kCorrupt};
+  return static_cast<int>(v);
+}
+
+std::string Attribute(const Attributes& a, const char* key) {
+  const auto it = a.find(key);
+  return it == a.end() ? std::string() : it->second;
+}
+
+std::vector<Style> ReadStyles(const std::string& xml) {
+  std::map<int, std::u16string> formats;
+  std::vector<bool> bold_fonts;
+  struct Xf {
+    int format = 0;
+    int font = 0;
+    Alignment alignment = Alignment::General;
+  };
+  std::vector<Xf> xfs;
+  std::vector<std::string> stack;
+  Xml parser;
+  parser.start = [&](const std::string& name, const Attributes& a) {
+    const std::string parent = stack.empty() ? "" : stack.back();
+    if (name == "numFmt") formats[Number(a, "numFmtId", 0)] = FromUtf8(Attribute(a, "formatCode"));
+    if (name == "font" && parent == "fonts") bold_fonts.push_back(false);
+    if (name == "b" && parent == "font" && !bold_fonts.empty()) {
+      const std::string v = Attribute(a, "val");
+      bold_fonts.back() = v.empty() || v == "1" || v == "true";
+    }
+    if (name == "xf" && parent == "cellXfs") xfs.push_back({Number(a, "numFmtId", 0), Number(a, "fontId", 0)});
+    if (name == "alignment" && parent == "xf" && stack.size() >= 2 && stack[stack.size() - 2] == "cellXfs" &&
+        !xfs.empty()) {
+      const std::string h = Attribute(a, "horizontal");
+      xfs.back().alignment = h == "right"    ? Alignment::Right
+                             : h == "left"   ? Alignment::Left
+                             : h == "center" ? Alignment::Center
+                                             : Alignment::General;
+    }
+    stack.push_back(name);
+  };
+  parser.end = [&](const std::string&) { stack.pop_back(); };
+  parser.Parse(xml);
+  std::vector<Style> styles;
+  for (const Xf& xf : xfs) {
+    Style s;
+    const auto f = formats.find(xf.format);
+    s.number_format = f != formats.end() ? f->second : BuiltInFormat(xf.format);
+    s.alignment = xf.alignment;
+    s.bold = xf.font >= 0 && static_cast<std::size_t>(xf.font) < bold_fonts.size() && bold_fonts[xf.font];
+    styles.push_back(std::move(s));
+  }
+  return styles;
+}
+
+std::vector<std::u16string> ReadSharedStrings(const std::string& xml) {
+  std::vector<std::u16string> strings;
+  std::string current;
+  int in_si = 0, in_t = 0, in_phonetic = 0;
+  Xml parser;
+  parser.start = [&](const std::string& name, const Attributes&) {
+    if (name == "si") {
+      ++in_si;
+      current.clear();
+    }
+    if (name == "rPh") ++in_phonetic;
+    if (name == "t") ++in_t;
+  };
+  parser.end = [&](const std::string& name) {
+    if (name == "t") --in_t;
+    if (name == "rPh") --in_phonetic;
+    if (name == "si") {
+      --in_si;
+      if (strings.size() >= kMaxCellsRead) throw Failure{kCorrupt};
+      strings.push_back(CellText(current));
+    }
+  };
+  parser.text = [&](std::string_view s) {
+    if (in_si && in_t && !in_phonetic) current.append(s);
+  };
+  parser.Parse(xml);
+  return strings;
+}
+
+// "B12" -> (12, 2); false for anything else or beyond the program's limits.
+bool ParseReference(const std::string& ref, int& row, int& column) {
+  std::size_t i = 0;
+  long c = 0, r = 0;
+  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && i < 3) c = c * 26 + (ref[i++] - 'A' + 1);
+  if (c == 0 || i == ref.size()) return false;
+  const std::size_t digits = i;
+  while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && i - digits < 7) r = r * 10 + (ref[i++] - '0');
+  if (i != ref.size() || r == 0 || r > kMaxRows || c > kMaxColumns) return false;
+  row = static_cast<int>(r);
+  column = static_cast<int>(c);
+  return true;
+}
+
+void ReadSheet(const std::string& xml, const std::vector<std::u16string>& strings, const std::vector<Style>& styles,
+               Worksheet& sheet, std::size_t& cell_count) {
+  int row = 0, column = 0;
+  std::string type, value, inline_text;
+  int style = -1;
+  bool in_cell = false, in_v = false, in_is = false, in_t = false, has_v = false;
+  Xml parser;
+  parser.start = [&](const std::string& name, const Attributes& a) {
+    if (name == "row") {
+      const int r = Number(a, "r", row + 1);
+      if (r < 1 || r > kMaxRows) throw Failure{kCorrupt};
+      row = r;
+      column = 0;
+    } else if (name == "c") {
+      if (row == 0) throw Failure{kCorrupt};
+      const std::string ref = Attribute(a, "r");
+      if (ref.empty()) {
+        if (++column > kMaxColumns) throw Failure{kCorrupt};
+      } else {
+        int r = 0, c = 0;
+        if (!ParseReference(ref, r, c)) throw Failure{kCorrupt};
+        row = r;
+        column = c;
+      }
+      type = Attribute(a, "t");
+      style = Number(a, "s", -1);
+      value.clear();
+      inline_text.clear();
+      in_cell = true;
+      has_v = false;
+    } else if (in_cell && name == "v") {
+      in_v = has_v = true;
+    } else if (in_cell && name == "is") {
+      in_is = true;
+    } else if (in_is && name == "t") {
+      in_t = true;
+    }
+  };
+  parser.end = [&](const std::string& name) {
+    if (name == "v") in_v = false;
+    if (name == "t") in_t = false;
+    if (name == "is") in_is = false;
+    if (name != "c" || !in_cell) return;
+    in_cell = false;
+    if (++cell_count > kMaxCellsRead) throw Failure{"The file holds more cells than the program reads."};
+    Cell cell;
+    if (style >= 0 && static_cast<std::size_t>(style) < styles.size()) {
+      cell.number_format = styles[style].number_format;
+      cell.alignment = styles[style].alignment;
+      cell.bold = styles[style].bold;
+    }
+    if (type == "s") {
+      if (!has_v) throw Failure{kCorrupt};
+      char* end = nullptr;
+      const unsigned long index = std::strtoul(value.c_str(), &end, 10);
+      if (*end || value.empty() || index >= strings.size()) throw Failure{kCorrupt};
+      cell.kind = Cell::Kind::Text;
+      cell.text = strings[index];
+    } else if (type == "inlineStr") {
+      cell.kind = Cell::Kind::Text;
+      cell.text = CellText(inline_text);
+    } else if (type == "str" || type == "e" || type == "d") {
+      if (has_v) {
+        cell.kind = Cell::Kind::Text;
+        cell.text = CellText(value);
+      }
+    } else if (type == "b") {
+      if (has_v) {
+        cell.kind = Cell::Kind::Boolean;
+        cell.boolean = value == "1" || value == "true";
+      }
+    } else if (has_v && !value.empty()) {
+      char* end = nullptr;
+      cell.number = std::strtod(value.c_str(), &end);
+      if (*end) throw Failure{kCorrupt};
+      cell.kind = Cell::Kind::Number;
+    }
+    if (cell.kind != Cell::Kind::Empty || cell.HasFormat()) sheet.cells[{row, column}] = std::move(cell);
+  };
+  parser.text = [&](std::string_view s) {
+    if (in_v) value.append(s);
+    if (in_t) inline_text.append(s);
+    if (value.size() > 4 * kMaxCellText || inline_text.size() > 4 * kMaxCellText)
+      throw Failure{"A cell of the file holds more text than the program allows."};
+  };
+  parser.Parse(xml);
+}
+
+// "worksheets/sheet1.xml" relative to "xl/", or "/xl/worksheets/sheet1.xml".
+std::string PartName(const std::string& target) {
+  if (!target.empty() && target[0] == '/') return target.substr(1);
+  return "xl/" + target;
+}
+
+}  // namespace
+
+bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error) {
+  try {
+    Archive archive(bytes);
+    std::string xml;
+    if (!archive.Read("xl/workbook.xml", xml)) throw Failure{kCorrupt};
+    std::vector<std::pair<std::string, std::string>> sheet_ids;  // name, relationship
+    {
+      Xml parser;
+      parser.start = [&](const std::string& name, const Attributes& a) {
+        if (name == "sheet") {
+          if (sheet_ids.size() >= 1024) throw Failure{kCorrupt};
+          sheet_ids.emplace_back(Attribute(a, "name"), Attribute(a, "id"));
+        }
+      };
+      parser.Parse(xml);
+    }
+    if (sheet_ids.empty()) throw Failure{kCorrupt};
+    std::map<std::string, std::string> targets;
+    if (archive.Read("xl/_rels/workbook.xml.rels", xml)) {
+      Xml parser;
+      parser.start = [&](const std::string& name, const Attributes& a) {
+        if (name == "Relationship") targets[Attribute(a, "Id")] = Attribute(a, "Target");
+      };
+      parser.Parse(xml);
+    }
+    std::vector<std::u16string> strings;
+    if (archive.Read("xl/sharedStrings.xml", xml)) strings = ReadSharedStrings(xml);
+    std::vector<Style> styles;
+    if (archive.Read("xl/styles.xml", xml)) styles = ReadStyles(xml);
+
+    Workbook read;
+    std::size_t cells = 0;
+    for (std::size_t i = 0; i < sheet_ids.size(); ++i) {
+      Worksheet sheet;
+      sheet.name = FromUtf8(sheet_ids[i].first);
+      const auto t = targets.find(sheet_ids[i].second);
+      const std::string part =
+          t != targets.end() ? PartName(t->second) : "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+      if (!archive.Read(part, xml)) throw Failure{kCorrupt};
+      ReadSheet(xml, strings, styles, sheet, cells);
+      read.sheets.push_back(std::move(sheet));
+    }
+    book.sheets = std::move(read.sheets);
+    return true;
+  } catch (const Failure& f) {
+    error = f.reason;
+  } catch (const std::bad_alloc&) {
+    error = "There is not enough memory to read the file.";
+  }
+  return false;
+}
+
+}  // namespace kst::excel
