@@ -18,18 +18,6 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::string_view TrimLeft(std::string_view text, std::string_view set) {
-  const std::size_t first = text.find_first_not_of(set);
-  return first == std::string_view::npos ? std::string_view() : text.substr(first);
-}
-
-std::string_view TrimRight(std::string_view text, std::string_view set) {
-  const std::size_t last = text.find_last_not_of(set);
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
-std::string_view Trim(std::string_view text, std::string_view set) { return TrimLeft(TrimRight(text, set), set); }
-
 std::string LowerCase(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = ToLower(c);

@@ -27,10 +27,30 @@ inline constexpr std::string_view kBlank = " ";
 inline constexpr std::string_view kBlankOrTab = " \t";
 inline constexpr std::string_view kTrimAllBytes{"\0\t\n\r ", 5};
 
+// True when the byte is one of the set's. The sets are a few bytes: looked
+// through directly, not by a library search per byte of the text, which the
+// record readers would pay on every field.
+inline bool InSet(char c, std::string_view set) {
+  for (const char s : set) {
+    if (s == c) return true;
+  }
+  return false;
+}
+
 // The text without its leading, trailing, or both runs of bytes from `set`.
-std::string_view TrimLeft(std::string_view text, std::string_view set = kBlank);
-std::string_view TrimRight(std::string_view text, std::string_view set = kBlank);
-std::string_view Trim(std::string_view text, std::string_view set = kBlank);
+inline std::string_view TrimLeft(std::string_view text, std::string_view set = kBlank) {
+  std::size_t first = 0;
+  while (first < text.size() && InSet(text[first], set)) ++first;
+  return text.substr(first);
+}
+inline std::string_view TrimRight(std::string_view text, std::string_view set = kBlank) {
+  std::size_t end = text.size();
+  while (end > 0 && InSet(text[end - 1], set)) --end;
+  return text.substr(0, end);
+}
+inline std::string_view Trim(std::string_view text, std::string_view set = kBlank) {
+  return TrimLeft(TrimRight(text, set), set);
+}
 
 // The "C" locale's case mappings, byte by byte: only A-Z / a-z change, so a
 // GBK trail byte in that range is mapped like ASCII. Written out so that a

@@ -1,6 +1,8 @@
 #include "core/qv_property.h"
 
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "core/byte_text.h"
 #include "core/qv_string_buffer.h"
@@ -27,9 +29,18 @@ std::string Escape(std::string_view value) {
   return out;
 }
 
+void UnescapeTo(std::string_view value, std::string& out) {
+  if (value.find("<+") == std::string_view::npos) {
+    out.assign(value);
+  } else {
+    out = QVUtil::ReplaceAll(QVUtil::ReplaceAll(value, kCrLf, "\r\n"), kLf, "\n");
+  }
+}
+
 std::string Unescape(std::string_view value) {
-  if (value.find("<+") == std::string_view::npos) return std::string(value);
-  return QVUtil::ReplaceAll(QVUtil::ReplaceAll(value, kCrLf, "\r\n"), kLf, "\n");
+  std::string out;
+  UnescapeTo(value, out);
+  return out;
 }
 
 }  // namespace QVRecordEscape
@@ -113,15 +124,13 @@ std::int32_t QVProperty::Parse(std::string_view line) {
     if (equal == std::string_view::npos) return;
     const std::string_view key = ByteText::Trim(pair.substr(0, equal));
     if (key.empty()) return;
-    QVString value = QVRecordEscape::Unescape(ByteText::Trim(pair.substr(equal + 1)));
-    // Record lines are written in key order, so a key usually belongs at the
-    // end: placed there directly instead of searched for. A key out of order,
-    // or repeated (a later one wins), goes through the subscript.
-    if (empty() || std::string_view(rbegin()->first) < key) {
-      emplace_hint(end(), QVString(key), std::move(value));
-    } else {
-      (*this)[QVString(key)] = std::move(value);
-    }
+    // Record lines are written in key order, so the end is the place to try
+    // first; a key out of order is searched for from there. A repeated key
+    // finds its field, and the later value wins: the value is read into the
+    // field found or made.
+    QVString& field =
+        emplace_hint(end(), std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())->second;
+    QVRecordEscape::UnescapeTo(ByteText::Trim(pair.substr(equal + 1)), field);
   });
   return 0;
 }

@@ -86,4 +86,6 @@ inline constexpr std::string_view kLf = QVUtil::kLfEscape;
 std::string Escape(std::string_view value);
 // "<+Rx7Ytsc/>" to CR LF first, then "<+Nx7Ytsc/>" to LF.
 std::string Unescape(std::string_view value);
+// The same into `out`, replacing what it held.
+void UnescapeTo(std::string_view value, std::string& out);
 }  // namespace QVRecordEscape

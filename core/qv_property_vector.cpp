@@ -26,6 +26,16 @@ QVPropertyVector::QVPropertyVector(const std::string& text, const std::string& f
   }
 }
 
+QVPropertyVector::~QVPropertyVector() {
+  constexpr std::size_t kAhead = 2;
+  QVProperty* const records = data();
+  const std::size_t count = size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) records[i + kAhead].PrefetchNodes();
+    records[i].clear();
+  }
+}
+
 std::int32_t QVPropertyVector::Find(const QVString& key, const QVString& value, std::uint32_t start, bool exact) const {
   for (std::size_t i = start; i < size(); ++i) {
     const QVString found = (*this)[i].GetValue(key);

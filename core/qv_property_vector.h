@@ -21,6 +21,14 @@ class QVPropertyVector : public QVVector<QVProperty> {
  public:
   using QVVector<QVProperty>::QVVector;
   QVPropertyVector() = default;
+  QVPropertyVector(const QVPropertyVector&) = default;
+  QVPropertyVector(QVPropertyVector&&) = default;
+  QVPropertyVector& operator=(const QVPropertyVector&) = default;
+  QVPropertyVector& operator=(QVPropertyVector&&) = default;
+  // Frees the records in order, each while the nodes of one further on are
+  // already being fetched: a list read from text is far larger than the
+  // caches, and a record's tree is otherwise walked one cold node at a time.
+  ~QVPropertyVector();
   // With the separators " ;" and CR LF the list that ParseLines reads; with
   // any others the list that Parse reads with line splitting on.
   QVPropertyVector(const std::string& text, const std::string& fieldSeparator, const std::string& recordSeparator);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/chinese_literal.h"
@@ -19,6 +21,23 @@ TEST(RecordValues, KeysInUnsignedByteOrder) {
   QVProperty record;
   for (const char* key : {"\xB0\xA1", "a", "B", "AB", "A", "~"}) record[key] = "v";
   EXPECT_EQ(Keys(record), (std::vector<std::string>{"A", "AB", "B", "a", "~", "\xB0\xA1"}));
+}
+
+TEST(RecordValues, KeyOrderIsTheOrderOfTheBytes) {
+  // Prefixes, differences inside and after the first four bytes, high bytes
+  // in every position, NUL bytes and names longer than 32 bytes.
+  const std::vector<std::string> keys = {
+      "", "A", "AB", "ABC", "ABCD", "ABCDE", "ABCE", "ABDD", "AB\x80", "ABz", "\x80", "\xFF\x01", "\xFF",
+      std::string("A\0", 2), std::string("A\0B", 3), std::string("ABCD\0", 5), "FLDANBR", "FLDBNBR", "FLDANBRX",
+      std::string(40, 'k'), std::string(40, 'k') + "a", std::string(39, 'k') + "\x90", std::string(33, 'k')};
+  for (const std::string& a : keys) {
+    for (const std::string& b : keys) EXPECT_EQ(QVByteLess{}(a, b), a < b) << a << " / " << b;
+  }
+  QVProperty record;
+  for (const std::string& key : keys) record[key] = "v";
+  std::vector<std::string> sorted = keys;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(Keys(record), sorted);
 }
 
 TEST(RecordValues, SectionNamesInUnsignedByteOrder) {

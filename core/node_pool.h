@@ -1,0 +1,70 @@
+// NodePool and NodeAllocator: small fixed-size blocks for the nodes of the
+// maker's ordered maps.
+//
+// A record text of a few MB becomes hundreds of thousands of map nodes, made
+// one by one and freed all together; the general heap spends more time
+// sorting those small blocks on every free than reading the text takes.
+// Here each thread keeps a list of free blocks per size, so taking and giving
+// back a block is a few instructions. Lists move between the threads and one
+// shared store in batches: a block freed on another thread than the one that
+// took it is reused all the same, a thread's lists go to the store when it
+// ends, and the blocks held never exceed the most ever in use at once plus
+// two batches per thread and size. Blocks are cut from large slabs, apart
+// from the records' small strings. When the module is unloaded or the
+// process ends with every block back, the slabs go back to the heap; from
+// then on blocks come from the heap one by one.
+// Under the address sanitizer a free block is poisoned, so a use after free
+// is still reported.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace NodePool {
+
+// Blocks of up to this many bytes come from the pool.
+inline constexpr std::size_t kLargest = 256;
+// Blocks moved at once between a thread's list and the shared store.
+inline constexpr std::size_t kBatch = 256;
+
+// A block of at least `size` bytes (1..kLargest), aligned for any type;
+// throws std::bad_alloc when memory runs out.
+void* Take(std::size_t size);
+// Gives back a block that Take(size) returned, with the same size, on any
+// thread.
+void Give(void* block, std::size_t size) noexcept;
+
+}  // namespace NodePool
+
+// A stateless allocator: single objects small enough come from NodePool, all
+// else from the standard allocator. Any two compare equal, so containers
+// move, swap and splice their nodes freely.
+template <class T>
+class NodeAllocator {
+ public:
+  using value_type = T;
+
+  NodeAllocator() noexcept = default;
+  template <class U>
+  NodeAllocator(const NodeAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n == 1 && kPooled) return static_cast<T*>(NodePool::Take(sizeof(T)));
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n == 1 && kPooled) {
+      NodePool::Give(p, sizeof(T));
+    } else {
+      std::allocator<T>().deallocate(p, n);
+    }
+  }
+
+  template <class U>
+  bool operator==(const NodeAllocator<U>&) const noexcept {
+    return true;
+  }
+
+ private:
+  static constexpr bool kPooled = sizeof(T) <= NodePool::kLargest && alignof(T) <= alignof(std::max_align_t);
+};

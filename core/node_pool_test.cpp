@@ -1,0 +1,102 @@
+#include "core/node_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "core/qv_property.h"
+
+namespace {
+
+QVProperty MakeRecord(int fields) {
+  QVProperty record;
+  for (int f = 0; f < fields; ++f) record[QVString::FromInt(f)] = "value";
+  return record;
+}
+
+void Remember(const QVProperty& record, std::set<const void*>& nodes) {
+  for (const auto& field : record) nodes.insert(&field);
+}
+
+// A reader thread hands record after record to a worker thread that frees
+// them. The worker's freed nodes must come back to the reader: the nodes ever
+// used stay a few records' worth however many rounds run.
+TEST(NodePool, NodesFreedOnAnotherThreadAreReused) {
+  constexpr int kRounds = 60;
+  constexpr int kFields = 2000;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::unique_ptr<QVProperty> handed;
+  bool done = false;
+  std::set<const void*> nodes;
+
+  std::thread worker([&] {
+    for (;;) {
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [&] { return handed || done; });
+      if (!handed) return;
+      std::unique_ptr<QVProperty> record = std::move(handed);
+      changed.notify_all();
+      hold.unlock();
+      record.reset();
+    }
+  });
+  std::thread reader([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      auto record = std::make_unique<QVProperty>(MakeRecord(kFields));
+      Remember(*record, nodes);
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [&] { return !handed; });
+      handed = std::move(record);
+      changed.notify_all();
+    }
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return !handed; });
+    done = true;
+    changed.notify_all();
+  });
+  reader.join();
+  worker.join();
+  EXPECT_LE(nodes.size(), 4u * kFields);
+}
+
+// A record that lives until its thread ends is freed after the thread's own
+// free lists were handed back; its nodes still serve the threads after it.
+TEST(NodePool, NodesFreedAsAThreadEndsAreReused) {
+  constexpr int kThreads = 20;
+  constexpr int kFields = 1000;
+  std::set<const void*> nodes;
+  for (int t = 0; t < kThreads; ++t) {
+    std::thread([&] {
+      thread_local QVProperty record;
+      record = MakeRecord(kFields);
+      Remember(record, nodes);
+    }).join();
+  }
+  EXPECT_LE(nodes.size(), 3u * kFields);
+}
+
+// Blocks of every size come back aligned for any type and distinct.
+TEST(NodePool, BlocksOfEachSize) {
+  for (std::size_t size : {std::size_t{1}, std::size_t{24}, std::size_t{96}, NodePool::kLargest}) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 600; ++i) blocks.push_back(NodePool::Take(size));
+    std::set<void*> distinct(blocks.begin(), blocks.end());
+    EXPECT_EQ(distinct.size(), blocks.size());
+    for (void* block : blocks) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
+      std::memset(block, 0x5A, size);
+    }
+    for (void* block : blocks) NodePool::Give(block, size);
+  }
+}
+
+}  // namespace
