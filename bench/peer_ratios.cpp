@@ -1,0 +1,90 @@
+// The benchmarks' main: the usual console table, then each subject's speed
+// as a share of its peer's, measured in the same run (1.00 = as fast as the
+// peer). Figures on a shared machine are noisy; the ratios are what counts.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Pair {
+  const char* subject;
+  const char* peer;
+  const char* what;
+};
+
+// Benchmark names as registered (with their argument, if any).
+constexpr Pair kPairs[] = {
+    {"BM_Base64Encode", "BM_OpenSslEncodeBlock", "Base64 encode / OpenSSL EVP_EncodeBlock"},
+    {"BM_Base64Decode", "BM_OpenSslDecodeBlock", "Base64 decode / OpenSSL EVP_DecodeBlock"},
+    {"BM_RecordText_Parse", "BM_RecordText_PlainReader", "QVIniPlus parse / plain string_view reader"},
+    {"BM_TIniLoadFromStream", "BM_PlainReader", "TIni::LoadFromStream / plain line reader"},
+    {"BM_LogLinesNearSizeLimit", "BM_LogLinesIntoSmallFile", "log lines near the size limit / into a small log"},
+    {"BM_Csv_ToText", "BM_Csv_PeerWrite", "CSV write / plain writer"},
+    {"BM_Csv_Parse", "BM_Csv_PeerRead", "CSV read / plain reader"},
+    {"BM_ImportDuplicates", "BM_ImportDuplicatesLinear", "payee import duplicates / linear walk"},
+    {"ZovuzReply_Unmarshal", "ZovuzReply_ExpatEmptyHandler", "reply reader / expat with an empty handler"},
+    {"BM_QVWideStringRoundTrip", "BM_IcuDirectRoundTrip", "wide text round trip / ICU directly"},
+    {"PageTemplate_ApprovalHistory/10000", "PageTemplate_PlainAppend/10000", "history page / plain append"},
+    {"BM_FormatRecords", "BM_FormatRecordsMemoised", "display formatting / memoised lookups"},
+    {"BM_FormatAmount", "BM_SnprintfAmount", "amount formatting / snprintf"},
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const std::string name = run.run_name.str();
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      // With repetitions the median stands for the benchmark.
+      if (median || !medians_.count(name)) times_[name] = run.GetAdjustedRealTime() *
+                                                         TimeUnitFactor(run.time_unit);
+      if (median) medians_[name] = true;
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    bool header = false;
+    for (const Pair& pair : kPairs) {
+      const auto subject = times_.find(pair.subject);
+      const auto peer = times_.find(pair.peer);
+      if (subject == times_.end() || peer == times_.end() || subject->second <= 0) continue;
+      if (!header) {
+        std::printf("\nSpeed against the peer in this run (peer time / subject time):\n");
+        header = true;
+      }
+      std::printf("  %5.2fx  %s\n", peer->second / subject->second, pair.what);
+    }
+  }
+
+ private:
+  static double TimeUnitFactor(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kSecond: return 1e9;
+      case benchmark::kMillisecond: return 1e6;
+      case benchmark::kMicrosecond: return 1e3;
+      default: return 1.0;
+    }
+  }
+
+  std::map<std::string, double> times_;  // nanoseconds per iteration
+  std::map<std::string, bool> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
