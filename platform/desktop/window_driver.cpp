@@ -140,13 +140,7 @@ template <class Action>
 void WindowDriver::Act(Action action) {
   // What the window's handlers let out is the application's, as in the home
   // platform's message loop.
-  try {
-    action();
-  } catch (const std::exception& e) {
-    Application->ShowException(e.what());
-  } catch (...) {
-    Application->ShowException("Unknown exception");
-  }
+  Application->RunHandler(action, "a window event");
   if (form_.ModalResult != mrNone) form_.CloseModal();
   ended_ = form_.ModalResult != mrNone;
 }

@@ -23,3 +23,15 @@ int TApplication::MessageBox(const char* Text, const char* Caption, int Flags) {
 void TApplication::ShowException(const std::string& message) {
   MessageBox(message.c_str(), Title.c_str(), static_cast<int>(MB_OK | MB_ICONSTOP));
 }
+
+bool TApplication::RunHandler(const std::function<void()>& handler, const std::string& event) {
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& e) {
+    ShowException(e.what());
+  } catch (...) {
+    ShowException("Unknown exception in " + event);
+  }
+  return false;
+}

@@ -14,6 +14,7 @@
 // the reset (and at the end of the process).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/vcl/component.h"
@@ -29,6 +30,11 @@ class TApplication : public TComponent {
   // The application's exception box: the message in a box with the title as
   // caption, a stop icon and OK.
   void ShowException(const std::string& message);
+
+  // Runs an event handler as the message loop does: what it throws is shown
+  // by ShowException ("Unknown exception in " + event for anything that is
+  // no std::exception) and goes no further. True when it returned normally.
+  bool RunHandler(const std::function<void()>& handler, const std::string& event);
 
   std::string Title = "Quovan";
 

@@ -49,7 +49,7 @@ TCustomForm::TCustomForm(TComponent* AOwner, const TDesign& design) : TWinContro
   if (design) design(*this);
 }
 
-TCustomForm::~TCustomForm() { destroying_ = true; }
+TCustomForm::~TCustomForm() = default;
 
 void TCustomForm::AfterConstruction() {
   if (!OnCreate) return;
@@ -65,8 +65,9 @@ void TCustomForm::AfterConstruction() {
 }
 
 void TCustomForm::BeforeDestruction() {
-  destroying_ = true;
-  if (OnDestroy) OnDestroy(this);
+  // A form may be freed by its owner's destructor, which cannot let an
+  // exception pass: what leaves OnDestroy is shown and goes no further.
+  if (OnDestroy) Application->RunHandler([this] { OnDestroy(this); }, "OnDestroy");
 }
 
 void TCustomForm::HandleCreateException(const std::string& message) { Application->ShowException(message); }
@@ -116,18 +117,14 @@ int TCustomForm::ShowModal() {
   return ModalResult;
 }
 
-void TCustomForm::CloseModal() {
+TCloseAction TCustomForm::AskClose() {
   TCloseAction action = caHide;
-  try {
-    if (OnClose) OnClose(this, action);
-  } catch (const std::exception& e) {
-    action = caNone;
-    Application->ShowException(e.what());
-  } catch (...) {
-    action = caNone;
-    Application->ShowException("Unknown exception in OnClose");
-  }
-  if (action == caNone) ModalResult = mrNone;
+  if (OnClose && !Application->RunHandler([this, &action] { OnClose(this, action); }, "OnClose")) action = caNone;
+  return action;
+}
+
+void TCustomForm::CloseModal() {
+  if (AskClose() == caNone) ModalResult = mrNone;
 }
 
 void TCustomForm::Close() {
@@ -135,9 +132,7 @@ void TCustomForm::Close() {
     ModalResult = mrCancel;
     return;
   }
-  TCloseAction action = caHide;
-  if (OnClose) OnClose(this, action);
-  if (action != caNone) SetVisible(false);
+  if (AskClose() != caNone) SetVisible(false);
 }
 
 void TCustomForm::PressKey(char key) {

@@ -103,10 +103,11 @@ class TCustomForm : public TWinControl {
  private:
   friend class TWinControl;
   void FocusControl(TWinControl* control);
+  // OnClose's answer; a handler that throws is shown and keeps the form.
+  TCloseAction AskClose();
 
   TWinControl* active_ = nullptr;
   bool modal_ = false;
-  bool destroying_ = false;
 };
 
 class TForm : public TCustomForm {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,24 @@ TEST_F(VclForms, AnExceptionLeavingOnCreateIsShownOnceAndTheFormStays) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Unsupported charset:1252");
   EXPECT_EQ(form->edName->Name(), "edName");
+}
+
+TEST_F(VclForms, AnExceptionLeavingOnDestroyOrOnCloseIsShownAndGoesNoFurther) {
+  // Freed by its owner's destructor, which cannot let an exception pass.
+  auto owner = std::make_unique<TComponent>(nullptr);
+  TForm* form = Create<TForm>(owner.get());
+  form->OnDestroy = [](TObject*) { throw std::runtime_error("destroy failed"); };
+  owner.reset();
+  // A form shown without a loop keeps itself when OnClose throws.
+  std::unique_ptr<TForm> shown(Create<TForm>(nullptr));
+  shown->OnClose = [](TObject*, TCloseAction&) { throw std::runtime_error("close failed"); };
+  shown->Show();
+  shown->Close();
+  EXPECT_TRUE(shown->Visible());
+  auto boxes = kst::desktop::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "destroy failed");
+  EXPECT_EQ(boxes[1].text, "close failed");
 }
 
 TEST_F(VclForms, ModalLoopsNestAndEndByModalResult) {

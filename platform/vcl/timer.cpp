@@ -37,11 +37,5 @@ void TTimer::Tick(std::int64_t now) {
   due_ = now + interval_;
   // As every event of the message loop: an exception of the handler is
   // shown by the application and goes no further.
-  try {
-    if (OnTimer) OnTimer(this);
-  } catch (const std::exception& e) {
-    Application->ShowException(e.what());
-  } catch (...) {
-    Application->ShowException("Unknown exception in OnTimer");
-  }
+  if (OnTimer) Application->RunHandler([this] { OnTimer(this); }, "OnTimer");
 }
