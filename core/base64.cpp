@@ -59,14 +59,16 @@ inline std::uint32_t DecodeGroup(const unsigned char* g) {
 // Decodes whole groups from text into out while every character is in the
 // alphabet; at most `groups` of them. Returns how many were decoded. Only the
 // three bytes of each group are written: a fourth byte is stored ahead only
-// where the next group overwrites it.
+// once the next group has decoded, so it overwrites it.
 int DecodeGroups(const unsigned char* text, unsigned char* out, int groups) {
   int g = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    for (; g + 1 < groups; ++g) {
-      const std::uint32_t bits = DecodeGroup(text + 4 * g);
-      if (bits & kInvalid) return g;
+    std::uint32_t bits = groups > 0 ? DecodeGroup(text) : kInvalid;
+    for (; g + 1 < groups && !(bits & kInvalid); ++g) {
+      const std::uint32_t next = DecodeGroup(text + 4 * (g + 1));
+      if (next & kInvalid) break;
       std::memcpy(out + 3 * g, &bits, 4);
+      bits = next;
     }
   }
   for (; g < groups; ++g) {

@@ -100,6 +100,12 @@ TEST(Base64, DecodingStopsForRoom) {
   EXPECT_EQ(Base64::base64_Decoding(text, 8, out, 5), 3);  // the second group would not fit
   EXPECT_EQ(out[3], '#');
   EXPECT_EQ(Base64::base64_Decoding(text, 8, out, 6), 6);
+  // Nothing past the bytes decoded is touched, even where a later group
+  // that is no data would have had room.
+  char padded[] = "YWJj====";
+  std::memset(out, '#', sizeof out);
+  EXPECT_EQ(Base64::base64_Decoding(padded, 8, out, 8), 3);
+  EXPECT_EQ(out[3], '#');
 }
 
 }  // namespace
