@@ -14,6 +14,9 @@ constexpr std::size_t kNotFound = std::string::npos;
 bool IsSet(const QVProperty& fields, const std::string& key) { return !fields.GetValue(key).empty(); }
 
 bool IsMarkupField(const QVProperty& fields, const std::string& name) {
+  // No list names a field without a name: an empty list or an empty piece
+  // of one would otherwise let such a field in unescaped.
+  if (name.empty()) return false;
   const std::string list = fields.GetValue("_markup");
   std::size_t start = 0;
   while (start <= list.size()) {

@@ -101,6 +101,11 @@ TEST_F(PageTemplate, HostileValuesArriveEscaped) {
   EXPECT_NE(page.find("<p>" + GBK("张&lt;script&gt;alert(1)&lt;/script&gt;&amp;公司") + "</p>"), std::string::npos);
   EXPECT_NE(page.find("<p>a&nbsp;&nbsp;&lt;i&gt;</p>"), std::string::npos);
   EXPECT_EQ(page.find("<script>"), std::string::npos);
+  // A field without a name is never markup, whatever the list holds.
+  for (const char* list : {"", "DETAIL,", ",DETAIL"}) {
+    const QVProperty nameless{{"", "<b>"}, {"_markup", list}};
+    EXPECT_EQ(IE::FieldHtml(nameless, ""), "&lt;b&gt;") << list;
+  }
 }
 
 }  // namespace
