@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "client/kv/kv_text.h"
+#include "platform/files/native_path.h"
 
 namespace kst_client::zovuz {
 namespace {
@@ -238,21 +241,28 @@ Ledger::Ledger(const std::string& path, const std::string& profile_folder) {
   if (!fs::exists(path)) {
     const BankPackage data = ReadBankData(profile_folder);
     fs::create_directories(fs::path(path).parent_path());
-    const std::string temp = path + ".new." + std::to_string(::getpid());
-    fs::remove(temp);
-    sqlite3* db = OpenFile(temp);
+    // Made whole in memory and saved as one file, so a half-loaded bank is
+    // never seen and a killed shell leaves only a temporary the next start
+    // clears.
+    sqlite3* db = OpenFile(":memory:");
+    std::string bytes;
     try {
       CreateTables(db);
       Run(db, "BEGIN");
       Load(db, data);
       Run(db, "COMMIT");
+      sqlite3_int64 size = 0;
+      unsigned char* image = sqlite3_serialize(db, "main", &size, 0);
+      if (image == nullptr) Fail(db, "serialize");
+      bytes.assign(reinterpret_cast<const char*>(image), static_cast<std::size_t>(size));
+      sqlite3_free(image);
     } catch (...) {
       sqlite3_close(db);
-      fs::remove(temp);
       throw;
     }
     sqlite3_close(db);
-    fs::rename(temp, path);
+    if (!kst::WriteFileAtomic(path, bytes))
+      throw std::runtime_error("bank ledger: " + path + ": " + std::strerror(errno));
   }
   db_ = OpenFile(path);
   try {
