@@ -75,6 +75,10 @@ bool IsDoubleByte(const std::string& text, std::size_t p) {
 
 }  // namespace
 
+void DropPageOptions(QVProperty& record) {
+  for (auto it = record.begin(); it != record.end();) it = it->first.starts_with('_') ? record.erase(it) : std::next(it);
+}
+
 std::string HtmlEscape(const std::string& value) {
   std::string out;
   out.reserve(value.size());

@@ -42,6 +42,12 @@ std::string ReadUntil(const std::string& text, std::size_t& position, char delim
 void WrapPage(std::string& page, const QVProperty& fields);
 void FramePage(std::string& page, const std::string& style);
 
+// Removes every field whose name starts with "_" (the page's options:
+// template, style, fields taken as markup), so that a record of data from
+// outside, such as a bank's reply, cannot choose them; the caller adds its
+// own afterwards.
+void DropPageOptions(QVProperty& record);
+
 // & < > " ' as character references; every other byte as it is.
 std::string HtmlEscape(const std::string& value);
 // The field's value as the page shows it: escaped unless the field is named

@@ -3,6 +3,7 @@
 #include "comm/dari_zid.h"
 #include "core/chinese_literal.h"
 #include "docs/ie_browser_page.h"
+#include "docs/ie_page_template.h"
 #include "hk/services/hk_record_format.h"
 #include "host/sys_command.h"
 #include "ui/form_design.h"
@@ -67,7 +68,7 @@ void TAccountDetailFrm::QueryAccount(const QVProperty& account) {
 void TAccountDetailFrm::ShowAccountPage(QVProperty& page) {
   // The record is data only: a field that would choose the page's template,
   // style or fields taken as markup is not the reply's to send.
-  for (auto it = page.begin(); it != page.end();) it = it->first.starts_with('_') ? page.erase(it) : std::next(it);
+  IE::DropPageOptions(page);
   page["_format"] = AccountPage();
   IE::PrintSingleRowData(cwbDetail, page);
 }

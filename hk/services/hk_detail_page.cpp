@@ -68,6 +68,8 @@ QVString TrimRateForPage(const QVString& rate) {
 }
 
 void PrepareDetailPage(QVProperty& record, TCppWebBrowser* browser) {
+  // The request's fields come from the bank and other users: data only.
+  IE::DropPageOptions(record);
   record["MODALS"] = Common::GetBusModName(record["BUSCOD"], record["BUSMOD"]);
   FormatDateFields(record, "EPTDAT; VALDAT; FINDAT", "; ");
   FormatTimeFields(record, "EPTTIM", "; ");

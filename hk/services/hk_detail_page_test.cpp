@@ -134,6 +134,15 @@ TEST_F(DetailPage, HostileTextsAreEscapedOnceAndIndented) {
   EXPECT_EQ(page.find("<script>"), std::string::npos);
 }
 
+TEST_F(DetailPage, PageOptionsInTheRequestAreNotTheRequestsToChoose) {
+  QVProperty record{{"CRTNDR", "x"}, {"TRSCOD", "TRSF"}, {"_format", "<b>other page</b>"}, {"_cssfile", "evil.css"},
+                    {"_css", "body{}"}};
+  HKCommon::PrepareDetailPage(record, browser_);
+  for (const char* option : {"_format", "_cssfile", "_css"}) EXPECT_FALSE(record.ContainsKey(option)) << option;
+  EXPECT_EQ(record.GetValue("_formatfile"), "KST_TRANSFER.html");
+  EXPECT_EQ(browser_->Document()->Source().find("other page"), std::string::npos);
+}
+
 TEST_F(DetailPage, AMissingTemplateLeavesTheBrowserAlone) {
   fs::remove(dir_ / "formats" / "KST_TRANSFER.html");
   QVProperty record{{"TRSCOD", "TRSF"}, {"C_CRTAMT", "0.00"}};

@@ -106,11 +106,7 @@ TCppWebBrowser::~TCppWebBrowser() = default;
 
 void TCppWebBrowser::Navigate(const std::u16string& wide) {
   // A path the module builds is 8-bit text in the system's code page.
-  std::string target(wide.size() * 2 + 1, '\0');
-  const int bytes_out =
-      WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(wide.data()), static_cast<int>(wide.size()),
-                          target.data(), static_cast<int>(target.size()), nullptr, nullptr);
-  target.resize(bytes_out > 0 ? static_cast<std::size_t>(bytes_out) : 0);
+  const std::string target = kst::win32::FromWide(CP_ACP, wide);
   navigations_.push_back(target);
   if (!document_) document_ = std::make_unique<TBrowserDocument>();
   if (target == "about:blank") {

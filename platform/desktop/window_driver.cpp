@@ -1,9 +1,11 @@
 #include "platform/desktop/window_driver.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
@@ -54,11 +56,32 @@ void CheckReachable(const TComponent& component) {
     if (!c->Visible() || !c->Enabled()) Refuse(component.Name() + " is hidden or disabled");
 }
 
+// The text as a whole decimal number of no sign; nothing for any other text.
+std::optional<long long> WholeNumber(std::string_view text) {
+  long long n = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || text[0] == '-' || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
+// The rows of a "select" value: whole numbers joined by ",".
+std::optional<std::vector<int>> RowList(const std::string& value) {
+  std::vector<int> rows;
+  std::istringstream list(value);
+  for (std::string row; std::getline(list, row, ',');) {
+    const auto n = WholeNumber(row);
+    if (!n || *n > 0x7FFFFFFF) return std::nullopt;
+    rows.push_back(static_cast<int>(*n));
+  }
+  if (rows.empty() || value.back() == ',') return std::nullopt;
+  return rows;
+}
+
 // "#n" or a text among count items; -1 when none fits.
 int ItemIndex(const std::string& item, int count, const std::function<std::string(int)>& text) {
   if (item.size() > 1 && item[0] == '#') {
-    const int n = std::atoi(item.c_str() + 1);
-    return n >= 0 && n < count ? n : -1;
+    const auto n = WholeNumber(std::string_view(item).substr(1));
+    return n && *n < count ? static_cast<int>(*n) : -1;
   }
   for (int i = 0; i < count; ++i)
     if (text(i) == item) return i;
@@ -295,6 +318,18 @@ std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* 
     *error = "no box button \"" + step.value + "\"";
     return std::nullopt;
   }
+  if (step.action == "advance" && !WholeNumber(step.value)) {
+    *error = "advance takes milliseconds, not \"" + step.value + "\"";
+    return std::nullopt;
+  }
+  if (step.action == "select" && !RowList(step.value)) {
+    *error = "select takes row numbers joined by \",\", not \"" + step.value + "\"";
+    return std::nullopt;
+  }
+  if (step.action == "key" && step.value != "enter" && step.value != "esc" && step.value.size() != 1) {
+    *error = "key takes enter, esc or one character, not \"" + step.value + "\"";
+    return std::nullopt;
+  }
   return step;
 }
 
@@ -306,14 +341,9 @@ std::string Perform(WindowDriver& driver, const WindowStep& step) {
   if (a == "click") driver.Click(step.control);
   if (a == "close") driver.Close();
   if (a == "answer") driver.AnswerBox(ButtonId(step.value));
-  if (a == "advance") driver.AdvanceClock(std::atoll(step.value.c_str()));
+  if (a == "advance") driver.AdvanceClock(WholeNumber(step.value).value_or(0));
   if (a == "key") driver.Key(step.value == "enter" ? '\r' : step.value == "esc" ? '\x1b' : step.value[0]);
-  if (a == "select") {
-    std::vector<int> rows;
-    std::istringstream list(step.value);
-    for (std::string row; std::getline(list, row, ',');) rows.push_back(std::atoi(row.c_str()));
-    driver.SelectRows(step.control, rows);
-  }
+  if (a == "select") driver.SelectRows(step.control, RowList(step.value).value_or(std::vector<int>{}));
   if (a == "picture") return WindowPicture(driver.Form());
   return a == "read" ? driver.Read(step.control) : "";
 }

@@ -94,6 +94,11 @@ TEST(WindowDriver, BadStepsAndActionsAreRefusedWithAReason) {
       {"type", "type needs a control"},
       {"choose cbxCcy", "choose needs a control and a value"},
       {"answer maybe", "no box button \"maybe\""},
+      {"advance abc", "advance takes milliseconds, not \"abc\""},
+      {"advance 50ms", "advance takes milliseconds, not \"50ms\""},
+      {"select lvRows a,b", "select takes row numbers joined by \",\", not \"a,b\""},
+      {"select lvRows 1,", "select takes row numbers joined by \",\", not \"1,\""},
+      {"key tab", "key takes enter, esc or one character, not \"tab\""},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -106,6 +111,7 @@ TEST(WindowDriver, BadStepsAndActionsAreRefusedWithAReason) {
     EXPECT_THROW(d.Type("edMissing", "x"), EInvalidOperation);
     EXPECT_THROW(d.Type("edName", "x"), EInvalidOperation);
     EXPECT_THROW(d.Choose("cbxCcy", "EUR"), EInvalidOperation);
+    EXPECT_THROW(d.Choose("cbxCcy", "#1x"), EInvalidOperation);  // no item "#1x", and no number
     EXPECT_THROW(d.Tick("btnOK"), EInvalidOperation);
     EXPECT_EQ(d.Read("lvRows"), "1|x\n2|y");
     EXPECT_EQ(d.Read("cbSave"), "0");

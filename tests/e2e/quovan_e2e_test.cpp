@@ -521,7 +521,7 @@ TEST_F(QuovanRun, TheBankAnswersKeepsItsLedgerAndResetsToTheProfile) {
   EXPECT_TRUE(Has(first.output, "NTINTRATZ: DPSTXT=M06 AMTAMT=9999999999999.99 INTRAT=4.1000"));
   EXPECT_TRUE(Has(first.output, "bank: the next NTCCYCUR fails (refusal)"));
   EXPECT_TRUE(Has(first.output, "RETCOD=E99 ERRMSG=The bank refuses this request (--fail-next)."));
-  EXPECT_TRUE(Has(first.output, "ACCNAM=环球贸易有限公司")) << first.output;
+  EXPECT_TRUE(Has(first.output, "ACCNAM=" + Utf8(GBK("环球贸易有限公司")))) << first.output;
   EXPECT_TRUE(Has(first.output, "bank: NTQPYCTL -> 0,"));
   EXPECT_TRUE(fs::exists(machine_ / "bank" / "ledger.sqlite"));
 
