@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "comm/file_transfer.h"
+#include "core/byte_text.h"
 #include "core/qv_file.h"
 #include "core/record_text.h"
 #include "core/t_exception.h"
@@ -25,12 +26,6 @@ const char* const kProgramTypes[] = {
     "jar", "js",  "jse", "vb",  "vbs", "vbe", "wsf", "wsh", "ws",  "wsc", "sct", "ps1", "psm1", "psd1",
     "hta", "lnk", "url", "reg", "inf", "scf", "chm", "hlp", "shs", "shb", "application", "gadget",
     "appref-ms", "settingcontent-ms", "library-ms", "search-ms", "job", "xbap", "cab", "iso", "vhd", "vhdx", "diagcab"};
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 std::string Folder(std::string folder) {
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
@@ -65,7 +60,7 @@ bool CanOpenAttachment(const std::string& name) {
   const std::string plain = PlainFileName(name);
   const std::size_t dot = plain.find_last_of('.');
   if (dot == std::string::npos) return false;
-  const std::string extension = Lower(plain.substr(dot + 1));
+  const std::string extension = ByteText::LowerCase(plain.substr(dot + 1));
   if (extension.empty()) return false;
   for (const char* program : kProgramTypes)
     if (extension == program) return false;
@@ -76,7 +71,7 @@ bool CanOpenAttachment(const std::string& name) {
     std::vector<std::string> suffixes;
     RecordText::SplitUnescape(TFileTransfer::SuffixesOf(pieces[1]), ";", suffixes);
     for (const std::string& suffix : suffixes)
-      if (Lower(suffix) == extension) return true;
+      if (ByteText::LowerCase(suffix) == extension) return true;
   }
   return false;
 }

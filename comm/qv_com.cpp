@@ -118,7 +118,7 @@ std::string TQVCom::Exchange(int code, const std::string& name, const std::strin
   if (Utility::CheckIllegalChars(request, true, "REVav::Comm")) throw TException(GBK("请求消息包含非法字符！"));
   ReplyBuffer reply(Free_);
   if (!Comm_(code, name.c_str(), request.c_str(), reply.Out(), error, flag)) reply.Failed(error);
-  return ToNul(reply.Get());
+  return reply.Text();
 }
 
 void TQVCom::Comm(int code, const QVString& name, const QVString& text, QVString& reply, bool flag) {
@@ -164,7 +164,7 @@ bool TQVCom::RequestUrl(const std::string& url, const std::string& data, std::st
   ReplyBuffer out(Free_);  // no failure result: whatever comes back goes back
   int32_t result = RequestUrl_(address.c_str(), data.c_str(), out.Out());
   if (!out.Get()) return false;
-  reply = ToNul(out.Get());
+  reply = out.Text();
   return result == 0;
 }
 
@@ -250,7 +250,7 @@ std::string TQVCom::CertCall(CertLoginFn entry, const std::string& first, const 
   ReplyBuffer out(Free_);
   if (!entry(first.c_str(), second.c_str(), static_cast<int32_t>(second.size()), request.c_str(), out.Out(), error))
     out.Failed(error);
-  return ToNul(out.Get());
+  return out.Text();
 }
 
 void TQVCom::CertLogin(const std::string& first, const std::string& second, TIniPlus& request, TIniPlus& reply) {
@@ -275,7 +275,7 @@ std::string TQVCom::CofaceExchange(int code, const std::string& first, const std
   char error[kErrorSize] = {};
   ReplyBuffer out(Free_);
   if (!CofaceCom_(code, first.c_str(), request.c_str(), second.c_str(), out.Out(), error)) out.Failed(error);
-  std::string reply = ToNul(out.Get());
+  std::string reply = out.Text();
   ReadSpeed();
   return reply;
 }

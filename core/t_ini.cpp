@@ -9,10 +9,6 @@
 
 namespace {
 
-// The reader trims every line, key and value: on views, so that none of them
-// is copied twice.
-std::string_view TrimView(std::string_view text) { return ByteText::Trim(text); }
-
 // One pair per line: split at the first "=", key and value trimmed.
 template <class Lines>
 void AppendPairs(TIni::VecPair& pairs, const Lines& lines) {
@@ -20,9 +16,9 @@ void AppendPairs(TIni::VecPair& pairs, const Lines& lines) {
   for (std::string_view line : lines) {
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
-      pairs.emplace_back(TrimView(line), std::string());
+      pairs.emplace_back(ByteText::Trim(line), std::string());
     } else {
-      pairs.emplace_back(TrimView(line.substr(0, eq)), TrimView(line.substr(eq + 1)));
+      pairs.emplace_back(ByteText::Trim(line.substr(0, eq)), ByteText::Trim(line.substr(eq + 1)));
     }
   }
 }
@@ -41,10 +37,10 @@ void TIni::LoadFromStream(const std::string& text) {
   // Views into text, which outlives them.
   std::vector<std::string_view> pending;
   ByteText::ForEachLine(text, [&](std::string_view raw) {
-    std::string_view line = TrimView(raw);
+    std::string_view line = ByteText::Trim(raw);
     if (line.empty()) return;
     if (line.back() == '\r') {
-      line = TrimView(line.substr(0, line.size() - 1));
+      line = ByteText::Trim(line.substr(0, line.size() - 1));
       if (line.empty()) return;
     }
     if (line[0] == ';' || line[0] == '#') return;
@@ -53,7 +49,7 @@ void TIni::LoadFromStream(const std::string& text) {
         AppendPairs(sections_[current], pending);
         pending.clear();
       }
-      current = TrimView(line.substr(1, line.size() - 2));
+      current = ByteText::Trim(line.substr(1, line.size() - 2));
       return;
     }
     if (!current.empty()) pending.push_back(line);

@@ -2,6 +2,7 @@
 
 #include "core/byte_text.h"
 #include "core/string_util.h"
+#include "core/t_ini.h"
 #include "core/t_string_buffer.h"
 #include "core/utility_line_breaks.h"
 
@@ -102,8 +103,7 @@ void TIniPlus::Add(const TIniPlus& other) {
 }
 
 void TIniPlus::ParseString(const std::string& text, const std::string& separator, StringList& out) const {
-  out.clear();
-  ByteText::ForEachPiece(text, separator, [&](std::string_view piece) { out.emplace_back(piece); });
+  TIni::ParseString(text, out, separator);
 }
 
 void TIniPlus::ParseString(const std::string& text, Property& out, const std::string& separator) const {

@@ -46,8 +46,7 @@ void IEBufferManager::Attach(TControl* control) {
 void IEBufferManager::AddFile(const std::string& name) { files_.insert(name); }
 
 void IEBufferManager::FormClose(TObject* Sender, TCloseAction& Action) {
-  for (const std::string& name : files_) QVUtil::DeleteFile(name);
-  files_.clear();
+  DeleteAll();
   Detach();
   const TCloseEvent saved = saved_;
   saved_ = nullptr;

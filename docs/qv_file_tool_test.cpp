@@ -216,19 +216,27 @@ TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
     const char* name;
     std::string file, text, checks;
     bool ok;
+    std::string templ;  // the last four characters of the path give way
   } cases[] = {
-      {"a row lacks a checked field", "lack.csv", "CRTSQN,CRTACC\r\n1,2\r\n3,", "CRTSQN,CRTACC", false},
-      {"empty file with checks", "empty.csv", "", "CRTSQN", false},
-      {"empty file without checks", "empty2.csv", "", "", true},
+      {"a row lacks a checked field", "lack.csv", "CRTSQN,CRTACC\r\n1,2\r\n3,", "CRTSQN,CRTACC", false,
+       "lack_template.xls"},
+      {"empty file with checks", "empty.csv", "", "CRTSQN", false, "empty_template.xls"},
+      {"empty file without checks", "empty2.csv", "", "", true, "empty2_template.xls"},
+      {"five-character extension", "lack.xlsx", "", "CRTSQN,NOSUCH", false, "lack._template.xls"},
   };
   for (const Case& c : cases) {
+    if (c.file.ends_with(".xlsx")) {
+      QVProperty exported = Params(Path(c.file));
+      ASSERT_TRUE(QVFileTool::Export(Payees(), exported)) << c.name;
+    } else {
+      std::ofstream(Path(c.file), std::ios::binary) << c.text;
+    }
     desktop::ClearRecord();
-    std::ofstream(Path(c.file), std::ios::binary) << c.text;
     QVPropertyVector records;
     QVProperty p = Params(Path(c.file), c.checks);
     EXPECT_EQ(QVFileTool::Import(records, p, true), c.ok) << c.name;
     EXPECT_TRUE(records.empty()) << c.name;
-    const std::string templ = Path(c.file.substr(0, c.file.size() - 4) + "_template.xls");
+    const std::string templ = Path(c.templ);
     EXPECT_EQ(fs::exists(templ), !c.ok) << c.name;
     if (c.ok) continue;
     ASSERT_EQ(desktop::MessageBoxes().size(), 1u) << c.name;

@@ -86,23 +86,18 @@ KV::KV(HMODULE handle) : m_Handle(handle) {
   bool complete = true;
   for (auto [first, last] : kBoundRanges)
     for (int ordinal = first; ordinal <= last; ++ordinal) {
-      FARPROC entry = GetProcAddress(handle, MAKEINTRESOURCEA(ordinal));
-      m_Slots[ordinal] = entry;
-      if (!entry && !IsOptionalOrdinal(ordinal)) complete = false;
+      if (!GetProcAddress(handle, MAKEINTRESOURCEA(ordinal)) && !IsOptionalOrdinal(ordinal)) complete = false;
     }
   if (!complete) {
     if (m_OwnsLibrary) FreeLibrary(m_Handle);
     throw TException("QVFR039");
   }
-  EntryBinder::Bind(handle, *this, kCalledEntries);  // all present: the ranges are complete
+  // Every required entry is there (the ranges were checked); 5 and 6 may be
+  // absent, and their slots then stay null.
+  EntryBinder::Bind(handle, *this, kCalledEntries);
   m_ThreadId = GetCurrentThreadId();
 }
 
 KV::~KV() {
   if (m_OwnsLibrary) FreeLibrary(m_Handle);
-}
-
-FARPROC KV::Entry(int ordinal) const {
-  auto it = m_Slots.find(ordinal);
-  return it == m_Slots.end() ? nullptr : it->second;
 }

@@ -19,7 +19,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 
 #include "platform/win32/win_types.h"
 
@@ -62,9 +61,6 @@ class KV {
   HMODULE GetHandle() const { return m_Handle; }
   DWORD GetCreatingThreadId() const { return m_ThreadId; }
 
-  // Any bound slot by ordinal (null when absent or not bound).
-  FARPROC Entry(int ordinal) const;
-
   // True for the 91 ordinals that are bound, false for the rest (133 too).
   static bool IsBoundOrdinal(int ordinal);
   static bool IsOptionalOrdinal(int ordinal);
@@ -98,6 +94,5 @@ class KV {
  private:
   bool m_OwnsLibrary = false;
   DWORD m_ThreadId = 0;
-  std::map<int, FARPROC> m_Slots;
   HMODULE m_Handle = nullptr;
 };

@@ -201,7 +201,7 @@ QVIniPlus TBaseTemplateFrm::BuildTemplate(const TComponent* component) {
       }
       QVPropertyVector& section = existing->second;
       for (const QVProperty& record : records) {
-        const int at = FindRecord(section, record.GetValue(kProperty));
+        const int at = section.Find(kProperty, record.GetValue(kProperty));
         if (at >= 0) {
           section[static_cast<size_t>(at)] = record;
         } else {
@@ -211,12 +211,6 @@ QVIniPlus TBaseTemplateFrm::BuildTemplate(const TComponent* component) {
     }
   }
   return result;
-}
-
-int TBaseTemplateFrm::FindRecord(const QVPropertyVector& section, const std::string& property) {
-  for (size_t i = 0; i < section.size(); ++i)
-    if (section[i].GetValue(kProperty) == property) return static_cast<int>(i);
-  return -1;
 }
 
 const QVPropertyVector& TBaseTemplateFrm::EmptySection() {

@@ -110,9 +110,6 @@ class TBaseTemplateFrm : public TForm {
   // each fetched record replaces the first record of the same "property" in
   // place, or is appended.
   QVIniPlus BuildTemplate(const TComponent* component);
-  // The position of the first record whose "property" (absent: "") equals
-  // the name; -1 when none. A position stays valid while the section grows.
-  static int FindRecord(const QVPropertyVector& section, const std::string& property);
   // The one empty section, for a component the template has no texts for.
   // Read-only.
   static const QVPropertyVector& EmptySection();

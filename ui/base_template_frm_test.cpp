@@ -156,9 +156,9 @@ TEST_F(WindowTemplates, MergeLetsTheDerivedClassReplaceInPlaceAndAppend) {
 TEST_F(WindowTemplates, ARecordWithoutPropertyMatchesTheFirstWithoutOne) {
   QVPropertyVector section = {QVProperty{{"property", "Hint"}}, QVProperty{{"content", "no property"}},
                               QVProperty{{"property", ""}, {"content", "empty"}}};
-  EXPECT_EQ(TBaseTemplateFrm::FindRecord(section, ""), 1);
-  EXPECT_EQ(TBaseTemplateFrm::FindRecord(section, "Hint"), 0);
-  EXPECT_EQ(TBaseTemplateFrm::FindRecord(section, "hint"), -1);
+  EXPECT_EQ(section.Find("property", ""), 1);
+  EXPECT_EQ(section.Find("property", "Hint"), 0);
+  EXPECT_EQ(section.Find("property", "hint"), -1);
   // GetContent needs both fields; GetPrefixedContents takes the prefix itself
   // and lets a later record win.
   EXPECT_EQ(TBaseTemplateFrm::GetContent(section, ""), "empty");

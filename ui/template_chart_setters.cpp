@@ -25,7 +25,7 @@ bool TBaseTemplateFrm::SetChartAxisStrings(const QVIniPlus& strings, TChart* cha
   if (axis == nullptr) return false;
   bool ok = SetChartFontCharset(axis->Title()->Font());
   TFont& title_font = *axis->Title()->Font();
-  if (!title_font.Name.empty()) SetFontName(title_font, GetPropertyContent(strings, chart, axis_name + ".Title.Font.Name"));
+  SetFontName(title_font, GetPropertyContent(strings, chart, axis_name + ".Title.Font.Name"));
   if (!axis->Title()->Caption().empty()) {
     const QVString caption = GetPropertyContent(strings, chart, axis_name + ".Title.Caption");
     if (caption.empty()) {
@@ -35,7 +35,7 @@ bool TBaseTemplateFrm::SetChartAxisStrings(const QVIniPlus& strings, TChart* cha
     }
   }
   TFont& labels = *axis->GetLabelsFont();
-  if (!labels.Name.empty()) SetFontName(labels, GetPropertyContent(strings, chart, axis_name + ".LabelsFont.Name"));
+  SetFontName(labels, GetPropertyContent(strings, chart, axis_name + ".LabelsFont.Name"));
   return ok;
 }
 

@@ -72,12 +72,8 @@ bool ApproveRequests(const QVPropertyVector& rows) {
   QVIniPlus request, reply;
   request.PutSection("NTGRTKSTX", rows);
   if (!DariZid::Query("NTGRTKST", request, reply)) return false;
-  QVPropertyVector results;
-  for (std::int32_t i = 0, n = reply.GetSectionSize("NTOPRRTNZ"); i < n; ++i) {
-    QVProperty row;
-    reply.GetProperty(row, "NTOPRRTNZ", static_cast<std::uint32_t>(i));
-    results.push_back(std::move(row));
-  }
+  const auto section = reply.find("NTOPRRTNZ");
+  QVPropertyVector results = section == reply.end() ? QVPropertyVector() : section->second;
   FormatRecords(results);
   const QVString head = Common::GetMessageText("KST0051", true);
   if (results.empty()) {
@@ -102,12 +98,8 @@ bool CancelRequests(const QVPropertyVector& rows, QVPropertyVector& replyRows) {
   QVIniPlus request, reply;
   request.PutSection("NTCCLKSTX", rows);
   if (!DariZid::Query("NTCCLKST", request, reply)) return false;
-  replyRows.clear();
-  for (std::int32_t i = 0, n = reply.GetSectionSize("NTCCLRTNZ"); i < n; ++i) {
-    QVProperty row;
-    reply.GetProperty(row, "NTCCLRTNZ", static_cast<std::uint32_t>(i));
-    replyRows.push_back(std::move(row));
-  }
+  const auto section = reply.find("NTCCLRTNZ");
+  replyRows = section == reply.end() ? QVPropertyVector() : section->second;
   FormatRecords(replyRows);
   if (replyRows.empty()) {
     Common::ShowErrorBox(Common::GetMessageText(kCancelResultMissing, true), "");

@@ -1,5 +1,7 @@
 #include "platform/com/dispatch_object.h"
 
+#include <new>
+
 #include "platform/com/class_factories.h"
 
 namespace kst::com {
@@ -140,6 +142,10 @@ HRESULT DispatchObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARA
         exception->scode = e.code;
       }
     }
+  } catch (const std::bad_alloc&) {
+    hr = E_OUTOFMEMORY;
+  } catch (...) {
+    hr = E_UNEXPECTED;  // no C++ exception may cross the COM boundary
   }
   if (SUCCEEDED(hr) && result)
     *result = answer;

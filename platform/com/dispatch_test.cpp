@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "platform/com/class_factories.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/dispatch_object.h"
 #include "platform/com/safe_array.h"
 #include "platform/excel/excel_application.h"
 
@@ -136,3 +139,37 @@ TEST(RunningObjects, FirstRegisteredIsFoundAndHeldUntilRevoked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Throws whatever its member is named after.
+class Thrower : public kst::com::DispatchObject {
+ public:
+  Thrower() : DispatchObject(u"Thrower", {u"Memory", u"Other", u"Plain"}) {}
+
+ protected:
+  void Call(const kst::com::DispatchCall& call, VARIANT& result) override {
+    if (call.member == 0) throw std::bad_alloc();
+    if (call.member == 1) throw std::runtime_error("not a dispatch error");
+    result.vt = VT_I4;
+    result.lVal = 7;
+  }
+};
+
+}  // namespace
+
+TEST(DispatchObject, NoCppExceptionLeavesInvoke) {
+  auto* object = new Thrower;
+  struct Case {
+    DISPID member;
+    HRESULT code;
+  } cases[] = {{1, E_OUTOFMEMORY}, {2, E_UNEXPECTED}, {3, S_OK}};
+  for (const Case& c : cases) {
+    DISPPARAMS none;
+    VARIANT result;
+    EXPECT_EQ(object->Invoke(c.member, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr), c.code)
+        << c.member;
+    EXPECT_EQ(result.vt, SUCCEEDED(c.code) ? VT_I4 : VT_EMPTY) << c.member;
+  }
+  object->Release();
+}
