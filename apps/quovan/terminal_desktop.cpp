@@ -79,7 +79,7 @@ std::string Indented(const std::string& text) {
 
 std::string DescribeBox(const MessageBoxShown& box, int code_page, bool with_answer) {
   std::string out = std::string("  [") + KindOf(box.flags) + " box]";
-  if (!box.caption.empty()) out += " " + ForTerminal(box.caption, code_page);
+  if (!box.caption.empty()) out.append(" ").append(ForTerminal(box.caption, code_page));
   out += "\n";
   out += Indented(ForTerminal(box.text, code_page));
   out += "    buttons:";
@@ -111,7 +111,7 @@ std::string Filters(const std::string& filter, int code_page) {
 
 std::string DescribeDialog(const FileDialogShown& dialog, int code_page, bool with_answer) {
   std::string out = std::string("  [") + (dialog.save ? "save" : "open") + " dialog]";
-  if (dialog.title) out += " " + ForTerminal(*dialog.title, code_page);
+  if (dialog.title) out.append(" ").append(ForTerminal(*dialog.title, code_page));
   out += "\n";
   if (!dialog.file.empty()) out += "    file: " + ForTerminal(dialog.file, code_page) + "\n";
   if (dialog.initial_dir) out += "    folder: " + ForTerminal(*dialog.initial_dir, code_page) + "\n";
@@ -138,7 +138,7 @@ std::string DescribeTextDialog(const TextDialogShown& dialog, int code_page, boo
 std::string DescribeShellCall(const ShellCallShown& call, int code_page) {
   std::string out = "  [shell] " + (call.verb ? ForTerminal(*call.verb, code_page) : std::string("(default verb)")) +
                     " " + ForTerminal(call.file, code_page);
-  if (call.parameters) out += " " + ForTerminal(*call.parameters, code_page);
+  if (call.parameters) out.append(" ").append(ForTerminal(*call.parameters, code_page));
   out += "  (show " + std::to_string(call.show) + ", result " + std::to_string(call.result) + ")\n";
   return out;
 }
