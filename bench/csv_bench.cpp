@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/chinese_literal.h"
-#include "docs/csv.h"
+#include "documents/csv.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "client/kv/kv.h"
 #include "client/txr/txr.h"
-#include "docs/ie_page_template.h"
+#include "documents/ie_page_template.h"
 #include "host/kv.h"
 #include "host/library_binding.h"
 #include "platform/win32/libraries.h"

@@ -7,7 +7,7 @@
 # below it (and so, transitively, everything below that), never one above: a
 # unit that calls up into a higher folder leaves an undefined symbol in every
 # test binary of its folder, and an include that names a higher folder is
-# refused when the build is configured.
+# refused by the next build (a check step of the folder's library).
 
 set(KST_MODULE_FOLDERS "" CACHE INTERNAL "")
 set(KST_MODULE_DIRS "" CACHE INTERNAL "")
@@ -61,23 +61,34 @@ function(kst_shared_folder name dir)
   _kst_tests(${name} "${_tests}")
 endfunction()
 
-# Refuses, at configure time, an include in `dir` (sources, headers and
-# tests) that names a module folder listed in `higher`.
+# Refuses an include in `dir` (sources, headers and tests, and the shared
+# test headers they include) that names a module folder listed in `higher`.
+# The check is a build step of the folder's library: it runs again whenever a
+# file of the folder or a shared test header changes, so an upward include
+# fails the next build, not only the next configure. It also runs once now,
+# so a fresh configure refuses it at once.
 function(_kst_check_includes dir higher)
   if(NOT higher)
     return()
   endif()
-  file(GLOB _files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_SOURCE_DIR}/${dir}/*.h")
-  foreach(_f IN LISTS _files)
-    file(STRINGS "${_f}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-    foreach(_line IN LISTS _includes)
-      foreach(_up IN LISTS higher)
-        if(_line MATCHES "\"${_up}/")
-          message(FATAL_ERROR "${_f}: ${_line}\n  ${dir}/ lies below ${_up}/ and may not include it.")
-        endif()
-      endforeach()
-    endforeach()
-  endforeach()
+  string(MAKE_C_IDENTIFIER "${dir}" _id)
+  set(_stamp "${CMAKE_BINARY_DIR}/include_checks/${_id}.stamp")
+  string(REPLACE ";" "," _forbidden "${higher}")
+  set(_args -DKST_ROOT=${CMAKE_SOURCE_DIR} -DKST_DIR=${dir} -DKST_FORBIDDEN=${_forbidden} -DKST_STAMP=${_stamp})
+  execute_process(COMMAND ${CMAKE_COMMAND} ${_args} -P "${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake"
+                  RESULT_VARIABLE _result ERROR_VARIABLE _error)
+  if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "${_error}")
+  endif()
+  file(GLOB _files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_SOURCE_DIR}/${dir}/*.h"
+       "${CMAKE_SOURCE_DIR}/tests/*.h")
+  add_custom_command(OUTPUT "${_stamp}"
+                     COMMAND ${CMAKE_COMMAND} ${_args} -P "${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake"
+                     DEPENDS ${_files} "${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake"
+                     COMMENT "Checking the includes of ${dir}/"
+                     VERBATIM)
+  add_custom_target(check_includes_${_id} DEPENDS "${_stamp}")
+  set_property(GLOBAL PROPERTY KST_INCLUDE_CHECK_${_id} check_includes_${_id})
 endfunction()
 
 # The arguments list the module's layers bottom to top. A layer is one
@@ -138,6 +149,11 @@ function(_kst_module_folder name dir below)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC kstplatform)
+  string(MAKE_C_IDENTIFIER "${dir}" _id)
+  get_property(_check GLOBAL PROPERTY KST_INCLUDE_CHECK_${_id})
+  if(_check)
+    add_dependencies(${name} ${_check})
+  endif()
   foreach(_lib IN LISTS below)
     if(_lib)
       target_link_libraries(${name} PUBLIC ${_lib})

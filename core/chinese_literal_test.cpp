@@ -40,7 +40,7 @@ TEST(ChineseLiteral, EveryLiteralInTheSourcesRoundTrips) {
   ASSERT_NE(root, nullptr);
   const std::regex literal(R"(\b(GBK|BIG5)\(\s*"((?:[^"\\\n]|\\.)*)\"\s*\))");
   int seen = 0;
-  for (const char* dir : {"core", "host", "comm", "ui", "hk", "docs", "platform", "apps"}) {
+  for (const char* dir : {"core", "host", "comm", "ui", "hk", "documents", "platform", "apps"}) {
     fs::path base = fs::path(root) / dir;
     if (!fs::exists(base)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(base)) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/string_util.h"
-#include "docs/csv.h"
+#include "documents/csv.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

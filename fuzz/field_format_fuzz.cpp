@@ -7,7 +7,7 @@
 
 #include "core/string_util.h"
 #include "core/t_exception.h"
-#include "docs/data_processor.h"
+#include "documents/data_processor.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/host_services_support.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/string_util.h"
 #include "core/t_exception.h"
-#include "docs/data_processor.h"
+#include "documents/data_processor.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "docs/ie_page_template.h"
+#include "documents/ie_page_template.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/host_services_support.h"
 

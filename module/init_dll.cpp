@@ -3,8 +3,8 @@
 #include <string>
 
 #include "comm/qv_com.h"
-#include "docs/ie_browser_page.h"
-#include "docs/qv_print.h"
+#include "documents/ie_browser_page.h"
+#include "documents/qv_print.h"
 #include "host/common_message_box.h"
 #include "host/finance.h"
 #include "host/kv.h"

@@ -18,7 +18,7 @@
 #include "client/zovuz/zovuz.h"
 #include "core/chinese_literal.h"
 #include "core/qv_ini_plus.h"
-#include "docs/common_query_flow.h"
+#include "documents/common_query_flow.h"
 #include "hk/services/hk_detail_page.h"
 #include "hk/services/hk_operation_submit.h"
 #include "hk/services/hk_pending_requests.h"

@@ -2,8 +2,8 @@
 
 #include "comm/dari_zid.h"
 #include "core/chinese_literal.h"
-#include "docs/ie_browser_page.h"
-#include "docs/ie_page_template.h"
+#include "documents/ie_browser_page.h"
+#include "documents/ie_page_template.h"
 #include "hk/services/hk_record_format.h"
 #include "host/sys_command.h"
 #include "ui/form_design.h"

@@ -13,7 +13,7 @@
 #include "client/outform/outform.h"
 #include "client/txr/txr.h"
 #include "client/zovuz/zovuz.h"
-#include "docs/qv_print.h"
+#include "documents/qv_print.h"
 #include "hk/services/instruction_fixture_test.h"
 #include "platform/desktop/window_driver.h"
 #include "platform/win32/libraries.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "docs/ie_browser_page.h"
-#include "docs/ie_page_template.h"
+#include "documents/ie_browser_page.h"
+#include "documents/ie_page_template.h"
 #include "hk/services/hk_display_conversions.h"
 #include "host/common_message_text.h"
 #include "host/common_rights.h"

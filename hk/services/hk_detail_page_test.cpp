@@ -12,7 +12,7 @@
 #include "client/txr/txr.h"
 #include "core/chinese_literal.h"
 #include "core/t_exception.h"
-#include "docs/ie_page_template.h"
+#include "documents/ie_page_template.h"
 #include "hk/services/hk_operation_submit.h"
 #include "hk/services/hk_pending_requests.h"
 #include "host/common_format_file.h"

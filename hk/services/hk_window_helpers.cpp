@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/qv_file.h"
-#include "docs/qv_print.h"
+#include "documents/qv_print.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
 #include "host/sys_command.h"

@@ -12,7 +12,7 @@
 #include "client/outform/outform.h"
 #include "client/txr/txr.h"
 #include "core/chinese_literal.h"
-#include "docs/qv_print.h"
+#include "documents/qv_print.h"
 #include "host/sys_info.h"
 #include "host/sys_property.h"
 #include "platform/desktop/clock.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/t_exception.h"
-#include "docs/data_processor.h"
+#include "documents/data_processor.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "docs/qv_translate.h"
+#include "documents/qv_translate.h"
 
 #include "host/common_message_text.h"
 

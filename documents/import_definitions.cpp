@@ -5,7 +5,7 @@
 #include "core/string_util.h"
 #include "core/t_exception.h"
 #include "core/t_ini.h"
-#include "docs/data_processor.h"
+#include "documents/data_processor.h"
 
 namespace {
 

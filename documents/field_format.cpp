@@ -7,7 +7,7 @@
 #include "core/utility_amount.h"
 #include "core/utility_charset.h"
 #include "core/utility_validators.h"
-#include "docs/data_processor.h"
+#include "documents/data_processor.h"
 #include "host/common_message_text.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "docs/qv_file_tool.h"
+#include "documents/qv_file_tool.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

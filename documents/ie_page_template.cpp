@@ -1,4 +1,4 @@
-#include "docs/ie_page_template.h"
+#include "documents/ie_page_template.h"
 
 #include "core/utility_charset.h"
 #include "host/common_format_file.h"

@@ -1,4 +1,4 @@
-#include "docs/ie_buffer_manager.h"
+#include "documents/ie_buffer_manager.h"
 
 #include "core/qv_file.h"
 #include "platform/process_state.h"

@@ -2,7 +2,7 @@
 
 #include "client/txr/txr.h"
 #include "core/chinese_literal.h"
-#include "docs/data_processor.h"
+#include "documents/data_processor.h"
 #include "tests/host_services_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "docs/common_query_flow.h"
+#include "documents/common_query_flow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "docs/csv.h"
+#include "documents/csv.h"
 
 #include <algorithm>
 

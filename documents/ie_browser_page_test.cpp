@@ -1,4 +1,4 @@
-#include "docs/ie_browser_page.h"
+#include "documents/ie_browser_page.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "client/vudivod/vudivod.h"
 #include "core/t_exception.h"
-#include "docs/ie_buffer_manager.h"
+#include "documents/ie_buffer_manager.h"
 #include "host/common_message_text.h"
 #include "host/sys_info.h"
 #include "host/vu_divod.h"

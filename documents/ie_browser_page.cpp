@@ -1,4 +1,4 @@
-#include "docs/ie_browser_page.h"
+#include "documents/ie_browser_page.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include "core/qv_system_info.h"
 #include "core/qv_wide_string.h"
 #include "core/t_exception.h"
-#include "docs/ie_buffer_manager.h"
-#include "docs/ie_page_template.h"
+#include "documents/ie_buffer_manager.h"
+#include "documents/ie_page_template.h"
 #include "host/common_format_file.h"
 #include "host/common_message_text.h"
 #include "host/log.h"

@@ -1,10 +1,10 @@
-#include "docs/common_query_flow.h"
+#include "documents/common_query_flow.h"
 
 #include "comm/dari_zid.h"
 #include "core/qv_ini_plus.h"
 #include "core/t_exception.h"
 #include "core/utility_date.h"
-#include "docs/ie_browser_page.h"
+#include "documents/ie_browser_page.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
 #include "host/log.h"

@@ -1,4 +1,4 @@
-#include "docs/qv_print.h"
+#include "documents/qv_print.h"
 
 #include "core/string_util.h"
 #include "core/utility_date.h"

@@ -1,13 +1,13 @@
-#include "docs/qv_file_tool.h"
+#include "documents/qv_file_tool.h"
 
 #include <algorithm>
 
 #include "core/chinese_literal.h"
 #include "core/qv_file.h"
 #include "core/utility_date.h"
-#include "docs/csv.h"
-#include "docs/excelapp.h"
-#include "docs/qv_translate.h"
+#include "documents/csv.h"
+#include "documents/excelapp.h"
+#include "documents/qv_translate.h"
 #include "host/common_message_box.h"
 #include "host/common_module_calls.h"
 #include "host/finance.h"

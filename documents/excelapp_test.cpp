@@ -1,4 +1,4 @@
-#include "docs/excelapp.h"
+#include "documents/excelapp.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "docs/ie_page_template.h"
+#include "documents/ie_page_template.h"
 
 #include <gtest/gtest.h>
 

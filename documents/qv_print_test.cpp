@@ -1,4 +1,4 @@
-#include "docs/qv_print.h"
+#include "documents/qv_print.h"
 
 #include <gtest/gtest.h>
 
