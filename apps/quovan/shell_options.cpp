@@ -86,13 +86,9 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
 
 bool CommandIsKnown(int number) { return (number >= 1 && number <= 8) || (number >= 11 && number <= 17); }
 
-bool CommandIsBuilt(int number) {
-  return number == 7 || number == 8 || (number >= 14 && number <= 17) || CommandIsTestWindow(number);
-}
+bool CommandIsBuilt(int number) { return number == 7 || number == 8 || (number >= 14 && number <= 17); }
 
-bool CommandOpensWindow(int number) { return (number >= 1 && number <= 13) || CommandIsTestWindow(number); }
-
-bool CommandIsTestWindow(int number) { return number == 99; }
+bool CommandOpensWindow(int number) { return number >= 1 && number <= 13; }
 
 std::string HelpText() {
   return R"(Usage: quovan [OPTIONS] [COMMAND...]
@@ -128,12 +124,8 @@ Commands this build can run:
   15  web page: terms of the remittance service     ("REMIT")
   16  web page: online banking agreement            ("NETBANK")
   17  web page: fees                                ("FEE")
-  99  the test window of the window frame, in the character set chosen
-      (only where the host offers it: "SYS:BASE:TESTWINDOW" = 1, as the demo
-      profile does); it is printed as a text picture, fills its rate list
-      50 ms after it opens ("advance 50") and keeps its size and position
-The windows are printed as text pictures when they open; the rate windows,
-like the test window, start their work 50 ms later ("advance 50").
+The windows are printed as text pictures when they open; the rate windows
+start their work 50 ms later ("advance 50").
 Commands 1-6 and 11-13 (fixed deposits, transfers and remittance, payee
 book, approvals) arrive with their windows in later builds: the module
 accepts them and does nothing yet. Any other number does nothing.

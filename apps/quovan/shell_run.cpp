@@ -102,11 +102,8 @@ void RunCommand(ModuleLibrary& module, const std::string& command, const std::se
     return;
   }
   out << "CallFunc(\"" << command << "\")";
-  const bool test_window = CommandIsTestWindow(*number);
-  const bool runs = test_window || (CommandIsKnown(*number) && allowed.count(*number));
-  if (test_window)
-    ;
-  else if (!CommandIsKnown(*number))
+  const bool runs = CommandIsKnown(*number) && allowed.count(*number);
+  if (!CommandIsKnown(*number))
     out << "  (no such command)";
   else if (!runs)
     out << "  (refused: the user's rights do not allow it; it is not in this user's menu)";
@@ -118,9 +115,7 @@ void RunCommand(ModuleLibrary& module, const std::string& command, const std::se
   const int result = module.CallFunc(command.c_str(), 0, 0, 0);
   printer.PrintNew(out);
   const bool no_window = kst::desktop::Windows().size() == windows_before;
-  if (test_window && no_window)
-    out << "  (no window: the profile does not offer the test window, SYS:BASE:TESTWINDOW = 1)\n";
-  else if (!test_window && runs && CommandIsBuilt(*number) &&
+  if (runs && CommandIsBuilt(*number) &&
            (CommandOpensWindow(*number) ? no_window : kst::desktop::ShellCalls().size() == opened_before))
     out << "  (the module opened nothing; its log says why: quovan --read-log)\n";
   out << "  -> " << result << "\n";

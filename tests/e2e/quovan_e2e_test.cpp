@@ -387,38 +387,6 @@ TEST_F(QuovanRun, InteractivePromptRunsTheCommandsTyped) {
   EXPECT_FALSE(Has(run.output, "CallFunc(\"14\")")) << run.output;
 }
 
-TEST_F(QuovanRun, TestWindowShowsItsTextsInEachCodePageAndIsDrivenByItsScript) {
-  struct Case {
-    const char* charset;
-    int code_page;
-    std::string caption, ready, label, currencies, button;
-  } cases[] = {
-      {"936", 936, GBK("模板演示"), GBK("就绪"), GBK("收款人名称"), GBK("港币 | 美元 | 人民币"), GBK("确定")},
-      {"950", 950, BIG5("範本示範"), BIG5("就緒"), BIG5("收款人名稱"), BIG5("港幣 | 美元 | 人民幣"), BIG5("確定")},
-      {"437", 437, "Template demo", "Ready", "Payee name", "Hong Kong dollar | US dollar | Renminbi", "OK"},
-  };
-  for (const auto& c : cases) {
-    auto text = [&](const std::string& bytes) {
-      if (c.code_page == 437) return bytes;
-      const std::u8string utf8 = kst::literal::ToUtf8(c.code_page, bytes);
-      return std::string(utf8.begin(), utf8.end());
-    };
-    WriteAll(root_ / "answers.txt", "window TTemplateDemoFrm\n  tick cbSave\n  click btnOK\nend\n");
-    ShellRun run = Quovan(std::string("--charset ") + c.charset + " --script '" + (root_ / "answers.txt").string() + "' 99");
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(Has(run.output, "CallFunc(\"99\")\nwindow TTemplateDemoFrm opened:\n  TTemplateDemoFrm TemplateDemoFrm \"" +
-                                    text(c.caption) + "\"\n    TQVStatusBar StatusBar \"" + text(c.ready) +
-                                    "\"\n    TQVLabel lbName \"" + text(c.label) + "\"\n"))
-        << run.output;
-    EXPECT_TRUE(Has(run.output, "    TQVComboBoxEx cbxCurrency [] {" + text(c.currencies) + "}\n")) << run.output;
-    EXPECT_TRUE(Has(run.output, "    TQVButton btnOK <" + text(c.button) + ">\n")) << run.output;
-    EXPECT_TRUE(Has(run.output, "  -> 0\n")) << run.output;
-    EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
-    // Every text was in the template: nothing for the log.
-    EXPECT_FALSE(LogHas("SetComponetsStrings() failed")) << c.charset;
-  }
-}
-
 size_t Count(const std::string& output, const std::string& text) {
   size_t n = 0;
   for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
@@ -486,17 +454,6 @@ TEST_F(QuovanRun, TheRateWindowsAskTheBankShowSaveAndPrintTheRates) {
     for (const std::string& line : row.saved_lines) EXPECT_TRUE(Has(ReadAll(saved), line)) << line;
     EXPECT_FALSE(LogHas("SetComponetsStrings() failed"));
   }
-}
-
-TEST_F(QuovanRun, TestWindowIsOnlyOfferedWhereTheHostSaysSo) {
-  const fs::path profile = CopyOfDemoProfile();
-  RemoveItem(profile, "SYS:BASE:TESTWINDOW");
-  ShellRun run = Quovan("--profile '" + profile.string() + "' 99");
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(Has(run.output,
-                  "CallFunc(\"99\")\n  (no window: the profile does not offer the test window, "
-                  "SYS:BASE:TESTWINDOW = 1)\n  -> 0\n"))
-      << run.output;
 }
 
 }  // namespace
