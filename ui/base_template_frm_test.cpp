@@ -1,11 +1,10 @@
+#include "tests/file_contents.h"
 #include "ui/base_template_frm.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,11 +84,8 @@ class WindowTemplates : public ::testing::Test {
 
   // The log's lines, decoded, from "[ERROR]" on.
   std::vector<std::string> Logged() const {
-    std::ifstream in(dir_ / "kst.log", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
     std::vector<std::string> lines;
-    std::string text = ss.str();
+    const std::string text = kst_test::ReadFile(dir_ / "kst.log");
     for (size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
       std::string line = Base64::Decode(text.substr(pos, end - pos));
       lines.push_back(line.substr(line.find("[ERROR]")));

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/chinese_literal.h"
@@ -12,6 +10,7 @@
 #include "hk/deposit/rate_window_fixture_test.h"
 #include "platform/desktop/desktop.h"
 #include "platform/win32/html_help.h"
+#include "tests/file_contents.h"
 
 namespace {
 
@@ -57,10 +56,8 @@ TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
                              {"C_BUYRAT", "1.065"}, {"C_CCYNBR", "CNY"}, {"C_SELRAT", "1.095"}, {"MRKTYP", "0"}}));
   EXPECT_NE(job.header_text.find("TITLE=RATES"), std::string::npos) << job.header_text;
 
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream saved;
-  saved << in.rdbuf();
-  EXPECT_EQ(saved.str().substr(saved.str().find("\r\n") + 2, 19), "CNY\t0\t1.065\t1.095\r\n");
+  const std::string saved = kst_test::ReadFile(file);
+  EXPECT_EQ(saved.substr(saved.find("\r\n") + 2, 19), "CNY\t0\t1.065\t1.095\r\n");
 
   ASSERT_EQ(kst::help::Calls().size(), 1u);
   EXPECT_EQ(kst::help::Calls()[0].file, "C:\\Help\\hk.chm::/HTML/Services/ZRKHK-HELP-HTML/Heip_Page16.htm");

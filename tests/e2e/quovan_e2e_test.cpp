@@ -7,22 +7,19 @@
 #include <functional>
 #include <vector>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "client/vudivod/vudivod_crypto.h"
 #include "core/chinese_literal.h"
 #include "platform/files/native_path.h"
+#include "tests/file_contents.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return kst_test::ReadFile(path);
 }
 
 void WriteAll(const fs::path& path, const std::string& text) { ASSERT_TRUE(kst::WriteFileAtomic(path.string(), text)); }
