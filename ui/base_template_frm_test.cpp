@@ -1,4 +1,3 @@
-#include "tests/file_contents.h"
 #include "ui/base_template_frm.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +16,9 @@
 #include "platform/qvctl/qv_list_edit.h"
 #include "platform/qvctl/qv_list_view.h"
 #include "platform/teechart/chart.h"
+#include "tests/file_contents.h"
 #include "tests/host_services_support.h"
+#include "ui/application_exceptions.h"
 #include "ui/template_class_table.h"
 #include "ui/template_frm.h"
 
@@ -398,6 +399,7 @@ TEST_F(WindowTemplates, TheWalkUsesFrameTemplatesAndListsFailuresInWalkOrder) {
 }
 
 TEST_F(WindowTemplates, AnUnsupportedCodePageChangesNothingIsShownOnceAndTheWindowStillOpens) {
+  Common::InstallApplicationExceptionHandler();
   AddText("TRemitFrm", "TRemitFrm", "Caption", "window");
   kst_client::txr::SetCharset(1252);
   auto form = std::unique_ptr<TRemitFrm>(Create<TRemitFrm>(nullptr, WalkDesign));

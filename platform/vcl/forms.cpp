@@ -1,6 +1,7 @@
 #include "platform/vcl/forms.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "platform/desktop/window_driver.h"
 #include "platform/process_state.h"
@@ -52,25 +53,38 @@ TCustomForm::TCustomForm(TComponent* AOwner, const TDesign& design) : TWinContro
 TCustomForm::~TCustomForm() = default;
 
 void TCustomForm::AfterConstruction() {
-  if (!OnCreate) return;
   // The home platform's forms catch what leaves OnCreate and hand it to the
   // application: the form is made all the same.
   try {
-    OnCreate(this);
+    DoCreate();
   } catch (const std::exception& e) {
-    HandleCreateException(e.what());
+    HandleCreateException(e);
   } catch (...) {
-    HandleCreateException("Unknown exception in OnCreate");
+    HandleCreateException(std::runtime_error("Unknown exception in OnCreate"));
   }
 }
 
 void TCustomForm::BeforeDestruction() {
   // A form may be freed by its owner's destructor, which cannot let an
   // exception pass: what leaves OnDestroy is shown and goes no further.
-  if (OnDestroy) Application->RunHandler([this] { OnDestroy(this); }, "OnDestroy");
+  Application->RunHandler([this] { DoDestroy(); }, this, "OnDestroy");
 }
 
-void TCustomForm::HandleCreateException(const std::string& message) { Application->ShowException(message); }
+void TCustomForm::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
+void TCustomForm::DoDestroy() {
+  if (OnDestroy) OnDestroy(this);
+}
+
+void TCustomForm::HandleCreateException(const std::exception& error) {
+  Application->HandleException(this, error, "OnCreate");
+}
 
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
   TWinControl::Notification(AComponent, Operation);
@@ -97,7 +111,7 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
 void TCustomForm::Show() {
   const bool was_visible = Visible();
   SetVisible(true);
-  if (!was_visible && OnShow) OnShow(this);
+  if (!was_visible) DoShow();
 }
 
 int TCustomForm::ShowModal() {
@@ -119,7 +133,7 @@ int TCustomForm::ShowModal() {
 
 TCloseAction TCustomForm::AskClose() {
   TCloseAction action = caHide;
-  if (OnClose && !Application->RunHandler([this, &action] { OnClose(this, action); }, "OnClose")) action = caNone;
+  if (OnClose && !Application->RunHandler([this, &action] { OnClose(this, action); }, this, "OnClose")) action = caNone;
   return action;
 }
 

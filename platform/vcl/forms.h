@@ -7,13 +7,20 @@
 //      resource before the constructor body of any derived class runs; a
 //      derived class picks its members up with Designed<T>("name"));
 //   2. the constructors of the derived classes, base first;
-//   3. AfterConstruction: OnCreate. Make forms with Create<T>(...) so this
-//      runs. An exception that leaves OnCreate does not end the form: it goes
-//      to HandleCreateException (by default the application's exception box)
-//      and the form stays, with whatever it had when the exception came.
-// Free() runs OnDestroy before any destructor.
+//   3. AfterConstruction: DoCreate, which runs OnCreate. Make forms with
+//      Create<T>(...) so this runs. An exception that leaves it does not end
+//      the form: it goes to HandleCreateException (by default the
+//      application's exception handling) and the form stays, with whatever
+//      it had when the exception came.
+// Free() runs DoDestroy (OnDestroy) before any destructor.
 //
-// Show makes the form visible and runs OnShow. ShowModal (EInvalidOperation
+// DoCreate, DoShow and DoDestroy are where a class of forms does its own
+// work on create, show and destroy, as the home class library has them: an
+// override does its work and calls the inherited one, which runs the event.
+// So a form class keeps its work whatever handler a window assigns to the
+// event slots, which are the window's own.
+//
+// Show makes the form visible and runs DoShow (OnShow). ShowModal (EInvalidOperation
 // on a form already visible) shows it and runs the modal loop: the desktop
 // drives the form (platform/desktop/window_driver.h) until ModalResult is not
 // mrNone; then CloseModal runs OnClose with caHide, and caNone there sets
@@ -28,6 +35,7 @@
 // it, Enter clicks the Default button, Esc the Cancel button).
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -95,9 +103,12 @@ class TCustomForm : public TWinControl {
   TKeyPressEvent OnKeyPress;
 
  protected:
-  // An exception left OnCreate with this message. The base shows it in the
-  // application's exception box.
-  virtual void HandleCreateException(const std::string& message);
+  virtual void DoCreate();
+  virtual void DoShow();
+  virtual void DoDestroy();
+  // An exception left DoCreate. The base hands it to the application's
+  // exception handling (Application->HandleException).
+  virtual void HandleCreateException(const std::exception& error);
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:

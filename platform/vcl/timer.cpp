@@ -37,5 +37,5 @@ void TTimer::Tick(std::int64_t now) {
   due_ = now + interval_;
   // As every event of the message loop: an exception of the handler is
   // shown by the application and goes no further.
-  if (OnTimer) Application->RunHandler([this] { OnTimer(this); }, "OnTimer");
+  if (OnTimer) Application->RunHandler([this] { OnTimer(this); }, this, "OnTimer");
 }
