@@ -59,9 +59,8 @@ void HandleApplicationException(TObject* sender, const std::exception& error) {
 }
 
 void InstallApplicationExceptionHandler() {
-  Installed() = TExceptionEvent([](TObject* sender, const std::exception& error) {
-    HandleApplicationException(sender, error);
-  });
+  Installed() =
+      TExceptionEvent([](TObject* sender, const std::exception& error) { HandleApplicationException(sender, error); });
   Application->OnException = Installed();
 }
 

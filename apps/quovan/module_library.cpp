@@ -6,7 +6,7 @@ namespace quovan {
 namespace {
 
 template <class F>
-F Symbol(void* handle, const char* name) {
+F Entry(void* handle, const char* name) {
   return reinterpret_cast<F>(dlsym(handle, name));
 }
 
@@ -22,10 +22,10 @@ bool ModuleLibrary::Load(const std::string& path, std::string* error) {
     *error = why ? why : ("cannot load " + path);
     return false;
   }
-  InitModule = Symbol<InitModuleFn>(handle, "InitModule");
-  GetConfig = Symbol<GetConfigFn>(handle, "GetConfig");
-  CallFunc = Symbol<CallFuncFn>(handle, "CallFunc");
-  FreeBuffer = Symbol<FreeBufferFn>(handle, "FreeBuffer");
+  InitModule = Entry<InitModuleFn>(handle, "InitModule");
+  GetConfig = Entry<GetConfigFn>(handle, "GetConfig");
+  CallFunc = Entry<CallFuncFn>(handle, "CallFunc");
+  FreeBuffer = Entry<FreeBufferFn>(handle, "FreeBuffer");
   handle_ = handle;
   path_ = path;
   if (!InitModule || !GetConfig || !CallFunc || !FreeBuffer) {
@@ -35,6 +35,8 @@ bool ModuleLibrary::Load(const std::string& path, std::string* error) {
   }
   return true;
 }
+
+void* ModuleLibrary::Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
 
 bool ModuleLibrary::Unload() {
   if (!handle_) return true;

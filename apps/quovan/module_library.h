@@ -34,6 +34,9 @@ class ModuleLibrary {
   // dlclose; true when the library is gone from the process afterwards.
   bool Unload();
   bool Loaded() const { return handle_ != nullptr; }
+  // The address of an exported symbol of the loaded module; null when the
+  // module does not export it (or is not loaded).
+  void* Symbol(const char* name) const;
 
   InitModuleFn InitModule = nullptr;
   GetConfigFn GetConfig = nullptr;
