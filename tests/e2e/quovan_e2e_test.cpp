@@ -672,3 +672,40 @@ TEST_F(QuovanRun, HelpListsTheTransactionsTheBankAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A first build or installation in a log: a few lines of progress, the
+// compiler's messages as they come, apt-get's chatter left out.
+TEST_F(QuovanRun, ProgressOfTheBuildAndTheInstallationIsAFewLinesInALog) {
+  std::string ninja, apt;
+  for (int i = 1; i <= 200; ++i) {
+    ninja += "[" + std::to_string(i) + "/200] Building CXX object part" + std::to_string(i) + ".o\n";
+    if (i == 70) ninja += "part70.cpp:3:1: warning: unused variable\n";
+  }
+  ninja += "ninja: no work to do.\n";
+  for (int i = 1; i <= 40; ++i) apt += "Get:" + std::to_string(i) + " http://deb.example pkg" + std::to_string(i) + "\n";
+  for (int i = 1; i <= 40; ++i) apt += "Unpacking pkg" + std::to_string(i) + " ...\nSetting up pkg" + std::to_string(i) + "\n";
+  WriteAll(root_ / "ninja.txt", ninja);
+  WriteAll(root_ / "apt.txt", apt);
+  auto progress = [&](const std::string& args, const std::string& input) {
+    const fs::path output = root_ / "progress.txt";
+    const std::string command = "'" + std::string(KST_SOURCE_DIR) + "/scripts/progress' " + args + " <'" +
+                                (root_ / input).string() + "' >'" + output.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return ReadAll(output);
+  };
+  const std::string build = progress("ninja build", "ninja.txt");
+  EXPECT_EQ(Count(build, "build: "), 11u) << build;  // the first, each tenth, the last
+  EXPECT_TRUE(Has(build, "build: 0% (1/200)\n")) << build;
+  EXPECT_TRUE(Has(build, "build: 30% (60/200)\npart70.cpp:3:1: warning: unused variable\nbuild: 40% (80/200)\n"))
+      << build;
+  EXPECT_TRUE(Has(build, "build: 100% (200/200)\n")) << build;
+  EXPECT_FALSE(Has(build, "Building CXX") || Has(build, "no work to do")) << build;
+  const std::string setup = progress("apt setup 40", "apt.txt");
+  EXPECT_EQ(Count(setup, "setup: downloading "), 11u) << setup;
+  EXPECT_TRUE(Has(setup, "setup: setting up 100% (40/40)\n")) << setup;
+  EXPECT_FALSE(Has(setup, "Unpacking") || Has(setup, "Get:")) << setup;
+}
+
+}  // namespace
