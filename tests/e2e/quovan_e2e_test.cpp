@@ -678,7 +678,7 @@ namespace {
 // A first build or installation in a log: a few lines of progress, the
 // compiler's messages as they come, apt-get's chatter left out.
 TEST_F(QuovanRun, ProgressOfTheBuildAndTheInstallationIsAFewLinesInALog) {
-  std::string ninja, apt;
+  std::string ninja = "[0/200] Re-checking globbed directories...\n", apt;
   for (int i = 1; i <= 200; ++i) {
     ninja += "[" + std::to_string(i) + "/200] Building CXX object part" + std::to_string(i) + ".o\n";
     if (i == 70) ninja += "part70.cpp:3:1: warning: unused variable\n";
@@ -698,6 +698,7 @@ TEST_F(QuovanRun, ProgressOfTheBuildAndTheInstallationIsAFewLinesInALog) {
   const std::string build = progress("ninja build", "ninja.txt");
   EXPECT_EQ(Count(build, "build: "), 11u) << build;  // the first, each tenth, the last
   EXPECT_TRUE(Has(build, "build: 0% (1/200)\n")) << build;
+  EXPECT_FALSE(Has(build, "(0/200)")) << build;
   EXPECT_TRUE(Has(build, "build: 30% (60/200)\npart70.cpp:3:1: warning: unused variable\nbuild: 40% (80/200)\n"))
       << build;
   EXPECT_TRUE(Has(build, "build: 100% (200/200)\n")) << build;
