@@ -401,6 +401,12 @@ BankRecord Info(const std::string& funnam, const std::string& code, const std::s
 
 }  // namespace
 
+std::vector<std::string> TransactionNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, transaction] : Transactions()) names.push_back(name);
+  return names;
+}
+
 BankPackage Refusal(const std::string& funnam, const std::string& code, const std::string& text) {
   return {Info(funnam, code, text)};
 }

@@ -42,6 +42,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/bank_xml.h"
@@ -49,6 +50,9 @@
 namespace kst_client::zovuz {
 
 BankPackage AnswerRequest(Ledger& ledger, const std::string& operator_id, const BankPackage& request);
+
+// The transactions the host answers, by name, in alphabetical order.
+std::vector<std::string> TransactionNames();
 
 // A reply of INFO alone refusing with a code and a text.
 BankPackage Refusal(const std::string& funnam, const std::string& code, const std::string& text);

@@ -341,6 +341,34 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .prepare = [](const fs::path& root, const fs::path&) { WriteAll(root / "text.so", "not a library"); },
        .status = 2,
        .shown = {"the module library text.so: it is not a shared library\n"}},
+      {.name = "a --module that does not load is refused before the machine folder is touched",
+       .args = "--module cut.so 14",
+       .prepare = [](const fs::path& root, const fs::path&) { WriteAll(root / "cut.so", "\x7F" "ELF, cut short"); },
+       .status = 2,
+       .shown = {"the module library cut.so: it does not load: ./cut.so: "}},
+      {.name = "a --module without the module's exports is refused before the machine folder is touched",
+       .args = "--module '" + (fs::path(QUOVAN_PATH).parent_path() / "libkstplatform.so").string() + "' 14",
+       .status = 2,
+       .shown = {"libkstplatform.so: it does not load: ", "lacks one of InitModule, GetConfig, CallFunc, FreeBuffer\n"}},
+      {.name = "a --module named without a folder is the file in the current folder",
+       .args = "--module mine.so 14",
+       .prepare =
+           [](const fs::path& root, const fs::path&) {
+             fs::copy_file(fs::path(QUOVAN_PATH).parent_path() / "libkestrum.so", root / "mine.so");
+           },
+       .shown = {"loaded mine.so\n", "[shell] open https://"}},
+      {.name = "bank data the bank cannot read is refused before the machine folder is touched",
+       .edits = {{"bank/ledger.txt", "CCYNBR=10 ;CCYNAM", "CCYNBR=10 ;CCYNAMX=x"}},
+       .status = 2,
+       .shown = {"bank/ledger.txt:9: unknown field CCYNAMX of CURRENCY\n"}},
+      {.name = "bank data that is a folder is refused before the machine folder is touched",
+       .prepare =
+           [](const fs::path&, const fs::path& profile) {
+             fs::remove(profile / "bank" / "ledger.txt");
+             fs::create_directory(profile / "bank" / "ledger.txt");
+           },
+       .status = 2,
+       .shown = {"bank/ledger.txt (the bank data of the profile): it is a folder, not a file\n"}},
   };
   int index = 0;
   for (const Row& row : rows) {
@@ -491,6 +519,148 @@ TEST_F(QuovanRun, TheBankAnswersKeepsItsLedgerAndResetsToTheProfile) {
   EXPECT_TRUE(Has(reset.output, "bank: reset to the profile's bank data"));
   EXPECT_TRUE(Has(reset.output, "MRKTYP=0 BUYRAT=7.7000000")) << reset.output;
   EXPECT_FALSE(Has(reset.output, "ZOVUZ.dll replies not given back"));
+}
+
+}  // namespace
+
+namespace {
+
+// Whether every byte sequence of the text is UTF-8: the terminal shows
+// nothing else.
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+// Whatever the character set, what the shell prints is UTF-8: the module's
+// own fixed texts under 437, the item a step names, typed or scripted.
+TEST_F(QuovanRun, EveryTextIsPrintedInUtf8InEachCharacterSet) {
+  const std::string hk = "\xE6\xB8\xAF\xE5\x85\x83";  // the item typed, UTF-8
+  struct Row {
+    const char* name;
+    std::string args;
+    std::string script;  // "": answered from standard input
+    std::string input;
+    std::string shown;
+  } rows[] = {
+      {"the file-exists question under 437",
+       "--charset 437 8",
+       "window TFXRateQryFrm\n  advance 50\n  click btSave\n  click btExit\nend\nfile EXISTING\nbox cancel\n",
+       "",
+       "EXISTING" + Utf8(GBK("文件存在，是否要覆盖？")) + "\n"},
+      {"a scripted item that does not exist, under 950",
+       "--charset 950 7",
+       "window TINTRateQryFrm\n  advance 50\n  choose cbxCurrencyType " + hk + "\nend\n",
+       "",
+       "window script: TINTRateQryFrm: choose cbxCurrencyType: cbxCurrencyType has no item " + hk + "\n"},
+      {"an item typed on the terminal that does not exist, under 936",
+       "7",
+       "",
+       "advance 50\nchoose cbxCurrencyType " + hk + "\n\n",
+       "> choose cbxCurrencyType " + hk + "\n  cbxCurrencyType has no item " + hk + "\n"},
+  };
+  int index = 0;
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    NewRoot("utf8-" + std::to_string(index++));
+    const std::string existing = (root_ / "rates.txt").string();
+    WriteAll(existing, "kept\n");
+    for (std::string* text : {&row.script, &row.shown})
+      for (size_t at; (at = text->find("EXISTING")) != std::string::npos;) text->replace(at, 8, existing);
+    std::string args = row.args;
+    if (!row.script.empty()) {
+      WriteAll(root_ / "answers.txt", row.script);
+      args = "--script '" + (root_ / "answers.txt").string() + "' " + args;
+    }
+    ShellRun run = Quovan(args, row.input);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Has(run.output, row.shown)) << row.shown << "\n" << run.output;
+    EXPECT_TRUE(IsUtf8(run.output)) << run.output;
+    EXPECT_EQ(ReadAll(existing), "kept\n");
+  }
+}
+
+// On the terminal a print preview shows under the step that made it, while
+// the window is still open.
+TEST_F(QuovanRun, ThePrintPreviewShowsWhereTheStepMadeIt) {
+  ShellRun run = Quovan("8", "advance 50\nclick btPrint\nclick btExit\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const size_t preview = run.output.find("TFXRateQryFrm> click btPrint\n  [print] preview, template \"VIDOZE_FXRATE\", 7 rows\n");
+  const size_t closed = run.output.find("  window TFXRateQryFrm closed\n");
+  ASSERT_NE(preview, std::string::npos) << run.output;
+  EXPECT_LT(preview, closed) << run.output;
+  EXPECT_EQ(Count(run.output, "[print] preview"), 1u) << run.output;
+}
+
+// What the run was asked for and never used is told at its end.
+TEST_F(QuovanRun, WhatTheRunDidNotUseIsToldAtItsEnd) {
+  WriteAll(root_ / "answers.txt",
+           "window TNeverOpened\n  click btOK\nend\n"
+           "window TFXRateQryFrm\n  advance 50\n  click btExit\nend\n");
+  ShellRun run = Quovan("--script '" + (root_ / "answers.txt").string() +
+                        "' --fail-next NTCURRAT:empty --fail-next NTCURRAT:malformed --fail-next NTINTRAT:transport 8");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Has(run.output, "window script: no window TNeverOpened opened; its steps were not used\n")) << run.output;
+  EXPECT_FALSE(Has(run.output, "no window TFXRateQryFrm")) << run.output;
+  // The window's one NTCURRAT took the first failure.
+  EXPECT_FALSE(Has(run.output, "--fail-next NTCURRAT:empty not used")) << run.output;
+  EXPECT_TRUE(Has(run.output, "--fail-next NTCURRAT:malformed not used: the bank got no call of NTCURRAT for it\n"))
+      << run.output;
+  EXPECT_TRUE(Has(run.output, "--fail-next NTINTRAT:transport not used: the bank got no call of NTINTRAT for it\n"))
+      << run.output;
+}
+
+TEST_F(QuovanRun, HelpListsTheTransactionsTheBankAnswers) {
+  ShellRun run = Quovan("--help");
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* funnam : {"NTCURRAT", "NTKSTOPR", "NTHKAINF", "NTWAUKST", "NTWHKLST", "NTGRTKST", "NTCCLKST"})
+    EXPECT_TRUE(Has(run.output, std::string(" ") + funnam)) << funnam << "\n" << run.output;
+  EXPECT_FALSE(Has(run.output, "the bank answers NTCURRAT, NTINTRAT, NTCCYCUR and NTQPYCTL")) << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+// A first build or installation in a log: a few lines of progress, the
+// compiler's messages as they come, apt-get's chatter left out.
+TEST_F(QuovanRun, ProgressOfTheBuildAndTheInstallationIsAFewLinesInALog) {
+  std::string ninja = "[0/200] Re-checking globbed directories...\n", apt;
+  for (int i = 1; i <= 200; ++i) {
+    ninja += "[" + std::to_string(i) + "/200] Building CXX object part" + std::to_string(i) + ".o\n";
+    if (i == 70) ninja += "part70.cpp:3:1: warning: unused variable\n";
+  }
+  ninja += "ninja: no work to do.\n";
+  for (int i = 1; i <= 40; ++i) apt += "Get:" + std::to_string(i) + " http://deb.example pkg" + std::to_string(i) + "\n";
+  for (int i = 1; i <= 40; ++i) apt += "Unpacking pkg" + std::to_string(i) + " ...\nSetting up pkg" + std::to_string(i) + "\n";
+  WriteAll(root_ / "ninja.txt", ninja);
+  WriteAll(root_ / "apt.txt", apt);
+  auto progress = [&](const std::string& args, const std::string& input) {
+    const fs::path output = root_ / "progress.txt";
+    const std::string command = "'" + std::string(KST_SOURCE_DIR) + "/scripts/progress' " + args + " <'" +
+                                (root_ / input).string() + "' >'" + output.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return ReadAll(output);
+  };
+  const std::string build = progress("ninja build", "ninja.txt");
+  EXPECT_EQ(Count(build, "build: "), 11u) << build;  // the first, each tenth, the last
+  EXPECT_TRUE(Has(build, "build: 0% (1/200)\n")) << build;
+  EXPECT_FALSE(Has(build, "(0/200)")) << build;
+  EXPECT_TRUE(Has(build, "build: 30% (60/200)\npart70.cpp:3:1: warning: unused variable\nbuild: 40% (80/200)\n"))
+      << build;
+  EXPECT_TRUE(Has(build, "build: 100% (200/200)\n")) << build;
+  EXPECT_FALSE(Has(build, "Building CXX") || Has(build, "no work to do")) << build;
+  const std::string setup = progress("apt setup 40", "apt.txt");
+  EXPECT_EQ(Count(setup, "setup: downloading "), 11u) << setup;
+  EXPECT_TRUE(Has(setup, "setup: setting up 100% (40/40)\n")) << setup;
+  EXPECT_FALSE(Has(setup, "Unpacking") || Has(setup, "Get:")) << setup;
 }
 
 }  // namespace
