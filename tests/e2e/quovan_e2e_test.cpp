@@ -12,105 +12,12 @@
 #include "client/vudivod/vudivod_crypto.h"
 #include "core/chinese_literal.h"
 #include "platform/files/native_path.h"
+#include "tests/e2e/quovan_run.h"
 #include "tests/file_contents.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  return kst_test::ReadFile(path);
-}
-
-void WriteAll(const fs::path& path, const std::string& text) { ASSERT_TRUE(kst::WriteFileAtomic(path.string(), text)); }
-
-std::string Utf8(const std::string& gbk) {
-  const std::u8string text = kst::literal::ToUtf8(936, gbk);
-  return std::string(text.begin(), text.end());
-}
-
-struct ShellRun {
-  int status = -1;
-  std::string output;
-};
-
-class QuovanRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kst-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    top_ = root_ = pattern;
-    machine_ = root_ / "machine";
-  }
-
-  // A fresh folder (and machine folder) inside this test's, for one row of a
-  // table.
-  void NewRoot(const std::string& name) {
-    root_ = top_ / name;
-    fs::create_directories(root_);
-    machine_ = root_ / "machine";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(top_, ec);
-  }
-
-  // The demo profile, copied so a test can change it.
-  fs::path CopyOfDemoProfile() {
-    fs::path profile = root_ / "profile";
-    fs::copy(fs::path(KST_SOURCE_DIR) / "profiles" / "demo", profile, fs::copy_options::recursive);
-    return profile;
-  }
-
-  // Drops a host item's line from a profile's items.
-  static void RemoveItem(const fs::path& profile, const std::string& key) {
-    std::string items = ReadAll(profile / "kv" / "items.txt");
-    const auto line = items.find(key + " =");
-    ASSERT_NE(line, std::string::npos) << key;
-    items.erase(line, items.find('\n', line) - line);
-    WriteAll(profile / "kv" / "items.txt", items);
-  }
-
-  // The shell as the user calls it: with this test's machine folder (a later
-  // --machine in args wins), from `folder`, reading `input`.
-  ShellRun Quovan(const std::string& args, const std::string& input = "", const fs::path& folder = "/") {
-    const fs::path output = root_ / "output.txt";
-    const fs::path stdin_file = root_ / "input.txt";
-    WriteAll(stdin_file, input);
-    const std::string command = "cd '" + folder.string() + "' && '" + std::string(QUOVAN_PATH) + "' --machine '" +
-                                machine_.string() + "' " + args + " <'" + stdin_file.string() + "' >'" +
-                                output.string() + "' 2>&1";
-    ShellRun run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.output = ReadAll(output);
-    return run;
-  }
-
-  // The module's log, each line decoded from its Base64 form (the demo
-  // configures no password, so the lines are not enciphered).
-  std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    std::istringstream stored(ReadAll(machine_ / "Log" / "kestrum.log"));
-    std::string line;
-    while (std::getline(stored, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      auto decoded = kst_client::vudivod::FromBase64(line);
-      lines.push_back(decoded ? *decoded : "<not Base64: " + line + ">");
-    }
-    return lines;
-  }
-
-  bool LogHas(const std::string& text) {
-    for (const auto& line : LogLines())
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-
-  fs::path top_, root_, machine_;
-};
-
-bool Has(const std::string& output, const std::string& text) { return output.find(text) != std::string::npos; }
+using namespace kst_e2e;
 
 TEST_F(QuovanRun, DemoStartsShowsTheMenuOpensTheDepositPageAndUnloads) {
   ShellRun run = Quovan("14");
@@ -182,15 +89,6 @@ TEST_F(QuovanRun, TheApproverOfTheDemoCompanyApprovesAndDoesNotOperate) {
   EXPECT_TRUE(Has(operator_run.output, "COMMAND=1 ;STATUS=ENABLED\n")) << operator_run.output;
 }
 
-// Replaces the line of `file` that starts with `start` by `line` ("" drops it).
-void ReplaceLine(const fs::path& file, const std::string& start, const std::string& line) {
-  std::string text = ReadAll(file);
-  const auto at = text.find("\n" + start);
-  ASSERT_NE(at, std::string::npos) << start;
-  const auto end = text.find('\n', at + 1);
-  text.replace(at + 1, end - at, line.empty() ? "" : line + "\n");
-  WriteAll(file, text);
-}
 
 TEST_F(QuovanRun, EachWebCommandOpensThePageItsMenuLineNames) {
   ShellRun run = Quovan("14 15 16 17");
@@ -412,74 +310,6 @@ TEST_F(QuovanRun, InteractivePromptRunsTheCommandsTyped) {
   EXPECT_FALSE(Has(run.output, "CallFunc(\"14\")")) << run.output;
 }
 
-size_t Count(const std::string& output, const std::string& text) {
-  size_t n = 0;
-  for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
-  return n;
-}
-
-// Commands 7 and 8 as a user runs them from the shell's script: each asks
-// the simulated bank once, shows the demo bank's rates, saves them to the
-// file chosen and (exchange rates) previews them through the print library;
-// a bank that cannot be reached leaves an error box and an empty list.
-TEST_F(QuovanRun, TheRateWindowsAskTheBankShowSaveAndPrintTheRates) {
-  struct Row {
-    const char* name;
-    std::string args;
-    std::string window;  // the steps of the window's class
-    const char* funnam;
-    bool saved;
-    std::vector<std::string> shown;
-    std::vector<std::string> saved_lines = {};
-  } rows[] = {
-      {"exchange rates",
-       "8",
-       "window TFXRateQryFrm\n  advance 50\n  picture\n  click btSave\n  click btPrint\n  click btExit\nend\n",
-       "NTCURRAT",
-       true,
-       {"window TFXRateQryFrm now:\n  TFXRateQryFrm FXRateQryFrm \"" + Utf8(GBK("汇率查询")) + "\"\n",
-        "          " + Utf8(GBK("人民币")) + "|0|1.065|1.095\n",
-        "          " + Utf8(GBK("日元")) + "|1|0.052|0.0545\n",
-        "  [print] preview, template \"VIDOZE_FXRATE\", 7 rows\n",
-        "    C_BUYRAT=7.75 ;C_CCYNBR=" + Utf8(GBK("美元")) + " ;C_SELRAT=7.83 ;MRKTYP=0\n"},
-       {GBK("美元") + "\t0\t7.75\t7.83\r\n"}},
-      {"interest rates",
-       "7",
-       "window TINTRateQryFrm\n  advance 50\n  choose cbxCurrencyType " + Utf8(GBK("港币")) +
-           "\n  click btQuery\n  picture\n  click btSave\n  click btExit\nend\n",
-       "NTINTRAT",
-       true,
-       {"window TINTRateQryFrm now:\n",
-        "          " + Utf8(GBK("七天")) + "|0.25%|0.3%\n",
-        "          " + Utf8(GBK("三个月")) + "|2.1%|2.25%\n"},
-       {GBK("一个月") + "\t1.2%\t1.35%\r\n"}},
-      {"the bank not reached",
-       "--fail-next NTCURRAT:transport 8",
-       "window TFXRateQryFrm\n  advance 50\n  picture\n  read lvRateInfo\n  click btExit\nend\n",
-       "NTCURRAT",
-       false,
-       {"[error box]\n",
-        "      TQVBitBtn btPrint <" + Utf8(GBK("打印[&P]")) + "> (disabled)\n      TQVBitBtn btSave <" +
-            Utf8(GBK("保存[&S]")) + "> (disabled)\n",
-        Utf8(GBK("银行卖出价")) + "\n  read lvRateInfo: \"\"\n  -> 0\n"}},
-  };
-  int index = 0;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    NewRoot("rates" + std::to_string(index++));
-    const fs::path saved = root_ / "rates.txt";
-    WriteAll(root_ / "answers.txt", row.window + "file " + saved.string() + "\n");
-    ShellRun run = Quovan("--script '" + (root_ / "answers.txt").string() + "' " + row.args);
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(Count(run.output, std::string("bank: ") + row.funnam), 1u) << run.output;
-    for (const std::string& text : row.shown) EXPECT_TRUE(Has(run.output, text)) << text << "\n" << run.output;
-    EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
-    EXPECT_FALSE(Has(run.output, "(the module opened nothing")) << run.output;
-    EXPECT_EQ(fs::exists(saved), row.saved);
-    for (const std::string& line : row.saved_lines) EXPECT_TRUE(Has(ReadAll(saved), line)) << line;
-    EXPECT_FALSE(LogHas("SetComponetsStrings() failed"));
-  }
-}
 
 }  // namespace
 
