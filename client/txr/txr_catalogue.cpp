@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/txr/txr_text.h"
+#include "client/support/code_page_text.h"
 
 namespace kst_client::txr {
 namespace {
@@ -47,6 +47,21 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
+// A catalogue text in a code page; one that has no form there is the
+// catalogue's fault, kept as the first error and left out.
+struct Converter {
+  Catalogue& cat;
+  bool operator()(const std::string& file, size_t line, int cp, const std::string& utf8, std::string* out) const {
+    try {
+      *out = support::Utf8ToCodePage(cp, utf8);
+      return true;
+    } catch (const support::CodePageError& e) {
+      if (cat.error.empty()) cat.error = file + ":" + std::to_string(line) + ": " + e.what();
+      return false;
+    }
+  }
+};
+
 }  // namespace
 
 Catalogue LoadCatalogue(const std::string& profile_folder) {
@@ -64,19 +79,27 @@ Catalogue LoadCatalogue(const std::string& profile_folder) {
       }
     }
   }
+  const Converter convert{cat};
+  std::string text, key;
   for (int cp : kCodePages) {
     auto& messages = cat.messages[cp];
-    for (const auto& line : Lines(dir + "messages." + std::to_string(cp) + ".txt")) {
+    const std::string messages_file = dir + "messages." + std::to_string(cp) + ".txt";
+    const std::vector<std::string> message_lines = Lines(messages_file);
+    for (size_t n = 0; n < message_lines.size(); ++n) {
+      const std::string& line = message_lines[n];
       if (Skipped(line)) continue;
       size_t eq = line.find('=');
       if (eq == std::string::npos) continue;
-      messages[Trim(line.substr(0, eq))] = FromUtf8(cp, Unescape(line.substr(eq + 1)));
+      if (convert(messages_file, n + 1, cp, Unescape(line.substr(eq + 1)), &text))
+        messages[Trim(line.substr(0, eq))] = text;
     }
     auto& forms = cat.forms[cp];
     std::vector<FormText>* section = nullptr;
-    for (const auto& raw : Lines(dir + "forms." + std::to_string(cp) + ".txt")) {
-      if (Skipped(raw)) continue;
-      std::string line = Trim(raw);
+    const std::string forms_file = dir + "forms." + std::to_string(cp) + ".txt";
+    const std::vector<std::string> form_lines = Lines(forms_file);
+    for (size_t n = 0; n < form_lines.size(); ++n) {
+      if (Skipped(form_lines[n])) continue;
+      std::string line = Trim(form_lines[n]);
       if (line.front() == '[' && line.back() == ']') {
         section = &forms[line.substr(1, line.size() - 2)];
         continue;
@@ -84,15 +107,20 @@ Catalogue LoadCatalogue(const std::string& profile_folder) {
       size_t dot = line.find('.');
       size_t eq = line.find('=');
       if (!section || dot == std::string::npos || eq == std::string::npos || dot > eq) continue;
-      section->push_back(
-          {line.substr(0, dot), Trim(line.substr(dot + 1, eq - dot - 1)), FromUtf8(cp, Unescape(line.substr(eq + 1)))});
+      if (convert(forms_file, n + 1, cp, Unescape(line.substr(eq + 1)), &text))
+        section->push_back({line.substr(0, dot), Trim(line.substr(dot + 1, eq - dot - 1)), text});
     }
   }
-  for (const auto& line : Lines(dir + "mapped.437.txt")) {
+  const std::string mapped_file = dir + "mapped.437.txt";
+  const std::vector<std::string> mapped_lines = Lines(mapped_file);
+  for (size_t n = 0; n < mapped_lines.size(); ++n) {
+    const std::string& line = mapped_lines[n];
     if (Skipped(line)) continue;
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    cat.english[FromUtf8(936, Trim(line.substr(0, eq)))] = FromUtf8(437, Unescape(line.substr(eq + 1)));
+    if (convert(mapped_file, n + 1, 936, Trim(line.substr(0, eq)), &key) &&
+        convert(mapped_file, n + 1, 437, Unescape(line.substr(eq + 1)), &text))
+      cat.english[key] = text;
   }
   return cat;
 }

@@ -49,6 +49,7 @@ TEST(BankXml, ReadsPackagesByTheirDeclaredEncoding) {
       {"another encoding", Package("<X/>", "UTF-8"), false, ""},
       {"an element in a field", Package("<X><A><B/></A></X>"), false, ""},
       {"cut off", Package("<X><A>1</A>").substr(0, 60), false, ""},
+      {"a lead byte without its second", Package("<X><A>\xBB</A></X>"), false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
