@@ -47,6 +47,18 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
+// Calls fn(line number, key, value) for every "key=value" line of a file;
+// the key is trimmed, the value taken as written.
+template <class Fn>
+void ForEachPair(const std::string& file, Fn fn) {
+  const std::vector<std::string> lines = Lines(file);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    if (Skipped(lines[n])) continue;
+    const size_t eq = lines[n].find('=');
+    if (eq != std::string::npos) fn(n + 1, Trim(lines[n].substr(0, eq)), lines[n].substr(eq + 1));
+  }
+}
+
 // A catalogue text in a code page; one that has no form there is the
 // catalogue's fault, kept as the first error and left out.
 struct Converter {
@@ -67,32 +79,23 @@ struct Converter {
 Catalogue LoadCatalogue(const std::string& profile_folder) {
   Catalogue cat;
   const std::string dir = profile_folder + "/txr/";
-  for (const auto& line : Lines(dir + "settings.txt")) {
-    if (Skipped(line)) continue;
-    size_t eq = line.find('=');
-    if (eq != std::string::npos && Trim(line.substr(0, eq)) == "Charset") {
-      const std::string value = Trim(line.substr(eq + 1));
-      if (value == "936" || value == "950" || value == "437") {
-        cat.charset = std::stoi(value);
-      } else if (cat.error.empty()) {
-        cat.error = dir + "settings.txt: Charset=" + value + " is not 936, 950 or 437";
-      }
+  ForEachPair(dir + "settings.txt", [&](size_t, const std::string& key, const std::string& raw) {
+    if (key != "Charset") return;
+    const std::string value = Trim(raw);
+    if (value == "936" || value == "950" || value == "437") {
+      cat.charset = std::stoi(value);
+    } else if (cat.error.empty()) {
+      cat.error = dir + "settings.txt: Charset=" + value + " is not 936, 950 or 437";
     }
-  }
+  });
   const Converter convert{cat};
-  std::string text, key;
+  std::string text;
   for (int cp : kCodePages) {
     auto& messages = cat.messages[cp];
     const std::string messages_file = dir + "messages." + std::to_string(cp) + ".txt";
-    const std::vector<std::string> message_lines = Lines(messages_file);
-    for (size_t n = 0; n < message_lines.size(); ++n) {
-      const std::string& line = message_lines[n];
-      if (Skipped(line)) continue;
-      size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      if (convert(messages_file, n + 1, cp, Unescape(line.substr(eq + 1)), &text))
-        messages[Trim(line.substr(0, eq))] = text;
-    }
+    ForEachPair(messages_file, [&](size_t n, const std::string& code, const std::string& value) {
+      if (convert(messages_file, n, cp, Unescape(value), &text)) messages[code] = text;
+    });
     auto& forms = cat.forms[cp];
     std::vector<FormText>* section = nullptr;
     const std::string forms_file = dir + "forms." + std::to_string(cp) + ".txt";
@@ -112,16 +115,11 @@ Catalogue LoadCatalogue(const std::string& profile_folder) {
     }
   }
   const std::string mapped_file = dir + "mapped.437.txt";
-  const std::vector<std::string> mapped_lines = Lines(mapped_file);
-  for (size_t n = 0; n < mapped_lines.size(); ++n) {
-    const std::string& line = mapped_lines[n];
-    if (Skipped(line)) continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    if (convert(mapped_file, n + 1, 936, Trim(line.substr(0, eq)), &key) &&
-        convert(mapped_file, n + 1, 437, Unescape(line.substr(eq + 1)), &text))
+  std::string key;
+  ForEachPair(mapped_file, [&](size_t n, const std::string& chinese, const std::string& english) {
+    if (convert(mapped_file, n, 936, chinese, &key) && convert(mapped_file, n, 437, Unescape(english), &text))
       cat.english[key] = text;
-  }
+  });
   return cat;
 }
 
