@@ -148,7 +148,8 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
       {.name = "a garbled address table: nothing opens, the log says why",
        .prepare =
            [&addresses](const fs::path&, const fs::path& profile) {
-             WriteAll(profile / addresses, std::string("\x01\xff[[=\0garbage", 13));
+             // Garbled, yet text: a file that is no UTF-8 stops kv.dll's load.
+             WriteAll(profile / addresses, std::string("\x01\x7f[[=\0garbage", 13));
            },
        .shown = {"(the module opened nothing; its log says why"},
        .logged = {"has no addresses in [VIDOZEURL]"}},
