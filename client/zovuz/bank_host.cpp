@@ -1,5 +1,7 @@
 #include "client/zovuz/bank_host.h"
 
+#include <array>
+
 #include "client/zovuz/bank_transactions.h"
 
 namespace kst_client::zovuz {
@@ -8,9 +10,14 @@ namespace {
 using bank::Refused;
 using bank::Transaction;
 
+// Every family of transactions the bank answers.
+std::array<const bank::Transactions*, 4> Families() {
+  return {&bank::QueryTransactions(), &bank::ListTransactions(), &bank::InstructionTransactions(),
+          &bank::RequestTransactions()};
+}
+
 const Transaction* Find(const std::string& funnam) {
-  for (const bank::Transactions* family : {&bank::QueryTransactions(), &bank::ListTransactions(),
-                                           &bank::InstructionTransactions(), &bank::RequestTransactions()}) {
+  for (const bank::Transactions* family : Families()) {
     const auto it = family->find(funnam);
     if (it != family->end()) return &it->second;
   }
@@ -31,7 +38,8 @@ BankRecord Info(const std::string& funnam, const std::string& code, const std::s
 
 std::vector<std::string> TransactionNames() {
   std::vector<std::string> names;
-  for (const auto& [name, transaction] : Transactions()) names.push_back(name);
+  for (const bank::Transactions* family : Families())
+    for (const auto& [name, transaction] : *family) names.push_back(name);
   return names;
 }
 
