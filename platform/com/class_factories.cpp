@@ -6,6 +6,7 @@
 #include "platform/com/sax_xml_reader.h"
 #include "platform/excel/excel_application.h"
 #include "platform/process_state.h"
+#include "platform/text/ascii_case.h"
 
 namespace {
 
@@ -19,15 +20,6 @@ struct Row {
 std::vector<Row> DefaultTable() {
   return {{CLSID_SAXXMLReader40, kst::com::CreateSAXXMLReader, S_OK, u"Msxml2.SAXXMLReader.4.0"},
           {CLSID_ExcelApplication, kst::excel::CreateApplication, S_OK, u"Excel.Application"}};
-}
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool SameName(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
 }
 
 std::vector<Row>& Table() {
@@ -85,7 +77,7 @@ HRESULT CLSIDFromProgID(LPCOLESTR prog_id, CLSID* clsid) {
   if (!prog_id || !clsid) return E_INVALIDARG;
   const std::u16string name(prog_id);
   for (const Row& row : Table())
-    if (!row.prog_id.empty() && SameName(row.prog_id, name)) {
+    if (!row.prog_id.empty() && kst::text::SameAsciiText(row.prog_id, name)) {
       *clsid = row.clsid;
       return S_OK;
     }
