@@ -3,8 +3,6 @@
 #include <vector>
 
 #include "platform/com/dispatch.h"
-#include "platform/com/sax_xml_reader.h"
-#include "platform/excel/excel_application.h"
 #include "platform/process_state.h"
 #include "platform/text/ascii_case.h"
 
@@ -17,13 +15,14 @@ struct Row {
   std::u16string prog_id;
 };
 
-std::vector<Row> DefaultTable() {
-  return {{CLSID_SAXXMLReader40, kst::com::CreateSAXXMLReader, S_OK, u"Msxml2.SAXXMLReader.4.0"},
-          {CLSID_ExcelApplication, kst::excel::CreateApplication, S_OK, u"Excel.Application"}};
+// The platform's own classes, as each installed itself.
+std::vector<Row>& Installed() {
+  static std::vector<Row> installed;
+  return installed;
 }
 
 std::vector<Row>& Table() {
-  static std::vector<Row> table = DefaultTable();
+  static std::vector<Row> table = Installed();
   return table;
 }
 
@@ -38,7 +37,7 @@ int live_objects = 0;
 HRESULT ole_failure = S_OK;
 
 const bool registered = kst::RegisterReset("com", [] {
-  Table() = DefaultTable();
+  Table() = Installed();
   init_count = 0;
   ole_failure = S_OK;
 });
@@ -86,13 +85,29 @@ HRESULT CLSIDFromProgID(LPCOLESTR prog_id, CLSID* clsid) {
 
 namespace kst::com {
 
+namespace {
+
+void Put(std::vector<Row>& table, const CLSID& clsid, ClassFactory factory, std::u16string prog_id) {
+  for (Row& row : table)
+    if (row.clsid == clsid) {
+      row.factory = factory;
+      row.prog_id = std::move(prog_id);
+      return;
+    }
+  table.push_back({clsid, factory, S_OK, std::move(prog_id)});
+}
+
+}  // namespace
+
+bool InstallClass(const CLSID& clsid, ClassFactory factory, std::u16string prog_id) {
+  Table();  // made from what was installed before
+  Put(Installed(), clsid, factory, prog_id);
+  Put(Table(), clsid, factory, std::move(prog_id));
+  return true;
+}
+
 void RegisterClass(const CLSID& clsid, ClassFactory factory, std::u16string prog_id) {
-  if (Row* row = Find(clsid)) {
-    row->factory = factory;
-    row->prog_id = std::move(prog_id);
-    return;
-  }
-  Table().push_back({clsid, factory, S_OK, std::move(prog_id)});
+  Put(Table(), clsid, factory, std::move(prog_id));
 }
 
 void UnregisterClass(const CLSID& clsid) {

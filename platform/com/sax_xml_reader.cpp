@@ -146,4 +146,8 @@ HRESULT CreateSAXXMLReader(REFIID iid, void** object) {
 
 void FailPutContentHandler(bool fail) { fail_put_content_handler = fail; }
 
+namespace {
+const bool installed = InstallClass(CLSID_SAXXMLReader40, CreateSAXXMLReader, u"Msxml2.SAXXMLReader.4.0");
+}  // namespace
+
 }  // namespace kst::com

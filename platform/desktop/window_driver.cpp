@@ -383,11 +383,10 @@ void RunModalLoop(TCustomForm& form) {
     WindowScript run = Scripts().interactive;
     run(driver);
   }
-  if (form.ModalResult == mrNone) {
-    form.ModalResult = mrCancel;
-    form.CloseModal();
-    if (form.ModalResult == mrNone) form.ModalResult = mrCancel;
-  }
 }
+
+namespace {
+const bool installed = (vcl::InstallModalLoop(&RunModalLoop), true);
+}  // namespace
 
 }  // namespace kst::desktop

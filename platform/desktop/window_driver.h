@@ -1,12 +1,12 @@
 // Stand-in: the desktop's hands on the windows. When a form's modal loop
-// starts (TCustomForm::ShowModal), the desktop records the window (a
+// starts (TCustomForm::ShowModal runs RunModalLoop), the desktop records the window (a
 // WindowShown with its text picture) and drives it:
 //   1. with the script registered for the form's class, if any;
 //   2. then, while the loop has not ended, with the interactive driver (the
 //      host shell's terminal), if one is installed;
-//   3. a loop still open after that ends as a user closing the window
-//      (ModalResult mrCancel); an OnClose that refuses is overruled, as
-//      nobody is left to close the window otherwise.
+//   3. a loop still open after that is left to ShowModal, which ends it as
+//      a user closing the window (ModalResult mrCancel); an OnClose that
+//      refuses is overruled, as nobody is left to close the window otherwise.
 // Loops nest: a form opened from an action runs its own class's script
 // before the action returns.
 //
@@ -113,7 +113,9 @@ WindowScript StepScript(std::vector<WindowStep> steps, std::vector<std::string>*
 // parent, indented, with its class, name and what it shows.
 std::string WindowPicture(const TCustomForm& form);
 
-// Run by TCustomForm::ShowModal after OnShow.
+// The desktop's modal loop, installed into the class library when the
+// platform is loaded (kst::vcl::InstallModalLoop): TCustomForm::ShowModal
+// runs it after OnShow.
 void RunModalLoop(TCustomForm& form);
 
 }  // namespace kst::desktop

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/com/class_factories.h"
 #include "platform/com/dispatch_object.h"
 #include "platform/com/safe_array.h"
 #include "platform/excel/workbook_files.h"
@@ -812,6 +813,11 @@ HRESULT CreateApplication(REFIID iid, void** object) {
   app->Release();
   return hr;
 }
+
+namespace {
+// The program is installed on the machine.
+const bool installed = com::InstallClass(CLSID_ExcelApplication, CreateApplication, u"Excel.Application");
+}  // namespace
 
 const std::vector<std::shared_ptr<ApplicationState>>& Applications() { return Apps(); }
 
