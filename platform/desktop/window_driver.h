@@ -20,13 +20,15 @@
 // ModalResult that is not mrNone ends the loop (CloseModal; OnClose with
 // caNone keeps it going).
 //
-// Steps: the same actions as text, for the host shell's script files and
-// its terminal ("type edName some text"); see ParseWindowStep.
+// The same actions as text, for the host shell's script files and its
+// terminal ("type edName some text"), are the step language of
+// window_steps.h; what a window shows as text is window_picture.h.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TComponent;
@@ -77,41 +79,14 @@ class WindowDriver {
 
 using WindowScript = std::function<void(WindowDriver&)>;
 
+// The text as a whole decimal number of no sign ("#n" of an item, the
+// steps' milliseconds); nothing for any other text.
+std::optional<long long> WholeNumber(std::string_view text);
+
 // The script run whenever a window of the class starts its loop (replaces
 // an earlier one; an empty script removes it).
 void SetWindowScript(const std::string& class_name, WindowScript script);
 void SetInteractiveWindowDriver(WindowScript driver);
-
-// One action as text.
-//   type NAME TEXT      choose NAME ITEM      tick NAME [off]
-//   select NAME ROW[,ROW...]                  click NAME
-//   key enter|esc|CHAR  answer ok|cancel|yes|no|abort|retry|ignore
-//   advance MS          read NAME             picture
-//   close
-// "read" gives what the control shows (WindowDriver::Read), "picture" the
-// window's text picture as it is now (WindowPicture); they change nothing.
-struct WindowStep {
-  std::string action;
-  std::string control;
-  std::string value;
-};
-// Nullopt and an error text for a line that is no step.
-std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* error);
-// Runs one step. Returns what "read" or "picture" gave (else ""); a driver
-// error comes back as an exception like the driver's own.
-std::string Perform(WindowDriver& driver, const WindowStep& step);
-// Receives what a "read" or "picture" step of a script gave.
-using StepOutput = std::function<void(const WindowDriver& driver, const WindowStep& step, const std::string& text)>;
-// A script of steps, run in order until the loop ends; a failing step ends
-// the script with an exception message box-free: it is recorded in errors
-// when given and the rest of the script is dropped. What "read" and
-// "picture" give goes to output, when given.
-WindowScript StepScript(std::vector<WindowStep> steps, std::vector<std::string>* errors = nullptr,
-                        StepOutput output = nullptr);
-
-// The text picture of a window: its caption, then each control under its
-// parent, indented, with its class, name and what it shows.
-std::string WindowPicture(const TCustomForm& form);
 
 // The desktop's modal loop, installed into the class library when the
 // platform is loaded (kst::vcl::InstallModalLoop): TCustomForm::ShowModal

@@ -8,6 +8,8 @@
 
 #include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/window_picture.h"
+#include "platform/desktop/window_steps.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_controls.h"
 #include "platform/qvctl/qv_edit.h"
