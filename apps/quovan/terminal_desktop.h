@@ -37,6 +37,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window_driver.h"
+#include "platform/desktop/window_steps.h"
 
 namespace quovan {
 

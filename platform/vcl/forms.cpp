@@ -3,7 +3,6 @@
 #include <exception>
 #include <stdexcept>
 
-#include "platform/desktop/window_driver.h"
 #include "platform/process_state.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/buttons.h"
@@ -40,7 +39,13 @@ TButton* FindButton(TWinControl& in, bool (*pick)(const TButton&)) {
   return nullptr;
 }
 
+constinit kst::vcl::ModalLoop modal_loop = nullptr;
+
 }  // namespace
+
+namespace kst::vcl {
+void InstallModalLoop(ModalLoop loop) { modal_loop = loop; }
+}  // namespace kst::vcl
 
 TScreen* Screen = &the_screen;
 
@@ -120,7 +125,15 @@ int TCustomForm::ShowModal() {
   ModalResult = mrNone;
   try {
     Show();
-    kst::desktop::RunModalLoop(*this);
+    if (modal_loop) modal_loop(*this);
+    // A loop that returns with the form still open leaves nobody to close
+    // it: it ends as its close box ends it, and an OnClose that refuses is
+    // overruled.
+    if (ModalResult == mrNone) {
+      ModalResult = mrCancel;
+      CloseModal();
+      if (ModalResult == mrNone) ModalResult = mrCancel;
+    }
   } catch (...) {
     modal_ = false;
     SetVisible(false);

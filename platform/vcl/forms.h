@@ -22,9 +22,13 @@
 //
 // Show makes the form visible and runs DoShow (OnShow). ShowModal (EInvalidOperation
 // on a form already visible) shows it and runs the modal loop: the desktop
-// drives the form (platform/desktop/window_driver.h) until ModalResult is not
-// mrNone; then CloseModal runs OnClose with caHide, and caNone there sets
-// ModalResult back to mrNone and the loop goes on. ShowModal hides the form
+// the class library runs on drives the form until ModalResult is not mrNone
+// (the headless desktop installs its loop when the platform is loaded,
+// kst::vcl::InstallModalLoop below); then CloseModal runs OnClose with
+// caHide, and caNone there sets ModalResult back to mrNone and the loop goes
+// on. A loop that returns with the form still open (or no loop at all)
+// leaves nobody to close it: it ends as its close box ends it, mrCancel,
+// and an OnClose that refuses is overruled. ShowModal hides the form
 // and returns ModalResult. Close on a modal form sets ModalResult to
 // mrCancel; on a form shown without a loop it runs OnClose (caHide) and hides
 // it unless the action is caNone (caFree hides it too; the opener frees it).
@@ -149,3 +153,13 @@ class TScreen : public TComponent {
 };
 
 extern TScreen* Screen;
+
+namespace kst::vcl {
+
+// The modal loop of the desktop: called by ShowModal after OnShow, it drives
+// the form until its ModalResult is not mrNone, or until nobody is left to
+// drive it. Null puts back none.
+using ModalLoop = void (*)(TCustomForm& form);
+void InstallModalLoop(ModalLoop loop);
+
+}  // namespace kst::vcl
