@@ -6,6 +6,7 @@
 #include "core/string_util.h"
 #include "core/t_exception.h"
 #include "hk/deposit/fx_rate_qry_frm.h"
+#include "hk/deposit/hk_handle_frm.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/services/hk_common_web.h"
 #include "host/common_rights.h"
@@ -29,7 +30,7 @@ void OpenRemitForm(int type) { WindowNotBuilt("TRemitFrm"); }
 void OpenPayeeEditForm() { WindowNotBuilt("TReceiveInfoEditFrm"); }
 void OpenIntRateQueryForm() { ShowModalForm<TINTRateQryFrm>(); }
 void OpenFxRateQueryForm() { ShowModalForm<TFXRateQryFrm>(); }
-void OpenApprovalForm(int mode) { WindowNotBuilt("THKHandleFrm"); }
+void OpenApprovalForm(int mode) { ShowModalForm<THKHandleFrm>(mode); }
 void OpenWebInfoPage(const char* key) { HKCommon::OpenBankWebPage(QVString(key)); }
 
 constexpr Exports::Command kCommands[] = {

@@ -11,6 +11,8 @@
 #include "client/txr/txr.h"
 #include "core/chinese_literal.h"
 #include "hk/deposit/fx_rate_qry_frm.h"
+#include "hk/deposit/handle_high_qury_frm.h"
+#include "hk/deposit/hk_handle_frm.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/services/account_detail_frm.h"
 #include "platform/vcl/application.h"
@@ -31,6 +33,10 @@ std::vector<WindowRow> Windows() {
        "Exchange Rates"},
       {"TINTRateQryFrm", [] { return Create<TINTRateQryFrm>(Application); }, GBK("利率查询"), BIG5("利率查詢"),
        "Interest Rates"},
+      {"THKHandleFrm", [] { return Create<THKHandleFrm>(Application, 0); }, GBK("审批与经办"), BIG5("審批與經辦"),
+       "Approvals"},
+      {"THandleHighQuryFrm", [] { return Create<THandleHighQuryFrm>(Application, 2, QVProperty()); },
+       GBK("高级查询"), BIG5("高級查詢"), "Advanced Query"},
       {"TAccountDetailFrm", [account] { return Create<TAccountDetailFrm>(Application, account); }, GBK("查看账户明细"),
        BIG5("查看帳戶明細"), "Account Details"},
   };
