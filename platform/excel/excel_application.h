@@ -4,7 +4,8 @@
 // reads and writes real files (workbook_files.h).
 //
 // Objects and members (names without regard to case; "get" also answers a
-// method call):
+// method call; a put of a member that has none is DISP_E_MEMBERNOTFOUND;
+// each object is a file of its own, *_object.h, with its table of members):
 //   Application  Visible get/put, Caption get/put, WindowState get/put,
 //                Workbooks get, Quit
 //   Workbooks    Count get, Item(i) get, Open(file [, links [, read-only]]),
@@ -89,6 +90,9 @@ const std::vector<std::shared_ptr<ApplicationState>>& Applications();
 // when the file cannot be read.
 std::shared_ptr<ApplicationState> StartByUser();
 std::shared_ptr<Workbook> OpenByUser(ApplicationState& application, const std::string& path, std::string& error);
+// The workbook of the application open under that path (without regard to
+// ASCII case), or null.
+std::shared_ptr<Workbook> FindOpen(const ApplicationState& application, const std::string& path);
 
 const std::vector<std::string>& Calls();
 void ClearCalls();
