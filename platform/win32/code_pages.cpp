@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/text/ascii_case.h"
@@ -172,6 +173,28 @@ int Fail(DWORD code) {
   return 0;
 }
 
+// Runs the conversion over the whole source: into the caller's buffer when
+// it gives one (ERROR_INSUFFICIENT_BUFFER when it is too small), else into
+// `all`, made `bound` long and grown as needed. The number of units
+// written, or nothing with the error set. `status` is what setting up the
+// converter left.
+template <class From, class To, class Step>
+std::optional<int> Convert(Step step, const From* source, int length, To* target, int target_size, size_t bound,
+                           std::basic_string<To>& all, UErrorCode status) {
+  if (target_size > 0) {
+    To* t = target;
+    const From* s = source;
+    step(&t, target + target_size, &s, source + length, &status);
+    if (U_SUCCESS(status)) return static_cast<int>(t - target);
+    Fail(status == U_BUFFER_OVERFLOW_ERROR ? ERROR_INSUFFICIENT_BUFFER : ERROR_NO_UNICODE_TRANSLATION);
+    return std::nullopt;
+  }
+  ConvertAll(source, length, bound, all, step, status);
+  if (U_SUCCESS(status)) return static_cast<int>(all.size());
+  Fail(ERROR_NO_UNICODE_TRANSLATION);
+  return std::nullopt;
+}
+
 }  // namespace
 
 int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int text_bytes, LPWSTR wide, int wide_chars) {
@@ -209,19 +232,10 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int text_bytes
   auto step = [conv](UChar** t, UChar* t_end, const char** s, const char* s_end, UErrorCode* st) {
     ucnv_toUnicode(conv, t, t_end, s, s_end, nullptr, true, st);
   };
-  if (wide_chars > 0) {
-    UChar* t = wide;
-    const char* s = text;
-    step(&t, wide + wide_chars, &s, text + length, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) return Fail(ERROR_INSUFFICIENT_BUFFER);
-    if (U_FAILURE(status)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
-    return static_cast<int>(t - wide);
-  }
   // Each byte gives at most one unit.
-  ConvertAll(text, length, static_cast<size_t>(length) + 16, pending.result, step, status);
-  if (U_FAILURE(status)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
-  pending.Keep(code_page, flags, "", text, length);
-  return static_cast<int>(pending.result.size());
+  const auto n = Convert(step, text, length, wide, wide_chars, static_cast<size_t>(length) + 16, pending.result, status);
+  if (n && wide_chars == 0) pending.Keep(code_page, flags, "", text, length);
+  return n.value_or(0);
 }
 
 int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_chars, LPSTR text, int text_bytes,
@@ -292,21 +306,15 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_char
     auto step = [conv](char** t, char* t_end, const UChar** s, const UChar* s_end, UErrorCode* st) {
       ucnv_fromUnicode(conv, t, t_end, s, s_end, nullptr, true, st);
     };
-    if (text_bytes > 0) {
-      char* t = text;
-      const UChar* s = wide;
-      step(&t, text + text_bytes, &s, wide + length, &status);
-      if (status == U_BUFFER_OVERFLOW_ERROR) return Fail(ERROR_INSUFFICIENT_BUFFER);
-      if (U_FAILURE(status)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
-      written = static_cast<int>(t - text);
-    } else {
-      // Each unit gives at most three bytes (UTF-8), a default at most three.
-      ConvertAll(wide, length, static_cast<size_t>(length) * 3 + 16, pending.result, step, status);
-      if (U_FAILURE(status)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    // Each unit gives at most three bytes (UTF-8), a default at most three.
+    const auto n =
+        Convert(step, wide, length, text, text_bytes, static_cast<size_t>(length) * 3 + 16, pending.result, status);
+    if (!n) return 0;
+    if (text_bytes == 0) {
       pending.Keep(code_page, flags, def_key, wide, length);
       pending.used_default = def.used;
-      written = static_cast<int>(pending.result.size());
     }
+    written = *n;
   }
   if (used_default) *used_default = def.used ? TRUE : FALSE;
   return written;
