@@ -11,6 +11,7 @@
 #include <map>
 #include <tuple>
 
+#include "platform/excel/xlsx_escapes.h"
 #include "platform/files/native_path.h"
 
 namespace kst::excel {
@@ -117,7 +118,9 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
       lxw_format* f = formats.For(cell);
       lxw_error e = LXW_NO_ERROR;
       switch (cell.kind) {
-        case Cell::Kind::Text: e = worksheet_write_string(ws, row, col, ToUtf8(cell.text).c_str(), f); break;
+        case Cell::Kind::Text:
+          e = worksheet_write_string(ws, row, col, ToUtf8(EscapedForWriter(cell.text)).c_str(), f);
+          break;
         case Cell::Kind::Number: e = worksheet_write_number(ws, row, col, cell.number, f); break;
         case Cell::Kind::Boolean: e = worksheet_write_boolean(ws, row, col, cell.boolean ? 1 : 0, f); break;
         case Cell::Kind::Empty: e = worksheet_write_blank(ws, row, col, f); break;

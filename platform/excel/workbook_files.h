@@ -13,7 +13,8 @@
 //
 // Writing always makes an .xlsx workbook (through libxlsxwriter), whatever
 // the name's extension, as the program does when it is not told a format;
-// the file is replaced atomically. A workbook password protects every
+// the file is replaced atomically. Texts keep every character both ways: what
+// XML cannot hold travels as the format's escapes (xlsx_escapes.h). A workbook password protects every
 // worksheet of the file against changes; the file is not enciphered.
 #pragma once
 
