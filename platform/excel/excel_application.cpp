@@ -55,10 +55,11 @@ std::shared_ptr<Workbook> FindOpen(const ApplicationState& application, const st
   return nullptr;
 }
 
-std::shared_ptr<Workbook> OpenByUser(ApplicationState& application, const std::string& path, std::string& error) {
+std::shared_ptr<Workbook> OpenByUser(ApplicationState& application, const std::string& path, std::string& error,
+                                     std::string_view password) {
   if (auto open = FindOpen(application, path)) return open;
   auto book = std::make_shared<Workbook>();
-  if (!ReadWorkbookFile(path, *book, error)) return nullptr;
+  if (!ReadWorkbookFile(path, *book, error, password)) return nullptr;
   book->full_name = path;
   book->saved_before = true;
   application.workbooks.push_back(book);

@@ -4,9 +4,11 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -283,6 +285,46 @@ TEST_F(SpreadsheetProgram, TextsOfEveryUnitAndOfSeveralLinesComeBackFromTheFileA
   std::vector<std::string> read = ReadByOpenpyxl(Path("texts.xlsx"));
   std::erase_if(read, [](const std::string& line) { return line.rfind("1 ", 0) == 0; });
   EXPECT_EQ(read, expected);
+}
+
+TEST_F(SpreadsheetProgram, AWorkbookWithAPasswordIsSavedEncipheredAndNoPasswordIsKeptOrJournalled) {
+  Variant book;
+  Variant sheet = NewSheet(book);
+  sheet.OlePropertySet("Cells", 1, 1, "Chan Tai Man");
+  book.OlePropertySet("Password", "s3cret");
+  EXPECT_EQ(book.OlePropertyGet("Password").ToString(), "********");
+  book.OleProcedure("SaveAs", Path("locked.xlsx"));
+  book.OleProcedure("Close");
+
+  std::ifstream in(Path("locked.xlsx"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(kst::excel::IsEnciphered(bytes));
+  kst::excel::Workbook read;
+  std::string error;
+  EXPECT_FALSE(kst::excel::ReadWorkbookFile(Path("locked.xlsx"), read, error));
+  EXPECT_EQ(error, kst::excel::kNeedsPassword);
+  EXPECT_FALSE(kst::excel::ReadWorkbookFile(Path("locked.xlsx"), read, error, "wrong"));
+  EXPECT_EQ(error, kst::excel::kWrongPassword);
+  EXPECT_TRUE(read.sheets.empty());
+
+  // Opened with its password, the workbook is saved enciphered again.
+  Variant books = app_.OlePropertyGet("Workbooks");
+  Variant opened = books.OleFunction("Open", Path("locked.xlsx"), 0, false, 1, "s3cret");
+  opened.OlePropertyGet("Worksheets").OlePropertyGet("Item", 1).OlePropertySet("Cells", 2, 1, "more");
+  opened.OleProcedure("Save");
+  ASSERT_TRUE(kst::excel::ReadWorkbookFile(Path("locked.xlsx"), read, error, "s3cret")) << error;
+  EXPECT_EQ(read.sheets[0].cells.at({1, 1}).text, u"Chan Tai Man");
+  EXPECT_EQ(read.sheets[0].cells.at({2, 1}).text, u"more");
+  // An empty password takes the protection off.
+  opened.OlePropertySet("Password", "");
+  opened.OleProcedure("Save");
+  EXPECT_TRUE(kst::excel::ReadWorkbookFile(Path("locked.xlsx"), read, error)) << error;
+
+  for (const std::string& call : kst::excel::Calls()) EXPECT_EQ(call.find("s3cret"), std::string::npos) << call;
+  const auto& calls = kst::excel::Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "Workbook.Password put ***"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "Workbooks.Open call " + Path("locked.xlsx") + ", 0, false, 1, ***"),
+            calls.end());
 }
 
 TEST_F(SpreadsheetProgram, OpensXlsFilesByContentAndAFileOnlyOnce) {

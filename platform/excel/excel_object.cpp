@@ -1,5 +1,8 @@
 #include "platform/excel/excel_object.h"
 
+#include <openssl/crypto.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/com/safe_array.h"
@@ -43,24 +46,32 @@ std::string Describe(const VARIANT& v) {
   return "?";
 }
 
-std::string Journalled(const std::string& label, const std::u16string& name, const DispatchCall& call) {
+std::string Journalled(const std::string& label, const std::u16string& name, unsigned secret,
+                       const DispatchCall& call) {
   const char* kind = call.IsPut() ? " put" : (call.kind & DISPATCH_METHOD) ? " call" : " get";
   std::string line = label + "." + ToUtf8(name) + kind;
   std::string args;
-  for (std::size_t i = 0; i < call.Count(); ++i) args += (args.empty() ? "" : ", ") + Describe(call.Arg(i));
-  if (call.IsPut()) args += (args.empty() ? "" : ", ") + Describe(call.Value());
+  auto add = [&](const VARIANT& value, bool hidden) {
+    args += (args.empty() ? "" : ", ") + (hidden ? "***" : Describe(value));
+  };
+  for (std::size_t i = 0; i < call.Count(); ++i)
+    add(call.Arg(i), i < 31 && (secret & SecretArgument(static_cast<int>(i))));
+  if (call.IsPut()) add(call.Value(), secret & kSecretValue);
   return args.empty() ? line : line + " " + args;
 }
 
 }  // namespace
 
-ExcelObject::ExcelObject(std::shared_ptr<ApplicationState> app, std::vector<std::u16string_view> members)
+ExcelObject::ExcelObject(std::shared_ptr<ApplicationState> app, std::vector<std::u16string_view> members,
+                         std::vector<unsigned> secrets)
     : DispatchObject(u"Microsoft Excel", members),
       app_(std::move(app)),
-      names_(members.begin(), members.end()) {}
+      names_(members.begin(), members.end()),
+      secrets_(std::move(secrets)) {}
 
 void ExcelObject::Call(const DispatchCall& call, VARIANT& result) {
-  Journal().push_back(Journalled(Label(), names_[static_cast<std::size_t>(call.member)], call));
+  const auto member = static_cast<std::size_t>(call.member);
+  Journal().push_back(Journalled(Label(), names_[member], secrets_[member], call));
   if (app_->quit) throw DispatchError{RPC_E_DISCONNECTED, u""};
   Handle(call, result);
 }
@@ -80,6 +91,24 @@ Workbook& Open(const std::shared_ptr<Workbook>& book) {
 std::string Ansi(const std::u16string& text) { return win32::FromWide(CP_ACP, text); }
 std::u16string WideAnsi(const std::string& text) { return win32::ToWide(CP_ACP, text); }
 std::string FileName(const VARIANT& value) { return Ansi(DispatchCall::ToText(value)); }
+CallPassword::CallPassword(const VARIANT& value) {
+  std::u16string wide = value.vt == VT_BSTR
+                            ? std::u16string(value.bstrVal ? value.bstrVal : u"", SysStringLen(value.bstrVal))
+                            : DispatchCall::ToText(value);
+  if (!wide.empty()) {
+    // One call into a buffer large enough: a size query first would leave a
+    // copy of the text in the code pages' memory of the last conversion.
+    text_.resize(wide.size() * 4);
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text_.data(),
+                                      static_cast<int>(text_.size()), nullptr, nullptr);
+    OPENSSL_cleanse(text_.data() + std::max(n, 0), text_.size() - static_cast<std::size_t>(std::max(n, 0)));
+    text_.resize(static_cast<std::size_t>(std::max(n, 0)));
+  }
+  OPENSSL_cleanse(wide.data(), wide.size() * sizeof(char16_t));
+}
+
+CallPassword::~CallPassword() { OPENSSL_cleanse(text_.data(), text_.size()); }
+
 std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 void SetBool(VARIANT& r, bool value) {

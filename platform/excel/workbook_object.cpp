@@ -28,7 +28,7 @@ std::span<const Member<WorkbookObject>> WorkbookObject::Members() {
       {u"FullName", &WorkbookObject::FullName},
       {u"Name", &WorkbookObject::Name},
       {u"Worksheets", &WorkbookObject::Worksheets},
-      {u"Password", &WorkbookObject::GetPassword, &WorkbookObject::PutPassword},
+      {u"Password", &WorkbookObject::GetPassword, &WorkbookObject::PutPassword, kSecretValue},
       {u"Save", &WorkbookObject::Save},
       {u"SaveAs", &WorkbookObject::SaveAs},
       {u"Close", &WorkbookObject::Close},
@@ -48,12 +48,18 @@ void WorkbookObject::Worksheets(const DispatchCall&, VARIANT& result) {
 }
 
 void WorkbookObject::GetPassword(const DispatchCall&, VARIANT& result) {
-  SetText(result, Open(book_).password.empty() ? u"" : u"********");
+  SetText(result, Open(book_).key ? u"********" : u"");
 }
 
+// The workbook keeps the key the password gives, never the password; an
+// empty one takes the protection off.
 void WorkbookObject::PutPassword(const DispatchCall& call) {
   Workbook& book = Open(book_);
-  book.password = Ansi(DispatchCall::ToText(call.Value()));
+  const CallPassword password(call.Value());
+  if (password.text().empty())
+    book.key.reset();
+  else
+    book.key = WorkbookKey::ForPassword(password.text());
 }
 
 void WorkbookObject::Save(const DispatchCall&, VARIANT&) {

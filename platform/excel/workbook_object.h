@@ -1,5 +1,6 @@
-// Stand-in for the spreadsheet program: an open workbook. Its password is
-// never told: a get answers "********" when one is set.
+// Stand-in for the spreadsheet program: an open workbook. A password set on
+// it makes every save an enciphered file (workbook_cipher.h); the workbook
+// keeps only the key it gives, and a get answers "********" when one is set.
 #pragma once
 
 #include <memory>

@@ -10,7 +10,7 @@ std::span<const Member<WorkbooksObject>> WorkbooksObject::Members() {
   static constexpr Member<WorkbooksObject> members[] = {
       {u"Count", &WorkbooksObject::Count},
       {u"Item", &WorkbooksObject::Item},
-      {u"Open", &WorkbooksObject::Open},
+      {u"Open", &WorkbooksObject::Open, nullptr, SecretArgument(4)},
       {u"Add", &WorkbooksObject::Add},
   };
   return members;
@@ -34,8 +34,11 @@ void WorkbooksObject::Open(const DispatchCall& call, VARIANT& result) {
   const bool read_only = call.Count() >= 3 && DispatchCall::ToBool(call.Arg(2));
   std::shared_ptr<Workbook> book = FindOpen(*app_, path);
   if (!book) {
+    VARIANT none;
+    VariantInit(&none);
+    const CallPassword password(call.Count() >= 5 ? call.Arg(4) : none);
     std::string error;
-    book = OpenByUser(*app_, path, error);
+    book = OpenByUser(*app_, path, error, password.text());
     if (!book) Fail(WideAnsi(error));
     book->read_only = read_only;
   }

@@ -1,6 +1,8 @@
 // Stand-in for the spreadsheet program: the workbooks open in an
-// application. Open of a file already open gives that workbook; Add makes a
-// new workbook of three empty sheets ("BookN").
+// application. Open(file [, links [, read-only [, format [, password]]]]) of
+// a file already open gives that workbook; an enciphered file opens only
+// with its password. Add makes a new workbook of three empty sheets
+// ("BookN").
 #pragma once
 
 #include <memory>
