@@ -36,9 +36,9 @@ std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* 
     const size_t first = value.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : value.substr(first);
   };
-  static const std::map<std::string, int> kArguments = {
-      {"type", 2}, {"choose", 2}, {"tick", 1}, {"select", 2}, {"click", 1}, {"key", 0},
-      {"answer", 0}, {"advance", 0}, {"read", 1}, {"picture", -1}, {"close", -1}};
+  static const std::map<std::string, int> kArguments = {{"type", 2},  {"choose", 2},   {"tick", 1},   {"select", 2},
+                                                        {"click", 1}, {"key", 0},      {"answer", 0}, {"advance", 0},
+                                                        {"read", 1},  {"picture", -1}, {"close", -1}};
   auto known = kArguments.find(step.action);
   if (known == kArguments.end()) {
     *error = "unknown action \"" + step.action + "\"";
@@ -94,7 +94,8 @@ WindowScript StepScript(std::vector<WindowStep> steps, std::vector<std::string>*
         const std::string text = Perform(driver, step);
         if (output && (step.action == "read" || step.action == "picture")) output(driver, step, text);
       } catch (const std::exception& e) {
-        if (errors) errors->push_back(driver.Form().ClassName() + ": " + step.action + " " + step.control + ": " + e.what());
+        if (errors)
+          errors->push_back(driver.Form().ClassName() + ": " + step.action + " " + step.control + ": " + e.what());
         return;
       }
     }

@@ -31,9 +31,7 @@ void Store(Worksheet& sheet, int row, int column, const VARIANT& value) {
   Cell& cell = sheet.At(row, column);
   switch (value.vt) {
     case VT_EMPTY:
-    case VT_NULL:
-      cell.ClearValue();
-      break;
+    case VT_NULL: cell.ClearValue(); break;
     case VT_BSTR: {
       std::u16string text(value.bstrVal ? value.bstrVal : u"", SysStringLen(value.bstrVal));
       if (text.size() > kMaxCellText) Fail(u"Application-defined or object-defined error");
@@ -59,9 +57,7 @@ void Store(Worksheet& sheet, int row, int column, const VARIANT& value) {
       cell.kind = Cell::Kind::Boolean;
       cell.boolean = value.boolVal != VARIANT_FALSE;
       break;
-    default:
-      sheet.Tidy(row, column);
-      throw DispatchError{DISP_E_TYPEMISMATCH, u""};
+    default: sheet.Tidy(row, column); throw DispatchError{DISP_E_TYPEMISMATCH, u""};
   }
   sheet.Tidy(row, column);
 }
@@ -79,7 +75,8 @@ void Load(const Cell* cell, VARIANT& out) {
 
 std::string ColumnLetters(int column) {
   std::string letters;
-  for (; column > 0; column = (column - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
+  for (; column > 0; column = (column - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
   return letters;
 }
 

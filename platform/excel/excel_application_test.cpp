@@ -84,7 +84,8 @@ TEST_F(SpreadsheetProgram, FailuresCarryTheProgramsOrTheSystemsText) {
   } cases[] = {
       {"row 0", [&] { sheet.OlePropertyGet("Cells", 0, 1); }, "Application-defined or object-defined error"},
       {"unknown member", [&] { sheet.OlePropertyGet("Nothing"); }, "Unknown name"},
-      {"put of a member without one", [&] { Range(sheet, 1, 1, 1, 1).OlePropertySet("Delete", 1); }, "Member not found"},
+      {"put of a member without one", [&] { Range(sheet, 1, 1, 1, 1).OlePropertySet("Delete", 1); },
+       "Member not found"},
       {"missing file",
        [&] { app_.OlePropertyGet("Workbooks").OleProcedure("Open", Path("none.xls"), 0, true); },
        "'" + Path("none.xls") + "' could not be found. Check the spelling of the file name, and verify that the "

@@ -24,8 +24,7 @@ bool IsPicture(const std::string& path) {
 
 }  // namespace
 
-PicturesObject::PicturesObject(std::shared_ptr<ApplicationState> app, std::shared_ptr<Workbook> book,
-                               std::size_t sheet)
+PicturesObject::PicturesObject(std::shared_ptr<ApplicationState> app, std::shared_ptr<Workbook> book, std::size_t sheet)
     : TabledObject(std::move(app)), book_(std::move(book)), sheet_(sheet) {}
 
 std::span<const Member<PicturesObject>> PicturesObject::Members() {

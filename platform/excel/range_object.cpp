@@ -97,7 +97,6 @@ void RangeObject::PutValue(const DispatchCall& call) {
   VariantClear(&not_available);
 }
 
-
 void RangeObject::GetValue(const DispatchCall&, VARIANT& result) {
   const Worksheet& sheet = Sheet();
   if (area_.top == area_.bottom && area_.left == area_.right) {

@@ -36,7 +36,9 @@ std::span<const Member<WorkbookObject>> WorkbookObject::Members() {
   return members;
 }
 
-void WorkbookObject::FullName(const DispatchCall&, VARIANT& result) { SetText(result, WideAnsi(Open(book_).full_name)); }
+void WorkbookObject::FullName(const DispatchCall&, VARIANT& result) {
+  SetText(result, WideAnsi(Open(book_).full_name));
+}
 
 void WorkbookObject::Name(const DispatchCall&, VARIANT& result) {
   SetText(result, WideAnsi(BaseName(Open(book_).full_name)));

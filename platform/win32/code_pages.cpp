@@ -14,8 +14,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "platform/text/ascii_case.h"
@@ -233,7 +233,8 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int text_bytes
     ucnv_toUnicode(conv, t, t_end, s, s_end, nullptr, true, st);
   };
   // Each byte gives at most one unit.
-  const auto n = Convert(step, text, length, wide, wide_chars, static_cast<size_t>(length) + 16, pending.result, status);
+  const auto n =
+      Convert(step, text, length, wide, wide_chars, static_cast<size_t>(length) + 16, pending.result, status);
   if (n && wide_chars == 0) pending.Keep(code_page, flags, "", text, length);
   return n.value_or(0);
 }

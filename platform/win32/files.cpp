@@ -64,7 +64,9 @@ DWORD MissingError(const std::string& native) {
   return ERROR_PATH_NOT_FOUND;
 }
 
-DWORD FailedOn(const std::string& native, int err) { return err == ENOENT ? MissingError(native) : ErrorFromErrno(err); }
+DWORD FailedOn(const std::string& native, int err) {
+  return err == ENOENT ? MissingError(native) : ErrorFromErrno(err);
+}
 
 // The file's native path and status; false with the last error set (an
 // empty path is a path not found).
