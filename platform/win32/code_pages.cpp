@@ -160,6 +160,19 @@ struct PendingResult {
     default_bytes = std::move(def);
     source.assign(text, static_cast<size_t>(length));
   }
+  // The kept result of the conversion asked for, copied into the caller's
+  // buffer: its length, or -1 when it does not fit; nothing when another
+  // conversion is asked for. Either way nothing stays kept.
+  std::optional<int> HandOut(UINT cp, DWORD f, const std::string& def, const From* text, int length, To* target,
+                             int target_size) {
+    std::optional<int> handed;
+    if (target_size > 0 && Matches(cp, f, def, text, length)) {
+      handed = result.size() <= static_cast<size_t>(target_size) ? static_cast<int>(result.size()) : -1;
+      if (*handed >= 0) std::copy(result.begin(), result.end(), target);
+    }
+    Drop();
+    return handed;
+  }
   void Drop() {
     valid = false;
     // Keep the buffers for the next text unless they grew large.
@@ -212,14 +225,8 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int text_bytes
   }
 
   thread_local PendingResult<char, UChar> pending;
-  if (wide_chars > 0 && pending.Matches(code_page, flags, "", text, length)) {
-    const int n = static_cast<int>(pending.result.size());
-    const bool fits = n <= wide_chars;
-    if (fits) std::copy(pending.result.begin(), pending.result.end(), wide);
-    pending.Drop();
-    return fits ? n : Fail(ERROR_INSUFFICIENT_BUFFER);
-  }
-  pending.Drop();
+  if (const auto n = pending.HandOut(code_page, flags, "", text, length, wide, wide_chars))
+    return *n >= 0 ? *n : Fail(ERROR_INSUFFICIENT_BUFFER);
 
   UConverter* conv = CachedConverter(code_page);
   if (!conv) return Fail(ERROR_INVALID_PARAMETER);
@@ -288,15 +295,11 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_char
   } else {
     thread_local PendingResult<UChar, char> pending;
     const std::string def_key(def.bytes, static_cast<size_t>(def.length));
-    if (text_bytes > 0 && pending.Matches(code_page, flags, def_key, wide, length)) {
-      const int n = static_cast<int>(pending.result.size());
-      const bool fits = n <= text_bytes;
-      if (fits) std::memcpy(text, pending.result.data(), pending.result.size());
-      if (fits && used_default) *used_default = pending.used_default ? TRUE : FALSE;
-      pending.Drop();
-      return fits ? n : Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (const auto n = pending.HandOut(code_page, flags, def_key, wide, length, text, text_bytes)) {
+      if (*n < 0) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      if (used_default) *used_default = pending.used_default ? TRUE : FALSE;
+      return *n;
     }
-    pending.Drop();
 
     UConverter* conv = CachedConverter(code_page);
     if (!conv) return Fail(ERROR_INVALID_PARAMETER);
