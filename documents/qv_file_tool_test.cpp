@@ -161,7 +161,10 @@ TEST_F(FileToolTest, PasswordWorkbookIsWrittenUnderTheXlsName) {
     ASSERT_TRUE(QVFileTool::Export(Payees(), p)) << c.file;
     EXPECT_TRUE(fs::exists(Path(c.written))) << c.file;
     EXPECT_FALSE(fs::exists(Path(c.file))) << c.file;
-    EXPECT_EQ(kst::excel::Applications().back()->workbooks.back()->password, "pw") << c.file;
+    kst::excel::Workbook read;
+    std::string error;
+    EXPECT_FALSE(kst::excel::ReadWorkbookFile(Path(c.written), read, error)) << c.file << ": enciphered";
+    EXPECT_TRUE(kst::excel::ReadWorkbookFile(Path(c.written), read, error, "pw")) << c.file << ": " << error;
   }
   desktop::CancelTextDialog();
   QVProperty p = Params(Path("r.exls"));

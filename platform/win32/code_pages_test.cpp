@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/system_settings.h"
 #include "platform/win32/last_error.h"
+#include "platform/win32/system_settings.h"
 
 namespace {
 
