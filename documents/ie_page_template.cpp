@@ -209,16 +209,36 @@ std::string ExpandTemplate(const std::string& source, const QVProperty& fields) 
 }
 
 std::string ExpandConditionals(const std::string& text, const QVProperty& fields) {
+  // A row block already expanded holds the rows' values: it is passed over
+  // whole, here and inside a conditional, so no "|" or ">" of it ends a
+  // conditional and the header pass still finds its markers around it.
+  MarkerFinder end_marker(text, kBlockEnd);
+  const auto past_block = [&](std::size_t p) {
+    if (text.compare(p, 2, "<%") != 0) return kNotFound;
+    const std::size_t end = end_marker.From(p);
+    return end == kNotFound ? kNotFound : end + kBlockEnd.size();
+  };
   std::string out;
   out.reserve(text.size());
   std::size_t p = 0;
   while (p < text.size()) {
-    if (text[p] == '<' && p + 1 < text.size() && text[p + 1] == '@') {
-      ++p;
-      const std::string inner = ReadUntil(text, p, '>');
-      const std::size_t bar = inner.find('|');
-      const std::string label = bar == kNotFound ? inner : inner.substr(0, bar);
-      const std::string field = bar == kNotFound ? inner : inner.substr(bar + 1);
+    if (const std::size_t after = past_block(p); after != kNotFound) {
+      out.append(text, p, after - p);
+      p = after;
+    } else if (text[p] == '<' && p + 1 < text.size() && text[p + 1] == '@') {
+      const std::size_t start = p + 2;
+      std::size_t bar = kNotFound;
+      p = start;
+      while (p < text.size() && text[p] != '>') {
+        if (const std::size_t after = past_block(p); after != kNotFound) {
+          p = after;
+          continue;
+        }
+        if (text[p] == '|' && bar == kNotFound) bar = p;
+        ++p;
+      }
+      const std::string label = text.substr(start, (bar == kNotFound ? p : bar) - start);
+      const std::string field = bar == kNotFound ? label : text.substr(bar + 1, p - bar - 1);
       if (IsSet(fields, field)) out += label;
       ++p;
     } else {

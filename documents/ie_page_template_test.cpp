@@ -60,6 +60,12 @@ TEST_F(PageTemplate, RowBlocks) {
       {"!! without ! takes the rest", "a!![$N$]", rows, "a[1][&lt;2&gt;]"},
       {"what a row inserts is not scanned again", "!!$N$!<%VP%>$N$<%VP:END%>",
        {QVProperty{{"N", "$H${QVFR013}"}}}, "$H${QVFR013}$H${QVFR013}"},
+      // Nor when the block stands inside a conditional, whose ">" and "|"
+      // come after the block's own.
+      {"a row block inside a conditional's field", "<@L|H!!<td>$N$</td>!>", {QVProperty{{"N", "row $H$ {QVFR013}"}}},
+       ""},
+      {"row blocks as conditionals' labels", "<@!!<td>$N$</td>!|H><@!!$N$!|E><@<%VP%>$N$<%VP:END%>|H>",
+       {QVProperty{{"N", "row $H$ {QVFR013} |E"}}}, "<td>row $H$ {QVFR013} |E</td>row $H$ {QVFR013} |E"},
   };
   for (const auto& c : cases) {
     QVProperty h = header;
