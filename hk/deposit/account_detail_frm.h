@@ -7,7 +7,9 @@
 // account buttons with a record holding BBKNBR and ACCNBR, and free it when
 // it closes. InitData asks once, 50 ms after the window is first shown; a
 // failed query (shown by the query road in an error box) leaves the page
-// empty. The owning company's number (RELNBR) is shown as its name.
+// empty. The owning company's number (RELNBR) is shown as its name; when the
+// host services cannot give the name, the number is shown as sent and the
+// failure logged.
 //
 // Every value of the reply reaches the page as text, escaped by the page
 // service: fields the page service would read as instructions (a template,
