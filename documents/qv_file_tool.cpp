@@ -56,7 +56,11 @@ class Password {
 
 void RefuseParameters() { Common::ShowErrorBox(GBK("参数不对！"), ""); }
 
-void ReportUnwritten(const QVString& path) { Common::ShowErrorBox("KSTL001  ;" + path, ""); }
+// The reason is the system's when the file itself could not be written; the
+// cryptography library gives none.
+void ReportUnwritten(const QVString& path, const std::string& reason) {
+  Common::ShowErrorBox("KSTL001  ;" + path + " ;" + reason, "");
+}
 
 QVStringVector2D MappingTable(const QVProperty& parameters) {
   QVStringVector2D mappings(parameters.GetValue("_FieldMappings"), "|", ",", false);
@@ -132,7 +136,7 @@ bool Export(const QVPropertyVector& records, QVProperty& parameters) {
   }
   if (ext == "TXT" || ext == "CSV") {
     if (CSV::WriteFile(path, table)) return true;
-    ReportUnwritten(path);
+    ReportUnwritten(path, QVUtil::LastFileError());
     return false;
   }
   if (ext == "EXLS" || ext == "EXLSX") {
@@ -149,7 +153,7 @@ bool Export(const QVPropertyVector& records, QVProperty& parameters) {
     QVString text;
     CSV::ToText(table, text);
     if (g_VUDivod && g_VUDivod->SaveEncryptStreamWithPwd(path, text, password.text())) return true;
-    ReportUnwritten(path);
+    ReportUnwritten(path, "");
     return false;
   }
   return false;

@@ -27,7 +27,8 @@
 // user says yes to "KST0424".
 //
 // Export returns true when the file was written: a text file or enciphered
-// file that could not be written is reported ("KSTL001") and fails. Import
+// file that could not be written is reported ("KSTL001", with the system's
+// reason for a text file) and fails. Import
 // returns false when it failed (reported, or cancelled); a text file that
 // cannot be read is reported ("QVFR010"), an empty one gives no records.
 // A workbook export is given the client's logo (image folder + "logo.jpg")

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -337,7 +339,8 @@ TEST_F(FileToolTest, TitlesWrittenAsMessageCodesAreLocalised) {
 TEST_F(FileToolTest, FilesThatCannotBeWrittenOrReadAreReported) {
   QVProperty p = Params(Path("no/such/a.csv"));
   EXPECT_FALSE(QVFileTool::Export(Payees(), p));
-  EXPECT_EQ(Boxes(), std::vector<std::string>{Common::GetMessageText("KSTL001  ;" + Path("no/such/a.csv"), false)});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{Common::GetMessageText(
+                         "KSTL001  ;" + Path("no/such/a.csv") + " ;" + std::strerror(ENOENT), false)});
   EXPECT_EQ(desktop::MessageBoxes()[0].flags, 16u);
 
   desktop::ClearRecord();
