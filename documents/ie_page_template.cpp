@@ -177,6 +177,26 @@ std::string ExpandTemplate(const std::string& source, const QVProperty& fields) 
   const std::string text = ExpandConditionals(source, fields);
   const Regions regions(text);
   MarkerFinder end_marker(text, kBlockEnd);
+  MarkerFinder opener(text, "<%");
+  // Where the next block already expanded begins after the position (every
+  // end marker begins with "<%" too, so the first opener after it comes no
+  // later than the end marker after it).
+  const auto next_block = [&](std::size_t position) {
+    const std::size_t start = opener.From(position);
+    return start != kNotFound && end_marker.From(start) != kNotFound ? start : kNotFound;
+  };
+  // An element's name runs to its delimiter, but never into a block: the
+  // rows' values stay text even under an element left open before them.
+  const auto element = [&](std::size_t& position, char delimiter) {
+    const std::size_t start = position + 1;
+    const std::size_t block = next_block(start);
+    std::string name = ReadUntil(text, position, delimiter);
+    if (block != kNotFound && block < position) {
+      name = text.substr(start, block - start);
+      position = block - 1;  // the caller steps on to the block
+    }
+    return name;
+  };
   std::string out;
   out.reserve(text.size() + text.size() / 2);
   std::size_t p = 0;
@@ -185,20 +205,22 @@ std::string ExpandTemplate(const std::string& source, const QVProperty& fields) 
     if (IsDoubleByte(text, p)) {
       out.append(text, p, 2);
       p += 2;
-    } else if (!regions.Open(p)) {
-      out += c;
-      ++p;
     } else if (c == '<' && p + 1 < text.size() && text[p + 1] == '%' && end_marker.From(p) != kNotFound) {
-      // A block already expanded: copied without its markers, not scanned.
+      // A block already expanded: copied without its markers, not scanned,
+      // whatever region of the page it stands in (its rows' own text may
+      // hold the end of one).
       const std::size_t end = end_marker.From(p);
       const std::size_t block = p + kBlockStart.size();
       if (block < end) out.append(text, block, end - block);
       p = end + kBlockEnd.size();
+    } else if (!regions.Open(p)) {
+      out += c;
+      ++p;
     } else if (c == '$') {
-      out += FieldHtml(fields, ReadUntil(text, p, '$'));
+      out += FieldHtml(fields, element(p, '$'));
       ++p;
     } else if (c == '{' && !regions.InStyle(p)) {
-      out += Common::GetMessageText(ReadUntil(text, p, '}'), true);
+      out += Common::GetMessageText(element(p, '}'), true);
       ++p;
     } else {
       out += c;

@@ -66,6 +66,11 @@ TEST_F(PageTemplate, RowBlocks) {
        ""},
       {"row blocks as conditionals' labels", "<@!!<td>$N$</td>!|H><@!!$N$!|E><@<%VP%>$N$<%VP:END%>|H>",
        {QVProperty{{"N", "row $H$ {QVFR013} |E"}}}, "<td>row $H$ {QVFR013} |E</td>row $H$ {QVFR013} |E"},
+      // Nor when an element left open before the block would reach into it,
+      // nor when the rows' own text ends the head the block stands in.
+      {"an element open before a block ends at it", "x{Q!!$N$!}a$!!$N$!$", {QVProperty{{"N", "$H$"}}},
+       "xQ$H$}a$H$"},
+      {"a block in the head", "<head>!!</head>$N$!</head>", {QVProperty{{"N", "$H$"}}}, "<head></head>$H$</head>"},
   };
   for (const auto& c : cases) {
     QVProperty h = header;

@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QVProperty header{{"_format", source}, {"H", hostile}, {"G", "\x03"}};
   const QVPropertyVector rows{QVProperty{{"N", hostile}, {"M", "$H${X}$G$"}}, QVProperty{{"N", "\n"}}};
   const std::string page = IE::BuildMultiRowPage(header, rows);
-  if (source.find(hostile) == std::string::npos && source.find("\x01<") == std::string::npos)
-    FUZZ_CHECK(page.find("\x01<") == std::string::npos);
+  // The value's first byte comes only from a value; the page's own markup
+  // may follow a "\x01" of the template itself.
+  if (source.find('\x01') == std::string::npos) FUZZ_CHECK(page.find("\x01<") == std::string::npos);
   // A template that never names G shows G's value only when a row's "$G$"
   // was read as the page language.
   if (!source.empty() && source.find_first_of("G\x03") == std::string::npos)
