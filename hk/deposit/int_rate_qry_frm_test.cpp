@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hk/deposit/rate_window_fixture_test.h"
+#include "hk/services/business_window_fixture_test.h"
 #include "host/common_message_text.h"
 #include "platform/desktop/desktop.h"
 
@@ -13,14 +13,14 @@ namespace {
 
 namespace zovuz = kst_client::zovuz;
 using kst::desktop::WindowDriver;
-using IntRates = kst_test::RateWindow;
+using IntRates = kst_test::BusinessWindow;
 
 bool Holds(const std::string& sent, const std::string& element) { return sent.find(element) != std::string::npos; }
 
 TEST_F(IntRates, ByCommandTheUserChoosesEachQueryEmptiesTheTableFirst) {
   ServerClockNextDay();
   kst::desktop::SetWindowScript("TINTRateQryFrm", [&](WindowDriver& w) {
-    auto& form = static_cast<TINTRateQryFrm&>(w.Form());
+    auto& form = FormAs<TINTRateQryFrm>(w);
     w.AdvanceClock(50);
     EXPECT_EQ(w.Read("lbNowDate"), "2027-01-06");
     EXPECT_TRUE(form.plTop->Visible() && form.btQuery->Visible());
@@ -73,7 +73,7 @@ TEST_F(IntRates, ByCommandTheUserChoosesEachQueryEmptiesTheTableFirst) {
 // at the list: nothing goes to the bank without its currency.
 TEST_F(IntRates, ACurrencyWithoutCodeIsRefusedAndNothingSent) {
   kst::desktop::SetWindowScript("TINTRateQryFrm", [&](WindowDriver& w) {
-    auto& form = static_cast<TINTRateQryFrm&>(w.Form());
+    auto& form = FormAs<TINTRateQryFrm>(w);
     w.AdvanceClock(50);
     w.Choose("cbxCurrencyType", "USD");
     w.Click("btQuery");
@@ -96,7 +96,7 @@ TEST_F(IntRates, ACurrencyWithoutCodeIsRefusedAndNothingSent) {
 
 TEST_F(IntRates, WithAPresetCurrencyTheRatesComeAtOnce) {
   kst::desktop::SetWindowScript("TINTRateQryFrm", [&](WindowDriver& w) {
-    auto& form = static_cast<TINTRateQryFrm&>(w.Form());
+    auto& form = FormAs<TINTRateQryFrm>(w);
     w.AdvanceClock(50);
     EXPECT_FALSE(form.plTop->Visible());
     EXPECT_FALSE(form.btQuery->Visible());

@@ -1,13 +1,14 @@
 #include "platform/com/sax_xml_reader.h"
 
-#include <expat.h>
-
 #include <climits>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/com/class_factories.h"
 #include "platform/process_state.h"
+#include "platform/text/xml_parser.h"
 #include "platform/win32/code_pages.h"
 
 namespace {
@@ -69,43 +70,23 @@ class SaxReader final : public ISAXXMLReader {
     kst::com::ObjectDestroyed();
   }
 
-  static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char**) {
-    auto* r = static_cast<SaxReader*>(self);
-    const std::u16string qname = ToUtf16(name);
+  // The element's local name (a prefix dropped) and its qualified name.
+  static std::pair<std::u16string, std::u16string> Names(std::string_view name) {
+    std::u16string qname = ToUtf16(name);
     const std::size_t colon = qname.rfind(u':');
-    const std::u16string local = colon == std::u16string::npos ? qname : qname.substr(colon + 1);
-    r->Deliver(r->handler_->startElement(u"", 0, local.c_str(), Length(local), qname.c_str(), Length(qname), nullptr));
-  }
-
-  static void XMLCALL OnEnd(void* self, const XML_Char* name) {
-    auto* r = static_cast<SaxReader*>(self);
-    const std::u16string qname = ToUtf16(name);
-    const std::size_t colon = qname.rfind(u':');
-    const std::u16string local = colon == std::u16string::npos ? qname : qname.substr(colon + 1);
-    r->Deliver(r->handler_->endElement(u"", 0, local.c_str(), Length(local), qname.c_str(), Length(qname)));
-  }
-
-  static void XMLCALL OnText(void* self, const XML_Char* text, int length) {
-    auto* r = static_cast<SaxReader*>(self);
-    const std::u16string chunk = ToUtf16(std::string_view(text, static_cast<std::size_t>(length)));
-    r->Deliver(r->handler_->characters(chunk.c_str(), Length(chunk)));
-  }
-
-  static void XMLCALL OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    auto* r = static_cast<SaxReader*>(self);
-    r->Deliver(SAX_E_NOT_WELL_FORMED);
+    std::u16string local = colon == std::u16string::npos ? qname : qname.substr(colon + 1);
+    return {std::move(local), std::move(qname)};
   }
 
   // A failure of the handler ends the parse with that failure.
-  void Deliver(HRESULT hr) {
+  void Deliver(HRESULT hr, kst::text::XmlParser& parser) {
     if (SUCCEEDED(hr) || FAILED(stopped_)) return;
     stopped_ = hr;
-    XML_StopParser(parser_, XML_FALSE);
+    parser.Stop();
   }
 
   ULONG refs_ = 0;
   ISAXContentHandler* handler_ = nullptr;
-  XML_Parser parser_ = nullptr;
   HRESULT stopped_ = S_OK;
 };
 
@@ -117,28 +98,37 @@ HRESULT SaxReader::parse(VARIANT input) {
   const std::string text = ToUtf8(input.bstrVal, length);
   // The caller has already turned the bytes into wide text: a declared
   // encoding no longer describes them, so expat is told the real one.
-  parser_ = XML_ParserCreate("UTF-8");
-  if (!parser_) return E_OUTOFMEMORY;
+  kst::text::XmlParser parser(kst::text::XmlParser::Names::AsWritten, "UTF-8");
+  parser.on_start = [&](std::string_view name, const kst::text::XmlAttributes&) {
+    const auto [local, qname] = Names(name);
+    Deliver(handler_->startElement(u"", 0, local.c_str(), Length(local), qname.c_str(), Length(qname), nullptr), parser);
+  };
+  parser.on_end = [&](std::string_view name) {
+    const auto [local, qname] = Names(name);
+    Deliver(handler_->endElement(u"", 0, local.c_str(), Length(local), qname.c_str(), Length(qname)), parser);
+  };
+  parser.on_text = [&](std::string_view piece) {
+    const std::u16string chunk = ToUtf16(piece);
+    Deliver(handler_->characters(chunk.c_str(), Length(chunk)), parser);
+  };
   stopped_ = S_OK;
-  XML_SetUserData(parser_, this);
-  XML_SetElementHandler(parser_, OnStart, OnEnd);
-  XML_SetCharacterDataHandler(parser_, OnText);
-  XML_SetStartDoctypeDeclHandler(parser_, OnDoctype);
-  XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
 
   HRESULT result = handler_->startDocument();
   if (SUCCEEDED(result)) {
-    const XML_Status status = XML_Parse(parser_, text.data(), static_cast<int>(text.size()), XML_TRUE);
+    kst::text::XmlParser::Outcome outcome;
+    try {
+      outcome = parser.Parse(text);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
     if (FAILED(stopped_))
       result = stopped_;
-    else if (status != XML_STATUS_OK)
+    else if (outcome != kst::text::XmlParser::Outcome::Complete)
       result = SAX_E_NOT_WELL_FORMED;
     else
       result = handler_->endDocument();
     if (SUCCEEDED(result)) result = S_OK;
   }
-  XML_ParserFree(parser_);
-  parser_ = nullptr;
   return result;
 }
 
@@ -155,5 +145,9 @@ HRESULT CreateSAXXMLReader(REFIID iid, void** object) {
 }
 
 void FailPutContentHandler(bool fail) { fail_put_content_handler = fail; }
+
+namespace {
+const bool installed = InstallClass(CLSID_SAXXMLReader40, CreateSAXXMLReader, u"Msxml2.SAXXMLReader.4.0");
+}  // namespace
 
 }  // namespace kst::com

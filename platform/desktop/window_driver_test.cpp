@@ -8,11 +8,14 @@
 
 #include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/window_picture.h"
+#include "platform/desktop/window_steps.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_controls.h"
 #include "platform/qvctl/qv_edit.h"
 #include "platform/qvctl/qv_list_view.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/designed_component.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/timer.h"
 #include "platform/win32/message_box.h"
@@ -21,27 +24,19 @@ namespace {
 
 using kst::desktop::WindowDriver;
 
-template <class T>
-T* Add(TCustomForm& form, const char* name, TWinControl* parent = nullptr) {
-  auto* c = new T(&form);
-  c->SetName(name);
-  c->SetParent(parent ? parent : &form);
-  return c;
-}
-
 void Design(TCustomForm& form) {
   form.SetName("DemoFrm");
   form.SetCaption("Demo");
-  Add<TQVLabel>(form, "lbName")->SetCaption("Name");
-  Add<TQVEdit>(form, "edName")->MaxLength = 4;
-  auto* combo = Add<TQVComboBoxEx>(form, "cbxCcy");
+  NewDesigned<TQVLabel>(form, "lbName", &form)->SetCaption("Name");
+  NewDesigned<TQVEdit>(form, "edName", &form)->MaxLength = 4;
+  auto* combo = NewDesigned<TQVComboBoxEx>(form, "cbxCcy", &form);
   combo->Init(std::vector<std::string>{"HKD", "USD"});
-  Add<TQVCheckBox>(form, "cbSave")->SetCaption("Save");
-  auto* view = Add<TQVListView>(form, "lvRows");
+  NewDesigned<TQVCheckBox>(form, "cbSave", &form)->SetCaption("Save");
+  auto* view = NewDesigned<TQVListView>(form, "lvRows", &form);
   view->SetColumns("A:10:L; B:10:L");
   view->Add(std::vector<std::map<std::string, std::string>>{{{"A", "1"}, {"B", "x"}}, {{"A", "2"}, {"B", "y"}}}, "A; B");
-  Add<TQVButton>(form, "btnOK")->SetCaption("OK");
-  Add<TQVStatusBar>(form, "sbStatus");
+  NewDesigned<TQVButton>(form, "btnOK", &form)->SetCaption("OK");
+  NewDesigned<TQVStatusBar>(form, "sbStatus", &form);
 }
 
 TEST(WindowDriver, StepsActAsAUserAndTheLoopEndsWithTheButtonsResult) {
