@@ -29,6 +29,7 @@ struct State {
   std::unique_ptr<Ledger> ledger;
   std::string ledger_file;  // the file the open ledger belongs to
   std::string operator_id;
+  std::optional<std::string> user_icno;  // the user whose operator is still to be found
   std::vector<std::pair<std::string, Failure>> faults;
   support::CallLog<LoggedRequest, &LoggedRequest::funnam> requests;
   support::BufferLedger buffers;
@@ -59,12 +60,27 @@ std::optional<Failure> TakeFault(const std::string& funnam) {
   return std::nullopt;
 }
 
+// Finds the operator of the remembered user, opening the bank; answers
+// whether the bank knows the user.
+bool OperatorOfUser() {
+  State& s = S();
+  if (!s.user_icno) return true;
+  const std::string icno = *s.user_icno;
+  const auto rows =
+      icno.empty() ? std::vector<BankFields>{} : Bank().Select("SELECT OPRNBR FROM OPERATOR WHERE ICNO = ?", {icno});
+  s.user_icno.reset();
+  const bool known = !rows.empty() && !rows[0].empty();
+  if (known) s.operator_id = rows[0][0].second;
+  return known;
+}
+
 // The reply package the host sends for a request, failures included.
 BankPackage HostReply(const ReadResult& read, const std::string& funnam, const std::optional<Failure>& fault) {
   if (!read.ok) return Refusal(funnam, "E02", "请求报文无法解析：" + read.error);
   if (fault && fault->kind == Fault::kRefusal) return Refusal(funnam, fault->code_text, fault->text);
   if (fault && fault->kind == Fault::kErrmsgOnly)
     return {{"INFO", {{"FUNNAM", funnam}, {"DATTYP", "2"}, {"ERRMSG", fault->text}}}};
+  OperatorOfUser();
   return AnswerRequest(Bank(), S().operator_id, read.package);
 }
 
@@ -157,17 +173,34 @@ Ledger& Bank() {
   return *s.ledger;
 }
 
-void ResetBank() { Bank().ResetFromProfile(ProfileFolder()); }
+std::string ResetBank() {
+  State& s = S();
+  s.ledger.reset();  // closed before its file may be moved
+  std::string set_aside;
+  s.ledger = Ledger::Reset(s.bank_file, ProfileFolder(), &set_aside);
+  s.ledger_file = s.bank_file;
+  return set_aside;
+}
 
-void SetOperator(std::string operator_id) { S().operator_id = std::move(operator_id); }
+std::string CheckBankData(const std::string& profile_folder) {
+  try {
+    ReadBankData(profile_folder);
+    return "";
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+void SetOperator(std::string operator_id) {
+  S().operator_id = std::move(operator_id);
+  S().user_icno.reset();
+}
 
 bool SetOperatorOfUser(const std::string& icno) {
-  const auto rows =
-      icno.empty() ? std::vector<BankFields>{} : Bank().Select("SELECT OPRNBR FROM OPERATOR WHERE ICNO = ?", {icno});
-  const bool known = !rows.empty() && !rows[0].empty();
   // An unknown user is no operator of the bank: a name no operator has.
-  S().operator_id = known ? rows[0][0].second : "?" + icno;
-  return known;
+  S().operator_id = "?" + icno;
+  S().user_icno = icno;
+  return OperatorOfUser();
 }
 
 void FailNext(std::string funnam, Failure failure) { S().faults.emplace_back(std::move(funnam), std::move(failure)); }
