@@ -9,6 +9,7 @@
 #include "client/txr/txr.h"
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
+#include "client/zovuz/bank_transactions.h"
 #include "client/zovuz/bank_xml.h"
 #include "client/zovuz/zovuz.h"
 #include "platform/process_state.h"
@@ -48,6 +49,9 @@ void PutError(char* error, const std::string& utf8) {
   support::WriteErrorText(error, kErrorTextSize, Utf8ToCodePage(utf8, ClientCodePage()));
 }
 
+// A test's failure text is in the client's code page already.
+void PutFaultText(char* error, const std::string& text) { support::WriteErrorText(error, kErrorTextSize, text); }
+
 std::optional<Failure> TakeFault(const std::string& funnam) {
   auto& faults = S().faults;
   for (auto it = faults.begin(); it != faults.end(); ++it) {
@@ -76,17 +80,18 @@ bool OperatorOfUser() {
 
 // The reply package the host sends for a request, failures included.
 BankPackage HostReply(const ReadResult& read, const std::string& funnam, const std::optional<Failure>& fault) {
-  if (!read.ok) return Refusal(funnam, "E02", "请求报文无法解析：" + read.error);
-  if (fault && fault->kind == Fault::kRefusal) return Refusal(funnam, fault->code_text, fault->text);
-  if (fault && fault->kind == Fault::kErrmsgOnly)
-    return {{"INFO", {{"FUNNAM", funnam}, {"DATTYP", "2"}, {"ERRMSG", fault->text}}}};
+  if (!read.ok)
+    return Refusal(funnam, "E02", bank::Say("请求报文无法解析：%1", "The request package cannot be read: %1", {read.error}));
+  const std::string text = fault ? CodePageToUtf8(fault->text, ClientCodePage()) : "";
+  if (fault && fault->kind == Fault::kRefusal) return Refusal(funnam, fault->code_text, text);
+  if (fault && fault->kind == Fault::kErrmsgOnly) return {{"INFO", {{"FUNNAM", funnam}, {"DATTYP", "2"}, {"ERRMSG", text}}}};
   OperatorOfUser();
   return AnswerRequest(Bank(), S().operator_id, read.package);
 }
 
 int Exchange(const char* xml, char** reply, int* length, char* error) {
   if (!xml) {
-    PutError(error, "请求为空。");
+    PutError(error, bank::Say("请求为空。", "The request is empty."));
     return -1;
   }
   LoggedRequest& logged = S().requests.Add({});
@@ -97,11 +102,14 @@ int Exchange(const char* xml, char** reply, int* length, char* error) {
   const std::optional<Failure> fault = TakeFault(logged.funnam);
 
   if (fault && fault->kind == Fault::kLibraryResult) {
-    if (!fault->text.empty()) PutError(error, fault->text);
+    if (!fault->text.empty()) PutFaultText(error, fault->text);
     return logged.result = fault->code;
   }
   if (fault && fault->kind == Fault::kTransport) {
-    PutError(error, fault->text.empty() ? "与银行主机的连接失败。" : fault->text);
+    if (fault->text.empty())
+      PutError(error, bank::Say("与银行主机的连接失败。", "The connection to the bank's host failed."));
+    else
+      PutFaultText(error, fault->text);
     return logged.result = kTransportError;
   }
 
@@ -111,7 +119,7 @@ int Exchange(const char* xml, char** reply, int* length, char* error) {
     answer = HostReply(read, logged.funnam, fault);
   } catch (const std::exception& e) {
     // The ledger failed; its transaction was rolled back.
-    PutError(error, std::string("银行主机内部错误：") + e.what());
+    PutError(error, bank::Say("银行主机内部错误：%1", "Internal error of the bank's host: %1", {e.what()}));
     return logged.result = kHostError;
   }
   std::string bytes = WritePackage(answer, code_page);
@@ -139,14 +147,14 @@ int SDKXmlComm(const char* xml, char** reply, int* length, char* error) {
   try {
     return Exchange(xml, reply, length, error);
   } catch (const std::exception& e) {
-    PutError(error, std::string("银行主机内部错误：") + e.what());
+    PutError(error, bank::Say("银行主机内部错误：%1", "Internal error of the bank's host: %1", {e.what()}));
     return kHostError;
   }
 }
 
 int SDKFreeBuffer(char* buffer, char* error) {
   if (S().buffers.Take(buffer, kFreeBufferOrdinal) == support::BufferLedger::Outcome::kReleased) return 0;
-  PutError(error, "未知的缓冲区。");
+  PutError(error, bank::Say("未知的缓冲区。", "Unknown buffer."));
   return -1;
 }
 
