@@ -9,6 +9,15 @@ const char kRequestColumns[] =
     "SELECT REQNBR, TRSCOD, REQSTS, COALESCE(RTNFLG, '') AS RTNFLG, BUSMOD, ACCNBR, CCYNBR, AMOUNT, YURREF, "
     "OPRNBR, EPTDAT, CASE WHEN REQSTS = 'AUT' THEN 'Y' ELSE 'N' END AS ATHFLG FROM REQUEST ";
 
+// A request row as the bank answers it: the amount (kept in cents) as an
+// amount, again as APPAMT.
+BankFields Answered(BankFields row) {
+  for (auto& [name, value] : row)
+    if (name == "AMOUNT") value = FormatCents(std::stoll(value));
+  row.push_back({"APPAMT", BankRecord{"", row}.Get("AMOUNT")});
+  return row;
+}
+
 // The request lists: the waiting ones for approval or cancellation, every
 // request for the query; the conditions narrow by transaction type, state,
 // result, expected dates, amounts and maker (thirty "*" stand for anyone).
@@ -32,10 +41,7 @@ void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const
     const long long high = !get("MAXAMT").empty() && ParseCents(get("MAXAMT"), &cents) ? cents : -1;
     const long long amount = std::stoll(r.Get("AMOUNT"));
     if ((low >= 0 && amount < low) || (high >= 0 && amount > high)) continue;
-    for (auto& [name, value] : row)
-      if (name == "AMOUNT") value = FormatCents(amount);
-    row.push_back({"APPAMT", FormatCents(amount)});
-    reply.push_back({"NTWAUKSTZ", row});
+    reply.push_back({"NTWAUKSTZ", Answered(std::move(row))});
   }
 }
 
@@ -45,12 +51,11 @@ void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, Ba
   const std::string number = Need(request, "NTWHKLSTX", "REQNBR");
   auto rows = l.Select(std::string(kRequestColumns) + "WHERE REQNBR = ?", {number});
   if (rows.empty()) throw Refused{"E06", Say("无此请求：%1", "No such request: %1", {number})};
-  const BankRecord common{"NTWHKLSTZ", rows[0]};
-  const std::string amount = FormatCents(std::stoll(common.Get("AMOUNT")));
+  const BankRecord common{"NTWHKLSTZ", Answered(std::move(rows[0]))};
   reply.push_back(common);
   const std::string type = common.Get("TRSCOD");
   const char* section = type == "DPST" ? "NTDPTLSTZ" : type == "TRSF" ? "NTTRFLSTZ" : "NTRMTLSTZ";
-  BankRecord detail{section, {{"REQNBR", number}, {"APPAMT", amount}, {"CCYNBR", common.Get("CCYNBR")}}};
+  BankRecord detail{section, {{"REQNBR", number}, {"APPAMT", common.Get("APPAMT")}, {"CCYNBR", common.Get("CCYNBR")}}};
   for (const BankFields& field :
        l.Select("SELECT NAME, VALUE FROM REQFIELD WHERE REQNBR = ? ORDER BY rowid", {number})) {
     const std::string& name = field[0].second;

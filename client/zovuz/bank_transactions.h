@@ -36,8 +36,9 @@
 //     HKB0006 YURREF is empty or already used
 // Requests and approvals (bank_requests.cpp):
 //   NTWAUKST / NTWCLKST the requests waiting for approval / cancellation,
-//   NTKSTTRS every request, narrowed by the conditions sent; NTWHKLST a
-//   request's detail: the request row in "NTWHKLSTZ" and, in the section of
+//   NTKSTTRS every request, narrowed by the conditions sent, one request row
+//   each in "NTWAUKSTZ" (AMOUNT as an amount, and again as APPAMT); NTWHKLST
+//   a request's detail: the request row in "NTWHKLSTZ" and, in the section of
 //   its type ("NTDPTLSTZ", "NTTRFLSTZ", else "NTRMTLSTZ"), REQNBR, APPAMT and
 //   CCYNBR followed by the kept fields; NTQBSHST a request's history, step by
 //   step (E06 for an unknown request). NTGRTKST approves or refuses
