@@ -33,7 +33,8 @@ struct Table {
   std::vector<const char*> columns;
 };
 
-// Columns named BALANCE, FROZEN and AMOUNT hold cents.
+// Columns named BALANCE, FROZEN and AMOUNT hold cents; AMTAMT (a tier's
+// bound) is an amount too, kept as written.
 const std::vector<Table>& Schema() {
   static const std::vector<Table> schema = {
       {"CURRENCY", {"CCYNBR", "CCYNAM"}},
@@ -59,7 +60,8 @@ const std::vector<Table>& Schema() {
   return schema;
 }
 
-bool IsAmount(const std::string& column) { return column == "BALANCE" || column == "FROZEN" || column == "AMOUNT"; }
+bool IsCents(const std::string& column) { return column == "BALANCE" || column == "FROZEN" || column == "AMOUNT"; }
+bool IsAmount(const std::string& column) { return IsCents(column) || column == "AMTAMT"; }
 
 const Table* FindTable(const std::string& name) {
   for (const Table& t : Schema())
@@ -105,7 +107,7 @@ void CreateTables(sqlite3* db) {
   for (const Table& t : Schema()) {
     std::string sql = std::string("CREATE TABLE IF NOT EXISTS \"") + t.name + "\" (";
     for (std::size_t i = 0; i < t.columns.size(); ++i)
-      sql += std::string(i ? ", " : "") + "\"" + t.columns[i] + "\"" + (IsAmount(t.columns[i]) ? " INTEGER" : " TEXT");
+      sql += std::string(i ? ", " : "") + "\"" + t.columns[i] + "\"" + (IsCents(t.columns[i]) ? " INTEGER" : " TEXT");
     sql += ")";
     Run(db, sql.c_str());
     // A ledger made by an older bank keeps its data and gains the columns
@@ -120,7 +122,7 @@ void CreateTables(sqlite3* db) {
     for (const char* column : t.columns)
       if (std::find(present.begin(), present.end(), column) == present.end())
         Run(db, (std::string("ALTER TABLE \"") + t.name + "\" ADD COLUMN \"" + column + "\"" +
-                 (IsAmount(column) ? " INTEGER" : " TEXT"))
+                 (IsCents(column) ? " INTEGER" : " TEXT"))
                     .c_str());
   }
 }
@@ -139,7 +141,7 @@ void Load(sqlite3* db, const BankPackage& data) {
     Statement s(db, sql, params);
     for (std::size_t i = 0; i < table->columns.size(); ++i) {
       long long cents = 0;
-      if (IsAmount(table->columns[i]) && ParseCents(params[i], &cents))
+      if (IsCents(table->columns[i]) && ParseCents(params[i], &cents))
         sqlite3_bind_int64(s.stmt, static_cast<int>(i + 1), cents);
     }
     if (sqlite3_step(s.stmt) != SQLITE_DONE) Fail(db, sql);
@@ -351,6 +353,8 @@ std::string FormatCents(long long cents) {
 
 BankPackage ReadBankData(const std::string& profile_folder) {
   const fs::path file = fs::path(profile_folder) / "bank" / "ledger.txt";
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) throw std::runtime_error("bank data: " + file.string() + " is a folder, not a file");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("bank data: cannot read " + file.string());
   std::stringstream content;
@@ -389,6 +393,8 @@ BankPackage ReadBankData(const std::string& profile_folder) {
     }
     data.push_back(std::move(record));
   }
+  // A bank without a record is a fault of the file, not an empty bank.
+  if (data.empty()) throw std::runtime_error("bank data: " + file.string() + " holds no records");
   return data;
 }
 

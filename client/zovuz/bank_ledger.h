@@ -36,9 +36,10 @@
 // carries them, and the client's reader makes each a CR LF; a CR would come
 // out twice) or, as the host's record texts do, "<+Rx7Ytsc/>" (CR LF). The
 // tables and their fields are fixed by the schema below; an unknown table or
-// field, or an amount that is not a number with at most two decimals, fails
-// the load with a reason. Amounts (BALANCE, FROZEN, AMOUNT) are kept as whole
-// cents. A ledger made before a column was added gains it, empty.
+// field, an amount (BALANCE, FROZEN, AMOUNT, AMTAMT) that is not a number
+// with at most two decimals, a file without a record, and a folder in the
+// file's place fail the load with a reason. BALANCE, FROZEN and AMOUNT are
+// kept as whole cents. A ledger made before a column was added gains it, empty.
 //
 // Every statement binds its values as parameters; names of tables and
 // columns come only from the fixed schema. Failures throw

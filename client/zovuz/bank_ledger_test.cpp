@@ -223,6 +223,10 @@ TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
       {"unknown field", "[FXRATE]\nCCYNBR=1 ;DROP=x\n", "unknown field DROP"},
       {"bad amount", "# c\n[ACCOUNT]\nACCNBR=1 ;BALANCE=1.234\n", ":3: not an amount"},
       {"record before table", "CCYNBR=1\n", "before the first table"},
+      {"a tier's bound with three decimals", "[INTRATE]\nCCYNBR=21 ;DPSTXT=M01 ;AMTAMT=100000.001 ;INTRAT=1\n",
+       ":2: not an amount: 100000.001"},
+      {"empty", "", "ledger.txt holds no records"},
+      {"tables without records", "# none yet\n[ACCOUNT]\n\n[FXRATE]\n", "ledger.txt holds no records"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,6 +239,19 @@ TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }
   }
+}
+
+// The check a caller makes before touching anything: the same reasons, and
+// nothing written.
+TEST_F(BankFile, BankDataIsCheckedWithoutWritingAnything) {
+  EXPECT_EQ(CheckBankData(ProfileFolder()), "");
+  fs::create_directories(dir / "bank" / "ledger.txt");
+  EXPECT_NE(CheckBankData(dir.string()).find("ledger.txt is a folder, not a file"), std::string::npos)
+      << CheckBankData(dir.string());
+  fs::remove_all(dir / "bank");
+  WriteAll(dir / "bank" / "ledger.txt", "[ACCOUNT]\nACCNBR=1 ;FROZEN=0.125\n");
+  EXPECT_NE(CheckBankData(dir.string()).find(":2: not an amount: 0.125"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "bank"), fs::directory_iterator()), 1);
 }
 
 }  // namespace
