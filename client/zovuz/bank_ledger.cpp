@@ -71,13 +71,14 @@ const Table* FindTable(const std::string& name) {
 
 // A failure of SQLite, with its result code.
 struct SqliteError : std::runtime_error {
-  SqliteError(const std::string& text, int result) : std::runtime_error(text), code(result & 0xFF) {}
+  SqliteError(const std::string& what, const std::string& why, int result)
+      : std::runtime_error("bank ledger: " + what + ": " + why), reason(why), code(result & 0xFF) {}
+  std::string reason;
   int code;
 };
 
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
-  throw SqliteError("bank ledger: " + what + ": " + (db ? sqlite3_errmsg(db) : "cannot open"),
-                    db ? sqlite3_errcode(db) : SQLITE_CANTOPEN);
+  throw SqliteError(what, db ? sqlite3_errmsg(db) : "cannot open", db ? sqlite3_errcode(db) : SQLITE_CANTOPEN);
 }
 
 void Run(sqlite3* db, const char* sql) {
@@ -86,7 +87,7 @@ void Run(sqlite3* db, const char* sql) {
   if (rc != SQLITE_OK) {
     const std::string text = message ? message : "";
     sqlite3_free(message);
-    throw SqliteError(std::string("bank ledger: ") + sql + ": " + text, rc);
+    throw SqliteError(sql, text, rc);
   }
 }
 
@@ -259,7 +260,7 @@ void Prepare(sqlite3* db, const std::string& path, const std::string& profile_fo
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     if (e.code == SQLITE_NOTADB || e.code == SQLITE_CORRUPT)
       throw LedgerRefused(RefusalText(path, std::string("is damaged (") + sqlite3_errstr(e.code) + ")"));
-    throw;
+    throw std::runtime_error("the bank's ledger " + path + " cannot be opened: " + e.reason);
   } catch (...) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
