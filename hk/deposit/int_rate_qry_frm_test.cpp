@@ -34,7 +34,7 @@ TEST_F(IntRates, ByCommandTheUserChoosesEachQueryEmptiesTheTableFirst) {
     EXPECT_TRUE(Holds(Sent("NTINTRAT")[0], "<C_CCYNBR>HKD</C_CCYNBR>")) << Sent("NTINTRAT")[0];
     EXPECT_TRUE(Holds(Sent("NTINTRAT")[0], "<CCYNBR>21</CCYNBR>"));
     EXPECT_EQ(w.Read("lvRateInfo"),
-              "7 DAYS|0.25%|0.3%\n1 MONTH|1.2%|1.35%\n3 MONTHS|2.1%|2.25%\n1 YEAR|2.8%|");
+              "7 DAYS|0.25%|0.3%\n1 MONTH|1.2%|1.35%\n3 MONTHS|2.1%|2.25%\n1 YEAR|2.8%|2.8%");
     EXPECT_EQ(form.lvRateInfo->Columns()->Items(0)->Caption(), "       TERM");
     EXPECT_TRUE(form.btSave->Enabled());
     EXPECT_EQ(w.Read("StatusBar"), "");
