@@ -27,10 +27,14 @@ class IEBufferManager : public TComponent {
   IEBufferManager();
   ~IEBufferManager() override;
 
-  // Made on the first call; kept until the process ends (or the reset).
+  // Made on the first call; kept until the module shuts down (Release), the
+  // process ends or the reset.
   static IEBufferManager* Instance();
-  // Null when no page was shown yet.
+  // Null when no page was shown yet (or since the release).
   static IEBufferManager* Existing();
+  // Deletes the register (its files stay where they are): its code goes
+  // with the module, so it must not outlive the module's shut-down.
+  static void Release();
 
   void Attach(TControl* control);
   void AddFile(const std::string& name);
