@@ -140,19 +140,24 @@ long long RateUnits(const std::string& text, bool fixedPoint) {
   return units;
 }
 
-// A rate sent with a request must be the bank's current rate for the
-// request's pair (the debit currency, and the receiving one the instruction
-// named, or the same): a rate the client fetched before the bank changed it,
-// or one meant for another pair, is refused.
-bool RateIsCurrent(Ledger& l, const std::string& number, const std::string& sent) {
+// The bank's current rate for the request's pair: the debit currency and the
+// receiving one the instruction named (or the same); "" for an unknown
+// request or a pair the bank does not quote.
+std::string QuotedRate(Ledger& l, const std::string& number) {
   const auto pair = l.Select(std::string("SELECT r.CCYNBR, COALESCE((SELECT f.VALUE FROM REQFIELD f WHERE ") +
                                  "f.REQNBR = r.REQNBR AND f.NAME = 'CRTCCY' ORDER BY f.rowid DESC LIMIT 1), '') " +
                                  "FROM REQUEST r WHERE r.REQNBR = ?",
                              {number});
-  if (pair.empty()) return false;
+  if (pair.empty()) return "";
   const std::string from = pair[0][0].second;
-  const std::string to = pair[0][1].second.empty() ? from : pair[0][1].second;
-  const long long quoted = RateUnits(CurrentRate(l, from, to), false);
+  return CurrentRate(l, from, pair[0][1].second.empty() ? from : pair[0][1].second);
+}
+
+// A rate sent with a request must be the bank's current rate for the
+// request's pair: a rate the client fetched before the bank changed it, or
+// one meant for another pair, is refused.
+bool RateIsCurrent(Ledger& l, const std::string& number, const std::string& sent) {
+  const long long quoted = RateUnits(QuotedRate(l, number), false);
   return quoted >= 0 && RateUnits(sent, true) == quoted;
 }
 
@@ -202,6 +207,13 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
     const std::string result = cancel ? "C" : flag == "Y" ? "S" : "R";
     l.Execute("UPDATE REQUEST SET REQSTS = ?, RTNFLG = ? WHERE REQNBR = ?", {state, result, number});
     AddHistory(l, number, oprnbr, cancel ? "CANCEL" : flag == "Y" ? "APPROVE" : "REFUSE", row.Get("GRTDSP"));
+    // The rate the decision was taken at stays with the request, as the bank
+    // quotes it, for its detail.
+    if (!row.Get("CURRAT").empty()) {
+      l.Execute("DELETE FROM REQFIELD WHERE REQNBR = ? AND NAME = 'CURRAT'", {number});
+      l.Execute("INSERT INTO REQFIELD (REQNBR, NAME, VALUE) VALUES (?, 'CURRAT', ?)",
+                {number, QuotedRate(l, number)});
+    }
     reply.push_back({kind.reply, {{"REQNBR", number}, {"ERRCOD", "SUC0000"}, {"ERRTXT", ""}, {"REQSTS", state},
                                   {"RTNFLG", result}}});
   }

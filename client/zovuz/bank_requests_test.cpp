@@ -193,6 +193,16 @@ TEST_F(BankRequests, ARateSentWithADecisionMustBeTheBanksCurrentOne) {
   }
   const auto states = Bank().Select("SELECT REQSTS || '/' || RTNFLG FROM REQUEST WHERE REQNBR = '0000100003'");
   EXPECT_EQ(states[0][0].second, "FIN/S");
+  // The rate of the decision stays with the request; none where none was sent.
+  const auto detail = [](const char* number) {
+    for (const BankRecord& r : Ask("OPR002", "NTWHKLST", "NTWHKLSTX", {{"REQNBR", number}}))
+      if (r.section == "NTRMTLSTZ" || r.section == "NTTRFLSTZ") return r.Get("CURRAT");
+    return std::string("no detail");
+  };
+  EXPECT_EQ(detail("0000100003"), "0.1279000");
+  EXPECT_EQ(detail("0000100001"), "1.0000000");
+  EXPECT_EQ(Verdict(Ask("OPR001", "NTGRTKST", "NTGRTKSTX", {{"REQNBR", "0000100004"}, {"GRTFLG", "Y"}})), "SUC0000");
+  EXPECT_EQ(detail("0000100004"), "");
 }
 
 }  // namespace

@@ -58,7 +58,8 @@
 //     HKB0017 CURRAT is sent and is not the bank's current rate of the
 //             request's pair, in the fixed-point form "11D7"
 //   An approval or refusal finishes the request ("FIN") with the result "S"
-//   or "R", a cancellation with "C".
+//   or "R", a cancellation with "C"; a decision sent with CURRAT keeps the
+//   rate with the request (its detail's CURRAT, as the bank quotes it).
 // Files (bank_files.cpp): the attachments, through the communication
 // library's record exchange rather than XML (zovuz.h).
 #pragma once
