@@ -9,6 +9,7 @@
 #include "client/outform/outform.h"
 #include "core/chinese_literal.h"
 #include "hk/deposit/approval_window_fixture_test.h"
+#include "platform/win32/html_help.h"
 #include "platform/win32/message_box.h"
 #include "tests/file_contents.h"
 
@@ -49,10 +50,11 @@ TEST_F(Approval, EachModeStartsWithItsCaptionButtonsAndDefaultsAndAsksNothing) {
     const char* caption;
     bool opinion, ok, refuse;
     std::string refuseCaption;
+    const char* help;
   } cases[] = {
-      {0, "APPROVE REQUESTS", true, true, true, GBK("否决[&R]")},
-      {1, "CANCEL REQUESTS", false, false, true, "CANCEL REQUESTS"},
-      {2, "QUERY", false, false, false, GBK("否决[&R]")},
+      {0, "APPROVE REQUESTS", true, true, true, GBK("否决[&R]"), "Help_Page_7.1"},
+      {1, "CANCEL REQUESTS", false, false, true, "CANCEL REQUESTS", "Heip_Page13"},
+      {2, "QUERY", false, false, false, GBK("否决[&R]"), "Heip_Page14"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -77,9 +79,12 @@ TEST_F(Approval, EachModeStartsWithItsCaptionButtonsAndDefaultsAndAsksNothing) {
       for (TControl* off : std::initializer_list<TControl*>{form.btnOk, form.btnRefuse, form.btnSaveList,
                                                             form.btnPrintList, form.btnPrintDetail, form.btnPrintFlow})
         EXPECT_FALSE(off->Enabled()) << off->Name();
+      w.Click("btnHelp");
       w.Click("btnExit");
     });
     ShowModalForm<THKHandleFrm>(c.mode);
+    EXPECT_EQ(kst::help::Calls().back().file,
+              std::string("C:\\Help\\hk.chm::/HTML/Services/ZRKHK-HELP-HTML/") + c.help + ".htm");
   }
   EXPECT_TRUE(zovuz::Requests().empty());
 }
