@@ -34,7 +34,9 @@ const std::vector<Table>& Schema() {
       {"FXRATE", {"CCYNBR", "MRKTYP", "BUYRAT", "SELRAT"}},
       {"CROSSRATE", {"APPCCY", "CRTCCY", "CURRAT"}},
       {"INTRATE", {"CCYNBR", "DPSTXT", "AMTAMT", "INTRAT"}},
-      {"DEPOSIT", {"DPTNBR", "ACCNBR", "CCYNBR", "AMOUNT", "DPSTXT", "INTRAT", "VALDAT", "MATDAT", "STATUS"}},
+      {"DEPOSIT",
+       {"DPTNBR", "ACCNBR", "CCYNBR", "AMOUNT", "DPSTXT", "INTRAT", "VALDAT", "MATDAT", "STATUS", "INTAMT", "RCDSTS",
+        "RSTFLG", "DPTACC", "INTACC"}},
       {"BRANCH", {"MNUCOD", "MNUFAT", "MNUNAM"}},
       {"RTGS", {"RTGSBK", "RTGSNM", "CCYNBR"}},
       {"REQUEST",
@@ -46,6 +48,8 @@ const std::vector<Table>& Schema() {
       {"OPRRIGHT", {"OPRNBR", "FUNNAM"}},
       {"OPRMODE", {"OPRNBR", "BUSCOD", "BUSMOD"}},
       {"BUSACCOUNT", {"BUSCOD", "BUSMOD", "ACCNBR"}},
+      {"BUSMODE", {"BUSCOD", "BUSMOD", "MODALS"}},
+      {"HOLD", {"REQNBR", "ACCNBR", "AMOUNT"}},
   };
   return schema;
 }
