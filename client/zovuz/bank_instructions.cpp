@@ -51,7 +51,8 @@ Verdict JudgeOperatorAndAccount(Ledger& l, const std::string& oprnbr, const std:
   const std::string buscod = BusinessCode(order);
   if (l.Select("SELECT 1 FROM OPRMODE WHERE OPRNBR = ? AND BUSCOD = ? AND BUSMOD = ?", {oprnbr, buscod, busmod})
           .empty())
-    return {"HKB0001", "操作员" + oprnbr + "无权经办此业务模式：" + buscod + "/" + busmod};
+    return {"HKB0001", Say("操作员%1无权经办此业务模式：%2/%3", "Operator %1 holds no right to the business mode %2/%3",
+                           {oprnbr, buscod, busmod})};
 
   const std::string account = order.Get("ACCNBR");
   const auto accounts = l.Select(
@@ -60,14 +61,17 @@ Verdict JudgeOperatorAndAccount(Ledger& l, const std::string& oprnbr, const std:
       {buscod, busmod, account});
   const std::string branch = order.Get("ACCBBK");
   if (accounts.empty() || (!branch.empty() && branch != accounts[0][0].second))
-    return {"HKB0002", "付款账号不是本公司此业务模式的账号：" + branch + " " + account};
+    return {"HKB0002", Say("付款账号不是本公司此业务模式的账号：%1 %2",
+                           "The payer account is no account of the company under this business mode: %1 %2",
+                           {branch, account})};
   return {};
 }
 
 Verdict JudgeReference(Ledger& l, const BankRecord& order) {
   const std::string reference = order.Get("YURREF");
-  if (reference.empty() || !l.Select("SELECT 1 FROM REQUEST WHERE YURREF = ?", {reference}).empty())
-    return {"HKB0006", "业务参考号已使用：" + reference};
+  if (reference.empty()) return {"HKB0006", Say("业务参考号为空。", "The business reference is empty.")};
+  if (!l.Select("SELECT 1 FROM REQUEST WHERE YURREF = ?", {reference}).empty())
+    return {"HKB0006", Say("业务参考号已使用：%1", "The business reference is already used: %1", {reference})};
   return {};
 }
 
@@ -78,19 +82,21 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
   const std::string date = order.Get("EPTDAT");
   const std::string time = order.Get("EPTTIM");
   if (!AllDigits(date, 8) || !AllDigits(time, 6) || time < "090000" || time > "160000")
-    return {"HKB0003", "期望日期时间须在09:00至16:00之间：" + date + " " + time};
+    return {"HKB0003", Say("期望日期时间须在09:00至16:00之间：%1 %2",
+                           "The expected date and time must fall between 09:00 and 16:00: %1 %2", {date, time})};
   // Judged by the whole hour, as the client offers it: at 10:45, 10:00 of
   // the same day is still on time.
   const std::string now = ServerStamp();
   if (date + time < now.substr(0, 10) + "0000")
-    return {"HKB0004", "期望日期时间已过：" + date + " " + time};
+    return {"HKB0004", Say("期望日期时间已过：%1 %2", "The expected date and time have passed: %1 %2", {date, time})};
 
   const std::string amount = Amount(order);
   long long cents = 0;
-  if (!ParseCents(amount, &cents) || cents <= 0) return {"HKB0005", "金额无效：" + amount};
+  if (!ParseCents(amount, &cents) || cents <= 0)
+    return {"HKB0005", Say("金额无效：%1", "Not a valid amount: %1", {amount})};
   const auto balance = l.Select("SELECT BALANCE FROM ACCOUNT WHERE ACCNBR = ?", {order.Get("ACCNBR")});
   if (cents > std::stoll(balance[0][0].second))
-    return {"HKB0005", "金额超过账户余额：" + amount};
+    return {"HKB0005", Say("金额超过账户余额：%1", "The amount exceeds the account's balance: %1", {amount})};
   return JudgeReference(l, order);
 }
 
@@ -189,7 +195,7 @@ Verdict JudgeMaturity(Ledger& l, const BankRecord& order) {
   const bool known = flag == "A" || flag == "B" || flag == "C";
   if (!known || ((flag == "A" || flag == "B") &&
                  l.Select("SELECT 1 FROM ACCOUNT WHERE ACCNBR = ? AND STATUS = 'A'", {account}).empty()))
-    return {"HKB0017", "到期指示无效：" + flag + " " + account};
+    return {"HKB0017", Say("到期指示无效：%1 %2", "Not a valid maturity instruction: %1 %2", {flag, account})};
   return {};
 }
 
@@ -200,13 +206,17 @@ Verdict JudgeNewDeposit(Ledger& l, const BankRecord& order) {
   const std::string account = order.Get("ACCNBR");
   const auto currency = l.Select("SELECT CCYNBR FROM ACCOUNT WHERE ACCNBR = ?", {account});
   if (order.Get("CCYNBR") != currency[0][0].second)
-    return {"HKB0007", "存款币种与付款账户的币种不符：" + order.Get("CCYNBR")};
+    return {"HKB0007", Say("存款币种与付款账户的币种不符：%1", "The deposit's currency is not the account's: %1",
+                           {order.Get("CCYNBR")})};
   if (l.Select("SELECT 1 FROM INTRATE WHERE CCYNBR = ? AND DPSTXT = ?", {currency[0][0].second, order.Get("DPSTXT")})
           .empty())
-    return {"HKB0008", "本行不提供此币种的此存期：" + order.Get("DPSTXT")};
+    return {"HKB0008", Say("本行不提供此币种的此存期：%1", "The bank offers no such term in this currency: %1",
+                           {order.Get("DPSTXT")})};
   long long cents = 0;
   ParseCents(Amount(order), &cents);
-  if (cents > Available(l, account)) return {"HKB0005", "金额超过账户可用余额：" + Amount(order)};
+  if (cents > Available(l, account))
+    return {"HKB0005", Say("金额超过账户可用余额：%1", "The amount exceeds what the account may spend: %1",
+                           {Amount(order)})};
   return JudgeMaturity(l, order);
 }
 
@@ -222,10 +232,12 @@ Verdict JudgeMaturityChange(Ledger& l, const std::string& oprnbr, const std::str
   const std::string number = order.Get("BUSNBR");
   const auto deposit = l.Select("SELECT AMOUNT, MATDAT, COALESCE(RCDSTS, '') FROM DEPOSIT WHERE DPTNBR = ? AND ACCNBR = ?",
                                 {number, order.Get("ACCNBR")});
-  if (deposit.empty()) return {"HKB0009", "付款账户无此定期存款：" + number};
+  if (deposit.empty())
+    return {"HKB0009", Say("付款账户无此定期存款：%1", "The account holds no such fixed deposit: %1", {number})};
   const auto [date, time] = EffectiveAt(ServerStamp());
   if (deposit[0][2].second.rfind("LDE", 0) != 0 || date >= deposit[0][1].second)
-    return {"HKB0010", "此定期存款的到期指示已不能修改：" + number};
+    return {"HKB0010", Say("此定期存款的到期指示已不能修改：%1",
+                           "The maturity instruction of this deposit can no longer be changed: %1", {number})};
   const Verdict maturity = JudgeMaturity(l, order);
   if (!maturity.code.empty()) return maturity;
   const Verdict reference = JudgeReference(l, order);
@@ -250,14 +262,17 @@ Verdict PlaceDeposit(Ledger& l, const std::string& number, const BankFields& req
   const BankRecord r{"", request};
   const std::string account = r.Get("ACCNBR");
   const long long cents = std::stoll(r.Get("AMOUNT"));
-  if (cents > Available(l, account)) return {"HKB0005", "账户可用余额不足，存款未能入账：" + FormatCents(cents)};
+  if (cents > Available(l, account))
+    return {"HKB0005", Say("账户可用余额不足，存款未能入账：%1",
+                           "The account cannot pay the principal; the deposit was not placed: %1", {FormatCents(cents)})};
   const std::string term = RequestField(l, number, "DPSTXT");
   const std::optional<std::string> rate = DepositRate(l, r.Get("CCYNBR"), term, cents);
   const std::string today = ServerStamp().substr(0, 8);
   const std::string start = std::max(r.Get("EPTDAT"), today);
   const std::optional<chr::sys_days> end = AllDigits(start, 8) ? TermEnd(Day(start), term) : std::nullopt;
   const std::optional<long long> units = rate ? RateUnits(*rate) : std::nullopt;
-  if (!end || !units) return {"HKB0008", "本行不提供此币种的此存期：" + term};
+  if (!end || !units)
+    return {"HKB0008", Say("本行不提供此币种的此存期：%1", "The bank offers no such term in this currency: %1", {term})};
   const long long days = (*end - Day(start)).count();
   const __int128 scaled = static_cast<__int128>(cents) * *units * days;
   const __int128 divisor = static_cast<__int128>(365) * 100 * 10000;
@@ -283,10 +298,12 @@ Verdict ChangeMaturity(Ledger& l, const std::string& number, const BankFields& r
   const std::string deposit = RequestField(l, number, "BUSNBR");
   const auto found = l.Select("SELECT COALESCE(RCDSTS, ''), MATDAT FROM DEPOSIT WHERE DPTNBR = ? AND ACCNBR = ?",
                               {deposit, r.Get("ACCNBR")});
-  if (found.empty()) return {"HKB0009", "付款账户无此定期存款：" + deposit};
+  if (found.empty())
+    return {"HKB0009", Say("付款账户无此定期存款：%1", "The account holds no such fixed deposit: %1", {deposit})};
   const std::string effective = std::max(r.Get("EPTDAT"), EffectiveAt(ServerStamp()).first);
   if (found[0][0].second.rfind("LDE", 0) != 0 || effective >= found[0][1].second)
-    return {"HKB0010", "此定期存款的到期指示已不能修改：" + deposit};
+    return {"HKB0010", Say("此定期存款的到期指示已不能修改：%1",
+                           "The maturity instruction of this deposit can no longer be changed: %1", {deposit})};
   l.Execute("UPDATE DEPOSIT SET RSTFLG = ?, DPTACC = ?, INTACC = ? WHERE DPTNBR = ?",
             {RequestField(l, number, "RSTFLG"), RequestField(l, number, "DPTACC"), RequestField(l, number, "INTACC"),
              deposit});
@@ -315,7 +332,7 @@ void KeepInstructionFields(Ledger& l, const std::string& number, const BankRecor
 void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& request, BankPackage& reply) {
   const std::string busmod = Need(request, "NTOPRMODX", "BUSMOD");
   const BankRecord* sent = First(request, "NTOPRKSTX");
-  if (!sent) throw Refused{"E03", "请求缺少字段：NTOPRKSTX"};
+  if (!sent) throw Refused{"E03", Say("请求缺少字段：%1", "The request lacks the field %1", {"NTOPRKSTX"})};
   BankRecord order = *sent;
   long long cents = 0;
   Verdict verdict;

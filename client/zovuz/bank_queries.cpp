@@ -23,7 +23,8 @@ void PairRate(Ledger& l, const std::string&, const BankPackage& request, BankPac
     return;
   }
   const auto rows = l.Select("SELECT CURRAT FROM CROSSRATE WHERE APPCCY = ? AND CRTCCY = ?", {from, to});
-  if (rows.empty()) throw Refused{"E05", "无此货币对的汇率：" + from + "/" + to};
+  if (rows.empty())
+    throw Refused{"E05", Say("无此货币对的汇率：%1/%2", "No rate for the currency pair %1/%2", {from, to})};
   AppendRows(reply, "NTCCYCURZ", rows);
 }
 
@@ -38,7 +39,7 @@ void AccountInfo(Ledger& l, const std::string&, const BankPackage& request, Bank
       "COALESCE(OPNDAT, '') AS OPNDAT, COALESCE(INTTYP, '') AS INTTYP, COALESCE(DPSTXT, '') AS DPSTXT, "
       "COALESCE(INTRAT, '') AS INTRAT FROM ACCOUNT WHERE ACCNBR = ? AND (? = '' OR BBKNBR = ?)",
       {account, branch, branch});
-  if (rows.empty()) throw Refused{"E05", "无此账户：" + branch + " " + account};
+  if (rows.empty()) throw Refused{"E05", Say("无此账户：%1 %2", "No such account: %1 %2", {branch, account})};
   BankRecord record{"NTQACINFZ", {}};
   for (const auto& [name, value] : rows[0]) {
     if (name == "BALANCE") {
@@ -67,13 +68,15 @@ void Deposits(Ledger& l, const std::string&, const BankPackage& request, BankPac
     if (!mode.empty() &&
         (mode == m[0].second || support::ToSimplifiedUtf8(mode) == support::ToSimplifiedUtf8(m[1].second)))
       code = m[0].second;
-  if (code.empty()) throw Refused{"E05", "无此业务模式：" + business + "/" + mode};
+  if (code.empty())
+    throw Refused{"E05", Say("无此业务模式：%1/%2", "No such business mode: %1/%2", {business, mode})};
   const auto owned = l.Select(
       "SELECT a.BBKNBR FROM BUSACCOUNT b JOIN ACCOUNT a ON a.ACCNBR = b.ACCNBR "
       "WHERE b.BUSCOD = ? AND b.BUSMOD = ? AND a.ACCNBR = ?",
       {business, code, account});
   if (owned.empty() || (!branch.empty() && branch != owned[0][0].second))
-    throw Refused{"E05", "此业务模式无此账户：" + branch + " " + account};
+    throw Refused{"E05", Say("此业务模式无此账户：%1 %2", "No such account under this business mode: %1 %2",
+                             {branch, account})};
   auto rows = l.Select(
       "SELECT d.ACCNBR, a.BBKNBR AS ACCBBK, d.DPTNBR AS BUSNBR, d.CCYNBR, d.AMOUNT AS APPAMT, d.INTRAT, "
       "COALESCE(d.INTAMT, '') AS INTAMT, d.DPSTXT, d.VALDAT, d.MATDAT AS FINDAT, COALESCE(d.RCDSTS, '') AS RCDSTS, "
