@@ -323,7 +323,7 @@ void TFixedDepositeFrm::InitData() {
   ShowStatus("");
   cbxAccounID->SetItemIndex(-1);
   // No account is chosen yet, so no currency either.
-  cbxCurrencyType->SetText(CurrencyName(""));
+  cbxCurrencyType->SetText("");
   cbxDepositeTerm->SetItemIndex(-1);
   // Capital words are Chinese: an English window does without them.
   if (TXR::GetCurrentCharset() == TXR::kCodePageEnglish) {

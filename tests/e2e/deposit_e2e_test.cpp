@@ -93,7 +93,9 @@ TEST_F(DepositRun, TheOperatorPlacesAndChangesTheApproverApprovesALaterRunSeesTh
   // The rate window on the deposit's currency, without its query panel.
   EXPECT_TRUE(ShowsLine(run.output, "TQVPanel plTop \"" + U(GBK("查询条件")) + "\" (hidden)")) << run.output;
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("三个月"))  + "|2.1%|2.25%"));
+  // The account viewer on the query's account.
   EXPECT_EQ(Count(run.output, "bank: NTHKAINF -> 0"), 1u) << run.output;
+  EXPECT_TRUE(ShowsLine(run.output, U(GBK("账号:")) + "812345678901")) << run.output;
   // The change: the interest to the deposit's own account.
   EXPECT_TRUE(ShowsLine(run.output, "TQVEdit edRateAccount [812345678901]"));
   // The new deposit's rate (over 100,000.00) and its amount in words.
