@@ -153,7 +153,6 @@ TEST_F(BrowserPage, AWindowDestroyedWithoutClosingDetachesTheManager) {
   EXPECT_EQ(IEBufferManager::Existing()->Files().size(), 2u);
   IE::DeletePageFiles();
   EXPECT_FALSE(fs::exists(Folder()));
-  // The register goes with the module's shut-down.
   EXPECT_EQ(IEBufferManager::Existing(), nullptr);
   delete browser_;
 }

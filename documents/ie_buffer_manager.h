@@ -9,8 +9,8 @@
 // deleted, the manager detaches, and the saved handler runs once with the
 // same sender and action. A window destroyed without closing detaches the
 // manager through the free notification. DeleteAll (module shut-down)
-// deletes every registered file that is left. A file that cannot be deleted
-// stays; nothing is reported.
+// deletes every registered file that is left, and Release then frees the
+// register. A file that cannot be deleted stays; nothing is reported.
 #pragma once
 
 #include <set>
@@ -27,13 +27,12 @@ class IEBufferManager : public TComponent {
   IEBufferManager();
   ~IEBufferManager() override;
 
-  // Made on the first call; kept until the module shuts down (Release), the
-  // process ends or the reset.
+  // Made on the first call; kept until the process ends (or the reset).
   static IEBufferManager* Instance();
-  // Null when no page was shown yet (or since the release).
+  // Null when no page was shown yet.
   static IEBufferManager* Existing();
-  // Deletes the register (its files stay where they are): its code goes
-  // with the module, so it must not outlive the module's shut-down.
+  // Frees the register (the module's shut-down: nothing of the library may
+  // outlive it); the next Instance makes a new one.
   static void Release();
 
   void Attach(TControl* control);

@@ -10,6 +10,7 @@
 
 #include "client/txr/txr.h"
 #include "core/chinese_literal.h"
+#include "hk/deposit/fixed_deposite_frm.h"
 #include "hk/deposit/fx_rate_qry_frm.h"
 #include "hk/deposit/handle_high_qury_frm.h"
 #include "hk/deposit/hk_handle_frm.h"
@@ -31,6 +32,8 @@ std::vector<WindowRow> Windows() {
   return {
       {"TFXRateQryFrm", [] { return Create<TFXRateQryFrm>(Application); }, GBK("汇率查询"), BIG5("匯率查詢"),
        "Exchange Rates"},
+      {"TFixedDepositeFrm", [] { return Create<TFixedDepositeFrm>(Application); }, GBK("定期存款"), BIG5("定期存款"),
+       "Fixed Deposits"},
       {"TINTRateQryFrm", [] { return Create<TINTRateQryFrm>(Application); }, GBK("利率查询"), BIG5("利率查詢"),
        "Interest Rates"},
       {"THKHandleFrm", [] { return Create<THKHandleFrm>(Application, 0); }, GBK("审批与经办"), BIG5("審批與經辦"),

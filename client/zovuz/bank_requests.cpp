@@ -194,7 +194,7 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
     else if (!cancel && flag != "Y" && flag != "N")
       verdict = {"HKB0016", Say("审批标志无效：%1", "Not a valid approval flag: %1", {number})};
     else if (!row.Get("CURRAT").empty() && !RateIsCurrent(l, number, row.Get("CURRAT")))
-      verdict = {"HKB0017", Say("汇率不是银行的当前汇率，请重新审批：%1",
+      verdict = {"HKB0018", Say("汇率不是银行的当前汇率，请重新审批：%1",
                                 "The rate is not the bank's current rate; decide again: %1", {number})};
     if (!verdict.code.empty()) {
       reply.push_back({kind.reply, {{"REQNBR", number}, {"ERRCOD", verdict.code}, {"ERRTXT", verdict.text},
@@ -204,9 +204,12 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
     // A cancelled request is finished with the result "C", so the queries
     // find it among the states and results the client asks for.
     const std::string state = "FIN";
-    const std::string result = cancel ? "C" : flag == "Y" ? "S" : "R";
+    const Verdict booked =
+        Settle(l, number, cancel ? Outcome::kCancelled : flag == "Y" ? Outcome::kApproved : Outcome::kRefused);
+    const std::string result = cancel ? "C" : !booked.code.empty() ? "F" : flag == "Y" ? "S" : "R";
     l.Execute("UPDATE REQUEST SET REQSTS = ?, RTNFLG = ? WHERE REQNBR = ?", {state, result, number});
     AddHistory(l, number, oprnbr, cancel ? "CANCEL" : flag == "Y" ? "APPROVE" : "REFUSE", row.Get("GRTDSP"));
+    if (!booked.code.empty()) AddHistory(l, number, "", "FAIL", booked.text);
     // The rate the decision was taken at stays with the request, as the bank
     // quotes it, for its detail.
     if (!row.Get("CURRAT").empty()) {

@@ -179,9 +179,9 @@ TEST_F(BankRequests, ARateSentWithADecisionMustBeTheBanksCurrentOne) {
     const char* currat;
     const char* errcod;
   } cases[] = {
-      {"a stale rate of the pair", "0000100003", "00001278000", "HKB0017"},
-      {"a rate not in fixed point", "0000100003", "0.1279000", "HKB0017"},
-      {"the rate of another pair", "0000100001", "00001279000", "HKB0017"},
+      {"a stale rate of the pair", "0000100003", "00001278000", "HKB0018"},
+      {"a rate not in fixed point", "0000100003", "0.1279000", "HKB0018"},
+      {"the rate of another pair", "0000100001", "00001279000", "HKB0018"},
       {"one currency, the rate one", "0000100001", "00010000000", "SUC0000"},
       {"the current rate", "0000100003", "00001279000", "SUC0000"},
   };
