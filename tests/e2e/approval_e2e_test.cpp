@@ -103,7 +103,9 @@ TEST_F(Approvals, ARateOnlyWithItsPairSeveralAtOnceAndARefusalInBig5) {
   EXPECT_TRUE(Has(run.output, "0000100004 " + Utf8Of(950, BIG5("審批失敗：")))) << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTGRTKST"), 3u);
   const std::string list = run.output.substr(run.output.rfind("read lvList:"));
-  EXPECT_TRUE(Has(list, "0000100004|")) << list;
+  EXPECT_TRUE(Has(list, "0000100004|N|20261216|" +
+                           Utf8Of(950, BIG5("行內轉賬|等待審批|812346000101|環球貿易(香港)有限公司|港幣|8,800.00|"))))
+      << list;
   for (const char* gone : {"0000100001", "0000100002", "0000100003"}) EXPECT_FALSE(Has(list, gone)) << gone;
   // The detail page, its names in traditional Chinese.
   for (const std::string& line : {Utf8Of(950, BIG5("請求編號 0000100004")), Utf8Of(950, BIG5("開戶行 香港分行")),
