@@ -40,30 +40,15 @@ class ApprovalWindow : public BusinessWindow {
     kv.SetItem("SYS:LOCALFILE:IMGDIR", "C:\\Quovan\\img\\");
     kv.SetRecordLines("SYS:USER:VPAUTY", {"BUSCOD=N20010 ;BUSMOD=00001 ;MODALS=HK MODE ;OPRSTP=BUSAUT"});
     kv.SetItem("SYS:LOCALFILE:PROPDIR", dir_.string());
-    for (const auto& [code, text] : {std::pair{"KST0000", "BUSY"},
-                                     {"KST0001", "DETAIL..."},
-                                     {"KST0002", "FLOW..."},
-                                     {"KST0007", "CANCEL REQUESTS"},
-                                     {"KST0008", "QUERY"},
-                                     {"KST0009", "APPROVE REQUESTS"},
-                                     {"KST0037", "ENTERED"},
-                                     {"KST0038", "EXPECTED"},
-                                     {"KST0039", "LOW ABOVE HIGH"},
-                                     {"KST0040", "HIGH MISSING"},
-                                     {"KST0041", "LOW MISSING"},
-                                     {"KST0050", "DONE: "},
-                                     {"KST0051", "REFUSED: "},
-                                     {"KST0052", "CANCELLED"},
-                                     {"KST0053", "NOT CANCELLED"},
-                                     {"KST0066", "PRINTING"},
-                                     {"KST0075", "APPROVE?"},
-                                     {"KST0076", "REFUSE?"},
-                                     {"KST0077", "CANCEL?"},
-                                     {"KST0081", "FROM "},
-                                     {"KST0082", "TO "},
-                                     {"KST0083", "RATE "},
-                                     {"KST0107", "ALL"},
-                                     {"KST0123", "REQUESTS"}})
+    for (const auto& [code, text] :
+         {std::pair{"KST0000", "BUSY"},   {"KST0001", "DETAIL..."},   {"KST0002", "FLOW..."},
+          {"KST0007", "CANCEL REQUESTS"}, {"KST0008", "QUERY"},       {"KST0009", "APPROVE REQUESTS"},
+          {"KST0037", "ENTERED"},         {"KST0038", "EXPECTED"},    {"KST0039", "LOW ABOVE HIGH"},
+          {"KST0040", "HIGH MISSING"},    {"KST0041", "LOW MISSING"}, {"KST0050", "DONE: "},
+          {"KST0051", "REFUSED: "},       {"KST0052", "CANCELLED"},   {"KST0053", "NOT CANCELLED"},
+          {"KST0066", "PRINTING"},        {"KST0075", "APPROVE?"},    {"KST0076", "REFUSE?"},
+          {"KST0077", "CANCEL?"},         {"KST0081", "FROM "},       {"KST0082", "TO "},
+          {"KST0083", "RATE "},           {"KST0107", "ALL"},         {"KST0123", "REQUESTS"}})
       kst_client::txr::SetMessage(936, code, text);
 
     // The installation's page templates, enciphered as the client keeps them.

@@ -13,8 +13,8 @@ using kst::desktop::WindowDriver;
 using HighQuery = kst_test::ApprovalWindow;
 
 // The approval window's conditions as it hands them over.
-const QVProperty kInput{{"BGNDAT", "20261101"}, {"ENDDAT", "20261231"}, {"C_DATFLG", "EXPECTED"},
-                        {"C_TRSCOD", "TRANSFER"}, {"DATFLG", "B"},      {"TRSCOD", "TRSF"}};
+const QVProperty kInput{{"BGNDAT", "20261101"},   {"ENDDAT", "20261231"}, {"C_DATFLG", "EXPECTED"},
+                        {"C_TRSCOD", "TRANSFER"}, {"DATFLG", "B"},        {"TRSCOD", "TRSF"}};
 
 TEST_F(HighQuery, OpensWithTheCallersConditionsAndReturnsTheAmountsAndCodes) {
   struct Case {
@@ -57,9 +57,9 @@ TEST_F(HighQuery, OpensWithTheCallersConditionsAndReturnsTheAmountsAndCodes) {
       EXPECT_EQ(BalloonTexts(), std::vector<std::string>{c.balloon});
       continue;
     }
-    const QVProperty expected{{"BGNDAT", "20261101"}, {"ENDDAT", "20261231"}, {"C_DATFLG", "EXPECTED"},
-                              {"C_TRSCOD", "TRANSFER"}, {"DATFLG", "B"},      {"TRSCOD", "TRSF"},
-                              {"OPRLGN", "OPR002"},     {"MINAMT", c.min},    {"MAXAMT", c.max}};
+    const QVProperty expected{{"BGNDAT", "20261101"},   {"ENDDAT", "20261231"}, {"C_DATFLG", "EXPECTED"},
+                              {"C_TRSCOD", "TRANSFER"}, {"DATFLG", "B"},        {"TRSCOD", "TRSF"},
+                              {"OPRLGN", "OPR002"},     {"MINAMT", c.min},      {"MAXAMT", c.max}};
     EXPECT_EQ(dialog->condition, expected);
   }
   EXPECT_TRUE(Sent("NTKSTTRS").empty());

@@ -104,11 +104,18 @@ TEST_F(Approval, TheQuickQuerySendsTheControlsWithEveryStateAndResultToTheModesT
       ASSERT_EQ(Sent(c.funnam).size(), 1u);
       const std::string sent = Sent(c.funnam)[0];
       ASSERT_EQ(Rows(sent, c.section).size(), 1u) << sent;
-      const std::pair<const char*, std::string> fields[] = {
-          {"BGNDAT", "20261201"},        {"ENDDAT", "20270105"}, {"C_DATFLG", "ENTERED"},
-          {"DATFLG", "A"},               {"C_TRSCOD", "ALL"},    {"TRSCOD", ""},
-          {"AUTSTR", "AUTBNKFINNTE"},    {"RTNSTR", "CDFRS"},    {"MINAMT", "0"},
-          {"MAXAMT", "999999999999999"}, {"BUSCOD", "N20010"},   {"OPRLGN", std::string(30, '*')}};
+      const std::pair<const char*, std::string> fields[] = {{"BGNDAT", "20261201"},
+                                                            {"ENDDAT", "20270105"},
+                                                            {"C_DATFLG", "ENTERED"},
+                                                            {"DATFLG", "A"},
+                                                            {"C_TRSCOD", "ALL"},
+                                                            {"TRSCOD", ""},
+                                                            {"AUTSTR", "AUTBNKFINNTE"},
+                                                            {"RTNSTR", "CDFRS"},
+                                                            {"MINAMT", "0"},
+                                                            {"MAXAMT", "999999999999999"},
+                                                            {"BUSCOD", "N20010"},
+                                                            {"OPRLGN", std::string(30, '*')}};
       for (const auto& [field, value] : fields) {
         EXPECT_TRUE(Holds(sent, field)) << field;
         EXPECT_EQ(Field(sent, field), value) << field;
@@ -159,8 +166,8 @@ TEST_F(Approval, OnlyASuccessfulReplyReplacesTheListAndTheRequestMap) {
     EXPECT_EQ(Numbers(form), "0000100001 0000100002 0000100003 0000100004");
     EXPECT_EQ(form.requestMap.size(), 4u);
     EXPECT_EQ(w.Read("lbTotal"), "4");
-    for (TControl* off : std::initializer_list<TControl*>{form.btnSaveList, form.btnPrintList, form.btnPrintDetail,
-                                                          form.btnPrintFlow})
+    for (TControl* off :
+         std::initializer_list<TControl*>{form.btnSaveList, form.btnPrintList, form.btnPrintDetail, form.btnPrintFlow})
       EXPECT_FALSE(off->Enabled()) << off->Name();
     EXPECT_EQ(form.redDetail->Document()->Source(), " ");
 
@@ -173,7 +180,8 @@ TEST_F(Approval, OnlyASuccessfulReplyReplacesTheListAndTheRequestMap) {
     EXPECT_EQ(w.Read("lbTotal"), "0");
 
     // Two rows of one number: the later one is kept.
-    form.FillRequestMap({QVProperty{{"REQNBR", "1"}, {"TRSCOD", "DPST"}}, QVProperty{{"REQNBR", "1"}, {"TRSCOD", "TRSF"}}});
+    form.FillRequestMap(
+        {QVProperty{{"REQNBR", "1"}, {"TRSCOD", "DPST"}}, QVProperty{{"REQNBR", "1"}, {"TRSCOD", "TRSF"}}});
     ASSERT_EQ(form.requestMap.size(), 1u);
     EXPECT_EQ(form.requestMap["1"].GetValue("TRSCOD"), "TRSF");
     w.Click("btnExit");
@@ -245,7 +253,6 @@ TEST_F(Approval, TheAdvancedQuerySendsTheDialogsRecordAndShowsItsDatesAndTypes) 
     ShowModalForm<THKHandleFrm>(c.mode);
   }
 }
-
 
 TEST_F(Approval, TheRowSelectedAloneShowsThePageOfTheActiveTab) {
   // The list knows the deposit's number; its detail no longer does.
@@ -376,7 +383,6 @@ TEST_F(Approval, PrintsTheDetailWithTheLogoTheFlowAndTheListAndSavesTheList) {
   const std::string text = kst_test::ReadFile(saved);
   EXPECT_NE(text.find("0000100003\tN\t20261218\tABROAD\tWAITING\t812345678901"), std::string::npos) << text;
 }
-
 
 TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOwnRate) {
   zovuz::SetOperator("OPR001");

@@ -31,8 +31,7 @@ void SetCodes(QVProperty& condition, const TQVComboBoxEx& dateType) {
                             : QVString(SysCommand::GetIniKey("SYS:PROP:HOSTPARAM", "NCKSTCOD", type));
 }
 
-void Show(const QVProperty& condition, TQVComboBoxEx& oprType, TQVEdit& begin, TQVEdit& end,
-          TQVComboBoxEx& dateType) {
+void Show(const QVProperty& condition, TQVComboBoxEx& oprType, TQVEdit& begin, TQVEdit& end, TQVComboBoxEx& dateType) {
   oprType.IndexStr(condition.GetValue("C_TRSCOD"));
   begin.SetText(condition.GetValue("BGNDAT"));
   end.SetText(condition.GetValue("ENDDAT"));

@@ -31,7 +31,6 @@ void FillTypeLists(TQVComboBoxEx& dateType, TQVComboBoxEx& oprType);
 void SetCodes(QVProperty& condition, const TQVComboBoxEx& dateType);
 // C_TRSCOD, BGNDAT, ENDDAT and C_DATFLG of the record, in this order, into
 // the controls.
-void Show(const QVProperty& condition, TQVComboBoxEx& oprType, TQVEdit& begin, TQVEdit& end,
-          TQVComboBoxEx& dateType);
+void Show(const QVProperty& condition, TQVComboBoxEx& oprType, TQVEdit& begin, TQVEdit& end, TQVComboBoxEx& dateType);
 
 }  // namespace RequestConditions

@@ -22,8 +22,7 @@ const char kTransfer[] =
 
 // The steps that fill the list with every request of the demo's dates and
 // the operator's transfer.
-const char kQueryAll[] =
-    "  advance 50\n  type edBgnDat 20260101\n  type edEndDat 20301231\n  click btnQuery\n";
+const char kQueryAll[] = "  advance 50\n  type edBgnDat 20260101\n  type edEndDat 20301231\n  click btnQuery\n";
 
 class Approvals : public QuovanRun {
  protected:
@@ -104,7 +103,7 @@ TEST_F(Approvals, ARateOnlyWithItsPairSeveralAtOnceAndARefusalInBig5) {
   EXPECT_EQ(Count(run.output, "bank: NTGRTKST"), 3u);
   const std::string list = run.output.substr(run.output.rfind("read lvList:"));
   EXPECT_TRUE(Has(list, "0000100004|N|20261216|" +
-                           Utf8Of(950, BIG5("行內轉賬|等待審批|812346000101|環球貿易(香港)有限公司|港幣|8,800.00|"))))
+                            Utf8Of(950, BIG5("行內轉賬|等待審批|812346000101|環球貿易(香港)有限公司|港幣|8,800.00|"))))
       << list;
   for (const char* gone : {"0000100001", "0000100002", "0000100003"}) EXPECT_FALSE(Has(list, gone)) << gone;
   // The detail page, its names in traditional Chinese.
@@ -114,14 +113,14 @@ TEST_F(Approvals, ARateOnlyWithItsPairSeveralAtOnceAndARefusalInBig5) {
 
   // The bank kept the rate of the remittance's approval; the transfer
   // approved after it was sent without one.
-  ShellRun bank = Quovan("--charset 950 --bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100003 "
-                         "--bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100001 --bank-query NTKSTTRS");
+  ShellRun bank = Quovan(
+      "--charset 950 --bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100003 "
+      "--bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100001 --bank-query NTKSTTRS");
   EXPECT_EQ(Count(bank.output, "CURRAT=0.1279000"), 1u) << bank.output;
   EXPECT_EQ(Count(bank.output, "CURRAT="), 1u) << bank.output;
-  for (const char* state : {"REQNBR=0000100001 TRSCOD=TRSF REQSTS=FIN RTNFLG=S",
-                            "REQNBR=0000100002 TRSCOD=DPST REQSTS=FIN RTNFLG=R",
-                            "REQNBR=0000100003 TRSCOD=RMTO REQSTS=FIN RTNFLG=S",
-                            "REQNBR=0000100004 TRSCOD=TRSF REQSTS=AUT RTNFLG= "})
+  for (const char* state :
+       {"REQNBR=0000100001 TRSCOD=TRSF REQSTS=FIN RTNFLG=S", "REQNBR=0000100002 TRSCOD=DPST REQSTS=FIN RTNFLG=R",
+        "REQNBR=0000100003 TRSCOD=RMTO REQSTS=FIN RTNFLG=S", "REQNBR=0000100004 TRSCOD=TRSF REQSTS=AUT RTNFLG= "})
     EXPECT_TRUE(Has(bank.output, state)) << state << "\n" << bank.output;
 }
 
@@ -129,9 +128,10 @@ TEST_F(Approvals, ARateOnlyWithItsPairSeveralAtOnceAndARefusalInBig5) {
 // query (command 13) by operator, amount range, state and result finds it,
 // prints its detail with the bank's logo, prints the list and saves it.
 TEST_F(Approvals, ACancellationFoundByTheAdvancedQueryPrintedAndSavedInEnglish) {
-  ShellRun cancel = Run("--charset 437 --reset-bank 12", std::string("window THKHandleFrm\n") + kQueryAll +
-                                                             "  picture\n  select lvList 1\n  answer yes\n"
-                                                             "  click btnRefuse\n  read lvList\n  click btnExit\nend\n");
+  ShellRun cancel =
+      Run("--charset 437 --reset-bank 12", std::string("window THKHandleFrm\n") + kQueryAll +
+                                               "  picture\n  select lvList 1\n  answer yes\n"
+                                               "  click btnRefuse\n  read lvList\n  click btnExit\nend\n");
   EXPECT_TRUE(ShowsLine(cancel.output, "THKHandleFrm HKHandleFrm \"Cancel Requests\"")) << cancel.output;
   EXPECT_TRUE(ShowsLine(cancel.output, "TQVButton btnRefuse <Cancel Requests> (disabled)")) << cancel.output;
   EXPECT_TRUE(ShowsLine(cancel.output, "TQVButton btnOk <Approve[&A]> (hidden) (disabled)")) << cancel.output;
