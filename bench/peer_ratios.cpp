@@ -21,6 +21,8 @@ constexpr Pair kPairs[] = {
     {"BM_Base64Encode", "BM_OpenSslEncodeBlock", "Base64 encode / OpenSSL EVP_EncodeBlock"},
     {"BM_Base64Decode", "BM_OpenSslDecodeBlock", "Base64 decode / OpenSSL EVP_DecodeBlock"},
     {"BM_RecordText_Parse", "BM_RecordText_PlainReader", "QVIniPlus parse / plain string_view reader"},
+    {"BM_RecordText_ParseAfterChurn", "BM_RecordText_PlainReader",
+     "QVIniPlus parse after 100,000 records made and freed / plain reader"},
     {"BM_TIniLoadFromStream", "BM_PlainReader", "TIni::LoadFromStream / plain line reader"},
     {"BM_LogLinesNearSizeLimit", "BM_LogLinesIntoSmallFile", "log lines near the size limit / into a small log"},
     {"BM_Csv_ToText", "BM_Csv_PeerWrite", "CSV write / plain writer"},

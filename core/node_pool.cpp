@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -24,16 +25,12 @@ namespace NodePool {
 
 namespace {
 
-// A free block: linked into its list; the first block of a batch in the
-// shared store also links the next batch and counts its own.
+// A free block in a thread's list.
 struct Free {
   Free* next;
-  Free* nextBatch;
-  std::size_t count;
 };
 
-// Size class c holds blocks of (c + 1) * kAlign bytes; every block is at
-// least a Free.
+// Size class c holds blocks of (c + 1) * kAlign bytes.
 constexpr std::size_t kAlign = alignof(std::max_align_t);
 constexpr std::size_t kClasses = kLargest / kAlign;
 
@@ -41,45 +38,81 @@ std::size_t ClassOf(std::size_t size) { return (std::max(size, sizeof(Free)) - 1
 std::size_t BytesOf(std::size_t sizeClass) { return (sizeClass + 1) * kAlign; }
 
 // A free block is poisoned but for the moments the pool reads or writes its
-// links.
-void Open([[maybe_unused]] Free* block, [[maybe_unused]] std::size_t bytes) {
+// link.
+void Open([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
 #ifdef KST_POOL_POISONS
   ASAN_UNPOISON_MEMORY_REGION(block, bytes);
 #endif
 }
-void Close([[maybe_unused]] Free* block, [[maybe_unused]] std::size_t bytes) {
+void Close([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
 #ifdef KST_POOL_POISONS
   ASAN_POISON_MEMORY_REGION(block, bytes);
 #endif
 }
 
-// Blocks are cut from slabs of this many batches: large allocations of
-// their own, so the nodes do not lie scattered between the small strings of
-// the records, which the heap then could not merge again once freed.
-constexpr std::size_t kSlabBatches = 8;
+// Blocks are cut from slabs: large allocations of their own, so the nodes do
+// not lie scattered between the small strings of the records. A slab is
+// aligned to its size, so a block finds its slab by its address alone.
+constexpr std::size_t kSlabBytes = std::size_t{1} << 18;
+constexpr std::size_t kMostBlocks = kSlabBytes / kAlign;
+constexpr std::size_t kWords = kMostBlocks / 64;
 
-// A slab: one heap allocation, cut into blocks after this header.
-struct alignas(std::max_align_t) Slab {
-  Slab* next;
-  std::size_t bytes;
+// The head of a slab: which of its blocks are free in the shared store, one
+// bit each. Blocks held by a thread or in use have their bit clear.
+struct Slab {
+  Slab* next;         // every slab cut for the size
+  Slab* nextPartial;  // the store's slabs with free blocks
+  bool partial;       // on that list
+  std::uint32_t blocks;
+  std::uint32_t free;  // bits set
+  std::uint32_t word;  // no bit is set in the words before this one
+  std::uint64_t bits[kWords];
 };
+constexpr std::size_t kFirstBlock = (sizeof(Slab) + kAlign - 1) / kAlign * kAlign;
 
-// The shared store of one size: batches given up by the threads, and every
-// slab cut for the size with the count of its blocks.
+char* FirstBlock(Slab* slab) { return reinterpret_cast<char*>(slab) + kFirstBlock; }
+Slab* SlabOf(const void* block) {
+  return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~(kSlabBytes - 1));
+}
+
+// A block's number in its slab: the offset in units of kAlign divided by the
+// class's block size in those units, as a multiplication (exact for every
+// offset a slab holds: the error of the rounded reciprocal stays below one
+// unit for offsets under 2^32 / 16^2).
+constexpr std::uint64_t kReciprocal[kClasses] = {
+#define KST_R(d) ((std::uint64_t{1} << 32) / (d) + 1)
+    KST_R(1),  KST_R(2),  KST_R(3),  KST_R(4),  KST_R(5),  KST_R(6),  KST_R(7),  KST_R(8),
+    KST_R(9),  KST_R(10), KST_R(11), KST_R(12), KST_R(13), KST_R(14), KST_R(15), KST_R(16),
+#undef KST_R
+};
+static_assert(kClasses == 16 && kMostBlocks * 16 * 16 < (std::uint64_t{1} << 32));
+
+std::size_t IndexOf(Slab* slab, const void* block, std::size_t sizeClass) {
+  const std::uint64_t units = static_cast<std::uint64_t>(static_cast<const char*>(block) - FirstBlock(slab)) / kAlign;
+  return static_cast<std::size_t>((units * kReciprocal[sizeClass]) >> 32);
+}
+
+// The shared store of one size: every slab cut for it, and the slabs that
+// hold free blocks, in the order they came to hold them. Blocks are handed
+// out from the first such slab in address order, whatever order they came
+// back in: after a long run of other work a map's nodes are taken side by
+// side, as in a fresh process, and not from wherever the last frees left
+// them.
 struct Store {
   std::mutex lock;
-  Free* batches = nullptr;
   Slab* slabs = nullptr;
-  std::size_t blocks = 0;
+  Slab* partialHead = nullptr;
+  Slab* partialTail = nullptr;
+  std::size_t blocks = 0;  // cut
 };
 constinit Store g_stores[kClasses];
 // Set by the teardown (see there); read under a store's lock.
 constinit std::atomic<bool> g_closed{false};
 
-bool InSlab(const Slab* slabs, const void* block) {
-  for (const Slab* slab = slabs; slab; slab = slab->next) {
-    const char* const from = reinterpret_cast<const char*>(slab + 1);
-    const char* const to = reinterpret_cast<const char*>(slab) + slab->bytes;
+bool InSlab(Slab* slabs, const void* block) {
+  for (Slab* slab = slabs; slab; slab = slab->next) {
+    const char* const from = FirstBlock(slab);
+    const char* const to = reinterpret_cast<const char*>(slab) + kSlabBytes;
     if (static_cast<const char*>(block) >= from && static_cast<const char*>(block) < to) return true;
   }
   return false;
@@ -103,79 +136,136 @@ void Release(std::size_t sizeClass, Free* list) {
   }
 }
 
-void PushBatch(std::size_t sizeClass, Free* head, std::size_t count) {
+void MarkPartial(Store& store, Slab* slab) {
+  slab->partial = true;
+  slab->nextPartial = nullptr;
+  if (store.partialTail) {
+    store.partialTail->nextPartial = slab;
+  } else {
+    store.partialHead = slab;
+  }
+  store.partialTail = slab;
+}
+
+// Gives a thread's list of blocks to the store.
+void PushBatch(std::size_t sizeClass, Free* list) {
   const std::size_t bytes = BytesOf(sizeClass);
   Store& store = g_stores[sizeClass];
   std::unique_lock<std::mutex> hold(store.lock);
   if (g_closed.load(std::memory_order_relaxed)) {
     hold.unlock();
-    Release(sizeClass, head);
+    Release(sizeClass, list);
     return;
   }
-  Open(head, bytes);
-  head->count = count;
-  head->nextBatch = store.batches;
-  Close(head, bytes);
-  store.batches = head;
+  while (list) {
+    Free* const block = list;
+    Open(block, bytes);
+    list = block->next;
+    Close(block, bytes);
+    Slab* const slab = SlabOf(block);
+    const std::size_t index = IndexOf(slab, block, sizeClass);
+    slab->bits[index / 64] |= std::uint64_t{1} << (index % 64);
+    ++slab->free;
+    slab->word = std::min(slab->word, static_cast<std::uint32_t>(index / 64));
+    if (!slab->partial) MarkPartial(store, slab);
+  }
 }
 
-// A new slab cut into batches, in address order so that blocks taken one
-// after another lie side by side; the first batch is returned, the others go
-// to the store.
-Free* CutSlab(std::size_t sizeClass, std::size_t& count) {
+// Up to `want` blocks of the store's first slabs, linked in address order;
+// `count` says how many (none when the store has no free block).
+Free* TakeFromStore(Store& store, std::size_t sizeClass, std::size_t want, std::size_t& count) {
   const std::size_t bytes = BytesOf(sizeClass);
-  const std::size_t blocks = kSlabBatches * kBatch;
-  Slab* const slab = static_cast<Slab*>(::operator new(sizeof(Slab) + blocks * bytes));
-  slab->bytes = sizeof(Slab) + blocks * bytes;
-  char* const first = reinterpret_cast<char*>(slab + 1);
-  Free* heads[kSlabBatches];
-  for (std::size_t b = 0; b < kSlabBatches; ++b) {
-    for (std::size_t i = 0; i < kBatch; ++i) {
-      Free* const block = reinterpret_cast<Free*>(first + (b * kBatch + i) * bytes);
-      block->next = i + 1 < kBatch ? reinterpret_cast<Free*>(first + (b * kBatch + i + 1) * bytes) : nullptr;
-      block->count = kBatch;
-      if (i == 0) heads[b] = block;
-      Close(block, bytes);
+  Free* head = nullptr;
+  Free* last = nullptr;
+  count = 0;
+  while (count < want && store.partialHead) {
+    Slab* const slab = store.partialHead;
+    char* const first = FirstBlock(slab);
+    while (count < want && slab->free > 0) {
+      std::uint64_t& word = slab->bits[slab->word];
+      if (word == 0) {
+        ++slab->word;
+        continue;
+      }
+      const std::size_t index = slab->word * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
+      word &= word - 1;
+      --slab->free;
+      Free* const block = reinterpret_cast<Free*>(first + index * bytes);
+      Open(block, bytes);
+      block->next = nullptr;
+      if (last) {
+        last->next = block;
+        Close(last, bytes);
+      } else {
+        head = block;
+      }
+      last = block;
+      ++count;
+    }
+    if (slab->free == 0) {
+      slab->partial = false;
+      slab->word = kWords;
+      store.partialHead = slab->nextPartial;
+      if (!store.partialHead) store.partialTail = nullptr;
     }
   }
-  Store& store = g_stores[sizeClass];
-  const std::lock_guard<std::mutex> hold(store.lock);
-  slab->next = store.slabs;
-  store.slabs = slab;
-  store.blocks += blocks;
-  for (std::size_t b = 1; b < kSlabBatches; ++b) {
-    Open(heads[b], bytes);
-    heads[b]->nextBatch = store.batches;
-    Close(heads[b], bytes);
-    store.batches = heads[b];
-  }
-  count = kBatch;
-  return heads[0];
+  if (last) Close(last, bytes);
+  return head;
 }
 
-// A batch from the store, or else a new slab's first. After the teardown:
-// one block of its own.
-Free* PopBatch(std::size_t sizeClass, std::size_t& count) {
+// A new slab for the store, every block free.
+Slab* CutSlab(std::size_t sizeClass) {
+  const std::size_t blocks = (kSlabBytes - kFirstBlock) / BytesOf(sizeClass);
+  Slab* const slab = static_cast<Slab*>(::operator new(kSlabBytes, std::align_val_t{kSlabBytes}));
+  slab->next = nullptr;
+  slab->nextPartial = nullptr;
+  slab->partial = false;
+  slab->blocks = static_cast<std::uint32_t>(blocks);
+  slab->free = static_cast<std::uint32_t>(blocks);
+  slab->word = 0;
+  for (std::size_t w = 0; w < kWords; ++w) {
+    const std::size_t from = w * 64;
+    slab->bits[w] = from >= blocks           ? 0
+                    : blocks - from >= 64     ? ~std::uint64_t{0}
+                                              : (std::uint64_t{1} << (blocks - from)) - 1;
+  }
+  Close(FirstBlock(slab), kSlabBytes - kFirstBlock);
+  return slab;
+}
+
+void FreeSlab(Slab* slab) {
+  Open(slab, kSlabBytes);
+  ::operator delete(slab, std::align_val_t{kSlabBytes});
+}
+
+// Up to `want` blocks from the store, a new slab cut when it has none.
+// After the teardown: one block of its own.
+Free* PopBatch(std::size_t sizeClass, std::size_t want, std::size_t& count) {
   const std::size_t bytes = BytesOf(sizeClass);
   Store& store = g_stores[sizeClass];
-  {
+  for (;;) {
+    {
+      const std::lock_guard<std::mutex> hold(store.lock);
+      if (g_closed.load(std::memory_order_relaxed)) {
+        Free* const block = static_cast<Free*>(::operator new(bytes));
+        block->next = nullptr;
+        Close(block, bytes);
+        count = 1;
+        return block;
+      }
+      if (Free* const head = TakeFromStore(store, sizeClass, want, count)) return head;
+    }
+    Slab* const slab = CutSlab(sizeClass);
     const std::lock_guard<std::mutex> hold(store.lock);
     if (g_closed.load(std::memory_order_relaxed)) {
-      Free* const block = static_cast<Free*>(::operator new(bytes));
-      block->next = nullptr;
-      Close(block, bytes);
-      count = 1;
-      return block;
+      FreeSlab(slab);
+      continue;
     }
-    if (Free* const head = store.batches) {
-      Open(head, bytes);
-      store.batches = head->nextBatch;
-      count = head->count;
-      Close(head, bytes);
-      return head;
-    }
+    slab->next = store.slabs;
+    store.slabs = slab;
+    store.blocks += slab->blocks;
+    MarkPartial(store, slab);
   }
-  return CutSlab(sizeClass, count);
 }
 
 // One thread's free blocks of one size: the list in use and at most one full
@@ -204,8 +294,8 @@ constinit thread_local ThreadCaches t_pool{};
 void HandBack() {
   for (std::size_t c = 0; c < kClasses; ++c) {
     Cache& cache = t_pool.caches[c];
-    if (cache.list) PushBatch(c, cache.list, cache.count);
-    if (cache.full) PushBatch(c, cache.full, kBatch);
+    if (cache.list) PushBatch(c, cache.list);
+    if (cache.full) PushBatch(c, cache.full);
     cache = Cache{};
   }
   t_pool.state = State::kClosed;
@@ -236,29 +326,25 @@ struct Teardown {
   Teardown() noexcept {}
   ~Teardown() {
     g_closed.store(true, std::memory_order_relaxed);
-    Free* held[kClasses];
     Slab* slabs[kClasses];
     std::size_t cut[kClasses];
+    std::size_t free[kClasses];
     for (std::size_t c = 0; c < kClasses; ++c) {
       Store& store = g_stores[c];
       const std::lock_guard<std::mutex> hold(store.lock);
-      held[c] = std::exchange(store.batches, nullptr);
       slabs[c] = std::exchange(store.slabs, nullptr);
       cut[c] = std::exchange(store.blocks, 0);
+      store.partialHead = store.partialTail = nullptr;
+      free[c] = 0;
+      for (Slab* slab = slabs[c]; slab; slab = slab->next) free[c] += slab->free;
     }
     if (g_threadEndMade) pthread_key_delete(g_threadEnd);
     for (std::size_t c = 0; c < kClasses; ++c) {
-      const std::size_t bytes = BytesOf(c);
       Cache& cache = t_pool.caches[c];
-      std::size_t free = cache.count + (cache.full ? kBatch : 0);
+      free[c] += cache.count + (cache.full ? kBatch : 0);
       cache = Cache{};
-      for (Free* batch = held[c]; batch;) {
-        Open(batch, bytes);
-        free += batch->count;
-        batch = batch->nextBatch;
-      }
-      if (free == cut[c]) {
-        for (Slab* slab = slabs[c]; slab;) ::operator delete(std::exchange(slab, slab->next));
+      if (free[c] == cut[c]) {
+        for (Slab* slab = slabs[c]; slab;) FreeSlab(std::exchange(slab, slab->next));
       } else {
         const std::lock_guard<std::mutex> hold(g_stores[c].lock);
         g_stores[c].slabs = slabs[c];
@@ -286,10 +372,9 @@ Free* Pop(Cache& cache, std::size_t bytes) {
   if (t_pool.state == State::kNew) Enrol();
   if (t_pool.state == State::kClosed) {
     std::size_t count = 0;
-    Free* const head = PopBatch(sizeClass, count);
-    Open(head, bytes);
-    if (Free* const rest = head->next) PushBatch(sizeClass, rest, count - 1);
-    return head;
+    Free* const block = PopBatch(sizeClass, 1, count);
+    Open(block, bytes);
+    return block;
   }
   Cache& cache = t_pool.caches[sizeClass];
   if (!cache.list) {
@@ -298,7 +383,7 @@ Free* Pop(Cache& cache, std::size_t bytes) {
       cache.full = nullptr;
       cache.count = kBatch;
     } else {
-      cache.list = PopBatch(sizeClass, cache.count);
+      cache.list = PopBatch(sizeClass, kBatch, cache.count);
     }
   }
   return Pop(cache, bytes);
@@ -318,13 +403,13 @@ void Push(Cache& cache, Free* freed, std::size_t bytes) {
   if (t_pool.state == State::kClosed) {
     freed->next = nullptr;
     Close(freed, bytes);
-    PushBatch(sizeClass, freed, 1);
+    PushBatch(sizeClass, freed);
     return;
   }
   Cache& cache = t_pool.caches[sizeClass];
   Push(cache, freed, bytes);
   if (cache.count >= kBatch) {
-    if (cache.full) PushBatch(sizeClass, cache.full, kBatch);
+    if (cache.full) PushBatch(sizeClass, cache.full);
     cache.full = cache.list;
     cache.list = nullptr;
     cache.count = 0;
