@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -53,16 +54,15 @@ void Close([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
 // Blocks are cut from slabs: large allocations of their own, so the nodes do
 // not lie scattered between the small strings of the records. A slab is
 // aligned to its size, so a block finds its slab by its address alone.
-constexpr std::size_t kSlabBytes = std::size_t{1} << 18;
+constexpr std::size_t kSlabBytes = std::size_t{1} << 16;
 constexpr std::size_t kMostBlocks = kSlabBytes / kAlign;
 constexpr std::size_t kWords = kMostBlocks / 64;
 
 // The head of a slab: which of its blocks are free in the shared store, one
 // bit each. Blocks held by a thread or in use have their bit clear.
 struct Slab {
-  Slab* next;         // every slab cut for the size
-  Slab* nextPartial;  // the store's slabs with free blocks
-  bool partial;       // on that list
+  Slab* next;    // every slab cut for the size
+  bool partial;  // among the store's slabs with free blocks
   std::uint32_t blocks;
   std::uint32_t free;  // bits set
   std::uint32_t word;  // no bit is set in the words before this one
@@ -81,8 +81,8 @@ Slab* SlabOf(const void* block) {
 // unit for offsets under 2^32 / 16^2).
 constexpr std::uint64_t kReciprocal[kClasses] = {
 #define KST_R(d) ((std::uint64_t{1} << 32) / (d) + 1)
-    KST_R(1),  KST_R(2),  KST_R(3),  KST_R(4),  KST_R(5),  KST_R(6),  KST_R(7),  KST_R(8),
-    KST_R(9),  KST_R(10), KST_R(11), KST_R(12), KST_R(13), KST_R(14), KST_R(15), KST_R(16),
+    KST_R(1), KST_R(2),  KST_R(3),  KST_R(4),  KST_R(5),  KST_R(6),  KST_R(7),  KST_R(8),
+    KST_R(9), KST_R(10), KST_R(11), KST_R(12), KST_R(13), KST_R(14), KST_R(15), KST_R(16),
 #undef KST_R
 };
 static_assert(kClasses == 16 && kMostBlocks * 16 * 16 < (std::uint64_t{1} << 32));
@@ -93,16 +93,19 @@ std::size_t IndexOf(Slab* slab, const void* block, std::size_t sizeClass) {
 }
 
 // The shared store of one size: every slab cut for it, and the slabs that
-// hold free blocks, in the order they came to hold them. Blocks are handed
-// out from the first such slab in address order, whatever order they came
-// back in: after a long run of other work a map's nodes are taken side by
-// side, as in a fresh process, and not from wherever the last frees left
-// them.
+// hold free blocks, the lowest address first (a heap). Blocks are handed out
+// in address order, from the lowest slab up, whatever order they came back
+// in: after a long run of other work a map's nodes are taken side by side,
+// as in a fresh process, and not from wherever the last frees left them;
+// and the blocks in use gather in the lowest slabs instead of wandering
+// through all that were ever cut.
 struct Store {
   std::mutex lock;
   Slab* slabs = nullptr;
-  Slab* partialHead = nullptr;
-  Slab* partialTail = nullptr;
+  Slab** partial = nullptr;  // room for every slab cut, so adding never fails
+  std::size_t partialCount = 0;
+  std::size_t partialRoom = 0;
+  std::size_t slabCount = 0;
   std::size_t blocks = 0;  // cut
 };
 constinit Store g_stores[kClasses];
@@ -136,15 +139,13 @@ void Release(std::size_t sizeClass, Free* list) {
   }
 }
 
+// The heap's order: the lowest address on top.
+bool Above(const Slab* a, const Slab* b) { return std::greater<const Slab*>()(a, b); }
+
 void MarkPartial(Store& store, Slab* slab) {
   slab->partial = true;
-  slab->nextPartial = nullptr;
-  if (store.partialTail) {
-    store.partialTail->nextPartial = slab;
-  } else {
-    store.partialHead = slab;
-  }
-  store.partialTail = slab;
+  store.partial[store.partialCount++] = slab;
+  std::push_heap(store.partial, store.partial + store.partialCount, Above);
 }
 
 // Gives a thread's list of blocks to the store.
@@ -178,8 +179,8 @@ Free* TakeFromStore(Store& store, std::size_t sizeClass, std::size_t want, std::
   Free* head = nullptr;
   Free* last = nullptr;
   count = 0;
-  while (count < want && store.partialHead) {
-    Slab* const slab = store.partialHead;
+  while (count < want && store.partialCount > 0) {
+    Slab* const slab = store.partial[0];
     char* const first = FirstBlock(slab);
     while (count < want && slab->free > 0) {
       std::uint64_t& word = slab->bits[slab->word];
@@ -205,8 +206,8 @@ Free* TakeFromStore(Store& store, std::size_t sizeClass, std::size_t want, std::
     if (slab->free == 0) {
       slab->partial = false;
       slab->word = kWords;
-      store.partialHead = slab->nextPartial;
-      if (!store.partialHead) store.partialTail = nullptr;
+      std::pop_heap(store.partial, store.partial + store.partialCount, Above);
+      --store.partialCount;
     }
   }
   if (last) Close(last, bytes);
@@ -218,16 +219,15 @@ Slab* CutSlab(std::size_t sizeClass) {
   const std::size_t blocks = (kSlabBytes - kFirstBlock) / BytesOf(sizeClass);
   Slab* const slab = static_cast<Slab*>(::operator new(kSlabBytes, std::align_val_t{kSlabBytes}));
   slab->next = nullptr;
-  slab->nextPartial = nullptr;
   slab->partial = false;
   slab->blocks = static_cast<std::uint32_t>(blocks);
   slab->free = static_cast<std::uint32_t>(blocks);
   slab->word = 0;
   for (std::size_t w = 0; w < kWords; ++w) {
     const std::size_t from = w * 64;
-    slab->bits[w] = from >= blocks           ? 0
-                    : blocks - from >= 64     ? ~std::uint64_t{0}
-                                              : (std::uint64_t{1} << (blocks - from)) - 1;
+    slab->bits[w] = from >= blocks        ? 0
+                    : blocks - from >= 64 ? ~std::uint64_t{0}
+                                          : (std::uint64_t{1} << (blocks - from)) - 1;
   }
   Close(FirstBlock(slab), kSlabBytes - kFirstBlock);
   return slab;
@@ -261,8 +261,21 @@ Free* PopBatch(std::size_t sizeClass, std::size_t want, std::size_t& count) {
       FreeSlab(slab);
       continue;
     }
+    if (store.slabCount == store.partialRoom) {
+      const std::size_t room = std::max<std::size_t>(16, store.partialRoom * 2);
+      Slab** const partial = static_cast<Slab**>(::operator new(room * sizeof(Slab*), std::nothrow));
+      if (!partial) {
+        FreeSlab(slab);
+        throw std::bad_alloc();
+      }
+      std::copy(store.partial, store.partial + store.partialCount, partial);
+      ::operator delete(store.partial);
+      store.partial = partial;
+      store.partialRoom = room;
+    }
     slab->next = store.slabs;
     store.slabs = slab;
+    ++store.slabCount;
     store.blocks += slab->blocks;
     MarkPartial(store, slab);
   }
@@ -334,7 +347,8 @@ struct Teardown {
       const std::lock_guard<std::mutex> hold(store.lock);
       slabs[c] = std::exchange(store.slabs, nullptr);
       cut[c] = std::exchange(store.blocks, 0);
-      store.partialHead = store.partialTail = nullptr;
+      ::operator delete(std::exchange(store.partial, nullptr));
+      store.partialCount = store.partialRoom = store.slabCount = 0;
       free[c] = 0;
       for (Slab* slab = slabs[c]; slab; slab = slab->next) free[c] += slab->free;
     }

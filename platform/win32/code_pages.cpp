@@ -6,6 +6,7 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/win32/last_error.h"
@@ -171,6 +173,26 @@ int Fail(DWORD code) {
   return 0;
 }
 
+// ASCII is itself in every code page here, and most texts converted (names,
+// codes, numbers, the markup of a reply) hold nothing else: those are
+// copied unit by unit, without ICU.
+bool AsciiIsItself(UINT code_page) {
+  return code_page == 936 || code_page == 950 || code_page == 437 || code_page == CP_UTF8;
+}
+
+template <class Unit>
+bool AllAscii(const Unit* text, int length) {
+  using Unsigned = std::make_unsigned_t<Unit>;
+  constexpr int kBlock = 64;
+  for (int at = 0; at < length; at += kBlock) {
+    const int end = std::min(length, at + kBlock);
+    unsigned seen = 0;
+    for (int i = at; i < end; ++i) seen |= static_cast<Unsigned>(text[i]);
+    if (seen >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int text_bytes, LPWSTR wide, int wide_chars) {
@@ -178,6 +200,13 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int text_bytes
   if (!text || text_bytes == 0 || text_bytes < -1 || wide_chars < 0 || (wide_chars > 0 && !wide))
     return Fail(ERROR_INVALID_PARAMETER);
   const int length = text_bytes == -1 ? static_cast<int>(std::strlen(text)) + 1 : text_bytes;
+
+  if (AsciiIsItself(code_page) && AllAscii(text, length)) {
+    if (wide_chars == 0) return length;
+    if (wide_chars < length) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    for (int i = 0; i < length; ++i) wide[i] = static_cast<unsigned char>(text[i]);
+    return length;
+  }
 
   if (code_page == 437) {
     if (wide_chars == 0) return length;
@@ -236,11 +265,28 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_char
     ++length;
   }
 
-  DefaultChar def;
+  if (AsciiIsItself(code_page) && AllAscii(wide, length)) {
+    if (text_bytes > 0) {
+      if (text_bytes < length) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      for (int i = 0; i < length; ++i) text[i] = static_cast<char>(wide[i]);
+    }
+    if (used_default) *used_default = FALSE;
+    return length;
+  }
+
   if (code_page == CP_UTF8) {
-    std::memcpy(def.bytes, "\xEF\xBF\xBD", 3);
-    def.length = 3;
-  } else if (default_char) {
+    // Unicode's own form needs no table: ICU's string routine, without a
+    // converter, and a surrogate without its partner becomes U+FFFD.
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t bytes = 0;
+    u_strToUTF8WithSub(text_bytes > 0 ? text : nullptr, text_bytes, &bytes, wide, length, 0xFFFD, nullptr, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) return text_bytes > 0 ? Fail(ERROR_INSUFFICIENT_BUFFER) : bytes;
+    if (U_FAILURE(status)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    return bytes;
+  }
+
+  DefaultChar def;
+  if (default_char) {
     def.bytes[0] = default_char[0];
     if (IsLeadByte(code_page, static_cast<unsigned char>(default_char[0])) && default_char[1]) {
       def.bytes[1] = default_char[1];
@@ -464,21 +510,37 @@ DWORD CharLowerBuffA(LPSTR text, DWORD length) {
 
 namespace kst::win32 {
 
+// Both convert once, into a string sized for the most the text can give,
+// instead of asking for the size first: a reply of a few MB is then read
+// once, and no scratch buffer of that size is made and dropped each time.
 std::u16string ToWide(UINT code_page, std::string_view text) {
   if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return u"";
+  if (AsciiIsItself(ResolveCodePage(code_page)) && AllAscii(text.data(), static_cast<int>(text.size())))
+    return std::u16string(text.begin(), text.end());
   const int n = static_cast<int>(text.size());
-  const int units = MultiByteToWideChar(code_page, 0, text.data(), n, nullptr, 0);
-  std::u16string out(static_cast<std::size_t>(std::max(units, 0)), u'\0');
-  if (units > 0) MultiByteToWideChar(code_page, 0, text.data(), n, out.data(), units);
+  // A byte gives at most one unit in every code page.
+  std::u16string out(text.size(), u'\0');
+  const int units = MultiByteToWideChar(code_page, 0, text.data(), n, out.data(), n);
+  out.resize(static_cast<std::size_t>(std::max(units, 0)));
   return out;
 }
 
 std::string FromWide(UINT code_page, std::u16string_view text) {
   if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return "";
-  const int n = static_cast<int>(text.size());
-  const int bytes = WideCharToMultiByte(code_page, 0, text.data(), n, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
-  if (bytes > 0) WideCharToMultiByte(code_page, 0, text.data(), n, out.data(), bytes, nullptr, nullptr);
+  code_page = ResolveCodePage(code_page);
+  // ASCII gives one byte; any other unit at most two in a double-byte code
+  // page (a pair of surrogates one default), three in UTF-8, one in 437.
+  std::size_t most = text.size();
+  if (code_page == CP_UTF8) {
+    for (const char16_t unit : text) most += (unit >= 0x80) + (unit >= 0x800);
+  } else if (code_page != 437) {
+    for (const char16_t unit : text) most += unit >= 0x80;
+  }
+  if (most > static_cast<std::size_t>(INT32_MAX)) return "";
+  std::string out(most, '\0');
+  const int bytes = WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                                        static_cast<int>(most), nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(std::max(bytes, 0)));
   return out;
 }
 
