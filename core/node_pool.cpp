@@ -172,46 +172,50 @@ void PushBatch(std::size_t sizeClass, Free* list) {
   }
 }
 
-// Up to `want` blocks of the store's first slabs, linked in address order;
-// `count` says how many (none when the store has no free block).
-Free* TakeFromStore(Store& store, std::size_t sizeClass, std::size_t want, std::size_t& count) {
-  const std::size_t bytes = BytesOf(sizeClass);
-  Free* head = nullptr;
-  Free* last = nullptr;
-  count = 0;
-  while (count < want && store.partialCount > 0) {
-    Slab* const slab = store.partial[0];
-    char* const first = FirstBlock(slab);
-    while (count < want && slab->free > 0) {
-      std::uint64_t& word = slab->bits[slab->word];
-      if (word == 0) {
-        ++slab->word;
-        continue;
-      }
-      const std::size_t index = slab->word * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
-      word &= word - 1;
-      --slab->free;
-      Free* const block = reinterpret_cast<Free*>(first + index * bytes);
-      Open(block, bytes);
-      block->next = nullptr;
-      if (last) {
-        last->next = block;
-        Close(last, bytes);
-      } else {
-        head = block;
-      }
-      last = block;
-      ++count;
-    }
-    if (slab->free == 0) {
-      slab->partial = false;
-      slab->word = kWords;
-      std::pop_heap(store.partial, store.partial + store.partialCount, Above);
-      --store.partialCount;
-    }
+// A run of free blocks: those of one word of a slab's map. A thread takes
+// its blocks from a run in address order without touching them before they
+// are used.
+struct Run {
+  char* first;         // the block of the word's bit 0
+  std::uint64_t bits;  // the blocks not yet taken
+};
+
+// The next word of free blocks of the store's lowest slab; none when the
+// store holds no free block.
+Run TakeRun(Store& store, std::size_t sizeClass) {
+  if (store.partialCount == 0) return Run{nullptr, 0};
+  Slab* const slab = store.partial[0];
+  // A slab in the heap holds a free block, and none lies before its word.
+  while (slab->bits[slab->word] == 0) ++slab->word;
+  const Run run{FirstBlock(slab) + slab->word * 64 * BytesOf(sizeClass), slab->bits[slab->word]};
+  slab->bits[slab->word] = 0;
+  slab->free -= static_cast<std::uint32_t>(__builtin_popcountll(run.bits));
+  if (slab->free == 0) {
+    slab->partial = false;
+    slab->word = kWords;
+    std::pop_heap(store.partial, store.partial + store.partialCount, Above);
+    --store.partialCount;
   }
-  if (last) Close(last, bytes);
-  return head;
+  return run;
+}
+
+// The blocks of a run not taken go back to the store.
+void ReturnRun(Store& store, std::size_t sizeClass, const Run& run) {
+  if (run.bits == 0) return;
+  Slab* const slab = SlabOf(run.first);
+  const std::size_t word = IndexOf(slab, run.first, sizeClass) / 64;
+  slab->bits[word] |= run.bits;
+  slab->free += static_cast<std::uint32_t>(__builtin_popcountll(run.bits));
+  slab->word = std::min(slab->word, static_cast<std::uint32_t>(word));
+  if (!slab->partial) MarkPartial(store, slab);
+}
+
+void* TakeFromRun(Run& run, std::size_t bytes) {
+  const auto bit = static_cast<std::size_t>(__builtin_ctzll(run.bits));
+  run.bits &= run.bits - 1;
+  void* const block = run.first + bit * bytes;
+  Open(block, bytes);
+  return block;
 }
 
 // A new slab for the store, every block free.
@@ -238,22 +242,29 @@ void FreeSlab(Slab* slab) {
   ::operator delete(slab, std::align_val_t{kSlabBytes});
 }
 
-// Up to `want` blocks from the store, a new slab cut when it has none.
-// After the teardown: one block of its own.
-Free* PopBatch(std::size_t sizeClass, std::size_t want, std::size_t& count) {
+// A run from the store, a new slab cut when it has no free block. With
+// `one`, a single block is taken and the rest of the run stays in the store;
+// after the teardown that block is one of the heap's own.
+Run PopRun(std::size_t sizeClass, bool one) {
   const std::size_t bytes = BytesOf(sizeClass);
   Store& store = g_stores[sizeClass];
   for (;;) {
     {
       const std::lock_guard<std::mutex> hold(store.lock);
       if (g_closed.load(std::memory_order_relaxed)) {
-        Free* const block = static_cast<Free*>(::operator new(bytes));
-        block->next = nullptr;
+        char* const block = static_cast<char*>(::operator new(bytes));
         Close(block, bytes);
-        count = 1;
-        return block;
+        return Run{block, 1};
       }
-      if (Free* const head = TakeFromStore(store, sizeClass, want, count)) return head;
+      Run run = TakeRun(store, sizeClass);
+      if (run.bits != 0) {
+        if (one) {
+          const std::uint64_t lowest = run.bits & -run.bits;
+          ReturnRun(store, sizeClass, Run{run.first, run.bits & ~lowest});
+          run.bits = lowest;
+        }
+        return run;
+      }
     }
     Slab* const slab = CutSlab(sizeClass);
     const std::lock_guard<std::mutex> hold(store.lock);
@@ -281,13 +292,15 @@ Free* PopBatch(std::size_t sizeClass, std::size_t want, std::size_t& count) {
   }
 }
 
-// One thread's free blocks of one size: the list in use and at most one full
-// batch in reserve, so a thread that takes and gives around a batch boundary
-// does not trade with the store on every block.
+// One thread's free blocks of one size: the blocks it gave back, in a list
+// and at most one full batch in reserve (so a thread that takes and gives
+// around a batch boundary does not trade with the store on every block),
+// and a run from the store.
 struct Cache {
   Free* list;
   std::size_t count;
   Free* full;
+  Run run;
 };
 
 enum class State : unsigned char { kNew, kOpen, kClosed };
@@ -309,6 +322,11 @@ void HandBack() {
     Cache& cache = t_pool.caches[c];
     if (cache.list) PushBatch(c, cache.list);
     if (cache.full) PushBatch(c, cache.full);
+    if (cache.run.bits != 0) {
+      Store& store = g_stores[c];
+      const std::lock_guard<std::mutex> hold(store.lock);
+      if (!g_closed.load(std::memory_order_relaxed)) ReturnRun(store, c, cache.run);
+    }
     cache = Cache{};
   }
   t_pool.state = State::kClosed;
@@ -356,6 +374,7 @@ struct Teardown {
     for (std::size_t c = 0; c < kClasses; ++c) {
       Cache& cache = t_pool.caches[c];
       free[c] += cache.count + (cache.full ? kBatch : 0);
+      free[c] += static_cast<std::size_t>(__builtin_popcountll(cache.run.bits));
       cache = Cache{};
       if (free[c] == cut[c]) {
         for (Slab* slab = slabs[c]; slab;) FreeSlab(std::exchange(slab, slab->next));
@@ -380,27 +399,26 @@ Free* Pop(Cache& cache, std::size_t bytes) {
   return block;
 }
 
-// Take when the thread's list is empty or the thread is new or ended.
+// Take when the thread's list and run are empty or the thread is new or
+// ended.
 [[gnu::noinline]] void* TakeSlow(std::size_t sizeClass) {
   const std::size_t bytes = BytesOf(sizeClass);
   if (t_pool.state == State::kNew) Enrol();
   if (t_pool.state == State::kClosed) {
-    std::size_t count = 0;
-    Free* const block = PopBatch(sizeClass, 1, count);
-    Open(block, bytes);
-    return block;
+    Run run = PopRun(sizeClass, true);
+    return TakeFromRun(run, bytes);
   }
   Cache& cache = t_pool.caches[sizeClass];
-  if (!cache.list) {
-    if (cache.full) {
-      cache.list = cache.full;
-      cache.full = nullptr;
-      cache.count = kBatch;
-    } else {
-      cache.list = PopBatch(sizeClass, kBatch, cache.count);
-    }
+  if (cache.list) return Pop(cache, bytes);
+  if (cache.run.bits != 0) return TakeFromRun(cache.run, bytes);
+  if (cache.full) {
+    cache.list = cache.full;
+    cache.full = nullptr;
+    cache.count = kBatch;
+    return Pop(cache, bytes);
   }
-  return Pop(cache, bytes);
+  cache.run = PopRun(sizeClass, false);
+  return TakeFromRun(cache.run, bytes);
 }
 
 void Push(Cache& cache, Free* freed, std::size_t bytes) {
@@ -435,8 +453,11 @@ void Push(Cache& cache, Free* freed, std::size_t bytes) {
 void* Take(std::size_t size) {
   const std::size_t sizeClass = ClassOf(size);
   Cache& cache = t_pool.caches[sizeClass];
-  if (t_pool.state != State::kOpen || !cache.list) [[unlikely]] return TakeSlow(sizeClass);
-  return Pop(cache, BytesOf(sizeClass));
+  if (t_pool.state == State::kOpen) [[likely]] {
+    if (cache.list) return Pop(cache, BytesOf(sizeClass));
+    if (cache.run.bits != 0) return TakeFromRun(cache.run, BytesOf(sizeClass));
+  }
+  return TakeSlow(sizeClass);
 }
 
 void Give(void* block, std::size_t size) noexcept {
