@@ -31,20 +31,8 @@ std::string QVWideString::ToAnsi(int code_page) const {
 }
 
 void QVWideString::AppendAnsi(std::u16string_view text, int code_page, std::string& out) {
-  if (text.empty()) return;
   if (text.size() > static_cast<std::size_t>(INT_MAX)) throw TException(kLengthError);
-  if (text.size() > static_cast<std::size_t>(INT_MAX / 3)) {
-    out += kst::win32::FromWide(static_cast<UINT>(code_page), text);
-    return;
-  }
-  // Converted in place at the end, into room for the most the text can
-  // give (three bytes a unit); the unused room is cut off again.
-  const std::size_t at = out.size();
-  const int room = static_cast<int>(text.size()) * 3;
-  out.resize(at + static_cast<std::size_t>(room));
-  const int written = WideCharToMultiByte(static_cast<UINT>(code_page), 0, text.data(), static_cast<int>(text.size()),
-                                          out.data() + at, room, nullptr, nullptr);
-  out.resize(at + static_cast<std::size_t>(written > 0 ? written : 0));
+  kst::win32::AppendFromWide(static_cast<UINT>(code_page), text, out);
 }
 
 BSTR QVWideString::ToBSTR() const {

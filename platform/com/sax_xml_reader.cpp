@@ -20,8 +20,6 @@ std::string ToUtf8(const char16_t* text, std::size_t length) {
   return kst::win32::FromWide(CP_UTF8, std::u16string_view(text, length));
 }
 
-std::u16string ToUtf16(std::string_view text) { return kst::win32::ToWide(CP_UTF8, text); }
-
 int Length(const std::u16string& s) { return static_cast<int>(s.size()); }
 
 class SaxReader final : public ISAXXMLReader {
@@ -71,29 +69,42 @@ class SaxReader final : public ISAXXMLReader {
 
   static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char**) {
     auto* r = static_cast<SaxReader*>(self);
-    const std::u16string qname = ToUtf16(name);
-    const std::size_t colon = qname.rfind(u':');
-    const std::u16string local = colon == std::u16string::npos ? qname : qname.substr(colon + 1);
-    r->Deliver(r->handler_->startElement(u"", 0, local.c_str(), Length(local), qname.c_str(), Length(qname), nullptr));
+    const std::u16string& qname = r->Wide(name);
+    const int local = r->LocalStart();
+    r->Deliver(r->handler_->startElement(u"", 0, qname.c_str() + local, Length(qname) - local, qname.c_str(),
+                                         Length(qname), nullptr));
   }
 
   static void XMLCALL OnEnd(void* self, const XML_Char* name) {
     auto* r = static_cast<SaxReader*>(self);
-    const std::u16string qname = ToUtf16(name);
-    const std::size_t colon = qname.rfind(u':');
-    const std::u16string local = colon == std::u16string::npos ? qname : qname.substr(colon + 1);
-    r->Deliver(r->handler_->endElement(u"", 0, local.c_str(), Length(local), qname.c_str(), Length(qname)));
+    const std::u16string& qname = r->Wide(name);
+    const int local = r->LocalStart();
+    r->Deliver(
+        r->handler_->endElement(u"", 0, qname.c_str() + local, Length(qname) - local, qname.c_str(), Length(qname)));
   }
 
   static void XMLCALL OnText(void* self, const XML_Char* text, int length) {
     auto* r = static_cast<SaxReader*>(self);
-    const std::u16string chunk = ToUtf16(std::string_view(text, static_cast<std::size_t>(length)));
+    const std::u16string& chunk = r->Wide(std::string_view(text, static_cast<std::size_t>(length)));
     r->Deliver(r->handler_->characters(chunk.c_str(), Length(chunk)));
   }
 
   static void XMLCALL OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
     auto* r = static_cast<SaxReader*>(self);
     r->Deliver(SAX_E_NOT_WELL_FORMED);
+  }
+
+  // A name or piece of text as the handler takes it. Held in one string for
+  // every event, as the handler's pointers need to live only during its call:
+  // a document of many elements makes no string for each.
+  const std::u16string& Wide(std::string_view text) {
+    kst::win32::ToWide(CP_UTF8, text, wide_);
+    return wide_;
+  }
+  // Where the local name starts in the name converted last (after a prefix).
+  int LocalStart() const {
+    const std::size_t colon = wide_.rfind(u':');
+    return colon == std::u16string::npos ? 0 : static_cast<int>(colon + 1);
   }
 
   // A failure of the handler ends the parse with that failure.
@@ -107,6 +118,7 @@ class SaxReader final : public ISAXXMLReader {
   ISAXContentHandler* handler_ = nullptr;
   XML_Parser parser_ = nullptr;
   HRESULT stopped_ = S_OK;
+  std::u16string wide_;
 };
 
 HRESULT SaxReader::parse(VARIANT input) {

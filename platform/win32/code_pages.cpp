@@ -514,20 +514,41 @@ namespace kst::win32 {
 // instead of asking for the size first: a reply of a few MB is then read
 // once, and no scratch buffer of that size is made and dropped each time.
 std::u16string ToWide(UINT code_page, std::string_view text) {
-  if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return u"";
-  if (AsciiIsItself(ResolveCodePage(code_page)) && AllAscii(text.data(), static_cast<int>(text.size())))
-    return std::u16string(text.begin(), text.end());
-  const int n = static_cast<int>(text.size());
-  // A byte gives at most one unit in every code page.
-  std::u16string out(text.size(), u'\0');
-  const int units = MultiByteToWideChar(code_page, 0, text.data(), n, out.data(), n);
-  out.resize(static_cast<std::size_t>(std::max(units, 0)));
+  std::u16string out;
+  ToWide(code_page, text, out);
   return out;
 }
 
+void ToWide(UINT code_page, std::string_view text, std::u16string& out) {
+  out.clear();
+  if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return;
+  const int n = static_cast<int>(text.size());
+  // A byte gives at most one unit in every code page.
+  out.resize(text.size());
+  if (AsciiIsItself(ResolveCodePage(code_page)) && AllAscii(text.data(), n)) {
+    for (int i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(text[i]);
+    return;
+  }
+  const int units = MultiByteToWideChar(code_page, 0, text.data(), n, out.data(), n);
+  out.resize(static_cast<std::size_t>(std::max(units, 0)));
+}
+
 std::string FromWide(UINT code_page, std::u16string_view text) {
-  if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return "";
+  std::string out;
+  AppendFromWide(code_page, text, out);
+  return out;
+}
+
+void AppendFromWide(UINT code_page, std::u16string_view text, std::string& out) {
+  if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return;
   code_page = ResolveCodePage(code_page);
+  const int n = static_cast<int>(text.size());
+  const std::size_t at = out.size();
+  if (AsciiIsItself(code_page) && AllAscii(text.data(), n)) {
+    out.resize(at + text.size());
+    for (int i = 0; i < n; ++i) out[at + i] = static_cast<char>(text[i]);
+    return;
+  }
   // ASCII gives one byte; any other unit at most two in a double-byte code
   // page (a pair of surrogates one default), three in UTF-8, one in 437.
   std::size_t most = text.size();
@@ -536,12 +557,11 @@ std::string FromWide(UINT code_page, std::u16string_view text) {
   } else if (code_page != 437) {
     for (const char16_t unit : text) most += unit >= 0x80;
   }
-  if (most > static_cast<std::size_t>(INT32_MAX)) return "";
-  std::string out(most, '\0');
-  const int bytes = WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                                        static_cast<int>(most), nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(std::max(bytes, 0)));
-  return out;
+  if (most > static_cast<std::size_t>(INT32_MAX)) return;
+  out.resize(at + most);
+  const int bytes =
+      WideCharToMultiByte(code_page, 0, text.data(), n, out.data() + at, static_cast<int>(most), nullptr, nullptr);
+  out.resize(at + static_cast<std::size_t>(std::max(bytes, 0)));
 }
 
 }  // namespace kst::win32

@@ -264,6 +264,23 @@ TEST(CodePages, AsciiIsItselfInEveryCodePage) {
   EXPECT_FALSE(used);
 }
 
+// The forms that write into a string the caller keeps: ToWide replaces its
+// content, AppendFromWide appends; both as the whole-text forms convert.
+TEST(CodePages, ConversionsIntoAKeptString) {
+  std::u16string wide = u"old content";
+  kst::win32::ToWide(936, "No.\xD6\xD0", wide);
+  EXPECT_EQ(wide, u"No.\u4E2D");
+  kst::win32::ToWide(CP_UTF8, "", wide);
+  EXPECT_EQ(wide, u"");
+
+  std::string bytes = "kept ";
+  kst::win32::AppendFromWide(936, u"A\u4E2D", bytes);
+  kst::win32::AppendFromWide(950, u"\u4EEC", bytes);
+  kst::win32::AppendFromWide(CP_UTF8, u"\u4E2D", bytes);
+  kst::win32::AppendFromWide(437, u"b", bytes);
+  EXPECT_EQ(bytes, "kept A\xD6\xD0?\xE4\xB8\xAD" "b");
+}
+
 std::string MapChinese(LCID locale, DWORD flag, const std::string& text) {
   std::string out(text.size(), '\0');
   const int n =
