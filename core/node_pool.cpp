@@ -51,10 +51,13 @@ void Close([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
 #endif
 }
 
-// Blocks are cut from slabs: large allocations of their own, so the nodes do
-// not lie scattered between the small strings of the records. A slab is
-// aligned to its size, so a block finds its slab by its address alone.
+// Blocks are cut from slabs, and slabs from regions of kRegionSlabs taken
+// from the heap at once: large allocations of their own, so the nodes do not
+// lie scattered between the small strings of the records, which the heap
+// then could not merge again once freed. A slab is aligned to its size, so a
+// block finds its slab by its address alone.
 constexpr std::size_t kSlabBytes = std::size_t{1} << 16;
+constexpr std::size_t kRegionSlabs = 16;
 constexpr std::size_t kMostBlocks = kSlabBytes / kAlign;
 constexpr std::size_t kWords = kMostBlocks / 64;
 
@@ -69,6 +72,13 @@ struct Slab {
   std::uint64_t bits[kWords];
 };
 constexpr std::size_t kFirstBlock = (sizeof(Slab) + kAlign - 1) / kAlign * kAlign;
+
+// The head of a region: the regions of a size are linked for the teardown.
+// Its slabs start at the first multiple of kSlabBytes after it.
+struct Region {
+  Region* next;
+};
+constexpr std::size_t kRegionBytes = sizeof(Region) + kSlabBytes + kRegionSlabs * kSlabBytes;
 
 char* FirstBlock(Slab* slab) { return reinterpret_cast<char*>(slab) + kFirstBlock; }
 Slab* SlabOf(const void* block) {
@@ -101,6 +111,9 @@ std::size_t IndexOf(Slab* slab, const void* block, std::size_t sizeClass) {
 // through all that were ever cut.
 struct Store {
   std::mutex lock;
+  Region* regions = nullptr;
+  char* uncut = nullptr;  // the room left in the newest region
+  char* uncutEnd = nullptr;
   Slab* slabs = nullptr;
   Slab** partial = nullptr;  // room for every slab cut, so adding never fails
   std::size_t partialCount = 0;
@@ -218,11 +231,30 @@ void* TakeFromRun(Run& run, std::size_t bytes) {
   return block;
 }
 
-// A new slab for the store, every block free.
-Slab* CutSlab(std::size_t sizeClass) {
+// A new slab for the store, every block free, cut from the newest region
+// or a new one; the store's lock is held. Throws std::bad_alloc, the store
+// as it was, when memory runs out.
+void CutSlab(Store& store, std::size_t sizeClass) {
+  if (store.slabCount == store.partialRoom) {
+    const std::size_t room = std::max<std::size_t>(16, store.partialRoom * 2);
+    Slab** const partial = static_cast<Slab**>(::operator new(room * sizeof(Slab*)));
+    std::copy(store.partial, store.partial + store.partialCount, partial);
+    ::operator delete(store.partial);
+    store.partial = partial;
+    store.partialRoom = room;
+  }
+  if (store.uncut == store.uncutEnd) {
+    auto* const region = static_cast<Region*>(::operator new(kRegionBytes));
+    region->next = store.regions;
+    store.regions = region;
+    const auto after = reinterpret_cast<std::uintptr_t>(region + 1);
+    store.uncut = reinterpret_cast<char*>((after + kSlabBytes - 1) & ~(kSlabBytes - 1));
+    store.uncutEnd = store.uncut + kRegionSlabs * kSlabBytes;
+  }
+  Slab* const slab = reinterpret_cast<Slab*>(store.uncut);
+  store.uncut += kSlabBytes;
+
   const std::size_t blocks = (kSlabBytes - kFirstBlock) / BytesOf(sizeClass);
-  Slab* const slab = static_cast<Slab*>(::operator new(kSlabBytes, std::align_val_t{kSlabBytes}));
-  slab->next = nullptr;
   slab->partial = false;
   slab->blocks = static_cast<std::uint32_t>(blocks);
   slab->free = static_cast<std::uint32_t>(blocks);
@@ -234,12 +266,11 @@ Slab* CutSlab(std::size_t sizeClass) {
                                           : (std::uint64_t{1} << (blocks - from)) - 1;
   }
   Close(FirstBlock(slab), kSlabBytes - kFirstBlock);
-  return slab;
-}
-
-void FreeSlab(Slab* slab) {
-  Open(slab, kSlabBytes);
-  ::operator delete(slab, std::align_val_t{kSlabBytes});
+  slab->next = store.slabs;
+  store.slabs = slab;
+  ++store.slabCount;
+  store.blocks += blocks;
+  MarkPartial(store, slab);
 }
 
 // A run from the store, a new slab cut when it has no free block. With
@@ -248,48 +279,20 @@ void FreeSlab(Slab* slab) {
 Run PopRun(std::size_t sizeClass, bool one) {
   const std::size_t bytes = BytesOf(sizeClass);
   Store& store = g_stores[sizeClass];
-  for (;;) {
-    {
-      const std::lock_guard<std::mutex> hold(store.lock);
-      if (g_closed.load(std::memory_order_relaxed)) {
-        char* const block = static_cast<char*>(::operator new(bytes));
-        Close(block, bytes);
-        return Run{block, 1};
-      }
-      Run run = TakeRun(store, sizeClass);
-      if (run.bits != 0) {
-        if (one) {
-          const std::uint64_t lowest = run.bits & -run.bits;
-          ReturnRun(store, sizeClass, Run{run.first, run.bits & ~lowest});
-          run.bits = lowest;
-        }
-        return run;
-      }
-    }
-    Slab* const slab = CutSlab(sizeClass);
-    const std::lock_guard<std::mutex> hold(store.lock);
-    if (g_closed.load(std::memory_order_relaxed)) {
-      FreeSlab(slab);
-      continue;
-    }
-    if (store.slabCount == store.partialRoom) {
-      const std::size_t room = std::max<std::size_t>(16, store.partialRoom * 2);
-      Slab** const partial = static_cast<Slab**>(::operator new(room * sizeof(Slab*), std::nothrow));
-      if (!partial) {
-        FreeSlab(slab);
-        throw std::bad_alloc();
-      }
-      std::copy(store.partial, store.partial + store.partialCount, partial);
-      ::operator delete(store.partial);
-      store.partial = partial;
-      store.partialRoom = room;
-    }
-    slab->next = store.slabs;
-    store.slabs = slab;
-    ++store.slabCount;
-    store.blocks += slab->blocks;
-    MarkPartial(store, slab);
+  const std::lock_guard<std::mutex> hold(store.lock);
+  if (g_closed.load(std::memory_order_relaxed)) {
+    char* const block = static_cast<char*>(::operator new(bytes));
+    Close(block, bytes);
+    return Run{block, 1};
   }
+  if (store.partialCount == 0) CutSlab(store, sizeClass);
+  Run run = TakeRun(store, sizeClass);
+  if (one) {
+    const std::uint64_t lowest = run.bits & -run.bits;
+    ReturnRun(store, sizeClass, Run{run.first, run.bits & ~lowest});
+    run.bits = lowest;
+  }
+  return run;
 }
 
 // One thread's free blocks of one size: the blocks it gave back, in a list
@@ -358,12 +361,15 @@ struct Teardown {
   ~Teardown() {
     g_closed.store(true, std::memory_order_relaxed);
     Slab* slabs[kClasses];
+    Region* regions[kClasses];
     std::size_t cut[kClasses];
     std::size_t free[kClasses];
     for (std::size_t c = 0; c < kClasses; ++c) {
       Store& store = g_stores[c];
       const std::lock_guard<std::mutex> hold(store.lock);
       slabs[c] = std::exchange(store.slabs, nullptr);
+      regions[c] = std::exchange(store.regions, nullptr);
+      store.uncut = store.uncutEnd = nullptr;
       cut[c] = std::exchange(store.blocks, 0);
       ::operator delete(std::exchange(store.partial, nullptr));
       store.partialCount = store.partialRoom = store.slabCount = 0;
@@ -377,10 +383,14 @@ struct Teardown {
       free[c] += static_cast<std::size_t>(__builtin_popcountll(cache.run.bits));
       cache = Cache{};
       if (free[c] == cut[c]) {
-        for (Slab* slab = slabs[c]; slab;) FreeSlab(std::exchange(slab, slab->next));
+        for (Region* region = regions[c]; region;) {
+          Open(region, kRegionBytes);
+          ::operator delete(std::exchange(region, region->next));
+        }
       } else {
         const std::lock_guard<std::mutex> hold(g_stores[c].lock);
         g_stores[c].slabs = slabs[c];
+        g_stores[c].regions = regions[c];
       }
     }
     t_pool.state = State::kClosed;
