@@ -1,9 +1,11 @@
-# Run as a build step (cmake -P) for one module folder: refuses an include
-# that names a folder the folder may not use. A shared test header
-# (tests/*.h) a file includes is read as part of that file, so a test header
-# cannot carry a higher layer into a folder's tests.
+# Run as a build step (cmake -P) for one folder: refuses an include that
+# names a folder the folder may not use. A shared test header (tests/*.h) a
+# file includes is read as part of that file, so a test header cannot carry
+# a higher layer into a folder's tests. With KST_SKIP_TESTS the folder's
+# *_test.cpp files are not read (the platform's tests are one binary that
+# may use the whole platform).
 #   -DKST_ROOT=<source dir> -DKST_DIR=<folder> -DKST_FORBIDDEN=<a,b,...>
-#   -DKST_STAMP=<file written on success>
+#   -DKST_STAMP=<file written on success> [-DKST_SKIP_TESTS=1]
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "," ";" KST_FORBIDDEN "${KST_FORBIDDEN}")
@@ -38,6 +40,9 @@ function(_kst_scan file origin)
 endfunction()
 
 file(GLOB _files "${KST_ROOT}/${KST_DIR}/*.cpp" "${KST_ROOT}/${KST_DIR}/*.h")
+if(KST_SKIP_TESTS)
+  list(FILTER _files EXCLUDE REGEX "_test\\.cpp$")
+endif()
 foreach(_f IN LISTS _files)
   set(_checked "")
   _kst_scan("${_f}" "${_f}")

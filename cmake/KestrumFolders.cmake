@@ -75,6 +75,9 @@ function(_kst_check_includes dir higher)
   set(_stamp "${CMAKE_BINARY_DIR}/include_checks/${_id}.stamp")
   string(REPLACE ";" "," _forbidden "${higher}")
   set(_args -DKST_ROOT=${CMAKE_SOURCE_DIR} -DKST_DIR=${dir} -DKST_FORBIDDEN=${_forbidden} -DKST_STAMP=${_stamp})
+  if(ARGN STREQUAL "SKIP_TESTS")
+    list(APPEND _args -DKST_SKIP_TESTS=1)
+  endif()
   execute_process(COMMAND ${CMAKE_COMMAND} ${_args} -P "${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake"
                   RESULT_VARIABLE _result ERROR_VARIABLE _error)
   if(NOT _result EQUAL 0)
@@ -89,6 +92,43 @@ function(_kst_check_includes dir higher)
                      VERBATIM)
   add_custom_target(check_includes_${_id} DEPENDS "${_stamp}")
   set_property(GLOBAL PROPERTY KST_INCLUDE_CHECK_${_id} check_includes_${_id})
+endfunction()
+
+# The platform's subfolders are layers too, inside its one library: the
+# arguments list them bottom to top after the library and the platform's
+# folder (whose own files lie below them all). A subfolder includes only the
+# ones before it, so the class library never includes the desktop that
+# drives it; the desktop installs itself through the hooks the lower ones
+# offer. The platform's tests are one binary and may use the whole platform.
+# Every subfolder must be listed.
+function(kst_platform_layers library dir)
+  file(GLOB _present LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/${dir}/*")
+  foreach(_path IN LISTS _present)
+    get_filename_component(_name "${_path}" NAME)
+    if(IS_DIRECTORY "${_path}" AND NOT _name IN_LIST ARGN)
+      message(FATAL_ERROR "${dir}/${_name}/ has no place in the order of the platform's subfolders (CMakeLists.txt).")
+    endif()
+  endforeach()
+  set(_layers "${dir}")
+  foreach(_name IN LISTS ARGN)
+    list(APPEND _layers "${dir}/${_name}")
+  endforeach()
+  list(LENGTH _layers _count)
+  math(EXPR _last "${_count} - 1")
+  foreach(_i RANGE 0 ${_last})
+    list(GET _layers ${_i} _layer)
+    set(_higher "")
+    if(_i LESS _last)
+      math(EXPR _next "${_i} + 1")
+      list(SUBLIST _layers ${_next} -1 _higher)
+    endif()
+    _kst_check_includes("${_layer}" "${_higher}" SKIP_TESTS)
+    string(MAKE_C_IDENTIFIER "${_layer}" _id)
+    get_property(_check GLOBAL PROPERTY KST_INCLUDE_CHECK_${_id})
+    if(_check)
+      add_dependencies(${library} ${_check})
+    endif()
+  endforeach()
 endfunction()
 
 # The arguments list the module's layers bottom to top. A layer is one

@@ -12,6 +12,7 @@
 #include "host/common_message_text.h"
 #include "host/common_shell.h"
 #include "host/log.h"
+#include "host/parameter_tables.h"
 #include "host/sys_info.h"
 #include "host/sys_property.h"
 #include "platform/win32/files.h"
@@ -64,7 +65,7 @@ bool CanOpenAttachment(const std::string& name) {
   if (extension.empty()) return false;
   for (const char* program : kProgramTypes)
     if (extension == program) return false;
-  for (const auto& [type, value] : g_SysProperty->GetSysParam("FILETRANSFER")) {
+  for (const auto& [type, value] : Common::ParameterTables().GetSysParam("FILETRANSFER")) {
     std::vector<std::string> pieces;
     RecordText::SplitUnescape(value, ":", pieces);
     if (pieces.size() < 2) continue;
@@ -95,7 +96,7 @@ void ViewFile(const std::string& number, const std::string& name) {
 void DownloadFile(HWND owner, const std::string& number, const std::string& name) {
   try {
     const std::string cache = CachePath(number, name);
-    const std::string filter = g_SysProperty->GetFilter(GetMessageText("QVMF139", true));
+    const std::string filter = Common::ParameterTables().GetFilter(GetMessageText("QVMF139", true));
     const std::string proposal = Folder(g_SysInfo->LocalFile.GetDataDir()) + PlainName(name);
     const std::string target = QVUtil::SelectFile(owner, true, filter, proposal, false);
     if (target.empty()) return;

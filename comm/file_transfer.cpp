@@ -10,6 +10,7 @@
 #include "core/string_util.h"
 #include "core/t_exception.h"
 #include "core/t_ini_plus.h"
+#include "host/parameter_tables.h"
 #include "host/sys_info.h"
 #include "host/sys_property.h"
 
@@ -41,7 +42,7 @@ std::string Piece(const std::vector<std::string>& pieces, std::size_t index) {
 }  // namespace
 
 TFileTransfer::TFileTransfer() {
-  for (const auto& [name, value] : g_SysProperty->GetSysParam("FILETRANSFER")) {
+  for (const auto& [name, value] : Common::ParameterTables().GetSysParam("FILETRANSFER")) {
     std::vector<std::string> pieces;
     RecordText::SplitUnescape(value, ":", pieces);
     Property type;

@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "core/base64.h"
 #include "host/library_binding.h"
 #include "platform/com/class_factories.h"
+#include "tests/file_contents.h"
 #include "tests/host_services_support.h"
 
 namespace kst_test {
@@ -44,10 +43,7 @@ class QueryRoad : public ::testing::Test {
 
   // The log's lines, decoded.
   std::vector<std::string> LogLines() const {
-    std::ifstream in(dir_ / "kestrum.log", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
+    const std::string text = kst_test::ReadFile(dir_ / "kestrum.log");
     std::vector<std::string> out;
     for (std::size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2)
       out.push_back(Base64::Decode(text.substr(pos, end - pos)));

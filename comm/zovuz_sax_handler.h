@@ -37,7 +37,7 @@
 
 #include "core/qv_ini_plus.h"
 #include "core/qv_string_vector.h"
-#include "core/sax_content_handler_impl.h"
+#include "comm/sax_content_handler_impl.h"
 
 class XMLDataHandler : public SAXContentHandlerImpl {
  public:

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
+
+#include "tests/file_contents.h"
 
 namespace {
 
@@ -46,10 +46,7 @@ TEST(ChineseLiteral, EveryLiteralInTheSourcesRoundTrips) {
     for (const auto& entry : fs::recursive_directory_iterator(base)) {
       auto ext = entry.path().extension();
       if (ext != ".cpp" && ext != ".h") continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      const std::string text = ss.str();
+      const std::string text = kst_test::ReadFile(entry.path());
       for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) {
         const std::string utf8 = (*it)[2];
         if (utf8.find('\\') != std::string::npos) continue;  // escapes are bytes already

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "core/chinese_literal.h"
 #include "platform/desktop/desktop.h"
@@ -13,6 +12,7 @@
 #include "platform/win32/common_dialogs.h"
 #include "platform/win32/files.h"
 #include "platform/win32/message_box.h"
+#include "tests/file_contents.h"
 
 namespace {
 
@@ -20,10 +20,7 @@ namespace fs = std::filesystem;
 namespace desktop = kst::desktop;
 
 std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return kst_test::ReadFile(p);
 }
 
 class QVFile : public ::testing::Test {

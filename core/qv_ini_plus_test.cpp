@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "core/chinese_literal.h"
+#include "tests/file_contents.h"
 
 namespace {
 
@@ -212,10 +212,7 @@ class QVIniPlusFile : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
   std::string ReadRaw(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return kst_test::ReadFile(dir_ / name);
   }
   std::size_t EntryCount() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/chinese_literal.h"
+#include "tests/file_contents.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ class TPropertiesFiles : public ::testing::Test {
   // The module writes paths with "\".
   std::string ModulePath(const std::string& name) const { return dir_.string() + "\\" + name; }
   std::string Read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return kst_test::ReadFile(dir_ / name);
   }
   void Write(const std::string& name, const std::string& bytes) const {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;

@@ -8,6 +8,7 @@
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
 #include "host/log.h"
+#include "host/parameter_tables.h"
 #include "host/sys_command.h"
 #include "host/sys_property.h"
 
@@ -32,7 +33,7 @@ bool QueryFlow(const QVString& reqNbr, QVPropertyVector& rows) {
         step[field] = GetMessageText(step[field], true);
       step["C_USRREL"] = SysCommand::GetItemField("SYS:CORP:PROPCORPS", step["USRREL"]);
       step["C_OPRDAT"] = Utility::FormatDateTime(step["OPRDAT"] + step["OPRTIM"], true, true, false);
-      step["C_OPRCHN"] = g_SysProperty->GetC_OprChn(step["OPRCHN"]);
+      step["C_OPRCHN"] = Common::ParameterTables().GetC_OprChn(step["OPRCHN"]);
       rows.push_back(step);
     }
     return true;

@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "client/vudivod/vudivod.h"
 #include "core/t_exception.h"
@@ -22,6 +20,7 @@
 #include "platform/win32/libraries.h"
 #include "platform/win32/registry.h"
 #include "tests/browser_window_support.h"
+#include "tests/file_contents.h"
 #include "ui/base_template_frm.h"
 
 namespace {
@@ -36,10 +35,7 @@ class BrowserPage : public kst_test::BrowserWindow {
     WriteTemplate("detail.htm", "<html><head><title>$A$</title></head><body>$A$</body></html>");
   }
   static std::string Bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return kst_test::ReadFile(path);
   }
   fs::path Folder() const { return dir_ / "Temp" / ("KestrumPages" + std::to_string(::getpid())); }
 };

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "client/common/common_kv_link.h"
 #include "client/riduver/riduver.h"
@@ -22,6 +21,7 @@
 #include "platform/excel/excel_application.h"
 #include "platform/excel/workbook_files.h"
 #include "platform/win32/registry.h"
+#include "tests/file_contents.h"
 #include "tests/host_services_support.h"
 
 namespace {
@@ -31,10 +31,7 @@ namespace desktop = kst::desktop;
 using kst_client::kv::Data;
 
 std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return kst_test::ReadFile(path);
 }
 
 // The payee file's mapping and the host as a payee editor finds it: the

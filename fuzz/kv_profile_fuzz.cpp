@@ -8,6 +8,7 @@
 #include "client/kv/kv_profile.h"
 #include "client/kv/kv_store.h"
 #include "client/kv/kv_text.h"
+#include "client/support/code_page_text.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string folder = kst_fuzz::FreshScratchFolder();
   kst_fuzz::WriteBundle(folder + "/kv", bundle, {"tables", "texts"});
   kv::Store store;
-  kv::LoadProfile(folder, code_page, store);
+  try {
+    kv::LoadProfile(folder, code_page, store);
+  } catch (const kst_client::support::CodePageError&) {
+    return 0;  // a text the code page cannot hold is refused, as documented
+  }
   for (const auto& [key, value] : store.Items()) FUZZ_CHECK(store.Item(key).has_value());
 
   const std::string composed = kv::ComposeSectionedText(kv::ParseSectionedText(bundle));

@@ -4,9 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "client/kv/kv.h"
 #include "client/tally/tally.h"
@@ -19,6 +17,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/registry.h"
+#include "tests/file_contents.h"
 #include "tests/host_services_support.h"
 
 namespace {
@@ -82,10 +81,8 @@ class SaveLocalInfoTest : public ::testing::Test {
   }
 
   std::string Log() const {
-    std::ifstream in(Path("kestrum.log"), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str(), out;
+    const std::string text = kst_test::ReadFile(Path("kestrum.log"));
+    std::string out;
     for (size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2)
       out += Base64::Decode(text.substr(pos, end - pos)) + "\n";
     return out;

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "client/common/common_kv_link.h"
 #include "client/kv/kv.h"
@@ -25,6 +24,7 @@
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/registry.h"
+#include "tests/file_contents.h"
 #include "tests/host_services_support.h"
 
 namespace {
@@ -37,10 +37,7 @@ constexpr const char* kBusinessKey = "SOFTWARE\\ZRK\\Quovan\\Business";
 constexpr const char* kIcNo = "110101198001010011";
 
 std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return kst_test::ReadFile(path);
 }
 
 // The finance and spreadsheet stand-ins, a user, a log, message texts and a

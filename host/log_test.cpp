@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "client/kv/kv.h"
 #include "client/vudivod/vudivod.h"
@@ -14,6 +13,7 @@
 #include "host/kv.h"
 #include "platform/desktop/clock.h"
 #include "platform/win32/libraries.h"
+#include "tests/file_contents.h"
 
 namespace {
 
@@ -49,10 +49,7 @@ class LogFile : public ::testing::Test {
     kst_client::kv::Data().SetRecordField("SYS:BASE:LOGCFG", field, value);
   }
   std::string File() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return kst_test::ReadFile(path_);
   }
   // The stored lines, Base64-decoded.
   std::vector<std::string> Lines() const {

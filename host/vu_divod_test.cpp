@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 
 #include "client/kv/kv.h"
 #include "client/vudivod/vudivod.h"
@@ -19,6 +18,7 @@
 #include "platform/win32/libraries.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/threads.h"
+#include "tests/file_contents.h"
 
 namespace {
 
@@ -44,10 +44,7 @@ class VUDivodWrapper : public ::testing::Test {
   std::unique_ptr<TVUDivod> Make() { return std::make_unique<TVUDivod>(LoadLibraryA(kLib), "Quovan"); }
   std::string Path(const char* name) const { return (dir_ / name).string(); }
   static std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return kst_test::ReadFile(path);
   }
 
   fs::path dir_;

@@ -15,7 +15,6 @@
 #include "module/export_guard.h"
 #include "module/init_dll.h"
 #include "platform/process_state.h"
-#include "ui/template_demo_frm.h"
 
 namespace {
 
@@ -52,21 +51,6 @@ constexpr Exports::Command kCommands[] = {
 };
 
 bool Started() { return InitDll::IsStarted() && g_SysInfo; }
-
-// The test window of the window string templates is no business command: it
-// has no menu line and no rights of its own, and opens only on a host that
-// offers it with the item "SYS:BASE:TESTWINDOW" = 1 (the host shell's demo
-// installation does). Elsewhere its number does nothing, as any number
-// outside the table.
-constexpr int kTestWindowCommand = 99;
-
-bool TestWindowOffered() {
-  try {
-    return SysCommand::GetString("SYS:BASE:TESTWINDOW") == "1";
-  } catch (const TException&) {
-    return false;
-  }
-}
 
 // A command is open to the user exactly when the menu would show it: status
 // 1, and a menu or custom-function line naming it survives the rights filter.
@@ -140,11 +124,7 @@ std::int32_t CallFunc(const char* command, std::int32_t, std::int32_t, std::int3
   ExportGuard::Run("CallFunc", [&] {
     if (!Started()) return;
     const Exports::Command* row = Exports::FindCommand(command);
-    if (!row) {
-      if (StringUtil::StrToInt(command ? command : "") == kTestWindowCommand && TestWindowOffered())
-        OpenTemplateDemoForm();
-      return;
-    }
+    if (!row) return;
     if (!UserMayRun(row->Number)) {
       Log::Error("Command " + std::to_string(row->Number) + " refused: the user's rights do not allow it.", "CallFunc");
       return;

@@ -18,6 +18,7 @@
 #include "platform/process_state.h"
 #include "platform/vcl/application.h"
 #include "platform/win32/message_box.h"
+#include "ui/application_exceptions.h"
 
 namespace InitDll {
 namespace {
@@ -78,6 +79,8 @@ void DeleteGlobals() {
 }
 
 void Finalize() {
+  // The handler is code of this library: it must not outlive it.
+  Common::RemoveApplicationExceptionHandler();
   // Pages still on show hold account data: none outlives the module.
   IE::DeletePageFiles();
   DeleteGlobals();
@@ -112,6 +115,7 @@ int InitModule(HMODULE kvHandle) {
         g_SysProperty = new TSysProperty(appName);
         g_Finance = new TFinance(finance, excel, appName);
         Application->Handle = static_cast<HWND>(mainApp);
+        Common::InstallApplicationExceptionHandler();
         QVPrint::BindLibrary(print);
         started = true;
       },

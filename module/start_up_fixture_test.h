@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +25,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/registry.h"
+#include "tests/file_contents.h"
 
 namespace kst_test {
 
@@ -92,10 +91,7 @@ class StartUpFixture : public ::testing::Test {
 
   // The log's lines, decoded, without their time stamp and identity.
   std::vector<std::string> LogLines() const {
-    std::ifstream in(log_path_, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
+    const std::string text = kst_test::ReadFile(log_path_);
     std::vector<std::string> lines;
     for (size_t pos = 0; pos < text.size();) {
       size_t end = text.find("\r\n", pos);

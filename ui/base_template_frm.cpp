@@ -56,9 +56,6 @@ const char kPlacementRoot[] = "SOFTWARE\\ZRK\\Quovan\\Temp\\";
 
 TBaseTemplateFrm::TBaseTemplateFrm(TComponent* AOwner, const TDesign& design)
     : TForm(AOwner, WithBaseDesign(design)) {
-  OnCreate = TNotifyEvent(this, &TBaseTemplateFrm::FormCreate);
-  OnShow = TNotifyEvent(this, &TBaseTemplateFrm::FormShow);
-  OnDestroy = TNotifyEvent(this, &TBaseTemplateFrm::FormDestroy);
   OnKeyPress = TKeyPressEvent(this, &TBaseTemplateFrm::FormKeyPress);
   InitForm();
 }
@@ -171,9 +168,24 @@ void TBaseTemplateFrm::FormCreate(TObject*) {
   Log::Error(entry);
 }
 
-void TBaseTemplateFrm::HandleCreateException(const std::string& message) {
-  Log::Error(message, "Kestrum::" + ClassName() + "::FormCreate");
-  TForm::HandleCreateException(message);
+void TBaseTemplateFrm::DoCreate() {
+  FormCreate(this);
+  TForm::DoCreate();
+}
+
+void TBaseTemplateFrm::DoShow() {
+  FormShow(this);
+  TForm::DoShow();
+}
+
+void TBaseTemplateFrm::DoDestroy() {
+  // The window's OnDestroy first: it may still use what the base releases.
+  TForm::DoDestroy();
+  FormDestroy(this);
+}
+
+void TBaseTemplateFrm::HandleCreateException(const std::exception& error) {
+  Application->HandleException(this, error, "FormCreate");
 }
 
 std::vector<std::string> TBaseTemplateFrm::ClassChain(const TComponent& component) {

@@ -19,9 +19,9 @@
 // page other than 437, 936 and 950 throws TException("Unsupported
 // charset:<cp>") out of the walk at once, as does a failing code-page query
 // of the language library; FormCreate catches neither: the form's creation
-// hands it to HandleCreateException, which logs it and shows it in the
-// application's exception box, and the window goes on with its design-time
-// texts.
+// hands it to the application's exception handling as the event
+// "FormCreate" (the module's handler logs it and shows it in one box), and
+// the window goes on with its design-time texts.
 //
 // Construction: TBaseTemplateFrm(owner, design), where design builds the
 // designed components; make windows with Create<T>(...) (platform/vcl) so
@@ -76,9 +76,14 @@ class TBaseTemplateFrm : public TForm {
   ~TBaseTemplateFrm() override;
 
   void InitForm();
+  // The base form's own work on create, show and destroy; they run before
+  // the window's OnCreate, OnShow and OnDestroy, whatever the window
+  // assigns there.
   void FormCreate(TObject* Sender);
   void FormShow(TObject* Sender);
   void FormDestroy(TObject* Sender);
+  // Enter as Tab (see above); the OnKeyPress handler unless the window
+  // assigns its own, which then replaces it.
   void FormKeyPress(TObject* Sender, char& Key);
 
   // Every TQVLabel owned (at any depth) by the component, aligned by the
@@ -179,7 +184,11 @@ class TBaseTemplateFrm : public TForm {
   QVStringVector ErrorList;
 
  protected:
-  void HandleCreateException(const std::string& message) override;
+  void DoCreate() override;
+  void DoShow() override;
+  void DoDestroy() override;
+  // Reported as the base form's FormCreate.
+  void HandleCreateException(const std::exception& error) override;
 
  private:
   void SaveBounds();

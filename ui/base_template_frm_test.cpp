@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +16,10 @@
 #include "platform/qvctl/qv_list_edit.h"
 #include "platform/qvctl/qv_list_view.h"
 #include "platform/teechart/chart.h"
+#include "platform/vcl/designed_component.h"
+#include "tests/file_contents.h"
 #include "tests/host_services_support.h"
+#include "ui/application_exceptions.h"
 #include "ui/template_class_table.h"
 #include "ui/template_frm.h"
 
@@ -49,17 +50,6 @@ namespace {
 namespace fs = std::filesystem;
 using kst_client::txr::FormText;
 
-template <class T>
-T* Put(TComponent& owner, const char* name, TWinControl* parent = nullptr, const char* text = "") {
-  auto* c = new T(&owner);
-  c->SetName(name);
-  if constexpr (std::is_base_of_v<TControl, T>) {
-    c->SetParent(parent);
-    c->SetText(text);
-  }
-  return c;
-}
-
 void AddText(const std::string& cls, const std::string& control, const std::string& property,
              const std::string& content, int cp = 936) {
   kst_client::txr::AddFormText(cp, "Kestrum", cls, FormText{control, property, content});
@@ -85,11 +75,8 @@ class WindowTemplates : public ::testing::Test {
 
   // The log's lines, decoded, from "[ERROR]" on.
   std::vector<std::string> Logged() const {
-    std::ifstream in(dir_ / "kst.log", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
     std::vector<std::string> lines;
-    std::string text = ss.str();
+    const std::string text = kst_test::ReadFile(dir_ / "kst.log");
     for (size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
       std::string line = Base64::Decode(text.substr(pos, end - pos));
       lines.push_back(line.substr(line.find("[ERROR]")));
@@ -194,7 +181,8 @@ TEST_F(WindowTemplates, TextSetterCases) {
   };
   for (const auto& c : cases) {
     auto form = Window();
-    auto* label = Put<TQVLabel>(*form, "lbAmount", form.get(), c.design);
+    auto* label = NewDesigned<TQVLabel>(*form, "lbAmount", form.get());
+    label->SetText(c.design);
     QVIniPlus strings;
     if (c.has_record) strings["lbAmount"].push_back(Record("Caption", c.content));
     EXPECT_EQ(form->SetTextProperty(strings, label, "Caption"), c.result) << c.name;
@@ -220,7 +208,7 @@ TEST_F(WindowTemplates, CharsetSizeAndLanguageByCodePage) {
   for (const auto& c : cases) {
     kst_client::txr::SetCharset(c.code_page);
     auto form = Window();
-    auto* edit = Put<TQVEdit>(*form, "edA", form.get());
+    auto* edit = NewDesigned<TQVEdit>(*form, "edA", form.get());
     EXPECT_TRUE(form->SetFontCharset(edit));
     EXPECT_TRUE(form->SetFontSize(edit));
     EXPECT_TRUE(form->SetLanguage(edit));
@@ -230,7 +218,7 @@ TEST_F(WindowTemplates, CharsetSizeAndLanguageByCodePage) {
   }
   kst_client::txr::SetCharset(1252);
   auto form = Window();
-  auto* edit = Put<TQVEdit>(*form, "edA", form.get());
+  auto* edit = NewDesigned<TQVEdit>(*form, "edA", form.get());
   edit->Language = 7;
   try {
     form->SetLanguage(edit);
@@ -258,7 +246,7 @@ TEST_F(WindowTemplates, StrictListCases) {
   };
   for (const auto& c : cases) {
     auto form = Window();
-    auto* list = Put<TQVListBox>(*form, "lbxA", form.get());
+    auto* list = NewDesigned<TQVListBox>(*form, "lbxA", form.get());
     for (const char* t : {"a", "b", "c"}) list->Items()->Add(t);
     QVIniPlus strings;
     for (const auto& key : c.keys) strings["lbxA"].push_back(Record(key, "t" + key.substr(key.size() - 1)));
@@ -271,7 +259,7 @@ TEST_F(WindowTemplates, StrictListCases) {
     }
   }
   auto form = Window();
-  auto* empty = Put<TQVListBox>(*form, "lbxEmpty", form.get());
+  auto* empty = NewDesigned<TQVListBox>(*form, "lbxEmpty", form.get());
   EXPECT_TRUE(form->SetStringsProperty(QVIniPlus(), empty, "Items", empty->Items()));
   QVIniPlus one;
   one["lbxEmpty"].push_back(Record("Items.0", "x"));
@@ -280,9 +268,9 @@ TEST_F(WindowTemplates, StrictListCases) {
 
 TEST_F(WindowTemplates, CaptionsComboStrImeAndTheFilterVariants) {
   auto form = Window();
-  auto* combo = Put<TQVComboBoxEx>(*form, "cbxA", form.get());
+  auto* combo = NewDesigned<TQVComboBoxEx>(*form, "cbxA", form.get());
   combo->Init(std::vector<std::string>{"a", "b", "c", "d"});
-  auto* view = Put<TQVListView>(*form, "lvA", form.get());
+  auto* view = NewDesigned<TQVListView>(*form, "lvA", form.get());
   view->SetColumns("x:1:L; y:1:L");
   combo->ImeName = "Chinese (Simplified) - Microsoft Pinyin";
   QVIniPlus strings;
@@ -319,8 +307,8 @@ TEST_F(WindowTemplates, CaptionsComboStrImeAndTheFilterVariants) {
   };
   for (const auto& c : cases) {
     auto window = Window();
-    TOpenDialog* dialog = c.picture ? static_cast<TOpenDialog*>(Put<TQVSavePictureDialog>(*window, "dlgA"))
-                                    : Put<TQVOpenDialog>(*window, "dlgA");
+    TOpenDialog* dialog = c.picture ? static_cast<TOpenDialog*>(NewDesigned<TQVSavePictureDialog>(*window, "dlgA"))
+                                    : NewDesigned<TQVOpenDialog>(*window, "dlgA");
     dialog->Filter = c.filter;
     QVIniPlus s;
     if (c.has_record) s["dlgA"].push_back(Record("Filter", "T|*.txt"));
@@ -343,8 +331,10 @@ TEST_F(WindowTemplates, TheClassTableHasFiftySixRowsInItsOrderAndTheFirstMatchWi
   // A class derived from row 8's takes row 8 only: ParentFont, charset, size,
   // Caption, Hint, HelpKeyword.
   auto form = Window();
-  auto* button = Put<TMyButton>(*form, "btnA", form.get(), "OK");
-  auto* list_edit = Put<TQVListEdit>(*form, "edList", form.get(), "design");
+  auto* button = NewDesigned<TMyButton>(*form, "btnA", form.get());
+  button->SetText("OK");
+  auto* list_edit = NewDesigned<TQVListEdit>(*form, "edList", form.get());
+  list_edit->SetText("design");
   list_edit->SetCtrlName("would fail under row 6");
   QVIniPlus strings;
   strings["btnA"] = {Record("Caption", "\xC8\xB7\xB6\xA8")};
@@ -363,15 +353,16 @@ TEST_F(WindowTemplates, TheClassTableHasFiftySixRowsInItsOrderAndTheFirstMatchWi
 void WalkDesign(TCustomForm& form) {
   form.SetCaption("design caption");
   form.Font()->Name = "SimSun";
-  auto* label = Put<TQVLabel>(form, "lbA", &form, "label");
+  auto* label = NewDesigned<TQVLabel>(form, "lbA", &form);
+  label->SetText("label");
   label->Font()->Name = "Arial";
-  auto* frame = Put<TPayeeFrame>(form, "fmPayee", &form);
-  Put<TQVEdit>(*frame, "edName", frame, "frame text");
-  auto* inner = Put<TInnerFrame>(*frame, "fmInner", frame);
-  Put<TQVLabel>(*inner, "lbInner", inner, "inner");
-  Put<TQVLabel>(form, "lbAfter", &form, "after");
-  auto* menu = Put<TQVMainMenu>(form, "mmMain");
-  auto* item = Put<TMenuItem>(form, "miFile");
+  auto* frame = NewDesigned<TPayeeFrame>(form, "fmPayee", &form);
+  NewDesigned<TQVEdit>(*frame, "edName", frame)->SetText("frame text");
+  auto* inner = NewDesigned<TInnerFrame>(*frame, "fmInner", frame);
+  NewDesigned<TQVLabel>(*inner, "lbInner", inner)->SetText("inner");
+  NewDesigned<TQVLabel>(form, "lbAfter", &form)->SetText("after");
+  auto* menu = NewDesigned<TQVMainMenu>(form, "mmMain");
+  auto* item = NewDesigned<TMenuItem>(form, "miFile");
   item->SetCaption("-");
   menu->Items()->Add(item);
 }
@@ -402,6 +393,7 @@ TEST_F(WindowTemplates, TheWalkUsesFrameTemplatesAndListsFailuresInWalkOrder) {
 }
 
 TEST_F(WindowTemplates, AnUnsupportedCodePageChangesNothingIsShownOnceAndTheWindowStillOpens) {
+  Common::InstallApplicationExceptionHandler();
   AddText("TRemitFrm", "TRemitFrm", "Caption", "window");
   kst_client::txr::SetCharset(1252);
   auto form = std::unique_ptr<TRemitFrm>(Create<TRemitFrm>(nullptr, WalkDesign));
@@ -419,10 +411,11 @@ TEST_F(WindowTemplates, AnUnsupportedCodePageChangesNothingIsShownOnceAndTheWind
 
 TEST_F(WindowTemplates, ATemplateWithoutSectionsStillSetsFontsLanguageAndIme) {
   auto form = Window();
-  auto* edit = Put<TQVEdit>(*form, "edA", form.get(), "text");
+  auto* edit = NewDesigned<TQVEdit>(*form, "edA", form.get());
+  edit->SetText("text");
   edit->Hint = "hint";
   edit->ImeName = "ime";
-  auto* memo = Put<TQVRichEdit>(*form, "redA", form.get());
+  auto* memo = NewDesigned<TQVRichEdit>(*form, "redA", form.get());
   memo->Lines()->Add("line");
   EXPECT_FALSE(form->SetComponetsStrings(QVIniPlus(), form.get()));
   EXPECT_EQ(form->ErrorList, (QVStringVector{"Control edA property Hint set failed.",
@@ -435,13 +428,13 @@ TEST_F(WindowTemplates, ATemplateWithoutSectionsStillSetsFontsLanguageAndIme) {
 
 TEST_F(WindowTemplates, ChartsLocaliseAxesTitlesFootAndSeries) {
   auto form = Window();
-  auto* chart = Put<TChart>(*form, "chtRates", form.get());
+  auto* chart = NewDesigned<TChart>(*form, "chtRates", form.get());
   chart->LeftAxis()->Title()->SetCaption("Rate");
   chart->DepthAxis()->Title()->SetCaption("depth");
   chart->Foot()->Text()->Add("f0");
   chart->Foot()->Text()->Add("f1");
   chart->Legend()->Font()->Name = "Arial";
-  auto* series = Put<TChartSeries>(*form, "serA");
+  auto* series = NewDesigned<TChartSeries>(*form, "serA");
   series->SetTitle("series");
   series->XValues()->Name = "X";
 

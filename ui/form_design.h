@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/qvctl/qv_list_view.h"
+#include "platform/vcl/designed_component.h"
 #include "platform/vcl/forms.h"
 
 namespace FormDesign {
@@ -15,9 +16,7 @@ namespace FormDesign {
 template <class T>
 T* Place(TCustomForm& form, TWinControl* parent, const char* name, const std::string& text, int left, int top,
          int width = 0, int height = 0) {
-  auto* control = new T(&form);
-  control->SetName(name);
-  control->SetParent(parent);
+  T* control = NewDesigned<T>(form, name, parent);
   control->SetText(text);
   control->SetBounds(left, top, width ? width : control->Width(), height ? height : control->Height());
   return control;

@@ -34,12 +34,11 @@ TCustomForm::TDesign WithTemplateDesign(const TCustomForm::TDesign& design) {
 
 TTemplateFrm::TTemplateFrm(TComponent* AOwner, const TDesign& design)
     : TBaseTemplateFrm(AOwner, WithTemplateDesign(design)) {
-  OnShow = TNotifyEvent(this, &TTemplateFrm::FormShow);
   InitTm->OnTimer = TNotifyEvent(this, &TTemplateFrm::InitTmTimer);
 }
 
-void TTemplateFrm::FormShow(TObject* Sender) {
-  TBaseTemplateFrm::FormShow(Sender);
+void TTemplateFrm::DoShow() {
+  TBaseTemplateFrm::DoShow();
   InitTm->SetInterval(50);
 }
 

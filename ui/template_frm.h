@@ -24,19 +24,39 @@ class TTemplateFrm : public TBaseTemplateFrm {
   TQVStatusBar* StatusBar = Designed<TQVStatusBar>("StatusBar");
   TTimer* InitTm = Designed<TTimer>("InitTm");
 
-  void FormShow(TObject* Sender);
   void InitTmTimer(TObject* Sender);
   virtual void InitData() {}
   // The text (a message code or plain text) localised into the status
   // line; "" clears it.
   void ShowStatus(const QVString& text);
+
+ protected:
+  // The base form's work and the window's OnShow, then InitTm starts.
+  void DoShow() override;
 };
 
-// How a command opens its window: created with the application as owner
-// (and the further constructor arguments), shown modally, freed when it
-// closes, also when showing it fails. The result of ShowModal.
+// A form made with Create<T> and freed (Free: OnDestroy first) when the
+// holder goes, on every path.
+template <class T>
+using FormHolder = std::unique_ptr<T, void (*)(T*)>;
+
+// A window or dialog with its owner (a command's window: Application; a
+// child dialog: the window that opens it) and the further constructor
+// arguments. The caller shows it, reads what it needs after ShowModal, and
+// the holder frees it:
+//   auto dialog = MakeForm<TRecvInfoQryFrm>(this, type, code);
+//   dialog->ShowModal();
+//   chosen = dialog->chosen;
+template <class T, class... Args>
+FormHolder<T> MakeForm(TComponent* owner, Args&&... args) {
+  return FormHolder<T>(Create<T>(owner, std::forward<Args>(args)...), [](T* form) { form->Free(); });
+}
+
+// How a command opens its window: owned by the application, shown modally,
+// freed when it closes, also when showing it fails. The result of
+// ShowModal. A window that may refuse to open before it is shown is made
+// with MakeForm and shown only when it agrees.
 template <class T, class... Args>
 int ShowModalForm(Args&&... args) {
-  std::unique_ptr<T, void (*)(T*)> form(Create<T>(Application, std::forward<Args>(args)...), [](T* f) { f->Free(); });
-  return form->ShowModal();
+  return MakeForm<T>(Application, std::forward<Args>(args)...)->ShowModal();
 }

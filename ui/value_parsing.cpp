@@ -8,7 +8,7 @@
 #include "host/sys_property.h"
 #include "platform/vcl/exceptions.h"
 #include "ui/base_template_frm.h"
-#include "ui/parameter_tables.h"
+#include "host/parameter_tables.h"
 
 namespace Common {
 namespace {

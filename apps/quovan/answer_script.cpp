@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "apps/quovan/script_text.h"
-#include "client/txr/txr_text.h"
+#include "apps/quovan/terminal_desktop.h"
 #include "platform/win32/message_box.h"
 
 namespace quovan {
@@ -11,10 +11,6 @@ namespace {
 
 bool AllDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() < 6;
-}
-
-std::string ToCodePage(const std::string& utf8, int code_page) {
-  return code_page == 437 ? utf8 : kst_client::txr::FromUtf8(code_page, utf8);
 }
 
 }  // namespace
@@ -83,17 +79,17 @@ ParsedScript ParseAnswerScript(const std::string& text) {
   return parsed;
 }
 
-void QueueScript(const ParsedScript& script, int code_page, std::vector<std::string>* errors,
+void QueueScript(const ParsedScript& script, int charset, std::vector<std::string>* errors,
                  kst::desktop::StepOutput output) {
   for (WindowScriptText window : script.windows) {
     for (auto& step : window.steps)
-      if (step.action == "type" || step.action == "choose") step.value = ToCodePage(step.value, code_page);
+      if (step.action == "type" || step.action == "choose") step.value = FromTerminal(step.value, charset);
     kst::desktop::SetWindowScript(window.class_name, kst::desktop::StepScript(window.steps, errors, output));
   }
   for (kst::desktop::Answer answer : script.answers) {
     // A typed text is in the module's code page; file paths stay as written,
     // since the platform's file functions take this machine's file names.
-    if (auto* text = std::get_if<kst::desktop::TextAnswer>(&answer)) text->text = ToCodePage(text->text, code_page);
+    if (auto* text = std::get_if<kst::desktop::TextAnswer>(&answer)) text->text = FromTerminal(text->text, charset);
     kst::desktop::PushAnswer(std::move(answer));
   }
 }

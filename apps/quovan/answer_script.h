@@ -26,6 +26,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window_driver.h"
+#include "platform/desktop/window_steps.h"
 
 namespace quovan {
 
@@ -46,11 +47,11 @@ ParsedScript ParseAnswerScript(const std::string& text);
 int ButtonByName(const std::string& name);
 
 // Queues the answers in order and registers the window scripts; texts are
-// converted from UTF-8 to code_page (936 or 950; 437 keeps them as they
-// are). A window step that fails is reported in errors (kept by the caller
+// converted from UTF-8 into the module's bytes under the character set
+// (FromTerminal: Big5 under 950, else GBK). A window step that fails is reported in errors (kept by the caller
 // for the run) and ends that window's script; what "read" and "picture"
 // steps give goes to output, when given.
-void QueueScript(const ParsedScript& script, int code_page, std::vector<std::string>* errors,
+void QueueScript(const ParsedScript& script, int charset, std::vector<std::string>* errors,
                  kst::desktop::StepOutput output = nullptr);
 
 }  // namespace quovan

@@ -18,6 +18,7 @@
 #include "client/txr/txr.h"
 #include "client/txr/txr_catalogue.h"
 #include "client/vudivod/vudivod.h"
+#include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/zovuz.h"
 #include "platform/com/class_factories.h"
 #include "platform/desktop/desktop_settings.h"
@@ -120,6 +121,21 @@ int CheckProfile(const std::string& profile, const std::string& user, std::strin
     return 0;
   }
   return catalogue.charset;
+}
+
+bool CheckBankData(const std::string& profile, std::string* error) {
+  const std::string file = (fs::path(profile) / "bank" / "ledger.txt").string();
+  if (std::string why = WhyNotReadableFile(file); !why.empty()) {
+    *error = file + " (the bank data of the profile): " + why;
+    return false;
+  }
+  try {
+    kst_client::zovuz::ReadBankData(profile);
+  } catch (const std::exception& e) {
+    *error = e.what();
+    return false;
+  }
+  return true;
 }
 
 LogConfig ProfileLogConfig(const std::string& profile, int code_page) {

@@ -45,6 +45,13 @@ std::string ProfileFolder(const std::string& option);
 // files are checked too); "" is the profile's own user.
 int CheckProfile(const std::string& profile, const std::string& user, std::string* error);
 
+// Checks the profile's bank data (bank/ledger.txt) as the bank reads it when
+// it makes its ledger, in memory only: false with *error naming the file,
+// the line and the reason. The shell calls it before the machine folder is
+// touched, whether or not this run makes the ledger, so that a fault is
+// found when the file is changed, not at the next --reset-bank.
+bool CheckBankData(const std::string& profile, std::string* error);
+
 // The profile's log configuration ("SYS:BASE:LOGCFG"): where the module
 // writes its log (machine folder expanded, a native path) and the password
 // that enciphers its lines (empty: none).

@@ -9,9 +9,15 @@
 //   int  CallFunc(const char* command, int, int, int)   always 0
 //   void FreeBuffer(char* buffer)   gives back what GetConfig allocated
 //
-// Load() fails with dlerror's text when the file cannot be loaded or an
-// export is missing (the library is closed again). The object closes the
-// library when destroyed, if Unload() was not called.
+// Load() takes the file named (relative to the current folder, never a
+// library found on the search path). It fails with dlerror's text when the
+// file cannot be loaded or an export is missing (the library is closed
+// again). The object closes the library when destroyed, if Unload() was not
+// called.
+//
+// ProbeModule tries Load() in a child process, so that nothing of the
+// library (its load hook, its static objects) runs in this one: true when
+// it loads with its four exports, else false with the reason.
 #pragma once
 
 #include <string>
@@ -34,6 +40,9 @@ class ModuleLibrary {
   // dlclose; true when the library is gone from the process afterwards.
   bool Unload();
   bool Loaded() const { return handle_ != nullptr; }
+  // The address of an exported symbol of the loaded module; null when the
+  // module does not export it (or is not loaded).
+  void* Symbol(const char* name) const;
 
   InitModuleFn InitModule = nullptr;
   GetConfigFn GetConfig = nullptr;
@@ -44,5 +53,7 @@ class ModuleLibrary {
   void* handle_ = nullptr;
   std::string path_;
 };
+
+bool ProbeModule(const std::string& path, std::string* error);
 
 }  // namespace quovan

@@ -1,6 +1,7 @@
 #include "apps/quovan/shell_options.h"
 
 #include "apps/quovan/bank_query.h"
+#include "client/zovuz/bank_host.h"
 
 namespace quovan {
 
@@ -86,13 +87,26 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
 
 bool CommandIsKnown(int number) { return (number >= 1 && number <= 8) || (number >= 11 && number <= 17); }
 
-bool CommandIsBuilt(int number) {
-  return number == 7 || number == 8 || (number >= 14 && number <= 17) || CommandIsTestWindow(number);
+bool CommandIsBuilt(int number) { return number == 7 || number == 8 || (number >= 14 && number <= 17); }
+
+bool CommandOpensWindow(int number) { return number >= 1 && number <= 13; }
+
+namespace {
+
+// The bank's transactions, a few to a line under the options' texts.
+std::string TransactionList() {
+  std::string list, line;
+  for (const std::string& name : kst_client::zovuz::TransactionNames()) {
+    if (!line.empty() && line.size() + 1 + name.size() > 78) {
+      list += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? std::string(19, ' ') : " ") + name;
+  }
+  return line.empty() ? list : list + line + "\n";
 }
 
-bool CommandOpensWindow(int number) { return (number >= 1 && number <= 13) || CommandIsTestWindow(number); }
-
-bool CommandIsTestWindow(int number) { return number == 99; }
+}  // namespace
 
 std::string HelpText() {
   return R"(Usage: quovan [OPTIONS] [COMMAND...]
@@ -128,12 +142,8 @@ Commands this build can run:
   15  web page: terms of the remittance service     ("REMIT")
   16  web page: online banking agreement            ("NETBANK")
   17  web page: fees                                ("FEE")
-  99  the test window of the window frame, in the character set chosen
-      (only where the host offers it: "SYS:BASE:TESTWINDOW" = 1, as the demo
-      profile does); it is printed as a text picture, fills its rate list
-      50 ms after it opens ("advance 50") and keeps its size and position
-The windows are printed as text pictures when they open; the rate windows,
-like the test window, start their work 50 ms later ("advance 50").
+The windows are printed as text pictures when they open; the rate windows
+start their work 50 ms later ("advance 50").
 Commands 1-6 and 11-13 (fixed deposits, transfers and remittance, payee
 book, approvals) arrive with their windows in later builds: the module
 accepts them and does nothing yet. Any other number does nothing.
@@ -169,8 +179,9 @@ Options:
                    before the module starts, the shell itself asks the bank,
                    as the client's windows do, and prints the reply's records,
                    e.g. NTCURRAT or NTINTRAT:NTINTRATX.CCYNBR=21 (repeatable);
-                   the bank answers NTCURRAT, NTINTRAT, NTCCYCUR and NTQPYCTL
-  -i, --interactive  ask for command numbers on the terminal (or standard
+                   the bank answers these transactions (what each takes and
+                   answers: client/zovuz/bank_host.h):
+)" + TransactionList() + R"(  -i, --interactive  ask for command numbers on the terminal (or standard
                    input) until an empty line
   --read-log       print the module's log of the machine folder and go: each
                    line of the file is one entry in Base64, enciphered first
@@ -179,8 +190,15 @@ Options:
   -h, --help       this text
 
 Paths are taken as given, relative to the current folder; --machine names
-its folder with "/" (a "\" is refused). The profile, --module and --script
-are checked before the machine folder is touched.
+its folder with "/" (a "\" is refused). The profile (its bank data read as
+the bank reads it), --module (loaded once in a separate process: that it
+loads and has the four exports) and --script are checked before the machine
+folder is touched.
+
+Texts are printed in UTF-8: the module's bytes are converted from the
+desktop's code page (Big5 under --charset 950, else GBK; under 437 the
+language library's texts are ASCII), and what is typed or scripted is
+converted into it.
 
 Answer script: one answer per line, taken in order; blank lines and lines
 starting with "#" are skipped.
@@ -193,12 +211,17 @@ starting with "#" are skipped.
   window CLASS ... end                       steps for every window of CLASS
                                              as it opens, one per line:
       type NAME TEXT     choose NAME ITEM|#N    tick NAME [off]
-      select NAME ROW,ROW  click NAME   key enter|esc|CHAR
-      answer BUTTON      advance MS     read NAME     picture     close
-    (read prints what the control shows, picture the whole window as it
-    is then)
+      select NAME ROW,ROW  click NAME   dblclick NAME
+      key enter|esc|tab|CHAR            answer BUTTON      advance MS
+      read NAME          picture        close
+    (read prints what the control shows — a browser its page's text —,
+    picture the whole window as it is then; a control of a panel docked
+    into the window that shares its name with another is named through
+    its panel: panelRemit.redReceiverNameAddr)
 An answer of the wrong kind for the item shown stays queued and the item
-gets its default. A window is printed as a text picture when it opens;
+gets its default. At the end of the run the shell names what was not used:
+answers left over, the steps of a window that never opened, a --fail-next
+that no call of its transaction took. A window is printed as a text picture when it opens;
 without a script the terminal takes its steps (Enter closes it); with a
 script, a window without steps is closed as cancelled.
 

@@ -50,15 +50,10 @@ std::string HelpText();
 bool CommandIsKnown(int number);
 
 // The command numbers whose actions this build has (the rate windows, the
-// bank's web pages, the test window).
+// bank's web pages).
 bool CommandIsBuilt(int number);
 
-// The commands that open a window (1-13, the test window); the others open
-// a web page.
+// The commands that open a window (1-13); the others open a web page.
 bool CommandOpensWindow(int number);
-
-// The test window of the window texts (99): no command of the table, no
-// menu line; the module opens it where the host offers it.
-bool CommandIsTestWindow(int number);
 
 }  // namespace quovan

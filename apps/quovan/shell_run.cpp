@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -102,11 +103,8 @@ void RunCommand(ModuleLibrary& module, const std::string& command, const std::se
     return;
   }
   out << "CallFunc(\"" << command << "\")";
-  const bool test_window = CommandIsTestWindow(*number);
-  const bool runs = test_window || (CommandIsKnown(*number) && allowed.count(*number));
-  if (test_window)
-    ;
-  else if (!CommandIsKnown(*number))
+  const bool runs = CommandIsKnown(*number) && allowed.count(*number);
+  if (!CommandIsKnown(*number))
     out << "  (no such command)";
   else if (!runs)
     out << "  (refused: the user's rights do not allow it; it is not in this user's menu)";
@@ -118,9 +116,7 @@ void RunCommand(ModuleLibrary& module, const std::string& command, const std::se
   const int result = module.CallFunc(command.c_str(), 0, 0, 0);
   printer.PrintNew(out);
   const bool no_window = kst::desktop::Windows().size() == windows_before;
-  if (test_window && no_window)
-    out << "  (no window: the profile does not offer the test window, SYS:BASE:TESTWINDOW = 1)\n";
-  else if (!test_window && runs && CommandIsBuilt(*number) &&
+  if (runs && CommandIsBuilt(*number) &&
            (CommandOpensWindow(*number) ? no_window : kst::desktop::ShellCalls().size() == opened_before))
     out << "  (the module opened nothing; its log says why: quovan --read-log)\n";
   out << "  -> " << result << "\n";
@@ -204,8 +200,30 @@ bool CheckModuleFile(const std::string& file, std::string* error) {
     std::ifstream(file, std::ios::binary).read(magic, sizeof magic);
     if (std::string(magic, sizeof magic) != "\x7F" "ELF") why = "it is not a shared library";
   }
+  // A library of another machine, one missing a library it needs or one of
+  // the four exports is found now, before the machine folder is written.
+  if (why.empty() && !ProbeModule(file, &why)) why = "it does not load: " + why;
   if (!why.empty()) *error = "the module library " + file + ": " + why;
   return why.empty();
+}
+
+// What the run asked for and did not get to use: window scripts of a class
+// that never opened, and --fail-next failures no call of the transaction
+// took.
+void PrintUnused(const ParsedScript& script, const ShellOptions& options, std::ostream& out) {
+  std::set<std::string> opened, told;
+  for (const auto& window : kst::desktop::Windows()) opened.insert(window.class_name);
+  for (const WindowScriptText& window : script.windows)
+    if (!opened.count(window.class_name) && told.insert(window.class_name).second)
+      out << "window script: no window " << window.class_name << " opened; its steps were not used\n";
+  std::map<std::string, int> asked, failing;
+  for (const auto& request : kst_client::zovuz::Requests()) ++asked[request.funnam];
+  for (const std::string& value : options.fail_next) {
+    const std::string funnam = value.substr(0, value.find(':'));
+    // Failures of one transaction are taken in the order given.
+    if (++failing[funnam] > asked[funnam])
+      out << "--fail-next " << value << " not used: the bank got no call of " << funnam << " for it\n";
+  }
 }
 
 int ReadLog(const ShellOptions& options, std::ostream& out, std::ostream& err) {
@@ -243,7 +261,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   ParsedScript script;
   if (!options.script.empty() && !ReadScript(options.script, &script, &error)) return cannot_run();
   const std::string module_path = options.module.empty() ? DefaultModulePath() : options.module;
-  if (!CheckModuleFile(module_path, &error)) return cannot_run();
+  if (!CheckModuleFile(module_path, &error) || !CheckBankData(profile, &error)) return cannot_run();
 
   if (!PrepareMachine(profile, options.machine, charset, out, &error) ||
       !RegisterClientLibraries(profile, options.user, charset, out, &error))
@@ -268,6 +286,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
                 });
   } else {
     answerer.Install();
+    answerer.AfterEachStep([&] { printer.PrintNew(out); });
   }
 
   HostWindow window(out);
@@ -326,7 +345,8 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
     out << "unloaded, but:\n";
     for (const auto& what : left) out << "  " << what << "\n";
   }
-  for (const std::string& failed : window_errors) out << "window script: " << failed << "\n";
+  for (const std::string& failed : window_errors) out << "window script: " << ForTerminal(failed, charset) << "\n";
+  PrintUnused(script, options, out);
   const size_t unused = kst::desktop::PendingAnswers();
   if (unused) out << unused << " answer" << (unused == 1 ? "" : "s") << " of the script not used\n";
   out << std::flush;

@@ -1,8 +1,11 @@
 // One run of the host shell: prepare the machine and the client's libraries,
 // load the module, start it, show its menu, run the commands, unload it.
 //
-// The profile, the answer script and the module library are checked first;
-// the machine folder is touched only when all three are sound. Everything
+// The profile (its bank data read as the bank reads it), the answer script
+// and the module library (loaded once in a child process) are checked first;
+// the machine folder is touched only when all are sound. At the end the run
+// names what it was given and did not use: answers and window scripts of
+// the script, --fail-next failures. Everything
 // the run shows goes to `out` (errors of the shell itself to `err`);
 // answers are read from `in` unless the options name a script. With
 // --read-log the run only prints the module's log. The result is the

@@ -104,8 +104,8 @@ std::string Filters(const std::string& filter, int code_page) {
   if (!piece.empty()) pieces.push_back(piece);
   std::string out;
   for (size_t i = 0; i + 1 < pieces.size(); i += 2)
-    out +=
-        "      " + std::to_string(i / 2 + 1) + ". " + ForTerminal(pieces[i], code_page) + "  " + pieces[i + 1] + "\n";
+    out += "      " + std::to_string(i / 2 + 1) + ". " + ForTerminal(pieces[i], code_page) + "  " +
+           ForTerminal(pieces[i + 1], code_page) + "\n";
   return out;
 }
 
@@ -127,7 +127,8 @@ std::string DescribeDialog(const FileDialogShown& dialog, int code_page, bool wi
 
 std::string DescribeTextDialog(const TextDialogShown& dialog, int code_page, bool with_answer) {
   std::string out = "  [" + dialog.dialog + " dialog of the Common module]\n";
-  for (const auto& [key, value] : dialog.fields) out += "    " + key + " = " + ForTerminal(value, code_page) + "\n";
+  for (const auto& [key, value] : dialog.fields)
+    out += "    " + ForTerminal(key, code_page) + " = " + ForTerminal(value, code_page) + "\n";
   // Only whether a text was given: it may be a password.
   if (with_answer)
     out +=
@@ -145,9 +146,17 @@ std::string DescribeShellCall(const ShellCallShown& call, int code_page) {
 
 }  // namespace
 
-std::string ForTerminal(const std::string& bytes, int code_page) {
-  if (code_page != 936 && code_page != 950) return bytes;
-  return kst_client::txr::ToUtf8(code_page, bytes);
+namespace {
+// The ANSI code page the host sets for a character set (host_setup.cpp).
+int BytesCodePage(int charset) { return charset == 950 ? 950 : 936; }
+}  // namespace
+
+std::string ForTerminal(const std::string& bytes, int charset) {
+  return kst_client::txr::ToUtf8(BytesCodePage(charset), bytes);
+}
+
+std::string FromTerminal(const std::string& utf8, int charset) {
+  return kst_client::txr::FromUtf8(BytesCodePage(charset), utf8);
 }
 
 std::string DescribeBalloon(const kst::desktop::BalloonShown& balloon, int code_page) {
@@ -233,8 +242,7 @@ std::optional<kst::desktop::Answer> TerminalAnswerer::Answer(const Shown& shown)
     out_ << (secret ? "  password (Enter to cancel)> " : "  text (Enter to cancel)> ") << std::flush;
     auto line = ReadLine(secret);
     if (!line || line->empty()) return kst::desktop::Answer{kst::desktop::TextAnswer{}};
-    kst::desktop::Answer answer{
-        kst::desktop::TextAnswer{true, code_page_ == 437 ? *line : kst_client::txr::FromUtf8(code_page_, *line)}};
+    kst::desktop::Answer answer{kst::desktop::TextAnswer{true, FromTerminal(*line, code_page_)}};
     std::fill(line->begin(), line->end(), '\0');
     return answer;
   }
@@ -253,7 +261,8 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
   const std::string name = driver.Form().ClassName();
   out_ << "window " << name << " opened:\n" << ForTerminal(kst::desktop::WindowPicture(driver.Form()), code_page_)
        << "  steps: type NAME TEXT, choose NAME ITEM, tick NAME [off], select NAME ROWS, click NAME,\n"
-          "         key enter|esc|CHAR, answer BUTTON, advance MS, read NAME, picture, close (Enter closes)\n";
+          "         dblclick NAME, key enter|esc|tab|CHAR, answer BUTTON, advance MS, read NAME, picture,\n"
+          "         close (Enter closes)\n";
   while (!driver.Ended()) {
     out_ << "  " << name << "> " << std::flush;
     auto line = ReadLine(false);
@@ -268,15 +277,19 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
       out_ << "  " << error << "\n";
       continue;
     }
-    if ((step->action == "type" || step->action == "choose") && code_page_ != 437)
-      step->value = kst_client::txr::FromUtf8(code_page_, step->value);
+    if (step->action == "type" || step->action == "choose") step->value = FromTerminal(step->value, code_page_);
     try {
       const std::string read = kst::desktop::Perform(driver, *step);
       if (step->action == "read") out_ << "  " << ForTerminal(read, code_page_) << "\n";
     } catch (const std::exception& e) {
-      out_ << "  " << e.what() << "\n";
+      // It may name the item typed, in the module's bytes.
+      out_ << "  " << ForTerminal(e.what(), code_page_) << "\n";
+      if (after_step_) after_step_();
       continue;
     }
+    // What the step made that asked nothing (a print preview, a page
+    // opened) shows here, not when the window has closed.
+    if (after_step_) after_step_();
     if (!driver.Ended() && step->action != "read") out_ << ForTerminal(kst::desktop::WindowPicture(driver.Form()), code_page_);
   }
   out_ << "  window " << name << " closed\n";

@@ -1,9 +1,13 @@
 // The host shell's face of the headless desktop: what the module shows is
 // printed on the terminal, and the user answers there.
 //
-// Texts the module shows are bytes of its code page (936 GBK, 950 Big5, 437
-// ASCII); ForTerminal turns them into UTF-8. DescribeShown writes one item
-// (a message box, a file dialog ...) with its answer as a few indented lines.
+// Texts the module shows are bytes of the desktop's ANSI code page: Big5
+// under character set 950, else GBK. Under 437 the language library's texts
+// are plain ASCII, but the module's own fixed texts, a file name or a value
+// typed still come in GBK. ForTerminal turns such bytes into UTF-8 and
+// FromTerminal what the user types back into them; both take the character
+// set. DescribeShown writes one item (a message box, a file dialog ...) with
+// its answer as a few indented lines.
 //
 // TerminalAnswerer is the desktop's interactive answerer: it prints the item,
 // asks for an answer on `in` and gives nothing (the item's default) on an
@@ -25,6 +29,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <set>
@@ -32,10 +37,12 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window_driver.h"
+#include "platform/desktop/window_steps.h"
 
 namespace quovan {
 
-std::string ForTerminal(const std::string& bytes, int code_page);
+std::string ForTerminal(const std::string& bytes, int charset);
+std::string FromTerminal(const std::string& utf8, int charset);
 
 std::string DescribeShown(const kst::desktop::Shown& shown, int code_page);
 
@@ -55,6 +62,9 @@ class TerminalAnswerer {
 
   // Makes this the desktop's interactive answerer and window driver.
   void Install();
+  // Run after each window step taken on the terminal (the shell prints
+  // there what the step recorded).
+  void AfterEachStep(std::function<void()> after) { after_step_ = std::move(after); }
 
   // Whether the item at this index of the desktop's record was printed here
   // when it was asked.
@@ -68,6 +78,7 @@ class TerminalAnswerer {
   int code_page_;
   bool in_is_terminal_;
   std::set<std::size_t> showed_;
+  std::function<void()> after_step_;
 };
 
 class RecordPrinter {

@@ -214,16 +214,28 @@ int GetRecords(const char* key, char** buffer, int* length, char* error) {
   return Answer(text, buffer, length);
 }
 
-const Store::IniTable* TableOrFail(const char* key, char* error) {
+// The table an entry works on, once the call is logged and an injected
+// failure taken; null, with the error text written, when the call fails.
+const Store::IniTable* TableCall(int ordinal, std::vector<std::string> logged, const char* key, char* error) {
+  Log(ordinal, std::move(logged));
+  if (Injected(ordinal, error)) return nullptr;
   const Store::IniTable* table = S().store.Ini(Text(key));
   if (!table) PutError(error, NotFound("table", Text(key)));
   return table;
 }
 
+// The other side of the first pair of a table's section whose key (or, with
+// by_value, whose value) is `wanted`; "" when there is none.
+int AnswerOtherSide(const Store::IniTable& table, const char* section, const char* wanted, bool by_value,
+                    char** buffer, int* length) {
+  if (const IniSection* s = table.Section(Text(section)))
+    for (const auto& [k, v] : s->pairs)
+      if ((by_value ? v : k) == Text(wanted)) return Answer(by_value ? k : v, buffer, length);
+  return Answer("", buffer, length);
+}
+
 int GetIni(const char* key, char** buffer, int* length, char* error) {
-  Log(300, {Text(key)});
-  if (Injected(300, error)) return -1;
-  const auto* table = TableOrFail(key, error);
+  const auto* table = TableCall(300, {Text(key)}, key, error);
   if (!table) return -1;
   return Answer(table->text, buffer, length);
 }
@@ -237,9 +249,7 @@ int SetIni(const char* key, const char* text, int length, char* error) {
 }
 
 int GetIniSection(const char* table_key, const char* section, char** buffer, int* length, char* error) {
-  Log(306, {Text(table_key), Text(section)});
-  if (Injected(306, error)) return -1;
-  const auto* table = TableOrFail(table_key, error);
+  const auto* table = TableCall(306, {Text(table_key), Text(section)}, table_key, error);
   if (!table) return -1;
   std::string text;
   if (const IniSection* s = table->Section(Text(section)))
@@ -249,31 +259,17 @@ int GetIniSection(const char* table_key, const char* section, char** buffer, int
 }
 
 int GetIniValue(const char* table_key, const char* section, const char* code, char** buffer, int* length, char* error) {
-  Log(308, {Text(table_key), Text(section), Text(code)});
-  if (Injected(308, error)) return -1;
-  const auto* table = TableOrFail(table_key, error);
-  if (!table) return -1;
-  if (const IniSection* s = table->Section(Text(section)))
-    for (const auto& [k, v] : s->pairs)
-      if (k == Text(code)) return Answer(v, buffer, length);
-  return Answer("", buffer, length);
+  const auto* table = TableCall(308, {Text(table_key), Text(section), Text(code)}, table_key, error);
+  return table ? AnswerOtherSide(*table, section, code, false, buffer, length) : -1;
 }
 
 int GetIniKey(const char* table_key, const char* section, const char* value, char** buffer, int* length, char* error) {
-  Log(309, {Text(table_key), Text(section), Text(value)});
-  if (Injected(309, error)) return -1;
-  const auto* table = TableOrFail(table_key, error);
-  if (!table) return -1;
-  if (const IniSection* s = table->Section(Text(section)))
-    for (const auto& [k, v] : s->pairs)
-      if (v == Text(value)) return Answer(k, buffer, length);
-  return Answer("", buffer, length);
+  const auto* table = TableCall(309, {Text(table_key), Text(section), Text(value)}, table_key, error);
+  return table ? AnswerOtherSide(*table, section, value, true, buffer, length) : -1;
 }
 
 int GetChildren(const char* table_key, const char* code, char** buffer, int* length, char* error) {
-  Log(311, {Text(table_key), Text(code)});
-  if (Injected(311, error)) return -1;
-  const auto* table = TableOrFail(table_key, error);
+  const auto* table = TableCall(311, {Text(table_key), Text(code)}, table_key, error);
   if (!table) return -1;
   // No CR LF after the last child: the module would read it as one more,
   // empty, code.

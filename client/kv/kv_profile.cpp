@@ -58,7 +58,7 @@ void ForEachFile(const fs::path& folder, const std::string& extension, Fn fn) {
 void LoadProfile(const std::string& profile_folder, int code_page, Store& store) {
   fs::path root = fs::path(profile_folder) / "kv";
   if (!fs::is_directory(profile_folder)) throw std::runtime_error("kv profile folder not found: " + profile_folder);
-  auto text_of = [&](const fs::path& path) { return FromUtf8(ReadWhole(path), code_page); };
+  auto text_of = [&](const fs::path& path) { return FromUtf8(ReadWhole(path), code_page, path.string()); };
 
   for (const std::string& raw : Lines(text_of(root / "items.txt"))) {
     std::string line = TrimBlanks(raw);

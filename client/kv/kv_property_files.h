@@ -181,7 +181,7 @@ inline int WriteFormatFiles(const std::string& profile_folder, std::string prop_
   std::error_code ec;
   fs::create_directories(folder, ec);
   for (const fs::path& file : files) {
-    const std::string text = FromUtf8(detail::ReadProfileFile(file), code_page);
+    const std::string text = FromUtf8(detail::ReadProfileFile(file), code_page, file.string());
     detail::SaveInto(folder, file.filename(), "page template", [&](const std::string& target) {
       return kst_client::vudivod::WriteFormatFile(target, key, text);
     });

@@ -87,6 +87,29 @@ TEST(KvStandIn, LoadsAProfileFolder) {
   EXPECT_THROW(kst_client::RegisterKv((root / "missing").string()), std::runtime_error);
 }
 
+// A profile text the host's code page cannot hold stops the load with its
+// file named; it never reaches the module as UTF-8.
+TEST(KvStandIn, AProfileTextWithoutAFormInTheCodePageIsRefused) {
+  fs::path root = fs::path(::testing::TempDir()) / "kv_code_page_test";
+  fs::remove_all(root);
+  const struct {
+    const char* name;
+    std::string text, reason;
+  } rows[] = {
+      {"a character GBK lacks", "SYS:CORP:NAME = \xF0\x9F\x98\x80\n", "items.txt: U+1F600"},
+      {"bytes that are no UTF-8", "SYS:CORP:NAME = \xFF\x01\n", "items.txt: the text is not valid UTF-8"},
+  };
+  for (const auto& row : rows) {
+    WriteFile(root / "kv/items.txt", row.text);
+    try {
+      kst_client::RegisterKv(root.string());
+      ADD_FAILURE() << row.name << ": loaded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(row.reason), std::string::npos) << row.name << ": " << e.what();
+    }
+  }
+}
+
 TEST(KvStandIn, AFurtherUserIsLaidOverTheProfilesOwn) {
   fs::path root = fs::path(::testing::TempDir()) / "kv_user_test";
   fs::remove_all(root);

@@ -1,6 +1,6 @@
 #include "client/kv/kv_text.h"
 
-#include <unicode/ucnv.h>
+#include "client/support/code_page_text.h"
 
 namespace kst_client::kv {
 namespace {
@@ -116,18 +116,13 @@ std::vector<std::string> RecordLines(std::string_view text) {
   return lines;
 }
 
-std::string FromUtf8(std::string_view text, int code_page) {
-  bool ascii = true;
-  for (unsigned char c : text) ascii = ascii && c < 0x80;
-  if (ascii) return std::string(text);
-  const char* name = code_page == 950 ? "windows-950-2000" : "windows-936-2000";
-  UErrorCode status = U_ZERO_ERROR;
-  std::string out(text.size() * 2 + 4, '\0');
-  int32_t n = ucnv_convert(name, "UTF-8", out.data(), static_cast<int32_t>(out.size()), text.data(),
-                           static_cast<int32_t>(text.size()), &status);
-  if (U_FAILURE(status)) return std::string(text);
-  out.resize(n);
-  return out;
+std::string FromUtf8(std::string_view text, int code_page, std::string_view source) {
+  try {
+    return support::SimplifiedUtf8ToCodePage(code_page == 950 ? 950 : 936, text);
+  } catch (const support::CodePageError& e) {
+    if (source.empty()) throw;
+    throw support::CodePageError(std::string(source) + ": " + e.what());
+  }
 }
 
 }  // namespace kst_client::kv

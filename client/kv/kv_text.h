@@ -40,8 +40,9 @@ std::string ComposeSectionedText(const std::vector<TextSection>& sections);
 // Record lines of one section as sent by the module: lines, empty ones dropped.
 std::vector<std::string> RecordLines(std::string_view text);
 
-// UTF-8 to code page 950 (Big5) or else 936 (GBK); unconvertible input is
-// kept as it is.
-std::string FromUtf8(std::string_view text, int code_page);
+// UTF-8 to code page 950 (Big5, simplified characters in their traditional
+// forms) or else 936 (GBK); a text that has no form there throws support::CodePageError (client/support/code_page_text.h),
+// its text led by `source` (the file it came from) when one is given.
+std::string FromUtf8(std::string_view text, int code_page, std::string_view source = "");
 
 }  // namespace kst_client::kv

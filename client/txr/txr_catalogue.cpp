@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/txr/txr_text.h"
+#include "client/support/code_page_text.h"
 
 namespace kst_client::txr {
 namespace {
@@ -47,36 +47,62 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
+// Calls fn(line number, key, value) for every "key=value" line of a file;
+// the key is trimmed, the value taken as written.
+template <class Fn>
+void ForEachPair(const std::string& file, Fn fn) {
+  const std::vector<std::string> lines = Lines(file);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    if (Skipped(lines[n])) continue;
+    const size_t eq = lines[n].find('=');
+    if (eq != std::string::npos) fn(n + 1, Trim(lines[n].substr(0, eq)), lines[n].substr(eq + 1));
+  }
+}
+
+// A catalogue text in a code page; one that has no form there is the
+// catalogue's fault, kept as the first error and left out.
+struct Converter {
+  Catalogue& cat;
+  bool operator()(const std::string& file, size_t line, int cp, const std::string& utf8, std::string* out) const {
+    try {
+      *out = support::Utf8ToCodePage(cp, utf8);
+      return true;
+    } catch (const support::CodePageError& e) {
+      if (cat.error.empty()) cat.error = file + ":" + std::to_string(line) + ": " + e.what();
+      return false;
+    }
+  }
+};
+
 }  // namespace
 
 Catalogue LoadCatalogue(const std::string& profile_folder) {
   Catalogue cat;
   const std::string dir = profile_folder + "/txr/";
-  for (const auto& line : Lines(dir + "settings.txt")) {
-    if (Skipped(line)) continue;
-    size_t eq = line.find('=');
-    if (eq != std::string::npos && Trim(line.substr(0, eq)) == "Charset") {
-      const std::string value = Trim(line.substr(eq + 1));
-      if (value == "936" || value == "950" || value == "437") {
-        cat.charset = std::stoi(value);
-      } else if (cat.error.empty()) {
-        cat.error = dir + "settings.txt: Charset=" + value + " is not 936, 950 or 437";
-      }
+  ForEachPair(dir + "settings.txt", [&](size_t, const std::string& key, const std::string& raw) {
+    if (key != "Charset") return;
+    const std::string value = Trim(raw);
+    if (value == "936" || value == "950" || value == "437") {
+      cat.charset = std::stoi(value);
+    } else if (cat.error.empty()) {
+      cat.error = dir + "settings.txt: Charset=" + value + " is not 936, 950 or 437";
     }
-  }
+  });
+  const Converter convert{cat};
+  std::string text;
   for (int cp : kCodePages) {
     auto& messages = cat.messages[cp];
-    for (const auto& line : Lines(dir + "messages." + std::to_string(cp) + ".txt")) {
-      if (Skipped(line)) continue;
-      size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      messages[Trim(line.substr(0, eq))] = FromUtf8(cp, Unescape(line.substr(eq + 1)));
-    }
+    const std::string messages_file = dir + "messages." + std::to_string(cp) + ".txt";
+    ForEachPair(messages_file, [&](size_t n, const std::string& code, const std::string& value) {
+      if (convert(messages_file, n, cp, Unescape(value), &text)) messages[code] = text;
+    });
     auto& forms = cat.forms[cp];
     std::vector<FormText>* section = nullptr;
-    for (const auto& raw : Lines(dir + "forms." + std::to_string(cp) + ".txt")) {
-      if (Skipped(raw)) continue;
-      std::string line = Trim(raw);
+    const std::string forms_file = dir + "forms." + std::to_string(cp) + ".txt";
+    const std::vector<std::string> form_lines = Lines(forms_file);
+    for (size_t n = 0; n < form_lines.size(); ++n) {
+      if (Skipped(form_lines[n])) continue;
+      std::string line = Trim(form_lines[n]);
       if (line.front() == '[' && line.back() == ']') {
         section = &forms[line.substr(1, line.size() - 2)];
         continue;
@@ -84,16 +110,16 @@ Catalogue LoadCatalogue(const std::string& profile_folder) {
       size_t dot = line.find('.');
       size_t eq = line.find('=');
       if (!section || dot == std::string::npos || eq == std::string::npos || dot > eq) continue;
-      section->push_back(
-          {line.substr(0, dot), Trim(line.substr(dot + 1, eq - dot - 1)), FromUtf8(cp, Unescape(line.substr(eq + 1)))});
+      if (convert(forms_file, n + 1, cp, Unescape(line.substr(eq + 1)), &text))
+        section->push_back({line.substr(0, dot), Trim(line.substr(dot + 1, eq - dot - 1)), text});
     }
   }
-  for (const auto& line : Lines(dir + "mapped.437.txt")) {
-    if (Skipped(line)) continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    cat.english[FromUtf8(936, Trim(line.substr(0, eq)))] = FromUtf8(437, Unescape(line.substr(eq + 1)));
-  }
+  const std::string mapped_file = dir + "mapped.437.txt";
+  std::string key;
+  ForEachPair(mapped_file, [&](size_t n, const std::string& chinese, const std::string& english) {
+    if (convert(mapped_file, n, 936, chinese, &key) && convert(mapped_file, n, 437, Unescape(english), &text))
+      cat.english[key] = text;
+  });
   return cat;
 }
 

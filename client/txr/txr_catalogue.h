@@ -26,8 +26,10 @@ struct FormText {
 
 struct Catalogue {
   int charset = 936;
-  // Set when settings.txt names a character set the library does not have;
-  // charset then stays 936, and a host should refuse the profile.
+  // The first fault, with its file and line: settings.txt names a character
+  // set the library does not have (charset then stays 936), or a text has no
+  // form in its code page (the text is left out). A host should refuse the
+  // profile.
   std::string error;
   // code page -> message code -> text in that code page
   std::map<int, std::map<std::string, std::string>> messages;

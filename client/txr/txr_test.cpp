@@ -151,6 +151,20 @@ TEST_F(Txr, CharsetComesFromProfileAndFailsOnRequest) {
   fs::remove_all(dir);
 }
 
+// A catalogue text that has no form in its code page is the catalogue's
+// fault: named with its file and line, never handed out with "?" in it.
+TEST_F(Txr, ACatalogueTextWithoutAFormIsReported) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("txr_catalogue_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "txr");
+  std::ofstream(dir / "txr" / "messages.950.txt") << "# traditional\nKSTT001=ok\nKSTT002=\xE4\xBB\xAC\n";
+  const kst_client::txr::Catalogue cat = kst_client::txr::LoadCatalogue(dir.string());
+  EXPECT_NE(cat.error.find("messages.950.txt:3: U+4EEC"), std::string::npos) << cat.error;
+  EXPECT_EQ(cat.messages.at(950).count("KSTT001"), 1u);
+  EXPECT_EQ(cat.messages.at(950).count("KSTT002"), 0u);
+  fs::remove_all(dir);
+}
+
 TEST_F(Txr, ReleasingAForeignPointerIsCounted) {
   int x = 0;
   Bind<FreeFn>("FreeBuffer")(&x);

@@ -1,9 +1,11 @@
 // Stand-in for txr.dll, the client's language library: its text conversions.
 //
 // The language library answers in code page 936 (GBK), 950 (Big5) or 437
-// (English, ASCII). Its catalogues are UTF-8 files a translator edits, so the
-// stand-in converts them itself with ICU's "windows-936-2000" and
-// "windows-950-2000" converters (the home platform's own tables). The GB <->
+// (English). Its catalogues are UTF-8 files a translator edits; the stand-in
+// converts them with the stand-ins' one conversion (client/support/
+// code_page_text.h), which refuses a text without a form (the catalogue
+// reports it). The conversions here are for texts shown or typed at a
+// terminal: what has no form becomes "?" and nothing is refused. The GB <->
 // Big5 conversions keep the byte length: every two-byte character becomes
 // one two-byte character of the other code page ("??" when it has none), and
 // every single byte stays a single byte. Simplified <-> traditional follows
@@ -15,11 +17,11 @@
 
 namespace kst_client::txr {
 
-// UTF-8 to code page 936 / 950 bytes; 437 keeps ASCII and writes "?" for
-// everything else. Characters without a code become "?".
+// UTF-8 to code page 936 / 950 / 437 bytes; characters without a code (and
+// malformed UTF-8) become "?".
 std::string FromUtf8(int code_page, std::string_view utf8);
 
-// Code page 936 / 950 bytes to UTF-8 (invalid bytes become U+FFFD).
+// Code page 936 / 950 / 437 bytes to UTF-8 (bytes of no character become "?").
 std::string ToUtf8(int code_page, std::string_view bytes);
 
 // Simplified GBK to traditional Big5 and back, length-preserving.

@@ -1,38 +1,15 @@
 #include "client/zovuz/bank_xml.h"
 
 #include <expat.h>
-#include <unicode/ucnv.h>
-#include <unicode/unistr.h>
 
-#include <memory>
 #include <stdexcept>
 
-#include "client/support/chinese_script.h"
+#include "client/support/code_page_text.h"
 
 namespace kst_client::zovuz {
 namespace {
 
-const char* IcuName(int code_page) { return code_page == 950 ? "windows-950-2000" : "windows-936-2000"; }
-
-std::string Convert(const char* to, const char* from, std::string_view text) {
-  if (text.empty()) return "";
-  UErrorCode status = U_ZERO_ERROR;
-  std::string out(text.size() * 4 + 8, '\0');
-  const int32_t n = ucnv_convert(to, from, out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                 static_cast<int32_t>(text.size()), &status);
-  if (U_FAILURE(status)) return "";
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
-// A bank that cannot convert keeps the text as it is.
-std::string ToTraditional(std::string_view utf8) {
-  try {
-    return support::ToTraditionalUtf8(utf8);
-  } catch (const std::exception&) {
-    return std::string(utf8);
-  }
-}
+using support::Loss;
 
 bool IsAscii(std::string_view text) {
   for (unsigned char c : text)
@@ -129,13 +106,12 @@ std::string BankRecord::Get(std::string_view field) const {
 
 std::string Utf8ToCodePage(std::string_view text, int code_page) {
   if (IsAscii(text)) return std::string(text);
-  if (code_page == 950) return Convert(IcuName(950), "UTF-8", ToTraditional(text));
-  return Convert(IcuName(936), "UTF-8", text);
+  return support::SimplifiedUtf8ToCodePage(code_page == 950 ? 950 : 936, text, Loss::kQuestionMark);
 }
 
 std::string CodePageToUtf8(std::string_view text, int code_page) {
   if (IsAscii(text)) return std::string(text);
-  return Convert("UTF-8", IcuName(code_page), text);
+  return support::CodePageToUtf8(code_page == 950 ? 950 : 936, text, Loss::kQuestionMark);
 }
 
 ReadResult ReadPackage(std::string_view bytes) {
@@ -148,7 +124,13 @@ ReadResult ReadPackage(std::string_view bytes) {
     result.error = result.encoding.empty() ? "no declared encoding" : "unknown encoding " + result.encoding;
     return result;
   }
-  const std::string utf8 = CodePageToUtf8(bytes, code_page);
+  std::string utf8;
+  try {
+    utf8 = IsAscii(bytes) ? std::string(bytes) : support::CodePageToUtf8(code_page, bytes);
+  } catch (const support::CodePageError& e) {
+    result.error = e.what();
+    return result;
+  }
   Reader reader;
   reader.parser = XML_ParserCreate("UTF-8");
   if (!reader.parser) {

@@ -4,7 +4,8 @@
 // fault in its peer.
 //
 // Reading: the bytes are decoded by the declared encoding ("GBK" or "BIG5",
-// any case) into UTF-8 and parsed with expat. Depth 1 is the envelope (any
+// any case) into UTF-8 and parsed with expat; bytes that are no text of that
+// encoding fail the read. Depth 1 is the envelope (any
 // name), each depth-2 element one record of the section of that name, each
 // depth-3 element one field; character data of a field is joined whole.
 // Anything else (no or another declared encoding, an element deeper than a
@@ -48,7 +49,8 @@ ReadResult ReadPackage(std::string_view bytes);
 std::string WritePackage(const BankPackage& package, int code_page);
 
 // UTF-8 to the code page (950 Big5 with simplified characters mapped to
-// traditional ones, else GBK) and back; characters without a form become '?'.
+// traditional ones, else GBK) and back, for texts shown to a person (the
+// replies, error texts): what has no form becomes '?'.
 std::string Utf8ToCodePage(std::string_view text, int code_page);
 std::string CodePageToUtf8(std::string_view text, int code_page);
 

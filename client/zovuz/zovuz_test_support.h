@@ -1,9 +1,13 @@
 // Test support: the ZOVUZ.dll stand-in's two working entries, bound by
-// ordinal as the module binds them, and one exchange as a value.
+// ordinal as the module binds them, and one exchange as a value; packages
+// as text, and an instruction the bank accepts as it stands.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 
+#include "client/zovuz/bank_xml.h"
 #include "client/zovuz/zovuz.h"
 #include "platform/win32/libraries.h"
 
@@ -47,6 +51,42 @@ inline std::string Package(const std::string& body, const std::string& encoding 
 
 inline std::string Info(const std::string& funnam) {
   return "<INFO><DATTYP>2</DATTYP><FUNNAM>" + funnam + "</FUNNAM></INFO>";
+}
+
+// A fresh bank for every test: the process reset gives a private one.
+struct BankTest : ::testing::Test {
+  void SetUp() override { kst_client::RegisterZovuz(); }
+};
+
+// A package as one line: SECTION{NAME=value;...}...
+inline std::string Fields(const BankPackage& package) {
+  std::string out;
+  for (const BankRecord& r : package) {
+    out += r.section + "{";
+    for (const auto& [k, v] : r.fields) out += k + "=" + v + ";";
+    out += "}";
+  }
+  return out;
+}
+
+// An instruction (NTKSTOPR) of the demo bank's first account under the
+// business mode; the fields given replace the defaults of the same name.
+inline BankPackage Order(const std::string& busmod, BankFields fields = {}) {
+  BankFields order = {{"TRSCOD", "TRSF"},    {"ACCBBK", "81"},         {"ACCNBR", "812345678901"},
+                      {"APPAMT", "1000.00"}, {"EPTDAT", "20270105"},   {"EPTTIM", "100000"},
+                      {"YURREF", "REF-1"},   {"C_APPAMT", "1,000.00"}, {"M_ACCNBR", "any display text"}};
+  for (auto& [name, value] : fields)
+    for (auto& [n, v] : order)
+      if (n == name) v = value;
+  return {
+      {"INFO", {{"FUNNAM", "NTKSTOPR"}, {"DATTYP", "2"}}}, {"NTOPRMODX", {{"BUSMOD", busmod}}}, {"NTOPRKSTX", order}};
+}
+
+// The ERRCOD of an instruction's answer.
+inline std::string Answer(const BankPackage& reply) {
+  for (const BankRecord& r : reply)
+    if (r.section == "NTKSTRTNZ") return r.Get("ERRCOD");
+  return "no NTKSTRTNZ";
 }
 
 }  // namespace kst_client::zovuz::test

@@ -5,7 +5,7 @@
 #include "hk/services/hk_rate_queries.h"
 #include "hk/services/hk_window_helpers.h"
 #include "host/sys_info.h"
-#include "ui/account_texts.h"
+#include "host/account_texts.h"
 #include "ui/form_design.h"
 
 KST_VCL_CLASS_INFO(TFXRateQryFrm, TTemplateFrm)

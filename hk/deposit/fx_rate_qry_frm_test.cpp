@@ -3,27 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/chinese_literal.h"
 #include "hk/deposit/int_rate_qry_frm.h"
-#include "hk/deposit/rate_window_fixture_test.h"
+#include "hk/services/business_window_fixture_test.h"
 #include "platform/desktop/desktop.h"
 #include "platform/win32/html_help.h"
+#include "tests/file_contents.h"
 
 namespace {
 
 namespace zovuz = kst_client::zovuz;
 using kst::desktop::WindowDriver;
-using FxRates = kst_test::RateWindow;
+using FxRates = kst_test::BusinessWindow;
 
 TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
   ServerClockNextDay();
   const std::string file = (dir_ / "rates.txt").string();
   kst::desktop::SetWindowScript("TFXRateQryFrm", [&](WindowDriver& w) {
-    auto& form = static_cast<TFXRateQryFrm&>(w.Form());
+    auto& form = FormAs<TFXRateQryFrm>(w);
     EXPECT_EQ(w.Read("lvRateInfo"), "");
     EXPECT_FALSE(form.lbCurrentDay->Visible());
     EXPECT_FALSE(form.btPrint->Enabled());
@@ -57,10 +56,8 @@ TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
                              {"C_BUYRAT", "1.065"}, {"C_CCYNBR", "CNY"}, {"C_SELRAT", "1.095"}, {"MRKTYP", "0"}}));
   EXPECT_NE(job.header_text.find("TITLE=RATES"), std::string::npos) << job.header_text;
 
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream saved;
-  saved << in.rdbuf();
-  EXPECT_EQ(saved.str().substr(saved.str().find("\r\n") + 2, 19), "CNY\t0\t1.065\t1.095\r\n");
+  const std::string saved = kst_test::ReadFile(file);
+  EXPECT_EQ(saved.substr(saved.find("\r\n") + 2, 19), "CNY\t0\t1.065\t1.095\r\n");
 
   ASSERT_EQ(kst::help::Calls().size(), 1u);
   EXPECT_EQ(kst::help::Calls()[0].file, "C:\\Help\\hk.chm::/HTML/Services/ZRKHK-HELP-HTML/Heip_Page16.htm");
@@ -82,7 +79,7 @@ TEST_F(FxRates, NoRowsLeaveSaveAndPrintDisabled) {
     zovuz::FailNext("NTCURRAT", c.reply);
     kst::desktop::SetWindowScript("TFXRateQryFrm", [](WindowDriver& w) {
       w.AdvanceClock(50);
-      auto& form = static_cast<TFXRateQryFrm&>(w.Form());
+      auto& form = FormAs<TFXRateQryFrm>(w);
       EXPECT_EQ(w.Read("lvRateInfo"), "");
       EXPECT_FALSE(form.btPrint->Enabled());
       EXPECT_FALSE(form.btSave->Enabled());
@@ -90,30 +87,6 @@ TEST_F(FxRates, NoRowsLeaveSaveAndPrintDisabled) {
     });
     EXPECT_EQ(ShowModalForm<TFXRateQryFrm>(), mrCancel);
     EXPECT_EQ(kst::desktop::MessageBoxes().size(), c.boxes);
-  }
-}
-
-// The demo profile holds every designed text of both rate windows in its
-// three languages: nothing is missing when they are created.
-TEST_F(FxRates, TheDemoProfileHoldsTheTextsOfBothRateWindows) {
-  const struct {
-    int code_page;
-    std::string fx, interest;
-  } cases[] = {
-      {936, GBK("汇率查询"), GBK("利率查询")},
-      {950, BIG5("匯率查詢"), BIG5("利率查詢")},
-      {437, "Exchange Rates", "Interest Rates"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.code_page);
-    kst_client::txr::SetCharset(c.code_page);
-    auto check = [](TTemplateFrm* form, const std::string& caption) {
-      EXPECT_EQ(form->Caption(), caption);
-      EXPECT_EQ(form->ErrorList, QVStringVector());
-      form->Free();
-    };
-    check(Create<TFXRateQryFrm>(Application), c.fx);
-    check(Create<TINTRateQryFrm>(Application), c.interest);
   }
 }
 

@@ -5,21 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "hk/deposit/rate_window_fixture_test.h"
+#include "hk/services/business_window_fixture_test.h"
 #include "platform/desktop/desktop.h"
 
 namespace {
 
 namespace zovuz = kst_client::zovuz;
 using kst::desktop::WindowDriver;
-using IntRates = kst_test::RateWindow;
+using IntRates = kst_test::BusinessWindow;
 
 bool Holds(const std::string& sent, const std::string& element) { return sent.find(element) != std::string::npos; }
 
 TEST_F(IntRates, ByCommandTheUserChoosesEachQueryEmptiesTheTableFirst) {
   ServerClockNextDay();
   kst::desktop::SetWindowScript("TINTRateQryFrm", [&](WindowDriver& w) {
-    auto& form = static_cast<TINTRateQryFrm&>(w.Form());
+    auto& form = FormAs<TINTRateQryFrm>(w);
     w.AdvanceClock(50);
     EXPECT_EQ(w.Read("lbNowDate"), "2027-01-06");
     EXPECT_TRUE(form.plTop->Visible() && form.btQuery->Visible());
@@ -70,7 +70,7 @@ TEST_F(IntRates, ByCommandTheUserChoosesEachQueryEmptiesTheTableFirst) {
 
 TEST_F(IntRates, WithAPresetCurrencyTheRatesComeAtOnce) {
   kst::desktop::SetWindowScript("TINTRateQryFrm", [&](WindowDriver& w) {
-    auto& form = static_cast<TINTRateQryFrm&>(w.Form());
+    auto& form = FormAs<TINTRateQryFrm>(w);
     w.AdvanceClock(50);
     EXPECT_FALSE(form.plTop->Visible());
     EXPECT_FALSE(form.btQuery->Visible());

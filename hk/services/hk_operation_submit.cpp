@@ -4,7 +4,7 @@
 #include "core/utility_date.h"
 #include "hk/services/hk_record_format.h"
 #include "host/sys_info.h"
-#include "ui/request_status_text.h"
+#include "host/request_status_text.h"
 
 namespace HKCommon {
 namespace {

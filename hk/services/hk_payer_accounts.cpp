@@ -6,11 +6,12 @@
 
 #include "comm/dari_zid.h"
 #include "hk/services/hk_record_format.h"
+#include "host/account_texts.h"
 #include "host/common_message_text.h"
+#include "host/parameter_tables.h"
 #include "host/sys_command.h"
 #include "host/sys_info.h"
 #include "host/sys_property.h"
-#include "ui/account_texts.h"
 
 namespace HKCommon {
 namespace {
@@ -74,7 +75,7 @@ bool QueryPayerAccounts(const QVProperty& request, QVStringVector& entries) {
 
 QVString FormatAccountEntry(const QVString& branch, const QVString& account, const QVString& currency,
                             const QVString& name, const QVString& relation, const QVString& separator) {
-  QVString entry = branch.empty() ? QVString() : QVString(g_SysProperty->GetC_BbkNbr(branch));
+  QVString entry = branch.empty() ? QVString() : QVString(Common::ParameterTables().GetC_BbkNbr(branch));
   entry += separator + account + separator + Common::GetMessageText(currency, true) + separator + name;
   if (!relation.empty()) entry += separator + SysCommand::GetItemField("SYS:CORP:PROPCORPS", relation);
   return entry;

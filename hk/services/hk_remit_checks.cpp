@@ -6,6 +6,7 @@
 #include "host/sys_command.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/vcl/custom_edit.h"
+#include "platform/vcl/exceptions.h"
 #include "ui/value_parsing.h"
 
 namespace HKCommon {
@@ -69,7 +70,13 @@ std::optional<QVString> WholeAmountText(const QVString& currency, const QVString
 }
 
 QVString AmountInWords(const TCustomEdit& amount, const TQVComboBoxEx& currency) {
-  const std::string normalised = Utility::FormatAmount(StringUtil::Trim(amount.Text()));
+  std::string normalised;
+  try {
+    normalised = Utility::FormatAmount(StringUtil::Trim(amount.Text()));
+  } catch (const TException&) {
+    // FormatAmount has told the user: nothing more to show.
+    Abort();
+  }
   const std::string name = currency.GetAnsiString();
   const std::string code = name.empty() ? "10" : SysCommand::GetIniKey("SYS:PROP:NEWHOSTPARAM", "SYCCYNBR", name);
   return Common::GetCapitalAmount(normalised, code);

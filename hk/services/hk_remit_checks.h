@@ -21,8 +21,9 @@
 // AmountInWords gives the amount of an amount edit in Chinese capital words
 // for the currency shown in a currency combo (code "10" when none is shown):
 // what the read-only capital-words edits of the windows show. An amount that
-// is not a number shows FormatAmount's box and throws TException, and so
-// does a currency name the code table lacks; both reach the caller.
+// is not a number shows FormatAmount's box and then ends the handler
+// silently (EAbort: the box was the one report); a currency name the code
+// table lacks throws TException, which reaches the caller.
 #pragma once
 
 #include <optional>

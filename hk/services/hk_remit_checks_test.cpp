@@ -18,6 +18,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_edit.h"
+#include "platform/vcl/exceptions.h"
 #include "platform/vcl/forms.h"
 #include "platform/win32/libraries.h"
 #include "tests/host_services_support.h"
@@ -214,9 +215,9 @@ TEST_F(AmountInWordsTest, TheAmountInTheWordsOfTheChosenCurrency) {
   EXPECT_EQ(HKCommon::AmountInWords(*amount_, *currency_).rfind(GBK(" (人民币) "), 0), 0u);
 }
 
-TEST_F(AmountInWordsTest, NotANumberOrAFailedLookupReachesTheCaller) {
+TEST_F(AmountInWordsTest, NotANumberEndsSilentlyAfterItsBoxAFailedLookupReachesTheCaller) {
   amount_->SetText("12a");
-  EXPECT_THROW(HKCommon::AmountInWords(*amount_, *currency_), TException);
+  EXPECT_THROW(HKCommon::AmountInWords(*amount_, *currency_), EAbort);
   EXPECT_EQ(kst::desktop::MessageBoxes().size(), 1u) << "FormatAmount's own box";
   amount_->SetText("12");
   currency_->SetAnsiString(GBK("港币"));

@@ -6,6 +6,7 @@
 #include "documents/qv_print.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
+#include "host/parameter_tables.h"
 #include "host/sys_command.h"
 #include "host/sys_property.h"
 #include "platform/vcl/control.h"
@@ -29,7 +30,7 @@ QVStringVector TextsOf(const QVProperty& table) {
 // first item current when there is one.
 void FillHostParamList(TQVComboBoxEx& combo, const char* section, bool addBlank) {
   QVProperty table;
-  g_SysProperty->GetHostParam(QVString(section), table);
+  Common::ParameterTables().GetHostParam(QVString(section), table);
   TStrings* items = combo.Items();
   items->BeginUpdate();
   items->Clear();
@@ -42,7 +43,7 @@ void FillHostParamList(TQVComboBoxEx& combo, const char* section, bool addBlank)
 // The code of the entry that the list above shows as `shown`; "" when none.
 QVString HostParamCodeOf(const char* section, const QVString& shown) {
   QVProperty table;
-  g_SysProperty->GetHostParam(QVString(section), table);
+  Common::ParameterTables().GetHostParam(QVString(section), table);
   for (const auto& [code, text] : table)
     if (Common::GetMessageAnsi(text, true) == shown) return code;
   return "";

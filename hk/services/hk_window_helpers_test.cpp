@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/std_controls.h"
 #include "platform/win32/libraries.h"
+#include "tests/file_contents.h"
 #include "tests/host_services_support.h"
 
 namespace {
@@ -192,10 +191,8 @@ TEST_F(WindowHelpers, SavingAListWritesOnlyAChosenFile) {
 
   kst::desktop::ChooseFile(file.string());
   HKCommon::SaveListView(*list_, &form_);
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "No\tName\r\n1\tx\r\n2\ty\r\n3\tz\r\n");
+  const std::string text = kst_test::ReadFile(file);
+  EXPECT_EQ(text, "No\tName\r\n1\tx\r\n2\ty\r\n3\tz\r\n");
   EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
 
   // A folder that is not there cannot take the file: one error box.

@@ -3,9 +3,8 @@
 #include <vector>
 
 #include "platform/com/dispatch.h"
-#include "platform/com/sax_xml_reader.h"
-#include "platform/excel/excel_application.h"
 #include "platform/process_state.h"
+#include "platform/text/ascii_case.h"
 
 namespace {
 
@@ -16,22 +15,14 @@ struct Row {
   std::u16string prog_id;
 };
 
-std::vector<Row> DefaultTable() {
-  return {{CLSID_SAXXMLReader40, kst::com::CreateSAXXMLReader, S_OK, u"Msxml2.SAXXMLReader.4.0"},
-          {CLSID_ExcelApplication, kst::excel::CreateApplication, S_OK, u"Excel.Application"}};
-}
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool SameName(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
+// The platform's own classes, as each installed itself.
+std::vector<Row>& Installed() {
+  static std::vector<Row> installed;
+  return installed;
 }
 
 std::vector<Row>& Table() {
-  static std::vector<Row> table = DefaultTable();
+  static std::vector<Row> table = Installed();
   return table;
 }
 
@@ -46,7 +37,7 @@ int live_objects = 0;
 HRESULT ole_failure = S_OK;
 
 const bool registered = kst::RegisterReset("com", [] {
-  Table() = DefaultTable();
+  Table() = Installed();
   init_count = 0;
   ole_failure = S_OK;
 });
@@ -85,7 +76,7 @@ HRESULT CLSIDFromProgID(LPCOLESTR prog_id, CLSID* clsid) {
   if (!prog_id || !clsid) return E_INVALIDARG;
   const std::u16string name(prog_id);
   for (const Row& row : Table())
-    if (!row.prog_id.empty() && SameName(row.prog_id, name)) {
+    if (!row.prog_id.empty() && kst::text::SameAsciiText(row.prog_id, name)) {
       *clsid = row.clsid;
       return S_OK;
     }
@@ -94,13 +85,29 @@ HRESULT CLSIDFromProgID(LPCOLESTR prog_id, CLSID* clsid) {
 
 namespace kst::com {
 
+namespace {
+
+void Put(std::vector<Row>& table, const CLSID& clsid, ClassFactory factory, std::u16string prog_id) {
+  for (Row& row : table)
+    if (row.clsid == clsid) {
+      row.factory = factory;
+      row.prog_id = std::move(prog_id);
+      return;
+    }
+  table.push_back({clsid, factory, S_OK, std::move(prog_id)});
+}
+
+}  // namespace
+
+bool InstallClass(const CLSID& clsid, ClassFactory factory, std::u16string prog_id) {
+  Table();  // made from what was installed before
+  Put(Installed(), clsid, factory, prog_id);
+  Put(Table(), clsid, factory, std::move(prog_id));
+  return true;
+}
+
 void RegisterClass(const CLSID& clsid, ClassFactory factory, std::u16string prog_id) {
-  if (Row* row = Find(clsid)) {
-    row->factory = factory;
-    row->prog_id = std::move(prog_id);
-    return;
-  }
-  Table().push_back({clsid, factory, S_OK, std::move(prog_id)});
+  Put(Table(), clsid, factory, std::move(prog_id));
 }
 
 void UnregisterClass(const CLSID& clsid) {

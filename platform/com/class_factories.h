@@ -12,8 +12,9 @@
 // makes a new object, answers the asked interface with one reference that the
 // caller releases, or fails; *object is null on every failure. The platform's
 // own classes (the SAX reader, the spreadsheet program "Excel.Application")
-// are in the table from the start; UnregisterClass stands for a program that
-// is not installed.
+// install themselves when the platform is loaded (InstallClass) and are in
+// the table from the start; UnregisterClass stands for a program that is not
+// installed.
 //
 // For tests: FailCreation makes every creation of a class fail with a given
 // result until the reset; LiveObjects counts the platform's COM objects that
@@ -55,7 +56,10 @@ namespace kst::com {
 using ClassFactory = HRESULT (*)(REFIID iid, void** object);
 
 // Registers (or replaces) the factory of a class, with the class name that
-// CLSIDFromProgID (dispatch.h) answers it for ("" for none).
+// CLSIDFromProgID (dispatch.h) answers it for ("" for none), until the reset.
+// InstallClass does the same for good: the reset puts the class back. It
+// answers true, so that a static initialiser can call it.
+bool InstallClass(const CLSID& clsid, ClassFactory factory, std::u16string prog_id);
 void RegisterClass(const CLSID& clsid, ClassFactory factory, std::u16string prog_id = u"");
 void UnregisterClass(const CLSID& clsid);
 

@@ -3,18 +3,11 @@
 #include <new>
 
 #include "platform/com/class_factories.h"
+#include "platform/text/ascii_case.h"
 
 namespace kst::com {
 
 namespace {
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-std::u16string Lowered(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) c = Lower(c);
-  return out;
-}
 
 BSTR NewString(const std::u16string& text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
 
@@ -67,7 +60,7 @@ IDispatch* DispatchCall::ToObject(const VARIANT& value) { return value.vt == VT_
 
 DispatchObject::DispatchObject(std::u16string source, std::initializer_list<std::u16string_view> members)
     : source_(std::move(source)) {
-  for (std::u16string_view m : members) members_.push_back(Lowered(m));
+  for (std::u16string_view m : members) members_.push_back(text::AsciiLowered(m));
   ObjectCreated();
 }
 
@@ -108,7 +101,7 @@ HRESULT DispatchObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
   HRESULT hr = S_OK;
   for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
   if (!names[0]) return DISP_E_UNKNOWNNAME;
-  const std::u16string wanted = Lowered(names[0]);
+  const std::u16string wanted = text::AsciiLowered(names[0]);
   for (std::size_t m = 0; m < members_.size(); ++m)
     if (members_[m] == wanted) {
       ids[0] = static_cast<DISPID>(m + 1);

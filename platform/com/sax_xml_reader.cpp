@@ -1,13 +1,14 @@
 #include "platform/com/sax_xml_reader.h"
 
-#include <expat.h>
-
 #include <climits>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/com/class_factories.h"
 #include "platform/process_state.h"
+#include "platform/text/xml_parser.h"
 #include "platform/win32/code_pages.h"
 
 namespace {
@@ -67,33 +68,6 @@ class SaxReader final : public ISAXXMLReader {
     kst::com::ObjectDestroyed();
   }
 
-  static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char**) {
-    auto* r = static_cast<SaxReader*>(self);
-    const std::u16string& qname = r->Wide(name);
-    const int local = r->LocalStart();
-    r->Deliver(r->handler_->startElement(u"", 0, qname.c_str() + local, Length(qname) - local, qname.c_str(),
-                                         Length(qname), nullptr));
-  }
-
-  static void XMLCALL OnEnd(void* self, const XML_Char* name) {
-    auto* r = static_cast<SaxReader*>(self);
-    const std::u16string& qname = r->Wide(name);
-    const int local = r->LocalStart();
-    r->Deliver(
-        r->handler_->endElement(u"", 0, qname.c_str() + local, Length(qname) - local, qname.c_str(), Length(qname)));
-  }
-
-  static void XMLCALL OnText(void* self, const XML_Char* text, int length) {
-    auto* r = static_cast<SaxReader*>(self);
-    const std::u16string& chunk = r->Wide(std::string_view(text, static_cast<std::size_t>(length)));
-    r->Deliver(r->handler_->characters(chunk.c_str(), Length(chunk)));
-  }
-
-  static void XMLCALL OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    auto* r = static_cast<SaxReader*>(self);
-    r->Deliver(SAX_E_NOT_WELL_FORMED);
-  }
-
   // A name or piece of text as the handler takes it. Held in one string for
   // every event, as the handler's pointers need to live only during its call:
   // a document of many elements makes no string for each.
@@ -108,15 +82,14 @@ class SaxReader final : public ISAXXMLReader {
   }
 
   // A failure of the handler ends the parse with that failure.
-  void Deliver(HRESULT hr) {
+  void Deliver(HRESULT hr, kst::text::XmlParser& parser) {
     if (SUCCEEDED(hr) || FAILED(stopped_)) return;
     stopped_ = hr;
-    XML_StopParser(parser_, XML_FALSE);
+    parser.Stop();
   }
 
   ULONG refs_ = 0;
   ISAXContentHandler* handler_ = nullptr;
-  XML_Parser parser_ = nullptr;
   HRESULT stopped_ = S_OK;
   std::u16string wide_;
 };
@@ -129,28 +102,42 @@ HRESULT SaxReader::parse(VARIANT input) {
   const std::string text = ToUtf8(input.bstrVal, length);
   // The caller has already turned the bytes into wide text: a declared
   // encoding no longer describes them, so expat is told the real one.
-  parser_ = XML_ParserCreate("UTF-8");
-  if (!parser_) return E_OUTOFMEMORY;
+  kst::text::XmlParser parser(kst::text::XmlParser::Names::AsWritten, "UTF-8");
+  parser.on_start = [&](std::string_view name, const kst::text::XmlAttributes&) {
+    const std::u16string& qname = Wide(name);
+    const int local = LocalStart();
+    Deliver(handler_->startElement(u"", 0, qname.c_str() + local, Length(qname) - local, qname.c_str(), Length(qname),
+                                   nullptr),
+            parser);
+  };
+  parser.on_end = [&](std::string_view name) {
+    const std::u16string& qname = Wide(name);
+    const int local = LocalStart();
+    Deliver(handler_->endElement(u"", 0, qname.c_str() + local, Length(qname) - local, qname.c_str(), Length(qname)),
+            parser);
+  };
+  parser.on_text = [&](std::string_view piece) {
+    const std::u16string& chunk = Wide(piece);
+    Deliver(handler_->characters(chunk.c_str(), Length(chunk)), parser);
+  };
   stopped_ = S_OK;
-  XML_SetUserData(parser_, this);
-  XML_SetElementHandler(parser_, OnStart, OnEnd);
-  XML_SetCharacterDataHandler(parser_, OnText);
-  XML_SetStartDoctypeDeclHandler(parser_, OnDoctype);
-  XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
 
   HRESULT result = handler_->startDocument();
   if (SUCCEEDED(result)) {
-    const XML_Status status = XML_Parse(parser_, text.data(), static_cast<int>(text.size()), XML_TRUE);
+    kst::text::XmlParser::Outcome outcome;
+    try {
+      outcome = parser.Parse(text);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
     if (FAILED(stopped_))
       result = stopped_;
-    else if (status != XML_STATUS_OK)
+    else if (outcome != kst::text::XmlParser::Outcome::Complete)
       result = SAX_E_NOT_WELL_FORMED;
     else
       result = handler_->endDocument();
     if (SUCCEEDED(result)) result = S_OK;
   }
-  XML_ParserFree(parser_);
-  parser_ = nullptr;
   return result;
 }
 
@@ -167,5 +154,9 @@ HRESULT CreateSAXXMLReader(REFIID iid, void** object) {
 }
 
 void FailPutContentHandler(bool fail) { fail_put_content_handler = fail; }
+
+namespace {
+const bool installed = InstallClass(CLSID_SAXXMLReader40, CreateSAXXMLReader, u"Msxml2.SAXXMLReader.4.0");
+}  // namespace
 
 }  // namespace kst::com

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/process_state.h"
+#include "platform/vcl/timer.h"
 
 namespace kst::clock {
 namespace {
@@ -87,4 +88,11 @@ int AddListener(Listener listener) {
 
 void RemoveListener(int id) { Current().listeners.erase(id); }
 
+}  // namespace kst::clock
+
+namespace kst::clock {
+namespace {
+// The class library's timers run on this clock.
+const bool installed = (vcl::InstallTimerClock({&NowMilliseconds, &AddListener, &RemoveListener}), true);
+}  // namespace
 }  // namespace kst::clock

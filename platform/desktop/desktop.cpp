@@ -84,6 +84,31 @@ std::optional<Want> NextAnswer(const Shown& shown, AnsweredBy& by) {
   return std::nullopt;
 }
 
+// The requests of the system calls, shown here.
+class DesktopScreen final : public win32::Screen {
+ public:
+  int MessageBox(const win32::MessageBoxRequest& request) override {
+    MessageBoxShown box;
+    static_cast<win32::MessageBoxRequest&>(box) = request;
+    return ShowMessageBox(std::move(box)).result;
+  }
+  win32::FileDialogAnswer FileDialog(const win32::FileDialogRequest& request) override {
+    FileDialogShown dialog;
+    static_cast<win32::FileDialogRequest&>(dialog) = request;
+    dialog = ShowFileDialog(std::move(dialog));
+    return {dialog.chosen, dialog.result, dialog.result_filter_index};
+  }
+  std::intptr_t ShellExecute(const win32::ShellCallRequest& request) override {
+    ShellCallShown call;
+    static_cast<win32::ShellCallRequest&>(call) = request;
+    return desktop::ShellExecute(std::move(call)).result;
+  }
+  void Balloon(const win32::BalloonRequest& request) override { ShowBalloon(BalloonShown{request}); }
+};
+
+constinit DesktopScreen screen;
+const bool installed = (win32::InstallScreen(&screen), true);
+
 template <class Kind>
 std::vector<Kind> RecordOf() {
   std::vector<Kind> items;

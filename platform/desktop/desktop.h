@@ -29,6 +29,10 @@
 //
 // Reset() (run before every test) empties the record and the queue and
 // removes the interactive answerer.
+//
+// The desktop is the screen of the system calls (platform/win32/screen.h):
+// it installs itself when the platform is loaded, so every box, dialog,
+// shell call and balloon of the process comes here.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +44,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/win32/screen.h"
 #include "platform/win32/win_types.h"
 
 namespace kst::desktop {
@@ -47,28 +52,14 @@ namespace kst::desktop {
 // How an item was answered.
 enum class AnsweredBy { Script, Answerer, Default };
 
-struct MessageBoxShown {
-  HWND owner = nullptr;
-  std::string text;     // as passed; a null text is ""
-  std::string caption;  // as passed; a null caption is shown (and kept) as "Error"
-  UINT flags = 0;
+// What was asked (as the screen's requests hold it, platform/win32/screen.h)
+// and how it was answered.
+struct MessageBoxShown : win32::MessageBoxRequest {
   int result = 0;  // IDOK, IDCANCEL, IDYES ...
   AnsweredBy answered_by = AnsweredBy::Default;
 };
 
-struct FileDialogShown {
-  bool save = false;
-  DWORD struct_size = 0;
-  HWND owner = nullptr;
-  std::string filter;  // each piece followed by its NUL; the list's closing NUL not kept
-  DWORD filter_index = 0;
-  std::string file;  // the proposed name in the file buffer
-  DWORD max_file = 0;
-  std::optional<std::string> initial_dir;
-  bool has_file_title = false;
-  std::optional<std::string> default_ext;
-  std::optional<std::string> title;
-  DWORD flags = 0;
+struct FileDialogShown : win32::FileDialogRequest {
   // The answer: chosen or cancelled; the buffer written back (folder NUL name
   // NUL name ... for several files) and the chosen filter pair.
   bool chosen = false;
@@ -77,15 +68,8 @@ struct FileDialogShown {
   AnsweredBy answered_by = AnsweredBy::Default;
 };
 
-// ShellExecuteA: recorded as passed; a null verb, parameter or directory
-// stays absent. `result` is what the call returned (above 32: success).
-struct ShellCallShown {
-  HWND owner = nullptr;
-  std::optional<std::string> verb;
-  std::string file;  // a null file is ""
-  std::optional<std::string> parameters;
-  std::optional<std::string> directory;
-  int show = 0;  // SW_HIDE 0, SW_SHOWNORMAL 1 ...
+// ShellExecuteA; `result` is what the call returned (above 32: success).
+struct ShellCallShown : win32::ShellCallRequest {
   std::intptr_t result = 0;
 };
 
@@ -103,14 +87,7 @@ struct TextDialogShown {
 // A balloon hint at a control of a window (the data-aware controls' own
 // checks show one). One per window: a later one replaces it on the screen;
 // all are recorded. It hides itself after hide_ms.
-struct BalloonShown {
-  std::string window;   // the form's Name
-  std::string control;  // the control's Name
-  std::string title;
-  std::string text;
-  int icon = 0;  // 1 information, 2 warning, 3 error
-  int hide_ms = 0;
-};
+struct BalloonShown : win32::BalloonRequest {};
 
 // A window whose modal loop started, as it looked then
 // (platform/desktop/window_driver.h).

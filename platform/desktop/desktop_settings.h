@@ -1,30 +1,16 @@
-// Stand-in: the machine-wide settings that the home platform reports and the
-// module reads — the ANSI code page, the system language, the Windows
-// version. They are settings of the headless desktop: the host shell sets
-// them from its profile, tests set them per case, and the reset restores the
-// defaults (code page 936, language 2052, an XP-class version record of a
-// workstation).
+// Stand-in: the machine the desktop stands for — its ANSI code page, system
+// language and Windows version, which the system calls report. The settings
+// are the system's own (platform/win32/system_settings.h); the host shell
+// and tests set them here, as part of setting up the desktop.
 #pragma once
 
-#include <cstdint>
+#include "platform/win32/system_settings.h"
 
 namespace kst::desktop {
 
-struct Settings {
-  std::uint32_t ansi_code_page = 936;
-  std::uint16_t system_lang_id = 2052;
-  std::uint32_t version_major = 5;
-  std::uint32_t version_minor = 1;
-  std::uint32_t version_build = 2600;
-  std::uint32_t version_platform = 2;     // the NT family
-  std::uint8_t version_product_type = 1;  // 1 workstation, 2 domain controller, 3 server
-  // Systems before NT 4 SP6 refuse the extended version record; a broken
-  // system refuses both.
-  bool version_ex_record = true;
-  bool version_record = true;
-};
+using Settings = win32::SystemSettings;
 
 // The current settings; change them in place.
-Settings& CurrentSettings();
+inline Settings& CurrentSettings() { return win32::CurrentSystemSettings(); }
 
 }  // namespace kst::desktop

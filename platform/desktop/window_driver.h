@@ -1,32 +1,38 @@
 // Stand-in: the desktop's hands on the windows. When a form's modal loop
-// starts (TCustomForm::ShowModal), the desktop records the window (a
+// starts (TCustomForm::ShowModal runs RunModalLoop), the desktop records the window (a
 // WindowShown with its text picture) and drives it:
 //   1. with the script registered for the form's class, if any;
 //   2. then, while the loop has not ended, with the interactive driver (the
 //      host shell's terminal), if one is installed;
-//   3. a loop still open after that ends as a user closing the window
-//      (ModalResult mrCancel); an OnClose that refuses is overruled, as
-//      nobody is left to close the window otherwise.
+//   3. a loop still open after that is left to ShowModal, which ends it as
+//      a user closing the window (ModalResult mrCancel); an OnClose that
+//      refuses is overruled, as nobody is left to close the window otherwise.
 // Loops nest: a form opened from an action runs its own class's script
 // before the action returns.
 //
 // A script acts as a user would: each action of the WindowDriver finds the
-// control by Name (anywhere among the components the form owns, frames and
-// their components included) and raises EInvalidOperation when it is not
-// there, is not of a kind the action fits, cannot take the action (hidden or
-// disabled), or when the loop has ended. An exception that one of the
+// control by Name — anywhere among the components the form owns (frames and
+// their components included) and among the controls it holds (a form docked
+// into one of its panels, and that form's own) — and raises
+// EInvalidOperation when it is not there, is not of a kind the action fits,
+// cannot take the action (hidden or disabled), or when the loop has ended.
+// A name two docked forms share is refused with the candidates: write it
+// qualified, each part looked for below the one before it
+// ("panelRemit.redReceiverNameAddr"). An exception that one of the
 // window's event handlers lets out is the application's: it is shown in the
 // application's exception box and the script goes on. After every action a
 // ModalResult that is not mrNone ends the loop (CloseModal; OnClose with
 // caNone keeps it going).
 //
-// Steps: the same actions as text, for the host shell's script files and
-// its terminal ("type edName some text"); see ParseWindowStep.
+// The same actions as text, for the host shell's script files and its
+// terminal ("type edName some text"), are the step language of
+// window_steps.h; what a window shows as text is window_picture.h.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TComponent;
@@ -55,21 +61,30 @@ class WindowDriver {
   // Clicks a control (focusing it first when it takes the focus) or a menu
   // item.
   void Click(const std::string& control);
+  // Double-clicks a control (focusing it first when it can): OnDblClick.
+  void DoubleClick(const std::string& control);
   // A key typed on the form (Enter "\r", Esc "\x1b", or a character).
   void Key(char key);
+  // The Tab key: the focus moves to the next control in tab order (OnExit of
+  // the one that had it, OnEnter of the next), as the home platform's dialog
+  // keys do; the window's OnKeyPress never sees it.
+  void Tab();
   // The answer of the next message box (queued after those already queued).
   void AnswerBox(int result);
   void AdvanceClock(long long milliseconds);
   // What the control shows: its text; a check box "1"/"0"; a list view its
-  // rows, one per line, cells joined by "|"; a status bar its SimpleText.
+  // rows, one per line, cells joined by "|"; a status bar its SimpleText; a
+  // browser the text of its page.
   std::string Read(const std::string& control) const;
   // Closes the window as its close box does.
   void Close();
 
  private:
   TComponent& Find(const std::string& name) const;
+  // Runs a user's action; what a handler lets out is reported as the event
+  // of the sender.
   template <class Action>
-  void Act(Action action);
+  void Act(Action action, TComponent* sender, const std::string& event);
 
   TCustomForm& form_;
   bool ended_ = false;
@@ -77,43 +92,18 @@ class WindowDriver {
 
 using WindowScript = std::function<void(WindowDriver&)>;
 
+// The text as a whole decimal number of no sign ("#n" of an item, the
+// steps' milliseconds); nothing for any other text.
+std::optional<long long> WholeNumber(std::string_view text);
+
 // The script run whenever a window of the class starts its loop (replaces
 // an earlier one; an empty script removes it).
 void SetWindowScript(const std::string& class_name, WindowScript script);
 void SetInteractiveWindowDriver(WindowScript driver);
 
-// One action as text.
-//   type NAME TEXT      choose NAME ITEM      tick NAME [off]
-//   select NAME ROW[,ROW...]                  click NAME
-//   key enter|esc|CHAR  answer ok|cancel|yes|no|abort|retry|ignore
-//   advance MS          read NAME             picture
-//   close
-// "read" gives what the control shows (WindowDriver::Read), "picture" the
-// window's text picture as it is now (WindowPicture); they change nothing.
-struct WindowStep {
-  std::string action;
-  std::string control;
-  std::string value;
-};
-// Nullopt and an error text for a line that is no step.
-std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* error);
-// Runs one step. Returns what "read" or "picture" gave (else ""); a driver
-// error comes back as an exception like the driver's own.
-std::string Perform(WindowDriver& driver, const WindowStep& step);
-// Receives what a "read" or "picture" step of a script gave.
-using StepOutput = std::function<void(const WindowDriver& driver, const WindowStep& step, const std::string& text)>;
-// A script of steps, run in order until the loop ends; a failing step ends
-// the script with an exception message box-free: it is recorded in errors
-// when given and the rest of the script is dropped. What "read" and
-// "picture" give goes to output, when given.
-WindowScript StepScript(std::vector<WindowStep> steps, std::vector<std::string>* errors = nullptr,
-                        StepOutput output = nullptr);
-
-// The text picture of a window: its caption, then each control under its
-// parent, indented, with its class, name and what it shows.
-std::string WindowPicture(const TCustomForm& form);
-
-// Run by TCustomForm::ShowModal after OnShow.
+// The desktop's modal loop, installed into the class library when the
+// platform is loaded (kst::vcl::InstallModalLoop): TCustomForm::ShowModal
+// runs it after OnShow.
 void RunModalLoop(TCustomForm& form);
 
 }  // namespace kst::desktop

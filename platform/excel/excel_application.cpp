@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/com/class_factories.h"
 #include "platform/com/dispatch_object.h"
 #include "platform/com/safe_array.h"
 #include "platform/excel/workbook_files.h"
 #include "platform/files/native_path.h"
 #include "platform/process_state.h"
+#include "platform/text/ascii_case.h"
 #include "platform/win32/code_pages.h"
 
 namespace kst::excel {
@@ -46,15 +48,6 @@ const bool registered = RegisterReset("spreadsheet program", [] {
 [[noreturn]] void Fail(const std::u16string& description) { throw DispatchError{kProgramError, description}; }
 
 std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(static_cast<unsigned char>(a[i])) != Lower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 
 // File names and the password reach the program as COM strings; it keeps
 // them in the system's ANSI code page, in which the platform's file calls
@@ -654,7 +647,7 @@ std::string BaseName(const std::string& path) {
 
 std::shared_ptr<Workbook> FindOpen(const ApplicationState& app, const std::string& path) {
   for (const auto& book : app.workbooks)
-    if (SameName(book->full_name, path)) return book;
+    if (text::SameAsciiText(book->full_name, path)) return book;
   return nullptr;
 }
 
@@ -820,6 +813,11 @@ HRESULT CreateApplication(REFIID iid, void** object) {
   app->Release();
   return hr;
 }
+
+namespace {
+// The program is installed on the machine.
+const bool installed = com::InstallClass(CLSID_ExcelApplication, CreateApplication, u"Excel.Application");
+}  // namespace
 
 const std::vector<std::shared_ptr<ApplicationState>>& Applications() { return Apps(); }
 

@@ -1,5 +1,4 @@
 // The .xlsx reader: the archive through libzip, its XML parts through expat.
-#include <expat.h>
 #include <zip.h>
 
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/excel/workbook_files.h"
+#include "platform/text/xml_parser.h"
 
 namespace kst::excel {
 namespace {
@@ -67,80 +67,16 @@ class Archive {
 
 // --- XML ----------------------------------------------------------------------
 
-using Attributes = std::map<std::string, std::string>;
+using text::XmlAttributes;
 
-// Element and attribute names by their local part. A document type
-// declaration is refused: no entity of a workbook part is ever expanded.
-class Xml {
- public:
-  std::function<void(const std::string&, const Attributes&)> start;
-  std::function<void(const std::string&)> end;
-  std::function<void(std::string_view)> text;
+// Parts are read by the local names of their elements and attributes. A
+// document type declaration is refused: no entity of a workbook part is ever
+// expanded.
+text::XmlParser PartParser() { return text::XmlParser(text::XmlParser::Names::Local); }
 
-  void Parse(const std::string& document) {
-    XML_Parser parser = XML_ParserCreateNS(nullptr, '\x01');
-    if (!parser) throw Failure{kCorrupt};
-    XML_SetUserData(parser, this);
-    XML_SetElementHandler(parser, &Xml::OnStart, &Xml::OnEnd);
-    XML_SetCharacterDataHandler(parser, &Xml::OnText);
-    XML_SetStartDoctypeDeclHandler(parser, &Xml::OnDoctype);
-    parser_ = parser;
-    const XML_Status status = XML_Parse(parser, document.data(), static_cast<int>(document.size()), XML_TRUE);
-    XML_ParserFree(parser);
-    parser_ = nullptr;
-    if (failure_) throw *failure_;
-    if (status != XML_STATUS_OK) throw Failure{kCorrupt};
-  }
-
- private:
-  static std::string Local(const char* name) {
-    const char* sep = std::strrchr(name, '\x01');
-    return sep ? sep + 1 : name;
-  }
-  // Nothing may unwind through expat's frames: a failure of a handler stops
-  // the parse and is raised once expat has returned.
-  template <typename F>
-  void Guard(F&& f) {
-    if (failure_) return;
-    try {
-      f();
-    } catch (Failure& e) {
-      Stop(std::move(e));
-    } catch (const std::bad_alloc&) {
-      Stop(Failure{"There is not enough memory to read the file."});
-    }
-  }
-  void Stop(Failure f) {
-    if (!failure_) failure_ = std::make_unique<Failure>(std::move(f));
-    XML_StopParser(parser_, XML_FALSE);
-  }
-  static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
-    auto* self = static_cast<Xml*>(data);
-    self->Guard([&] {
-      Attributes a;
-      for (int i = 0; attributes[i]; i += 2) a[Local(attributes[i])] = attributes[i + 1];
-      if (self->start) self->start(Local(name), a);
-    });
-  }
-  static void OnEnd(void* data, const XML_Char* name) {
-    auto* self = static_cast<Xml*>(data);
-    self->Guard([&] {
-      if (self->end) self->end(Local(name));
-    });
-  }
-  static void OnText(void* data, const XML_Char* s, int length) {
-    auto* self = static_cast<Xml*>(data);
-    self->Guard([&] {
-      if (self->text) self->text(std::string_view(s, static_cast<std::size_t>(length)));
-    });
-  }
-  static void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    static_cast<Xml*>(data)->Stop(Failure{kCorrupt});
-  }
-
-  XML_Parser parser_ = nullptr;
-  std::unique_ptr<Failure> failure_;
-};
+void ParsePart(text::XmlParser& parser, const std::string& xml) {
+  if (parser.Parse(xml) != text::XmlParser::Outcome::Complete) throw Failure{kCorrupt};
+}
 
 std::u16string CellText(const std::string& utf8) {
   std::u16string text = FromUtf8(utf8);
@@ -170,18 +106,18 @@ std::u16string BuiltInFormat(int id) {
   return u"General";
 }
 
-int Number(const Attributes& a, const char* key, int fallback) {
-  const auto it = a.find(key);
-  if (it == a.end() || it->second.empty()) return fallback;
+int Number(const XmlAttributes& a, const char* key, int fallback) {
+  const char* value = a.Find(key);
+  if (!value || !*value) return fallback;
   char* end = nullptr;
-  const long v = std::strtol(it->second.c_str(), &end, 10);
+  const long v = std::strtol(value, &end, 10);
   if (*end || v < 0 || v > 1'000'000) throw Failure{kCorrupt};
   return static_cast<int>(v);
 }
 
-std::string Attribute(const Attributes& a, const char* key) {
-  const auto it = a.find(key);
-  return it == a.end() ? std::string() : it->second;
+std::string Attribute(const XmlAttributes& a, const char* key) {
+  const char* value = a.Find(key);
+  return value ? value : "";
 }
 
 std::vector<Style> ReadStyles(const std::string& xml) {
@@ -194,8 +130,8 @@ std::vector<Style> ReadStyles(const std::string& xml) {
   };
   std::vector<Xf> xfs;
   std::vector<std::string> stack;
-  Xml parser;
-  parser.start = [&](const std::string& name, const Attributes& a) {
+  auto parser = PartParser();
+  parser.on_start = [&](std::string_view name, const XmlAttributes& a) {
     const std::string parent = stack.empty() ? "" : stack.back();
     if (name == "numFmt") formats[Number(a, "numFmtId", 0)] = FromUtf8(Attribute(a, "formatCode"));
     if (name == "font" && parent == "fonts") bold_fonts.push_back(false);
@@ -212,10 +148,10 @@ std::vector<Style> ReadStyles(const std::string& xml) {
                              : h == "center" ? Alignment::Center
                                              : Alignment::General;
     }
-    stack.push_back(name);
+    stack.emplace_back(name);
   };
-  parser.end = [&](const std::string&) { stack.pop_back(); };
-  parser.Parse(xml);
+  parser.on_end = [&](std::string_view) { stack.pop_back(); };
+  ParsePart(parser, xml);
   std::vector<Style> styles;
   for (const Xf& xf : xfs) {
     Style s;
@@ -232,8 +168,8 @@ std::vector<std::u16string> ReadSharedStrings(const std::string& xml) {
   std::vector<std::u16string> strings;
   std::string current;
   int in_si = 0, in_t = 0, in_phonetic = 0;
-  Xml parser;
-  parser.start = [&](const std::string& name, const Attributes&) {
+  auto parser = PartParser();
+  parser.on_start = [&](std::string_view name, const XmlAttributes&) {
     if (name == "si") {
       ++in_si;
       current.clear();
@@ -241,7 +177,7 @@ std::vector<std::u16string> ReadSharedStrings(const std::string& xml) {
     if (name == "rPh") ++in_phonetic;
     if (name == "t") ++in_t;
   };
-  parser.end = [&](const std::string& name) {
+  parser.on_end = [&](std::string_view name) {
     if (name == "t") --in_t;
     if (name == "rPh") --in_phonetic;
     if (name == "si") {
@@ -250,10 +186,10 @@ std::vector<std::u16string> ReadSharedStrings(const std::string& xml) {
       strings.push_back(CellText(current));
     }
   };
-  parser.text = [&](std::string_view s) {
+  parser.on_text = [&](std::string_view s) {
     if (in_si && in_t && !in_phonetic) current.append(s);
   };
-  parser.Parse(xml);
+  ParsePart(parser, xml);
   return strings;
 }
 
@@ -277,8 +213,8 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
   std::string type, value, inline_text;
   int style = -1;
   bool in_cell = false, in_v = false, in_is = false, in_t = false, has_v = false;
-  Xml parser;
-  parser.start = [&](const std::string& name, const Attributes& a) {
+  auto parser = PartParser();
+  parser.on_start = [&](std::string_view name, const XmlAttributes& a) {
     if (name == "row") {
       const int r = Number(a, "r", row + 1);
       if (r < 1 || r > kMaxRows) throw Failure{kCorrupt};
@@ -309,7 +245,7 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
       in_t = true;
     }
   };
-  parser.end = [&](const std::string& name) {
+  parser.on_end = [&](std::string_view name) {
     if (name == "v") in_v = false;
     if (name == "t") in_t = false;
     if (name == "is") in_is = false;
@@ -350,13 +286,13 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
     }
     if (cell.kind != Cell::Kind::Empty || cell.HasFormat()) sheet.cells[{row, column}] = std::move(cell);
   };
-  parser.text = [&](std::string_view s) {
+  parser.on_text = [&](std::string_view s) {
     if (in_v) value.append(s);
     if (in_t) inline_text.append(s);
     if (value.size() > 4 * kMaxCellText || inline_text.size() > 4 * kMaxCellText)
       throw Failure{"A cell of the file holds more text than the program allows."};
   };
-  parser.Parse(xml);
+  ParsePart(parser, xml);
 }
 
 // "worksheets/sheet1.xml" relative to "xl/", or "/xl/worksheets/sheet1.xml".
@@ -374,23 +310,23 @@ bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error) {
     if (!archive.Read("xl/workbook.xml", xml)) throw Failure{kCorrupt};
     std::vector<std::pair<std::string, std::string>> sheet_ids;  // name, relationship
     {
-      Xml parser;
-      parser.start = [&](const std::string& name, const Attributes& a) {
+      auto parser = PartParser();
+      parser.on_start = [&](std::string_view name, const XmlAttributes& a) {
         if (name == "sheet") {
           if (sheet_ids.size() >= 1024) throw Failure{kCorrupt};
           sheet_ids.emplace_back(Attribute(a, "name"), Attribute(a, "id"));
         }
       };
-      parser.Parse(xml);
+      ParsePart(parser, xml);
     }
     if (sheet_ids.empty()) throw Failure{kCorrupt};
     std::map<std::string, std::string> targets;
     if (archive.Read("xl/_rels/workbook.xml.rels", xml)) {
-      Xml parser;
-      parser.start = [&](const std::string& name, const Attributes& a) {
+      auto parser = PartParser();
+      parser.on_start = [&](std::string_view name, const XmlAttributes& a) {
         if (name == "Relationship") targets[Attribute(a, "Id")] = Attribute(a, "Target");
       };
-      parser.Parse(xml);
+      ParsePart(parser, xml);
     }
     std::vector<std::u16string> strings;
     if (archive.Read("xl/sharedStrings.xml", xml)) strings = ReadSharedStrings(xml);

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <chrono>
 
-#include "platform/desktop/desktop.h"
 #include "platform/vcl/forms.h"
+#include "platform/win32/screen.h"
 
 namespace kst::qvctl {
 namespace {
@@ -89,12 +89,12 @@ CheckFault CheckText(const std::string& text, TTextType type, bool can_be_empty)
 }
 
 bool RefuseWithBalloon(const TControl& control, const TQVDataAware& data, CheckFault fault) {
-  kst::desktop::BalloonShown balloon;
+  kst::win32::BalloonRequest balloon;
   if (const TCustomForm* form = GetParentForm(&control)) balloon.window = form->Name();
   balloon.control = control.Name();
   balloon.text = data.CtrlName + FaultText(fault, data.Language);
   balloon.icon = 2;
-  kst::desktop::ShowBalloon(balloon);
+  kst::win32::CurrentScreen().Balloon(balloon);
   return false;
 }
 

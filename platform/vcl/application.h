@@ -12,12 +12,24 @@
 // It is the component that owns the module's windows: a window created with
 // `Application` as owner is deleted by its opener; one left over goes with
 // the reset (and at the end of the process).
+//
+// Exceptions of event handlers: an exception that leaves an event handler
+// (a control's event, a timer, a form's create, close or destroy) stops
+// there, as in the home class library's message loop, and goes to
+// HandleException with the component whose event it was and the event's
+// name. EAbort goes no further: it is silent. Any other goes to OnException
+// when a handler is assigned (the program installs its own: it logs and
+// shows), else to ShowException. The event that failed is FailedEvent()
+// while OnException runs. An exception that leaves OnException itself is
+// shown by ShowException.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 
 #include "platform/vcl/component.h"
+#include "platform/vcl/notify_event.h"
 #include "platform/win32/win_types.h"
 
 class TApplication : public TComponent {
@@ -31,15 +43,27 @@ class TApplication : public TComponent {
   // caption, a stop icon and OK.
   void ShowException(const std::string& message);
 
-  // Runs an event handler as the message loop does: what it throws is shown
-  // by ShowException ("Unknown exception in " + event for anything that is
-  // no std::exception) and goes no further. True when it returned normally.
-  bool RunHandler(const std::function<void()>& handler, const std::string& event);
+  // Runs the event handler of `sender` as the message loop does: what it
+  // throws goes to HandleException ("Unknown exception in " + event for
+  // anything that is no std::exception) and no further. True when it
+  // returned normally. `event` names it: "OnClick", "btQuery.OnClick" ...
+  bool RunHandler(const std::function<void()>& handler, TObject* sender, const std::string& event);
+  bool RunHandler(const std::function<void()>& handler, const std::string& event) {
+    return RunHandler(handler, nullptr, event);
+  }
+  void HandleException(TObject* sender, const std::exception& error, const std::string& event);
+  // The event whose exception OnException is handling; "" otherwise.
+  const std::string& FailedEvent() const { return failed_event_; }
+
+  TClosure<TObject*, const std::exception&> OnException;
 
   std::string Title = "Quovan";
 
   // The window that owns the application's boxes and forms (null: none).
   HWND Handle = nullptr;
+
+ private:
+  std::string failed_event_;
 };
 
 extern TApplication* Application;

@@ -1,5 +1,5 @@
-// Stand-in for the class library's buttons and their kin: TButton, TBitBtn,
-// TSpeedButton, TCheckBox, TRadioButton.
+// Stand-in for the class library's buttons and their kin: TButtonControl,
+// TButton, TBitBtn, TSpeedButton, TCheckBox, TRadioButton.
 //
 // Clicks (TControl::UserClick, or Click from code through the control):
 // - a button fires OnClick and then, when its ModalResult is not mrNone,
@@ -13,7 +13,27 @@
 
 #include "platform/vcl/win_control.h"
 
-class TButton : public TWinControl {
+// The common base of push, check and radio buttons, as in the home library.
+// It keeps the checked state that a check box and a radio button publish
+// (a push button does not): SetChecked to another state than the one it has
+// changes it and runs CheckedChanged, which by default fires OnClick.
+class TButtonControl : public TWinControl {
+  KST_VCL_CLASS(TButtonControl)
+
+ protected:
+  explicit TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {}
+
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked);
+  virtual void CheckedChanged();
+  // Clears the state without any event.
+  void ClearChecked() { checked_ = false; }
+
+ private:
+  bool checked_ = false;
+};
+
+class TButton : public TButtonControl {
   KST_VCL_CLASS(TButton)
 
   explicit TButton(TComponent* AOwner);
@@ -39,32 +59,27 @@ class TSpeedButton : public TControl {
   bool Down = false;
 };
 
-class TCheckBox : public TWinControl {
+class TCheckBox : public TButtonControl {
   KST_VCL_CLASS(TCheckBox)
 
   explicit TCheckBox(TComponent* AOwner);
 
-  bool Checked() const { return checked_; }
-  void SetChecked(bool checked);
+  using TButtonControl::Checked;
+  using TButtonControl::SetChecked;
 
  protected:
   void Click() override;
-
- private:
-  bool checked_ = false;
 };
 
-class TRadioButton : public TWinControl {
+class TRadioButton : public TButtonControl {
   KST_VCL_CLASS(TRadioButton)
 
   explicit TRadioButton(TComponent* AOwner);
 
-  bool Checked() const { return checked_; }
-  void SetChecked(bool checked);
+  using TButtonControl::Checked;
+  using TButtonControl::SetChecked;
 
  protected:
   void Click() override;
-
- private:
-  bool checked_ = false;
+  void CheckedChanged() override;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/text/ascii_case.h"
 #include "platform/vcl/exceptions.h"
 
 KST_VCL_CLASS_INFO(TComponent, TPersistent)
@@ -13,12 +14,6 @@ bool IsIdentifier(const std::string& name) {
   auto word = [](unsigned char c) { return std::isalnum(c) || c == '_'; };
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
   return std::all_of(name.begin(), name.end(), [&](char c) { return word(static_cast<unsigned char>(c)); });
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 }  // namespace
@@ -86,7 +81,7 @@ int TComponent::ComponentIndex() const {
 TComponent* TComponent::FindComponent(const std::string& name) const {
   if (name.empty()) return nullptr;
   for (TComponent* c : components_) {
-    if (SameText(c->name_, name)) return c;
+    if (kst::text::SameAsciiText(c->name_, name)) return c;
   }
   return nullptr;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/desktop/desktop.h"
+#include "platform/win32/screen.h"
 
 KST_VCL_CLASS_INFO(TCommonDialog, TComponent)
 KST_VCL_CLASS_INFO(TOpenDialog, TCommonDialog)
@@ -11,7 +11,7 @@ KST_VCL_CLASS_INFO(TOpenPictureDialog, TOpenDialog)
 KST_VCL_CLASS_INFO(TSavePictureDialog, TOpenPictureDialog)
 
 bool TOpenDialog::Execute() {
-  kst::desktop::FileDialogShown dialog;
+  kst::win32::FileDialogRequest dialog;
   dialog.save = SaveKind();
   dialog.filter = Filter;
   std::replace(dialog.filter.begin(), dialog.filter.end(), '|', '\0');
@@ -22,16 +22,16 @@ bool TOpenDialog::Execute() {
   if (!InitialDir.empty()) dialog.initial_dir = InitialDir;
   if (!DefaultExt.empty()) dialog.default_ext = DefaultExt;
   if (!Title.empty()) dialog.title = Title;
-  dialog = kst::desktop::ShowFileDialog(dialog);
-  if (!dialog.chosen) return false;
+  const auto answer = kst::win32::CurrentScreen().FileDialog(dialog);
+  if (!answer.chosen) return false;
   Files.clear();
   // Several names: folder NUL name NUL name ...
   std::vector<std::string> parts;
   size_t start = 0;
-  while (start < dialog.result.size()) {
-    size_t nul = dialog.result.find('\0', start);
-    if (nul == std::string::npos) nul = dialog.result.size();
-    if (nul > start) parts.push_back(dialog.result.substr(start, nul - start));
+  while (start < answer.result.size()) {
+    size_t nul = answer.result.find('\0', start);
+    if (nul == std::string::npos) nul = answer.result.size();
+    if (nul > start) parts.push_back(answer.result.substr(start, nul - start));
     start = nul + 1;
   }
   if (parts.size() > 1) {
@@ -40,6 +40,6 @@ bool TOpenDialog::Execute() {
     Files.push_back(parts[0]);
   }
   FileName = Files.empty() ? "" : Files.front();
-  FilterIndex = static_cast<int>(dialog.result_filter_index);
+  FilterIndex = static_cast<int>(answer.filter_index);
   return true;
 }

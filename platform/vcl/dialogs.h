@@ -1,7 +1,7 @@
 // Stand-in for the class library's file dialogs: TOpenDialog, TSaveDialog
 // and the picture dialogs TOpenPictureDialog, TSavePictureDialog. They are
-// components, not controls. Execute shows the desktop's file dialog (see
-// platform/desktop/desktop.h) with Title, Filter ("text|pattern|..." as the
+// components, not controls. Execute shows the screen's file dialog (see
+// platform/win32/screen.h) with Title, Filter ("text|pattern|..." as the
 // class library writes it), FilterIndex, InitialDir, DefaultExt and FileName,
 // and on a choice sets FileName (and Files, for several) and FilterIndex.
 #pragma once

@@ -10,6 +10,10 @@
 //                     its own parent, a hidden control focused)
 //   EConvertError     a text or value that does not convert (a date that
 //                     does not exist, a text that is no amount)
+//   EAbort            the silent exception (Abort()): a routine that has
+//                     already told the user throws it to end what called it;
+//                     the application's exception handling neither shows nor
+//                     reports it
 #pragma once
 
 #include <exception>
@@ -50,3 +54,11 @@ class EConvertError : public Exception {
   KST_VCL_CLASS(EConvertError)
   using Exception::Exception;
 };
+
+class EAbort : public Exception {
+  KST_VCL_CLASS(EAbort)
+  EAbort() : Exception("Operation aborted") {}
+};
+
+// Ends the running operation silently (throws EAbort).
+[[noreturn]] void Abort();

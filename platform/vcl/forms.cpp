@@ -1,8 +1,8 @@
 #include "platform/vcl/forms.h"
 
 #include <exception>
+#include <stdexcept>
 
-#include "platform/desktop/window_driver.h"
 #include "platform/process_state.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/buttons.h"
@@ -39,7 +39,13 @@ TButton* FindButton(TWinControl& in, bool (*pick)(const TButton&)) {
   return nullptr;
 }
 
+constinit kst::vcl::ModalLoop modal_loop = nullptr;
+
 }  // namespace
+
+namespace kst::vcl {
+void InstallModalLoop(ModalLoop loop) { modal_loop = loop; }
+}  // namespace kst::vcl
 
 TScreen* Screen = &the_screen;
 
@@ -52,25 +58,38 @@ TCustomForm::TCustomForm(TComponent* AOwner, const TDesign& design) : TWinContro
 TCustomForm::~TCustomForm() = default;
 
 void TCustomForm::AfterConstruction() {
-  if (!OnCreate) return;
   // The home platform's forms catch what leaves OnCreate and hand it to the
   // application: the form is made all the same.
   try {
-    OnCreate(this);
+    DoCreate();
   } catch (const std::exception& e) {
-    HandleCreateException(e.what());
+    HandleCreateException(e);
   } catch (...) {
-    HandleCreateException("Unknown exception in OnCreate");
+    HandleCreateException(std::runtime_error("Unknown exception in OnCreate"));
   }
 }
 
 void TCustomForm::BeforeDestruction() {
   // A form may be freed by its owner's destructor, which cannot let an
   // exception pass: what leaves OnDestroy is shown and goes no further.
-  if (OnDestroy) Application->RunHandler([this] { OnDestroy(this); }, "OnDestroy");
+  Application->RunHandler([this] { DoDestroy(); }, this, "OnDestroy");
 }
 
-void TCustomForm::HandleCreateException(const std::string& message) { Application->ShowException(message); }
+void TCustomForm::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
+void TCustomForm::DoDestroy() {
+  if (OnDestroy) OnDestroy(this);
+}
+
+void TCustomForm::HandleCreateException(const std::exception& error) {
+  Application->HandleException(this, error, "OnCreate");
+}
 
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
   TWinControl::Notification(AComponent, Operation);
@@ -97,7 +116,7 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
 void TCustomForm::Show() {
   const bool was_visible = Visible();
   SetVisible(true);
-  if (!was_visible && OnShow) OnShow(this);
+  if (!was_visible) DoShow();
 }
 
 int TCustomForm::ShowModal() {
@@ -106,7 +125,15 @@ int TCustomForm::ShowModal() {
   ModalResult = mrNone;
   try {
     Show();
-    kst::desktop::RunModalLoop(*this);
+    if (modal_loop) modal_loop(*this);
+    // A loop that returns with the form still open leaves nobody to close
+    // it: it ends as its close box ends it, and an OnClose that refuses is
+    // overruled.
+    if (ModalResult == mrNone) {
+      ModalResult = mrCancel;
+      CloseModal();
+      if (ModalResult == mrNone) ModalResult = mrCancel;
+    }
   } catch (...) {
     modal_ = false;
     SetVisible(false);
@@ -119,7 +146,7 @@ int TCustomForm::ShowModal() {
 
 TCloseAction TCustomForm::AskClose() {
   TCloseAction action = caHide;
-  if (OnClose && !Application->RunHandler([this, &action] { OnClose(this, action); }, "OnClose")) action = caNone;
+  if (OnClose && !Application->RunHandler([this, &action] { OnClose(this, action); }, this, "OnClose")) action = caNone;
   return action;
 }
 

@@ -7,17 +7,28 @@
 //      resource before the constructor body of any derived class runs; a
 //      derived class picks its members up with Designed<T>("name"));
 //   2. the constructors of the derived classes, base first;
-//   3. AfterConstruction: OnCreate. Make forms with Create<T>(...) so this
-//      runs. An exception that leaves OnCreate does not end the form: it goes
-//      to HandleCreateException (by default the application's exception box)
-//      and the form stays, with whatever it had when the exception came.
-// Free() runs OnDestroy before any destructor.
+//   3. AfterConstruction: DoCreate, which runs OnCreate. Make forms with
+//      Create<T>(...) so this runs. An exception that leaves it does not end
+//      the form: it goes to HandleCreateException (by default the
+//      application's exception handling) and the form stays, with whatever
+//      it had when the exception came.
+// Free() runs DoDestroy (OnDestroy) before any destructor.
 //
-// Show makes the form visible and runs OnShow. ShowModal (EInvalidOperation
+// DoCreate, DoShow and DoDestroy are where a class of forms does its own
+// work on create, show and destroy, as the home class library has them: an
+// override does its work and calls the inherited one, which runs the event.
+// So a form class keeps its work whatever handler a window assigns to the
+// event slots, which are the window's own.
+//
+// Show makes the form visible and runs DoShow (OnShow). ShowModal (EInvalidOperation
 // on a form already visible) shows it and runs the modal loop: the desktop
-// drives the form (platform/desktop/window_driver.h) until ModalResult is not
-// mrNone; then CloseModal runs OnClose with caHide, and caNone there sets
-// ModalResult back to mrNone and the loop goes on. ShowModal hides the form
+// the class library runs on drives the form until ModalResult is not mrNone
+// (the headless desktop installs its loop when the platform is loaded,
+// kst::vcl::InstallModalLoop below); then CloseModal runs OnClose with
+// caHide, and caNone there sets ModalResult back to mrNone and the loop goes
+// on. A loop that returns with the form still open (or no loop at all)
+// leaves nobody to close it: it ends as its close box ends it, mrCancel,
+// and an OnClose that refuses is overruled. ShowModal hides the form
 // and returns ModalResult. Close on a modal form sets ModalResult to
 // mrCancel; on a form shown without a loop it runs OnClose (caHide) and hides
 // it unless the action is caNone (caFree hides it too; the opener frees it).
@@ -28,6 +39,7 @@
 // it, Enter clicks the Default button, Esc the Cancel button).
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -95,9 +107,12 @@ class TCustomForm : public TWinControl {
   TKeyPressEvent OnKeyPress;
 
  protected:
-  // An exception left OnCreate with this message. The base shows it in the
-  // application's exception box.
-  virtual void HandleCreateException(const std::string& message);
+  virtual void DoCreate();
+  virtual void DoShow();
+  virtual void DoDestroy();
+  // An exception left DoCreate. The base hands it to the application's
+  // exception handling (Application->HandleException).
+  virtual void HandleCreateException(const std::exception& error);
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
@@ -138,3 +153,13 @@ class TScreen : public TComponent {
 };
 
 extern TScreen* Screen;
+
+namespace kst::vcl {
+
+// The modal loop of the desktop: called by ShowModal after OnShow, it drives
+// the form until its ModalResult is not mrNone, or until nobody is left to
+// drive it. Null puts back none.
+using ModalLoop = void (*)(TCustomForm& form);
+void InstallModalLoop(ModalLoop loop);
+
+}  // namespace kst::vcl

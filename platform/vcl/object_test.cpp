@@ -7,6 +7,7 @@
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_edit.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/buttons.h"
 #include "platform/vcl/exceptions.h"
 
 namespace {
@@ -31,6 +32,9 @@ TEST(VclObject, ClassNamesAndParentsAreTheClassLibrarys) {
       {new TComboBox(&owner), "TComboBox<TCustomComboBox<TWinControl<TControl<TComponent<TPersistent<TObject"},
       {new TQVComboBoxEx(&owner),
        "TQVComboBoxEx<TComboBoxEx<TCustomComboBoxEx<TCustomComboBox<TWinControl<TControl<TComponent<TPersistent<TObject"},
+      {new TButton(&owner), "TButton<TButtonControl<TWinControl<TControl<TComponent<TPersistent<TObject"},
+      {new TCheckBox(&owner), "TCheckBox<TButtonControl<TWinControl<TControl<TComponent<TPersistent<TObject"},
+      {new TRadioButton(&owner), "TRadioButton<TButtonControl<TWinControl<TControl<TComponent<TPersistent<TObject"},
       {Application, "TApplication<TComponent<TPersistent<TObject"},
   };
   for (const auto& c : cases) EXPECT_EQ(Lineage(*c.object), c.lineage);

@@ -4,16 +4,29 @@
 
 #include "platform/vcl/application.h"
 
-#include "platform/desktop/clock.h"
-
 KST_VCL_CLASS_INFO(TTimer, TComponent)
 
+namespace {
+
+constinit kst::vcl::TimerClock installed_clock;
+
+std::int64_t Now() { return installed_clock.now ? installed_clock.now() : 0; }
+
+}  // namespace
+
+namespace kst::vcl {
+void InstallTimerClock(const TimerClock& clock) { installed_clock = clock; }
+}  // namespace kst::vcl
+
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
-  listener_ = kst::clock::AddListener([this](std::int64_t now) { Tick(now); });
+  if (installed_clock.add_listener)
+    listener_ = installed_clock.add_listener([this](std::int64_t now) { Tick(now); });
   Arm();
 }
 
-TTimer::~TTimer() { kst::clock::RemoveListener(listener_); }
+TTimer::~TTimer() {
+  if (installed_clock.remove_listener) installed_clock.remove_listener(listener_);
+}
 
 void TTimer::SetInterval(int milliseconds) {
   if (milliseconds == interval_) return;
@@ -29,7 +42,7 @@ void TTimer::SetEnabled(bool enabled) {
 
 void TTimer::Arm() {
   armed_ = enabled_ && interval_ > 0;
-  if (armed_) due_ = kst::clock::NowMilliseconds() + interval_;
+  if (armed_) due_ = Now() + interval_;
 }
 
 void TTimer::Tick(std::int64_t now) {
@@ -37,5 +50,5 @@ void TTimer::Tick(std::int64_t now) {
   due_ = now + interval_;
   // As every event of the message loop: an exception of the handler is
   // shown by the application and goes no further.
-  if (OnTimer) Application->RunHandler([this] { OnTimer(this); }, "OnTimer");
+  if (OnTimer) Application->RunHandler([this] { OnTimer(this); }, this, "OnTimer");
 }

@@ -1,5 +1,8 @@
-// Stand-in for the class library's TTimer, on the desktop's virtual clock
-// (platform/desktop/clock.h).
+// Stand-in for the class library's TTimer, on the clock of the desktop the
+// class library runs on: the headless desktop installs its virtual clock
+// (platform/desktop/clock.h) when the platform is loaded
+// (kst::vcl::InstallTimerClock below); with none installed the time stands
+// at 0 and no timer fires.
 //
 // A timer runs while Enabled and Interval > 0. Starting it (Enabled set to
 // true, or a new Interval while enabled) arms it Interval milliseconds from
@@ -11,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/vcl/component.h"
 #include "platform/vcl/notify_event.h"
@@ -37,3 +41,17 @@ class TTimer : public TComponent {
   std::int64_t due_ = 0;
   int listener_ = 0;
 };
+
+namespace kst::vcl {
+
+// The time timers run on, in milliseconds: what it is now, and a listener
+// called after every move of it (the id returned removes it).
+struct TimerClock {
+  std::int64_t (*now)() = nullptr;
+  int (*add_listener)(std::function<void(std::int64_t now)> listener) = nullptr;
+  void (*remove_listener)(int id) = nullptr;
+};
+// Timers made afterwards run on this clock. An empty one puts back none.
+void InstallTimerClock(const TimerClock& clock);
+
+}  // namespace kst::vcl

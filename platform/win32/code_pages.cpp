@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "platform/text/ascii_case.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/system_info.h"
 
@@ -502,8 +503,7 @@ DWORD CharLowerBuffA(LPSTR text, DWORD length) {
     std::memcpy(text, out.data(), length);
   } else {
     // Bytes that form no character of the code page: A-Z alone is lowered.
-    for (DWORD i = 0; i < length; ++i)
-      if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
+    for (DWORD i = 0; i < length; ++i) text[i] = kst::text::AsciiLower(text[i]);
   }
   return length;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/desktop_settings.h"
+#include "platform/win32/system_settings.h"
 #include "platform/win32/last_error.h"
 
 namespace {
@@ -177,7 +177,7 @@ TEST(CodePages, ConversionAfterASizeQueryIsOfItsOwnText) {
 
 TEST(CodePages, AnsiCodePageFollowsTheDesktopSetting) {
   EXPECT_EQ(ToBytes(CP_ACP, u"\u4E2D"), "\xD6\xD0");
-  kst::desktop::CurrentSettings().ansi_code_page = 950;
+  kst::win32::CurrentSystemSettings().ansi_code_page = 950;
   EXPECT_EQ(ToBytes(CP_ACP, u"\u4E2D"), "\xA4\xA4");
 }
 

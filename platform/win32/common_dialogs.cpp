@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/desktop/desktop.h"
 #include "platform/process_state.h"
+#include "platform/win32/screen.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ BOOL ShowDialog(OPENFILENAMEA* ofn, bool save) {
     return FALSE;
   }
 
-  kst::desktop::FileDialogShown request;
+  kst::win32::FileDialogRequest request;
   request.save = save;
   request.struct_size = ofn->lStructSize;
   request.owner = ofn->hwndOwner;
@@ -53,7 +53,7 @@ BOOL ShowDialog(OPENFILENAMEA* ofn, bool save) {
   if (ofn->lpstrTitle) request.title = ofn->lpstrTitle;
   request.flags = ofn->Flags;
 
-  const auto shown = kst::desktop::ShowFileDialog(std::move(request));
+  const auto shown = kst::win32::CurrentScreen().FileDialog(request);
   if (!shown.chosen) return FALSE;
 
   const std::string& result = shown.result;
@@ -64,7 +64,7 @@ BOOL ShowDialog(OPENFILENAMEA* ofn, bool save) {
   std::memcpy(ofn->lpstrFile, result.data(), result.size());
   ofn->lpstrFile[result.size()] = '\0';
   ofn->lpstrFile[result.size() + 1] = '\0';
-  ofn->nFilterIndex = shown.result_filter_index;
+  ofn->nFilterIndex = shown.filter_index;
 
   // Several names: folder NUL name ...; one: a full path.
   const size_t nul = result.find('\0');

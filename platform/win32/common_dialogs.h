@@ -1,6 +1,6 @@
 // Stand-in for comdlg32's open and save dialogs (GetOpenFileNameA,
-// GetSaveFileNameA, CommDlgExtendedError). The dialog goes to the headless
-// desktop, which records the request (record size, owner, filter list,
+// GetSaveFileNameA, CommDlgExtendedError). The dialog goes to the screen
+// (screen.h), the headless desktop, which records the request (record size, owner, filter list,
 // filter index, proposed name, initial folder, default extension, flags) and
 // answers it from its script; the default answer is Cancel.
 //

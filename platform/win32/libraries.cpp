@@ -1,7 +1,6 @@
 #include "platform/win32/libraries.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <cstring>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/process_state.h"
+#include "platform/text/ascii_case.h"
 #include "platform/win32/last_error.h"
 
 // A loaded library is a heap object; its address is the handle.
@@ -25,9 +25,7 @@ std::string Key(std::string_view file_name) {
   // The home platform ignores case and finds a library by its file name.
   size_t slash = file_name.find_last_of("\\/");
   if (slash != std::string_view::npos) file_name.remove_prefix(slash + 1);
-  std::string key(file_name);
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return key;
+  return text::AsciiLowered(file_name);
 }
 
 struct Table {

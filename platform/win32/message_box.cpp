@@ -1,12 +1,7 @@
 #include "platform/win32/message_box.h"
 
-#include "platform/desktop/desktop.h"
+#include "platform/win32/screen.h"
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
-  kst::desktop::MessageBoxShown box;
-  box.owner = owner;
-  box.text = text ? text : "";
-  box.caption = caption ? caption : "Error";
-  box.flags = flags;
-  return kst::desktop::ShowMessageBox(std::move(box)).result;
+  return kst::win32::CurrentScreen().MessageBox({owner, text ? text : "", caption ? caption : "Error", flags});
 }

@@ -1,5 +1,5 @@
-// Stand-in for user32's MessageBoxA: the box goes to the headless desktop
-// (platform/desktop/desktop.h), which records it — owner, the raw bytes of
+// Stand-in for user32's MessageBoxA: the box goes to the screen (screen.h),
+// the headless desktop, which records it — owner, the raw bytes of
 // text and caption, flags — and answers it from its script (by default with
 // the default button). Returns the button's id (IDOK ...); a null caption is
 // shown as "Error", as on the home platform.

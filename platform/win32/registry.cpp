@@ -16,6 +16,7 @@
 #include "platform/files/machine_folder.h"
 #include "platform/files/native_path.h"
 #include "platform/process_state.h"
+#include "platform/text/ascii_case.h"
 
 namespace {
 
@@ -90,14 +91,8 @@ const bool registered = kst::RegisterReset("registry", [] {
   st.lock_wait = kDefaultLockWait;
 });
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
-bool SameName(std::string_view a, std::string_view b) { return a.size() == b.size() && Lower(a) == Lower(b); }
+using kst::text::AsciiLowered;
+using kst::text::SameAsciiText;
 
 std::vector<std::string> Pieces(std::string_view path) {
   std::vector<std::string> pieces;
@@ -134,7 +129,7 @@ HKEY__* Resolve(HKEY key, HKEY__& root_slot) {
 
 Node* Child(Node* node, std::string_view name) {
   for (auto& child : node->children)
-    if (SameName(child->name, name)) return child.get();
+    if (SameAsciiText(child->name, name)) return child.get();
   return nullptr;
 }
 
@@ -158,7 +153,7 @@ Node* Walk(Node* from, const std::vector<std::string>& pieces, bool create) {
 std::string JoinPath(std::string base, const std::vector<std::string>& pieces) {
   for (const std::string& piece : pieces) {
     base += '\\';
-    base += Lower(piece);
+    base += AsciiLowered(piece);
   }
   return base;
 }
@@ -170,7 +165,7 @@ std::string FailureKey(HKEY root, std::string_view path) {
 
 Value* FindValue(Node* node, std::string_view name) {
   for (Value& v : node->values)
-    if (SameName(v.name, name)) return &v;
+    if (SameAsciiText(v.name, name)) return &v;
   return nullptr;
 }
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/desktop/desktop.h"
+#include "platform/win32/screen.h"
 
 namespace {
 
@@ -12,12 +12,6 @@ std::optional<std::string> Text(LPCSTR text) { return text ? std::optional<std::
 }  // namespace
 
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show) {
-  kst::desktop::ShellCallShown call;
-  call.owner = owner;
-  call.verb = Text(verb);
-  call.file = file ? file : "";
-  call.parameters = Text(parameters);
-  call.directory = Text(directory);
-  call.show = show;
-  return reinterpret_cast<HINSTANCE>(kst::desktop::ShellExecute(std::move(call)).result);
+  const kst::win32::ShellCallRequest call{owner, Text(verb), file ? file : "", Text(parameters), Text(directory), show};
+  return reinterpret_cast<HINSTANCE>(kst::win32::CurrentScreen().ShellExecute(call));
 }

@@ -1,5 +1,5 @@
 // Stand-in for shell32's ShellExecuteA: hands a file or address to the
-// desktop, which records the call (owner, verb, file, parameters, folder,
+// screen (screen.h), the headless desktop, which records the call (owner, verb, file, parameters, folder,
 // show command; a null text stays absent) and opens nothing.
 //
 // Result as on the home platform: a value above 32 means success (the

@@ -2,16 +2,16 @@
 
 #include <cstring>
 
-#include "platform/desktop/desktop_settings.h"
+#include "platform/win32/system_settings.h"
 
-UINT GetACP() { return kst::desktop::CurrentSettings().ansi_code_page; }
+UINT GetACP() { return kst::win32::CurrentSystemSettings().ansi_code_page; }
 
-LANGID GetSystemDefaultLangID() { return kst::desktop::CurrentSettings().system_lang_id; }
+LANGID GetSystemDefaultLangID() { return kst::win32::CurrentSystemSettings().system_lang_id; }
 
 BOOL GetVersionExA(OSVERSIONINFOA* info) {
   // As on the home platform, the caller must state the record's size first.
   if (!info) return FALSE;
-  const auto& s = kst::desktop::CurrentSettings();
+  const auto& s = kst::win32::CurrentSystemSettings();
   const bool extended = info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXA);
   if (!extended && info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) return FALSE;
   if (extended ? !s.version_ex_record : !s.version_record) return FALSE;

@@ -1,5 +1,5 @@
 // Stand-in for the kernel32 calls that report the machine's language and
-// version. Their answers are settings of the desktop (desktop_settings.h).
+// version. Their answers are the machine's settings (system_settings.h).
 #pragma once
 
 #include "platform/win32/win_types.h"
@@ -31,6 +31,6 @@ inline constexpr BYTE VER_NT_SERVER = 3;
 
 UINT GetACP();
 // Fills the plain record (dwOSVersionInfoSize 148) or the extended one (156);
-// any other size, or a record the desktop settings refuse, gives FALSE.
+// any other size, or a record the settings refuse, gives FALSE.
 LANGID GetSystemDefaultLangID();
 BOOL GetVersionExA(OSVERSIONINFOA* info);

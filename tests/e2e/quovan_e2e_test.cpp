@@ -7,113 +7,17 @@
 #include <functional>
 #include <vector>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "client/vudivod/vudivod_crypto.h"
 #include "core/chinese_literal.h"
 #include "platform/files/native_path.h"
+#include "tests/e2e/quovan_run.h"
+#include "tests/file_contents.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& text) { ASSERT_TRUE(kst::WriteFileAtomic(path.string(), text)); }
-
-std::string Utf8(const std::string& gbk) {
-  const std::u8string text = kst::literal::ToUtf8(936, gbk);
-  return std::string(text.begin(), text.end());
-}
-
-struct ShellRun {
-  int status = -1;
-  std::string output;
-};
-
-class QuovanRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kst-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    top_ = root_ = pattern;
-    machine_ = root_ / "machine";
-  }
-
-  // A fresh folder (and machine folder) inside this test's, for one row of a
-  // table.
-  void NewRoot(const std::string& name) {
-    root_ = top_ / name;
-    fs::create_directories(root_);
-    machine_ = root_ / "machine";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(top_, ec);
-  }
-
-  // The demo profile, copied so a test can change it.
-  fs::path CopyOfDemoProfile() {
-    fs::path profile = root_ / "profile";
-    fs::copy(fs::path(KST_SOURCE_DIR) / "profiles" / "demo", profile, fs::copy_options::recursive);
-    return profile;
-  }
-
-  // Drops a host item's line from a profile's items.
-  static void RemoveItem(const fs::path& profile, const std::string& key) {
-    std::string items = ReadAll(profile / "kv" / "items.txt");
-    const auto line = items.find(key + " =");
-    ASSERT_NE(line, std::string::npos) << key;
-    items.erase(line, items.find('\n', line) - line);
-    WriteAll(profile / "kv" / "items.txt", items);
-  }
-
-  // The shell as the user calls it: with this test's machine folder (a later
-  // --machine in args wins), from `folder`, reading `input`.
-  ShellRun Quovan(const std::string& args, const std::string& input = "", const fs::path& folder = "/") {
-    const fs::path output = root_ / "output.txt";
-    const fs::path stdin_file = root_ / "input.txt";
-    WriteAll(stdin_file, input);
-    const std::string command = "cd '" + folder.string() + "' && '" + std::string(QUOVAN_PATH) + "' --machine '" +
-                                machine_.string() + "' " + args + " <'" + stdin_file.string() + "' >'" +
-                                output.string() + "' 2>&1";
-    ShellRun run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.output = ReadAll(output);
-    return run;
-  }
-
-  // The module's log, each line decoded from its Base64 form (the demo
-  // configures no password, so the lines are not enciphered).
-  std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    std::istringstream stored(ReadAll(machine_ / "Log" / "kestrum.log"));
-    std::string line;
-    while (std::getline(stored, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      auto decoded = kst_client::vudivod::FromBase64(line);
-      lines.push_back(decoded ? *decoded : "<not Base64: " + line + ">");
-    }
-    return lines;
-  }
-
-  bool LogHas(const std::string& text) {
-    for (const auto& line : LogLines())
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-
-  fs::path top_, root_, machine_;
-};
-
-bool Has(const std::string& output, const std::string& text) { return output.find(text) != std::string::npos; }
+using namespace kst_e2e;
 
 TEST_F(QuovanRun, DemoStartsShowsTheMenuOpensTheDepositPageAndUnloads) {
   ShellRun run = Quovan("14");
@@ -185,15 +89,6 @@ TEST_F(QuovanRun, TheApproverOfTheDemoCompanyApprovesAndDoesNotOperate) {
   EXPECT_TRUE(Has(operator_run.output, "COMMAND=1 ;STATUS=ENABLED\n")) << operator_run.output;
 }
 
-// Replaces the line of `file` that starts with `start` by `line` ("" drops it).
-void ReplaceLine(const fs::path& file, const std::string& start, const std::string& line) {
-  std::string text = ReadAll(file);
-  const auto at = text.find("\n" + start);
-  ASSERT_NE(at, std::string::npos) << start;
-  const auto end = text.find('\n', at + 1);
-  text.replace(at + 1, end - at, line.empty() ? "" : line + "\n");
-  WriteAll(file, text);
-}
 
 TEST_F(QuovanRun, EachWebCommandOpensThePageItsMenuLineNames) {
   ShellRun run = Quovan("14 15 16 17");
@@ -253,7 +148,8 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
       {.name = "a garbled address table: nothing opens, the log says why",
        .prepare =
            [&addresses](const fs::path&, const fs::path& profile) {
-             WriteAll(profile / addresses, std::string("\x01\xff[[=\0garbage", 13));
+             // Garbled, yet text: a file that is no UTF-8 stops kv.dll's load.
+             WriteAll(profile / addresses, std::string("\x01\x7f[[=\0garbage", 13));
            },
        .shown = {"(the module opened nothing; its log says why"},
        .logged = {"has no addresses in [VIDOZEURL]"}},
@@ -344,6 +240,34 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .prepare = [](const fs::path& root, const fs::path&) { WriteAll(root / "text.so", "not a library"); },
        .status = 2,
        .shown = {"the module library text.so: it is not a shared library\n"}},
+      {.name = "a --module that does not load is refused before the machine folder is touched",
+       .args = "--module cut.so 14",
+       .prepare = [](const fs::path& root, const fs::path&) { WriteAll(root / "cut.so", "\x7F" "ELF, cut short"); },
+       .status = 2,
+       .shown = {"the module library cut.so: it does not load: ./cut.so: "}},
+      {.name = "a --module without the module's exports is refused before the machine folder is touched",
+       .args = "--module '" + (fs::path(QUOVAN_PATH).parent_path() / "libkstplatform.so").string() + "' 14",
+       .status = 2,
+       .shown = {"libkstplatform.so: it does not load: ", "lacks one of InitModule, GetConfig, CallFunc, FreeBuffer\n"}},
+      {.name = "a --module named without a folder is the file in the current folder",
+       .args = "--module mine.so 14",
+       .prepare =
+           [](const fs::path& root, const fs::path&) {
+             fs::copy_file(fs::path(QUOVAN_PATH).parent_path() / "libkestrum.so", root / "mine.so");
+           },
+       .shown = {"loaded mine.so\n", "[shell] open https://"}},
+      {.name = "bank data the bank cannot read is refused before the machine folder is touched",
+       .edits = {{"bank/ledger.txt", "CCYNBR=10 ;CCYNAM", "CCYNBR=10 ;CCYNAMX=x"}},
+       .status = 2,
+       .shown = {"bank/ledger.txt:9: unknown field CCYNAMX of CURRENCY\n"}},
+      {.name = "bank data that is a folder is refused before the machine folder is touched",
+       .prepare =
+           [](const fs::path&, const fs::path& profile) {
+             fs::remove(profile / "bank" / "ledger.txt");
+             fs::create_directory(profile / "bank" / "ledger.txt");
+           },
+       .status = 2,
+       .shown = {"bank/ledger.txt (the bank data of the profile): it is a folder, not a file\n"}},
   };
   int index = 0;
   for (const Row& row : rows) {
@@ -387,117 +311,6 @@ TEST_F(QuovanRun, InteractivePromptRunsTheCommandsTyped) {
   EXPECT_FALSE(Has(run.output, "CallFunc(\"14\")")) << run.output;
 }
 
-TEST_F(QuovanRun, TestWindowShowsItsTextsInEachCodePageAndIsDrivenByItsScript) {
-  struct Case {
-    const char* charset;
-    int code_page;
-    std::string caption, ready, label, currencies, button;
-  } cases[] = {
-      {"936", 936, GBK("模板演示"), GBK("就绪"), GBK("收款人名称"), GBK("港币 | 美元 | 人民币"), GBK("确定")},
-      {"950", 950, BIG5("範本示範"), BIG5("就緒"), BIG5("收款人名稱"), BIG5("港幣 | 美元 | 人民幣"), BIG5("確定")},
-      {"437", 437, "Template demo", "Ready", "Payee name", "Hong Kong dollar | US dollar | Renminbi", "OK"},
-  };
-  for (const auto& c : cases) {
-    auto text = [&](const std::string& bytes) {
-      if (c.code_page == 437) return bytes;
-      const std::u8string utf8 = kst::literal::ToUtf8(c.code_page, bytes);
-      return std::string(utf8.begin(), utf8.end());
-    };
-    WriteAll(root_ / "answers.txt", "window TTemplateDemoFrm\n  tick cbSave\n  click btnOK\nend\n");
-    ShellRun run = Quovan(std::string("--charset ") + c.charset + " --script '" + (root_ / "answers.txt").string() + "' 99");
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(Has(run.output, "CallFunc(\"99\")\nwindow TTemplateDemoFrm opened:\n  TTemplateDemoFrm TemplateDemoFrm \"" +
-                                    text(c.caption) + "\"\n    TQVStatusBar StatusBar \"" + text(c.ready) +
-                                    "\"\n    TQVLabel lbName \"" + text(c.label) + "\"\n"))
-        << run.output;
-    EXPECT_TRUE(Has(run.output, "    TQVComboBoxEx cbxCurrency [] {" + text(c.currencies) + "}\n")) << run.output;
-    EXPECT_TRUE(Has(run.output, "    TQVButton btnOK <" + text(c.button) + ">\n")) << run.output;
-    EXPECT_TRUE(Has(run.output, "  -> 0\n")) << run.output;
-    EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
-    // Every text was in the template: nothing for the log.
-    EXPECT_FALSE(LogHas("SetComponetsStrings() failed")) << c.charset;
-  }
-}
-
-size_t Count(const std::string& output, const std::string& text) {
-  size_t n = 0;
-  for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
-  return n;
-}
-
-// Commands 7 and 8 as a user runs them from the shell's script: each asks
-// the simulated bank once, shows the demo bank's rates, saves them to the
-// file chosen and (exchange rates) previews them through the print library;
-// a bank that cannot be reached leaves an error box and an empty list.
-TEST_F(QuovanRun, TheRateWindowsAskTheBankShowSaveAndPrintTheRates) {
-  struct Row {
-    const char* name;
-    std::string args;
-    std::string window;  // the steps of the window's class
-    const char* funnam;
-    bool saved;
-    std::vector<std::string> shown;
-    std::vector<std::string> saved_lines = {};
-  } rows[] = {
-      {"exchange rates",
-       "8",
-       "window TFXRateQryFrm\n  advance 50\n  picture\n  click btSave\n  click btPrint\n  click btExit\nend\n",
-       "NTCURRAT",
-       true,
-       {"window TFXRateQryFrm now:\n  TFXRateQryFrm FXRateQryFrm \"" + Utf8(GBK("汇率查询")) + "\"\n",
-        "          " + Utf8(GBK("人民币")) + "|0|1.065|1.095\n",
-        "          " + Utf8(GBK("日元")) + "|1|0.052|0.0545\n",
-        "  [print] preview, template \"VIDOZE_FXRATE\", 7 rows\n",
-        "    C_BUYRAT=7.75 ;C_CCYNBR=" + Utf8(GBK("美元")) + " ;C_SELRAT=7.83 ;MRKTYP=0\n"},
-       {GBK("美元") + "\t0\t7.75\t7.83\r\n"}},
-      {"interest rates",
-       "7",
-       "window TINTRateQryFrm\n  advance 50\n  choose cbxCurrencyType " + Utf8(GBK("港币")) +
-           "\n  click btQuery\n  picture\n  click btSave\n  click btExit\nend\n",
-       "NTINTRAT",
-       true,
-       {"window TINTRateQryFrm now:\n",
-        "          " + Utf8(GBK("七天")) + "|0.25%|0.3%\n",
-        "          " + Utf8(GBK("三个月")) + "|2.1%|2.25%\n"},
-       {GBK("一个月") + "\t1.2%\t1.35%\r\n"}},
-      {"the bank not reached",
-       "--fail-next NTCURRAT:transport 8",
-       "window TFXRateQryFrm\n  advance 50\n  picture\n  read lvRateInfo\n  click btExit\nend\n",
-       "NTCURRAT",
-       false,
-       {"[error box]\n",
-        "      TQVBitBtn btPrint <" + Utf8(GBK("打印[&P]")) + "> (disabled)\n      TQVBitBtn btSave <" +
-            Utf8(GBK("保存[&S]")) + "> (disabled)\n",
-        Utf8(GBK("银行卖出价")) + "\n  read lvRateInfo: \"\"\n  -> 0\n"}},
-  };
-  int index = 0;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    NewRoot("rates" + std::to_string(index++));
-    const fs::path saved = root_ / "rates.txt";
-    WriteAll(root_ / "answers.txt", row.window + "file " + saved.string() + "\n");
-    ShellRun run = Quovan("--script '" + (root_ / "answers.txt").string() + "' " + row.args);
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(Count(run.output, std::string("bank: ") + row.funnam), 1u) << run.output;
-    for (const std::string& text : row.shown) EXPECT_TRUE(Has(run.output, text)) << text << "\n" << run.output;
-    EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
-    EXPECT_FALSE(Has(run.output, "(the module opened nothing")) << run.output;
-    EXPECT_EQ(fs::exists(saved), row.saved);
-    for (const std::string& line : row.saved_lines) EXPECT_TRUE(Has(ReadAll(saved), line)) << line;
-    EXPECT_FALSE(LogHas("SetComponetsStrings() failed"));
-  }
-}
-
-TEST_F(QuovanRun, TestWindowIsOnlyOfferedWhereTheHostSaysSo) {
-  const fs::path profile = CopyOfDemoProfile();
-  RemoveItem(profile, "SYS:BASE:TESTWINDOW");
-  ShellRun run = Quovan("--profile '" + profile.string() + "' 99");
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(Has(run.output,
-                  "CallFunc(\"99\")\n  (no window: the profile does not offer the test window, "
-                  "SYS:BASE:TESTWINDOW = 1)\n  -> 0\n"))
-      << run.output;
-}
 
 }  // namespace
 
@@ -537,6 +350,148 @@ TEST_F(QuovanRun, TheBankAnswersKeepsItsLedgerAndResetsToTheProfile) {
   EXPECT_TRUE(Has(reset.output, "bank: reset to the profile's bank data"));
   EXPECT_TRUE(Has(reset.output, "MRKTYP=0 BUYRAT=7.7000000")) << reset.output;
   EXPECT_FALSE(Has(reset.output, "ZOVUZ.dll replies not given back"));
+}
+
+}  // namespace
+
+namespace {
+
+// Whether every byte sequence of the text is UTF-8: the terminal shows
+// nothing else.
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+// Whatever the character set, what the shell prints is UTF-8: the module's
+// own fixed texts under 437, the item a step names, typed or scripted.
+TEST_F(QuovanRun, EveryTextIsPrintedInUtf8InEachCharacterSet) {
+  const std::string hk = "\xE6\xB8\xAF\xE5\x85\x83";  // the item typed, UTF-8
+  struct Row {
+    const char* name;
+    std::string args;
+    std::string script;  // "": answered from standard input
+    std::string input;
+    std::string shown;
+  } rows[] = {
+      {"the file-exists question under 437",
+       "--charset 437 8",
+       "window TFXRateQryFrm\n  advance 50\n  click btSave\n  click btExit\nend\nfile EXISTING\nbox cancel\n",
+       "",
+       "EXISTING" + Utf8(GBK("文件存在，是否要覆盖？")) + "\n"},
+      {"a scripted item that does not exist, under 950",
+       "--charset 950 7",
+       "window TINTRateQryFrm\n  advance 50\n  choose cbxCurrencyType " + hk + "\nend\n",
+       "",
+       "window script: TINTRateQryFrm: choose cbxCurrencyType: cbxCurrencyType has no item " + hk + "\n"},
+      {"an item typed on the terminal that does not exist, under 936",
+       "7",
+       "",
+       "advance 50\nchoose cbxCurrencyType " + hk + "\n\n",
+       "> choose cbxCurrencyType " + hk + "\n  cbxCurrencyType has no item " + hk + "\n"},
+  };
+  int index = 0;
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    NewRoot("utf8-" + std::to_string(index++));
+    const std::string existing = (root_ / "rates.txt").string();
+    WriteAll(existing, "kept\n");
+    for (std::string* text : {&row.script, &row.shown})
+      for (size_t at; (at = text->find("EXISTING")) != std::string::npos;) text->replace(at, 8, existing);
+    std::string args = row.args;
+    if (!row.script.empty()) {
+      WriteAll(root_ / "answers.txt", row.script);
+      args = "--script '" + (root_ / "answers.txt").string() + "' " + args;
+    }
+    ShellRun run = Quovan(args, row.input);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Has(run.output, row.shown)) << row.shown << "\n" << run.output;
+    EXPECT_TRUE(IsUtf8(run.output)) << run.output;
+    EXPECT_EQ(ReadAll(existing), "kept\n");
+  }
+}
+
+// On the terminal a print preview shows under the step that made it, while
+// the window is still open.
+TEST_F(QuovanRun, ThePrintPreviewShowsWhereTheStepMadeIt) {
+  ShellRun run = Quovan("8", "advance 50\nclick btPrint\nclick btExit\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const size_t preview = run.output.find("TFXRateQryFrm> click btPrint\n  [print] preview, template \"VIDOZE_FXRATE\", 7 rows\n");
+  const size_t closed = run.output.find("  window TFXRateQryFrm closed\n");
+  ASSERT_NE(preview, std::string::npos) << run.output;
+  EXPECT_LT(preview, closed) << run.output;
+  EXPECT_EQ(Count(run.output, "[print] preview"), 1u) << run.output;
+}
+
+// What the run was asked for and never used is told at its end.
+TEST_F(QuovanRun, WhatTheRunDidNotUseIsToldAtItsEnd) {
+  WriteAll(root_ / "answers.txt",
+           "window TNeverOpened\n  click btOK\nend\n"
+           "window TFXRateQryFrm\n  advance 50\n  click btExit\nend\n");
+  ShellRun run = Quovan("--script '" + (root_ / "answers.txt").string() +
+                        "' --fail-next NTCURRAT:empty --fail-next NTCURRAT:malformed --fail-next NTINTRAT:transport 8");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Has(run.output, "window script: no window TNeverOpened opened; its steps were not used\n")) << run.output;
+  EXPECT_FALSE(Has(run.output, "no window TFXRateQryFrm")) << run.output;
+  // The window's one NTCURRAT took the first failure.
+  EXPECT_FALSE(Has(run.output, "--fail-next NTCURRAT:empty not used")) << run.output;
+  EXPECT_TRUE(Has(run.output, "--fail-next NTCURRAT:malformed not used: the bank got no call of NTCURRAT for it\n"))
+      << run.output;
+  EXPECT_TRUE(Has(run.output, "--fail-next NTINTRAT:transport not used: the bank got no call of NTINTRAT for it\n"))
+      << run.output;
+}
+
+TEST_F(QuovanRun, HelpListsTheTransactionsTheBankAnswers) {
+  ShellRun run = Quovan("--help");
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* funnam : {"NTCURRAT", "NTKSTOPR", "NTHKAINF", "NTWAUKST", "NTWHKLST", "NTGRTKST", "NTCCLKST"})
+    EXPECT_TRUE(Has(run.output, std::string(" ") + funnam)) << funnam << "\n" << run.output;
+  EXPECT_FALSE(Has(run.output, "the bank answers NTCURRAT, NTINTRAT, NTCCYCUR and NTQPYCTL")) << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+// A first build or installation in a log: a few lines of progress, the
+// compiler's messages as they come, apt-get's chatter left out.
+TEST_F(QuovanRun, ProgressOfTheBuildAndTheInstallationIsAFewLinesInALog) {
+  std::string ninja = "[0/200] Re-checking globbed directories...\n", apt;
+  for (int i = 1; i <= 200; ++i) {
+    ninja += "[" + std::to_string(i) + "/200] Building CXX object part" + std::to_string(i) + ".o\n";
+    if (i == 70) ninja += "part70.cpp:3:1: warning: unused variable\n";
+  }
+  ninja += "ninja: no work to do.\n";
+  for (int i = 1; i <= 40; ++i) apt += "Get:" + std::to_string(i) + " http://deb.example pkg" + std::to_string(i) + "\n";
+  for (int i = 1; i <= 40; ++i) apt += "Unpacking pkg" + std::to_string(i) + " ...\nSetting up pkg" + std::to_string(i) + "\n";
+  WriteAll(root_ / "ninja.txt", ninja);
+  WriteAll(root_ / "apt.txt", apt);
+  auto progress = [&](const std::string& args, const std::string& input) {
+    const fs::path output = root_ / "progress.txt";
+    const std::string command = "'" + std::string(KST_SOURCE_DIR) + "/scripts/progress' " + args + " <'" +
+                                (root_ / input).string() + "' >'" + output.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return ReadAll(output);
+  };
+  const std::string build = progress("ninja build", "ninja.txt");
+  EXPECT_EQ(Count(build, "build: "), 11u) << build;  // the first, each tenth, the last
+  EXPECT_TRUE(Has(build, "build: 0% (1/200)\n")) << build;
+  EXPECT_FALSE(Has(build, "(0/200)")) << build;
+  EXPECT_TRUE(Has(build, "build: 30% (60/200)\npart70.cpp:3:1: warning: unused variable\nbuild: 40% (80/200)\n"))
+      << build;
+  EXPECT_TRUE(Has(build, "build: 100% (200/200)\n")) << build;
+  EXPECT_FALSE(Has(build, "Building CXX") || Has(build, "no work to do")) << build;
+  const std::string setup = progress("apt setup 40", "apt.txt");
+  EXPECT_EQ(Count(setup, "setup: downloading "), 11u) << setup;
+  EXPECT_TRUE(Has(setup, "setup: setting up 100% (40/40)\n")) << setup;
+  EXPECT_FALSE(Has(setup, "Unpacking") || Has(setup, "Get:")) << setup;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The simulated bank's attachments, handed out through the communication
-// library's record exchange (not XML): the stand-in reads and writes the
-// record text with its own few lines, not the module's containers.
+// The simulated bank's files: its attachments, handed out through the
+// communication library's record exchange (not XML): the stand-in reads and
+// writes the record text with its own few lines, not the module's containers.
 #include <openssl/evp.h>
 
 #include <string>

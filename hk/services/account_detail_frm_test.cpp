@@ -1,4 +1,4 @@
-#include "hk/deposit/account_detail_frm.h"
+#include "hk/services/account_detail_frm.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "client/zovuz/bank_ledger.h"
 #include "core/chinese_literal.h"
-#include "hk/deposit/rate_window_fixture_test.h"
+#include "hk/services/business_window_fixture_test.h"
 #include "platform/desktop/desktop.h"
 #include "platform/files/machine_folder.h"
 
@@ -15,10 +15,10 @@ namespace {
 namespace zovuz = kst_client::zovuz;
 using kst::desktop::WindowDriver;
 
-class AccountDetail : public kst_test::RateWindow {
+class AccountDetail : public kst_test::BusinessWindow {
  protected:
   void SetUp() override {
-    RateWindow::SetUp();
+    BusinessWindow::SetUp();
     // The pages go into the machine folder's private page folder.
     kst::SetMachineFolder(dir_.string());
     kst_client::kv::Data().SetRecordField("SYS:CORP:PROPCORPS", "0000012345", "Global & Sons <HK>");
@@ -29,7 +29,7 @@ class AccountDetail : public kst_test::RateWindow {
   std::string PageOf(const QVProperty& account, std::string* status = nullptr) {
     std::string page = "(not shown)";
     kst::desktop::SetWindowScript("TAccountDetailFrm", [&](WindowDriver& w) {
-      auto& form = static_cast<TAccountDetailFrm&>(w.Form());
+      auto& form = FormAs<TAccountDetailFrm>(w);
       w.AdvanceClock(50);
       const TBrowserDocument* document = form.cwbDetail->Document();
       page = document ? document->Source() : "";
@@ -98,7 +98,7 @@ TEST_F(AccountDetail, AFailedQueryLeavesThePageEmpty) {
 TEST_F(AccountDetail, TheReplyCannotChooseThePageOrItsMarkup) {
   std::string page;
   kst::desktop::SetWindowScript("TAccountDetailFrm", [&](WindowDriver& w) {
-    auto& form = static_cast<TAccountDetailFrm&>(w.Form());
+    auto& form = FormAs<TAccountDetailFrm>(w);
     QVProperty record{{"ACCNAM", "<b>bold</b>"}, {"_markup", "ACCNAM"}, {"_formatfile", "KST_REMIT.html"},
                       {"_css", "body{}"}};
     form.ShowAccountPage(record);

@@ -1,4 +1,4 @@
-#include "core/sax_content_handler_impl.h"
+#include "comm/sax_content_handler_impl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/parameter_tables.h"
+#include "host/parameter_tables.h"
 
 #include "core/t_exception.h"
 #include "host/sys_property.h"

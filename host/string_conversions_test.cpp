@@ -1,4 +1,4 @@
-#include "ui/string_conversions.h"
+#include "host/string_conversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,14 @@
-// Test support of the rate windows: the instruction road (host services,
-// language with the demo profile's texts, the simulated bank, SysInfo, the
-// parameter tables, the local clock at 2027-01-05 10:45) with what a window
-// reads when it opens, the currency and term tables the windows show, a few
-// texts in plain English, and the print library bound.
+// Test kit of the business windows (both window folders use it): the
+// instruction road (host services, language with the demo profile's texts,
+// the simulated bank fresh from the demo profile, SysInfo, the parameter
+// tables, the local clock at 2027-01-05 10:45) with what a window reads when
+// it opens, the module's handler of exceptions that leave a handler, the
+// currency and term tables the rate windows show, a few texts in plain
+// English, and the print library bound.
+//
+// A test sets a window script (kst::desktop::SetWindowScript), opens the
+// window as its command or opener does, and reads the bank's request log
+// with Sent(). FormAs<T>(w) is the driven window as its own class.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,10 +23,11 @@
 #include "hk/services/instruction_fixture_test.h"
 #include "platform/desktop/window_driver.h"
 #include "platform/win32/libraries.h"
+#include "ui/application_exceptions.h"
 
 namespace kst_test {
 
-class RateWindow : public InstructionRoad {
+class BusinessWindow : public InstructionRoad {
  protected:
   void SetUp() override {
     InstructionRoad::SetUp();
@@ -34,11 +41,19 @@ class RateWindow : public InstructionRoad {
     kv.SetIni("SYS:PROP:HOSTPARAM",
               "[NCCRTCCY]\r\n10=CNY\r\n21=HKD\r\n32=USD\r\n35=EUR\r\n"
               "[NCDPSTXT]\r\nD07=7 DAYS\r\nM01=1 MONTH\r\nM03=3 MONTHS\r\nM06=6 MONTHS\r\nY01=1 YEAR\r\n");
-    for (const auto& [code, text] : {std::pair{"KST0110", "TERM"}, {"KST0111", " TO "}, {"KST0112", " AND ABOVE"},
-                                     {"KST0123", "RATES"}, {"QVAC061", "Text files (*.txt)|*.txt"}})
+    for (const auto& [code, text] : {std::pair{"KST0110", "TERM"},
+                                     {"KST0111", " TO "},
+                                     {"KST0112", " AND ABOVE"},
+                                     {"KST0123", "RATES"},
+                                     {"QVAC061", "Text files (*.txt)|*.txt"}})
       kst_client::txr::SetMessage(936, code, text);
     kst_client::outform::Register();
     QVPrint::BindLibrary(LoadLibraryA("Outform.Dll"));
+    Common::InstallApplicationExceptionHandler();
+  }
+  void TearDown() override {
+    Common::RemoveApplicationExceptionHandler();
+    InstructionRoad::TearDown();
   }
 
   // The server's clock 14 hours ahead of the local one: its date is the
@@ -53,6 +68,15 @@ class RateWindow : public InstructionRoad {
     for (const auto& logged : kst_client::zovuz::Requests())
       if (logged.funnam == funnam) sent.push_back(logged.request);
     return sent;
+  }
+
+  // The window the script drives, as its own class (a failed test, not a
+  // crash, when it is another).
+  template <class T>
+  static T& FormAs(kst::desktop::WindowDriver& w) {
+    T* form = dynamic_cast<T*>(&w.Form());
+    if (form == nullptr) throw std::logic_error("the driven window is a " + w.Form().ClassName());
+    return *form;
   }
 };
 

@@ -1,4 +1,4 @@
-#include "core/sax_content_handler_impl.h"
+#include "comm/sax_content_handler_impl.h"
 
 HRESULT SAXContentHandlerImpl::QueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;

@@ -1,8 +1,8 @@
-#include "ui/request_status_text.h"
+#include "host/request_status_text.h"
 
 #include "host/common_message_text.h"
 #include "host/sys_property.h"
-#include "ui/parameter_tables.h"
+#include "host/parameter_tables.h"
 
 namespace Common {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/account_texts.h"
+#include "host/account_texts.h"
 
 #include <vector>
 
@@ -6,7 +6,7 @@
 #include "core/t_exception.h"
 #include "host/sys_info.h"
 #include "host/sys_property.h"
-#include "ui/parameter_tables.h"
+#include "host/parameter_tables.h"
 #include "platform/win32/html_help.h"
 #include "platform/win32/tool_tips.h"
 

@@ -5,7 +5,8 @@
 //
 // The remittance and fixed-deposit windows open it modally from their
 // account buttons with a record holding BBKNBR and ACCNBR, and free it when
-// it closes. InitData asks once, 50 ms after the window is first shown; a
+// it closes; it lives with the business services because windows of both
+// window folders open it. InitData asks once, 50 ms after the window is first shown; a
 // failed query (shown by the query road in an error box) leaves the page
 // empty. The owning company's number (RELNBR) is shown as its name.
 //

@@ -1,4 +1,4 @@
-#include "hk/deposit/account_detail_frm.h"
+#include "hk/services/account_detail_frm.h"
 
 #include "comm/dari_zid.h"
 #include "core/chinese_literal.h"

@@ -1,0 +1,46 @@
+#include "client/zovuz/bank_transactions.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "client/kv/kv.h"
+#include "platform/desktop/clock.h"
+
+namespace kst_client::zovuz::bank {
+
+const BankRecord* First(const BankPackage& request, const std::string& section) {
+  for (const BankRecord& r : request)
+    if (r.section == section) return &r;
+  return nullptr;
+}
+
+std::string Need(const BankPackage& request, const std::string& section, const std::string& field) {
+  const BankRecord* r = First(request, section);
+  const std::string value = r ? r->Get(field) : "";
+  if (value.empty()) throw Refused{"E03", "请求缺少字段：" + section + "." + field};
+  return value;
+}
+
+void AppendRows(BankPackage& reply, const std::string& section, const std::vector<BankFields>& rows) {
+  for (const BankFields& row : rows) reply.push_back({section, row});
+}
+
+bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam) {
+  return !l.Select("SELECT 1 FROM OPRRIGHT WHERE OPRNBR = ? AND (FUNNAM = ? OR FUNNAM = '*')", {oprnbr, funnam})
+              .empty();
+}
+
+std::string ServerStamp() {
+  long long diff = 0;
+  if (const auto item = kst_client::kv::Data().Item("SYS:BASE:SERVERTIMEDIFFERENT"))
+    std::sscanf(item->c_str(), "%lld", &diff);
+  const std::time_t seconds = static_cast<std::time_t>((kst::clock::NowMilliseconds() + diff) / 1000);
+  std::tm tm{};
+  localtime_r(&seconds, &tm);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
+
+}  // namespace kst_client::zovuz::bank

@@ -1,0 +1,103 @@
+// The simulated bank's transactions, family by family, and the few helpers
+// they share. Each family's file holds its transactions and every check
+// they make; the host (bank_host.h) finds a transaction by its name in the
+// families' tables and runs it in one transaction of the ledger, for one
+// operator. Texts are UTF-8 here; the exchange converts them.
+//
+// Queries (bank_queries.cpp):
+//   NTCURRAT the exchange rates; NTINTRAT the interest rates of a currency
+//   ("NTINTRATX".CCYNBR), term by term in the bank data's order; NTCCYCUR the
+//   rate of a currency pair ("NTCCYCURX".APPCCY/CRTCCY, E05 for an unknown
+//   pair); NTHKAINF one account's record in "NTQACINFZ" ("NTQACINFX".ACCNBR,
+//   and BBKNBR when sent, name an account of the ledger; E05 otherwise), the
+//   balances as amounts, the frozen balance only when the bank holds one.
+// Lists (bank_lists.cpp):
+//   NTQPYCTL the payer accounts of a business mode; NTDPTNBR the entries of a
+//   host menu (the mainland branches under "SYBBKNB1"); NTRTGLST the RTGS
+//   member banks, all or one currency's, in one answer, never paged.
+// Instructions (bank_instructions.cpp):
+//   NTKSTOPR an instruction: NTOPRMODX.BUSMOD and the instruction record
+//   NTOPRKSTX, whose fields the bank does not know it keeps. Accepted: it
+//   answers "NTKSTRTNZ" with ERRCOD "SUC0000" and the new request (REQNBR,
+//   REQSTS "AUT", OPRALS the operator's name), stored as a request waiting
+//   for approval, every field the request row does not hold kept beside it
+//   (REQFIELD, BUSCOD as judged). Refused: ERRCOD and ERRTXT, nothing stored,
+//   checked in this order:
+//     HKB0001 the operator holds no right to the business mode (OPRMODE)
+//     HKB0002 ACCNBR (with ACCBBK, when sent) is no open account of the mode
+//     HKB0003 EPTDAT/EPTTIM not "yyyymmdd"/"hhmmss" within 09:00-16:00
+//     HKB0004 the expected hour has passed on the bank's clock (the desktop's
+//             clock plus "SYS:BASE:SERVERTIMEDIFFERENT"); 10:00 is still on
+//             time at 10:45, as the client judges it
+//     HKB0005 the amount (APPAMT, else CRTAMT) is no amount, not above zero,
+//             or over the balance
+//     HKB0006 YURREF is empty or already used
+// Requests and approvals (bank_requests.cpp):
+//   NTWAUKST / NTWCLKST the requests waiting for approval / cancellation,
+//   NTKSTTRS every request, narrowed by the conditions sent; NTWHKLST a
+//   request's detail: the request row in "NTWHKLSTZ" and, in the section of
+//   its type ("NTDPTLSTZ", "NTTRFLSTZ", else "NTRMTLSTZ"), REQNBR, APPAMT and
+//   CCYNBR followed by the kept fields; NTQBSHST a request's history, step by
+//   step (E06 for an unknown request). NTGRTKST approves or refuses
+//   ("GRTFLG" Y/N), NTCCLKST cancels; each request sent gets its own result
+//   row, in the order sent, ERRCOD "SUC0000" or:
+//     HKB0011 the operator holds no right to the transaction
+//     HKB0012 no such request
+//     HKB0013 the request is not waiting ("AUT")
+//     HKB0014 the maker approves his own request
+//     HKB0015 someone other than the maker cancels
+//     HKB0016 GRTFLG is neither "Y" nor "N"
+// Files (bank_files.cpp): the attachments, through the communication
+// library's record exchange rather than XML (zovuz.h).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "client/zovuz/bank_ledger.h"
+#include "client/zovuz/bank_xml.h"
+
+namespace kst_client::zovuz::bank {
+
+// A refusal of the whole transaction: INFO's RETCOD and ERRMSG.
+struct Refused {
+  std::string code;
+  std::string text;
+};
+
+// Why the bank refuses one instruction or one request ("" code: accepted);
+// it reaches the user through the result record.
+struct Verdict {
+  std::string code;
+  std::string text;
+};
+
+using Run = std::function<void(Ledger&, const std::string& oprnbr, const BankPackage& request, BankPackage& reply)>;
+
+struct Transaction {
+  Run run;
+  // The operator's right to the transaction is judged request by request,
+  // in the result rows, instead of refusing the whole transaction (E04).
+  bool right_per_request = false;
+};
+
+using Transactions = std::map<std::string, Transaction>;
+
+const Transactions& QueryTransactions();
+const Transactions& ListTransactions();
+const Transactions& InstructionTransactions();
+const Transactions& RequestTransactions();
+
+// The first record of a section; null when there is none.
+const BankRecord* First(const BankPackage& request, const std::string& section);
+// A field the transaction cannot do without: refused with E03 when missing.
+std::string Need(const BankPackage& request, const std::string& section, const std::string& field);
+void AppendRows(BankPackage& reply, const std::string& section, const std::vector<BankFields>& rows);
+bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam);
+// The bank's clock: the workstation's clock and the offset the host
+// services report for the server ("SYS:BASE:SERVERTIMEDIFFERENT", in
+// milliseconds), as "yyyymmddhhnnss" in local time.
+std::string ServerStamp();
+
+}  // namespace kst_client::zovuz::bank

@@ -1,0 +1,56 @@
+// Every window of the module, built in each of the three code pages from
+// the demo profile's form strings: the window comes up with no error in its
+// error list (every text its template needs is there) and its caption in
+// that language. A window joins the table when it joins the module.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/txr/txr.h"
+#include "core/chinese_literal.h"
+#include "hk/deposit/fx_rate_qry_frm.h"
+#include "hk/deposit/int_rate_qry_frm.h"
+#include "hk/services/account_detail_frm.h"
+#include "platform/vcl/application.h"
+#include "tests/host_services_support.h"
+
+namespace {
+
+struct WindowRow {
+  const char* window;
+  std::function<TTemplateFrm*()> make;
+  std::string caption936, caption950, caption437;
+};
+
+std::vector<WindowRow> Windows() {
+  const QVProperty account{{"BBKNBR", "81"}, {"ACCNBR", "1001"}};
+  return {
+      {"TFXRateQryFrm", [] { return Create<TFXRateQryFrm>(Application); }, GBK("汇率查询"), BIG5("匯率查詢"),
+       "Exchange Rates"},
+      {"TINTRateQryFrm", [] { return Create<TINTRateQryFrm>(Application); }, GBK("利率查询"), BIG5("利率查詢"),
+       "Interest Rates"},
+      {"TAccountDetailFrm", [account] { return Create<TAccountDetailFrm>(Application, account); }, GBK("查看账户明细"),
+       BIG5("查看帳戶明細"), "Account Details"},
+  };
+}
+
+TEST(WindowTable, EveryWindowHasEveryTextInEachCodePage) {
+  for (int code_page : {936, 950, 437}) {
+    kst_test::BindHostServicesAndLanguage(code_page, true);
+    kst_test::SetWindowItems("/dev/null");
+    for (const WindowRow& row : Windows()) {
+      SCOPED_TRACE(std::string(row.window) + " in " + std::to_string(code_page));
+      TTemplateFrm* form = row.make();
+      EXPECT_EQ(form->ClassName(), row.window);
+      EXPECT_EQ(form->ErrorList, QVStringVector());
+      EXPECT_EQ(form->Caption(), code_page == 936   ? row.caption936
+                                 : code_page == 950 ? row.caption950
+                                                    : row.caption437);
+      form->Free();
+    }
+  }
+}
+
+}  // namespace

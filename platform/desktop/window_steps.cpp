@@ -1,0 +1,109 @@
+#include "platform/desktop/window_steps.h"
+
+#include <exception>
+#include <map>
+#include <sstream>
+
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/window_picture.h"
+#include "platform/vcl/forms.h"
+
+namespace kst::desktop {
+namespace {
+
+// The rows of a "select" value: whole numbers joined by ",".
+std::optional<std::vector<int>> RowList(const std::string& value) {
+  std::vector<int> rows;
+  std::istringstream list(value);
+  for (std::string row; std::getline(list, row, ',');) {
+    const auto n = WholeNumber(row);
+    if (!n || *n > 0x7FFFFFFF) return std::nullopt;
+    rows.push_back(static_cast<int>(*n));
+  }
+  if (rows.empty() || value.back() == ',') return std::nullopt;
+  return rows;
+}
+
+}  // namespace
+
+std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* error) {
+  std::istringstream in(line);
+  WindowStep step;
+  in >> step.action;
+  auto rest = [&] {
+    std::string value;
+    std::getline(in, value);
+    const size_t first = value.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : value.substr(first);
+  };
+  static const std::map<std::string, int> kArguments = {
+      {"type", 2}, {"choose", 2}, {"tick", 1},    {"select", 2}, {"click", 1},    {"dblclick", 1},
+      {"key", 0},  {"answer", 0}, {"advance", 0}, {"read", 1},   {"picture", -1}, {"close", -1}};
+  auto known = kArguments.find(step.action);
+  if (known == kArguments.end()) {
+    *error = "unknown action \"" + step.action + "\"";
+    return std::nullopt;
+  }
+  if (known->second >= 1) in >> step.control;
+  if (known->second != -1) step.value = rest();
+  const bool needs_control = known->second >= 1;
+  const bool needs_value = known->second == 0 || step.action == "choose" || step.action == "select";
+  if ((needs_control && step.control.empty()) || (needs_value && step.value.empty())) {
+    *error = step.action + " needs " + (needs_control ? "a control" : "a value") + (needs_value ? " and a value" : "");
+    return std::nullopt;
+  }
+  if (step.action == "answer" && ButtonId(step.value) == 0) {
+    *error = "no box button \"" + step.value + "\"";
+    return std::nullopt;
+  }
+  if (step.action == "advance" && !WholeNumber(step.value)) {
+    *error = "advance takes milliseconds, not \"" + step.value + "\"";
+    return std::nullopt;
+  }
+  if (step.action == "select" && !RowList(step.value)) {
+    *error = "select takes row numbers joined by \",\", not \"" + step.value + "\"";
+    return std::nullopt;
+  }
+  if (step.action == "key" && step.value != "enter" && step.value != "esc" && step.value != "tab" &&
+      step.value.size() != 1) {
+    *error = "key takes enter, esc, tab or one character, not \"" + step.value + "\"";
+    return std::nullopt;
+  }
+  return step;
+}
+
+std::string Perform(WindowDriver& driver, const WindowStep& step) {
+  const std::string& a = step.action;
+  if (a == "type") driver.Type(step.control, step.value);
+  if (a == "choose") driver.Choose(step.control, step.value);
+  if (a == "tick") driver.Tick(step.control, step.value != "off");
+  if (a == "click") driver.Click(step.control);
+  if (a == "dblclick") driver.DoubleClick(step.control);
+  if (a == "close") driver.Close();
+  if (a == "answer") driver.AnswerBox(ButtonId(step.value));
+  if (a == "advance") driver.AdvanceClock(WholeNumber(step.value).value_or(0));
+  if (a == "key" && step.value == "tab") driver.Tab();
+  if (a == "key" && step.value != "tab")
+    driver.Key(step.value == "enter" ? '\r' : step.value == "esc" ? '\x1b' : step.value[0]);
+  if (a == "select") driver.SelectRows(step.control, RowList(step.value).value_or(std::vector<int>{}));
+  if (a == "picture") return WindowPicture(driver.Form());
+  return a == "read" ? driver.Read(step.control) : "";
+}
+
+WindowScript StepScript(std::vector<WindowStep> steps, std::vector<std::string>* errors, StepOutput output) {
+  return [steps = std::move(steps), errors, output](WindowDriver& driver) {
+    for (const WindowStep& step : steps) {
+      if (driver.Ended()) return;
+      try {
+        const std::string text = Perform(driver, step);
+        if (output && (step.action == "read" || step.action == "picture")) output(driver, step, text);
+      } catch (const std::exception& e) {
+        if (errors)
+          errors->push_back(driver.Form().ClassName() + ": " + step.action + " " + step.control + ": " + e.what());
+        return;
+      }
+    }
+  };
+}
+
+}  // namespace kst::desktop

@@ -1,0 +1,46 @@
+// Stand-in: the step language of window scripts — the actions of the
+// desktop's WindowDriver (window_driver.h) written as text, one per line, as
+// the host shell's script files and its terminal give them
+// ("type edName some text").
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/window_driver.h"
+#include "platform/desktop/window_picture.h"
+
+namespace kst::desktop {
+
+// One action as text.
+//   type NAME TEXT      choose NAME ITEM      tick NAME [off]
+//   select NAME ROW[,ROW...]                  click NAME      dblclick NAME
+//   key enter|esc|tab|CHAR                    answer ok|cancel|yes|no|abort|retry|ignore
+//   advance MS          read NAME             picture
+//   close
+// A NAME may be qualified ("panelRemit.redReceiverNameAddr", see
+// window_driver.h). "key tab" moves the focus as the Tab key does.
+// "read" gives what the control shows (WindowDriver::Read), "picture" the
+// window's text picture as it is now (WindowPicture); they change nothing.
+struct WindowStep {
+  std::string action;
+  std::string control;
+  std::string value;
+};
+// Nullopt and an error text for a line that is no step.
+std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* error);
+// Runs one step. Returns what "read" or "picture" gave (else ""); a driver
+// error comes back as an exception like the driver's own.
+std::string Perform(WindowDriver& driver, const WindowStep& step);
+// Receives what a "read" or "picture" step of a script gave.
+using StepOutput = std::function<void(const WindowDriver& driver, const WindowStep& step, const std::string& text)>;
+// A script of steps, run in order until the loop ends; a failing step ends
+// the script with an exception message box-free: it is recorded in errors
+// when given and the rest of the script is dropped. What "read" and
+// "picture" give goes to output, when given.
+WindowScript StepScript(std::vector<WindowStep> steps, std::vector<std::string>* errors = nullptr,
+                        StepOutput output = nullptr);
+
+}  // namespace kst::desktop

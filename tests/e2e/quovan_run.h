@@ -1,0 +1,157 @@
+// Test support of the end-to-end runs: the host shell run as the user runs
+// it, on a machine folder of its own, and what a test reads of a run.
+//
+// A window is checked by the lines of the controls that matter, whatever
+// their indentation (ShowsLine), so a button moved to another panel
+// changes no test while nothing a user sees changed.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/vudivod/vudivod_crypto.h"
+#include "core/chinese_literal.h"
+#include "platform/files/native_path.h"
+#include "tests/file_contents.h"
+
+namespace kst_e2e {
+
+namespace fs = std::filesystem;
+
+namespace fs = std::filesystem;
+
+inline std::string ReadAll(const fs::path& path) { return kst_test::ReadFile(path); }
+
+inline void WriteAll(const fs::path& path, const std::string& text) {
+  ASSERT_TRUE(kst::WriteFileAtomic(path.string(), text));
+}
+
+inline std::string Utf8(const std::string& gbk) {
+  const std::u8string text = kst::literal::ToUtf8(936, gbk);
+  return std::string(text.begin(), text.end());
+}
+
+struct ShellRun {
+  int status = -1;
+  std::string output;
+};
+
+class QuovanRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kst-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    top_ = root_ = pattern;
+    machine_ = root_ / "machine";
+  }
+
+  // A fresh folder (and machine folder) inside this test's, for one row of a
+  // table.
+  void NewRoot(const std::string& name) {
+    root_ = top_ / name;
+    fs::create_directories(root_);
+    machine_ = root_ / "machine";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(top_, ec);
+  }
+
+  // The demo profile, copied so a test can change it.
+  fs::path CopyOfDemoProfile() {
+    fs::path profile = root_ / "profile";
+    fs::copy(fs::path(KST_SOURCE_DIR) / "profiles" / "demo", profile, fs::copy_options::recursive);
+    return profile;
+  }
+
+  // Drops a host item's line from a profile's items.
+  static void RemoveItem(const fs::path& profile, const std::string& key) {
+    std::string items = ReadAll(profile / "kv" / "items.txt");
+    const auto line = items.find(key + " =");
+    ASSERT_NE(line, std::string::npos) << key;
+    items.erase(line, items.find('\n', line) - line);
+    WriteAll(profile / "kv" / "items.txt", items);
+  }
+
+  // The shell as the user calls it: with this test's machine folder (a later
+  // --machine in args wins), from `folder`, reading `input`.
+  ShellRun Quovan(const std::string& args, const std::string& input = "", const fs::path& folder = "/") {
+    const fs::path output = root_ / "output.txt";
+    const fs::path stdin_file = root_ / "input.txt";
+    WriteAll(stdin_file, input);
+    const std::string command = "cd '" + folder.string() + "' && '" + std::string(QUOVAN_PATH) + "' --machine '" +
+                                machine_.string() + "' " + args + " <'" + stdin_file.string() + "' >'" +
+                                output.string() + "' 2>&1";
+    ShellRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.output = ReadAll(output);
+    return run;
+  }
+
+  // The module's log, each line decoded from its Base64 form (the demo
+  // configures no password, so the lines are not enciphered).
+  std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    std::istringstream stored(ReadAll(machine_ / "Log" / "kestrum.log"));
+    std::string line;
+    while (std::getline(stored, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      auto decoded = kst_client::vudivod::FromBase64(line);
+      lines.push_back(decoded ? *decoded : "<not Base64: " + line + ">");
+    }
+    return lines;
+  }
+
+  bool LogHas(const std::string& text) {
+    for (const auto& line : LogLines())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  fs::path top_, root_, machine_;
+};
+
+inline bool Has(const std::string& output, const std::string& text) { return output.find(text) != std::string::npos; }
+
+inline size_t Count(const std::string& output, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
+  return n;
+}
+
+// Whether a line of the output, its leading blanks aside, is exactly `line`
+// (a control's line of a window picture: "TQVBitBtn btSave <Save[&S]> (disabled)").
+inline bool ShowsLine(const std::string& output, const std::string& line) {
+  std::istringstream lines(output);
+  for (std::string shown; std::getline(lines, shown);) {
+    const size_t text = shown.find_first_not_of(' ');
+    if (text != std::string::npos && shown.compare(text, std::string::npos, line) == 0) return true;
+  }
+  return false;
+}
+
+// Replaces the line of `file` that starts with `start` by `line` ("" drops it).
+inline void ReplaceLine(const fs::path& file, const std::string& start, const std::string& line) {
+  std::string text = ReadAll(file);
+  const auto at = text.find("\n" + start);
+  ASSERT_NE(at, std::string::npos) << start;
+  const auto end = text.find('\n', at + 1);
+  text.replace(at + 1, end - at, line.empty() ? "" : line + "\n");
+  WriteAll(file, text);
+}
+
+// The GBK text (a literal of the module's) as the shell prints it: UTF-8.
+inline std::string Utf8Of(int code_page, const std::string& bytes) {
+  const std::u8string text = kst::literal::ToUtf8(code_page, bytes);
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace kst_e2e

@@ -1,0 +1,72 @@
+// Commands 7 and 8 through the shell.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/chinese_literal.h"
+#include "tests/e2e/quovan_run.h"
+
+namespace {
+
+using namespace kst_e2e;
+
+// Commands 7 and 8 as a user runs them from the shell's script: each asks
+// the simulated bank once, shows the demo bank's rates, saves them to the
+// file chosen and (exchange rates) previews them through the print library;
+// a bank that cannot be reached leaves an error box and an empty list.
+TEST_F(QuovanRun, TheRateWindowsAskTheBankShowSaveAndPrintTheRates) {
+  struct Row {
+    const char* name;
+    std::string args;
+    std::string window;  // the steps of the window's class
+    const char* funnam;
+    bool saved;
+    std::vector<std::string> shown;  // lines of the output, indentation aside
+    std::vector<std::string> saved_lines = {};
+  } rows[] = {
+      {"exchange rates",
+       "8",
+       "window TFXRateQryFrm\n  advance 50\n  picture\n  click btSave\n  click btPrint\n  click btExit\nend\n",
+       "NTCURRAT",
+       true,
+       {"window TFXRateQryFrm now:", "TFXRateQryFrm FXRateQryFrm \"" + Utf8(GBK("汇率查询")) + "\"",
+        Utf8(GBK("人民币")) + "|0|1.065|1.095", Utf8(GBK("日元")) + "|1|0.052|0.0545",
+        "[print] preview, template \"VIDOZE_FXRATE\", 7 rows",
+        "C_BUYRAT=7.75 ;C_CCYNBR=" + Utf8(GBK("美元")) + " ;C_SELRAT=7.83 ;MRKTYP=0"},
+       {GBK("美元") + "\t0\t7.75\t7.83\r\n"}},
+      {"interest rates",
+       "7",
+       "window TINTRateQryFrm\n  advance 50\n  choose cbxCurrencyType " + Utf8(GBK("港币")) +
+           "\n  click btQuery\n  picture\n  click btSave\n  click btExit\nend\n",
+       "NTINTRAT",
+       true,
+       {"window TINTRateQryFrm now:", Utf8(GBK("七天")) + "|0.25%|0.3%", Utf8(GBK("三个月")) + "|2.1%|2.25%"},
+       {GBK("一个月") + "\t1.2%\t1.35%\r\n"}},
+      {"the bank not reached",
+       "--fail-next NTCURRAT:transport 8",
+       "window TFXRateQryFrm\n  advance 50\n  picture\n  read lvRateInfo\n  click btExit\nend\n",
+       "NTCURRAT",
+       false,
+       {"[error box]", "TQVBitBtn btPrint <" + Utf8(GBK("打印[&P]")) + "> (disabled)",
+        "TQVBitBtn btSave <" + Utf8(GBK("保存[&S]")) + "> (disabled)", "read lvRateInfo: \"\""}},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    NewRoot("rates" + std::to_string(index++));
+    const fs::path saved = root_ / "rates.txt";
+    WriteAll(root_ / "answers.txt", row.window + "file " + saved.string() + "\n");
+    ShellRun run = Quovan("--script '" + (root_ / "answers.txt").string() + "' " + row.args);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Count(run.output, std::string("bank: ") + row.funnam), 1u) << run.output;
+    for (const std::string& line : row.shown) EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
+    EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
+    EXPECT_FALSE(Has(run.output, "(the module opened nothing")) << run.output;
+    EXPECT_EQ(fs::exists(saved), row.saved);
+    for (const std::string& line : row.saved_lines) EXPECT_TRUE(Has(ReadAll(saved), line)) << line;
+    EXPECT_FALSE(LogHas("SetComponetsStrings() failed"));
+  }
+}
+
+}  // namespace
