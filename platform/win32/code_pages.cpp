@@ -184,6 +184,14 @@ bool AsciiIsItself(UINT code_page) {
 template <class Unit>
 bool AllAscii(const Unit* text, int length) {
   using Unsigned = std::make_unsigned_t<Unit>;
+  // Names and short values, the most of what is converted, unit by unit;
+  // longer texts a block at a time, which the compiler does in wide steps.
+  constexpr int kShort = 24;
+  if (length <= kShort) {
+    for (int i = 0; i < length; ++i)
+      if (static_cast<Unsigned>(text[i]) >= 0x80) return false;
+    return true;
+  }
   constexpr int kBlock = 64;
   for (int at = 0; at < length; at += kBlock) {
     const int end = std::min(length, at + kBlock);
