@@ -31,6 +31,8 @@ constexpr Pair kPairs[] = {
      "CSV write of 200,000 rows / Python's csv.writer"},
     {"BM_Csv_Parse200k/iterations:3", "BM_PythonCsv_Read200k/iterations:3/manual_time",
      "CSV read of 200,000 rows / Python's csv.DictReader"},
+    {"BM_WorkbookExport/iterations:3", "BM_LibxlsxwriterExport/iterations:3",
+     "workbook export of 50,000 rows / libxlsxwriter directly"},
     {"BM_ImportDuplicates", "BM_ImportDuplicatesLinear", "payee import duplicates / linear walk"},
     {"ZovuzReply_Unmarshal", "ZovuzReply_ExpatEmptyHandler", "reply reader / expat with an empty handler"},
     {"BM_QVWideStringRoundTrip", "BM_IcuDirectRoundTrip", "wide text round trip / ICU directly"},

@@ -28,8 +28,8 @@ constexpr int kRows = 50000;
 
 const QVStringVector2D& Table() {
   static const QVStringVector2D table = [] {
-    const std::vector<std::string> words = {GBK("收款人名称及地址"), GBK("香港中环德辅道中"), GBK("银行代理行"),
-                                            "Harbour Trading Co., Ltd.", "Flat 3, Sea View", "Central, Hong Kong"};
+    const std::vector<std::string> words = {GBK("收款人名称及地址"),     GBK("香港中环德辅道中"), GBK("银行代理行"),
+                                            "Harbour Trading Co., Ltd.", "Flat 3, Sea View",      "Central, Hong Kong"};
     QVStringVector2D t;
     t.push_back({GBK("收款人编号"), GBK("收款人帐号"), GBK("收款人名称及地址"), GBK("收款行名称及地址"),
                  GBK("收款行代理行名称及地址"), GBK("收款行类型")});
