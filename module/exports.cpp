@@ -5,6 +5,7 @@
 
 #include "core/string_util.h"
 #include "core/t_exception.h"
+#include "hk/deposit/fixed_deposite_frm.h"
 #include "hk/deposit/fx_rate_qry_frm.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/services/hk_common_web.h"
@@ -24,7 +25,7 @@ void WindowNotBuilt(const char* window) {
   Log::Info(std::string("The window ") + window + " is not part of this build.", "CallFunc");
 }
 
-void OpenFixedDepositForm() { WindowNotBuilt("TFixedDepositeFrm"); }
+void OpenFixedDepositForm() { ShowModalForm<TFixedDepositeFrm>(); }
 void OpenRemitForm(int type) { WindowNotBuilt("TRemitFrm"); }
 void OpenPayeeEditForm() { WindowNotBuilt("TReceiveInfoEditFrm"); }
 void OpenIntRateQueryForm() { ShowModalForm<TINTRateQryFrm>(); }
