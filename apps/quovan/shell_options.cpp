@@ -87,7 +87,7 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
 
 bool CommandIsKnown(int number) { return (number >= 1 && number <= 8) || (number >= 11 && number <= 17); }
 
-bool CommandIsBuilt(int number) { return number == 7 || number == 8 || (number >= 14 && number <= 17); }
+bool CommandIsBuilt(int number) { return (number >= 6 && number <= 8) || (number >= 14 && number <= 17); }
 
 bool CommandOpensWindow(int number) { return number >= 1 && number <= 13; }
 
@@ -132,6 +132,11 @@ help calls are printed as they happen. They are answered from the terminal, or, 
 its default button, a dialog Cancel).
 
 Commands this build can run:
+   6  payee book: add, amend and delete payees, number them automatically,
+      print the list (the print library's preview is printed here) and
+      save the book; the banks are picked from the bank's lists
+      ("NTRTGLST" for Hong Kong banks, "NTDPTNBR" for its mainland
+      branches) or typed. A saved book is read again at the next start
    7  interest rates: pick a currency, press the query button; the bank's
       deposit rates by term and amount ("NTINTRAT"), saved to a text file
       on request
@@ -143,10 +148,10 @@ Commands this build can run:
   16  web page: online banking agreement            ("NETBANK")
   17  web page: fees                                ("FEE")
 The windows are printed as text pictures when they open; the rate windows
-start their work 50 ms later ("advance 50").
-Commands 1-6 and 11-13 (fixed deposits, transfers and remittance, payee
-book, approvals) arrive with their windows in later builds: the module
-accepts them and does nothing yet. Any other number does nothing.
+and the payee book start their work 50 ms later ("advance 50").
+Commands 1-5 and 11-13 (fixed deposits, transfers and remittance,
+approvals) arrive with their windows in later builds: the module accepts
+them and does nothing yet. Any other number does nothing.
 A command the user's rights do not allow (one the user's menu does not
 show) is refused by the module. A number beyond 32 bits is no command: it is
 not passed to the module. When a web page command opens nothing, the
