@@ -29,13 +29,6 @@ class PayeeEditor : public kst_test::PayeeBook {
   }
 };
 
-template <class T>
-T& Picker(TReceiveInfoEditFrm& form) {
-  T* picker = dynamic_cast<T*>(form.currentPicker);
-  if (picker == nullptr) throw std::logic_error("another picker is shown");
-  return *picker;
-}
-
 // The payee's detail typed as a user does (the bank is the picker's).
 void TypeDetail(WindowDriver& w, const std::string& number, const std::string& account, const std::string& name,
                 const std::string& agent = "") {
@@ -51,34 +44,34 @@ TEST_F(PayeeEditor, AddsPayeesOfEachBankTypeAmendsDeletesAndSavesTheBook) {
               EXPECT_EQ(form.lvRecvInfo->Cell(0, 3), kHsbc + ", " + GBK("港币")) << "the display form";
               EXPECT_EQ(Sent("NTRTGLST").size(), 1u);
               EXPECT_TRUE(Sent("NTDPTNBR").empty());
-              EXPECT_EQ(w.Read("StatusBar"), "");
+              EXPECT_EQ(form.StatusBar->SimpleText(), "");
 
               w.Click("btnAdd");
               EXPECT_FALSE(form.lvRecvInfo->Enabled());
               w.Click("btAutoMake");
               EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000003") << "the first free number";
               TypeDetail(w, "ZRK0000003", "003-368-1", "WONG\r\nKOWLOON");
-              Picker<THKLocalBankNameFrm>(form).cbxRecBank->IndexStr(kHsbc + ", " + GBK("美元"));
+              w.Choose("cbxRecBank", kHsbc + ", " + GBK("美元"));
               w.Click("btnOK");
 
               w.Click("btnAdd");
               TypeDetail(w, "M1", "021987654320018", "SHEN JIANG LOGISTICS");
               w.Choose("cbxNameType", GBK("本行内地分行"));
               EXPECT_EQ(Sent("NTDPTNBR").size(), 1u);
-              Picker<TMainlandBankNameFrm>(form).cbxBankBranch->IndexStr(GBK("上海分行"));
+              w.Choose("cbxBankBranch", GBK("上海分行"));
               w.Click("btnOK");
 
               w.Click("btnAdd");
               TypeDetail(w, "O1", "FR7630006000011234567890189", "PARIS PARTS", "BANK OF Y");
               w.Choose("cbxNameType", GBK("其他银行"));
-              Picker<TOtherBankNameFrm>(form).redRecBankNameAddr->SetText("BANK OF Z\r\nPARIS");
+              w.Type("redRecBankNameAddr", "BANK OF Z\r\nPARIS");
               w.Click("btnOK");
 
               // Only the agent bank of the London payee changes: no duplicate
               // of itself, and it moves to the end.
               w.SelectRows("lvRecvInfo", {3});
               EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000007");
-              EXPECT_EQ(Picker<TOtherBankNameFrm>(form).redRecBankNameAddr->Text(), "BANK OF X, LONDON");
+              EXPECT_EQ(w.Read("redRecBankNameAddr"), "BANK OF X, LONDON");
               w.Click("btnAmend");
               EXPECT_FALSE(form.CrtSqnEd->Enabled()) << "the number is locked";
               w.Type("redCopreBankNameAddr", "BANK OF W");
@@ -126,7 +119,7 @@ TEST_F(PayeeEditor, ATakenNumberOrARepeatedPayeeIsRefusedAtTheNumber) {
       const size_t payees = form.book.size();
       w.Click("btnAdd");
       TypeDetail(w, c.number, c.account, c.payee);
-      Picker<THKLocalBankNameFrm>(form).cbxRecBank->IndexStr(kHsbc + ", " + GBK("港币"));
+      w.Choose("cbxRecBank", kHsbc + ", " + GBK("港币"));
       const size_t balloons = kst::desktop::Balloons().size();
       w.Click("btnOK");
       if (c.balloon.empty()) {
@@ -146,7 +139,7 @@ TEST_F(PayeeEditor, ATakenNumberOrARepeatedPayeeIsRefusedAtTheNumber) {
     w.Click("btnAmend");
     w.Type("edReceiveAccount", "004-512-838");
     w.Type("redReceiverNameAddr", "CHAN TAI MAN\r\nWAN CHAI");
-    Picker<THKLocalBankNameFrm>(form).cbxRecBank->IndexStr(kHsbc + ", " + GBK("港币"));
+    w.Choose("cbxRecBank", kHsbc + ", " + GBK("港币"));
     w.Click("btnOK");
     EXPECT_EQ(kst::desktop::Balloons().back().text, Text("QVPY132  ;ZRK0000001"));
     EXPECT_EQ(form.state, 2);
@@ -210,7 +203,7 @@ TEST_F(PayeeEditor, ABankTypeWithoutPickerIsRefusedAndNothingElseFails) {
     TypeDetail(w, "X1", "1", "NOBODY");
     w.Choose("cbxNameType", GBK("境外银行"));
     EXPECT_EQ(form.currentPicker, nullptr);
-    EXPECT_EQ(w.Read("StatusBar"), "") << "no picker is awaited";
+    EXPECT_EQ(form.StatusBar->SimpleText(), "") << "no picker is awaited";
     w.Click("btnOK");
     EXPECT_EQ(kst::desktop::Balloons().back().control, "cbxNameType");
     EXPECT_EQ(kst::desktop::Balloons().back().text, Text("KSTP001"));

@@ -68,7 +68,7 @@ TEST_F(PayeeSearch, AKeywordSearchesTheWholeBookButOnlyAnOfferedPayeeIsTaken) {
     EXPECT_FALSE(w.Ended());
     EXPECT_TRUE(form.chosen.empty());
     w.SelectRows("RecvLv", {0, 1});
-    w.Click("OkBtn");  // DBLCLICK-PENDING
+    w.DoubleClick("RecvLv");
     EXPECT_TRUE(w.Ended());
   });
   EXPECT_EQ(chosen.GetValue("CRTSQN"), "ZRK0000001");
