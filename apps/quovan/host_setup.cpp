@@ -165,13 +165,8 @@ bool CheckBankData(const std::string& profile, std::string* error) {
     *error = file + " (the bank data of the profile): " + why;
     return false;
   }
-  try {
-    kst_client::zovuz::ReadBankData(profile);
-  } catch (const std::exception& e) {
-    *error = e.what();
-    return false;
-  }
-  return true;
+  *error = kst_client::zovuz::CheckBankData(profile);
+  return error->empty();
 }
 
 LogConfig ProfileLogConfig(const std::string& profile, int code_page) {
