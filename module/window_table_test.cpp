@@ -15,6 +15,7 @@
 #include "hk/deposit/fx_rate_qry_frm.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/remit/bank_name_frm.h"
+#include "hk/remit/import_recv_result_frm.h"
 #include "hk/remit/receive_info_edit_frm.h"
 #include "hk/remit/recv_info_qry_frm.h"
 #include "hk/services/account_detail_frm.h"
@@ -55,6 +56,12 @@ std::vector<WindowRow> Windows() {
        BIG5("收方資訊查詢"),
        "Find a Payee",
        {"QVPY134", "QVPY267"}},
+      {"TImportRecvResultFrm",
+       [] { return Create<TImportRecvResultFrm>(Application, QVPropertyVector(), QVPropertyVector()); },
+       GBK("添加导入结果"),
+       BIG5("添加匯入結果"),
+       "Payees Not Imported",
+       {"KST0012", "KST0018", "KSTP001", "QVPY131", "QVPY132", "KSTP002", "QVPY122", "QVPY123", "KST0095", "KST0096"}},
       // The pickers are docked, borderless and without a caption of their own.
       {"TBankNameFormInterfaceFrm", [] { return Create<TBankNameFormInterfaceFrm>(nullptr); }, "", "", ""},
       {"THKLocalBankNameFrm", [] { return Create<THKLocalBankNameFrm>(nullptr); }, "", "", "", {"KST0061"}},

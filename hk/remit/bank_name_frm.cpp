@@ -185,3 +185,14 @@ TBankNameFormInterfaceFrm* BankNameFormFactory::GetForm(int type) {
   emplace(static_cast<NameType>(type), form);
   return form;
 }
+
+TBankNameFormInterfaceFrm* DockBankNamePicker(BankNameFormFactory* factory, TBankNameFormInterfaceFrm* shown, int type,
+                                              TWinControl* host) {
+  TBankNameFormInterfaceFrm* picker = factory != nullptr ? factory->GetForm(type) : nullptr;
+  if (shown != nullptr && shown != picker) shown->Hide();
+  if (picker != nullptr) {
+    picker->SetParent(host);
+    picker->Show();
+  }
+  return picker;
+}

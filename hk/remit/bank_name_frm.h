@@ -21,7 +21,9 @@
 //
 // BankNameFormFactory makes each picker on first request, without owner and
 // without parent, and frees them all when it is itself deleted; a type
-// outside 0 to 2 has no picker (nullptr).
+// outside 0 to 2 has no picker (nullptr). A window that docks pickers must
+// delete its factory before its host panel goes, which would free them as
+// its children.
 #pragma once
 
 #include <map>
@@ -119,6 +121,12 @@ class BankNameFormFactory : public MapNameForm {
 
   TBankNameFormInterfaceFrm* GetForm(int type);
 };
+
+// The picker of a type docked into the host panel in place of the one shown
+// there (hidden; none is shown for a type without picker); the picker now
+// shown, or nullptr.
+TBankNameFormInterfaceFrm* DockBankNamePicker(BankNameFormFactory* factory, TBankNameFormInterfaceFrm* shown, int type,
+                                              TWinControl* host);
 
 // The window variables the module exports for the host; the module itself
 // neither writes nor reads them.

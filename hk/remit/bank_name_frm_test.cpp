@@ -28,10 +28,10 @@ TEST_F(Pickers, TheLocalListNamesEachBankWithItsCurrencyAndKnowsOnlyItsOwnEntrie
   // panel's list): here it carries its currency like every member.
   const std::string hsbc = "THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED, ";
   EXPECT_EQ(Items(*picker->cbxRecBank),
-            (std::vector<std::string>{"", "BANK OF CHINA (HONG KONG) LIMITED, " + GBK("港币"),
-                                      "HONGLAN BANK CO., LTD., " + GBK("港币"), "HONGLAN BANK CO., LTD., " + GBK("美元"),
-                                      "STANDARD CHARTERED BANK (HONG KONG) LIMITED, " + GBK("港币"),
-                                      hsbc + GBK("港币"), hsbc + GBK("美元")}));
+            (std::vector<std::string>{
+                "", "BANK OF CHINA (HONG KONG) LIMITED, " + GBK("港币"), "HONGLAN BANK CO., LTD., " + GBK("港币"),
+                "HONGLAN BANK CO., LTD., " + GBK("美元"), "STANDARD CHARTERED BANK (HONG KONG) LIMITED, " + GBK("港币"),
+                hsbc + GBK("港币"), hsbc + GBK("美元")}));
   EXPECT_EQ(picker->cbxRecBank->ItemIndex(), 0);
 
   struct Case {

@@ -25,8 +25,8 @@ class PayeeBook : public BusinessWindow {
   void SetUp() override {
     BusinessWindow::SetUp();
     auto& kv = kst_client::kv::Data();
-    kv.SetIni("SYS:PROP:SYSPARAM", BankTypes() + "[PBCCYNBR]\r\n21=" + GBK("港币") + "\r\n32=" + GBK("美元") +
-                                       "\r\n[VIDOZEURL]\r\n");
+    kv.SetIni("SYS:PROP:SYSPARAM",
+              BankTypes() + "[PBCCYNBR]\r\n21=" + GBK("港币") + "\r\n32=" + GBK("美元") + "\r\n[VIDOZEURL]\r\n");
     kv.SetIni("SYS:PROP:NEWHOSTPARAM",
               "[SYCCYNBR]\r\n21=" + GBK("港币") + "\r\n32=" + GBK("美元") + "\r\n[NCBBKNBR]\r\n81=HONG KONG\r\n");
     SetBook({kHsbcHkd, kBocUsd, kShenzhen, kLondon});
@@ -60,8 +60,8 @@ class PayeeBook : public BusinessWindow {
   static inline const std::string kBocUsd =
       "CRTSQN=ZRK0000002 ;CRTACC=012-875-1 ;CRTNDR=LEE SIU MING ;C_BNKNDR=BANK OF CHINA (HONG KONG) LIMITED, 32 "
       ";BNKTYP=0";
-  static inline const std::string kShenzhen = "CRTSQN=ZRK0000004 ;CRTACC=755912345610001 ;CRTNDR=SOUTH TRADING ;C_BNKNDR=" +
-                                              GBK("深圳分行") + " ;BNKTYP=1";
+  static inline const std::string kShenzhen =
+      "CRTSQN=ZRK0000004 ;CRTACC=755912345610001 ;CRTNDR=SOUTH TRADING ;C_BNKNDR=" + GBK("深圳分行") + " ;BNKTYP=1";
   static inline const std::string kLondon =
       "CRTSQN=ZRK0000007 ;CRTACC=GB29NWBK60161331926819 ;CRTNDR=ISLAND PARTS LTD ;C_BNKNDR=BANK OF X, LONDON "
       ";AGNNDR=BANK OF Y<+Rx7Ytsc/>NEW YORK ;BNKTYP=2";

@@ -5,7 +5,9 @@
 
 #include "core/chinese_literal.h"
 #include "core/t_exception.h"
+#include "documents/qv_file_tool.h"
 #include "documents/qv_print.h"
+#include "hk/remit/import_recv_result_frm.h"
 #include "hk/services/hk_payee_records.h"
 #include "hk/services/hk_record_format.h"
 #include "hk/services/hk_remit_checks.h"
@@ -14,6 +16,7 @@
 #include "host/common_message_box.h"
 #include "host/finance.h"
 #include "host/finance_local_info.h"
+#include "host/log.h"
 #include "host/sys_info.h"
 #include "ui/controls_binding.h"
 #include "ui/form_design.h"
@@ -31,6 +34,14 @@ const char* const kBook = "HKRECVINFO";
 const char* const kRowFields = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP";
 // A bank type whose text names no picker.
 const char* const kNoBankPicker = "KSTP001";
+
+// The payee file's columns: field and title.
+const std::string& FileColumns() {
+  return GBK(
+      "CRTSQN|收款人编号,CRTACC|收款人帐号,CRTNDR|收款人名称及地址,BNKNDR|收款行名称及地址,AGNNDR|"
+      "收款行代理行名称及地址,"
+      "C_BNKTYP|收款行类型");
+}
 
 QVProperty RowRecord(const TQVListView& list, int row) {
   QVProperty record;
@@ -140,6 +151,11 @@ TReceiveInfoEditFrm::TReceiveInfoEditFrm(TComponent* AOwner) : TTemplateFrm(AOwn
   redCopreBankNameAddr->OnChange = TNotifyEvent(this, &TReceiveInfoEditFrm::redCopreBankNameAddrChange);
   edReceiveAccount->OnChange = TNotifyEvent(this, &TReceiveInfoEditFrm::edReceiveAccountChange);
   OnClose = TCloseEvent(this, &TReceiveInfoEditFrm::FormClose);
+  btnSaveAs->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnSaveAsClick);
+  btnOpen->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnOpenClick);
+  btnLoad->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnLoadClick);
+  btnOpen->OnMouseDown = TMouseEvent(this, &TReceiveInfoEditFrm::btnOpenMouseDown);
+  btnLoad->OnMouseDown = TMouseEvent(this, &TReceiveInfoEditFrm::btnLoadMouseDown);
 }
 
 // The pickers lie on panelName, which would free them as its children:
@@ -189,13 +205,7 @@ void TReceiveInfoEditFrm::ShowBankNamePicker(int type) {
     TReceiveInfoEditFrm* form;
     ~ClearStatus() { form->ShowStatus(""); }
   } clear{this};
-  TBankNameFormInterfaceFrm* picker = pickerFactory ? pickerFactory->GetForm(type) : nullptr;
-  // One picker in view: the one of the type chosen, or none.
-  if (currentPicker != nullptr && currentPicker != picker) currentPicker->Hide();
-  currentPicker = picker;
-  if (picker == nullptr) return;
-  picker->SetParent(panelName);
-  picker->Show();
+  currentPicker = DockBankNamePicker(pickerFactory.get(), currentPicker, type, panelName);
 }
 
 void TReceiveInfoEditFrm::ShowPayee(const QVProperty& row) {
@@ -366,4 +376,81 @@ void TReceiveInfoEditFrm::FormClose(TObject*, TCloseAction& Action) {
       break;
     default: break;
   }
+}
+
+void TReceiveInfoEditFrm::btnSaveAsClick(TObject*) {
+  QVPropertyVector rows;
+  lvRecvInfo->Get(rows, "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP; ERRMSG", false);
+  QVProperty parameters{{"_FieldMappings", FileColumns()}};
+  try {
+    if (!QVFileTool::Export(rows, parameters)) return;
+  } catch (const std::exception& e) {
+    // Failures the file tool reports itself are not thrown: this one was
+    // shown to nobody yet.
+    Log::Error(e.what(), "TReceiveInfoEditFrm::btnSaveAsClick");
+    Common::ShowErrorBox(e.what(), "");
+    return;
+  }
+  // The edits are in the file: closing asks nothing more.
+  modified = false;
+  Common::ShowInfoBox("QVPY123", "");
+}
+
+void TReceiveInfoEditFrm::btnOpenMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+  ShowInfoTip(btnOpen, "KST0095");
+}
+
+void TReceiveInfoEditFrm::btnLoadMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+  ShowInfoTip(btnLoad, "KST0096");
+}
+
+// The book is replaced only once the file was read: a cancelled dialog, a
+// wrong password or an unreadable file leave it as it was.
+void TReceiveInfoEditFrm::btnOpenClick(TObject*) {
+  QVPropertyVector payees;
+  if (ImportPayees(payees)) TakeImportedBook(payees);
+}
+
+void TReceiveInfoEditFrm::btnLoadClick(TObject*) {
+  QVPropertyVector payees = book;
+  if (ImportPayees(payees)) TakeImportedBook(payees);
+}
+
+void TReceiveInfoEditFrm::TakeImportedBook(QVPropertyVector& payees) {
+  book.swap(payees);
+  RefillList();
+  modified = true;
+}
+
+bool TReceiveInfoEditFrm::ImportPayees(QVPropertyVector& payees) {
+  rejectedRows.clear();
+  QVProperty parameters{{"_FieldMappings", FileColumns()}, {"_FieldsToCheck", "CRTSQN,CRTACC"}};
+  QVPropertyVector rows;
+  bool read = false;
+  try {
+    read = QVFileTool::Import(rows, parameters, true);
+  } catch (const std::exception& e) {
+    Log::Error(e.what(), "TReceiveInfoEditFrm::ImportPayees");
+    Common::ShowErrorBox(e.what(), "");
+    return false;
+  }
+  if (!read) {
+    Common::ShowErrorBox("QVPY122", "");
+    return false;
+  }
+  MergeImportedPayees(payees, rows);
+  while (!rejectedRows.empty()) {
+    auto review = MakeForm<TImportRecvResultFrm>(this, rejectedRows, payees);
+    if (review->ShowModal() == mrOk) {
+      const QVPropertyVector again = review->reviewRows;
+      MergeImportedPayees(payees, again);
+    } else {
+      rejectedRows.clear();
+    }
+  }
+  return true;
+}
+
+void TReceiveInfoEditFrm::MergeImportedPayees(QVPropertyVector& payees, const QVPropertyVector& rows) {
+  HKCommon::MergeImportedPayees(payees, rows, rejectedRows);
 }

@@ -22,6 +22,16 @@
 // Closing with unsaved changes asks "QVPY133": yes saves (and closes only
 // when the save succeeded), no drops the changes, cancel stays.
 //
+// Files (the file tool, documents/qv_file_tool.h, asks for the file and
+// shows its own failures): Export (btnSaveAs) writes the listed payees with
+// the payee file's six columns and counts as saving the edits ("QVPY123").
+// Open (btnOpen) replaces the book by the payees of a file, Add (btnLoad)
+// adds them; either merges the file into a copy (MergeImportedPayees, the
+// book's rules) and shows the refused rows in TImportRecvResultFrm until
+// none is refused or the user leaves it; the book takes the copy only when
+// the file was read ("QVPY122" otherwise, and after a failure the file tool
+// raised, its text in one box instead).
+//
 // Its texts come from the form strings "[Kestrum:TReceiveInfoEditFrm]".
 #pragma once
 
@@ -84,6 +94,16 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
   void redCopreBankNameAddrChange(TObject* Sender);
   void edReceiveAccountChange(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
+  void btnSaveAsClick(TObject* Sender);
+  void btnOpenClick(TObject* Sender);
+  void btnLoadClick(TObject* Sender);
+  void btnOpenMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void btnLoadMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // The payees of a file the user chooses merged into `payees`, the review
+  // repeated while rows are refused; false when no file was read.
+  bool ImportPayees(QVPropertyVector& payees);
+  // The rows merged into `payees`; the refused ones in rejectedRows.
+  void MergeImportedPayees(QVPropertyVector& payees, const QVPropertyVector& rows);
 
   // The working copy of the payee book, in list order.
   QVPropertyVector book;
@@ -102,6 +122,8 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
   void ShowPayee(const QVProperty& row);
   void ClearDetail();
   void RefillList();
+  // The book replaced by what an import made of it.
+  void TakeImportedBook(QVPropertyVector& payees);
 };
 
 // The window variable the module exports for the host; the module itself

@@ -8,6 +8,7 @@
 
 #include "client/outform/outform.h"
 #include "client/tally/tally.h"
+#include "hk/remit/import_recv_result_frm.h"
 #include "hk/remit/payee_book_fixture_test.h"
 #include "platform/win32/message_box.h"
 
@@ -86,16 +87,35 @@ TEST_F(PayeeEditor, AddsPayeesOfEachBankTypeAmendsDeletesAndSavesTheBook) {
             }),
             mrCancel);
   const QVPropertyVector expected{
-      {{"CRTSQN", "ZRK0000004"}, {"CRTACC", "755912345610001"}, {"CRTNDR", "SOUTH TRADING"},
-       {"C_BNKNDR", GBK("深圳分行")}, {"BNKTYP", "1"}},
-      {{"CRTSQN", "ZRK0000003"}, {"CRTACC", "003-368-1"}, {"CRTNDR", "WONG\r\nKOWLOON"}, {"AGNNDR", ""},
-       {"C_BNKNDR", kHsbc + ", 32"}, {"BNKTYP", "0"}},
-      {{"CRTSQN", "M1"}, {"CRTACC", "021987654320018"}, {"CRTNDR", "SHEN JIANG LOGISTICS"}, {"AGNNDR", ""},
-       {"C_BNKNDR", GBK("上海分行")}, {"BNKTYP", "1"}},
-      {{"CRTSQN", "O1"}, {"CRTACC", "FR7630006000011234567890189"}, {"CRTNDR", "PARIS PARTS"},
-       {"AGNNDR", "BANK OF Y"}, {"C_BNKNDR", "BANK OF Z\r\nPARIS"}, {"BNKTYP", "2"}},
-      {{"CRTSQN", "ZRK0000007"}, {"CRTACC", "GB29NWBK60161331926819"}, {"CRTNDR", "ISLAND PARTS LTD"},
-       {"AGNNDR", "BANK OF W"}, {"C_BNKNDR", "BANK OF X, LONDON"}, {"BNKTYP", "2"}},
+      {{"CRTSQN", "ZRK0000004"},
+       {"CRTACC", "755912345610001"},
+       {"CRTNDR", "SOUTH TRADING"},
+       {"C_BNKNDR", GBK("深圳分行")},
+       {"BNKTYP", "1"}},
+      {{"CRTSQN", "ZRK0000003"},
+       {"CRTACC", "003-368-1"},
+       {"CRTNDR", "WONG\r\nKOWLOON"},
+       {"AGNNDR", ""},
+       {"C_BNKNDR", kHsbc + ", 32"},
+       {"BNKTYP", "0"}},
+      {{"CRTSQN", "M1"},
+       {"CRTACC", "021987654320018"},
+       {"CRTNDR", "SHEN JIANG LOGISTICS"},
+       {"AGNNDR", ""},
+       {"C_BNKNDR", GBK("上海分行")},
+       {"BNKTYP", "1"}},
+      {{"CRTSQN", "O1"},
+       {"CRTACC", "FR7630006000011234567890189"},
+       {"CRTNDR", "PARIS PARTS"},
+       {"AGNNDR", "BANK OF Y"},
+       {"C_BNKNDR", "BANK OF Z\r\nPARIS"},
+       {"BNKTYP", "2"}},
+      {{"CRTSQN", "ZRK0000007"},
+       {"CRTACC", "GB29NWBK60161331926819"},
+       {"CRTNDR", "ISLAND PARTS LTD"},
+       {"AGNNDR", "BANK OF W"},
+       {"C_BNKNDR", "BANK OF X, LONDON"},
+       {"BNKTYP", "2"}},
   };
   EXPECT_EQ(StoredBook(), expected);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text("QVPY124")}) << "no question after the save";
@@ -224,6 +244,50 @@ TEST_F(PayeeEditor, ABankTypeWithoutPickerIsRefusedAndNothingElseFails) {
   });
 }
 
+TEST_F(PayeeEditor, AnExportedBookComesBackAndAFailedImportChangesNothing) {
+  const std::string file = (dir_ / "payees.txt").string();
+  QVPropertyVector before;
+  int reviews = 0;
+  kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
+    ++reviews;
+    w.AdvanceClock(50);
+    EXPECT_EQ(FormAs<TImportRecvResultFrm>(w).reviewRows.size(), 3u) << "every number is taken";
+    w.Click("btnExit");
+  });
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    before = form.book;
+    w.SelectRows("lvRecvInfo", {3});
+    w.Click("btnDelete");
+    kst::desktop::ChooseFile(file, 2);  // the text files' filter
+    w.Click("btnSaveAs");
+    EXPECT_FALSE(form.modified) << "the edits are in the file";
+    EXPECT_EQ(BoxTexts().back(), Text("QVPY123"));
+
+    // Open: the book is the file's, its display columns turned back into
+    // the stored fields.
+    kst::desktop::ChooseFile(file);
+    w.Click("btnOpen");
+    EXPECT_EQ(kst::desktop::Balloons().back().text, Text("KST0095"));
+    EXPECT_EQ(form.book, QVPropertyVector(before.begin(), before.begin() + 3));
+    EXPECT_TRUE(form.modified);
+
+    // Add: every payee is there already; the review is left, nothing added.
+    kst::desktop::ChooseFile(file);
+    w.Click("btnLoad");
+    EXPECT_EQ(form.book.size(), 3u);
+    EXPECT_TRUE(form.rejectedRows.empty());
+
+    // A cancelled dialog: told, and the book as it was.
+    kst::desktop::CancelDialog();
+    w.Click("btnOpen");
+    EXPECT_EQ(BoxTexts().back(), Text("QVPY122"));
+    EXPECT_EQ(form.book.size(), 3u);
+    EXPECT_EQ(form.lvRecvInfo->Items()->Count(), 3);
+    w.AnswerBox(IDNO);
+  });
+  EXPECT_EQ(reviews, 1);
+}
+
 TEST_F(PayeeEditor, PrintShowsTheListedRowsAndAnEmptyBookPrintsNothing) {
   RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) { w.Click("btnPrintCurrent"); });
   const auto& jobs = kst_client::outform::Jobs();
@@ -232,11 +296,11 @@ TEST_F(PayeeEditor, PrintShowsTheListedRowsAndAnEmptyBookPrintsNothing) {
   ASSERT_EQ(jobs[0].rows.size(), 4u);
   // The print library takes a line break as a blank.
   EXPECT_EQ(jobs[0].rows[3], (kst_client::outform::Pairs{{"AGNNDR", "BANK OF Y NEW YORK"},
-                                                          {"BNKNDR", "BANK OF X, LONDON"},
-                                                          {"CRTACC", "GB29NWBK60161331926819"},
-                                                          {"CRTNDR", "ISLAND PARTS LTD"},
-                                                          {"CRTSQN", "ZRK0000007"},
-                                                          {"C_BNKTYP", GBK("其他银行")}}));
+                                                         {"BNKNDR", "BANK OF X, LONDON"},
+                                                         {"CRTACC", "GB29NWBK60161331926819"},
+                                                         {"CRTNDR", "ISLAND PARTS LTD"},
+                                                         {"CRTSQN", "ZRK0000007"},
+                                                         {"C_BNKTYP", GBK("其他银行")}}));
   SetBook({});
   RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) { w.Click("btnPrintCurrent"); });
   EXPECT_EQ(kst_client::outform::Jobs().size(), 1u);
