@@ -87,7 +87,7 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
 
 bool CommandIsKnown(int number) { return (number >= 1 && number <= 8) || (number >= 11 && number <= 17); }
 
-bool CommandIsBuilt(int number) { return (number >= 6 && number <= 8) || (number >= 14 && number <= 17); }
+bool CommandIsBuilt(int number) { return number == 1 || (number >= 6 && number <= 8) || (number >= 14 && number <= 17); }
 
 bool CommandOpensWindow(int number) { return number >= 1 && number <= 13; }
 
@@ -132,6 +132,11 @@ help calls are printed as they happen. They are answered from the terminal, or, 
 its default button, a dialog Cancel).
 
 Commands this build can run:
+   1  fixed deposits: the deposits of a payer account ("NTDPTINF"), a new
+      deposit placed or a deposit's maturity instruction changed ("NTKSTOPR",
+      TRSCOD "DPST"; the bank books it once it is approved), the rate of the
+      principal and term ("NTINTRAT"), the interest-rate window and the
+      account details ("NTHKAINF") from the window's buttons
    6  payee book: add, amend and delete payees, number them automatically,
       print the list (the print library's preview is printed here) and
       save the book; the banks are picked from the bank's lists
@@ -147,11 +152,11 @@ Commands this build can run:
   15  web page: terms of the remittance service     ("REMIT")
   16  web page: online banking agreement            ("NETBANK")
   17  web page: fees                                ("FEE")
-The windows are printed as text pictures when they open; the rate windows
-and the payee book start their work 50 ms later ("advance 50").
-Commands 1-5 and 11-13 (fixed deposits, transfers and remittance,
-approvals) arrive with their windows in later builds: the module accepts
-them and does nothing yet. Any other number does nothing.
+The windows are printed as text pictures when they open; they start their
+work 50 ms later ("advance 50").
+Commands 2-5 and 11-13 (transfers and remittance, approvals) arrive with
+their windows in later builds: the module accepts them and does nothing
+yet. Any other number does nothing.
 A command the user's rights do not allow (one the user's menu does not
 show) is refused by the module. A number beyond 32 bits is no command: it is
 not passed to the module. When a web page command opens nothing, the
