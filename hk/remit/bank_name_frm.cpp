@@ -114,6 +114,9 @@ TMainlandBankNameFrm::TMainlandBankNameFrm(TComponent* AOwner) : TBankNameFormIn
   QVProperty request;
   HKCommon::QueryBranchList(request, branches, branchNames);
   HKCommon::FillComboItems(*cbxBankBranch, branchNames);
+  // The list keeps its entries in byte order, the blank one first.
+  cbxBankBranch->Sort();
+  cbxBankBranch->SetItemIndex(0);
 }
 
 void TMainlandBankNameFrm::SetData(const QVProperty& record) {

@@ -7,8 +7,7 @@
 //   Init(texts) / Init(records, field)
 //                 the items become the texts (a record without the field
 //                 gives an empty item, so items and records keep the same
-//                 indexes), in byte order when AutoSort is set; no item is
-//                 current (ItemIndex -1, Text "")
+//                 indexes); no item is current (ItemIndex -1, Text "")
 //   Sort()        items in ascending byte order, equal ones in their order
 //                 (so an empty item comes first); the current item stays
 //                 current
@@ -45,7 +44,6 @@ class TQVComboControl : public Base, public TQVDataAware {
     for (const std::string& text : texts) this->Items()->Add(text);
     this->Items()->EndUpdate();
     this->SetItemIndex(-1);
-    if (AutoSort) Sort();
   }
 
   template <class Records>
