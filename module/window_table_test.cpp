@@ -14,6 +14,8 @@
 #include "core/chinese_literal.h"
 #include "hk/deposit/fixed_deposite_frm.h"
 #include "hk/deposit/fx_rate_qry_frm.h"
+#include "hk/deposit/handle_high_qury_frm.h"
+#include "hk/deposit/hk_handle_frm.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/remit/bank_name_frm.h"
 #include "hk/remit/import_recv_result_frm.h"
@@ -45,6 +47,10 @@ std::vector<WindowRow> Windows() {
        "Fixed Deposits"},
       {"TINTRateQryFrm", [] { return Create<TINTRateQryFrm>(Application); }, GBK("利率查询"), BIG5("利率查詢"),
        "Interest Rates"},
+      {"THKHandleFrm", [] { return Create<THKHandleFrm>(Application, 0); }, GBK("审批与经办"), BIG5("審批與經辦"),
+       "Approvals"},
+      {"THandleHighQuryFrm", [] { return Create<THandleHighQuryFrm>(Application, 2, QVProperty()); },
+       GBK("高级查询"), BIG5("高級查詢"), "Advanced Query"},
       {"TAccountDetailFrm", [account] { return Create<TAccountDetailFrm>(Application, account); }, GBK("查看账户明细"),
        BIG5("查看帳戶明細"), "Account Details"},
       {"TReceiveInfoEditFrm",
