@@ -23,20 +23,32 @@ const std::string kDescriptionPrefix = "PLUGIN:DESC:";
 // manager up in the host services store and make a new one).
 // Kept on the heap for the life of the process, so the managers stay
 // reachable (and are not reported as leaks) after static destruction.
+// The set goes once it is empty at the module's shut-down, which would
+// otherwise leave it behind the unloaded module's code.
+std::set<PluginManager*>*& LiveSet() {
+  static std::set<PluginManager*>* live = nullptr;
+  return live;
+}
 std::set<PluginManager*>& Live() {
-  static auto* live = new std::set<PluginManager*>;
-  return *live;
+  if (LiveSet() == nullptr) LiveSet() = new std::set<PluginManager*>;
+  return *LiveSet();
 }
 bool resetting = false;
+// The manager this library made and registered, if any.
+PluginManager* made_here = nullptr;
+
+// A manager deleted with its plugins, without the release protocol.
+void DeleteQuietly(PluginManager* manager) {
+  resetting = true;
+  for (auto& [name, object] : manager->m_Cache) delete object;
+  delete manager;
+  resetting = false;
+}
 
 const bool registered = kst::RegisterReset("plugin managers", [] {
-  resetting = true;
   std::set<PluginManager*> live = Live();
-  for (PluginManager* manager : live) {
-    for (auto& [name, object] : manager->m_Cache) delete object;
-    delete manager;
-  }
-  resetting = false;
+  for (PluginManager* manager : live) DeleteQuietly(manager);
+  made_here = nullptr;
 });
 
 }  // namespace
@@ -65,7 +77,7 @@ PluginManager* PluginManager::Instance() {
   if (!SysCommand::HasHandle(kInstanceHandle) || !SysCommand::GetHandle(kInstanceHandle)) {
     auto manager = std::make_unique<PluginManager>();
     SysCommand::SetHandle(kInstanceHandle, manager.get());
-    manager.release();
+    made_here = manager.release();
   }
   return static_cast<PluginManager*>(SysCommand::GetHandle(kInstanceHandle));
 }
@@ -111,4 +123,18 @@ void PluginManager::ReleaseAll() {
   manager->m_Description.clear();
   manager->m_Order.clear();
   SysCommand::RemoveHandle(kInstanceHandle);
+}
+
+void PluginManager::ReleaseOwn() {
+  PluginManager* own = made_here;
+  made_here = nullptr;
+  if (own != nullptr && Live().count(own)) {
+    if (SysCommand::HasHandle(kInstanceHandle) && SysCommand::GetHandle(kInstanceHandle) == own)
+      SysCommand::RemoveHandle(kInstanceHandle);
+    DeleteQuietly(own);
+  }
+  if (LiveSet() != nullptr && LiveSet()->empty()) {
+    delete LiveSet();
+    LiveSet() = nullptr;
+  }
 }

@@ -54,6 +54,11 @@ class PluginManager {
   // Deletes every cached module of the registered manager, empties it and
   // removes its named handle (the next Instance creates a new one).
   static void ReleaseAll();
+  // At the module's shut-down: the manager this library made goes with it,
+  // its cached modules released and its handle removed, since its code is
+  // this library's and nobody can use it once the library is unloaded. A
+  // manager the host registered is left alone.
+  static void ReleaseOwn();
 
   QVProperty m_Description;
   QVMap<QVString, PluginObject*> m_Cache;

@@ -103,6 +103,21 @@ TEST_F(PluginManagerTest, ReleaseAllFreesEveryModuleOnceAndForgetsTheManager) {
   delete first;  // the host's business; here, so nothing is left over
 }
 
+TEST_F(PluginManagerTest, AtShutDownTheManagerThisLibraryMadeGoesAndTheHostsStays) {
+  PluginManager::LoadPlugin("Common");
+  ASSERT_EQ(kst::libraries::ReferenceCount("Common.dll"), 1);
+  PluginManager::ReleaseOwn();
+  EXPECT_EQ(kst::libraries::ReferenceCount("Common.dll"), 0);
+  EXPECT_FALSE(SysCommand::HasHandle("PluginManager:Instance:Handle"));
+  EXPECT_FALSE(SysCommand::HasHandle("PLUGIN:DESC:Common"));
+
+  PluginManager hosts;
+  SysCommand::SetHandle("PluginManager:Instance:Handle", &hosts);
+  PluginManager::ReleaseOwn();
+  EXPECT_EQ(PluginManager::Instance(), &hosts);
+  SysCommand::RemoveHandle("PluginManager:Instance:Handle");
+}
+
 TEST_F(PluginManagerTest, CallModuleCopiesTheReplyAndGivesItBack) {
   std::string seen;
   kst_client::kv::SetModule("Common", [&](const std::string& command, const std::string& request) {

@@ -9,6 +9,7 @@
 #include "hk/deposit/fx_rate_qry_frm.h"
 #include "hk/deposit/hk_handle_frm.h"
 #include "hk/deposit/int_rate_qry_frm.h"
+#include "hk/remit/receive_info_edit_frm.h"
 #include "hk/services/hk_common_web.h"
 #include "host/common_rights.h"
 #include "host/log.h"
@@ -28,7 +29,7 @@ void WindowNotBuilt(const char* window) {
 
 void OpenFixedDepositForm() { ShowModalForm<TFixedDepositeFrm>(); }
 void OpenRemitForm(int type) { WindowNotBuilt("TRemitFrm"); }
-void OpenPayeeEditForm() { WindowNotBuilt("TReceiveInfoEditFrm"); }
+void OpenPayeeEditForm() { ShowModalForm<TReceiveInfoEditFrm>(); }
 void OpenIntRateQueryForm() { ShowModalForm<TINTRateQryFrm>(); }
 void OpenFxRateQueryForm() { ShowModalForm<TFXRateQryFrm>(); }
 void OpenApprovalForm(int mode) { ShowModalForm<THKHandleFrm>(mode); }

@@ -10,6 +10,7 @@
 #include "host/kv.h"
 #include "host/library_binding.h"
 #include "host/log.h"
+#include "host/plugin_manager.h"
 #include "host/sys_command.h"
 #include "host/sys_info.h"
 #include "host/sys_property.h"
@@ -84,6 +85,7 @@ void Finalize() {
   // Pages still on show hold account data: none outlives the module.
   IE::DeletePageFiles();
   DeleteGlobals();
+  PluginManager::ReleaseOwn();
   EasyCom::UnloadAll();
 }
 

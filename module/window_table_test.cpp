@@ -1,7 +1,8 @@
 // Every window of the module, built in each of the three code pages from
 // the demo profile's form strings: the window comes up with no error in its
 // error list (every text its template needs is there) and its caption in
-// that language. A window joins the table when it joins the module.
+// that language, and every message code it uses has its text there. A
+// window joins the table when it joins the module.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,13 +10,21 @@
 #include <vector>
 
 #include "client/txr/txr.h"
+#include "client/zovuz/zovuz.h"
 #include "core/chinese_literal.h"
 #include "hk/deposit/fixed_deposite_frm.h"
 #include "hk/deposit/fx_rate_qry_frm.h"
 #include "hk/deposit/handle_high_qury_frm.h"
 #include "hk/deposit/hk_handle_frm.h"
 #include "hk/deposit/int_rate_qry_frm.h"
+#include "hk/remit/bank_name_frm.h"
+#include "hk/remit/import_recv_result_frm.h"
+#include "hk/remit/receive_info_edit_frm.h"
+#include "hk/remit/recv_info_qry_frm.h"
 #include "hk/services/account_detail_frm.h"
+#include "host/common_message_text.h"
+#include "host/library_binding.h"
+#include "platform/com/class_factories.h"
 #include "platform/vcl/application.h"
 #include "tests/host_services_support.h"
 
@@ -25,6 +34,8 @@ struct WindowRow {
   const char* window;
   std::function<TTemplateFrm*()> make;
   std::string caption936, caption950, caption437;
+  // The message codes the window shows (besides those of the services).
+  std::vector<std::string> codes = {};
 };
 
 std::vector<WindowRow> Windows() {
@@ -42,6 +53,34 @@ std::vector<WindowRow> Windows() {
        GBK("高级查询"), BIG5("高級查詢"), "Advanced Query"},
       {"TAccountDetailFrm", [account] { return Create<TAccountDetailFrm>(Application, account); }, GBK("查看账户明细"),
        BIG5("查看帳戶明細"), "Account Details"},
+      {"TReceiveInfoEditFrm",
+       [] { return Create<TReceiveInfoEditFrm>(Application); },
+       GBK("收方信息编辑"),
+       BIG5("收方資訊編輯"),
+       "Payee Book",
+       {"KST0012", "KST0018", "KST0033", "KST0066", "KST0124", "KSTP001", "QVPY124", "QVPY132", "QVPY133", "KST0396"}},
+      {"TRecvInfoQryFrm",
+       [] { return Create<TRecvInfoQryFrm>(Application, "2", ""); },
+       GBK("收方信息查询"),
+       BIG5("收方資訊查詢"),
+       "Find a Payee",
+       {"QVPY134", "QVPY267"}},
+      {"TImportRecvResultFrm",
+       [] { return Create<TImportRecvResultFrm>(Application, QVPropertyVector(), QVPropertyVector()); },
+       GBK("添加导入结果"),
+       BIG5("添加匯入結果"),
+       "Payees Not Imported",
+       {"KST0012", "KST0018", "KSTP001", "QVPY131", "QVPY132", "KSTP002", "QVPY122", "QVPY123", "KST0095", "KST0096"}},
+      // The pickers are docked, borderless and without a caption of their own.
+      {"TBankNameFormInterfaceFrm", [] { return Create<TBankNameFormInterfaceFrm>(nullptr); }, "", "", ""},
+      {"THKLocalBankNameFrm", [] { return Create<THKLocalBankNameFrm>(nullptr); }, "", "", "", {"KST0061"}},
+      {"TMainlandBankNameFrm", [] { return Create<TMainlandBankNameFrm>(nullptr); }, "", "", "", {"KST0061"}},
+      {"TOtherBankNameFrm",
+       [] { return Create<TOtherBankNameFrm>(nullptr); },
+       "",
+       "",
+       "",
+       {"KST0064", "KST0099", "KST0100", "KST0109"}},
   };
 }
 
@@ -49,6 +88,10 @@ TEST(WindowTable, EveryWindowHasEveryTextInEachCodePage) {
   for (int code_page : {936, 950, 437}) {
     kst_test::BindHostServicesAndLanguage(code_page, true);
     kst_test::SetWindowItems("/dev/null");
+    // The bank-name pickers ask the bank for their lists when they are made.
+    kst_client::RegisterZovuz();
+    ASSERT_EQ(InitDll::LoadSdk("ZOVUZ.dll"), 0);
+    CoInitialize(nullptr);
     for (const WindowRow& row : Windows()) {
       SCOPED_TRACE(std::string(row.window) + " in " + std::to_string(code_page));
       TTemplateFrm* form = row.make();
@@ -57,8 +100,11 @@ TEST(WindowTable, EveryWindowHasEveryTextInEachCodePage) {
       EXPECT_EQ(form->Caption(), code_page == 936   ? row.caption936
                                  : code_page == 950 ? row.caption950
                                                     : row.caption437);
+      for (const std::string& code : row.codes)
+        EXPECT_NE(Common::GetMessageText(code, true), code) << code << " has no text";
       form->Free();
     }
+    CoUninitialize();
   }
 }
 

@@ -1,5 +1,6 @@
 #include "apps/quovan/host_setup.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "client/revav/revav.h"
 #include "client/riduver/riduver.h"
 #include "client/tally/tally.h"
+#include "client/tally/tally_file.h"
 #include "client/txr/txr.h"
 #include "client/txr/txr_catalogue.h"
 #include "client/vudivod/vudivod.h"
@@ -40,6 +42,8 @@ namespace fs = std::filesystem;
 constexpr UINT kLoadModuleMessage = WM_USER + 203;  // the module manager's request
 
 constexpr const char* kLogConfig = "SYS:BASE:LOGCFG";
+constexpr const char* kLocalInfoFile = "SYS:LOCALFILE:LOCALINFO";
+constexpr const char* kLocalInfoData = "SYS:LOCALFILE:LOCALINFODATA";
 
 // The log's size limit as the module reads it, written so that it cannot be
 // misread: digits only (or "0x" and hexadecimal digits), above 0, within 32
@@ -60,6 +64,38 @@ void CreateLogFolder() {
   const fs::path file = kst::NativePath(kst_client::kv::ExpandMachineFolder(*path));
   std::error_code ec;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+}
+
+// The local information store as the module last saved it: the client
+// starts from its own file, not from the profile, so a saved payee book is
+// there again. A file that cannot be read is refused with its name rather
+// than replaced by the profile's store, which the next save would write
+// over it.
+bool RestoreLocalInfo(std::ostream& out, std::string* error) {
+  auto& store = kst_client::kv::Data();
+  const auto item = store.Item(kLocalInfoFile);
+  if (!item || item->empty()) return true;
+  const std::string path = kst::NativePath(kst_client::kv::ExpandMachineFolder(*item));
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return true;
+  std::string bytes, content, why;
+  const auto password = kst::registry::GetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "LocalInfoPassword");
+  std::string key = password ? password->bytes.substr(0, password->bytes.find('\0')) : "";
+  bool read = kst_client::tally::ReadWholeFile(path, &bytes, &why);
+  if (read && !kst_client::tally::IsDataFile(bytes)) {
+    read = false;
+    why = "not a file of the finance library";
+  }
+  if (read) read = kst_client::tally::DecodeContent(bytes, key, &content, &why);
+  std::fill(key.begin(), key.end(), '\0');
+  if (!read) {
+    *error =
+        "the local information " + path + " cannot be read (" + why + "); move it away to start from the profile's";
+    return false;
+  }
+  store.SetText(kLocalInfoData, content);
+  out << "local information: read from " << path << "\n";
+  return true;
 }
 
 }  // namespace
@@ -230,6 +266,7 @@ bool RegisterClientLibraries(const std::string& profile, const std::string& user
 
   kst_client::kv::CreateLocalFolders();
   CreateLogFolder();
+  if (!RestoreLocalInfo(out, error)) return false;
   // The client keeps its parameter tables enciphered in the property folder;
   // they are written afresh from the profile at every start.
   try {

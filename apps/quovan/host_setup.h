@@ -6,7 +6,9 @@
 // code page for the character set, keeps the registry in the folder's
 // "registry.txt" and seeds it from the profile's. RegisterClientLibraries
 // registers every client stand-in over the profile, creates the local
-// folders the host hands out (and the log's) and enciphers the profile's
+// folders the host hands out (and the log's), starts the local information
+// store from the file the module saved it to when there is one (a file that
+// cannot be read is an error naming it) and enciphers the profile's
 // parameter tables into the property folder. PublishHandles gives the
 // module the libraries' handles and the main window as "SYS:BASEDLL:..."
 // items and returns the kv handle for InitModule. All of them report a

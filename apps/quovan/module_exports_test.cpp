@@ -26,8 +26,10 @@ TEST(ModuleExports, EveryWindowVariableAndExportedClassIsFoundInTheLibrary) {
   quovan::ModuleLibrary module;
   std::string error;
   ASSERT_TRUE(module.Load(KST_MODULE_FILE, &error)) << error;
-  for (const char* variable : {"FixedDepositeFrm", "FXRateQryFrm", "INTRateQryFrm", "AccountDetailFrm", "HKHandleFrm",
-                               "HandleHighQuryFrm", "g_SysInfo"}) {
+  for (const char* variable :
+       {"FixedDepositeFrm", "FXRateQryFrm", "INTRateQryFrm", "AccountDetailFrm", "HKHandleFrm", "HandleHighQuryFrm",
+        "ReceiveInfoEditFrm", "RecvInfoQryFrm", "ImportRecvResultFrm", "BankNameFormInterfaceFrm",
+        "HKLocalBankNameFrm", "MainlandBankNameFrm", "OtherBankNameFrm", "g_SysInfo"}) {
     void* address = module.Symbol(variable);
     ASSERT_NE(address, nullptr) << variable;
     EXPECT_EQ(*static_cast<void**>(address), nullptr) << variable << ": no code of the module writes it";

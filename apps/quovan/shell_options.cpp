@@ -88,7 +88,7 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
 bool CommandIsKnown(int number) { return (number >= 1 && number <= 8) || (number >= 11 && number <= 17); }
 
 bool CommandIsBuilt(int number) {
-  return number == 1 || number == 7 || number == 8 || (number >= 11 && number <= 17);
+  return number == 1 || (number >= 6 && number <= 8) || (number >= 11 && number <= 17);
 }
 
 bool CommandOpensWindow(int number) { return number >= 1 && number <= 13; }
@@ -139,6 +139,11 @@ Commands this build can run:
       TRSCOD "DPST"; the bank books it once it is approved), the rate of the
       principal and term ("NTINTRAT"), the interest-rate window and the
       account details ("NTHKAINF") from the window's buttons
+   6  payee book: add, amend and delete payees, number them automatically,
+      print the list (the print library's preview is printed here) and
+      save the book; the banks are picked from the bank's lists
+      ("NTRTGLST" for Hong Kong banks, "NTDPTNBR" for its mainland
+      branches) or typed. A saved book is read again at the next start
    7  interest rates: pick a currency, press the query button; the bank's
       deposit rates by term and amount ("NTINTRAT"), saved to a text file
       on request
@@ -160,9 +165,9 @@ Commands this build can run:
   17  web page: fees                                ("FEE")
 The windows are printed as text pictures when they open; they start their
 work 50 ms later ("advance 50").
-Commands 2-6 (transfers and remittance, payee book) arrive with their
-windows in later builds: the module accepts them and does
-nothing yet. Any other number does nothing.
+Commands 2-5 (transfers and remittance) arrive with their windows in later
+builds: the module accepts them and does nothing yet. Any other number does
+nothing.
 A command the user's rights do not allow (one the user's menu does not
 show) is refused by the module. A number beyond 32 bits is no command: it is
 not passed to the module. When a web page command opens nothing, the

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/t_exception.h"
 #include "hk/services/hk_record_format.h"
@@ -26,15 +28,23 @@ QVPropertyVector ReadBook() {
   return book;
 }
 
-// The key of a row in the import's duplicate check: the four values, each
-// with its length, so no two different rows share a key.
-std::string DuplicateKey(const QVProperty& row) {
+// The key of a row in a duplicate check: the values of the fields, each
+// with its length, so no two different rows share a key (a missing field
+// counts as empty, as QVPropertyVector::FindByFields reads it).
+std::string KeyOf(const QVProperty& row, std::initializer_list<const char*> fields) {
   std::string key;
-  for (const char* field : {"CRTACC", "CRTNDR", "BNKNDR", "C_BNKTYP"}) {
+  for (const char* field : fields) {
     const QVString value = row.GetValue(field);
     key += std::to_string(value.size()) + ':' + value;
   }
   return key;
+}
+
+// The import's own check compares the rows as the review list shows them;
+// the merge compares stored payees.
+std::string DuplicateKey(const QVProperty& row) { return KeyOf(row, {"CRTACC", "CRTNDR", "BNKNDR", "C_BNKTYP"}); }
+std::string StoredPayeeKey(const QVProperty& payee) {
+  return KeyOf(payee, {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"});
 }
 
 }  // namespace
@@ -109,6 +119,45 @@ void CheckImportedPayeeDuplicates(QVPropertyVector& rows) {
     } else {
       accepted.emplace(key, row.GetValue("CRTSQN"));
     }
+  }
+}
+
+void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, QVPropertyVector& rejected) {
+  rejected.clear();
+  std::unordered_set<std::string> numbers;
+  // The first payee of each key, as a walk of the pool from its start finds it.
+  std::unordered_map<std::string, QVString> pool;
+  for (const QVProperty& payee : book) {
+    numbers.insert(payee.GetValue("CRTSQN"));
+    pool.emplace(StoredPayeeKey(payee), payee.GetValue("CRTSQN"));
+  }
+  const QVString takenNumber = Common::GetMessageText("QVPY131", true);
+  for (const QVProperty& row : rows) {
+    QVProperty shown = row;
+    FormatRecord(shown);
+    QVProperty payee;
+    for (const char* field : {"CRTSQN", "CRTACC", "CRTNDR", "AGNNDR", "BNKTYP", "C_BNKNDR"})
+      if (shown.ContainsKey(field)) payee[field] = shown.GetValue(field);
+    if (shown.GetValue("BNKTYP").empty() || shown.GetValue("C_BNKTYP").empty()) {
+      payee["C_BNKTYP"] = shown.GetValue("C_BNKTYP");
+      payee["ERRMSG"] = Common::GetMessageText("KSTP002", true);
+      rejected.push_back(std::move(payee));
+      continue;
+    }
+    const QVString number = payee.GetValue("CRTSQN");
+    if (!numbers.insert(number).second) {
+      payee["ERRMSG"] = takenNumber;
+      rejected.push_back(std::move(payee));
+      continue;
+    }
+    const auto same = pool.find(StoredPayeeKey(payee));
+    if (same != pool.end()) {
+      payee["ERRMSG"] = Common::GetMessageText("QVPY132  ;" + same->second, true);
+      rejected.push_back(std::move(payee));
+      continue;
+    }
+    pool.emplace(StoredPayeeKey(payee), number);
+    book.push_back(std::move(payee));
   }
 }
 

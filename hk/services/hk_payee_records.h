@@ -19,6 +19,18 @@
 // repeat a row accepted before it ("QVPY132" naming that row's number; a
 // marked row is not accepted, so a third equal row names the first too).
 //
+// MergeImportedPayees takes imported rows (the payee file's display fields,
+// or stored payees) into the book under the book's rules, in file order:
+// each row turned into a stored payee ("CRTSQN", "CRTACC", "CRTNDR",
+// "AGNNDR", "BNKTYP", "C_BNKNDR" through FormatRecord) is refused with
+// "ERRMSG" when its bank type text names no bank type ("KSTP002"; the row
+// keeps that text in "C_BNKTYP"), when its number is in the book or was
+// taken by an earlier row ("QVPY131"; a row refused as a repeat keeps its
+// number taken), or when an accepted payee has its "CRTACC", "CRTNDR",
+// "C_BNKNDR" and "BNKTYP" ("QVPY132" naming it); otherwise it is appended
+// to the book. `rejected` is replaced by the refused rows. One pass, with
+// the numbers and payees looked up by hash.
+//
 // FilterPayees appends the payees of a bank type (and for Hong Kong local
 // payees, "0", of the currency whose name ends their bank line, the line
 // then cut to the bank's name); FilterRecordsByText replaces the output by
@@ -51,6 +63,7 @@ void SavePayee(const QVProperty& payee);
 bool CheckNewPayee(const QVProperty& payee);
 void CheckImportedPayeeNumbers(QVPropertyVector& rows);
 void CheckImportedPayeeDuplicates(QVPropertyVector& rows);
+void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, QVPropertyVector& rejected);
 void RemoveSelectedPayees(const TQVListView& view, QVPropertyVector& payees, const QVString& keyField, int column);
 void ClearPayeeFields(TComponent* window);
 void FillPayeeList(const QVPropertyVector& payees, TQVListView& view);

@@ -33,6 +33,7 @@ class PayeeRecords : public ::testing::Test {
     for (const auto& [code, text] : {std::pair{"KST0098", "Number taken"},
                                      {"QVPY131", "Repeated number"},
                                      {"QVPY132", "Same payee as %1"},
+                                     {"KSTP002", "Unknown bank type"},
                                      {"KST0087", "Account"},
                                      {"KST0088", "No."},
                                      {"KST0089", "Name"},
@@ -201,6 +202,38 @@ TEST_F(PayeeRecords, TheImportCheckFindsWhatTheWalkOfAcceptedRowsFinds) {
   }
   HKCommon::CheckImportedPayeeDuplicates(rows);
   EXPECT_EQ(Field(rows, "ERRMSG"), Field(expected, "ERRMSG"));
+}
+
+// The rows of a payee file, as its columns name them.
+QVProperty FileRow(const char* number, const char* account, const char* name, const char* bank, const char* type) {
+  return QVProperty{{"CRTSQN", number}, {"CRTACC", account}, {"CRTNDR", name}, {"BNKNDR", bank}, {"C_BNKTYP", type}};
+}
+
+TEST_F(PayeeRecords, AnImportIsMergedUnderTheBooksRules) {
+  QVPropertyVector book = DemoBook();
+  const QVPropertyVector rows{
+      FileRow("N1", "555", "EPSILON", "HSBC, USD", "LOCAL"),       // accepted, its bank line coded
+      FileRow("ZRK0000002", "999", "OMEGA", "X", "OTHER"),         // a number of the book
+      FileRow("N1", "556", "ZETA", "Y", "OTHER"),                  // a number taken earlier in the file
+      FileRow("N2", "111", "ALPHA", "HSBC, HKD", "LOCAL"),         // a payee of the book
+      FileRow("N2", "777", "ETA", "Z", "OTHER"),                   // N2 stays taken by the repeat
+      FileRow("N3", "555", "EPSILON", "HSBC, USD", "LOCAL"),       // a payee accepted before it
+      FileRow("N4", "888", "THETA", "BANK OF X, LONDON", "ABROAD"),  // no such bank type
+      FileRow("N5", "888", "THETA", "BANK OF X, LONDON", "OTHER"),   // a free-text bank kept as it is
+  };
+  QVPropertyVector rejected{QVProperty{{"CRTSQN", "stale"}}};
+  HKCommon::MergeImportedPayees(book, rows, rejected);
+  ASSERT_EQ(book.size(), 6u);
+  EXPECT_EQ(book[4], (QVProperty{{"CRTSQN", "N1"}, {"CRTACC", "555"}, {"CRTNDR", "EPSILON"}, {"C_BNKNDR", "HSBC, 32"},
+                                 {"BNKTYP", "0"}}));
+  EXPECT_EQ(book[5], (QVProperty{{"CRTSQN", "N5"}, {"CRTACC", "888"}, {"CRTNDR", "THETA"},
+                                 {"C_BNKNDR", "BANK OF X, LONDON"}, {"BNKTYP", "2"}}));
+  EXPECT_EQ(Field(rejected, "CRTSQN"), (std::vector<std::string>{"ZRK0000002", "N1", "N2", "N2", "N3", "N4"}));
+  EXPECT_EQ(Field(rejected, "ERRMSG"),
+            (std::vector<std::string>{"Repeated number", "Repeated number", "Same payee as ZRK0000001",
+                                      "Repeated number", "Same payee as N1", "Unknown bank type"}));
+  EXPECT_EQ(rejected[5]["C_BNKTYP"], "ABROAD") << "the text the user has to mend";
+  EXPECT_EQ(rejected[0].count("BNKNDR"), 0u) << "stored payees, plus their reason";
 }
 
 TEST_F(PayeeRecords, ListRemoveAndClear) {

@@ -11,19 +11,31 @@ struct Entry {
   IUnknown* object;
 };
 
+// The table is emptied first: an object released here may revoke itself.
+void ReleaseAll(std::vector<Entry>& table) {
+  std::vector<Entry> entries;
+  entries.swap(table);
+  for (Entry& e : entries) e.object->Release();
+}
+
+// What is still running when the process ends (a spreadsheet program that
+// an export left open, as the real one stays) is released with the table,
+// not leaked.
+struct RunningTable {
+  std::vector<Entry> entries;
+  ~RunningTable() { ReleaseAll(entries); }
+};
+
 std::vector<Entry>& Table() {
-  static std::vector<Entry> table;
-  return table;
+  static RunningTable table;
+  return table.entries;
 }
 
 DWORD next_registration = 1;
 
-// What a finished test left running is released, not leaked. The table is
-// emptied first: an object released here may revoke itself.
+// What a finished test left running is released, not leaked.
 const bool registered = kst::RegisterReset("running objects", [] {
-  std::vector<Entry> entries;
-  entries.swap(Table());
-  for (Entry& e : entries) e.object->Release();
+  ReleaseAll(Table());
   next_registration = 1;
 });
 

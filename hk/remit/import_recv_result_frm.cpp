@@ -1,0 +1,258 @@
+#include "hk/remit/import_recv_result_frm.h"
+
+#include <new>
+#include <vector>
+
+#include "core/chinese_literal.h"
+#include "hk/services/hk_payee_records.h"
+#include "hk/services/hk_remit_checks.h"
+#include "hk/services/hk_window_helpers.h"
+#include "host/common_message_box.h"
+#include "ui/controls_binding.h"
+#include "ui/form_design.h"
+
+KST_VCL_CLASS_INFO(TImportRecvResultFrm, TTemplateFrm)
+
+TImportRecvResultFrm* ImportRecvResultFrm = nullptr;
+
+using FormDesign::Place;
+
+namespace {
+
+const char* const kNoBankPicker = "KSTP001";
+
+TQVRichEdit* PlaceTextBox(TCustomForm& form, TWinControl* parent, const char* name, const char* field,
+                          const std::string& ctrlName, int left, int top) {
+  auto* edit = Place<TQVRichEdit>(form, parent, name, "", left, top, 300, 75);
+  edit->DataField = field;
+  edit->CtrlName = ctrlName;
+  edit->MaxLength = 140;
+  edit->CheckWhenExit = false;
+  return edit;
+}
+
+}  // namespace
+
+// The design-time texts are the simplified-Chinese window's; the form
+// strings replace them.
+void TImportRecvResultFrm::Design(TCustomForm& form) {
+  FormDesign::Window(form, "ImportRecvResultFrm", GBK("添加导入结果"), 986, 626);
+  form.Position = poMainFormCenter;
+
+  auto* top = Place<TQVPanel>(form, &form, "Panel1", "", 0, 0, 986, 41);
+  top->Align = alTop;
+  Place<TQVLabel>(form, top, "BaseLb", GBK("以下是导入收方信息出错情况"), 17, 12);
+  Place<TQVPanel>(form, &form, "Panel2", "", 0, 41, 17, 563)->Align = alLeft;
+  Place<TQVPanel>(form, &form, "Panel3", "", 981, 41, 5, 563)->Align = alRight;
+  auto* client = Place<TQVPanel>(form, &form, "Panel5", "", 17, 41, 964, 563);
+  client->Align = alClient;
+
+  auto* list = Place<TQVListView>(form, client, "lvRecvInfo", "", 0, 0, 964, 153);
+  list->Align = alTop;
+  list->GridLines = true;
+  list->RowSelect = true;
+  list->MultiSelect = true;
+  list->SetColumns(
+      GBK("收款人编号:80:L; 收款人帐号:120:C; 收款人名称及地址:200:C; 收款行名称及地址:200:C; "
+          "收款行代理行名称及地址:200:C; 收款行类型:80:L; 错误原因:80:L"));
+  auto* buttons = Place<TQVPanel>(form, client, "Panel7", "", 0, 153, 964, 31);
+  buttons->Align = alTop;
+  int left = 8;
+  for (const auto& [name, caption] : {std::pair{"ModifyBtn", GBK("修改[&M]")},
+                                      {"DeleteBtn", GBK("删除[&D]")},
+                                      {"OkBtn", GBK("确定[&O]")},
+                                      {"CancelBtn", GBK("取消[&C]")}}) {
+    Place<TQVSpeedButton>(form, buttons, name, caption, left, 3, 80, 25);
+    left += 88;
+  }
+
+  auto* detail = Place<TQVPanel>(form, client, "QVPanel1", "", 0, 184, 964, 250);
+  detail->Align = alTop;
+  detail->BevelOuter = bvNone;
+  Place<TQVLabel>(form, detail, "Label1", GBK("以下为收方信息明细"), 8, 6);
+  Place<TQVLabel>(form, detail, "CrtSqnLb", GBK("收方编号:"), 8, 30);
+  auto* number = Place<TQVEdit>(form, detail, "CrtSqnEd", "", 160, 26, 120, 20);
+  number->DataField = "CRTSQN";
+  number->CtrlName = GBK("收方编号");
+  number->MaxLength = 10;
+  number->CanBeEmpty = false;
+  Place<TQVBitBtn>(form, detail, "btAutoMake", GBK("自动生成"), 290, 24, 80, 25);
+  Place<TQVLabel>(form, detail, "Label5", GBK("收款人帐号"), 8, 58);
+  auto* account = Place<TQVEdit>(form, detail, "edReceiveAccount", "", 160, 54, 300, 20);
+  account->DataField = "CRTACC";
+  account->CtrlName = GBK("收款人帐号");
+  account->MaxLength = 140;
+  account->CanBeEmpty = false;
+  Place<TQVLabel>(form, detail, "Label6", GBK("收款人名称及地址:"), 8, 86);
+  PlaceTextBox(form, detail, "redReceiverNameAddr", "CRTNDR", GBK("收款人名称及地址"), 160, 82)->CanBeEmpty = false;
+  Place<TQVLabel>(form, detail, "Label9", GBK("收款行代理行名称及地址:"), 480, 86);
+  PlaceTextBox(form, detail, "redCopreBankNameAddr", "AGNNDR", GBK("收款行代理行名称及地址"), 636, 82);
+  Place<TQVLabel>(form, detail, "QVLabel1", GBK("收款行类型:"), 8, 168);
+  auto* type = Place<TQVComboBoxEx>(form, detail, "cbxNameType", "", 160, 164, 180, 20);
+  type->DataField = "C_BNKTYP";
+  type->Style = csDropDownList;
+  type->CheckWhenExit = false;
+  auto* hint = Place<TQVGroupBox>(form, detail, "QVGroupBox1", GBK("提示"), 360, 160, 300, 64);
+  Place<TQVLabel>(form, hint, "QVLabel3", GBK("银行、收款人名称、地址和附言栏位，"), 8, 14);
+  Place<TQVLabel>(form, hint, "QVLabel2", GBK("最多可以输入4行，每行35个字符，"), 8, 30);
+  Place<TQVLabel>(form, hint, "QVLabel4", GBK("中文最多28个字"), 8, 46);
+  auto* group = Place<TQVGroupBox>(form, detail, "BtnGrp", "", 680, 160, 200, 64);
+  Place<TQVBitBtn>(form, group, "ImportBtn", GBK("导入[&I]"), 8, 20, 80, 25)->HelpContext = 14020012;
+  auto* exit = Place<TQVBitBtn>(form, group, "btnExit", GBK("退出[&X]"), 100, 20, 80, 25);
+  exit->HelpContext = 13030014;
+  exit->ModalResult = mrCancel;
+  exit->Cancel = true;
+
+  auto* pickers = Place<TQVPanel>(form, client, "panelName", "", 0, 434, 964, 129);
+  pickers->Align = alClient;
+  pickers->BevelOuter = bvNone;
+}
+
+TImportRecvResultFrm::TImportRecvResultFrm(TComponent* AOwner, const QVPropertyVector& rows,
+                                           const QVPropertyVector& book)
+    : TTemplateFrm(AOwner, Design), reviewRows(rows), payeeBook(book) {
+  ModifyBtn->OnClick = TNotifyEvent(this, &TImportRecvResultFrm::ModifyBtnClick);
+  DeleteBtn->OnClick = TNotifyEvent(this, &TImportRecvResultFrm::DeleteBtnClick);
+  OkBtn->OnClick = TNotifyEvent(this, &TImportRecvResultFrm::OkBtnClick);
+  CancelBtn->OnClick = TNotifyEvent(this, &TImportRecvResultFrm::CancelBtnClick);
+  ImportBtn->OnClick = TNotifyEvent(this, &TImportRecvResultFrm::ImportBtnClick);
+  btAutoMake->OnClick = TNotifyEvent(this, &TImportRecvResultFrm::btAutoMakeClick);
+  lvRecvInfo->OnSelectItem = TLVSelectItemEvent(this, &TImportRecvResultFrm::lvRecvInfoSelectItem);
+  cbxNameType->OnChange = TNotifyEvent(this, &TImportRecvResultFrm::cbxNameTypeChange);
+  redReceiverNameAddr->OnChange = TNotifyEvent(this, &TImportRecvResultFrm::redReceiverNameAddrChange);
+  redCopreBankNameAddr->OnChange = TNotifyEvent(this, &TImportRecvResultFrm::redCopreBankNameAddrChange);
+  edReceiveAccount->OnChange = TNotifyEvent(this, &TImportRecvResultFrm::edReceiveAccountChange);
+  OnClose = TCloseEvent(this, &TImportRecvResultFrm::FormClose);
+}
+
+// The pickers lie on panelName, which would free them as its children:
+// their factory goes first.
+TImportRecvResultFrm::~TImportRecvResultFrm() {
+  currentPicker = nullptr;
+  pickerFactory.reset();
+}
+
+void TImportRecvResultFrm::InitData() {
+  HKCommon::FillPayeeList(reviewRows, *lvRecvInfo);
+  SetState(0);
+  HKCommon::FillBankTypeList(*cbxNameType);
+  try {
+    pickerFactory = std::make_unique<BankNameFormFactory>();
+  } catch (const std::bad_alloc&) {
+    Common::ShowErrorBox("KST0018", "");
+    Close();
+    return;
+  }
+  cbxNameType->SetItemIndex(0);
+  ShowPicker(0);
+  fieldList = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP; ERRMSG";
+}
+
+void TImportRecvResultFrm::SetState(int s) {
+  state = s;
+  const bool browsing = s == 0;
+  for (TControl* control : std::vector<TControl*>{ModifyBtn, DeleteBtn, ImportBtn, btnExit, lvRecvInfo})
+    control->SetEnabled(browsing);
+  for (TControl* control : std::vector<TControl*>{OkBtn, CancelBtn, CrtSqnEd, edReceiveAccount, cbxNameType, panelName,
+                                                  redReceiverNameAddr, redCopreBankNameAddr})
+    control->SetEnabled(!browsing);
+  btAutoMake->SetEnabled(CrtSqnEd->Enabled());
+}
+
+void TImportRecvResultFrm::ShowPicker(int type) {
+  currentPicker = DockBankNamePicker(pickerFactory.get(), currentPicker, type, panelName);
+}
+
+void TImportRecvResultFrm::lvRecvInfoSelectItem(TObject*, TListItem*, bool Selected) {
+  if (Selected) {
+    QVProperty record;
+    lvRecvInfo->GetSelected(record, fieldList);
+    Common::SetControlsData(this, record, true);
+    ShowPicker(cbxNameType->ItemIndex());
+    if (currentPicker != nullptr) currentPicker->SetData(record);
+  } else {
+    HKCommon::ClearPayeeFields(this);
+    ShowPicker(cbxNameType->ItemIndex());
+    if (currentPicker != nullptr) currentPicker->Clear();
+  }
+}
+
+void TImportRecvResultFrm::ModifyBtnClick(TObject*) {
+  if (lvRecvInfo->Selected() == nullptr) {
+    Common::ShowInfoBox("KST0012", "");
+    return;
+  }
+  SetState(2);
+}
+
+void TImportRecvResultFrm::DeleteBtnClick(TObject*) {
+  lvRecvInfo->ClearSelected();
+  reviewRows.clear();
+  lvRecvInfo->Get(reviewRows, fieldList, false);
+  HKCommon::ClearPayeeFields(this);
+  if (currentPicker != nullptr) currentPicker->Clear();
+}
+
+void TImportRecvResultFrm::OkBtnClick(TObject*) {
+  if (!HKCommon::CheckRemitChars(*edReceiveAccount, *this)) return;
+  if (!HKCommon::CheckRemitText(*redReceiverNameAddr, *this)) return;
+  if (!HKCommon::CheckRemitText(*redCopreBankNameAddr, *this)) return;
+  QVProperty record;
+  if (!Common::GetControlsData(this, record, true)) return;
+  record["CRTNDR"] = redReceiverNameAddr->GetStrByLines();
+  record["AGNNDR"] = redCopreBankNameAddr->GetStrByLines();
+  // Without a picker there is no bank to take: the user chooses a type.
+  if (currentPicker == nullptr) {
+    ShowInfoTip(cbxNameType, kNoBankPicker);
+    return;
+  }
+  if (!currentPicker->GetData(record)) return;
+  ApplyRow(record);
+  SetState(0);
+  HKCommon::ClearPayeeFields(this);
+  currentPicker->Clear();
+}
+
+void TImportRecvResultFrm::ApplyRow(const QVProperty& record) {
+  lvRecvInfo->SetSelected(record, fieldList);
+  reviewRows.clear();
+  lvRecvInfo->Get(reviewRows, fieldList, false);
+  HKCommon::CheckImportedPayeeNumbers(reviewRows);
+  HKCommon::CheckImportedPayeeDuplicates(reviewRows);
+  HKCommon::FillPayeeList(reviewRows, *lvRecvInfo);
+}
+
+bool TImportRecvResultFrm::AllRowsClean() const {
+  for (const QVProperty& row : reviewRows)
+    if (!row.GetValue("ERRMSG").empty()) return false;
+  return true;
+}
+
+void TImportRecvResultFrm::CancelBtnClick(TObject*) {
+  HKCommon::ClearPayeeFields(this);
+  ShowPicker(cbxNameType->ItemIndex());
+  SetState(0);
+}
+
+void TImportRecvResultFrm::ImportBtnClick(TObject*) {
+  if (AllRowsClean()) ModalResult = mrOk;
+}
+
+void TImportRecvResultFrm::btAutoMakeClick(TObject*) {
+  payeeBook.insert(payeeBook.end(), reviewRows.begin(), reviewRows.end());
+  CrtSqnEd->SetText(Common::GetNextPayeeNumber(payeeBook));
+}
+
+void TImportRecvResultFrm::cbxNameTypeChange(TObject*) { ShowPicker(cbxNameType->ItemIndex()); }
+
+void TImportRecvResultFrm::redReceiverNameAddrChange(TObject*) {
+  HKCommon::CheckRemitText(*redReceiverNameAddr, *this);
+}
+
+void TImportRecvResultFrm::redCopreBankNameAddrChange(TObject*) {
+  HKCommon::CheckRemitText(*redCopreBankNameAddr, *this);
+}
+
+void TImportRecvResultFrm::edReceiveAccountChange(TObject*) { HKCommon::CheckRemitChars(*edReceiveAccount, *this); }
+
+void TImportRecvResultFrm::FormClose(TObject*, TCloseAction&) { lvRecvInfo->ClearSelection(); }

@@ -1,0 +1,116 @@
+#include "hk/remit/import_recv_result_frm.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "hk/remit/payee_book_fixture_test.h"
+
+namespace {
+
+using kst::desktop::WindowDriver;
+
+class ImportReview : public kst_test::PayeeBook {
+ protected:
+  // The review as the editor opens it, driven by the script once its start
+  // has run; the modal result, and the rows the caller takes back.
+  int Review(const QVPropertyVector& rows, const std::function<void(WindowDriver&, TImportRecvResultFrm&)>& script) {
+    kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
+      w.AdvanceClock(50);
+      script(w, FormAs<TImportRecvResultFrm>(w));
+    });
+    const QVPropertyVector book{{{"CRTSQN", "ZRK0000001"}}};
+    auto dialog = MakeForm<TImportRecvResultFrm>(nullptr, rows, book);
+    const int result = dialog->ShowModal();
+    taken = dialog->reviewRows;
+    return result;
+  }
+
+  // A refused row as the merge hands it over: a stored payee and its reason.
+  static QVProperty Refused(const char* number, const char* account, const char* name, const std::string& reason) {
+    return QVProperty{{"CRTSQN", number}, {"CRTACC", account}, {"CRTNDR", name}, {"C_BNKNDR", "BANK OF X, LONDON"},
+                      {"BNKTYP", "2"},    {"ERRMSG", reason}};
+  }
+
+  QVPropertyVector taken;
+};
+
+TEST_F(ImportReview, RowsAreMendedUntilNoneCarriesAReason) {
+  const std::string taken_number = Text("QVPY131");
+  EXPECT_EQ(Review({Refused("N1", "1", "ONE", taken_number), Refused("N1", "2", "TWO", taken_number)},
+                   [&](WindowDriver& w, TImportRecvResultFrm& form) {
+                     EXPECT_EQ(w.Read("lvRecvInfo"), "N1|1|ONE|BANK OF X, LONDON||" + GBK("其他银行") + "|" +
+                                                          taken_number + "\nN1|2|TWO|BANK OF X, LONDON||" +
+                                                          GBK("其他银行") + "|" + taken_number);
+                     w.Click("ImportBtn");
+                     EXPECT_FALSE(w.Ended()) << "rows with a reason";
+                     w.Click("ModifyBtn");
+                     EXPECT_EQ(BoxTexts().back(), Text("KST0012"));
+
+                     // The second gets a number of its own: both presses
+                     // propose the first free one.
+                     w.SelectRows("lvRecvInfo", {1});
+                     EXPECT_EQ(w.Read("redRecBankNameAddr"), "BANK OF X, LONDON");
+                     w.Click("ModifyBtn");
+                     w.Click("btAutoMake");
+                     w.Click("btAutoMake");
+                     EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000002");
+                     w.Click("OkBtn");
+                     EXPECT_EQ(form.state, 0);
+                     EXPECT_EQ(form.reviewRows[1]["ERRMSG"], "");
+                     EXPECT_EQ(form.reviewRows[0]["ERRMSG"], taken_number) << "kept until mended itself";
+                     w.Click("ImportBtn");
+                     EXPECT_FALSE(w.Ended());
+
+                     // The first made to repeat the second: the later row
+                     // is the repeat.
+                     w.SelectRows("lvRecvInfo", {0});
+                     w.Click("ModifyBtn");
+                     w.Type("edReceiveAccount", "2");
+                     w.Type("redReceiverNameAddr", "TWO");
+                     w.Click("OkBtn");
+                     EXPECT_EQ(form.reviewRows[0]["ERRMSG"], "");
+                     EXPECT_EQ(form.reviewRows[1]["ERRMSG"], Text("QVPY132  ;N1"));
+
+                     w.SelectRows("lvRecvInfo", {1});
+                     w.Click("DeleteBtn");
+                     w.Click("ImportBtn");
+                   }),
+            mrOk);
+  EXPECT_EQ(taken, (QVPropertyVector{{{"CRTSQN", "N1"},
+                                      {"CRTACC", "2"},
+                                      {"CRTNDR", "TWO"},
+                                      {"BNKNDR", "BANK OF X, LONDON"},
+                                      {"AGNNDR", ""},
+                                      {"C_BNKTYP", GBK("其他银行")},
+                                      {"ERRMSG", ""}}}));
+}
+
+TEST_F(ImportReview, AnUnknownBankTypeIsMendedByChoosingOne) {
+  QVProperty abroad = Refused("N7", "7", "SEVEN", Text("KSTP002"));
+  abroad.erase("BNKTYP");
+  abroad["C_BNKTYP"] = "ABROAD";
+  EXPECT_EQ(Review({abroad},
+                   [&](WindowDriver& w, TImportRecvResultFrm& form) {
+                     w.SelectRows("lvRecvInfo", {0});
+                     EXPECT_EQ(form.currentPicker, nullptr);
+                     w.Click("ModifyBtn");
+                     w.Click("OkBtn");
+                     EXPECT_EQ(kst::desktop::Balloons().back().control, "cbxNameType");
+                     EXPECT_EQ(kst::desktop::Balloons().back().text, Text("KSTP001"));
+                     EXPECT_EQ(form.state, 2);
+                     w.Choose("cbxNameType", GBK("其他银行"));
+                     w.Type("redRecBankNameAddr", "BANK OF Y");
+                     w.Click("OkBtn");
+                     w.Click("ImportBtn");
+                   }),
+            mrOk);
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0]["C_BNKTYP"], GBK("其他银行"));
+  EXPECT_EQ(taken[0]["BNKNDR"], "BANK OF Y");
+  // Leaving drops the rows: the caller sees the cancel.
+  EXPECT_EQ(Review({abroad}, [](WindowDriver& w, TImportRecvResultFrm&) { w.Click("btnExit"); }), mrCancel);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// Test kit of the payee-book windows: the business-window kit with the demo
+// profile's bank types and currency names, a small payee book in the local
+// information store, and the finance library bound (g_Finance) with its
+// settings, so the book can be saved to a file of the test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/tally/tally.h"
+#include "core/chinese_literal.h"
+#include "hk/services/business_window_fixture_test.h"
+#include "host/common_message_text.h"
+#include "host/finance.h"
+#include "host/sys_info.h"
+#include "platform/desktop/desktop.h"
+#include "platform/win32/registry.h"
+
+namespace kst_test {
+
+class PayeeBook : public BusinessWindow {
+ protected:
+  void SetUp() override {
+    BusinessWindow::SetUp();
+    auto& kv = kst_client::kv::Data();
+    kv.SetIni("SYS:PROP:SYSPARAM",
+              BankTypes() + "[PBCCYNBR]\r\n21=" + GBK("港币") + "\r\n32=" + GBK("美元") + "\r\n[VIDOZEURL]\r\n");
+    kv.SetIni("SYS:PROP:NEWHOSTPARAM",
+              "[SYCCYNBR]\r\n21=" + GBK("港币") + "\r\n32=" + GBK("美元") + "\r\n[NCBBKNBR]\r\n81=HONG KONG\r\n");
+    SetBook({kHsbcHkd, kBocUsd, kShenzhen, kLondon});
+
+    kst_client::tally::Register();
+    kst::registry::CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Quovan\\Business");
+    kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "LocalInfoPassword", "Rl3ps9%Wextunoa");
+    kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "BackupKeySuffix", "kstinfo8");
+    kv.SetItem("SYS:BASE:APPNAM", "Quovan");
+    kv.SetItem("SYS:USER:ICNO", "110101198001010011");
+    kv.SetItem("SYS:LOCALFILE:SYSDATADIR", dir_.string() + "\\");
+    kv.SetItem("SYS:LOCALFILE:LOCALINFO", (dir_ / "localinfo.dat").string());
+    g_Finance = new TFinance(LoadLibraryA("Tally.Dll"), nullptr, "Quovan");
+  }
+  void TearDown() override {
+    delete g_Finance;
+    g_Finance = nullptr;
+    BusinessWindow::TearDown();
+  }
+
+  // The bank types of the demo profile, in code order.
+  static std::string BankTypes() {
+    return "[BANKTYPE]\r\n0=" + GBK("香港本地银行") + "\r\n1=" + GBK("本行内地分行") + "\r\n2=" + GBK("其他银行") +
+           "\r\n";
+  }
+
+  // Stored payees, as the store's record lines hold them.
+  static inline const std::string kHsbcHkd =
+      "CRTSQN=ZRK0000001 ;CRTACC=004-512-838 ;CRTNDR=CHAN TAI MAN<+Rx7Ytsc/>WAN CHAI ;C_BNKNDR=THE HONGKONG AND "
+      "SHANGHAI BANKING CORPORATION LIMITED, 21 ;BNKTYP=0";
+  static inline const std::string kBocUsd =
+      "CRTSQN=ZRK0000002 ;CRTACC=012-875-1 ;CRTNDR=LEE SIU MING ;C_BNKNDR=BANK OF CHINA (HONG KONG) LIMITED, 32 "
+      ";BNKTYP=0";
+  static inline const std::string kShenzhen =
+      "CRTSQN=ZRK0000004 ;CRTACC=755912345610001 ;CRTNDR=SOUTH TRADING ;C_BNKNDR=" + GBK("深圳分行") + " ;BNKTYP=1";
+  static inline const std::string kLondon =
+      "CRTSQN=ZRK0000007 ;CRTACC=GB29NWBK60161331926819 ;CRTNDR=ISLAND PARTS LTD ;C_BNKNDR=BANK OF X, LONDON "
+      ";AGNNDR=BANK OF Y<+Rx7Ytsc/>NEW YORK ;BNKTYP=2";
+
+  static void SetBook(const std::vector<std::string>& lines) {
+    std::string text = "[HKRECVINFO]\r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
+    kst_client::kv::Data().SetText("SYS:LOCALFILE:LOCALINFODATA", text);
+  }
+
+  // The book as the store holds it now.
+  static QVPropertyVector StoredBook() {
+    QVPropertyVector book;
+    TLocalInfo().GetSection("HKRECVINFO", book);
+    return book;
+  }
+
+  // The localised text of a message code (with its arguments).
+  static std::string Text(const std::string& code) { return Common::GetMessageText(code, true); }
+
+  static std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const auto& box : kst::desktop::MessageBoxes()) texts.push_back(box.text);
+    return texts;
+  }
+  static std::vector<std::string> BalloonTexts() {
+    std::vector<std::string> texts;
+    for (const auto& balloon : kst::desktop::Balloons()) texts.push_back(balloon.text);
+    return texts;
+  }
+};
+
+}  // namespace kst_test

@@ -1,0 +1,456 @@
+#include "hk/remit/receive_info_edit_frm.h"
+
+#include <new>
+#include <vector>
+
+#include "core/chinese_literal.h"
+#include "core/t_exception.h"
+#include "documents/qv_file_tool.h"
+#include "documents/qv_print.h"
+#include "hk/remit/import_recv_result_frm.h"
+#include "hk/services/hk_payee_records.h"
+#include "hk/services/hk_record_format.h"
+#include "hk/services/hk_remit_checks.h"
+#include "hk/services/hk_window_helpers.h"
+#include "host/account_texts.h"
+#include "host/common_message_box.h"
+#include "host/finance.h"
+#include "host/finance_local_info.h"
+#include "host/log.h"
+#include "host/sys_info.h"
+#include "ui/controls_binding.h"
+#include "ui/form_design.h"
+
+KST_VCL_CLASS_INFO(TReceiveInfoEditFrm, TTemplateFrm)
+
+TReceiveInfoEditFrm* ReceiveInfoEditFrm = nullptr;
+
+using FormDesign::Place;
+
+namespace {
+
+const char* const kBook = "HKRECVINFO";
+// The list's columns as fields (the list also shows "ERRMSG" last).
+const char* const kRowFields = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP";
+// A bank type whose text names no picker.
+const char* const kNoBankPicker = "KSTP001";
+
+// The payee file's columns: field and title.
+const std::string& FileColumns() {
+  return GBK(
+      "CRTSQN|收款人编号,CRTACC|收款人帐号,CRTNDR|收款人名称及地址,BNKNDR|收款行名称及地址,AGNNDR|"
+      "收款行代理行名称及地址,"
+      "C_BNKTYP|收款行类型");
+}
+
+QVProperty RowRecord(const TQVListView& list, int row) {
+  QVProperty record;
+  const std::vector<std::string> fields = kst::qvctl::SplitFieldList(kRowFields);
+  for (size_t i = 0; i < fields.size(); ++i) record[fields[i]] = list.Cell(row, static_cast<int>(i));
+  return record;
+}
+
+// The stored form of a payee: these six fields and nothing else.
+QVProperty StoredPayee(const QVProperty& record) {
+  QVProperty payee;
+  for (const char* field : {"CRTSQN", "CRTACC", "CRTNDR", "AGNNDR", "BNKTYP", "C_BNKNDR"})
+    payee[field] = record.GetValue(field);
+  return payee;
+}
+
+TQVRichEdit* PlaceTextBox(TCustomForm& form, const char* name, const char* field, const std::string& ctrlName, int left,
+                          int top) {
+  auto* edit = Place<TQVRichEdit>(form, &form, name, "", left, top, 300, 75);
+  edit->DataField = field;
+  edit->CtrlName = ctrlName;
+  edit->MaxLength = 140;
+  edit->CheckWhenExit = false;
+  return edit;
+}
+
+}  // namespace
+
+// The design-time texts are the simplified-Chinese window's; the form
+// strings replace them.
+void TReceiveInfoEditFrm::Design(TCustomForm& form) {
+  FormDesign::Window(form, "ReceiveInfoEditFrm", GBK("收方信息编辑"), 947, 606);
+  form.Position = poMainFormCenter;
+
+  Place<TQVLabel>(form, &form, "Label1", GBK("以下为收方信息概要"), 8, 8);
+  auto* list = Place<TQVListView>(form, &form, "lvRecvInfo", "", 8, 26, 931, 236);
+  list->GridLines = true;
+  list->RowSelect = true;
+  list->MultiSelect = true;
+  list->SetColumns(
+      GBK("收款人编号:80:L; 收款人帐号:120:C; 收款人名称及地址:200:C; 收款行名称及地址:200:C; "
+          "收款行代理行名称及地址:200:C;     收款行类型:120:L"));
+
+  int left = 8;
+  for (const auto& [name, caption] : {std::pair{"btnAdd", GBK("增加[&A]")},
+                                      {"btnAmend", GBK("修改[&M]")},
+                                      {"btnDelete", GBK("删除[&D]")},
+                                      {"btnPrintCurrent", GBK("打印[&P]")},
+                                      {"btnLoad", GBK("添加收方信息[&I]")},
+                                      {"btnOpen", GBK("导入收方信息[&L]")},
+                                      {"btnSave", GBK("保存[&S]")},
+                                      {"btnSaveAs", GBK("另存[&V]")},
+                                      {"btnHelp", GBK("帮助[&H]")},
+                                      {"btnExit", GBK("退出[&X]")}}) {
+    const int width = caption.size() > 10 ? 120 : 80;
+    Place<TQVBitBtn>(form, &form, name, caption, left, 270, width, 25);
+    left += width + 8;
+  }
+  form.Designed<TQVBitBtn>("btnExit")->ModalResult = mrCancel;
+
+  Place<TQVLabel>(form, &form, "Label2", GBK("以下为收方信息明细"), 8, 306);
+  Place<TQVLabel>(form, &form, "CrtSqnLb", GBK("收方编号:"), 8, 332);
+  auto* number = Place<TQVEdit>(form, &form, "CrtSqnEd", "", 160, 328, 120, 20);
+  number->DataField = "CRTSQN";
+  number->CtrlName = GBK("收方编号");
+  number->MaxLength = 10;
+  Place<TQVBitBtn>(form, &form, "btAutoMake", GBK("自动生成"), 290, 326, 80, 25);
+  Place<TQVLabel>(form, &form, "Label5", GBK("收款人帐号:"), 8, 360);
+  auto* account = Place<TQVEdit>(form, &form, "edReceiveAccount", "", 160, 356, 300, 20);
+  account->DataField = "CRTACC";
+  account->CtrlName = GBK("收款人帐号");
+  account->MaxLength = 140;
+  Place<TQVLabel>(form, &form, "Label6", GBK("收款人名称及地址:"), 8, 388);
+  PlaceTextBox(form, "redReceiverNameAddr", "CRTNDR", GBK("收款人名称及地址"), 160, 384)->CanBeEmpty = false;
+  Place<TQVLabel>(form, &form, "Label9", GBK("收款行代理行名称及地址:"), 480, 388);
+  PlaceTextBox(form, "redCopreBankNameAddr", "AGNNDR", GBK("收款行代理行名称及地址"), 636, 384);
+  Place<TQVLabel>(form, &form, "QVLabel1", GBK("收款行类型:"), 8, 470);
+  auto* type = Place<TQVComboBoxEx>(form, &form, "cbxNameType", "", 160, 466, 180, 20);
+  type->DataField = "C_BNKTYP";
+  type->Style = csDropDownList;
+  type->CheckWhenExit = false;
+
+  auto* hint = Place<TQVGroupBox>(form, &form, "QVGroupBox1", GBK("提示"), 480, 462, 300, 64);
+  Place<TQVLabel>(form, hint, "QVLabel3", GBK("银行、收款人名称、地址和附言栏位，"), 8, 14);
+  Place<TQVLabel>(form, hint, "QVLabel2", GBK("最多可以输入4行，每行35个字符，"), 8, 30);
+  Place<TQVLabel>(form, hint, "QVLabel4", GBK("中文最多28个字"), 8, 46);
+
+  auto* pickers = Place<TQVPanel>(form, &form, "panelName", "", 0, 494, 780, 90);
+  pickers->BevelOuter = bvNone;
+  Place<TQVBitBtn>(form, &form, "btnOK", GBK("确定[&O]"), 790, 520, 70, 25);
+  Place<TQVBitBtn>(form, &form, "btnCancel", GBK("取消[&C]"), 868, 520, 70, 25);
+}
+
+TReceiveInfoEditFrm::TReceiveInfoEditFrm(TComponent* AOwner) : TTemplateFrm(AOwner, Design) {
+  btnAdd->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnAddClick);
+  btnAmend->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnAmendClick);
+  btnDelete->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnDeleteClick);
+  btnOK->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnOKClick);
+  btnCancel->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnCancelClick);
+  btnSave->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnSaveClick);
+  btAutoMake->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btAutoMakeClick);
+  btnPrintCurrent->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnPrintCurrentClick);
+  btnHelp->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnHelpClick);
+  lvRecvInfo->OnSelectItem = TLVSelectItemEvent(this, &TReceiveInfoEditFrm::lvRecvInfoSelectItem);
+  cbxNameType->OnChange = TNotifyEvent(this, &TReceiveInfoEditFrm::cbxNameTypeChange);
+  redReceiverNameAddr->OnChange = TNotifyEvent(this, &TReceiveInfoEditFrm::redReceiverNameAddrChange);
+  redCopreBankNameAddr->OnChange = TNotifyEvent(this, &TReceiveInfoEditFrm::redCopreBankNameAddrChange);
+  edReceiveAccount->OnChange = TNotifyEvent(this, &TReceiveInfoEditFrm::edReceiveAccountChange);
+  OnClose = TCloseEvent(this, &TReceiveInfoEditFrm::FormClose);
+  btnSaveAs->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnSaveAsClick);
+  btnOpen->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnOpenClick);
+  btnLoad->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnLoadClick);
+  btnOpen->OnMouseDown = TMouseEvent(this, &TReceiveInfoEditFrm::btnOpenMouseDown);
+  btnLoad->OnMouseDown = TMouseEvent(this, &TReceiveInfoEditFrm::btnLoadMouseDown);
+}
+
+// The pickers lie on panelName, which would free them as its children:
+// their factory goes first.
+TReceiveInfoEditFrm::~TReceiveInfoEditFrm() {
+  currentPicker = nullptr;
+  pickerFactory.reset();
+}
+
+void TReceiveInfoEditFrm::InitData() {
+  g_SysInfo->LocalInfo.GetSection(kBook, book);
+  HKCommon::FillPayeeList(book, *lvRecvInfo);
+  SetState(0);
+  HKCommon::FillBankTypeList(*cbxNameType);
+  try {
+    pickerFactory = std::make_unique<BankNameFormFactory>();
+  } catch (const std::bad_alloc&) {
+    Common::ShowErrorBox("KST0018", "");
+    Close();
+    return;
+  }
+  cbxNameType->SetItemIndex(0);
+  ShowBankNamePicker(cbxNameType->ItemIndex());
+}
+
+void TReceiveInfoEditFrm::SetState(int s) {
+  state = s;
+  const bool browsing = s == 0;
+  const bool editing = s == 1 || s == 2;
+  for (TControl* control : std::vector<TControl*>{btnAdd, btnAmend, btnDelete, btnSaveAs, btnLoad, btnOpen, btnSave,
+                                                  btnExit, btnPrintCurrent, btnHelp, lvRecvInfo})
+    control->SetEnabled(browsing);
+  for (TControl* control : std::vector<TControl*>{btnOK, btnCancel, edReceiveAccount, redReceiverNameAddr, cbxNameType,
+                                                  panelName, redCopreBankNameAddr})
+    control->SetEnabled(editing);
+  CrtSqnEd->SetEnabled(s == 1);
+  btAutoMake->SetEnabled(CrtSqnEd->Enabled());
+  if (s == 1 && CrtSqnEd->CanFocus()) CrtSqnEd->SetFocus();
+  if (s == 0 && lvRecvInfo->CanFocus()) lvRecvInfo->SetFocus();
+}
+
+void TReceiveInfoEditFrm::ShowBankNamePicker(int type) {
+  ShowStatus("KST0124");
+  // The status line is the user's only sign of the wait: it goes with the
+  // wait, whatever the picker's list query did.
+  struct ClearStatus {
+    TReceiveInfoEditFrm* form;
+    ~ClearStatus() { form->ShowStatus(""); }
+  } clear{this};
+  currentPicker = DockBankNamePicker(pickerFactory.get(), currentPicker, type, panelName);
+}
+
+void TReceiveInfoEditFrm::ShowPayee(const QVProperty& row) {
+  Common::SetControlsData(this, row, true);
+  ShowBankNamePicker(cbxNameType->ItemIndex());
+  if (currentPicker != nullptr) currentPicker->SetData(row);
+}
+
+void TReceiveInfoEditFrm::ClearDetail() {
+  HKCommon::ClearPayeeFields(this);
+  if (currentPicker != nullptr) currentPicker->Clear();
+}
+
+void TReceiveInfoEditFrm::RefillList() { HKCommon::FillPayeeList(book, *lvRecvInfo); }
+
+bool TReceiveInfoEditFrm::AddPayee(const QVProperty& payee) {
+  if (book.Find("CRTSQN", payee.GetValue("CRTSQN")) >= 0) {
+    ShowInfoTip(CrtSqnEd, "KST0033");
+    return false;
+  }
+  const std::int32_t same = book.FindByFields("CRTACC,CRTNDR,C_BNKNDR,BNKTYP", payee);
+  if (same >= 0) {
+    ShowInfoTip(CrtSqnEd, "QVPY132  ;" + book[same].GetValue("CRTSQN"));
+    return false;
+  }
+  book.push_back(payee);
+  return true;
+}
+
+bool TReceiveInfoEditFrm::AmendPayee(const QVProperty& payee) {
+  // The payee's own stored record is no duplicate of it: an amendment that
+  // keeps account, name, bank and type (a new agent bank) must pass.
+  const QVString number = payee.GetValue("CRTSQN");
+  QVPropertyVector others;
+  for (const QVProperty& stored : book)
+    if (stored.GetValue("CRTSQN") != number) others.push_back(stored);
+  const std::int32_t same = others.FindByFields("CRTACC,CRTNDR,C_BNKNDR,BNKTYP", payee);
+  if (same >= 0) {
+    ShowInfoTip(CrtSqnEd, "QVPY132  ;" + others[same].GetValue("CRTSQN"));
+    return false;
+  }
+  const std::int32_t at = book.Find("CRTSQN", number);
+  if (at < 0) return false;
+  book.erase(book.begin() + at);
+  book.push_back(payee);
+  return true;
+}
+
+void TReceiveInfoEditFrm::btnAddClick(TObject*) {
+  HKCommon::ClearPayeeFields(this);
+  ShowBankNamePicker(cbxNameType->ItemIndex());
+  SetState(1);
+}
+
+void TReceiveInfoEditFrm::btnAmendClick(TObject*) {
+  if (lvRecvInfo->Selected() == nullptr) {
+    Common::ShowInfoBox("KST0012", "");
+    return;
+  }
+  SetState(2);
+}
+
+void TReceiveInfoEditFrm::btnOKClick(TObject*) {
+  QVProperty record;
+  if (!TBaseTemplateFrm::GetControlsData(this, record, true)) return;
+  if (!HKCommon::CheckRemitChars(*edReceiveAccount, *this)) return;
+  if (!HKCommon::CheckRemitText(*redReceiverNameAddr, *this)) return;
+  if (!HKCommon::CheckRemitText(*redCopreBankNameAddr, *this)) return;
+  record["CRTNDR"] = redReceiverNameAddr->GetStrByLines();
+  record["AGNNDR"] = redCopreBankNameAddr->GetStrByLines();
+  if (currentPicker == nullptr) {
+    ShowInfoTip(cbxNameType, kNoBankPicker);
+    return;
+  }
+  if (!currentPicker->GetData(record)) return;
+  HKCommon::FormatRecord(record);
+  const QVProperty payee = StoredPayee(record);
+  if (!(state == 1 ? AddPayee(payee) : AmendPayee(payee))) return;
+  SetState(0);
+  RefillList();
+  HKCommon::ClearPayeeFields(this);
+  modified = true;
+  currentPicker->Clear();
+}
+
+void TReceiveInfoEditFrm::btnCancelClick(TObject*) {
+  if (const TListItem* item = lvRecvInfo->Selected()) {
+    ShowPayee(RowRecord(*lvRecvInfo, item->Index()));
+  } else {
+    HKCommon::ClearPayeeFields(this);
+    ShowBankNamePicker(cbxNameType->ItemIndex());
+  }
+  SetState(0);
+}
+
+void TReceiveInfoEditFrm::btnDeleteClick(TObject*) {
+  HKCommon::RemoveSelectedPayees(*lvRecvInfo, book, "CRTSQN", 0);
+  RefillList();
+  modified = true;
+  ClearDetail();
+}
+
+bool TReceiveInfoEditFrm::SaveBook() {
+  QVPropertyVector saved;
+  g_SysInfo->LocalInfo.GetSection(kBook, saved);
+  g_SysInfo->LocalInfo.SetSection(kBook, book);
+  // The finance library's failure is shown there, in an error box: the
+  // user must learn that the book is not on disk. The store goes back to
+  // the book on disk, so that no later save of another window writes the
+  // edits the user may still drop.
+  if (!Finance::SaveLocalInfo(g_Finance, true)) {
+    g_SysInfo->LocalInfo.SetSection(kBook, saved);
+    return false;
+  }
+  modified = false;
+  Common::ShowInfoBox("QVPY124", "");
+  return true;
+}
+
+void TReceiveInfoEditFrm::btnSaveClick(TObject*) { SaveBook(); }
+
+void TReceiveInfoEditFrm::btAutoMakeClick(TObject*) { CrtSqnEd->SetText(Common::GetNextPayeeNumber(book)); }
+
+void TReceiveInfoEditFrm::btnPrintCurrentClick(TObject*) {
+  if (book.empty()) return;
+  QVPropertyVector rows;
+  lvRecvInfo->Get(rows, kRowFields, false);
+  ShowStatus("KST0066");
+  try {
+    QVProperty header;
+    QVPrint::Preview(rows, header, "VIDOZE_RECVINFO");
+  } catch (const TException& e) {
+    Common::ShowErrorBox(e.Message, "");
+  }
+  ShowStatus("");
+}
+
+void TReceiveInfoEditFrm::btnHelpClick(TObject*) {
+  Common::ShowHelpTopic(std::string(Common::kHelpFolder) + "Heip_Page12");
+}
+
+void TReceiveInfoEditFrm::lvRecvInfoSelectItem(TObject*, TListItem* Item, bool Selected) {
+  if (Selected) {
+    ShowPayee(RowRecord(*lvRecvInfo, Item->Index()));
+  } else {
+    ClearDetail();
+  }
+}
+
+void TReceiveInfoEditFrm::cbxNameTypeChange(TObject*) { ShowBankNamePicker(cbxNameType->ItemIndex()); }
+
+void TReceiveInfoEditFrm::redReceiverNameAddrChange(TObject*) { HKCommon::CheckRemitText(*redReceiverNameAddr, *this); }
+
+void TReceiveInfoEditFrm::redCopreBankNameAddrChange(TObject*) {
+  HKCommon::CheckRemitText(*redCopreBankNameAddr, *this);
+}
+
+void TReceiveInfoEditFrm::edReceiveAccountChange(TObject*) { HKCommon::CheckRemitChars(*edReceiveAccount, *this); }
+
+void TReceiveInfoEditFrm::FormClose(TObject*, TCloseAction& Action) {
+  lvRecvInfo->ClearSelection();
+  if (!modified) return;
+  switch (Common::AskYesNoCancel("QVPY133")) {
+    case mrCancel: Action = caNone; break;
+    case mrYes:
+      // Closing would lose the edits that did not reach the disk.
+      if (!SaveBook()) Action = caNone;
+      break;
+    default: break;
+  }
+}
+
+void TReceiveInfoEditFrm::btnSaveAsClick(TObject*) {
+  QVPropertyVector rows;
+  lvRecvInfo->Get(rows, "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP; ERRMSG", false);
+  QVProperty parameters{{"_FieldMappings", FileColumns()}};
+  try {
+    if (!QVFileTool::Export(rows, parameters)) return;
+  } catch (const std::exception& e) {
+    // Failures the file tool reports itself are not thrown: this one was
+    // shown to nobody yet.
+    Log::Error(e.what(), "TReceiveInfoEditFrm::btnSaveAsClick");
+    Common::ShowErrorBox(e.what(), "");
+    return;
+  }
+  // The edits are in the file: closing asks nothing more.
+  modified = false;
+  Common::ShowInfoBox("QVPY123", "");
+}
+
+void TReceiveInfoEditFrm::btnOpenMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+  ShowInfoTip(btnOpen, "KST0095");
+}
+
+void TReceiveInfoEditFrm::btnLoadMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+  ShowInfoTip(btnLoad, "KST0096");
+}
+
+// The book is replaced only once the file was read: a cancelled dialog, a
+// wrong password or an unreadable file leave it as it was.
+void TReceiveInfoEditFrm::btnOpenClick(TObject*) {
+  QVPropertyVector payees;
+  if (ImportPayees(payees)) TakeImportedBook(payees);
+}
+
+void TReceiveInfoEditFrm::btnLoadClick(TObject*) {
+  QVPropertyVector payees = book;
+  if (ImportPayees(payees)) TakeImportedBook(payees);
+}
+
+void TReceiveInfoEditFrm::TakeImportedBook(QVPropertyVector& payees) {
+  book.swap(payees);
+  RefillList();
+  modified = true;
+}
+
+bool TReceiveInfoEditFrm::ImportPayees(QVPropertyVector& payees) {
+  rejectedRows.clear();
+  QVProperty parameters{{"_FieldMappings", FileColumns()}, {"_FieldsToCheck", "CRTSQN,CRTACC"}};
+  QVPropertyVector rows;
+  bool read = false;
+  try {
+    read = QVFileTool::Import(rows, parameters, true);
+  } catch (const std::exception& e) {
+    Log::Error(e.what(), "TReceiveInfoEditFrm::ImportPayees");
+    Common::ShowErrorBox(e.what(), "");
+    return false;
+  }
+  if (!read) {
+    Common::ShowErrorBox("QVPY122", "");
+    return false;
+  }
+  MergeImportedPayees(payees, rows);
+  while (!rejectedRows.empty()) {
+    auto review = MakeForm<TImportRecvResultFrm>(this, rejectedRows, payees);
+    if (review->ShowModal() == mrOk) {
+      const QVPropertyVector again = review->reviewRows;
+      MergeImportedPayees(payees, again);
+    } else {
+      rejectedRows.clear();
+    }
+  }
+  return true;
+}
+
+void TReceiveInfoEditFrm::MergeImportedPayees(QVPropertyVector& payees, const QVPropertyVector& rows) {
+  HKCommon::MergeImportedPayees(payees, rows, rejectedRows);
+}

@@ -1,0 +1,131 @@
+// TReceiveInfoEditFrm: the payee book ("HKRECVINFO" of the local
+// information store) as the user keeps it — add, amend, delete, number
+// automatically, print, save. Command 6 opens it; so does the payee search
+// (its Edit button).
+//
+// The window edits a copy of the book read in InitData; only Save writes it
+// back (and the store to disk, through the finance library; a failure is
+// shown in an error box and keeps the changes unsaved). The list shows a
+// formatted copy; the book holds, for each payee, exactly "CRTSQN",
+// "CRTACC", "CRTNDR", "AGNNDR", "BNKTYP" and "C_BNKNDR".
+//
+// States: 0 browse (list and file buttons), 1 add, 2 amend (the number is
+// locked); OK or Cancel go back to 0, a refused OK stays. OK collects the
+// detail with the controls' own checks, the account's characters and the
+// text rules of the two rich edits, then the bank through the picker of the
+// chosen bank type (bank_name_frm.h). A payee number already in the book
+// ("KST0033") or a payee the book holds under another number ("QVPY132",
+// naming it) is refused at the number; an amended payee is compared with
+// the other payees only, and moves to the end of the list. A bank type
+// with no picker is refused at the bank-type list ("KSTP001").
+//
+// Closing with unsaved changes asks "QVPY133": yes saves (and closes only
+// when the save succeeded), no drops the changes, cancel stays.
+//
+// Files (the file tool, documents/qv_file_tool.h, asks for the file and
+// shows its own failures): Export (btnSaveAs) writes the listed payees with
+// the payee file's six columns and counts as saving the edits ("QVPY123").
+// Open (btnOpen) replaces the book by the payees of a file, Add (btnLoad)
+// adds them; either merges the file into a copy (MergeImportedPayees, the
+// book's rules) and shows the refused rows in TImportRecvResultFrm until
+// none is refused or the user leaves it; the book takes the copy only when
+// the file was read ("QVPY122" otherwise, and after a failure the file tool
+// raised, its text in one box instead).
+//
+// Its texts come from the form strings "[Kestrum:TReceiveInfoEditFrm]".
+#pragma once
+
+#include <memory>
+
+#include "core/export.h"
+#include "core/qv_types.h"
+#include "hk/remit/bank_name_frm.h"
+#include "platform/qvctl/qv_combo_box_ex.h"
+#include "platform/qvctl/qv_controls.h"
+#include "platform/qvctl/qv_edit.h"
+#include "platform/qvctl/qv_list_view.h"
+#include "ui/template_frm.h"
+
+class TReceiveInfoEditFrm : public TTemplateFrm {
+  KST_VCL_CLASS(TReceiveInfoEditFrm)
+
+  explicit TReceiveInfoEditFrm(TComponent* AOwner);
+  ~TReceiveInfoEditFrm() override;
+
+  TQVListView* lvRecvInfo = Designed<TQVListView>("lvRecvInfo");
+  TQVBitBtn* btnAdd = Designed<TQVBitBtn>("btnAdd");
+  TQVBitBtn* btnAmend = Designed<TQVBitBtn>("btnAmend");
+  TQVBitBtn* btnDelete = Designed<TQVBitBtn>("btnDelete");
+  TQVBitBtn* btnSave = Designed<TQVBitBtn>("btnSave");
+  TQVBitBtn* btnSaveAs = Designed<TQVBitBtn>("btnSaveAs");
+  TQVBitBtn* btnLoad = Designed<TQVBitBtn>("btnLoad");
+  TQVBitBtn* btnOpen = Designed<TQVBitBtn>("btnOpen");
+  TQVBitBtn* btnPrintCurrent = Designed<TQVBitBtn>("btnPrintCurrent");
+  TQVBitBtn* btnHelp = Designed<TQVBitBtn>("btnHelp");
+  TQVBitBtn* btnExit = Designed<TQVBitBtn>("btnExit");
+  TQVEdit* CrtSqnEd = Designed<TQVEdit>("CrtSqnEd");
+  TQVBitBtn* btAutoMake = Designed<TQVBitBtn>("btAutoMake");
+  TQVEdit* edReceiveAccount = Designed<TQVEdit>("edReceiveAccount");
+  TQVRichEdit* redReceiverNameAddr = Designed<TQVRichEdit>("redReceiverNameAddr");
+  TQVRichEdit* redCopreBankNameAddr = Designed<TQVRichEdit>("redCopreBankNameAddr");
+  TQVComboBoxEx* cbxNameType = Designed<TQVComboBoxEx>("cbxNameType");
+  TQVPanel* panelName = Designed<TQVPanel>("panelName");
+  TQVBitBtn* btnOK = Designed<TQVBitBtn>("btnOK");
+  TQVBitBtn* btnCancel = Designed<TQVBitBtn>("btnCancel");
+
+  void InitData() override;
+  void SetState(int s);
+  void ShowBankNamePicker(int type);
+  bool AddPayee(const QVProperty& payee);
+  bool AmendPayee(const QVProperty& payee);
+
+  void btnAddClick(TObject* Sender);
+  void btnAmendClick(TObject* Sender);
+  void btnOKClick(TObject* Sender);
+  void btnCancelClick(TObject* Sender);
+  void btnDeleteClick(TObject* Sender);
+  void btnSaveClick(TObject* Sender);
+  void btAutoMakeClick(TObject* Sender);
+  void btnPrintCurrentClick(TObject* Sender);
+  void btnHelpClick(TObject* Sender);
+  void lvRecvInfoSelectItem(TObject* Sender, TListItem* Item, bool Selected);
+  void cbxNameTypeChange(TObject* Sender);
+  void redReceiverNameAddrChange(TObject* Sender);
+  void redCopreBankNameAddrChange(TObject* Sender);
+  void edReceiveAccountChange(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void btnSaveAsClick(TObject* Sender);
+  void btnOpenClick(TObject* Sender);
+  void btnLoadClick(TObject* Sender);
+  void btnOpenMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void btnLoadMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // The payees of a file the user chooses merged into `payees`, the review
+  // repeated while rows are refused; false when no file was read.
+  bool ImportPayees(QVPropertyVector& payees);
+  // The rows merged into `payees`; the refused ones in rejectedRows.
+  void MergeImportedPayees(QVPropertyVector& payees, const QVPropertyVector& rows);
+
+  // The working copy of the payee book, in list order.
+  QVPropertyVector book;
+  // The rows the last import refused, each with "ERRMSG".
+  QVPropertyVector rejectedRows;
+  std::unique_ptr<BankNameFormFactory> pickerFactory;
+  TBankNameFormInterfaceFrm* currentPicker = nullptr;
+  int state = 0;
+  bool modified = false;
+
+ private:
+  static void Design(TCustomForm& form);
+  // The book into the store and the store to disk; true when saved.
+  bool SaveBook();
+  // The payee of a list row on the detail and its picker.
+  void ShowPayee(const QVProperty& row);
+  void ClearDetail();
+  void RefillList();
+  // The book replaced by what an import made of it.
+  void TakeImportedBook(QVPropertyVector& payees);
+};
+
+// The window variable the module exports for the host; the module itself
+// neither writes nor reads it.
+extern KST_EXPORT TReceiveInfoEditFrm* ReceiveInfoEditFrm;

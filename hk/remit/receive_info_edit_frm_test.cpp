@@ -1,0 +1,309 @@
+#include "hk/remit/receive_info_edit_frm.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/outform/outform.h"
+#include "client/tally/tally.h"
+#include "hk/remit/import_recv_result_frm.h"
+#include "hk/remit/payee_book_fixture_test.h"
+#include "platform/win32/message_box.h"
+
+namespace {
+
+using kst::desktop::WindowDriver;
+const std::string kHsbc = "THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED";
+
+class PayeeEditor : public kst_test::PayeeBook {
+ protected:
+  // The editor as command 6 opens it, driven by the script once its start
+  // has run.
+  static int RunEditor(const std::function<void(WindowDriver&, TReceiveInfoEditFrm&)>& script) {
+    kst::desktop::SetWindowScript("TReceiveInfoEditFrm", [&](WindowDriver& w) {
+      w.AdvanceClock(50);
+      script(w, FormAs<TReceiveInfoEditFrm>(w));
+    });
+    return ShowModalForm<TReceiveInfoEditFrm>();
+  }
+};
+
+// The payee's detail typed as a user does (the bank is the picker's).
+void TypeDetail(WindowDriver& w, const std::string& number, const std::string& account, const std::string& name,
+                const std::string& agent = "") {
+  w.Type("CrtSqnEd", number);
+  w.Type("edReceiveAccount", account);
+  w.Type("redReceiverNameAddr", name);
+  w.Type("redCopreBankNameAddr", agent);
+}
+
+TEST_F(PayeeEditor, AddsPayeesOfEachBankTypeAmendsDeletesAndSavesTheBook) {
+  EXPECT_EQ(RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+              EXPECT_EQ(form.lvRecvInfo->Items()->Count(), 4);
+              EXPECT_EQ(form.lvRecvInfo->Cell(0, 3), kHsbc + ", " + GBK("港币")) << "the display form";
+              EXPECT_EQ(Sent("NTRTGLST").size(), 1u);
+              EXPECT_TRUE(Sent("NTDPTNBR").empty());
+              EXPECT_EQ(form.StatusBar->SimpleText(), "");
+
+              w.Click("btnAdd");
+              EXPECT_FALSE(form.lvRecvInfo->Enabled());
+              w.Click("btAutoMake");
+              EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000003") << "the first free number";
+              TypeDetail(w, "ZRK0000003", "003-368-1", "WONG\r\nKOWLOON");
+              w.Choose("cbxRecBank", kHsbc + ", " + GBK("美元"));
+              w.Click("btnOK");
+
+              w.Click("btnAdd");
+              TypeDetail(w, "M1", "021987654320018", "SHEN JIANG LOGISTICS");
+              w.Choose("cbxNameType", GBK("本行内地分行"));
+              EXPECT_EQ(Sent("NTDPTNBR").size(), 1u);
+              w.Choose("cbxBankBranch", GBK("上海分行"));
+              w.Click("btnOK");
+
+              w.Click("btnAdd");
+              TypeDetail(w, "O1", "FR7630006000011234567890189", "PARIS PARTS", "BANK OF Y");
+              w.Choose("cbxNameType", GBK("其他银行"));
+              w.Type("redRecBankNameAddr", "BANK OF Z\r\nPARIS");
+              w.Click("btnOK");
+
+              // Only the agent bank of the London payee changes: no duplicate
+              // of itself, and it moves to the end.
+              w.SelectRows("lvRecvInfo", {3});
+              EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000007");
+              EXPECT_EQ(w.Read("redRecBankNameAddr"), "BANK OF X, LONDON");
+              w.Click("btnAmend");
+              EXPECT_FALSE(form.CrtSqnEd->Enabled()) << "the number is locked";
+              w.Type("redCopreBankNameAddr", "BANK OF W");
+              w.Click("btnOK");
+
+              w.SelectRows("lvRecvInfo", {0, 1});
+              w.Click("btnDelete");
+              EXPECT_TRUE(form.modified);
+              w.Click("btnSave");
+              EXPECT_FALSE(form.modified);
+              w.Click("btnExit");
+            }),
+            mrCancel);
+  const QVPropertyVector expected{
+      {{"CRTSQN", "ZRK0000004"},
+       {"CRTACC", "755912345610001"},
+       {"CRTNDR", "SOUTH TRADING"},
+       {"C_BNKNDR", GBK("深圳分行")},
+       {"BNKTYP", "1"}},
+      {{"CRTSQN", "ZRK0000003"},
+       {"CRTACC", "003-368-1"},
+       {"CRTNDR", "WONG\r\nKOWLOON"},
+       {"AGNNDR", ""},
+       {"C_BNKNDR", kHsbc + ", 32"},
+       {"BNKTYP", "0"}},
+      {{"CRTSQN", "M1"},
+       {"CRTACC", "021987654320018"},
+       {"CRTNDR", "SHEN JIANG LOGISTICS"},
+       {"AGNNDR", ""},
+       {"C_BNKNDR", GBK("上海分行")},
+       {"BNKTYP", "1"}},
+      {{"CRTSQN", "O1"},
+       {"CRTACC", "FR7630006000011234567890189"},
+       {"CRTNDR", "PARIS PARTS"},
+       {"AGNNDR", "BANK OF Y"},
+       {"C_BNKNDR", "BANK OF Z\r\nPARIS"},
+       {"BNKTYP", "2"}},
+      {{"CRTSQN", "ZRK0000007"},
+       {"CRTACC", "GB29NWBK60161331926819"},
+       {"CRTNDR", "ISLAND PARTS LTD"},
+       {"AGNNDR", "BANK OF W"},
+       {"C_BNKNDR", "BANK OF X, LONDON"},
+       {"BNKTYP", "2"}},
+  };
+  EXPECT_EQ(StoredBook(), expected);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text("QVPY124")}) << "no question after the save";
+  EXPECT_EQ(Sent("NTDPTNBR").size(), 1u) << "each picker asks once";
+}
+
+TEST_F(PayeeEditor, ATakenNumberOrARepeatedPayeeIsRefusedAtTheNumber) {
+  struct Case {
+    const char* name;
+    std::string number, account, payee;
+    std::string balloon;  // "" accepted
+  } cases[] = {
+      {"a taken number", "ZRK0000002", "1", "NEW", "KST0033"},
+      {"a repeat under a new number", "N9", "004-512-838", "CHAN TAI MAN\r\nWAN CHAI", "QVPY132  ;ZRK0000001"},
+      {"an empty number, once", "", "2", "NEW TWO", ""},
+      {"an empty number again", "", "3", "NEW THREE", "KST0033"},
+  };
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const size_t payees = form.book.size();
+      w.Click("btnAdd");
+      TypeDetail(w, c.number, c.account, c.payee);
+      w.Choose("cbxRecBank", kHsbc + ", " + GBK("港币"));
+      const size_t balloons = kst::desktop::Balloons().size();
+      w.Click("btnOK");
+      if (c.balloon.empty()) {
+        EXPECT_EQ(form.book.size(), payees + 1);
+        EXPECT_EQ(form.state, 0);
+        continue;
+      }
+      EXPECT_EQ(form.book.size(), payees);
+      EXPECT_EQ(form.state, 1) << "still adding";
+      ASSERT_EQ(kst::desktop::Balloons().size(), balloons + 1);
+      EXPECT_EQ(kst::desktop::Balloons().back().control, "CrtSqnEd");
+      EXPECT_EQ(kst::desktop::Balloons().back().text, Text(c.balloon));
+      w.Click("btnCancel");
+    }
+    // An amendment that makes one payee repeat another is refused too.
+    w.SelectRows("lvRecvInfo", {1});
+    w.Click("btnAmend");
+    w.Type("edReceiveAccount", "004-512-838");
+    w.Type("redReceiverNameAddr", "CHAN TAI MAN\r\nWAN CHAI");
+    w.Choose("cbxRecBank", kHsbc + ", " + GBK("港币"));
+    w.Click("btnOK");
+    EXPECT_EQ(kst::desktop::Balloons().back().text, Text("QVPY132  ;ZRK0000001"));
+    EXPECT_EQ(form.state, 2);
+    w.Click("btnCancel");
+    EXPECT_EQ(w.Read("edReceiveAccount"), "012-875-1") << "the selected payee shown again";
+    w.AnswerBox(IDNO);
+  });
+  EXPECT_EQ(StoredBook().size(), 4u) << "not saved";
+}
+
+TEST_F(PayeeEditor, ClosingWithChangesAsksAndAFailedSaveKeepsTheEditorOpen) {
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    w.Click("btnAmend");
+    EXPECT_EQ(BoxTexts().back(), Text("KST0012"));
+    EXPECT_EQ(form.state, 0);
+    w.SelectRows("lvRecvInfo", {0});
+    w.Click("btnDelete");
+    EXPECT_EQ(w.Read("CrtSqnEd"), "") << "no question, the detail emptied";
+
+    w.AnswerBox(IDCANCEL);
+    w.Close();
+    EXPECT_FALSE(w.Ended());
+
+    kst_client::tally::FailEntry(8, "disk full");
+    w.AnswerBox(IDYES);
+    w.Close();
+    EXPECT_FALSE(w.Ended()) << "the edits did not reach the disk";
+    EXPECT_TRUE(form.modified);
+    EXPECT_EQ(BoxTexts().back(), "disk full");
+    EXPECT_EQ(form.lvRecvInfo->Items()->Count(), 3);
+    w.AnswerBox(IDNO);
+    w.Close();
+    EXPECT_TRUE(w.Ended());
+  });
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text("KST0012"), Text("QVPY133"), Text("QVPY133"), "disk full",
+                                                  Text("QVPY133")}));
+  EXPECT_EQ(StoredBook().size(), 4u);
+}
+
+TEST_F(PayeeEditor, YesSavesAndClosesNoDropsTheChanges) {
+  for (int answer : {IDYES, IDNO}) {
+    SCOPED_TRACE(answer);
+    SetBook({kHsbcHkd, kBocUsd});
+    RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) {
+      w.SelectRows("lvRecvInfo", {1});
+      w.Click("btnDelete");
+      w.AnswerBox(answer);
+      w.Close();
+      EXPECT_TRUE(w.Ended());
+    });
+    EXPECT_EQ(StoredBook().size(), answer == IDYES ? 1u : 2u);
+  }
+}
+
+TEST_F(PayeeEditor, ABankTypeWithoutPickerIsRefusedAndNothingElseFails) {
+  auto& kv = kst_client::kv::Data();
+  kv.SetIni("SYS:PROP:SYSPARAM", BankTypes() + "3=" + GBK("境外银行") + "\r\n[PBCCYNBR]\r\n21=" + GBK("港币") + "\r\n");
+  SetBook({kHsbcHkd, kBocUsd, "CRTSQN=Q5 ;CRTACC=5 ;CRTNDR=FIVE ;C_BNKNDR=BANK FIVE ;BNKTYP=5", kLondon});
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    w.Click("btnAdd");
+    TypeDetail(w, "X1", "1", "NOBODY");
+    w.Choose("cbxNameType", GBK("境外银行"));
+    EXPECT_EQ(form.currentPicker, nullptr);
+    EXPECT_EQ(form.StatusBar->SimpleText(), "") << "no picker is awaited";
+    w.Click("btnOK");
+    EXPECT_EQ(kst::desktop::Balloons().back().control, "cbxNameType");
+    EXPECT_EQ(kst::desktop::Balloons().back().text, Text("KSTP001"));
+    EXPECT_EQ(form.state, 1);
+    w.Click("btnCancel");
+    // A stored payee of a type the table lacks: shown, refused, cancelled,
+    // deleted.
+    w.SelectRows("lvRecvInfo", {2});
+    EXPECT_EQ(w.Read("CrtSqnEd"), "Q5");
+    EXPECT_EQ(form.currentPicker, nullptr);
+    w.Click("btnAmend");
+    w.Click("btnOK");
+    EXPECT_EQ(kst::desktop::Balloons().back().text, Text("KSTP001"));
+    w.Click("btnCancel");
+    w.Click("btnDelete");
+    EXPECT_EQ(form.book.size(), 3u);
+    w.AnswerBox(IDNO);
+  });
+}
+
+TEST_F(PayeeEditor, AnExportedBookComesBackAndAFailedImportChangesNothing) {
+  const std::string file = (dir_ / "payees.txt").string();
+  QVPropertyVector before;
+  int reviews = 0;
+  kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
+    ++reviews;
+    w.AdvanceClock(50);
+    EXPECT_EQ(FormAs<TImportRecvResultFrm>(w).reviewRows.size(), 3u) << "every number is taken";
+    w.Click("btnExit");
+  });
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    before = form.book;
+    w.SelectRows("lvRecvInfo", {3});
+    w.Click("btnDelete");
+    kst::desktop::ChooseFile(file, 2);  // the text files' filter
+    w.Click("btnSaveAs");
+    EXPECT_FALSE(form.modified) << "the edits are in the file";
+    EXPECT_EQ(BoxTexts().back(), Text("QVPY123"));
+
+    // Open: the book is the file's, its display columns turned back into
+    // the stored fields.
+    kst::desktop::ChooseFile(file);
+    w.Click("btnOpen");
+    EXPECT_EQ(kst::desktop::Balloons().back().text, Text("KST0095"));
+    EXPECT_EQ(form.book, QVPropertyVector(before.begin(), before.begin() + 3));
+    EXPECT_TRUE(form.modified);
+
+    // Add: every payee is there already; the review is left, nothing added.
+    kst::desktop::ChooseFile(file);
+    w.Click("btnLoad");
+    EXPECT_EQ(form.book.size(), 3u);
+    EXPECT_TRUE(form.rejectedRows.empty());
+
+    // A cancelled dialog: told, and the book as it was.
+    kst::desktop::CancelDialog();
+    w.Click("btnOpen");
+    EXPECT_EQ(BoxTexts().back(), Text("QVPY122"));
+    EXPECT_EQ(form.book.size(), 3u);
+    EXPECT_EQ(form.lvRecvInfo->Items()->Count(), 3);
+    w.AnswerBox(IDNO);
+  });
+  EXPECT_EQ(reviews, 1);
+}
+
+TEST_F(PayeeEditor, PrintShowsTheListedRowsAndAnEmptyBookPrintsNothing) {
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) { w.Click("btnPrintCurrent"); });
+  const auto& jobs = kst_client::outform::Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].template_name, "VIDOZE_RECVINFO");
+  ASSERT_EQ(jobs[0].rows.size(), 4u);
+  // The print library takes a line break as a blank.
+  EXPECT_EQ(jobs[0].rows[3], (kst_client::outform::Pairs{{"AGNNDR", "BANK OF Y NEW YORK"},
+                                                         {"BNKNDR", "BANK OF X, LONDON"},
+                                                         {"CRTACC", "GB29NWBK60161331926819"},
+                                                         {"CRTNDR", "ISLAND PARTS LTD"},
+                                                         {"CRTSQN", "ZRK0000007"},
+                                                         {"C_BNKTYP", GBK("其他银行")}}));
+  SetBook({});
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) { w.Click("btnPrintCurrent"); });
+  EXPECT_EQ(kst_client::outform::Jobs().size(), 1u);
+}
+
+}  // namespace

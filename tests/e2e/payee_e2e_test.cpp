@@ -1,0 +1,423 @@
+// Command 6, the payee book, through the shell.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/chinese_literal.h"
+#include "tests/e2e/quovan_run.h"
+
+namespace {
+
+using namespace kst_e2e;
+
+// What a "read NAME" step printed: the lines after its heading, up to the
+// next line indented less.
+std::string ReadOf(const std::string& output, const std::string& control) {
+  const std::string heading = "  read " + control + ":";
+  size_t at = output.find("\n" + heading);
+  if (at == std::string::npos) return "<no read of " + control + ">";
+  at = output.find('\n', at + 1) + 1;
+  std::string lines;
+  for (size_t end; at < output.size() && output.compare(at, 4, "    ") == 0; at = end + 1) {
+    end = output.find('\n', at);
+    lines += output.substr(at, end - at) + "\n";
+  }
+  return lines;
+}
+
+std::string U(const char* utf8) { return utf8; }
+
+// Payees of each bank type added (the mainland picker asks for the
+// branches, the local one for the RTGS banks), one amended in its agent
+// bank only, one deleted, the list printed and saved: the next start-up
+// shows the same book.
+TEST_F(QuovanRun, TheBookKeepsWhatCommandSixDidAcrossStartUps) {
+  const std::string hsbc_usd = "THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED, " + U("美元");
+  WriteAll(root_ / "edit.txt",
+           "window TReceiveInfoEditFrm\n"
+           "  advance 50\n"
+           "  click btnAdd\n"
+           "  click btAutoMake\n"
+           "  type edReceiveAccount 024-111-222\n"
+           "  type redReceiverNameAddr WONG KA MING\n"
+           "  choose cbxRecBank " +
+               hsbc_usd +
+               "\n"
+               "  click btnOK\n"
+               "  click btnAdd\n"
+               "  type CrtSqnEd M000000001\n"
+               "  type edReceiveAccount 1080123\n"
+               "  type redReceiverNameAddr GUANGZHOU TRADING\n"
+               "  choose cbxNameType " +
+               U("本行内地分行") +
+               "\n"
+               "  choose cbxBankBranch " +
+               U("广州分行") +
+               "\n"
+               "  click btnOK\n"
+               "  click btnAdd\n"
+               "  type CrtSqnEd O000000001\n"
+               "  type edReceiveAccount GB29NWBK60161331926819\n"
+               "  type redReceiverNameAddr ISLAND PARTS LTD\n"
+               "  choose cbxNameType " +
+               U("其他银行") +
+               "\n"
+               "  type redRecBankNameAddr BANK OF X, LONDON\n"
+               "  click btnOK\n"
+               "  select lvRecvInfo 5\n"
+               "  click btnAmend\n"
+               "  type redCopreBankNameAddr CITIBANK NEW YORK\n"
+               "  click btnOK\n"
+               "  select lvRecvInfo 0\n"
+               "  click btnDelete\n"
+               "  click btnPrintCurrent\n"
+               "  click btnSave\n"
+               "  read lvRecvInfo\n"
+               "  click btnExit\n"
+               "end\n");
+  ShellRun first = Quovan("--reset-bank --script '" + (root_ / "edit.txt").string() + "' 6");
+  EXPECT_EQ(first.status, 0) << first.output;
+  EXPECT_EQ(Count(first.output, "bank: NTRTGLST"), 1u) << first.output;
+  EXPECT_EQ(Count(first.output, "bank: NTDPTNBR"), 1u) << first.output;
+  const std::string book = ReadOf(first.output, "lvRecvInfo");
+  for (const std::string& row :
+       {"ZRK0000006|024-111-222|WONG KA MING|" + hsbc_usd + "||" + U("香港本地银行") + "|",
+        "M000000001|1080123|GUANGZHOU TRADING|" + U("广州分行") + "||" + U("本行内地分行") + "|",
+        "O000000001|GB29NWBK60161331926819|ISLAND PARTS LTD|BANK OF X, LONDON||" + U("其他银行") + "|",
+        "40212 DUESSELDORF|CITIBANK NEW YORK|" + U("其他银行") + "|"})
+    EXPECT_TRUE(ShowsLine(book, row)) << row << "\n" << book;
+  EXPECT_FALSE(Has(book, "ZRK0000001")) << "deleted";
+  EXPECT_TRUE(ShowsLine(first.output, "[print] preview, template \"VIDOZE_RECVINFO\", 9 rows")) << first.output;
+  EXPECT_TRUE(ShowsLine(first.output,
+                        "AGNNDR= ;BNKNDR=BANK OF X, LONDON ;CRTACC=GB29NWBK60161331926819 ;CRTNDR=ISLAND "
+                        "PARTS LTD ;CRTSQN=O000000001 ;C_BNKTYP=" +
+                            U("其他银行")))
+      << first.output;
+  EXPECT_TRUE(Has(first.output, U("收方信息已保存。")));
+  EXPECT_FALSE(Has(first.output, "window script:")) << first.output;
+
+  WriteAll(root_ / "look.txt", "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n");
+  ShellRun second = Quovan("--script '" + (root_ / "look.txt").string() + "' 6");
+  EXPECT_EQ(second.status, 0) << second.output;
+  EXPECT_TRUE(Has(second.output, "local information: read from ")) << second.output;
+  EXPECT_EQ(ReadOf(second.output, "lvRecvInfo"), book);
+}
+
+// A bank type without a picker, a save that fails, and a local information
+// file that cannot be read: each is told, and nothing is lost.
+TEST_F(QuovanRun, RefusalsOfThePayeeBookAreToldAndLoseNothing) {
+  const fs::path profile = CopyOfDemoProfile();
+  // No password for the local information file: every save fails.
+  ReplaceLine(profile / "registry.txt", "LocalInfoPassword", "");
+  const fs::path tables = profile / "kv" / "tables" / "SYS.PROP.SYSPARAM.ini";
+  ReplaceLine(tables, "2=" + U("其他银行"), "2=" + U("其他银行") + "\n3=" + U("境外银行"));
+  WriteAll(root_ / "refused.txt",
+           "window TReceiveInfoEditFrm\n"
+           "  advance 50\n"
+           "  click btnAdd\n"
+           "  type CrtSqnEd X1\n"
+           "  type edReceiveAccount 1\n"
+           "  type redReceiverNameAddr NOBODY\n"
+           "  choose cbxNameType " +
+               U("境外银行") +
+               "\n"
+               "  click btnOK\n"
+               "  click btnCancel\n"
+               "  select lvRecvInfo 6\n"
+               "  click btnDelete\n"
+               "  answer yes\n"
+               "  close\n"
+               "  read lvRecvInfo\n"
+               "  answer no\n"
+               "  close\n"
+               "end\n");
+  ShellRun run = Quovan("--profile '" + profile.string() + "' --script '" + (root_ / "refused.txt").string() + "' 6");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Has(run.output,
+                  "balloon at ReceiveInfoEditFrm.cbxNameType: " + U("该收款行类型没有收款行可选，请选择收款行类型。")))
+      << run.output;
+  EXPECT_EQ(Count(run.output, U("收方信息已修改，是否保存？")), 2u) << run.output;
+  EXPECT_TRUE(ShowsLine(run.output, "[error box]")) << run.output;
+  EXPECT_TRUE(Has(run.output, "LocalInfoPassword")) << "the reason of the failed save";
+  EXPECT_TRUE(Has(ReadOf(run.output, "lvRecvInfo"), "ZRK0000007")) << "the editor stayed open";
+  EXPECT_FALSE(Has(ReadOf(run.output, "lvRecvInfo"), "ZRK0000008"));
+  EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
+  EXPECT_FALSE(fs::exists(machine_ / "Data" / "localinfo.dat"));
+
+  // A damaged local information file: the shell names it and starts nothing.
+  WriteAll(machine_ / "Data" / "localinfo.dat", "not the finance library's file");
+  ShellRun damaged = Quovan("6");
+  EXPECT_EQ(damaged.status, 2) << damaged.output;
+  EXPECT_TRUE(Has(damaged.output, (machine_ / "Data" / "localinfo.dat").string() + " cannot be read"))
+      << damaged.output;
+  EXPECT_FALSE(Has(damaged.output, "InitModule")) << damaged.output;
+}
+
+// The editor, its three pickers and the import review in traditional
+// Chinese and in English;
+// a book saved under 950 comes back as it was, its Hong Kong local payees
+// and its free-text banks unchanged.
+TEST_F(QuovanRun, ThePayeeBookInTraditionalChineseAndEnglish) {
+  struct Row {
+    const char* charset;
+    std::vector<std::string> shown;
+  } rows[] = {
+      {"950",
+       {"TReceiveInfoEditFrm ReceiveInfoEditFrm \"" + U("收方資訊編輯") + "\"",
+        "TQVLabel Label16 \"" + U("收款行(香港本地銀行):") + "\"",
+        "TQVLabel Label16 \"" + U("收款行(內地泓瀾銀行):") + "\"", "TQVLabel Label6 \"" + U("收款行名稱及地址:") + "\"",
+        "TQVBitBtn btnSaveAs <" + U("另存[&V]") + ">",
+        "TImportRecvResultFrm ImportRecvResultFrm \"" + U("添加匯入結果") + "\"",
+        "TQVLabel BaseLb \"" + U("以下是匯入收方資訊出錯情況") + "\""}},
+      {"437",
+       {"TReceiveInfoEditFrm ReceiveInfoEditFrm \"Payee Book\"", "TQVLabel Label16 \"Receiving bank (Hong Kong):\"",
+        "TQVLabel Label16 \"Receiving bank (our mainland branch):\"",
+        "TQVLabel Label6 \"Receiving bank, name and address:\"",
+        "TImportRecvResultFrm ImportRecvResultFrm \"Payees Not Imported\"", "TQVBitBtn ImportBtn <Import[&I]>"}},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.charset);
+    NewRoot("cp" + std::to_string(index++));
+    WriteAll(root_ / "pickers.txt",
+             "window TReceiveInfoEditFrm\n"
+             "  advance 50\n"
+             "  click btnAdd\n"
+             "  choose cbxNameType #1\n"
+             "  picture\n"
+             "  choose cbxNameType #2\n"
+             "  picture\n"
+             "  click btnCancel\n"
+             "  select lvRecvInfo 4\n"
+             "  click btnDelete\n"
+             "  click btnSave\n"
+             "  read lvRecvInfo\n"
+             "  click btnSaveAs\n"
+             "  click btnLoad\n"
+             "  answer no\n"
+             "  click btnExit\n"
+             "end\n"
+             "window TImportRecvResultFrm\n"
+             "  advance 50\n"
+             "  picture\n"
+             "  click btnExit\n"
+             "end\n"
+             "file " +
+                 (root_ / "book.txt").string() +
+                 " 2\n"
+                 "file " +
+                 (root_ / "book.txt").string() + "\n");
+    const std::string charset = std::string("--charset ") + row.charset + " ";
+    ShellRun run = Quovan(charset + "--script '" + (root_ / "pickers.txt").string() + "' 6");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const std::string& line : row.shown) EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
+    EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
+    EXPECT_FALSE(LogHas("SetComponetsStrings() failed"));
+
+    WriteAll(root_ / "look.txt", "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n");
+    ShellRun again = Quovan(charset + "--script '" + (root_ / "look.txt").string() + "' 6");
+    const std::string book = ReadOf(again.output, "lvRecvInfo");
+    EXPECT_EQ(book, ReadOf(run.output, "lvRecvInfo"));
+    EXPECT_EQ(Count(book, "ZRK"), 6u) << book;
+    EXPECT_TRUE(Has(book, "ZRK0000001|012-875-0-123456|")) << book;
+    EXPECT_TRUE(Has(book, "40212 DUESSELDORF|DEUTSCHE BANK TRUST CO AMERICAS")) << book;
+  }
+}
+
+// Every read of the list in a run, in order.
+std::vector<std::string> ReadsOf(const std::string& output, const std::string& control) {
+  std::vector<std::string> reads;
+  for (size_t at = output.find("\n  read " + control + ":"); at != std::string::npos;
+       at = output.find("\n  read " + control + ":", at + 1))
+    reads.push_back(ReadOf(output.substr(at), control));
+  return reads;
+}
+
+// The rows of the first worksheet as openpyxl (Debian's python3-openpyxl,
+// scripts/setup) reads them: the cells that hold a value joined by "|", a
+// line break inside a cell written "\n", the format's escapes undone.
+std::vector<std::string> RowsByOpenpyxl(const fs::path& workbook) {
+  const fs::path script = workbook.parent_path() / "rows.py";
+  WriteAll(script, R"(import sys, openpyxl
+from openpyxl.utils.escape import unescape
+sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+for row in sheet.iter_rows():
+    cells = [unescape(str(c.value)).replace('\r\n', '\\n') for c in row if c.value is not None]
+    if cells: print('|'.join(cells))
+)");
+  std::vector<std::string> rows;
+  FILE* out = ::popen(("/usr/bin/python3 '" + script.string() + "' '" + workbook.string() + "' 2>&1").c_str(), "r");
+  if (!out) return rows;
+  std::string line;
+  for (int c; (c = std::fgetc(out)) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+    } else {
+      rows.push_back(line);
+      line.clear();
+    }
+  }
+  EXPECT_EQ(::pclose(out), 0) << "openpyxl could not read the file (is python3-openpyxl installed?)";
+  return rows;
+}
+
+// The demo book exported to a workbook, a text file and an enciphered text
+// file, and each opened again: the book comes back as it was, multi-line
+// addresses included; a wrong password and a damaged workbook change
+// nothing. The workbook reads the same with openpyxl, cell for cell.
+TEST_F(QuovanRun, ThePayeeBookGoesToFilesAndComesBackFromThem) {
+  const fs::path files = root_ / "files";
+  fs::create_directories(files);
+  WriteAll(files / "damaged.xlsx", "PK not a workbook");
+  const std::string steps = "  click btnOpen\n  read lvRecvInfo\n";
+  WriteAll(root_ / "files.txt",
+           "window TReceiveInfoEditFrm\n"
+           "  advance 50\n"
+           "  read lvRecvInfo\n"
+           "  click btnSaveAs\n  click btnSaveAs\n  click btnSaveAs\n" +
+               steps + steps + steps + steps + steps +
+               "  answer no\n"
+               "  close\n"
+               "end\n"
+               "file " +
+               (files / "book.xlsx").string() +
+               " 1\n"
+               "file " +
+               (files / "book.txt").string() +
+               " 2\n"
+               "file " +
+               (files / "book.etxt").string() +
+               " 4\n"
+               "text Pw-2027\ntext Pw-2027\n"
+               "file " +
+               (files / "book.xlsx").string() +
+               "\n"
+               "file " +
+               (files / "book.txt").string() +
+               "\n"
+               "file " +
+               (files / "book.etxt").string() +
+               "\ntext Pw-2027\n"
+               "file " +
+               (files / "book.etxt").string() +
+               "\ntext Pw-2028\n"
+               "file " +
+               (files / "damaged.xlsx").string() + "\n");
+  ShellRun run = Quovan("--script '" + (root_ / "files.txt").string() + "' 6");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Count(run.output, U("收方信息已导出。")), 3u) << run.output;
+  const std::vector<std::string> reads = ReadsOf(run.output, "lvRecvInfo");
+  ASSERT_EQ(reads.size(), 6u) << run.output;
+  EXPECT_EQ(Count(reads[0], "ZRK"), 7u) << reads[0];
+  // A name and address of three lines, shown on three lines.
+  EXPECT_TRUE(Has(reads[0], "\n    40212 DUESSELDORF, GERMANY|DEUTSCHE BANK AG")) << reads[0];
+  for (size_t i = 1; i < reads.size(); ++i) EXPECT_EQ(reads[i], reads[0]) << "read " << i;
+  // The wrong password and the damaged workbook: each told once, with the
+  // import's own failure after the file tool's box.
+  EXPECT_TRUE(Has(run.output, U("密码错!"))) << run.output;
+  EXPECT_EQ(Count(run.output, U("导入收方信息失败。")), 1u) << run.output;
+  EXPECT_TRUE(Has(run.output, "The file is not a workbook the program can read, or it is damaged.")) << run.output;
+  EXPECT_TRUE(
+      Has(run.output, "balloon at ReceiveInfoEditFrm.btnOpen: " + U("导入文件中的收方信息将替换现有的全部收方信息。")));
+  EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
+  EXPECT_FALSE(Has(run.output, "not used")) << run.output;
+
+  const std::vector<std::string> rows = RowsByOpenpyxl(files / "book.xlsx");
+  const std::vector<std::string> expected = {
+      U("收款人编号|收款人帐号|收款人名称及地址|收款行名称及地址|收款行代理行名称及地址|收款行类型"),
+      U("ZRK0000001|012-875-0-123456|陈大文\\n香港湾仔告士打道128号祥丰大厦15楼|BANK OF CHINA (HONG KONG) LIMITED, "
+        "港币|香港本地银行"),
+      U("ZRK0000002|004-512-345678-838|EASTERN ELECTRONIC COMPONENTS LTD\\n12/F, 388 KWUN TONG ROAD, KOWLOON|THE "
+        "HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED, 美元|香港本地银行"),
+      U("ZRK0000003|003-368-1-234567|李小明\\n香港九龙弥敦道650号|STANDARD CHARTERED BANK (HONG KONG) LIMITED, "
+        "港币|香港本地银行"),
+      U("ZRK0000004|755912345610001|深圳华南贸易有限公司\\n深圳市福田区深南大道6008号|深圳分行|本行内地分行"),
+      U("ZRK0000005|021987654320018|上海申江物流有限公司\\n上海市浦东新区张杨路500号|上海分行|本行内地分行"),
+      U("ZRK0000007|DE89370400440532013000|GLOBAL PARTS TRADING GMBH\\nKOENIGSALLEE 92\\n40212 DUESSELDORF, "
+        "GERMANY|DEUTSCHE BANK AG\\nKOENIGSALLEE 45-47\\n40212 DUESSELDORF|DEUTSCHE BANK TRUST CO AMERICAS\\nNEW "
+        "YORK|其他银行"),
+      U("ZRK0000008|0200001509200123456|北京华信科技有限公司\\n北京市海淀区中关村大街27号|中国工商银行北京中关村支行|"
+        "中国工商银行（亚洲）有限公司|其他银行"),
+  };
+  // After the logo's rows: the titles, then one row a payee.
+  ASSERT_GE(rows.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(rows.end() - static_cast<long>(expected.size()), rows.end()), expected);
+}
+
+// A file of payees with a number the book holds, a payee the book holds, a
+// bank type the table lacks and a number used twice, added to the book: the
+// refused rows are mended (a new number, a bank type chosen) or dropped in
+// the review, imported again, and join the book with the one good row.
+TEST_F(QuovanRun, RefusedImportedPayeesAreMendedInTheReview) {
+  const std::string header =
+      GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型");
+  WriteAll(root_ / "payees.txt", header + "\r\n" + "ZRK0000001,GB01,TAKEN NUMBER,BANK OF Z,," + GBK("其他银行") +
+                                     "\r\n" + "N000000002,755912345610001,\"" + GBK("深圳华南贸易有限公司") + "\r\n" +
+                                     GBK("深圳市福田区深南大道6008号") + "\"," + GBK("深圳分行") + ",," +
+                                     GBK("本行内地分行") + "\r\n" + "N000000003,GB11,ABROAD PAYEE,BANK OF Q,," +
+                                     GBK("境外银行") + "\r\n" + "N000000004,GB22,GOOD PAYEE,BANK OF R,," +
+                                     GBK("其他银行") + "\r\n" + "N000000004,GB23,SAME NUMBER,BANK OF S,," +
+                                     GBK("其他银行") + "\r\n");
+  WriteAll(root_ / "review.txt",
+           "window TReceiveInfoEditFrm\n"
+           "  advance 50\n"
+           "  click btnLoad\n"
+           "  read lvRecvInfo\n"
+           "  answer no\n"
+           "  close\n"
+           "end\n"
+           "window TImportRecvResultFrm\n"
+           "  advance 50\n"
+           "  read lvRecvInfo\n"
+           "  click ImportBtn\n"
+           "  select lvRecvInfo 0\n"
+           "  click ModifyBtn\n"
+           "  click btAutoMake\n"
+           "  click OkBtn\n"
+           "  select lvRecvInfo 1\n"
+           "  click DeleteBtn\n"
+           "  select lvRecvInfo 1\n"
+           "  click ModifyBtn\n"
+           "  choose cbxNameType " +
+               U("其他银行") +
+               "\n"
+               "  type redRecBankNameAddr BANK OF Q\n"
+               "  click OkBtn\n"
+               "  select lvRecvInfo 2\n"
+               "  click ModifyBtn\n"
+               "  type CrtSqnEd N000000005\n"
+               "  click OkBtn\n"
+               "  read lvRecvInfo\n"
+               "  click ImportBtn\n"
+               "end\n"
+               "file " +
+               (root_ / "payees.txt").string() + "\n");
+  ShellRun run = Quovan("--script '" + (root_ / "review.txt").string() + "' 6");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Has(run.output,
+                  "balloon at ReceiveInfoEditFrm.btnLoad: " + U("导入文件中的收方信息将添加到现有的收方信息之后。")));
+  const std::vector<std::string> reads = ReadsOf(run.output, "lvRecvInfo");
+  ASSERT_EQ(reads.size(), 3u) << run.output;
+  // The review as it opened: four refused rows, each with its reason.
+  for (const std::string& row : {"ZRK0000001|GB01|TAKEN NUMBER|BANK OF Z||" + U("其他银行|文件中该收款人编号重复。"),
+                                 "N000000003|GB11|ABROAD PAYEE|BANK OF Q||" + U("境外银行|收款行类型不正确。"),
+                                 "N000000004|GB23|SAME NUMBER|BANK OF S||" + U("其他银行|文件中该收款人编号重复。")})
+    EXPECT_TRUE(ShowsLine(reads[0], row)) << row << "\n" << reads[0];
+  EXPECT_TRUE(Has(reads[0], U("该收款人已存在，收款人编号为ZRK0000004。"))) << reads[0];
+  // Mended: no reason left.
+  for (const std::string& row : {"ZRK0000006|GB01|TAKEN NUMBER|BANK OF Z||" + U("其他银行|"),
+                                 "N000000003|GB11|ABROAD PAYEE|BANK OF Q||" + U("其他银行|"),
+                                 "N000000005|GB23|SAME NUMBER|BANK OF S||" + U("其他银行|")})
+    EXPECT_TRUE(ShowsLine(reads[1], row)) << row << "\n" << reads[1];
+  // The book: its seven payees, the good row, then the mended ones.
+  EXPECT_EQ(Count(reads[2], "ZRK"), 8u) << reads[2];
+  for (const std::string& number : {"N000000004|GB22", "ZRK0000006|GB01", "N000000003|GB11", "N000000005|GB23"})
+    EXPECT_TRUE(Has(reads[2], number)) << number << "\n" << reads[2];
+  EXPECT_FALSE(Has(reads[2], "N000000002")) << "dropped in the review";
+  EXPECT_LT(reads[2].find("N000000004"), reads[2].find("ZRK0000006"));
+  EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
+}
+
+}  // namespace
