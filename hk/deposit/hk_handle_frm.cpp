@@ -50,10 +50,6 @@ QVProperty CurrenciesOf(const QVProperty& row) {
   return currencies;
 }
 
-// The question before an action: confirmText is in the current code page
-// already, and mapped again a traditional-Chinese text would be garbled.
-bool Confirmed(const QVString& question) { return Common::ShowMessageBox(question, "QVFR003", 36) == IDYES; }
-
 // The pair a row converts between ("21/32"); "" when it converts nothing.
 QVString PairOf(const QVProperty& currencies) {
   const QVString from = currencies.GetValue("APPCCY"), to = currencies.GetValue("CRTCCY");
@@ -279,7 +275,7 @@ void THKHandleFrm::btnOkClick(TObject*) {
     const QVProperty currencies = CurrenciesOf(row);
     const QVString pair = PairOf(currencies);
     if (pair.empty() || approvalRate.ContainsKey(pair)) continue;
-    if (!pending.empty() && !Confirmed(pending)) {
+    if (!pending.empty() && Common::AskYesNo(pending) != IDYES) {
       approvalRate.clear();
       return;
     }
@@ -310,7 +306,7 @@ void THKHandleFrm::btnRefuseClick(TObject*) {
 
 void THKHandleFrm::ExecuteAction(const QVString& flag) {
   const QVPropertyVector selected = SelectedRows();
-  if (selected.empty() || !Confirmed(confirmText)) {
+  if (selected.empty() || Common::AskYesNo(confirmText) != IDYES) {
     approvalRate.clear();
     return;
   }
