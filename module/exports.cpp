@@ -7,6 +7,7 @@
 #include "core/t_exception.h"
 #include "hk/deposit/fx_rate_qry_frm.h"
 #include "hk/deposit/int_rate_qry_frm.h"
+#include "hk/remit/remit_frm.h"
 #include "hk/services/hk_common_web.h"
 #include "host/common_rights.h"
 #include "host/log.h"
@@ -25,7 +26,11 @@ void WindowNotBuilt(const char* window) {
 }
 
 void OpenFixedDepositForm() { WindowNotBuilt("TFixedDepositeFrm"); }
-void OpenRemitForm(int type) { WindowNotBuilt("TRemitFrm"); }
+// A type without a receiver panel opens nothing.
+void OpenRemitForm(int type) {
+  auto form = MakeForm<TRemitFrm>(Application);
+  if (form->SetRemitType(static_cast<RemitType>(type))) form->ShowModal();
+}
 void OpenPayeeEditForm() { WindowNotBuilt("TReceiveInfoEditFrm"); }
 void OpenIntRateQueryForm() { ShowModalForm<TINTRateQryFrm>(); }
 void OpenFxRateQueryForm() { ShowModalForm<TFXRateQryFrm>(); }

@@ -12,6 +12,11 @@
 #include "core/chinese_literal.h"
 #include "hk/deposit/fx_rate_qry_frm.h"
 #include "hk/deposit/int_rate_qry_frm.h"
+#include "hk/remit/foreign_receive_info_frm.h"
+#include "hk/remit/from_hk_receive_info_frm.h"
+#include "hk/remit/inside_receive_info_frm.h"
+#include "hk/remit/local_receive_info_frm.h"
+#include "hk/remit/remit_frm.h"
 #include "hk/services/account_detail_frm.h"
 #include "platform/vcl/application.h"
 #include "tests/host_services_support.h"
@@ -33,6 +38,13 @@ std::vector<WindowRow> Windows() {
        "Interest Rates"},
       {"TAccountDetailFrm", [account] { return Create<TAccountDetailFrm>(Application, account); }, GBK("查看账户明细"),
        BIG5("查看帳戶明細"), "Account Details"},
+      {"TRemitFrm", [] { return Create<TRemitFrm>(Application); }, GBK("汇款"), BIG5("匯款"), "Remittance"},
+      // The receiver panels are captionless forms docked into the remittance
+      // window.
+      {"TInsideReceiveInfoFrm", [] { return Create<TInsideReceiveInfoFrm>(nullptr); }, "", "", ""},
+      {"TForeignReceiveInfoFrm", [] { return Create<TForeignReceiveInfoFrm>(nullptr); }, "", "", ""},
+      {"TFromHKReceiveInfoFrm", [] { return Create<TFromHKReceiveInfoFrm>(nullptr); }, "", "", ""},
+      {"TLocalReceiveInfoFrm", [] { return Create<TLocalReceiveInfoFrm>(nullptr); }, "", "", ""},
   };
 }
 

@@ -26,13 +26,16 @@ TEST(ModuleExports, EveryWindowVariableAndExportedClassIsFoundInTheLibrary) {
   quovan::ModuleLibrary module;
   std::string error;
   ASSERT_TRUE(module.Load(KST_MODULE_FILE, &error)) << error;
-  for (const char* variable : {"FXRateQryFrm", "INTRateQryFrm", "AccountDetailFrm", "g_SysInfo"}) {
+  for (const char* variable :
+       {"FXRateQryFrm", "INTRateQryFrm", "AccountDetailFrm", "RemitFrm", "RemitFormInterfaceFrm", "InsideReceiveInfoFrm",
+        "ForeignReceiveInfoFrm", "FromHKReceiveInfoFrm", "LocalReceiveInfoFrm", "g_SysInfo"}) {
     void* address = module.Symbol(variable);
     ASSERT_NE(address, nullptr) << variable;
     EXPECT_EQ(*static_cast<void**>(address), nullptr) << variable << ": no code of the module writes it";
   }
   const std::string symbols = ExportedSymbols(KST_MODULE_FILE);
-  for (const char* member : {"DataProcessor::DataProcessor(", "DataProcessor::CheckFormat("})
+  for (const char* member :
+       {"DataProcessor::DataProcessor(", "DataProcessor::CheckFormat(", "TQVRichEdit::GetStrByLines() const"})
     EXPECT_NE(symbols.find(member), std::string::npos) << member;
   EXPECT_TRUE(module.Unload());
 }

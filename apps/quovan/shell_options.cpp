@@ -87,7 +87,7 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
 
 bool CommandIsKnown(int number) { return (number >= 1 && number <= 8) || (number >= 11 && number <= 17); }
 
-bool CommandIsBuilt(int number) { return number == 7 || number == 8 || (number >= 14 && number <= 17); }
+bool CommandIsBuilt(int number) { return (number >= 2 && number <= 5) || number == 7 || number == 8 || (number >= 14 && number <= 17); }
 
 bool CommandOpensWindow(int number) { return number >= 1 && number <= 13; }
 
@@ -132,6 +132,13 @@ help calls are printed as they happen. They are answered from the terminal, or, 
 its default button, a dialog Cancel).
 
 Commands this build can run:
+   2  transfer within the bank
+   3  overseas remittance
+   4  remittance to the bank's mainland branches
+   5  Hong Kong local remittance
+      (one remittance window in four modes: choose the payer account, type
+      the payee and the amount, submit ("NTKSTOPR"); an accepted
+      instruction saves the payee and clears the window for the next one)
    7  interest rates: pick a currency, press the query button; the bank's
       deposit rates by term and amount ("NTINTRAT"), saved to a text file
       on request
@@ -142,10 +149,11 @@ Commands this build can run:
   15  web page: terms of the remittance service     ("REMIT")
   16  web page: online banking agreement            ("NETBANK")
   17  web page: fees                                ("FEE")
-The windows are printed as text pictures when they open; the rate windows
-start their work 50 ms later ("advance 50").
-Commands 1-6 and 11-13 (fixed deposits, transfers and remittance, payee
-book, approvals) arrive with their windows in later builds: the module
+The windows are printed as text pictures when they open; they start their
+work 50 ms later ("advance 50"), the remittance window's receiver panel 50 ms
+after that.
+Commands 1, 6 and 11-13 (fixed deposits, payee book, approvals) arrive
+with their windows in later builds: the module
 accepts them and does nothing yet. Any other number does nothing.
 A command the user's rights do not allow (one the user's menu does not
 show) is refused by the module. A number beyond 32 bits is no command: it is

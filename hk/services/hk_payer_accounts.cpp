@@ -58,7 +58,7 @@ bool QueryPayerAccounts(const QVProperty& request, std::vector<PayerAccount>& ac
     account.entry = Common::RemoveEmptyItems(
         FormatAccountEntry(row["BBKNBR"], row["ACCNBR"], row["C_CCYNBR"], row["ACCNAM"], relation, kSeparator),
         kSeparator);
-    account.currency = Common::GetMessageText(row["C_CCYNBR"], true);
+    account.currency = row["C_CCYNBR"];
     account.record = std::move(row);
     accounts.push_back(std::move(account));
   }
@@ -76,7 +76,7 @@ bool QueryPayerAccounts(const QVProperty& request, QVStringVector& entries) {
 QVString FormatAccountEntry(const QVString& branch, const QVString& account, const QVString& currency,
                             const QVString& name, const QVString& relation, const QVString& separator) {
   QVString entry = branch.empty() ? QVString() : QVString(Common::ParameterTables().GetC_BbkNbr(branch));
-  entry += separator + account + separator + Common::GetMessageText(currency, true) + separator + name;
+  entry += separator + account + separator + currency + separator + name;
   if (!relation.empty()) entry += separator + SysCommand::GetItemField("SYS:CORP:PROPCORPS", relation);
   return entry;
 }

@@ -27,7 +27,9 @@ QVStringVector TextsOf(const QVProperty& table) {
 }
 
 // The host parameter lists: localised texts, an optional blank first, the
-// first item current when there is one.
+// first item current when there is one. The tables are held localised
+// already (TSysProperty::LoadWithKey): mapping their texts once more would
+// read Big5 as GBK under code page 950.
 void FillHostParamList(TQVComboBoxEx& combo, const char* section, bool addBlank) {
   QVProperty table;
   Common::ParameterTables().GetHostParam(QVString(section), table);
@@ -35,7 +37,7 @@ void FillHostParamList(TQVComboBoxEx& combo, const char* section, bool addBlank)
   items->BeginUpdate();
   items->Clear();
   if (addBlank) items->Add("");
-  for (const auto& [code, text] : table) items->Add(Common::GetMessageAnsi(text, true));
+  for (const auto& [code, text] : table) items->Add(text);
   items->EndUpdate();
   if (items->Count() > 0) combo.SetItemIndex(0);
 }
@@ -45,7 +47,7 @@ QVString HostParamCodeOf(const char* section, const QVString& shown) {
   QVProperty table;
   Common::ParameterTables().GetHostParam(QVString(section), table);
   for (const auto& [code, text] : table)
-    if (Common::GetMessageAnsi(text, true) == shown) return code;
+    if (text == shown) return code;
   return "";
 }
 
@@ -74,9 +76,7 @@ void FillHostCodeList(TQVComboBoxEx& combo, const QVString& section) {
 void FillBankTypeList(TQVComboBoxEx& combo) {
   QVProperty table;
   SysCommand::GetIniSection("SYS:PROP:SYSPARAM", "BANKTYPE", table);
-  QVStringVector texts = TextsOf(table);
-  for (QVString& text : texts) text = Common::GetMessageText(text, true);
-  combo.Init(texts);
+  combo.Init(TextsOf(table));
   combo.SetItemIndex(0);
 }
 

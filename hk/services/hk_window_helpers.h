@@ -14,9 +14,11 @@
 //                       first item selected when there is one
 //   FillComboItems      the caller's texts plus a blank one, which stays in
 //                       the caller's list; the first selected
+// The parameter tables are held in the language of the session already
+// (TSysProperty::LoadWithKey localises them once), so the lists show their
+// texts as held: mapping them again would read Big5 as GBK under 950.
 // GetCrtCcyCode turns a text of FillCrtCcyList's list back into its code
-// (the first code whose localised text it is; "" for none): a text shown in
-// another language than the table's is found too.
+// (the first code of that text; "" for none).
 // A failure of the host services library throws TException, not caught here.
 //
 // PrintListView previews the selected rows (the given fields), or every row

@@ -7,6 +7,7 @@
 //   Get(rec)     rec[DataField] = the text as shown (an empty amount stays
 //                empty); nothing without a DataField
 //   Set(rec)     the text becomes rec[DataField] ("" when missing)
+//   TQVRichEdit::GetStrByLines   the lines joined by CR LF
 //
 // TQVLabeledEdit is not a TQVEdit, nor TQVRichEdit a TQVMemo: the window
 // texts treat each class by its own row.
@@ -74,4 +75,9 @@ class TQVMemo : public TQVTextControl<TMemo> {
 class TQVRichEdit : public TQVTextControl<TRichEdit> {
   KST_VCL_CLASS(TQVRichEdit)
   explicit TQVRichEdit(TComponent* AOwner) : TQVTextControl(AOwner) {}
+
+  // The lines joined by CR LF, none after the last ("" without lines): the
+  // form in which a multi-line text enters a record. The package leaves it
+  // to the module, which defines it and exports it under this name.
+  __attribute__((visibility("default"))) std::string GetStrByLines() const;
 };
