@@ -21,83 +21,10 @@
 #include "platform/vcl/exceptions.h"
 #include "tests/file_contents.h"
 #include "tests/host_services_support.h"
+#include "tests/toolkit_test_window.h"
 #include "ui/application_exceptions.h"
 #include "ui/form_design.h"
 #include "ui/template_frm.h"
-
-// A dialog that hands back what was typed into it.
-class TAskFrm : public TTemplateFrm {
-  KST_VCL_CLASS(TAskFrm)
-  explicit TAskFrm(TComponent* owner, std::string preset) : TTemplateFrm(owner, Design), answer(std::move(preset)) {
-    btOk->OnClick = TNotifyEvent(this, &TAskFrm::btOkClick);
-  }
-  void btOkClick(TObject*) {
-    answer = edAnswer->Text();
-    ModalResult = mrOk;
-  }
-  TQVEdit* edAnswer = Designed<TQVEdit>("edAnswer");
-  TQVButton* btOk = Designed<TQVButton>("btOk");
-  std::string answer;
-
- private:
-  static void Design(TCustomForm& form) {
-    FormDesign::Window(form, "AskFrm", "Ask", 200, 100);
-    FormDesign::Place<TQVEdit>(form, &form, "edAnswer", "", 8, 8);
-    FormDesign::Place<TQVButton>(form, &form, "btOk", "OK", 8, 40);
-  }
-};
-KST_VCL_CLASS_INFO(TAskFrm, TTemplateFrm)
-
-// A window that takes every event slot for itself, opens a child dialog and
-// has handlers that fail in each way a handler can.
-class TToolkitFrm : public TTemplateFrm {
-  KST_VCL_CLASS(TToolkitFrm)
-  explicit TToolkitFrm(TComponent* owner) : TTemplateFrm(owner, Design) {
-    OnCreate = TNotifyEvent(this, &TToolkitFrm::FormCreate);
-    OnShow = TNotifyEvent(this, &TToolkitFrm::FormShow);
-    OnKeyPress = TKeyPressEvent(this, &TToolkitFrm::FormKeyPress);
-    btAsk->OnClick = TNotifyEvent(this, &TToolkitFrm::btAskClick);
-    btFail->OnClick = TNotifyEvent(this, &TToolkitFrm::btFailClick);
-    btQuiet->OnClick = TNotifyEvent(this, &TToolkitFrm::btQuietClick);
-  }
-  void FormCreate(TObject*) { journal.push_back("own OnCreate"); }
-  void FormShow(TObject*) { journal.push_back("own OnShow"); }
-  void FormKeyPress(TObject*, char& key) { journal.push_back(std::string("own key ") + key); }
-  void InitData() override {
-    journal.push_back("InitData");
-    if (fail_init) throw TException("KST9001");
-  }
-  void btAskClick(TObject*) {
-    auto dialog = MakeForm<TAskFrm>(this, "preset");
-    dialog->ShowModal();
-    asked = dialog->answer;
-    dialog_owner = dialog->Owner();
-  }
-  void btFailClick(TObject*) { throw TException("KST9002  ;12"); }
-  void btQuietClick(TObject*) {
-    Application->MessageBox("told already", "", 0);
-    Abort();
-  }
-
-  TQVEdit* edFirst = Designed<TQVEdit>("edFirst");
-  TQVButton* btAsk = Designed<TQVButton>("btAsk");
-  TQVButton* btFail = Designed<TQVButton>("btFail");
-  TQVButton* btQuiet = Designed<TQVButton>("btQuiet");
-  std::vector<std::string> journal;
-  std::string asked;
-  TComponent* dialog_owner = nullptr;
-  bool fail_init = false;
-
- private:
-  static void Design(TCustomForm& form) {
-    FormDesign::Window(form, "ToolkitFrm", "Toolkit", 300, 200);
-    FormDesign::Place<TQVEdit>(form, &form, "edFirst", "", 8, 8)->TabStop = true;
-    FormDesign::Place<TQVButton>(form, &form, "btAsk", "Ask", 8, 40);
-    FormDesign::Place<TQVButton>(form, &form, "btFail", "Fail", 88, 40);
-    FormDesign::Place<TQVButton>(form, &form, "btQuiet", "Quiet", 168, 40);
-  }
-};
-KST_VCL_CLASS_INFO(TToolkitFrm, TTemplateFrm)
 
 namespace {
 
@@ -147,9 +74,8 @@ TEST_F(WindowToolkit, AWindowsOwnShowAndCreateHandlersKeepTheBaseFormsStart) {
     EXPECT_EQ(form.journal, (std::vector<std::string>{"own OnCreate", "own OnShow"}));
     w.AdvanceClock(50);
     EXPECT_EQ(form.journal.back(), "InitData");
-    // The base form localised the window on create: the caption is the
-    // template's, not the design's.
-    EXPECT_EQ(kst::com::InitCount(), 1);
+    // The base form's create ran for the window and its docked panel.
+    EXPECT_EQ(kst::com::InitCount(), 2);
     w.Click("btAsk");
   });
   kst::desktop::SetWindowScript("TAskFrm", [](WindowDriver& w) { w.Click("btOk"); });
@@ -195,6 +121,7 @@ TEST_F(WindowToolkit, AChildDialogIsOwnedByItsWindowAndReadAfterItCloses) {
 
 TEST_F(WindowToolkit, AnExceptionLeavingAHandlerIsLoggedOnceAndShownOnceLocalised) {
   auto form = MakeForm<TToolkitFrm>(nullptr);
+  form->fail_code = "KST9002  ;12";
   EXPECT_FALSE(Application->RunHandler([&] { form->btFailClick(form->btFail); }, form->btFail, "OnClick"));
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"payee 12 is full"});
   EXPECT_EQ(Errors(), std::vector<std::string>{"[ERROR][Kestrum::TToolkitFrm::btFail.OnClick]KST9002  ;12"});

@@ -219,10 +219,13 @@ starting with "#" are skipped.
   window CLASS ... end                       steps for every window of CLASS
                                              as it opens, one per line:
       type NAME TEXT     choose NAME ITEM|#N    tick NAME [off]
-      select NAME ROW,ROW  click NAME   key enter|esc|CHAR
-      answer BUTTON      advance MS     read NAME     picture     close
-    (read prints what the control shows, picture the whole window as it
-    is then)
+      select NAME ROW,ROW  click NAME   dblclick NAME
+      key enter|esc|tab|CHAR            answer BUTTON      advance MS
+      read NAME          picture        close
+    (read prints what the control shows — a browser its page's text —,
+    picture the whole window as it is then; a control of a panel docked
+    into the window that shares its name with another is named through
+    its panel: panelRemit.redReceiverNameAddr)
 An answer of the wrong kind for the item shown stays queued and the item
 gets its default. At the end of the run the shell names what was not used:
 answers left over, the steps of a window that never opened, a --fail-next

@@ -261,7 +261,8 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
   const std::string name = driver.Form().ClassName();
   out_ << "window " << name << " opened:\n" << ForTerminal(kst::desktop::WindowPicture(driver.Form()), code_page_)
        << "  steps: type NAME TEXT, choose NAME ITEM, tick NAME [off], select NAME ROWS, click NAME,\n"
-          "         key enter|esc|CHAR, answer BUTTON, advance MS, read NAME, picture, close (Enter closes)\n";
+          "         dblclick NAME, key enter|esc|tab|CHAR, answer BUTTON, advance MS, read NAME, picture,\n"
+          "         close (Enter closes)\n";
   while (!driver.Ended()) {
     out_ << "  " << name << "> " << std::flush;
     auto line = ReadLine(false);

@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <system_error>
 
 #include "platform/files/native_path.h"
 #include "platform/process_state.h"
+#include "platform/text/ascii_case.h"
 #include "platform/win32/code_pages.h"
 #include "platform/win32/registry.h"
 
@@ -80,6 +82,98 @@ bool TBrowserDocument::SetDisplay(const std::string& id, const std::string& disp
   if (it == displays_.end()) return false;
   it->second = display;
   return true;
+}
+
+namespace {
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text) c = kst::text::AsciiLower(c);
+  return text;
+}
+
+// The text of a character reference (after "&", up to ";"); "" when it is
+// none this reader knows.
+std::string Reference(const std::string& name) {
+  static const std::map<std::string, std::string> kNamed = {{"lt", "<"},    {"gt", ">"},   {"amp", "&"},
+                                                            {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
+  if (auto it = kNamed.find(name); it != kNamed.end()) return it->second;
+  if (name.size() < 2 || name[0] != '#') return "";
+  const bool hex = name[1] == 'x' || name[1] == 'X';
+  char32_t code = 0;
+  for (size_t i = hex ? 2 : 1; i < name.size(); ++i) {
+    const char c = name[i];
+    const int digit = c >= '0' && c <= '9'          ? c - '0'
+                      : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                    : -1;
+    if (digit < 0 || code > 0x10FFFF) return "";
+    code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+  }
+  if (code == 0 || code > 0xFFFF) return "";
+  return kst::win32::FromWide(CP_ACP, std::u16string(1, static_cast<char16_t>(code)));
+}
+
+}  // namespace
+
+std::string TBrowserDocument::Text() const {
+  static const char* const kBreaks[] = {"br",  "/p",  "p",   "/div", "div", "/tr",    "/li",   "/h1",
+                                        "/h2", "/h3", "/h4", "/h5",  "/h6", "/table", "/title"};
+  static const char* const kSkipped[] = {"head", "style", "script"};
+  std::string raw;
+  const std::string& s = source_;
+  for (size_t i = 0; i < s.size();) {
+    if (s.compare(i, 4, "<!--") == 0) {
+      const size_t end = s.find("-->", i + 4);
+      i = end == std::string::npos ? s.size() : end + 3;
+      continue;
+    }
+    if (s[i] == '<') {
+      const size_t end = s.find('>', i);
+      if (end == std::string::npos) break;
+      std::string tag = LowerAscii(s.substr(i + 1, end - i - 1));
+      tag = tag.substr(0, tag.find_first_of(" \t\r\n/", tag[0] == '/' ? 1 : 0));
+      i = end + 1;
+      bool skipped = false;
+      for (const char* block : kSkipped) {
+        if (tag != block) continue;
+        const size_t close = LowerAscii(s.substr(i)).find(std::string("</") + block);
+        i = close == std::string::npos ? s.size() : s.find('>', i + close) + 1;
+        if (i == 0) i = s.size();
+        skipped = true;
+      }
+      if (skipped) continue;
+      for (const char* brk : kBreaks)
+        if (tag == brk) raw += '\n';
+      if (tag == "/td" || tag == "/th") raw += ' ';
+      continue;
+    }
+    if (s[i] == '&') {
+      const size_t end = s.find(';', i);
+      if (end != std::string::npos && end - i <= 10) {
+        const std::string text = Reference(s.substr(i + 1, end - i - 1));
+        if (!text.empty()) {
+          raw += text;
+          i = end + 1;
+          continue;
+        }
+      }
+    }
+    raw += s[i++];
+  }
+  // Blanks made one within each line; lines trimmed; empty ones dropped.
+  std::string text;
+  std::istringstream lines(raw);
+  for (std::string line; std::getline(lines, line);) {
+    std::string folded;
+    for (char c : line) {
+      const bool blank = c == ' ' || c == '\t' || c == '\r';
+      if (blank && (folded.empty() || folded.back() == ' ')) continue;
+      folded += blank ? ' ' : c;
+    }
+    while (!folded.empty() && folded.back() == ' ') folded.pop_back();
+    if (!folded.empty()) text += (text.empty() ? "" : "\n") + folded;
+  }
+  return text;
 }
 
 void TBrowserDocument::SetSource(std::string source) {

@@ -7,6 +7,7 @@
 // Document() is null before the first navigation. The document stands for
 // IPersistStreamInit: InitNew empties it, Load replaces the source with the
 // bytes up to the first NUL; each can be told to fail.
+// Text() is what a reader of the page sees of it (see below).
 // GetElementById finds an element by its id attribute; its style.display
 // starts from an inline "display:..." in the same tag and can be changed.
 // ExecWB 6 (print) and 7 (preview) record a print job with the document's
@@ -26,6 +27,13 @@
 class TBrowserDocument {
  public:
   const std::string& Source() const { return source_; }
+  // The page as a reader sees it, in the source's bytes (the system's ANSI
+  // code page): the markup, comments, and the head, style and script blocks
+  // left out; a line break for <br> and at the end of a paragraph, heading,
+  // row, list item or block; cells of a row apart by one blank; character
+  // references decoded; blanks and line breaks inside a line made one blank;
+  // lines trimmed and empty ones dropped.
+  std::string Text() const;
   bool InitNew();
   bool Load(const std::string& bytes);
   // The next InitNew / Load answers false and changes nothing.

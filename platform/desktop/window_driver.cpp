@@ -1,7 +1,10 @@
 #include "platform/desktop/window_driver.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
+#include <set>
+#include <vector>
 
 #include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
@@ -10,6 +13,7 @@
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_controls.h"
 #include "platform/qvctl/qv_list_edit.h"
+#include "platform/text/ascii_case.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/list_view.h"
@@ -31,11 +35,42 @@ const bool registered = RegisterReset("desktop windows", [] { Scripts() = State{
 
 [[noreturn]] void Refuse(const std::string& what) { throw EInvalidOperation(what); }
 
-TComponent* FindIn(const TComponent& owner, const std::string& name) {
-  if (TComponent* found = owner.FindComponent(name)) return found;
-  for (int i = 0; i < owner.ComponentCount(); ++i)
-    if (TComponent* found = FindIn(*owner.Components(i), name)) return found;
-  return nullptr;
+// Every component named `name` below `root`: those it owns, at any depth,
+// and those of the controls it holds — a form docked into a panel is held
+// there, not owned, and its controls are the form's own.
+void Collect(const TComponent& root, const std::string& name, std::vector<TComponent*>& found,
+             std::set<const TComponent*>& seen) {
+  if (!seen.insert(&root).second) return;
+  auto visit = [&](TComponent* c) {
+    if (!seen.count(c) && kst::text::SameAsciiText(c->Name(), name) &&
+        std::find(found.begin(), found.end(), c) == found.end())
+      found.push_back(c);
+    Collect(*c, name, found, seen);
+  };
+  for (int i = 0; i < root.ComponentCount(); ++i) visit(root.Components(i));
+  if (auto* win = dynamic_cast<const TWinControl*>(&root))
+    for (int i = 0; i < win->ControlCount(); ++i) visit(win->Controls(i));
+}
+
+std::vector<TComponent*> FindAll(const TComponent& root, const std::string& name) {
+  std::vector<TComponent*> found;
+  std::set<const TComponent*> seen;
+  Collect(root, name, found, seen);
+  return found;
+}
+
+// The names from the window down to the component, through its parents (or
+// its owners, for a component that is no control), dot-joined: the name
+// that reaches it whatever else shares its own.
+std::string QualifiedName(const TComponent& component, const TComponent& window) {
+  std::string path = component.Name();
+  auto up = [](const TComponent* c) -> const TComponent* {
+    if (auto* control = dynamic_cast<const TControl*>(c); control && control->Parent()) return control->Parent();
+    return c->Owner();
+  };
+  for (const TComponent* c = up(&component); c != nullptr && c != &window; c = up(c))
+    if (!c->Name().empty()) path = c->Name() + "." + path;
+  return path;
 }
 
 template <class T>
@@ -73,16 +108,32 @@ std::optional<long long> WholeNumber(std::string_view text) {
 
 TComponent& WindowDriver::Find(const std::string& name) const {
   if (ended_) Refuse("the window " + form_.ClassName() + " is closed");
-  TComponent* found = FindIn(form_, name);
-  if (found == nullptr) Refuse("the window " + form_.ClassName() + " has no " + name);
+  // "panelRemit.redReceiverNameAddr": each part is looked for below the one
+  // before it.
+  const TComponent* within = &form_;
+  TComponent* found = nullptr;
+  for (size_t start = 0; start <= name.size();) {
+    const size_t dot = std::min(name.find('.', start), name.size());
+    const std::string part = name.substr(start, dot - start);
+    const std::vector<TComponent*> candidates = FindAll(*within, part);
+    if (candidates.empty()) Refuse("the window " + form_.ClassName() + " has no " + name);
+    if (candidates.size() > 1) {
+      std::string names;
+      for (const TComponent* c : candidates) names += (names.empty() ? "" : ", ") + QualifiedName(*c, form_);
+      Refuse("the window " + form_.ClassName() + " has more than one " + part + ": " + names);
+    }
+    found = candidates[0];
+    within = found;
+    start = dot + 1;
+  }
   return *found;
 }
 
 template <class Action>
-void WindowDriver::Act(Action action) {
+void WindowDriver::Act(Action action, TComponent* sender, const std::string& event) {
   // What the window's handlers let out is the application's, as in the home
   // platform's message loop.
-  Application->RunHandler(action, "a window event");
+  Application->RunHandler(action, sender, event);
   if (form_.ModalResult != mrNone) form_.CloseModal();
   ended_ = form_.ModalResult != mrNone;
 }
@@ -92,19 +143,27 @@ void WindowDriver::Type(const std::string& name, const std::string& text) {
   CheckReachable(c);
   auto* win = dynamic_cast<TWinControl*>(&c);
   if (win == nullptr || !win->CanFocus()) Refuse("cannot type into " + name);
-  if (auto* edit = dynamic_cast<TCustomEdit*>(&c)) return Act([&] {
-      win->SetFocus();
-      edit->UserType(text);
-    });
-  if (auto* combo = dynamic_cast<TCustomComboBox*>(&c)) return Act([&] {
-      win->SetFocus();
-      combo->UserType(text);
-    });
+  if (auto* edit = dynamic_cast<TCustomEdit*>(&c))
+    return Act(
+        [&] {
+          win->SetFocus();
+          edit->UserType(text);
+        },
+        &c, "OnChange");
+  if (auto* combo = dynamic_cast<TCustomComboBox*>(&c))
+    return Act(
+        [&] {
+          win->SetFocus();
+          combo->UserType(text);
+        },
+        &c, "OnChange");
   auto& picker = As<TDateTimePicker>(c, "type into");
-  Act([&] {
-    win->SetFocus();
-    picker.UserPick(text);
-  });
+  Act(
+      [&] {
+        win->SetFocus();
+        picker.UserPick(text);
+      },
+      &c, "OnChange");
 }
 
 void WindowDriver::Choose(const std::string& name, const std::string& item) {
@@ -113,88 +172,117 @@ void WindowDriver::Choose(const std::string& name, const std::string& item) {
   if (auto* combo = dynamic_cast<TCustomComboBox*>(&c)) {
     int i = ItemIndex(item, combo->Items()->Count(), [&](int n) { return combo->Items()->Strings(n); });
     if (i < 0) Refuse(name + " has no item " + item);
-    return Act([&] {
-      if (combo->CanFocus()) combo->SetFocus();
-      combo->UserSelect(i);
-    });
+    return Act(
+        [&] {
+          if (combo->CanFocus()) combo->SetFocus();
+          combo->UserSelect(i);
+        },
+        &c, "OnChange");
   }
   if (auto* group = dynamic_cast<TRadioGroup*>(&c)) {
     int i = ItemIndex(item, group->Items()->Count(), [&](int n) { return group->Items()->Strings(n); });
     if (i < 0) Refuse(name + " has no item " + item);
-    return Act([&] { group->UserSelect(i); });
+    return Act([&] { group->UserSelect(i); }, &c, "OnClick");
   }
   if (auto* pages = dynamic_cast<TPageControl*>(&c)) {
     int i = ItemIndex(item, pages->PageCount(), [&](int n) {
       return pages->Pages(n)->Caption().empty() ? pages->Pages(n)->Name() : pages->Pages(n)->Caption();
     });
     if (i < 0 || !pages->Pages(i)->TabVisible) Refuse(name + " has no tab " + item);
-    return Act([&] { pages->UserSelectPage(i); });
+    return Act([&] { pages->UserSelectPage(i); }, &c, "OnChange");
   }
   auto& list = As<TQVListEdit>(c, "choose in");
   int i = ItemIndex(item, list.RowCount(), [&](int n) { return list.Row(n).empty() ? "" : list.Row(n)[0]; });
   if (i < 0) Refuse(name + " has no row " + item);
-  Act([&] { list.UserPickRow(i); });
+  Act([&] { list.UserPickRow(i); }, &c, "OnRowSelect");
 }
 
 void WindowDriver::Tick(const std::string& name, bool on) {
   TComponent& c = Find(name);
   CheckReachable(c);
   if (auto* box = dynamic_cast<TCheckBox*>(&c)) {
-    if (box->Checked() != on) Act([&] {
-        if (box->CanFocus()) box->SetFocus();
-        box->UserClick();
-      });
+    if (box->Checked() != on)
+      Act(
+          [&] {
+            if (box->CanFocus()) box->SetFocus();
+            box->UserClick();
+          },
+          &c, "OnClick");
     return;
   }
   auto& radio = As<TRadioButton>(c, "tick");
   if (!on) Refuse("a radio button is cleared by ticking another: " + name);
-  if (!radio.Checked()) Act([&] {
-      if (radio.CanFocus()) radio.SetFocus();
-      radio.UserClick();
-    });
+  if (!radio.Checked())
+    Act(
+        [&] {
+          if (radio.CanFocus()) radio.SetFocus();
+          radio.UserClick();
+        },
+        &c, "OnClick");
 }
 
 void WindowDriver::SelectRows(const std::string& name, const std::vector<int>& rows) {
   TComponent& c = Find(name);
   CheckReachable(c);
   auto& view = As<TListView>(c, "select rows of");
-  Act([&] {
-    if (view.CanFocus()) view.SetFocus();
-    view.UserSelectRows(rows);
-  });
+  Act(
+      [&] {
+        if (view.CanFocus()) view.SetFocus();
+        view.UserSelectRows(rows);
+      },
+      &c, "OnSelectItem");
 }
 
 void WindowDriver::Click(const std::string& name) {
   TComponent& c = Find(name);
   if (auto* item = dynamic_cast<TMenuItem*>(&c)) {
     if (!item->Enabled || !item->Visible) Refuse(name + " is hidden or disabled");
-    return Act([&] { item->UserClick(); });
+    return Act([&] { item->UserClick(); }, &c, "OnClick");
   }
   CheckReachable(c);
   auto& control = As<TControl>(c, "click");
-  Act([&] {
-    if (auto* win = dynamic_cast<TWinControl*>(&control); win && win->TabStop && win->CanFocus()) win->SetFocus();
-    control.UserClick();
-  });
+  Act(
+      [&] {
+        if (auto* win = dynamic_cast<TWinControl*>(&control); win && win->TabStop && win->CanFocus()) win->SetFocus();
+        control.UserClick();
+      },
+      &c, "OnClick");
+}
+
+void WindowDriver::DoubleClick(const std::string& name) {
+  TComponent& c = Find(name);
+  CheckReachable(c);
+  auto& control = As<TControl>(c, "double-click");
+  Act(
+      [&] {
+        if (auto* win = dynamic_cast<TWinControl*>(&control); win && win->CanFocus()) win->SetFocus();
+        control.UserDoubleClick();
+      },
+      &c, "OnDblClick");
 }
 
 void WindowDriver::Key(char key) {
   if (ended_) Refuse("the window " + form_.ClassName() + " is closed");
-  Act([&] { form_.PressKey(key); });
+  Act([&] { form_.PressKey(key); }, &form_, "OnKeyPress");
+}
+
+void WindowDriver::Tab() {
+  if (ended_) Refuse("the window " + form_.ClassName() + " is closed");
+  Act([&] { form_.SelectNext(form_.ActiveControl(), true, true); }, &form_, "Tab");
 }
 
 void WindowDriver::AnswerBox(int result) { kst::desktop::AnswerBox(result); }
 
 void WindowDriver::AdvanceClock(long long milliseconds) {
   if (ended_) Refuse("the window " + form_.ClassName() + " is closed");
-  Act([&] { kst::clock::Advance(milliseconds); });
+  Act([&] { kst::clock::Advance(milliseconds); }, nullptr, "a timer");
 }
 
 std::string WindowDriver::Read(const std::string& name) const { return ShownValue(Find(name)); }
 
 void WindowDriver::Close() {
   if (ended_) Refuse("the window " + form_.ClassName() + " is closed");
-  Act([&] { form_.Close(); });
+  Act([&] { form_.Close(); }, &form_, "OnClose");
 }
 
 void SetWindowScript(const std::string& class_name, WindowScript script) {

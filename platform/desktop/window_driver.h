@@ -11,10 +11,14 @@
 // before the action returns.
 //
 // A script acts as a user would: each action of the WindowDriver finds the
-// control by Name (anywhere among the components the form owns, frames and
-// their components included) and raises EInvalidOperation when it is not
-// there, is not of a kind the action fits, cannot take the action (hidden or
-// disabled), or when the loop has ended. An exception that one of the
+// control by Name — anywhere among the components the form owns (frames and
+// their components included) and among the controls it holds (a form docked
+// into one of its panels, and that form's own) — and raises
+// EInvalidOperation when it is not there, is not of a kind the action fits,
+// cannot take the action (hidden or disabled), or when the loop has ended.
+// A name two docked forms share is refused with the candidates: write it
+// qualified, each part looked for below the one before it
+// ("panelRemit.redReceiverNameAddr"). An exception that one of the
 // window's event handlers lets out is the application's: it is shown in the
 // application's exception box and the script goes on. After every action a
 // ModalResult that is not mrNone ends the loop (CloseModal; OnClose with
@@ -57,21 +61,30 @@ class WindowDriver {
   // Clicks a control (focusing it first when it takes the focus) or a menu
   // item.
   void Click(const std::string& control);
+  // Double-clicks a control (focusing it first when it can): OnDblClick.
+  void DoubleClick(const std::string& control);
   // A key typed on the form (Enter "\r", Esc "\x1b", or a character).
   void Key(char key);
+  // The Tab key: the focus moves to the next control in tab order (OnExit of
+  // the one that had it, OnEnter of the next), as the home platform's dialog
+  // keys do; the window's OnKeyPress never sees it.
+  void Tab();
   // The answer of the next message box (queued after those already queued).
   void AnswerBox(int result);
   void AdvanceClock(long long milliseconds);
   // What the control shows: its text; a check box "1"/"0"; a list view its
-  // rows, one per line, cells joined by "|"; a status bar its SimpleText.
+  // rows, one per line, cells joined by "|"; a status bar its SimpleText; a
+  // browser the text of its page.
   std::string Read(const std::string& control) const;
   // Closes the window as its close box does.
   void Close();
 
  private:
   TComponent& Find(const std::string& name) const;
+  // Runs a user's action; what a handler lets out is reported as the event
+  // of the sender.
   template <class Action>
-  void Act(Action action);
+  void Act(Action action, TComponent* sender, const std::string& event);
 
   TCustomForm& form_;
   bool ended_ = false;

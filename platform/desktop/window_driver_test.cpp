@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/browser/cpp_web_browser.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window_picture.h"
@@ -34,7 +35,8 @@ void Design(TCustomForm& form) {
   NewDesigned<TQVCheckBox>(form, "cbSave", &form)->SetCaption("Save");
   auto* view = NewDesigned<TQVListView>(form, "lvRows", &form);
   view->SetColumns("A:10:L; B:10:L");
-  view->Add(std::vector<std::map<std::string, std::string>>{{{"A", "1"}, {"B", "x"}}, {{"A", "2"}, {"B", "y"}}}, "A; B");
+  view->Add(std::vector<std::map<std::string, std::string>>{{{"A", "1"}, {"B", "x"}}, {{"A", "2"}, {"B", "y"}}},
+            "A; B");
   NewDesigned<TQVButton>(form, "btnOK", &form)->SetCaption("OK");
   NewDesigned<TQVStatusBar>(form, "sbStatus", &form);
 }
@@ -63,8 +65,10 @@ TEST(WindowDriver, StepsActAsAUserAndTheLoopEndsWithTheButtonsResult) {
     steps.push_back(*step);
   }
   kst::desktop::SetWindowScript("TForm", [&](WindowDriver& d) {
-    kst::desktop::StepScript(steps, &errors, [&](const WindowDriver&, const kst::desktop::WindowStep& step,
-                                                 const std::string& text) { reads.push_back(step.action + ": " + text); })(d);
+    kst::desktop::StepScript(steps, &errors,
+                             [&](const WindowDriver&, const kst::desktop::WindowStep& step, const std::string& text) {
+                               reads.push_back(step.action + ": " + text);
+                             })(d);
     EXPECT_TRUE(d.Ended());
   });
   EXPECT_EQ(form->ShowModal(), mrOk);
@@ -93,7 +97,8 @@ TEST(WindowDriver, BadStepsAndActionsAreRefusedWithAReason) {
       {"advance 50ms", "advance takes milliseconds, not \"50ms\""},
       {"select lvRows a,b", "select takes row numbers joined by \",\", not \"a,b\""},
       {"select lvRows 1,", "select takes row numbers joined by \",\", not \"1,\""},
-      {"key tab", "key takes enter, esc or one character, not \"tab\""},
+      {"key up", "key takes enter, esc, tab or one character, not \"up\""},
+      {"dblclick", "dblclick needs a control"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -146,6 +151,112 @@ TEST(WindowDriver, PictureShowsEachControlWithItsState) {
             "      2|y\n"
             "  TQVButton btnOK <OK> (disabled)\n"
             "  TQVStatusBar sbStatus \"\"\n");
+}
+
+// A window with two docked forms (no owner, each held by a panel of the
+// window) that use the same control names, as receiver panels do.
+struct DockedWindow {
+  DockedWindow() {
+    form.reset(Create<TForm>(nullptr, [](TCustomForm& f) {
+      f.SetName("RemitFrm");
+      NewDesigned<TQVEdit>(f, "edFirst", &f)->TabStop = true;
+      NewDesigned<TQVPanel>(f, "panelRemit", &f);
+      NewDesigned<TQVPanel>(f, "panelOther", &f);
+      NewDesigned<TQVEdit>(f, "edLast", &f)->TabStop = true;
+    }));
+    for (const char* panel : {"panelRemit", "panelOther"}) {
+      auto* docked = Create<TForm>(nullptr, [](TCustomForm& f) {
+        f.SetName("ReceiverFrm");
+        f.BorderStyle = bsNone;
+        NewDesigned<TQVEdit>(f, "redReceiverNameAddr", &f)->TabStop = true;
+      });
+      docked->SetParent(form->Designed<TQVPanel>(panel));
+      docked->Show();
+      panels.emplace_back(docked);
+    }
+    form->Designed<TQVEdit>("edFirst")->SetTabOrder(0);
+    form->Designed<TQVPanel>("panelRemit")->SetTabOrder(1);
+    form->Designed<TQVPanel>("panelOther")->SetTabOrder(2);
+    form->Designed<TQVEdit>("edLast")->SetTabOrder(3);
+  }
+  ~DockedWindow() {
+    panels.clear();  // the docked forms leave their panels first
+  }
+  TQVEdit* Receiver(int panel) const {
+    return panels[static_cast<size_t>(panel)]->Designed<TQVEdit>("redReceiverNameAddr");
+  }
+
+  std::unique_ptr<TForm> form;
+  std::vector<std::unique_ptr<TForm>> panels;
+};
+
+TEST(WindowDriver, DockedFormsAreReachedByQualifiedNamesAndASharedNameIsRefused) {
+  DockedWindow window;
+  std::string refusal;
+  kst::desktop::SetWindowScript("TForm", [&](WindowDriver& w) {
+    w.Type("panelRemit.redReceiverNameAddr", "CHAN TAI MAN");
+    w.Type("panelOther.ReceiverFrm.redReceiverNameAddr", "LEE");
+    try {
+      w.Type("redReceiverNameAddr", "?");
+    } catch (const EInvalidOperation& e) {
+      refusal = e.what();
+    }
+    EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), "CHAN TAI MAN");
+    EXPECT_THROW(w.Read("panelRemit.edLast"), EInvalidOperation) << "edLast is not below panelRemit";
+    w.Close();
+  });
+  window.form->ShowModal();
+  EXPECT_EQ(window.Receiver(0)->Text(), "CHAN TAI MAN");
+  EXPECT_EQ(window.Receiver(1)->Text(), "LEE");
+  EXPECT_EQ(refusal,
+            "the window TForm has more than one redReceiverNameAddr: "
+            "panelRemit.ReceiverFrm.redReceiverNameAddr, panelOther.ReceiverFrm.redReceiverNameAddr");
+}
+
+TEST(WindowDriver, TabMovesTheFocusInTabOrderIntoDockedFormsAndDoubleClickFiresItsEvent) {
+  DockedWindow window;
+  std::vector<std::string> seen;
+  auto* first = window.form->Designed<TQVEdit>("edFirst");
+  first->OnExit = [&](TObject*) { seen.push_back("exit edFirst"); };
+  window.Receiver(0)->OnEnter = [&](TObject*) { seen.push_back("enter panelRemit"); };
+  window.Receiver(0)->OnDblClick = [&](TObject*) { seen.push_back("double-click"); };
+  std::vector<std::string> keys;
+  window.form->KeyPreview = true;
+  window.form->OnKeyPress = [&](TObject*, char& key) { keys.push_back(std::string(1, key)); };
+  kst::desktop::SetWindowScript("TForm", [&](WindowDriver& w) {
+    std::string error;
+    auto tab = kst::desktop::ParseWindowStep("key tab", &error);
+    auto dbl = kst::desktop::ParseWindowStep("dblclick panelRemit.redReceiverNameAddr", &error);
+    ASSERT_TRUE(tab && dbl) << error;
+    w.Click("edFirst");
+    kst::desktop::Perform(w, *tab);
+    EXPECT_TRUE(window.Receiver(0)->Focused());
+    w.Tab();
+    EXPECT_TRUE(window.Receiver(1)->Focused());
+    kst::desktop::Perform(w, *dbl);
+    w.Close();
+  });
+  window.form->ShowModal();
+  // The double-click focuses the panel's edit again first.
+  EXPECT_EQ(seen, (std::vector<std::string>{"exit edFirst", "enter panelRemit", "enter panelRemit", "double-click"}));
+  EXPECT_TRUE(keys.empty()) << "Tab is a dialog key: the window's key handler never sees it";
+}
+
+TEST(WindowDriver, ABrowsersPageIsReadAsItsText) {
+  std::unique_ptr<TForm> form(
+      Create<TForm>(nullptr, [](TCustomForm& f) { NewDesigned<TCppWebBrowser>(f, "wbDetail", &f); }));
+  auto* browser = form->Designed<TCppWebBrowser>("wbDetail");
+  browser->Navigate(u"about:blank");
+  browser->Document()->Load(
+      "<html><head><title>t</title><style>td{}</style></head><body><!-- note -->"
+      "<h1>Request  0001</h1><table><tr><td>Payee</td><td>A &amp; B &lt;Ltd&gt;</td></tr>"
+      "<tr><td>Amount</td><td>1,000.00&#32;HKD</td></tr></table><img id=\"LOGOIMG\" style=\"display:none\">"
+      "<p>line one<br>line   two</p><script>var x = 1;</script></body></html>");
+  kst::desktop::SetWindowScript("TForm", [&](WindowDriver& w) {
+    EXPECT_EQ(w.Read("wbDetail"), "Request 0001\nPayee A & B <Ltd>\nAmount 1,000.00 HKD\nline one\nline two");
+    w.Close();
+  });
+  form->ShowModal();
 }
 
 }  // namespace

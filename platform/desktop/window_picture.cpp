@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "platform/browser/cpp_web_browser.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_controls.h"
 #include "platform/vcl/forms.h"
@@ -32,6 +33,8 @@ std::string ShownValue(const TComponent& c) {
     return rows;
   }
   if (auto* item = dynamic_cast<const TMenuItem*>(&c)) return item->Caption();
+  if (auto* browser = dynamic_cast<const TCppWebBrowser*>(&c))
+    return browser->Document() ? browser->Document()->Text() : "";
   if (auto* control = dynamic_cast<const TControl*>(&c)) return control->Text();
   return "";
 }

@@ -37,8 +37,8 @@ std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* 
     return first == std::string::npos ? std::string() : value.substr(first);
   };
   static const std::map<std::string, int> kArguments = {
-      {"type", 2}, {"choose", 2}, {"tick", 1}, {"select", 2}, {"click", 1}, {"key", 0},
-      {"answer", 0}, {"advance", 0}, {"read", 1}, {"picture", -1}, {"close", -1}};
+      {"type", 2}, {"choose", 2}, {"tick", 1},    {"select", 2}, {"click", 1},    {"dblclick", 1},
+      {"key", 0},  {"answer", 0}, {"advance", 0}, {"read", 1},   {"picture", -1}, {"close", -1}};
   auto known = kArguments.find(step.action);
   if (known == kArguments.end()) {
     *error = "unknown action \"" + step.action + "\"";
@@ -64,8 +64,9 @@ std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* 
     *error = "select takes row numbers joined by \",\", not \"" + step.value + "\"";
     return std::nullopt;
   }
-  if (step.action == "key" && step.value != "enter" && step.value != "esc" && step.value.size() != 1) {
-    *error = "key takes enter, esc or one character, not \"" + step.value + "\"";
+  if (step.action == "key" && step.value != "enter" && step.value != "esc" && step.value != "tab" &&
+      step.value.size() != 1) {
+    *error = "key takes enter, esc, tab or one character, not \"" + step.value + "\"";
     return std::nullopt;
   }
   return step;
@@ -77,10 +78,13 @@ std::string Perform(WindowDriver& driver, const WindowStep& step) {
   if (a == "choose") driver.Choose(step.control, step.value);
   if (a == "tick") driver.Tick(step.control, step.value != "off");
   if (a == "click") driver.Click(step.control);
+  if (a == "dblclick") driver.DoubleClick(step.control);
   if (a == "close") driver.Close();
   if (a == "answer") driver.AnswerBox(ButtonId(step.value));
   if (a == "advance") driver.AdvanceClock(WholeNumber(step.value).value_or(0));
-  if (a == "key") driver.Key(step.value == "enter" ? '\r' : step.value == "esc" ? '\x1b' : step.value[0]);
+  if (a == "key" && step.value == "tab") driver.Tab();
+  if (a == "key" && step.value != "tab")
+    driver.Key(step.value == "enter" ? '\r' : step.value == "esc" ? '\x1b' : step.value[0]);
   if (a == "select") driver.SelectRows(step.control, RowList(step.value).value_or(std::vector<int>{}));
   if (a == "picture") return WindowPicture(driver.Form());
   return a == "read" ? driver.Read(step.control) : "";
@@ -94,7 +98,8 @@ WindowScript StepScript(std::vector<WindowStep> steps, std::vector<std::string>*
         const std::string text = Perform(driver, step);
         if (output && (step.action == "read" || step.action == "picture")) output(driver, step, text);
       } catch (const std::exception& e) {
-        if (errors) errors->push_back(driver.Form().ClassName() + ": " + step.action + " " + step.control + ": " + e.what());
+        if (errors)
+          errors->push_back(driver.Form().ClassName() + ": " + step.action + " " + step.control + ": " + e.what());
         return;
       }
     }

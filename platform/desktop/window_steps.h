@@ -16,10 +16,12 @@ namespace kst::desktop {
 
 // One action as text.
 //   type NAME TEXT      choose NAME ITEM      tick NAME [off]
-//   select NAME ROW[,ROW...]                  click NAME
-//   key enter|esc|CHAR  answer ok|cancel|yes|no|abort|retry|ignore
+//   select NAME ROW[,ROW...]                  click NAME      dblclick NAME
+//   key enter|esc|tab|CHAR                    answer ok|cancel|yes|no|abort|retry|ignore
 //   advance MS          read NAME             picture
 //   close
+// A NAME may be qualified ("panelRemit.redReceiverNameAddr", see
+// window_driver.h). "key tab" moves the focus as the Tab key does.
 // "read" gives what the control shows (WindowDriver::Read), "picture" the
 // window's text picture as it is now (WindowPicture); they change nothing.
 struct WindowStep {
