@@ -73,6 +73,11 @@ class Exported : public StartUpFixture {
  protected:
   void SetUp() override {
     StartUpFixture::SetUp();
+    // What a window reads when it is made.
+    kst_client::kv::Data().SetItem("SYS:LOCALFILE:CSHELP", "C:\\Help\\cs.chm");
+    kst_client::kv::Data().SetItem("SYS:BASE:SIMULATETAB", "0");
+    kst_client::kv::Data().SetItem("SYS:BASE:ALIGN", "1");
+    kst_client::kv::Data().SetIni("SYS:PROP:HOSTPARAM", "[NCHKACCY]\r\n21=HKD\r\n");
     kst_client::kv::Data().SetIni("SYS:PROP:SYSPARAM",
                                   "[VIDOZEURL]\r\nDEPOSIT=https://bank.example/deposit\r\n"
                                   "REMIT=https://bank.example/remit\r\nNETBANK=https://bank.example/netbank\r\n"
@@ -168,7 +173,8 @@ TEST_F(Exported, CallFuncRunsOnlyWhatTheMenuShowsTheUser) {
     int status;
     std::vector<std::string> rights;
     const char* command;
-    std::string logged;  // the line the command leaves in the log
+    std::string logged;  // the line the command leaves in the log ("": none looked for)
+    std::string window = "";  // the window it opens
   };
   const std::string refused = " refused: the user's rights do not allow it.";
   const std::vector<Case> cases = {
@@ -177,7 +183,7 @@ TEST_F(Exported, CallFuncRunsOnlyWhatTheMenuShowsTheUser) {
       {"authoriser approving", 1, kAuthorise, "11",
        "[INFO][CallFunc]The window THKHandleFrm is not part of this build."},
       {"authoriser remitting", 1, kAuthorise, "3", "[ERROR][CallFunc]Command 3" + refused},
-      {"operator remitting", 1, kOperate, "3", "[INFO][CallFunc]The window TRemitFrm is not part of this build."},
+      {"operator remitting", 1, kOperate, "3", "", "TRemitFrm"},
       {"no rights in this business, web page", 1, kOtherBusiness, "17", "[ERROR][CallFunc]Command 17" + refused},
       {"user not active, web page", 2, kOperate, "17", "[ERROR][CallFunc]Command 17" + refused},
   };
@@ -190,7 +196,13 @@ TEST_F(Exported, CallFuncRunsOnlyWhatTheMenuShowsTheUser) {
 
     EXPECT_EQ(CallFunc(c.command, 0, 0, 0), 0);
 
-    EXPECT_TRUE(Logged(c.logged)) << ::testing::PrintToString(LogLines());
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(Logged(c.logged)) << ::testing::PrintToString(LogLines());
+    }
+    std::vector<std::string> windows;
+    for (const auto& window : kst::desktop::Windows()) windows.push_back(window.class_name);
+    EXPECT_EQ(windows, c.window.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.window})
+        << ::testing::PrintToString(LogLines());
     EXPECT_TRUE(OpenedPages().empty());
     TearDown();
   }

@@ -35,7 +35,7 @@ TEST(ModuleExports, EveryWindowVariableAndExportedClassIsFoundInTheLibrary) {
   }
   const std::string symbols = ExportedSymbols(KST_MODULE_FILE);
   for (const char* member :
-       {"DataProcessor::DataProcessor(", "DataProcessor::CheckFormat(", "TQVRichEdit::GetStrByLines() const"})
+       {"DataProcessor::DataProcessor(", "DataProcessor::CheckFormat(", "TQVRichEdit::GetStrByLines"})
     EXPECT_NE(symbols.find(member), std::string::npos) << member;
   EXPECT_TRUE(module.Unload());
 }

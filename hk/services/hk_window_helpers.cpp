@@ -2,13 +2,16 @@
 
 #include <string>
 
+#include "core/message_code.h"
 #include "core/qv_file.h"
+#include "core/qv_system_info.h"
 #include "documents/qv_print.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
 #include "host/parameter_tables.h"
 #include "host/sys_command.h"
 #include "host/sys_property.h"
+#include "host/txr.h"
 #include "platform/vcl/control.h"
 #include "platform/vcl/forms.h"
 
@@ -27,9 +30,7 @@ QVStringVector TextsOf(const QVProperty& table) {
 }
 
 // The host parameter lists: localised texts, an optional blank first, the
-// first item current when there is one. The tables are held localised
-// already (TSysProperty::LoadWithKey): mapping their texts once more would
-// read Big5 as GBK under code page 950.
+// first item current when there is one.
 void FillHostParamList(TQVComboBoxEx& combo, const char* section, bool addBlank) {
   QVProperty table;
   Common::ParameterTables().GetHostParam(QVString(section), table);
@@ -37,7 +38,7 @@ void FillHostParamList(TQVComboBoxEx& combo, const char* section, bool addBlank)
   items->BeginUpdate();
   items->Clear();
   if (addBlank) items->Add("");
-  for (const auto& [code, text] : table) items->Add(text);
+  for (const auto& [code, text] : table) items->Add(LocalizeTableText(text));
   items->EndUpdate();
   if (items->Count() > 0) combo.SetItemIndex(0);
 }
@@ -47,11 +48,29 @@ QVString HostParamCodeOf(const char* section, const QVString& shown) {
   QVProperty table;
   Common::ParameterTables().GetHostParam(QVString(section), table);
   for (const auto& [code, text] : table)
-    if (text == shown) return code;
+    if (LocalizeTableText(text) == shown) return code;
   return "";
 }
 
 }  // namespace
+
+QVString LocalizeTableText(const QVString& text) {
+  if (!IsMessageCode(text) && TXR::GetCurrentCharset() == TXR::kCodePageBig5 && QVUtil::IsBig5CodePage())
+    return text;
+  return Common::GetMessageText(text, true);
+}
+
+QVString TableCodeOf(const QVString& table, const QVString& section, const QVString& shown) {
+  const QVString stored = SysCommand::GetIniKey(table, section, shown);
+  if (!stored.empty() || shown.empty()) return stored;
+  QVProperty codes;
+  SysCommand::GetIniSection(table, section, codes);
+  for (const auto& [code, text] : codes)
+    if (LocalizeTableText(text) == shown) return code;
+  return "";
+}
+
+QVString GetCurrencyCode(const QVString& shown) { return TableCodeOf("SYS:PROP:NEWHOSTPARAM", "SYCCYNBR", shown); }
 
 TControl* GetOwnerForm(TControl* control) {
   while (control != nullptr && !NamesAForm(control->ClassName())) control = control->Parent();
@@ -76,7 +95,9 @@ void FillHostCodeList(TQVComboBoxEx& combo, const QVString& section) {
 void FillBankTypeList(TQVComboBoxEx& combo) {
   QVProperty table;
   SysCommand::GetIniSection("SYS:PROP:SYSPARAM", "BANKTYPE", table);
-  combo.Init(TextsOf(table));
+  QVStringVector texts = TextsOf(table);
+  for (QVString& text : texts) text = LocalizeTableText(text);
+  combo.Init(texts);
   combo.SetItemIndex(0);
 }
 
