@@ -71,8 +71,9 @@ bool CanOpenAttachment(const std::string& name) {
     if (pieces.size() < 2) continue;
     std::vector<std::string> suffixes;
     RecordText::SplitUnescape(TFileTransfer::SuffixesOf(pieces[1]), ";", suffixes);
+    // "*.*" lists every extension; the program types are already refused.
     for (const std::string& suffix : suffixes)
-      if (ByteText::LowerCase(suffix) == extension) return true;
+      if (suffix == "*" || ByteText::LowerCase(suffix) == extension) return true;
   }
   return false;
 }

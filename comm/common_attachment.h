@@ -11,8 +11,8 @@
 //
 // ViewFile opens the cached file with its program only when its extension
 // (any case) is one of the suffixes that the "FILETRANSFER" attachment
-// types' filters list ("*.*" lists none) and is no program or script type
-// (CanOpenAttachment); otherwise the file stays in the cache, the refusal is
+// types' filters list ("*.*" lists every one) and is no program or script
+// type (CanOpenAttachment); otherwise the file stays in the cache, the refusal is
 // logged and the information box "QVMF145" shown.
 //
 // DownloadFile offers the filter of the attachment type that "QVMF139"

@@ -107,14 +107,18 @@ TEST_F(Attachment, TheBanksOwnAttachment) {
 }
 
 // Only types the attachment filters list are opened; program and script
-// types never, even when a filter lists them; "*.*" grants nothing.
+// types never, even when a filter lists them. A type of "*.*" lists every
+// other extension.
 TEST_F(Attachment, OnlyListedDocumentTypesAreOpened) {
   const struct {
     const char* name;
-    bool opened;
+    bool opened;            // the fixture's types: a catch-all among them
+    bool without_catch_all;  // the receipt type alone
   } cases[] = {
-      {"a.pdf", true},  {"A.PDF", true},   {"a.txt", true},     {"a.exe", false}, {"a.pdf.EXE", false},
-      {"a.bin", false}, {"noext", false},  {"a.", false},       {"a.hta", false}, {"a.lnk", false},
+      {"a.pdf", true, true},      {"A.PDF", true, true},  {"a.txt", true, true},  {"a.exe", false, false},
+      {"a.pdf.EXE", false, false}, {"a.bin", true, false}, {"a.doc", true, false}, {"a.ZIP", true, false},
+      {"noext", false, false},    {"a.", false, false},   {"a.hta", false, false}, {"a.lnk", false, false},
+      {"a.ps1", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,6 +130,10 @@ TEST_F(Attachment, OnlyListedDocumentTypesAreOpened) {
     EXPECT_TRUE(fs::exists(dir_ / "temp" / (std::string("F1-") + c.name)));
   }
   EXPECT_TRUE(Logged("[Common::ViewFile]not an attachment type that may be opened"));
+
+  kst_client::kv::Data().SetIni("SYS:PROP:SYSPARAM",
+                                "[FILETRANSFER]\r\nR=RECEIPT:PDF (*.pdf)|*.pdf;*.EXE|Text|*.txt:PDF:9\r\n");
+  for (const auto& c : cases) EXPECT_EQ(Common::CanOpenAttachment(c.name), c.without_catch_all) << c.name;
 }
 
 // Names from the host are reduced to a plain file name inside the cache

@@ -1,13 +1,14 @@
 #include "comm/file_transfer.h"
 
 #include <cctype>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "comm/qv_com.h"
 #include "core/base64.h"
 #include "core/chinese_literal.h"
 #include "core/qv_file.h"
-#include "core/string_util.h"
 #include "core/t_exception.h"
 #include "core/t_ini_plus.h"
 #include "host/parameter_tables.h"
@@ -16,23 +17,31 @@
 
 namespace {
 
-// A decimal number with an optional sign, or hexadecimal after "0x"/"0X".
-// StrToInt alone would read any other text as 0.
-bool IsLength(const std::string& text) {
+// FILLEN: a decimal number with an optional sign, or hexadecimal after
+// "0x"/"0X". Nothing for any other text (StrToInt alone would read it as 0),
+// for a negative number, and for one beyond 32 bits, which the runtime's
+// reading would wrap round to a small length.
+std::optional<std::size_t> ReadLength(const std::string& text) {
   std::size_t start = 0;
-  bool hex = false;
+  bool hex = false, negative = false;
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     start = 2;
     hex = true;
   } else if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
     start = 1;
   }
-  if (start == text.size()) return false;
+  if (start == text.size()) return std::nullopt;
+  std::uint64_t value = 0;
   for (std::size_t i = start; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (!(hex ? std::isxdigit(c) : std::isdigit(c))) return false;
+    if (!(hex ? std::isxdigit(c) : std::isdigit(c))) return std::nullopt;
+    const unsigned digit = std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10;
+    value = value * (hex ? 16 : 10) + digit;
+    if (value > static_cast<std::uint64_t>(INT32_MAX)) return std::nullopt;
   }
-  return true;
+  if (negative && value != 0) return std::nullopt;
+  return static_cast<std::size_t>(value);
 }
 
 std::string Piece(const std::vector<std::string>& pieces, std::size_t index) {
@@ -83,13 +92,12 @@ void TFileTransfer::ReceiveFile(const std::string& fileNumber, const std::string
   for (int32_t i = 0; i < pieces; ++i) text += reply.GetField("NTFILDTAY", "FILDTA", i);
 
   const std::string length_text = reply.GetField("NTRCVIFSZ", "FILLEN", 0);
-  if (!IsLength(length_text)) throw TException("QVMF113");
-  const int32_t length = StringUtil::StrToInt(length_text);
-  if (length < 0 || static_cast<std::size_t>(length) > text.size()) throw TException("QVMF113");
+  const std::optional<std::size_t> length = ReadLength(length_text);
+  if (!length || *length > text.size()) throw TException("QVMF113");
   // A length of 0 while pieces were sent would write an empty attachment that
   // the callers then keep as the file.
-  if (length == 0 && !text.empty()) throw TException("QVMF113");
-  const std::string bytes = Base64::Decode(text.substr(0, static_cast<std::size_t>(length)));
-  if (bytes.empty() && length > 0) throw TException("QVMF113");
+  if (*length == 0 && !text.empty()) throw TException("QVMF113");
+  const std::string bytes = Base64::Decode(text.substr(0, *length));
+  if (bytes.empty() && *length > 0) throw TException("QVMF113");
   if (!QVUtil::WriteFile(localPath, bytes)) throw TException("QVMF114");
 }

@@ -11,8 +11,8 @@
 // decodes the first FILLEN ("NTRCVIFSZ") characters as Base64. FILLEN is a
 // decimal number with an optional sign, or hexadecimal after "0x". Refused
 // with TException("QVMF113"), writing nothing: a missing, non-numeric or
-// negative FILLEN, one above the text's length, 0 while pieces were sent, and
-// text that decodes to nothing. The bytes replace the file at localPath only
+// negative FILLEN, one beyond 32 bits or above the text's length, 0 while
+// pieces were sent, and text that decodes to nothing. The bytes replace the file at localPath only
 // when completely written (QVUtil::WriteFile); a failed write is
 // TException("QVMF114") and leaves the old file as it was. Exchange failures
 // pass through unchanged.

@@ -94,6 +94,11 @@ TEST_F(FileTransfer, RefusedDownloadsLeaveTheTargetAsItWas) {
       {"empty FILLEN", {"SGVs", "bG8="}, ""},
       {"negative FILLEN", {"SGVs", "bG8="}, "-1"},
       {"negative in hexadecimal", {"SGVs", "bG8="}, "0xFFFFFFFF"},
+      {"beyond 32 bits, no pieces", {}, "0X100000000"},
+      {"beyond 32 bits by four", {"SGVs", "bG8="}, "0x100000004"},
+      // However "8c" were read (8, 92 or 140), the text would hold that many
+      // whole Base64 groups.
+      {"hexadecimal letters without 0x", {std::string(35 * 4, 'A')}, "8c"},
       {"0 with pieces present", {"SGVs", "bG8="}, "0"},
       {"text that decodes to nothing", {"!!!!"}, "4"},
   };

@@ -1,5 +1,7 @@
 #include "comm/zovuz_sax_parser.h"
 
+#include <memory>
+
 #include "comm/zovuz_sax_handler.h"
 #include "core/qv_wide_string.h"
 #include "core/string_util.h"
@@ -120,6 +122,8 @@ bool Unmarshal(const std::string& text, QVIniAncestor<QVPropertyVector>& content
   if (FAILED(CoCreateInstance(CLSID_SAXXMLReader40, nullptr, CLSCTX_ALL, IID_ISAXXMLReader,
                               reinterpret_cast<void**>(&reader))))
     return false;
+  // Released on every path, a failure of the language library below included.
+  const std::unique_ptr<ISAXXMLReader, void (*)(ISAXXMLReader*)> held(reader, [](ISAXXMLReader* r) { r->Release(); });
   const int code_page = TXR::GetXmlCodePage();
   VARIANT input;
   VariantInit(&input);
@@ -137,7 +141,6 @@ bool Unmarshal(const std::string& text, QVIniAncestor<QVPropertyVector>& content
     }
     handler->Release();
   }
-  reader->Release();
   VariantClear(&input);
   return ok;
 }

@@ -341,6 +341,12 @@ TEST_F(Unmarshal, FailuresAndReleasesOnEveryPath) {
   EXPECT_EQ(reply.GetField("INFO", "DATTYP", 0), "2");
   EXPECT_EQ(reply.GetSectionSize("A"), 1);
 
+  // The language library's failure passes to the caller; the reader made
+  // before it does not stay behind.
+  kst_client::txr::InjectedFaults().charset = true;
+  EXPECT_THROW(ZOVUZSaxParser::Unmarshal(Reply("<A/>"), reply), TException);
+  kst_client::txr::InjectedFaults().charset = false;
+
   kst::com::FailPutContentHandler(true);
   EXPECT_FALSE(ZOVUZSaxParser::Unmarshal(Reply("<A/>"), reply));
   kst::com::FailCreation(CLSID_SAXXMLReader40, E_FAIL);

@@ -9,7 +9,9 @@
 // Where the families' rules differ, the difference is an argument here:
 //  - Trim*: which bytes count as blanks. Both families trim the blank 0x20
 //    alone (kBlank); StringUtil::TrimAll strips NUL, TAB, LF, CR and blank
-//    (kTrimAllBytes) and the record readers blank and TAB (kBlankOrTab).
+//    (kTrimAllBytes), the record readers blank and TAB (kBlankOrTab), and
+//    the texts typed into the windows every byte up to the blank
+//    (kBlankOrControl).
 //  - The line readers: whether empty lines are kept (QVUtil::SplitLines's
 //    flag); the record readers always keep them.
 // Everything else (case mapping, replacing, StrToInt and its "%x" rule) is the
@@ -26,6 +28,11 @@ namespace ByteText {
 inline constexpr std::string_view kBlank = " ";
 inline constexpr std::string_view kBlankOrTab = " \t";
 inline constexpr std::string_view kTrimAllBytes{"\0\t\n\r ", 5};
+// The class library's Trim: the blank and every control character below it.
+inline constexpr std::string_view kBlankOrControl{
+    "\0\x01\x02\x03\x04\x05\x06\x07\x08\t\n\x0B\x0C\r\x0E\x0F"
+    "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F ",
+    33};
 
 // True when the byte is one of the set's. The sets are a few bytes: looked
 // through directly, not by a library search per byte of the text, which the

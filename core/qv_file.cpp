@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/chinese_literal.h"
@@ -51,6 +53,8 @@ bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str(
 bool DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
 
 bool WriteFile(const std::string& path, const QVString& data) { return kst::WriteFileAtomic(path, data); }
+
+std::string LastFileError() { return std::strerror(errno); }
 
 bool ReadFile(const std::string& path, QVString& out, const char* mode) {
   FILE* f = std::fopen(kst::NativePath(path).c_str(), mode ? mode : "rb");

@@ -34,6 +34,12 @@ bool DeleteFile(const std::string& path);
 // step fails.
 bool WriteFile(const std::string& path, const QVString& data);
 
+// Why the last write failed, in the system's words ("No space left on
+// device"): WriteFile, and the platform's writers behind it and behind a
+// list view's SaveToFile, leave the reason where the C runtime keeps it.
+// Read it at once, before any other call.
+std::string LastFileError();
+
 // The whole file, NUL bytes included, opened with the C runtime's `mode`
 // (callers pass "rb"). False, leaving `out` unchanged, when the path is not
 // a readable file or fewer bytes than its length could be read.

@@ -4,6 +4,7 @@
 
 #include "core/qv_file.h"
 #include "core/string_util.h"
+#include "host/log.h"
 #include "platform/win32/code_pages.h"
 
 namespace Excelapp {
@@ -168,7 +169,14 @@ void ExportTable(const QVString& fileName, const QVStringVector2D& table, const 
   Do(GetRange(worksheet, GetCell(worksheet, 1, 1), LastCell(worksheet)), "Delete");
 
   const QVString logo = parameters.GetValue("_logo");
-  const int logoRows = logo.empty() ? 0 : InsertLogo(worksheet, logo);
+  int logoRows = 0;
+  if (!logo.empty()) {
+    // A missing picture costs the sheet its logo, not the user the export.
+    if (QVUtil::FileExists(logo))
+      logoRows = InsertLogo(worksheet, logo);
+    else
+      Log::Error("the logo " + logo + " is missing; the workbook is written without it", "Excelapp::ExportTable");
+  }
   const int shift = WriteSummary(parameters, worksheet, logoRows);
   const QVProperty columnTypes(parameters.GetValue("#ColumnType"), ",");
 

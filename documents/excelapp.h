@@ -6,7 +6,8 @@
 // in place and saved ("Save"); otherwise the file is opened (or, when there
 // is none, a new workbook made) and saved under the name ("SaveAs"). The
 // sheet is cleared first; an optional logo (parameter "_logo", a picture
-// file) takes rows 1 to 5, an optional summary block of labelled values
+// file) takes rows 1 to 5 (a picture file that is missing is logged and the
+// sheet written without it), an optional summary block of labelled values
 // ("#SmryFields": "label|key[|type],...", "#SmryFiledsPerRow", default 3)
 // follows, then one empty row, then the table: table row n on worksheet row
 // n + S, where S is the row after the summary (logo rows + 1 without one).

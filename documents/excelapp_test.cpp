@@ -154,8 +154,11 @@ TEST_F(ExcelappTest, PasswordOnlyWhenGiven) {
   Excelapp::ExportTable(Path("a.xlsx"), Rows(2), "", {});
   EXPECT_TRUE(CallsWith("Password").empty());
   Excelapp::ExportTable(Path("b.xls"), Rows(2), "s3cret", {});
-  EXPECT_EQ(excel::Applications().back()->workbooks.back()->password, "s3cret");
-  EXPECT_TRUE(fs::exists(Path("b.xls")));
+  EXPECT_EQ(CallsWith("Password"), (std::vector<std::string>{"Workbook.Password put ***"}));
+  excel::Workbook read;
+  std::string error;
+  EXPECT_FALSE(excel::ReadWorkbookFile(Path("b.xls"), read, error)) << "enciphered";
+  EXPECT_TRUE(excel::ReadWorkbookFile(Path("b.xls"), read, error, "s3cret")) << error;
 }
 
 TEST_F(ExcelappTest, OpenWorkbookIsSavedInPlaceOtherFilesOpenedAndSavedAs) {

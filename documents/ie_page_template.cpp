@@ -177,6 +177,26 @@ std::string ExpandTemplate(const std::string& source, const QVProperty& fields) 
   const std::string text = ExpandConditionals(source, fields);
   const Regions regions(text);
   MarkerFinder end_marker(text, kBlockEnd);
+  MarkerFinder opener(text, "<%");
+  // Where the next block already expanded begins after the position (every
+  // end marker begins with "<%" too, so the first opener after it comes no
+  // later than the end marker after it).
+  const auto next_block = [&](std::size_t position) {
+    const std::size_t start = opener.From(position);
+    return start != kNotFound && end_marker.From(start) != kNotFound ? start : kNotFound;
+  };
+  // An element's name runs to its delimiter, but never into a block: the
+  // rows' values stay text even under an element left open before them.
+  const auto element = [&](std::size_t& position, char delimiter) {
+    const std::size_t start = position + 1;
+    const std::size_t block = next_block(start);
+    std::string name = ReadUntil(text, position, delimiter);
+    if (block != kNotFound && block < position) {
+      name = text.substr(start, block - start);
+      position = block - 1;  // the caller steps on to the block
+    }
+    return name;
+  };
   std::string out;
   out.reserve(text.size() + text.size() / 2);
   std::size_t p = 0;
@@ -185,20 +205,22 @@ std::string ExpandTemplate(const std::string& source, const QVProperty& fields) 
     if (IsDoubleByte(text, p)) {
       out.append(text, p, 2);
       p += 2;
-    } else if (!regions.Open(p)) {
-      out += c;
-      ++p;
     } else if (c == '<' && p + 1 < text.size() && text[p + 1] == '%' && end_marker.From(p) != kNotFound) {
-      // A block already expanded: copied without its markers, not scanned.
+      // A block already expanded: copied without its markers, not scanned,
+      // whatever region of the page it stands in (its rows' own text may
+      // hold the end of one).
       const std::size_t end = end_marker.From(p);
       const std::size_t block = p + kBlockStart.size();
       if (block < end) out.append(text, block, end - block);
       p = end + kBlockEnd.size();
+    } else if (!regions.Open(p)) {
+      out += c;
+      ++p;
     } else if (c == '$') {
-      out += FieldHtml(fields, ReadUntil(text, p, '$'));
+      out += FieldHtml(fields, element(p, '$'));
       ++p;
     } else if (c == '{' && !regions.InStyle(p)) {
-      out += Common::GetMessageText(ReadUntil(text, p, '}'), true);
+      out += Common::GetMessageText(element(p, '}'), true);
       ++p;
     } else {
       out += c;
@@ -209,16 +231,36 @@ std::string ExpandTemplate(const std::string& source, const QVProperty& fields) 
 }
 
 std::string ExpandConditionals(const std::string& text, const QVProperty& fields) {
+  // A row block already expanded holds the rows' values: it is passed over
+  // whole, here and inside a conditional, so no "|" or ">" of it ends a
+  // conditional and the header pass still finds its markers around it.
+  MarkerFinder end_marker(text, kBlockEnd);
+  const auto past_block = [&](std::size_t p) {
+    if (text.compare(p, 2, "<%") != 0) return kNotFound;
+    const std::size_t end = end_marker.From(p);
+    return end == kNotFound ? kNotFound : end + kBlockEnd.size();
+  };
   std::string out;
   out.reserve(text.size());
   std::size_t p = 0;
   while (p < text.size()) {
-    if (text[p] == '<' && p + 1 < text.size() && text[p + 1] == '@') {
-      ++p;
-      const std::string inner = ReadUntil(text, p, '>');
-      const std::size_t bar = inner.find('|');
-      const std::string label = bar == kNotFound ? inner : inner.substr(0, bar);
-      const std::string field = bar == kNotFound ? inner : inner.substr(bar + 1);
+    if (const std::size_t after = past_block(p); after != kNotFound) {
+      out.append(text, p, after - p);
+      p = after;
+    } else if (text[p] == '<' && p + 1 < text.size() && text[p + 1] == '@') {
+      const std::size_t start = p + 2;
+      std::size_t bar = kNotFound;
+      p = start;
+      while (p < text.size() && text[p] != '>') {
+        if (const std::size_t after = past_block(p); after != kNotFound) {
+          p = after;
+          continue;
+        }
+        if (text[p] == '|' && bar == kNotFound) bar = p;
+        ++p;
+      }
+      const std::string label = text.substr(start, (bar == kNotFound ? p : bar) - start);
+      const std::string field = bar == kNotFound ? label : text.substr(bar + 1, p - bar - 1);
       if (IsSet(fields, field)) out += label;
       ++p;
     } else {

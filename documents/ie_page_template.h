@@ -15,7 +15,10 @@
 // Every inserted value is escaped (& < > " ') exactly once; only the fields
 // named in the comma list "_markup" are taken as markup the module built
 // itself, and go in as they stand. What a row block inserts is never scanned
-// again, so a value holding "$X$" or "{CODE}" stays text. Malformed
+// again, so a value holding "$X$" or "{CODE}" stays text, also where the
+// block stands inside a conditional (whose "|" and ">" are looked for
+// outside the blocks), after an element left open (which ends where the
+// block begins) or in the head. Malformed
 // templates never fail: unmatched markers are copied as text. A failure of
 // Common::ReadFormatFile passes through unchanged.
 #pragma once

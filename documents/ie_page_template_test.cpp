@@ -60,6 +60,17 @@ TEST_F(PageTemplate, RowBlocks) {
       {"!! without ! takes the rest", "a!![$N$]", rows, "a[1][&lt;2&gt;]"},
       {"what a row inserts is not scanned again", "!!$N$!<%VP%>$N$<%VP:END%>",
        {QVProperty{{"N", "$H${QVFR013}"}}}, "$H${QVFR013}$H${QVFR013}"},
+      // Nor when the block stands inside a conditional, whose ">" and "|"
+      // come after the block's own.
+      {"a row block inside a conditional's field", "<@L|H!!<td>$N$</td>!>", {QVProperty{{"N", "row $H$ {QVFR013}"}}},
+       ""},
+      {"row blocks as conditionals' labels", "<@!!<td>$N$</td>!|H><@!!$N$!|E><@<%VP%>$N$<%VP:END%>|H>",
+       {QVProperty{{"N", "row $H$ {QVFR013} |E"}}}, "<td>row $H$ {QVFR013} |E</td>row $H$ {QVFR013} |E"},
+      // Nor when an element left open before the block would reach into it,
+      // nor when the rows' own text ends the head the block stands in.
+      {"an element open before a block ends at it", "x{Q!!$N$!}a$!!$N$!$", {QVProperty{{"N", "$H$"}}},
+       "xQ$H$}a$H$"},
+      {"a block in the head", "<head>!!</head>$N$!</head>", {QVProperty{{"N", "$H$"}}}, "<head></head>$H$</head>"},
   };
   for (const auto& c : cases) {
     QVProperty h = header;

@@ -4,6 +4,7 @@
 
 #include "core/chinese_literal.h"
 #include "core/qv_file.h"
+#include "core/utility_charset.h"
 #include "core/utility_date.h"
 #include "documents/csv.h"
 #include "documents/excelapp.h"
@@ -13,6 +14,7 @@
 #include "host/finance.h"
 #include "host/sys_info.h"
 #include "host/vu_divod.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/registry.h"
 
 namespace QVFileTool {
@@ -54,12 +56,36 @@ class Password {
 
 void RefuseParameters() { Common::ShowErrorBox(GBK("参数不对！"), ""); }
 
-void ReportUnwritten(const QVString& path) { Common::ShowErrorBox("KSTL001  ;" + path, ""); }
+// The reason is the system's when the file itself could not be written; the
+// cryptography library gives none.
+void ReportUnwritten(const QVString& path, const std::string& reason) {
+  Common::ShowErrorBox("KSTL001  ;" + path + " ;" + reason, "");
+}
 
 QVStringVector2D MappingTable(const QVProperty& parameters) {
   QVStringVector2D mappings(parameters.GetValue("_FieldMappings"), "|", ",", false);
   QVTranslate::TranslateTable(mappings);
   return mappings;
+}
+
+// The template beside an imported file: the path less its last four
+// characters (".xls" or ".csv"; of ".xlsx" the dot stays), but never more
+// than the name's extension, then "_template.xls"; a name without an
+// extension is kept whole.
+QVString TemplatePathBeside(const QVString& path) {
+  std::size_t dot = std::string::npos;  // the last "." of the file's name
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (i + 1 < path.size() && Utility::IsGBKPair(c, static_cast<unsigned char>(path[i + 1]))) {
+      ++i;  // a second byte "\\" separates nothing
+    } else if (c == '\\' || c == '/' || c == ':') {
+      dot = std::string::npos;
+    } else if (c == '.') {
+      dot = i;
+    }
+  }
+  if (dot == std::string::npos) return path + "_template.xls";
+  return path.SubString(0, path.size() - std::min<std::size_t>(4, path.size() - dot)) + "_template.xls";
 }
 
 bool IsEmptyFile(const QVString& path) {
@@ -110,7 +136,7 @@ bool Export(const QVPropertyVector& records, QVProperty& parameters) {
   }
   if (ext == "TXT" || ext == "CSV") {
     if (CSV::WriteFile(path, table)) return true;
-    ReportUnwritten(path);
+    ReportUnwritten(path, QVUtil::LastFileError());
     return false;
   }
   if (ext == "EXLS" || ext == "EXLSX") {
@@ -127,7 +153,7 @@ bool Export(const QVPropertyVector& records, QVProperty& parameters) {
     QVString text;
     CSV::ToText(table, text);
     if (g_VUDivod && g_VUDivod->SaveEncryptStreamWithPwd(path, text, password.text())) return true;
-    ReportUnwritten(path);
+    ReportUnwritten(path, "");
     return false;
   }
   return false;
@@ -184,7 +210,9 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats) 
   Common::ShowInfoBox(GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到excel文件第一行，"
                           "或者直接把数据添加到模板文件相应列，再进行导入操作"),
                       "");
-  const QVString templatePath = path.SubString(0, path.size() >= 4 ? path.size() - 4 : 0) + "_template.xls";
+  const QVString templatePath = TemplatePathBeside(path);
+  // A workbook of that name would lose its first sheet: only with the user's yes.
+  if (QVUtil::FileExists(templatePath) && Common::AskYesNo("KST0424  ;" + templatePath) != IDYES) return false;
   Excelapp::ExportTable(templatePath, QVStringVector2D{titles}, "", QVProperty());
   return false;
 }

@@ -21,10 +21,14 @@
 // are localised first (QVTranslate). An import with "_FieldsToCheck" fails
 // unless there is at least one record and each holds every listed field:
 // then the records are emptied, the user is told, and a template workbook
-// of the titles is written beside the file ("<path less 4 bytes>_template.xls").
+// of the titles is written beside the file ("<path less 4 bytes>_template.xls",
+// cut no further than the name's last "."; a name without an extension gets
+// "_template.xls" appended). A file of that name is replaced only when the
+// user says yes to "KST0424".
 //
 // Export returns true when the file was written: a text file or enciphered
-// file that could not be written is reported ("KSTL001") and fails. Import
+// file that could not be written is reported ("KSTL001", with the system's
+// reason for a text file) and fails. Import
 // returns false when it failed (reported, or cancelled); a text file that
 // cannot be read is reported ("QVFR010"), an empty one gives no records.
 // A workbook export is given the client's logo (image folder + "logo.jpg")

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +13,7 @@
 #include "client/tally/tally.h"
 #include "client/tally/tally_file.h"
 #include "client/vudivod/vudivod.h"
+#include "core/base64.h"
 #include "core/chinese_literal.h"
 #include "host/common_message_text.h"
 #include "host/finance.h"
@@ -20,6 +23,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/excel/excel_application.h"
 #include "platform/excel/workbook_files.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/registry.h"
 #include "tests/file_contents.h"
 #include "tests/host_services_support.h"
@@ -161,7 +165,10 @@ TEST_F(FileToolTest, PasswordWorkbookIsWrittenUnderTheXlsName) {
     ASSERT_TRUE(QVFileTool::Export(Payees(), p)) << c.file;
     EXPECT_TRUE(fs::exists(Path(c.written))) << c.file;
     EXPECT_FALSE(fs::exists(Path(c.file))) << c.file;
-    EXPECT_EQ(kst::excel::Applications().back()->workbooks.back()->password, "pw") << c.file;
+    kst::excel::Workbook read;
+    std::string error;
+    EXPECT_FALSE(kst::excel::ReadWorkbookFile(Path(c.written), read, error)) << c.file << ": enciphered";
+    EXPECT_TRUE(kst::excel::ReadWorkbookFile(Path(c.written), read, error, "pw")) << c.file << ": " << error;
   }
   desktop::CancelTextDialog();
   QVProperty p = Params(Path("r.exls"));
@@ -247,6 +254,63 @@ TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
   }
 }
 
+// The template's name may be a workbook of the user's: it is replaced only
+// with a yes to its own question.
+TEST_F(FileToolTest, AnExistingTemplateIsReplacedOnlyWithTheUsersYes) {
+  std::ofstream(Path("lack.csv"), std::ios::binary) << "CRTSQN\r\n1";
+  for (const int answer : {IDNO, IDYES}) {
+    QVProperty own = Params(Path("lack_template.xls"));
+    ASSERT_TRUE(QVFileTool::Export(Payees(), own));
+    const std::string before = FileText(Path("lack_template.xls"));
+    desktop::ClearRecord();
+    desktop::AnswerBox(IDOK);
+    desktop::AnswerBox(answer);
+    QVPropertyVector records;
+    QVProperty p = Params(Path("lack.csv"), "CRTSQN,CRTACC");
+    EXPECT_FALSE(QVFileTool::Import(records, p, true)) << answer;
+    const auto boxes = desktop::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u) << answer;
+    EXPECT_EQ(boxes[0].flags, 64u) << "what is missing, first";
+    EXPECT_EQ(boxes[1].flags, 36u);
+    EXPECT_EQ(boxes[1].text, Common::GetMessageText("KST0424  ;" + Path("lack_template.xls"), true));
+    EXPECT_EQ(FileText(Path("lack_template.xls")) == before, answer == IDNO) << answer;
+  }
+}
+
+// A name without an extension loses nothing to the cut: the template goes
+// beside the file, not into its parent folder.
+TEST_F(FileToolTest, ATemplateBesideANameWithoutExtension) {
+  kst_client::tally::DataFile file;
+  file.type = "PAM";
+  file.content = "CRTSQN=1\r\n";
+  std::string error;
+  ASSERT_TRUE(kst_client::tally::WriteDataFile(Path("x"), file, &error)) << error;
+  QVPropertyVector records;
+  QVProperty p = Params(Path("x"), "CRTSQN,CRTACC");
+  EXPECT_FALSE(QVFileTool::Import(records, p, true));
+  EXPECT_TRUE(fs::exists(Path("x_template.xls")));
+}
+
+// Without the client's logo the workbook is still written, and the log says
+// what is missing.
+TEST_F(FileToolTest, AMissingLogoIsLoggedAndTheWorkbookWritten) {
+  Data().SetItem("SYS:LOCALFILE:IMGDIR", dir_.string() + "/");
+  QVProperty p = Params(Path("nologo.xlsx"));
+  ASSERT_TRUE(QVFileTool::Export(Payees(), p));
+  EXPECT_TRUE(kst::excel::Applications().back()->workbooks.back()->sheets[0].pictures.empty());
+  QVPropertyVector records;
+  p = Params(Path("nologo.xlsx"), "CRTSQN,CRTACC");
+  ASSERT_TRUE(QVFileTool::Import(records, p, true));
+  EXPECT_EQ(records.size(), 1u);
+  const std::string log = FileText(Path("kestrum.log"));
+  std::string lines;
+  for (std::size_t pos = 0, end; (end = log.find("\r\n", pos)) != std::string::npos; pos = end + 2)
+    lines += Base64::Decode(log.substr(pos, end - pos)) + "\n";
+  EXPECT_NE(lines.find("[ERROR][Excelapp::ExportTable]the logo " + dir_.string() + "/logo.jpg is missing"),
+            std::string::npos)
+      << lines;
+}
+
 TEST_F(FileToolTest, WorkbookRoundTripAndOldFormats) {
   QVProperty p = Params(Path("w.xlsx"));
   ASSERT_TRUE(QVFileTool::Export(Payees(), p));
@@ -278,7 +342,8 @@ TEST_F(FileToolTest, TitlesWrittenAsMessageCodesAreLocalised) {
 TEST_F(FileToolTest, FilesThatCannotBeWrittenOrReadAreReported) {
   QVProperty p = Params(Path("no/such/a.csv"));
   EXPECT_FALSE(QVFileTool::Export(Payees(), p));
-  EXPECT_EQ(Boxes(), std::vector<std::string>{Common::GetMessageText("KSTL001  ;" + Path("no/such/a.csv"), false)});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{Common::GetMessageText(
+                         "KSTL001  ;" + Path("no/such/a.csv") + " ;" + std::strerror(ENOENT), false)});
   EXPECT_EQ(desktop::MessageBoxes()[0].flags, 16u);
 
   desktop::ClearRecord();

@@ -3,6 +3,7 @@
 // characters, and reducing it again changes nothing.
 #include <string>
 
+#include "core/utility_charset.h"
 #include "fuzz/fuzz_support.h"
 #include "host/common_format_file.h"
 
@@ -13,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(plain.find('/') == std::string::npos && plain.find(':') == std::string::npos);
   for (std::size_t i = 0; i < plain.size(); ++i) {
     const auto c = static_cast<unsigned char>(plain[i]);
-    if (c >= 0x81 && c <= 0xFE && i + 1 < plain.size()) {
+    // Every lead byte is followed by a byte that can be its second.
+    if (c >= 0x81 && c <= 0xFE) {
+      FUZZ_CHECK(i + 1 < plain.size() && Utility::IsGBKPair(c, static_cast<unsigned char>(plain[i + 1])));
       ++i;
       continue;
     }

@@ -1,13 +1,16 @@
 // Workbook files from outside (imported .xls / .xlsx), as the spreadsheet
 // program's stand-in reads them. The first byte chooses: even, an .xlsx
-// file read from its bytes; odd, the answer that the .xls reader's own
-// process (where freexl reads the file) sends back, which the program takes
-// only when it holds. A workbook read keeps to the program's limits; one
+// file read from its bytes (an enciphered one deciphered first, with the
+// password "fuzz"); odd, the answer that the .xls reader's own process
+// (where freexl reads the file) sends back, which the program takes only
+// when it holds. A workbook read keeps to the program's limits; one
 // that is refused is left as it was; an answer taken is written again the
 // same way.
+#include <optional>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/excel/workbook_cipher.h"
 #include "platform/excel/workbook_files.h"
 
 namespace {
@@ -36,7 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   book.full_name = "kept";
   std::string error;
   if (!answer) {
-    const bool ok = kst::excel::ReadXlsx(bytes, book, error);
+    std::string workbook = bytes;
+    if (kst::excel::IsEnciphered(bytes)) {
+      std::optional<kst::excel::WorkbookKey> key;
+      const bool deciphered = kst::excel::Decipher(bytes, "fuzz", workbook, key, error);
+      FUZZ_CHECK(deciphered == key.has_value());
+      if (!deciphered) return 0;
+    }
+    const bool ok = kst::excel::ReadXlsx(workbook, book, error);
     FUZZ_CHECK(book.full_name == "kept");
     FUZZ_CHECK(ok ? error.empty() : (!error.empty() && book.sheets.empty()));
     if (ok) CheckLimits(book);

@@ -1,6 +1,7 @@
 #include "host/common_format_file.h"
 
 #include "core/t_exception.h"
+#include "core/utility_charset.h"
 #include "host/sys_info.h"
 #include "host/vu_divod.h"
 
@@ -9,13 +10,18 @@ namespace Common {
 std::string PlainFileName(const std::string& name) {
   // A byte of 0x81..0xFE starts a double-byte character whose second byte may
   // be "\\" or "|" (GBK and Big5 both): that byte is part of the name, not a
-  // separator.
+  // separator. Only a byte that can be a second byte is taken as one: "/",
+  // ":", NUL or a control byte after a lead byte keeps its own meaning. A
+  // lead byte without its second byte is no character and is dropped, so a
+  // control byte dropped after it cannot pair it with what follows.
   std::string plain;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
-    if (c >= 0x81 && c <= 0xFE && i + 1 < name.size()) {
-      plain += name[i];
-      plain += name[++i];
+    if (c >= 0x81 && c <= 0xFE) {
+      if (i + 1 < name.size() && Utility::IsGBKPair(c, static_cast<unsigned char>(name[i + 1]))) {
+        plain += name[i];
+        plain += name[++i];
+      }
     } else if (c == '\\' || c == '/' || c == ':') {
       plain.clear();
     } else if (c >= 0x20 && c != 0x7F) {

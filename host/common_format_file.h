@@ -17,7 +17,9 @@ std::string ReadFormatFile(const std::string& name);
 
 // The last component of a name (after "\", "/" or ":"; the second byte of a
 // double-byte character never separates), without control characters; ""
-// for ".", ".." and a name that ends with a separator.
+// for ".", ".." and a name that ends with a separator. A lead byte (0x81 to
+// 0xFE) pairs only with a byte that can follow it (0x40 to 0x7E, 0x80 to
+// 0xFE); a lead byte without one is dropped.
 std::string PlainFileName(const std::string& name);
 
 }  // namespace Common

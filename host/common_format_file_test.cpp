@@ -27,6 +27,14 @@ TEST(PlainFileName, KeepsTheLastComponentOnly) {
       {".\x01.", ""},
       {"a\\", ""},
       {"", ""},
+      // A lead byte takes only a byte that can be a second byte; without one
+      // it is no character and goes.
+      {"sub\x81/x.pdf", "x.pdf"},
+      {"C\x81:x.pdf", "x.pdf"},
+      {std::string("x.exe\x81\x00.txt", 11), "x.exe.txt"},
+      {"a\x81\x01\x81\\b", "a\x81\\b"},
+      {"a\x81\x7F.pdf", "a.pdf"},
+      {"a.pdf\x81", "a.pdf"},
   };
   for (const auto& c : cases) EXPECT_EQ(Common::PlainFileName(c.name), c.plain) << c.name;
 }

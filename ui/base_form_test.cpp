@@ -15,6 +15,7 @@
 #include "platform/qvctl/qv_edit.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/tool_tips.h"
+#include "tests/file_contents.h"
 #include "tests/host_services_support.h"
 #include "ui/balloon_tip.h"
 #include "ui/template_frm.h"
@@ -213,9 +214,17 @@ TEST_F(BaseForm, PlacementRecordsThatCannotBeUsed) {
   // A dialog neither reads nor writes.
   Open(poScreenCenter, bsDialog).reset();
   EXPECT_FALSE(kst::registry::KeyExists(HKEY_LOCAL_MACHINE, Key()));
-  // A write that fails loses only the placement.
+  // A write that fails loses only the placement, and the log says so.
   kst::registry::FailWrites(HKEY_LOCAL_MACHINE, Key());
   EXPECT_NO_THROW(Open().reset());
+  const std::string log = kst_test::ReadFile(dir_ / "kst.log");
+  std::string lines;
+  for (std::size_t pos = 0, end; (end = log.find("\r\n", pos)) != std::string::npos; pos = end + 2)
+    lines += Base64::Decode(log.substr(pos, end - pos)) + "\n";
+  EXPECT_NE(lines.find("[ERROR][Kestrum::TBaseTemplateFrm::SaveBounds]the size and position of window ProbeFrm "
+                       "could not be stored under " + Key()),
+            std::string::npos)
+      << lines;
 }
 
 TEST_F(BaseForm, InitDataRunsOnce50MsAfterEachShow) {

@@ -153,7 +153,12 @@ void TBaseTemplateFrm::SaveBounds() {
                         {"HEIGHT", std::to_string(Height())},
                         {"LEFT", std::to_string(Left())},
                         {"TOP", std::to_string(Top())}};
-  Utility::WriteRegistryValues(HKEY_LOCAL_MACHINE, PlacementKey(), values);
+  // Only the next opening's placement is lost, but the log should say so.
+  // Run from the destructor: the class is already the base's, the name is
+  // still the window's.
+  if (!Utility::WriteRegistryValues(HKEY_LOCAL_MACHINE, PlacementKey(), values))
+    Log::Error("the size and position of window " + Name() + " could not be stored under " + PlacementKey(),
+               "Kestrum::TBaseTemplateFrm::SaveBounds");
 }
 
 void TBaseTemplateFrm::FormCreate(TObject*) {

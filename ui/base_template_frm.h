@@ -43,7 +43,7 @@
 // the stored width and height are positive: the size at most the desktop's,
 // the position (not for a window centred on the screen) kept inside the
 // virtual desktop. Saved when the window is destroyed; a write that fails
-// loses only the placement.
+// loses only the placement, and is logged.
 //
 // Keys: with "SYS:BASE:SIMULATETAB" on, Enter moves to the next tab stop
 // and the control never sees it. The caption gets the help-context suffix

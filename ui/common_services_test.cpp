@@ -202,6 +202,9 @@ TEST_F(CommonServices, DateRanges) {
       {"20240201", "20240101", 31, false, "order", false},
       {"20240101", "", 31, true, nullptr, false},
       {" 20240101 ", "20250101", 0, true, nullptr, false},
+      // Control characters go with the blanks.
+      {"20240101\t", "\r\n20240131\x01", 31, true, nullptr, false},
+      {"\t", "20240131", 31, true, nullptr, false},
       {"2024", "junk", 31, false, "shape", false},
       {"20240101", "2024-1", 31, false, "shape", true},
   };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/byte_text.h"
 #include "core/string_util.h"
 #include "host/common_module_calls.h"
 #include "platform/qvctl/qv_edit.h"
@@ -11,10 +12,7 @@ namespace {
 
 // The class library's Trim: blanks and control characters off both ends.
 std::string TrimControls(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
+  return std::string(ByteText::Trim(text, ByteText::kBlankOrControl));
 }
 
 bool AllDigits(const std::string& text) {

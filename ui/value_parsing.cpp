@@ -1,5 +1,6 @@
 #include "ui/value_parsing.h"
 
+#include "core/byte_text.h"
 #include "core/string_util.h"
 #include "core/t_exception.h"
 #include "core/utility_amount.h"
@@ -60,8 +61,9 @@ std::string GetCapitalAmount(const std::string& amount, const std::string& curre
 }
 
 bool CheckDateRange(TControl* start, TControl* end, int limit, TBaseTemplateFrm* form) {
-  const std::string s = StringUtil::Trim(start->Text());
-  const std::string e = StringUtil::Trim(end->Text());
+  // What was typed, without the blanks and control characters around it.
+  const std::string s(ByteText::Trim(start->Text(), ByteText::kBlankOrControl));
+  const std::string e(ByteText::Trim(end->Text(), ByteText::kBlankOrControl));
   TDateTime from, to;
   if (!s.empty() && !ParseSide(start, form, s, from)) return false;
   if (!e.empty() && !ParseSide(end, form, e, to)) return false;

@@ -10,10 +10,11 @@
 //              else the currency's name in brackets (" (HKD) "), or the
 //              text of "QVFR005" for a currency without a name, followed by
 //              the amount in capital words
-//   CheckDateRange  the two controls' texts, trimmed: a text that is no date
-//              gets its parse error as a balloon at its control (the start
-//              is looked at first); an open side passes; start after end
-//              is "QVAC022"; with a positive limit, a range of limit days or
+//   CheckDateRange  the two controls' texts without the blanks and control
+//              characters around them: a text that is no date gets its
+//              parse error as a balloon at its control (the start is looked
+//              at first); an open side passes; start after end is
+//              "QVAC022"; with a positive limit, a range of limit days or
 //              more is "QVAC025  ;" + limit (balloons at the start)
 #pragma once
 

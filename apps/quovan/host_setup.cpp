@@ -129,13 +129,8 @@ bool CheckBankData(const std::string& profile, std::string* error) {
     *error = file + " (the bank data of the profile): " + why;
     return false;
   }
-  try {
-    kst_client::zovuz::ReadBankData(profile);
-  } catch (const std::exception& e) {
-    *error = e.what();
-    return false;
-  }
-  return true;
+  *error = kst_client::zovuz::CheckBankData(profile);
+  return error->empty();
 }
 
 LogConfig ProfileLogConfig(const std::string& profile, int code_page) {
@@ -210,10 +205,12 @@ bool RegisterClientLibraries(const std::string& profile, const std::string& user
   kst_client::zovuz::SetProfileFolder(profile);
   kst_client::zovuz::SetBankFile(kst_client::zovuz::BankFileIn(kst::MachineFolder()));
   try {
-    kst_client::zovuz::Bank();
     // The bank acts for the user the module is started for.
     if (!kst_client::zovuz::SetOperatorOfUser(kst_client::kv::Data().Item("SYS:USER:ICNO").value_or("")))
       out << "(the bank knows no operator of this user: it will refuse the user's instructions)\n";
+  } catch (const kst_client::zovuz::LedgerRefused& e) {
+    // Only what asks the bank fails; --reset-bank mends the ledger.
+    out << "bank: " << e.what() << "\n";
   } catch (const std::exception& e) {
     *error = std::string("ZOVUZ.dll: ") + e.what();
     return false;

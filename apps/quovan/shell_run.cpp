@@ -164,7 +164,8 @@ bool PrepareBank(const ShellOptions& options, std::ostream& out, std::string* er
   namespace zovuz = kst_client::zovuz;
   try {
     if (options.reset_bank) {
-      zovuz::ResetBank();
+      const std::string set_aside = zovuz::ResetBank();
+      if (!set_aside.empty()) out << "bank: the refused ledger is kept as " << set_aside << "\n";
       out << "bank: reset to the profile's bank data\n";
     }
   } catch (const std::exception& e) {

@@ -1,7 +1,9 @@
 // The stand-ins' simplified <-> traditional Chinese conversion, on UTF-8
-// text, through OpenCC's conversions (phrases first, then characters). A
-// character both scripts write alike has nothing to become and stays as it
-// is. Throws std::runtime_error when OpenCC's configuration is missing.
+// text, through OpenCC's tables (phrases first, then characters). A
+// character both scripts write alike stays as it is: one the tables do not
+// list, and 栗 and 托, which they list after another form (栗 stays 栗,
+// though 慄 is listed first). Throws std::runtime_error when OpenCC's tables
+// are missing.
 #pragma once
 
 #include <string>

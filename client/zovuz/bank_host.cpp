@@ -50,15 +50,17 @@ BankPackage Refusal(const std::string& funnam, const std::string& code, const st
 BankPackage AnswerRequest(Ledger& ledger, const std::string& operator_id, const BankPackage& request) {
   const BankRecord* info = bank::First(request, "INFO");
   const std::string funnam = info ? info->Get("FUNNAM") : "";
-  if (funnam.empty()) return Refusal(funnam, "E02", "请求缺少INFO.FUNNAM");
+  if (funnam.empty()) return Refusal(funnam, "E02", bank::Say("请求缺少INFO.FUNNAM", "The request has no INFO.FUNNAM"));
   const Transaction* transaction = Find(funnam);
-  if (!transaction) return Refusal(funnam, "E01", "主机不支持此交易：" + funnam);
+  if (!transaction)
+    return Refusal(funnam, "E01", bank::Say("主机不支持此交易：%1", "The host does not answer the transaction %1", {funnam}));
   BankPackage reply{Info(funnam, "0", "")};
   try {
     ledger.InTransaction([&] {
       const std::string oprnbr = SessionOperator(ledger, operator_id);
       if (!transaction->right_per_request && !bank::HasRight(ledger, oprnbr, funnam))
-        throw Refused{"E04", "操作员" + oprnbr + "无权执行此交易：" + funnam};
+        throw Refused{"E04", bank::Say("操作员%1无权执行此交易：%2", "Operator %1 holds no right to the transaction %2",
+                                       {oprnbr, funnam})};
       transaction->run(ledger, oprnbr, request, reply);
     });
   } catch (const Refused& r) {

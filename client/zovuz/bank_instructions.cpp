@@ -29,7 +29,8 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
   const std::string buscod = BusinessCode(order);
   if (l.Select("SELECT 1 FROM OPRMODE WHERE OPRNBR = ? AND BUSCOD = ? AND BUSMOD = ?", {oprnbr, buscod, busmod})
           .empty())
-    return {"HKB0001", "操作员" + oprnbr + "无权经办此业务模式：" + buscod + "/" + busmod};
+    return {"HKB0001", Say("操作员%1无权经办此业务模式：%2/%3", "Operator %1 holds no right to the business mode %2/%3",
+                           {oprnbr, buscod, busmod})};
 
   const std::string account = order.Get("ACCNBR");
   const auto accounts = l.Select(
@@ -38,27 +39,32 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
       {buscod, busmod, account});
   const std::string branch = order.Get("ACCBBK");
   if (accounts.empty() || (!branch.empty() && branch != accounts[0][0].second))
-    return {"HKB0002", "付款账号不是本公司此业务模式的账号：" + branch + " " + account};
+    return {"HKB0002", Say("付款账号不是本公司此业务模式的账号：%1 %2",
+                           "The payer account is no account of the company under this business mode: %1 %2",
+                           {branch, account})};
 
   const std::string date = order.Get("EPTDAT");
   const std::string time = order.Get("EPTTIM");
   if (!AllDigits(date, 8) || !AllDigits(time, 6) || time < "090000" || time > "160000")
-    return {"HKB0003", "期望日期时间须在09:00至16:00之间：" + date + " " + time};
+    return {"HKB0003", Say("期望日期时间须在09:00至16:00之间：%1 %2",
+                           "The expected date and time must fall between 09:00 and 16:00: %1 %2", {date, time})};
   // Judged by the whole hour, as the client offers it: at 10:45, 10:00 of
   // the same day is still on time.
   const std::string now = ServerStamp();
   if (date + time < now.substr(0, 10) + "0000")
-    return {"HKB0004", "期望日期时间已过：" + date + " " + time};
+    return {"HKB0004", Say("期望日期时间已过：%1 %2", "The expected date and time have passed: %1 %2", {date, time})};
 
   const std::string amount = Amount(order);
   long long cents = 0;
-  if (!ParseCents(amount, &cents) || cents <= 0) return {"HKB0005", "金额无效：" + amount};
+  if (!ParseCents(amount, &cents) || cents <= 0)
+    return {"HKB0005", Say("金额无效：%1", "Not a valid amount: %1", {amount})};
   if (cents > std::stoll(accounts[0][1].second))
-    return {"HKB0005", "金额超过账户余额：" + amount};
+    return {"HKB0005", Say("金额超过账户余额：%1", "The amount exceeds the account's balance: %1", {amount})};
 
   const std::string reference = order.Get("YURREF");
-  if (reference.empty() || !l.Select("SELECT 1 FROM REQUEST WHERE YURREF = ?", {reference}).empty())
-    return {"HKB0006", "业务参考号已使用：" + reference};
+  if (reference.empty()) return {"HKB0006", Say("业务参考号为空。", "The business reference is empty.")};
+  if (!l.Select("SELECT 1 FROM REQUEST WHERE YURREF = ?", {reference}).empty())
+    return {"HKB0006", Say("业务参考号已使用：%1", "The business reference is already used: %1", {reference})};
   return {};
 }
 
@@ -83,7 +89,7 @@ void KeepInstructionFields(Ledger& l, const std::string& number, const BankRecor
 void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& request, BankPackage& reply) {
   const std::string busmod = Need(request, "NTOPRMODX", "BUSMOD");
   const BankRecord* order = First(request, "NTOPRKSTX");
-  if (!order) throw Refused{"E03", "请求缺少字段：NTOPRKSTX"};
+  if (!order) throw Refused{"E03", Say("请求缺少字段：%1", "The request lacks the field %1", {"NTOPRKSTX"})};
   const Verdict verdict = JudgeInstruction(l, oprnbr, busmod, *order);
   if (!verdict.code.empty()) {
     reply.push_back({"NTKSTRTNZ", {{"ERRCOD", verdict.code}, {"ERRTXT", verdict.text}, {"OPRSQN", "OPR"}}});

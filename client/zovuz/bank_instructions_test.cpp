@@ -29,9 +29,13 @@ TEST_F(BankInstructions, AnInstructionBecomesARequestWaitingForApprovalOrIsRefus
       {"an hour that has passed", "00001", {{"EPTTIM", "090000"}}, "HKB0004"},
       {"yesterday", "00001", {{"EPTDAT", "20270104"}}, "HKB0004"},
       {"over the balance", "00001", {{"APPAMT", "1250000.01"}}, "HKB0005"},
+      {"nothing to pay", "00001", {{"APPAMT", "0.00"}}, "HKB0005"},
+      {"no reference", "00001", {{"YURREF", ""}}, "HKB0006"},
       {"a used reference", "00001", {{"YURREF", "20261210093000"}}, "HKB0006"},
       {"the current hour, display fields and all", "00001", {}, "SUC0000"},
       {"the same reference again", "00001", {}, "HKB0006"},
+      {"exactly four", "00001", {{"EPTTIM", "160000"}, {"YURREF", "REF-1600"}}, "SUC0000"},
+      {"the whole balance", "00001", {{"APPAMT", "1250000.00"}, {"YURREF", "REF-ALL"}}, "SUC0000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -44,7 +48,7 @@ TEST_F(BankInstructions, AnInstructionBecomesARequestWaitingForApprovalOrIsRefus
   EXPECT_EQ(stored[0][2].second, "100000");
   EXPECT_EQ(stored[0][3].second, "AUT");
   EXPECT_EQ(stored[0][4].second, "OPR001");
-  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 3u);
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 5u);
 }
 
 }  // namespace

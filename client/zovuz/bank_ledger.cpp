@@ -1,30 +1,40 @@
 #include "client/zovuz/bank_ledger.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "client/kv/kv_text.h"
-#include "platform/files/native_path.h"
 
 namespace kst_client::zovuz {
 namespace {
 
 namespace fs = std::filesystem;
 
+// How long a call waits for another shell's transaction or open.
+constexpr int kBusyMilliseconds = 30000;
+// The mark of this bank's ledgers in SQLite's header ("KSTL").
+constexpr int kLedgerMark = 0x4B53544C;
+
 struct Table {
   const char* name;
   std::vector<const char*> columns;
 };
 
-// Columns named BALANCE, FROZEN and AMOUNT hold cents.
+// Columns named BALANCE, FROZEN and AMOUNT hold cents; AMTAMT (a tier's
+// bound) is an amount too, kept as written.
 const std::vector<Table>& Schema() {
   static const std::vector<Table> schema = {
       {"CURRENCY", {"CCYNBR", "CCYNAM"}},
@@ -50,7 +60,8 @@ const std::vector<Table>& Schema() {
   return schema;
 }
 
-bool IsAmount(const std::string& column) { return column == "BALANCE" || column == "FROZEN" || column == "AMOUNT"; }
+bool IsCents(const std::string& column) { return column == "BALANCE" || column == "FROZEN" || column == "AMOUNT"; }
+bool IsAmount(const std::string& column) { return IsCents(column) || column == "AMTAMT"; }
 
 const Table* FindTable(const std::string& name) {
   for (const Table& t : Schema())
@@ -58,16 +69,25 @@ const Table* FindTable(const std::string& name) {
   return nullptr;
 }
 
+// A failure of SQLite, with its result code.
+struct SqliteError : std::runtime_error {
+  SqliteError(const std::string& what, const std::string& why, int result)
+      : std::runtime_error("bank ledger: " + what + ": " + why), reason(why), code(result & 0xFF) {}
+  std::string reason;
+  int code;
+};
+
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
-  throw std::runtime_error("bank ledger: " + what + ": " + (db ? sqlite3_errmsg(db) : "cannot open"));
+  throw SqliteError(what, db ? sqlite3_errmsg(db) : "cannot open", db ? sqlite3_errcode(db) : SQLITE_CANTOPEN);
 }
 
 void Run(sqlite3* db, const char* sql) {
   char* message = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
     const std::string text = message ? message : "";
     sqlite3_free(message);
-    throw std::runtime_error(std::string("bank ledger: ") + sql + ": " + text);
+    throw SqliteError(sql, text, rc);
   }
 }
 
@@ -88,7 +108,7 @@ void CreateTables(sqlite3* db) {
   for (const Table& t : Schema()) {
     std::string sql = std::string("CREATE TABLE IF NOT EXISTS \"") + t.name + "\" (";
     for (std::size_t i = 0; i < t.columns.size(); ++i)
-      sql += std::string(i ? ", " : "") + "\"" + t.columns[i] + "\"" + (IsAmount(t.columns[i]) ? " INTEGER" : " TEXT");
+      sql += std::string(i ? ", " : "") + "\"" + t.columns[i] + "\"" + (IsCents(t.columns[i]) ? " INTEGER" : " TEXT");
     sql += ")";
     Run(db, sql.c_str());
     // A ledger made by an older bank keeps its data and gains the columns
@@ -103,7 +123,7 @@ void CreateTables(sqlite3* db) {
     for (const char* column : t.columns)
       if (std::find(present.begin(), present.end(), column) == present.end())
         Run(db, (std::string("ALTER TABLE \"") + t.name + "\" ADD COLUMN \"" + column + "\"" +
-                 (IsAmount(column) ? " INTEGER" : " TEXT"))
+                 (IsCents(column) ? " INTEGER" : " TEXT"))
                     .c_str());
   }
 }
@@ -122,7 +142,7 @@ void Load(sqlite3* db, const BankPackage& data) {
     Statement s(db, sql, params);
     for (std::size_t i = 0; i < table->columns.size(); ++i) {
       long long cents = 0;
-      if (IsAmount(table->columns[i]) && ParseCents(params[i], &cents))
+      if (IsCents(table->columns[i]) && ParseCents(params[i], &cents))
         sqlite3_bind_int64(s.stmt, static_cast<int>(i + 1), cents);
     }
     if (sqlite3_step(s.stmt) != SQLITE_DONE) Fail(db, sql);
@@ -136,9 +156,159 @@ sqlite3* OpenFile(const std::string& path) {
     sqlite3_close(db);
     throw std::runtime_error("bank ledger: " + path + ": " + why);
   }
-  // A second shell on the same machine folder waits for the other's call.
-  sqlite3_busy_timeout(db, 5000);
+  // Another shell on the same machine folder may be in a transaction: wait
+  // for it rather than fail.
+  sqlite3_busy_timeout(db, kBusyMilliseconds);
   return db;
+}
+
+// Held while a ledger file is opened, made, checked or set aside, so that
+// shells starting together make one ledger and never move one another's: an
+// advisory lock on the folder, which the kernel drops with the process.
+class FolderLock {
+ public:
+  explicit FolderLock(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) throw std::runtime_error("bank ledger: " + folder.string() + ": " + std::strerror(errno));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMilliseconds);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > give_up) {
+        const std::string why = errno == EWOULDBLOCK ? "another program holds it" : std::strerror(errno);
+        ::close(fd_);
+        throw std::runtime_error("bank ledger: " + folder.string() + ": " + why);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~FolderLock() { ::close(fd_); }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+std::string RefusalText(const std::string& path, const std::string& what) {
+  return "the bank's ledger " + path + " " + what + "; --reset-bank puts the profile's data back";
+}
+
+std::vector<std::string> Column(sqlite3* db, const std::string& sql) {
+  std::vector<std::string> values;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) Fail(db, sql);
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    values.emplace_back(text ? text : "");
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) Fail(db, sql);
+  return values;
+}
+
+// A ledger this program made before it marked its ledgers: every table is
+// one of the schema's, with columns of the schema, and the bank's two main
+// tables are there.
+bool IsUnmarkedLedger(sqlite3* db, const std::vector<std::string>& tables) {
+  if (std::find(tables.begin(), tables.end(), "ACCOUNT") == tables.end() ||
+      std::find(tables.begin(), tables.end(), "REQUEST") == tables.end())
+    return false;
+  for (const std::string& name : tables) {
+    const Table* table = FindTable(name);
+    if (!table) return false;
+    for (const std::string& column : Column(db, "SELECT name FROM pragma_table_info('" + name + "')"))
+      if (std::find_if(table->columns.begin(), table->columns.end(),
+                       [&](const char* c) { return column == c; }) == table->columns.end())
+        return false;
+  }
+  return true;
+}
+
+void Mark(sqlite3* db) { Run(db, ("PRAGMA application_id = " + std::to_string(kLedgerMark)).c_str()); }
+
+// Makes the file at `path` a ledger this bank can work with, in one write
+// transaction: a new (empty) file gets the schema, the profile's data and
+// the mark; a marked ledger gains what the schema added since; an unmarked
+// one this program made is marked and upgraded. Anything else is refused
+// untouched.
+void Prepare(sqlite3* db, const std::string& path, const std::string& profile_folder) {
+  try {
+    Run(db, "BEGIN IMMEDIATE");
+    const std::vector<std::string> check = Column(db, "PRAGMA quick_check");
+    if (check.empty() || check[0] != "ok")
+      throw LedgerRefused(RefusalText(path, "is damaged (" + (check.empty() ? "" : check[0]) + ")"));
+    const std::string mark = Column(db, "PRAGMA application_id").at(0);
+    const std::vector<std::string> tables =
+        Column(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    if (mark == std::to_string(kLedgerMark)) {
+      CreateTables(db);
+    } else if (mark == "0" && tables.empty()) {
+      const BankPackage data = ReadBankData(profile_folder);
+      CreateTables(db);
+      Load(db, data);
+      Mark(db);
+    } else if (mark == "0" && IsUnmarkedLedger(db, tables)) {
+      Mark(db);
+      CreateTables(db);
+    } else {
+      throw LedgerRefused(RefusalText(path, "is not a ledger of this bank"));
+    }
+    Run(db, "COMMIT");
+  } catch (const SqliteError& e) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (e.code == SQLITE_NOTADB || e.code == SQLITE_CORRUPT)
+      throw LedgerRefused(RefusalText(path, std::string("is damaged (") + sqlite3_errstr(e.code) + ")"));
+    throw std::runtime_error("the bank's ledger " + path + " cannot be opened: " + e.reason);
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+// Opens the ledger file, made from the profile when there is none; the
+// caller holds the folder's lock. A file this call created is removed again
+// when it cannot be made whole.
+sqlite3* OpenLedgerFile(const std::string& path, const std::string& profile_folder) {
+  std::error_code ec;
+  const bool existed = fs::exists(path, ec);
+  sqlite3* db = OpenFile(path);
+  try {
+    Prepare(db, path, profile_folder);
+  } catch (...) {
+    sqlite3_close(db);
+    if (!existed) fs::remove(path, ec);
+    throw;
+  }
+  return db;
+}
+
+// "<stem>-damaged-<yyyymmdd-hhmmss><extension>" beside the file, numbered on
+// when that name is taken.
+fs::path AsideName(const fs::path& file) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  const std::string base = file.stem().string() + "-damaged-" + stamp;
+  fs::path aside = file.parent_path() / (base + file.extension().string());
+  for (int n = 2; fs::exists(aside); ++n)
+    aside = file.parent_path() / (base + "-" + std::to_string(n) + file.extension().string());
+  return aside;
+}
+
+// Moves a refused ledger aside with the files SQLite keeps beside it, so a
+// journal of the old file is never played into the new one.
+std::string SetAside(const std::string& path) {
+  const fs::path aside = AsideName(path);
+  std::error_code ec;
+  fs::rename(path, aside, ec);
+  if (ec) throw std::runtime_error("bank ledger: cannot move " + path + " aside: " + ec.message());
+  for (const char* companion : {"-journal", "-wal", "-shm"})
+    if (fs::exists(path + companion)) fs::rename(path + companion, aside.string() + companion, ec);
+  return aside.string();
 }
 
 }  // namespace
@@ -184,6 +354,8 @@ std::string FormatCents(long long cents) {
 
 BankPackage ReadBankData(const std::string& profile_folder) {
   const fs::path file = fs::path(profile_folder) / "bank" / "ledger.txt";
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) throw std::runtime_error("bank data: " + file.string() + " is a folder, not a file");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("bank data: cannot read " + file.string());
   std::stringstream content;
@@ -222,6 +394,8 @@ BankPackage ReadBankData(const std::string& profile_folder) {
     }
     data.push_back(std::move(record));
   }
+  // A bank without a record is a fault of the file, not an empty bank.
+  if (data.empty()) throw std::runtime_error("bank data: " + file.string() + " holds no records");
   return data;
 }
 
@@ -238,39 +412,25 @@ Ledger::Ledger(const std::string& path, const std::string& profile_folder) {
     }
     return;
   }
-  if (!fs::exists(path)) {
-    const BankPackage data = ReadBankData(profile_folder);
-    fs::create_directories(fs::path(path).parent_path());
-    // Made whole in memory and saved as one file, so a half-loaded bank is
-    // never seen and a killed shell leaves only a temporary the next start
-    // clears.
-    sqlite3* db = OpenFile(":memory:");
-    std::string bytes;
-    try {
-      CreateTables(db);
-      Run(db, "BEGIN");
-      Load(db, data);
-      Run(db, "COMMIT");
-      sqlite3_int64 size = 0;
-      unsigned char* image = sqlite3_serialize(db, "main", &size, 0);
-      if (image == nullptr) Fail(db, "serialize");
-      bytes.assign(reinterpret_cast<const char*>(image), static_cast<std::size_t>(size));
-      sqlite3_free(image);
-    } catch (...) {
-      sqlite3_close(db);
-      throw;
-    }
-    sqlite3_close(db);
-    if (!kst::WriteFileAtomic(path, bytes))
-      throw std::runtime_error("bank ledger: " + path + ": " + std::strerror(errno));
-  }
-  db_ = OpenFile(path);
+  FolderLock lock(fs::path(path).parent_path());
+  db_ = OpenLedgerFile(path, profile_folder);
+}
+
+std::unique_ptr<Ledger> Ledger::Reset(const std::string& path, const std::string& profile_folder,
+                                      std::string* set_aside) {
+  set_aside->clear();
+  if (path == ":memory:") return std::make_unique<Ledger>(path, profile_folder);
+  FolderLock lock(fs::path(path).parent_path());
+  sqlite3* db = nullptr;
   try {
-    CreateTables(db_);
-  } catch (...) {
-    sqlite3_close(db_);
-    throw;
+    db = OpenLedgerFile(path, profile_folder);
+  } catch (const LedgerRefused&) {
+    *set_aside = SetAside(path);
+    db = OpenLedgerFile(path, profile_folder);
   }
+  std::unique_ptr<Ledger> ledger(new Ledger(db));
+  ledger->ResetFromProfile(profile_folder);
+  return ledger;
 }
 
 Ledger::~Ledger() { sqlite3_close(db_); }
@@ -284,11 +444,13 @@ void Ledger::InTransaction(const std::function<void()>& work) {
   Run(db_, "BEGIN IMMEDIATE");
   try {
     work();
+    // A commit that fails leaves the transaction open: it is rolled back
+    // below, so what is reported failed is not in the ledger.
+    Run(db_, "COMMIT");
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
-  Run(db_, "COMMIT");
 }
 
 std::vector<BankFields> Ledger::Select(const std::string& sql, const std::vector<std::string>& params) {

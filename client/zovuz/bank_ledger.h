@@ -11,10 +11,23 @@
 //
 // The database lives in one file (the host shell keeps it in the machine
 // folder), so a booking made in one run of the shell is there in the next,
-// and two shells on one machine folder see one bank. A missing file is made
-// from the profile's bank data ("bank/ledger.txt" of the profile folder) in
-// a temporary file beside it and renamed into place, so a half-loaded bank is
-// never seen. ":memory:" gives a private bank loaded afresh.
+// and shells on one machine folder see one bank. A shell opens, makes or
+// checks the file only under a lock on its folder, so shells that start
+// together make one ledger; a missing (or empty) file is made in place from
+// the profile's bank data ("bank/ledger.txt" of the profile folder) inside
+// one SQLite transaction, so a half-made bank is never seen and a killed
+// shell leaves a file the next start makes again. A busy ledger is waited
+// for (up to 30 seconds), not failed. ":memory:" gives a private bank loaded
+// afresh.
+//
+// The file carries the schema's mark (SQLite's application id). A marked
+// file is upgraded when opened (a column or table the schema added since is
+// added, empty); an unmarked one that holds only the schema's tables, among
+// them ACCOUNT and REQUEST, was made by this program before the mark and is
+// marked and upgraded. Any other file, and a damaged one, is refused
+// (LedgerRefused) and left as it is; Reset then moves it aside, renamed
+// "<name>-damaged-<yyyymmdd-hhmmss>.sqlite" with its journal, and makes a
+// fresh ledger.
 //
 // The bank data file: "[TABLE]" headers, then one record per line, fields
 // "NAME=value" joined by " ;"; blank lines and lines starting with "#" are
@@ -23,9 +36,10 @@
 // carries them, and the client's reader makes each a CR LF; a CR would come
 // out twice) or, as the host's record texts do, "<+Rx7Ytsc/>" (CR LF). The
 // tables and their fields are fixed by the schema below; an unknown table or
-// field, or an amount that is not a number with at most two decimals, fails
-// the load with a reason. Amounts (BALANCE, FROZEN, AMOUNT) are kept as whole
-// cents. A ledger made before a column was added gains it, empty.
+// field, an amount (BALANCE, FROZEN, AMOUNT, AMTAMT) that is not a number
+// with at most two decimals, a file without a record, and a folder in the
+// file's place fail the load with a reason. BALANCE, FROZEN and AMOUNT are
+// kept as whole cents. A ledger made before a column was added gains it, empty.
 //
 // Every statement binds its values as parameters; names of tables and
 // columns come only from the fixed schema. Failures throw
@@ -34,6 +48,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,10 +58,25 @@ struct sqlite3;
 
 namespace kst_client::zovuz {
 
+// A ledger file that is damaged or not a ledger of this bank; the text names
+// the file and the way out.
+class LedgerRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class Ledger {
  public:
-  // Opens (making it from the profile when the file does not exist).
+  // Opens the ledger, making it from the profile when the file does not
+  // exist (or is empty); throws LedgerRefused for a file it will not use,
+  // std::runtime_error for anything else.
   Ledger(const std::string& path, const std::string& profile_folder);
+
+  // The ledger at `path` with the profile's data put back: a refused file is
+  // first moved aside (see the top) and a fresh one made. `*set_aside` is
+  // where the refused file went, "" when none was.
+  static std::unique_ptr<Ledger> Reset(const std::string& path, const std::string& profile_folder,
+                                       std::string* set_aside);
   ~Ledger();
   Ledger(const Ledger&) = delete;
   Ledger& operator=(const Ledger&) = delete;
@@ -64,6 +94,7 @@ class Ledger {
   int Execute(const std::string& sql, const std::vector<std::string>& params = {});
 
  private:
+  explicit Ledger(sqlite3* db) : db_(db) {}
   sqlite3* db_ = nullptr;
 };
 

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
+#include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/zovuz_test_support.h"
+#include "platform/desktop/clock.h"
 
 namespace {
 
@@ -70,7 +75,142 @@ TEST_F(BankFile, TheLedgerFileOutlivesItsOpenerAndResetsToTheProfile) {
   EXPECT_EQ(Bank().Select("SELECT BUYRAT FROM FXRATE WHERE CCYNBR = '32' AND MRKTYP = '0'")[0][0].second, "7.7500000");
   EXPECT_EQ(Bank().Select("SELECT BALANCE FROM ACCOUNT WHERE ACCNBR = '812345678901'")[0][0].second, "125000000");
   for (const auto& entry : fs::directory_iterator(dir / "bank"))
-    EXPECT_EQ(entry.path().filename(), "ledger.sqlite");  // no temporary file left
+    EXPECT_EQ(entry.path().filename(), "ledger.sqlite");  // no temporary or lock file left
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A file SQLite made with the statements given.
+void MakeDatabase(const fs::path& file, const char* sql) {
+  fs::create_directories(file.parent_path());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// A ledger that is damaged or not the bank's is refused with its file named
+// and the way out, and left as it was; the reset keeps it aside and makes a
+// fresh one.
+TEST_F(BankFile, ALedgerItWillNotUseIsRefusedUntouchedAndSetAsideByTheReset) {
+  const fs::path file = BankFileIn(dir.string());
+  std::string good;
+  {
+    Ledger made(file.string(), ProfileFolder());
+    good = ReadAll(file);
+  }
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  } rows[] = {
+      {"random bytes", [&] { WriteAll(file, std::string(8192, '\x5A')); }, "is damaged"},
+      {"cut in half", [&] { WriteAll(file, good.substr(0, good.size() / 2)); }, "is damaged"},
+      {"another program's database",
+       [&] { MakeDatabase(file, "CREATE TABLE notes (id INTEGER, body TEXT); INSERT INTO notes VALUES (1, 'x');"); },
+       "is not a ledger of this bank"},
+      {"another program's table among the bank's",
+       [&] { MakeDatabase(file, "CREATE TABLE ACCOUNT (ACCNBR TEXT); CREATE TABLE REQUEST (REQNBR TEXT); "
+                                "CREATE TABLE notes (id INTEGER);"); },
+       "is not a ledger of this bank"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(dir / "bank");
+    row.make();
+    const std::string before = ReadAll(file);
+    try {
+      Ledger refused(file.string(), ProfileFolder());
+      ADD_FAILURE() << "opened";
+    } catch (const LedgerRefused& e) {
+      EXPECT_NE(std::string(e.what()).find(file.string() + " " + row.reason), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("--reset-bank puts the profile's data back"), std::string::npos);
+    }
+    EXPECT_EQ(ReadAll(file), before);
+
+    std::string aside;
+    std::unique_ptr<Ledger> fresh = Ledger::Reset(file.string(), ProfileFolder(), &aside);
+    EXPECT_EQ(fs::path(aside).parent_path(), file.parent_path());
+    EXPECT_EQ(fs::path(aside).filename().string().rfind("ledger-damaged-", 0), 0u) << aside;
+    EXPECT_EQ(ReadAll(aside), before);
+    EXPECT_EQ(fresh->Select("SELECT 1 FROM ACCOUNT").size(), 5u);
+  }
+}
+
+// An empty file is a ledger still to be made; one this program made before
+// its ledgers were marked keeps its rows and gets the mark.
+TEST_F(BankFile, AnEmptyFileIsMadeAndAnUnmarkedLedgerOfOursIsAdopted) {
+  const fs::path file = BankFileIn(dir.string());
+  WriteAll(file, "");
+  EXPECT_EQ(Ledger(file.string(), ProfileFolder()).Select("SELECT 1 FROM ACCOUNT").size(), 5u);
+
+  fs::remove_all(dir / "bank");
+  MakeDatabase(file, "CREATE TABLE ACCOUNT (ACCNBR TEXT, BALANCE INTEGER); CREATE TABLE REQUEST (REQNBR TEXT); "
+                     "INSERT INTO ACCOUNT VALUES ('1', 5);");
+  {
+    Ledger adopted(file.string(), ProfileFolder());
+    EXPECT_EQ(adopted.Select("SELECT ACCNBR, BALANCE, COALESCE(STATUS, '-') FROM ACCOUNT").at(0),
+              (BankFields{{"ACCNBR", "1"}, {"BALANCE", "5"}, {"COALESCE(STATUS, '-')", "-"}}));
+    EXPECT_EQ(adopted.Select("PRAGMA application_id").at(0).at(0).second, std::to_string(0x4B53544C));
+  }
+  std::string aside;
+  Ledger::Reset(file.string(), ProfileFolder(), &aside);
+  EXPECT_EQ(aside, "");
+}
+
+// Shells that start together on a new machine folder: four processes each
+// make or open the ledger and submit one instruction, ten times over.
+// Every instruction is accepted and in the ledger; none waits in vain.
+TEST_F(BankFile, FourShellsStartingTogetherMakeOneLedgerAndLoseNoInstruction) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  constexpr int kShells = 4;
+  for (int round = 0; round < 10; ++round) {
+    const fs::path machine = dir / ("round" + std::to_string(round));
+    const std::string file = BankFileIn(machine.string());
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    pid_t shells[kShells];
+    for (int n = 0; n < kShells; ++n) {
+      shells[n] = ::fork();
+      ASSERT_GE(shells[n], 0);
+      if (shells[n] == 0) {
+        ::close(start[1]);
+        char go;
+        (void)::read(start[0], &go, 1);  // all start when the parent closes the pipe
+        int status = 3;
+        try {
+          Ledger ledger(file, ProfileFolder());
+          const std::string answer =
+              Answer(AnswerRequest(ledger, "OPR001", Order("00001", {{"YURREF", "SHELL-" + std::to_string(n)}})));
+          status = answer == "SUC0000" ? 0 : 1;
+        } catch (...) {
+          status = 2;
+        }
+        ::_exit(status);
+      }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (int n = 0; n < kShells; ++n) {
+      int status = -1;
+      ASSERT_EQ(::waitpid(shells[n], &status, 0), shells[n]);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round << ", shell " << n;
+    }
+    Ledger ledger(file, ProfileFolder());
+    for (int n = 0; n < kShells; ++n)
+      EXPECT_EQ(ledger.Select("SELECT 1 FROM REQUEST WHERE YURREF = ?", {"SHELL-" + std::to_string(n)}).size(), 1u)
+          << "round " << round << ", shell " << n;
+    EXPECT_EQ(ledger.Select("SELECT 1 FROM ACCOUNT").size(), 5u);
+  }
 }
 
 TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
@@ -83,6 +223,10 @@ TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
       {"unknown field", "[FXRATE]\nCCYNBR=1 ;DROP=x\n", "unknown field DROP"},
       {"bad amount", "# c\n[ACCOUNT]\nACCNBR=1 ;BALANCE=1.234\n", ":3: not an amount"},
       {"record before table", "CCYNBR=1\n", "before the first table"},
+      {"a tier's bound with three decimals", "[INTRATE]\nCCYNBR=21 ;DPSTXT=M01 ;AMTAMT=100000.001 ;INTRAT=1\n",
+       ":2: not an amount: 100000.001"},
+      {"empty", "", "ledger.txt holds no records"},
+      {"tables without records", "# none yet\n[ACCOUNT]\n\n[FXRATE]\n", "ledger.txt holds no records"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,6 +239,19 @@ TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }
   }
+}
+
+// The check a caller makes before touching anything: the same reasons, and
+// nothing written.
+TEST_F(BankFile, BankDataIsCheckedWithoutWritingAnything) {
+  EXPECT_EQ(CheckBankData(ProfileFolder()), "");
+  fs::create_directories(dir / "bank" / "ledger.txt");
+  EXPECT_NE(CheckBankData(dir.string()).find("ledger.txt is a folder, not a file"), std::string::npos)
+      << CheckBankData(dir.string());
+  fs::remove_all(dir / "bank");
+  WriteAll(dir / "bank" / "ledger.txt", "[ACCOUNT]\nACCNBR=1 ;FROZEN=0.125\n");
+  EXPECT_NE(CheckBankData(dir.string()).find(":2: not an amount: 0.125"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "bank"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

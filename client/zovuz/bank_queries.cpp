@@ -22,7 +22,8 @@ void PairRate(Ledger& l, const std::string&, const BankPackage& request, BankPac
     return;
   }
   const auto rows = l.Select("SELECT CURRAT FROM CROSSRATE WHERE APPCCY = ? AND CRTCCY = ?", {from, to});
-  if (rows.empty()) throw Refused{"E05", "无此货币对的汇率：" + from + "/" + to};
+  if (rows.empty())
+    throw Refused{"E05", Say("无此货币对的汇率：%1/%2", "No rate for the currency pair %1/%2", {from, to})};
   AppendRows(reply, "NTCCYCURZ", rows);
 }
 
@@ -37,7 +38,7 @@ void AccountInfo(Ledger& l, const std::string&, const BankPackage& request, Bank
       "COALESCE(OPNDAT, '') AS OPNDAT, COALESCE(INTTYP, '') AS INTTYP, COALESCE(DPSTXT, '') AS DPSTXT, "
       "COALESCE(INTRAT, '') AS INTRAT FROM ACCOUNT WHERE ACCNBR = ? AND (? = '' OR BBKNBR = ?)",
       {account, branch, branch});
-  if (rows.empty()) throw Refused{"E05", "无此账户：" + branch + " " + account};
+  if (rows.empty()) throw Refused{"E05", Say("无此账户：%1 %2", "No such account: %1 %2", {branch, account})};
   BankRecord record{"NTQACINFZ", {}};
   for (const auto& [name, value] : rows[0]) {
     if (name == "BALANCE") {

@@ -9,6 +9,15 @@ const char kRequestColumns[] =
     "SELECT REQNBR, TRSCOD, REQSTS, COALESCE(RTNFLG, '') AS RTNFLG, BUSMOD, ACCNBR, CCYNBR, AMOUNT, YURREF, "
     "OPRNBR, EPTDAT, CASE WHEN REQSTS = 'AUT' THEN 'Y' ELSE 'N' END AS ATHFLG FROM REQUEST ";
 
+// A request row as the bank answers it: the amount (kept in cents) as an
+// amount, again as APPAMT.
+BankFields Answered(BankFields row) {
+  for (auto& [name, value] : row)
+    if (name == "AMOUNT") value = FormatCents(std::stoll(value));
+  row.push_back({"APPAMT", BankRecord{"", row}.Get("AMOUNT")});
+  return row;
+}
+
 // The request lists: the waiting ones for approval or cancellation, every
 // request for the query; the conditions narrow by transaction type, state,
 // result, expected dates, amounts and maker (thirty "*" stand for anyone).
@@ -32,10 +41,7 @@ void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const
     const long long high = !get("MAXAMT").empty() && ParseCents(get("MAXAMT"), &cents) ? cents : -1;
     const long long amount = std::stoll(r.Get("AMOUNT"));
     if ((low >= 0 && amount < low) || (high >= 0 && amount > high)) continue;
-    for (auto& [name, value] : row)
-      if (name == "AMOUNT") value = FormatCents(amount);
-    row.push_back({"APPAMT", FormatCents(amount)});
-    reply.push_back({"NTWAUKSTZ", row});
+    reply.push_back({"NTWAUKSTZ", Answered(std::move(row))});
   }
 }
 
@@ -44,13 +50,12 @@ void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const
 void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
   const std::string number = Need(request, "NTWHKLSTX", "REQNBR");
   auto rows = l.Select(std::string(kRequestColumns) + "WHERE REQNBR = ?", {number});
-  if (rows.empty()) throw Refused{"E06", "无此请求：" + number};
-  const BankRecord common{"NTWHKLSTZ", rows[0]};
-  const std::string amount = FormatCents(std::stoll(common.Get("AMOUNT")));
+  if (rows.empty()) throw Refused{"E06", Say("无此请求：%1", "No such request: %1", {number})};
+  const BankRecord common{"NTWHKLSTZ", Answered(std::move(rows[0]))};
   reply.push_back(common);
   const std::string type = common.Get("TRSCOD");
   const char* section = type == "DPST" ? "NTDPTLSTZ" : type == "TRSF" ? "NTTRFLSTZ" : "NTRMTLSTZ";
-  BankRecord detail{section, {{"REQNBR", number}, {"APPAMT", amount}, {"CCYNBR", common.Get("CCYNBR")}}};
+  BankRecord detail{section, {{"REQNBR", number}, {"APPAMT", common.Get("APPAMT")}, {"CCYNBR", common.Get("CCYNBR")}}};
   for (const BankFields& field :
        l.Select("SELECT NAME, VALUE FROM REQFIELD WHERE REQNBR = ? ORDER BY rowid", {number})) {
     const std::string& name = field[0].second;
@@ -64,7 +69,7 @@ void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, Ba
 void RequestHistory(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
   const std::string number = Need(request, "NTQBSHSTX", "REQNBR");
   if (l.Select("SELECT 1 FROM REQUEST WHERE REQNBR = ?", {number}).empty())
-    throw Refused{"E06", "无此请求：" + number};
+    throw Refused{"E06", Say("无此请求：%1", "No such request: %1", {number})};
   AppendRows(reply, "NTQBSHSTZ",
              l.Select("SELECT h.OPRNBR AS LGNNAM, COALESCE(o.OPRNAM, '') AS USRNAM, "
                       "COALESCE(o.RELNBR, '') AS USRREL, substr(h.STAMP, 1, 8) AS OPRDAT, "
@@ -100,17 +105,20 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
     Verdict verdict;
     const std::string flag = row.Get("GRTFLG");
     if (!HasRight(l, oprnbr, kind.funnam))
-      verdict = {"HKB0011", "操作员" + oprnbr + "无权" + (cancel ? "撤销" : "审批") + "请求：" + number};
+      verdict = {"HKB0011", cancel ? Say("操作员%1无权撤销请求：%2", "Operator %1 holds no right to cancel the request %2",
+                                         {oprnbr, number})
+                                   : Say("操作员%1无权审批请求：%2", "Operator %1 holds no right to approve the request %2",
+                                         {oprnbr, number})};
     else if (found.empty())
-      verdict = {"HKB0012", "无此请求：" + number};
+      verdict = {"HKB0012", Say("无此请求：%1", "No such request: %1", {number})};
     else if (found[0][0].second != "AUT")
-      verdict = {"HKB0013", "请求状态不允许此操作：" + number};
+      verdict = {"HKB0013", Say("请求状态不允许此操作：%1", "The request's state does not allow this: %1", {number})};
     else if (!cancel && found[0][1].second == oprnbr)
-      verdict = {"HKB0014", "经办人不能审批自己的请求：" + number};
+      verdict = {"HKB0014", Say("经办人不能审批自己的请求：%1", "The maker cannot approve his own request: %1", {number})};
     else if (cancel && found[0][1].second != oprnbr)
-      verdict = {"HKB0015", "只有经办人可以撤销请求：" + number};
+      verdict = {"HKB0015", Say("只有经办人可以撤销请求：%1", "Only the maker can cancel the request: %1", {number})};
     else if (!cancel && flag != "Y" && flag != "N")
-      verdict = {"HKB0016", "审批标志无效：" + number};
+      verdict = {"HKB0016", Say("审批标志无效：%1", "Not a valid approval flag: %1", {number})};
     if (!verdict.code.empty()) {
       reply.push_back({kind.reply, {{"REQNBR", number}, {"ERRCOD", verdict.code}, {"ERRTXT", verdict.text},
                                     {"REQSTS", found.empty() ? "" : found[0][0].second}, {"RTNFLG", ""}}});

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "client/kv/kv.h"
+#include "client/txr/txr.h"
 #include "platform/desktop/clock.h"
 
 namespace kst_client::zovuz::bank {
@@ -17,7 +18,8 @@ const BankRecord* First(const BankPackage& request, const std::string& section) 
 std::string Need(const BankPackage& request, const std::string& section, const std::string& field) {
   const BankRecord* r = First(request, section);
   const std::string value = r ? r->Get(field) : "";
-  if (value.empty()) throw Refused{"E03", "请求缺少字段：" + section + "." + field};
+  if (value.empty())
+    throw Refused{"E03", Say("请求缺少字段：%1", "The request lacks the field %1", {section + "." + field})};
   return value;
 }
 
@@ -41,6 +43,20 @@ std::string ServerStamp() {
   std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
   return text;
+}
+
+std::string Say(std::string_view chinese, std::string_view english, const std::vector<std::string>& args) {
+  const std::string_view text = kst_client::txr::CurrentCharset() == 437 ? english : chinese;
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      const std::size_t n = static_cast<std::size_t>(text[++i] - '1');
+      if (n < args.size()) out += args[n];
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
 }
 
 }  // namespace kst_client::zovuz::bank

@@ -5,6 +5,8 @@
 // operator. Texts are UTF-8 here; the exchange converts them.
 //
 // Queries (bank_queries.cpp):
+// Each text a refusal carries is in the client's language (Say).
+//
 //   NTCURRAT the exchange rates; NTINTRAT the interest rates of a currency
 //   ("NTINTRATX".CCYNBR), term by term in the bank data's order; NTCCYCUR the
 //   rate of a currency pair ("NTCCYCURX".APPCCY/CRTCCY, E05 for an unknown
@@ -34,8 +36,9 @@
 //     HKB0006 YURREF is empty or already used
 // Requests and approvals (bank_requests.cpp):
 //   NTWAUKST / NTWCLKST the requests waiting for approval / cancellation,
-//   NTKSTTRS every request, narrowed by the conditions sent; NTWHKLST a
-//   request's detail: the request row in "NTWHKLSTZ" and, in the section of
+//   NTKSTTRS every request, narrowed by the conditions sent, one request row
+//   each in "NTWAUKSTZ" (AMOUNT as an amount, and again as APPAMT); NTWHKLST
+//   a request's detail: the request row in "NTWHKLSTZ" and, in the section of
 //   its type ("NTDPTLSTZ", "NTTRFLSTZ", else "NTRMTLSTZ"), REQNBR, APPAMT and
 //   CCYNBR followed by the kept fields; NTQBSHST a request's history, step by
 //   step (E06 for an unknown request). NTGRTKST approves or refuses
@@ -54,6 +57,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/bank_xml.h"
@@ -99,5 +104,11 @@ bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam);
 // services report for the server ("SYS:BASE:SERVERTIMEDIFFERENT", in
 // milliseconds), as "yyyymmddhhnnss" in local time.
 std::string ServerStamp();
+
+// A text of the bank in the client's language: Chinese (the exchange writes
+// it in GBK, or in Big5 with traditional characters), or English when the
+// language library's character set is 437. "%1".."%9" take the arguments in
+// order; an argument is put in as it is.
+std::string Say(std::string_view chinese, std::string_view english, const std::vector<std::string>& args = {});
 
 }  // namespace kst_client::zovuz::bank

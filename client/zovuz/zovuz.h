@@ -56,16 +56,26 @@ void SetBankFile(std::string path);
 // Where the host shell keeps the ledger: "<machine folder>/bank/ledger.sqlite".
 std::string BankFileIn(const std::string& machine_folder);
 // The bank, opened (and made from the profile) on first use; throws
-// std::runtime_error when it cannot be opened or made.
+// LedgerRefused (bank_ledger.h) for a damaged ledger or one not of this
+// bank, std::runtime_error when it cannot be opened or made otherwise. The
+// exchange opens it only when the module first asks the bank.
 Ledger& Bank();
-// Puts the profile's bank data back into the ledger.
-void ResetBank();
+// Puts the profile's bank data back into the ledger; a refused ledger file is
+// moved aside first and a fresh one made. Answers where the refused file was
+// put, "" when there was none.
+std::string ResetBank();
+// Checks the profile's bank data as the bank would load it, writing nothing:
+// "" when it loads, else the reason with the file and line.
+std::string CheckBankData(const std::string& profile_folder);
 
 // The operator the bank acts for; "" = the first operator of the bank data.
 void SetOperator(std::string operator_id);
 // The operator whose id-card number ("ICNO" of the bank's operators) is the
 // logged-in user's ("SYS:USER:ICNO"); a user the bank does not know acts as
 // an operator without any right. Answers whether the bank knows the user.
+// The user is remembered first: when the ledger cannot be opened now (the
+// call throws as Bank() does), the operator is found when the bank is next
+// asked.
 bool SetOperatorOfUser(const std::string& icno);
 
 // The bank's side of the communication library's record exchange (install

@@ -9,6 +9,7 @@
 #include "client/txr/txr.h"
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
+#include "client/zovuz/bank_transactions.h"
 #include "client/zovuz/bank_xml.h"
 #include "client/zovuz/zovuz.h"
 #include "platform/process_state.h"
@@ -29,6 +30,7 @@ struct State {
   std::unique_ptr<Ledger> ledger;
   std::string ledger_file;  // the file the open ledger belongs to
   std::string operator_id;
+  std::optional<std::string> user_icno;  // the user whose operator is still to be found
   std::vector<std::pair<std::string, Failure>> faults;
   support::CallLog<LoggedRequest, &LoggedRequest::funnam> requests;
   support::BufferLedger buffers;
@@ -47,6 +49,9 @@ void PutError(char* error, const std::string& utf8) {
   support::WriteErrorText(error, kErrorTextSize, Utf8ToCodePage(utf8, ClientCodePage()));
 }
 
+// A test's failure text is in the client's code page already.
+void PutFaultText(char* error, const std::string& text) { support::WriteErrorText(error, kErrorTextSize, text); }
+
 std::optional<Failure> TakeFault(const std::string& funnam) {
   auto& faults = S().faults;
   for (auto it = faults.begin(); it != faults.end(); ++it) {
@@ -59,18 +64,34 @@ std::optional<Failure> TakeFault(const std::string& funnam) {
   return std::nullopt;
 }
 
+// Finds the operator of the remembered user, opening the bank; answers
+// whether the bank knows the user.
+bool OperatorOfUser() {
+  State& s = S();
+  if (!s.user_icno) return true;
+  const std::string icno = *s.user_icno;
+  const auto rows =
+      icno.empty() ? std::vector<BankFields>{} : Bank().Select("SELECT OPRNBR FROM OPERATOR WHERE ICNO = ?", {icno});
+  s.user_icno.reset();
+  const bool known = !rows.empty() && !rows[0].empty();
+  if (known) s.operator_id = rows[0][0].second;
+  return known;
+}
+
 // The reply package the host sends for a request, failures included.
 BankPackage HostReply(const ReadResult& read, const std::string& funnam, const std::optional<Failure>& fault) {
-  if (!read.ok) return Refusal(funnam, "E02", "请求报文无法解析：" + read.error);
-  if (fault && fault->kind == Fault::kRefusal) return Refusal(funnam, fault->code_text, fault->text);
-  if (fault && fault->kind == Fault::kErrmsgOnly)
-    return {{"INFO", {{"FUNNAM", funnam}, {"DATTYP", "2"}, {"ERRMSG", fault->text}}}};
+  if (!read.ok)
+    return Refusal(funnam, "E02", bank::Say("请求报文无法解析：%1", "The request package cannot be read: %1", {read.error}));
+  const std::string text = fault ? CodePageToUtf8(fault->text, ClientCodePage()) : "";
+  if (fault && fault->kind == Fault::kRefusal) return Refusal(funnam, fault->code_text, text);
+  if (fault && fault->kind == Fault::kErrmsgOnly) return {{"INFO", {{"FUNNAM", funnam}, {"DATTYP", "2"}, {"ERRMSG", text}}}};
+  OperatorOfUser();
   return AnswerRequest(Bank(), S().operator_id, read.package);
 }
 
 int Exchange(const char* xml, char** reply, int* length, char* error) {
   if (!xml) {
-    PutError(error, "请求为空。");
+    PutError(error, bank::Say("请求为空。", "The request is empty."));
     return -1;
   }
   LoggedRequest& logged = S().requests.Add({});
@@ -81,11 +102,14 @@ int Exchange(const char* xml, char** reply, int* length, char* error) {
   const std::optional<Failure> fault = TakeFault(logged.funnam);
 
   if (fault && fault->kind == Fault::kLibraryResult) {
-    if (!fault->text.empty()) PutError(error, fault->text);
+    if (!fault->text.empty()) PutFaultText(error, fault->text);
     return logged.result = fault->code;
   }
   if (fault && fault->kind == Fault::kTransport) {
-    PutError(error, fault->text.empty() ? "与银行主机的连接失败。" : fault->text);
+    if (fault->text.empty())
+      PutError(error, bank::Say("与银行主机的连接失败。", "The connection to the bank's host failed."));
+    else
+      PutFaultText(error, fault->text);
     return logged.result = kTransportError;
   }
 
@@ -95,7 +119,7 @@ int Exchange(const char* xml, char** reply, int* length, char* error) {
     answer = HostReply(read, logged.funnam, fault);
   } catch (const std::exception& e) {
     // The ledger failed; its transaction was rolled back.
-    PutError(error, std::string("银行主机内部错误：") + e.what());
+    PutError(error, bank::Say("银行主机内部错误：%1", "Internal error of the bank's host: %1", {e.what()}));
     return logged.result = kHostError;
   }
   std::string bytes = WritePackage(answer, code_page);
@@ -123,14 +147,14 @@ int SDKXmlComm(const char* xml, char** reply, int* length, char* error) {
   try {
     return Exchange(xml, reply, length, error);
   } catch (const std::exception& e) {
-    PutError(error, std::string("银行主机内部错误：") + e.what());
+    PutError(error, bank::Say("银行主机内部错误：%1", "Internal error of the bank's host: %1", {e.what()}));
     return kHostError;
   }
 }
 
 int SDKFreeBuffer(char* buffer, char* error) {
   if (S().buffers.Take(buffer, kFreeBufferOrdinal) == support::BufferLedger::Outcome::kReleased) return 0;
-  PutError(error, "未知的缓冲区。");
+  PutError(error, bank::Say("未知的缓冲区。", "Unknown buffer."));
   return -1;
 }
 
@@ -157,17 +181,34 @@ Ledger& Bank() {
   return *s.ledger;
 }
 
-void ResetBank() { Bank().ResetFromProfile(ProfileFolder()); }
+std::string ResetBank() {
+  State& s = S();
+  s.ledger.reset();  // closed before its file may be moved
+  std::string set_aside;
+  s.ledger = Ledger::Reset(s.bank_file, ProfileFolder(), &set_aside);
+  s.ledger_file = s.bank_file;
+  return set_aside;
+}
 
-void SetOperator(std::string operator_id) { S().operator_id = std::move(operator_id); }
+std::string CheckBankData(const std::string& profile_folder) {
+  try {
+    ReadBankData(profile_folder);
+    return "";
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+void SetOperator(std::string operator_id) {
+  S().operator_id = std::move(operator_id);
+  S().user_icno.reset();
+}
 
 bool SetOperatorOfUser(const std::string& icno) {
-  const auto rows =
-      icno.empty() ? std::vector<BankFields>{} : Bank().Select("SELECT OPRNBR FROM OPERATOR WHERE ICNO = ?", {icno});
-  const bool known = !rows.empty() && !rows[0].empty();
   // An unknown user is no operator of the bank: a name no operator has.
-  S().operator_id = known ? rows[0][0].second : "?" + icno;
-  return known;
+  S().operator_id = "?" + icno;
+  S().user_icno = icno;
+  return OperatorOfUser();
 }
 
 void FailNext(std::string funnam, Failure failure) { S().faults.emplace_back(std::move(funnam), std::move(failure)); }

@@ -99,6 +99,27 @@ TEST_F(Zovuz, RepliesComeInBig5UnderCharset950) {
   EXPECT_NE(e.reply.find("<ACCNAM>\xC0\xF4\xB2\x79"), std::string::npos);  // Big5 of the traditional form
 }
 
+// The stand-in's own texts come in the client's language and code page.
+TEST_F(Zovuz, ItsOwnTextsComeInTheClientsLanguage) {
+  const struct {
+    int charset;
+    std::string transport_error;
+    std::string refusal;
+  } rows[] = {
+      {936, "\xD3\xEB\xD2\xF8\xD0\xD0\xD6\xF7\xBB\xFA\xB5\xC4\xC1\xAC\xBD\xD3\xCA\xA7\xB0\xDC\xA1\xA3",
+       "<ERRMSG>\xD6\xF7\xBB\xFA"},
+      {950, "\xBB\x50\xBB\xC8\xA6\xE6\xA5\x44\xBE\xF7\xAA\xBA\xB3\x73\xB1\xB5\xA5\xA2\xB1\xD1\xA1\x43",
+       "<ERRMSG>\xA5\x44\xBE\xF7"},
+      {437, "The connection to the bank's host failed.", "<ERRMSG>The host does not answer the transaction NTNOSUCH"},
+  };
+  for (const auto& row : rows) {
+    kst_client::txr::SetCharset(row.charset);
+    FailNext("", {Fault::kTransport, 0, "", ""});
+    EXPECT_EQ(Exchange(Package(Info("NTCURRAT"))).error, row.transport_error) << row.charset;
+    EXPECT_NE(Exchange(Package(Info("NTNOSUCH"))).reply.find(row.refusal), std::string::npos) << row.charset;
+  }
+}
+
 TEST_F(Zovuz, EveryFailureTheModuleMustSurvive) {
   const std::string request = Package(Info("NTCURRAT"));
   const struct {

@@ -80,6 +80,11 @@ void TINTRateQryFrm::btQueryClick(TObject*) {
   // The code of the entry chosen, found through the texts as the list shows
   // them: in English or traditional Chinese they are not the table's own.
   request["CCYNBR"] = HKCommon::GetCrtCcyCode(request["C_CCYNBR"]);
+  // A text the table no longer knows would ask the bank without a currency.
+  if (request["CCYNBR"].empty()) {
+    ShowErrorTip(cbxCurrencyType, kCurrencyWithoutCode);
+    return;
+  }
   QueryRates(request);
 }
 

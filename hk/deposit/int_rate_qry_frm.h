@@ -5,7 +5,8 @@
 //   - TINTRateQryFrm(owner): the user picks a currency (the host's
 //     "NCCRTCCY" list, the first one chosen) and presses btQuery; the table
 //     stays empty until then. The request holds C_CCYNBR (the text chosen)
-//     and CCYNBR (its code in that list).
+//     and CCYNBR (its code in that list); a text without a code is refused
+//     with a balloon at the list (kCurrencyWithoutCode) and nothing is sent.
 //   - TINTRateQryFrm(owner, currency code): the query panel is hidden and
 //     the rates of that currency are asked at once; the request holds CCYNBR
 //     alone. Nothing can be asked after that.
@@ -28,6 +29,8 @@
 
 class TINTRateQryFrm : public TTemplateFrm {
   KST_VCL_CLASS(TINTRateQryFrm)
+
+  static constexpr const char* kCurrencyWithoutCode = "KST0425";
 
   explicit TINTRateQryFrm(TComponent* AOwner);
   TINTRateQryFrm(TComponent* AOwner, const QVString& currency);

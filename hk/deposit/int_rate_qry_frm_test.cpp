@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hk/services/business_window_fixture_test.h"
+#include "host/common_message_text.h"
 #include "platform/desktop/desktop.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST_F(IntRates, ByCommandTheUserChoosesEachQueryEmptiesTheTableFirst) {
     EXPECT_TRUE(Holds(Sent("NTINTRAT")[0], "<C_CCYNBR>HKD</C_CCYNBR>")) << Sent("NTINTRAT")[0];
     EXPECT_TRUE(Holds(Sent("NTINTRAT")[0], "<CCYNBR>21</CCYNBR>"));
     EXPECT_EQ(w.Read("lvRateInfo"),
-              "7 DAYS|0.25%|0.3%\n1 MONTH|1.2%|1.35%\n3 MONTHS|2.1%|2.25%\n1 YEAR|2.8%|");
+              "7 DAYS|0.25%|0.3%\n1 MONTH|1.2%|1.35%\n3 MONTHS|2.1%|2.25%\n1 YEAR|2.8%|2.8%");
     EXPECT_EQ(form.lvRateInfo->Columns()->Items(0)->Caption(), "       TERM");
     EXPECT_TRUE(form.btSave->Enabled());
     EXPECT_EQ(w.Read("StatusBar"), "");
@@ -66,6 +67,31 @@ TEST_F(IntRates, ByCommandTheUserChoosesEachQueryEmptiesTheTableFirst) {
   const auto boxes = kst::desktop::MessageBoxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].text, "code tables gone");
+}
+
+// A currency shown in the list whose code can no longer be found is refused
+// at the list: nothing goes to the bank without its currency.
+TEST_F(IntRates, ACurrencyWithoutCodeIsRefusedAndNothingSent) {
+  kst::desktop::SetWindowScript("TINTRateQryFrm", [&](WindowDriver& w) {
+    auto& form = FormAs<TINTRateQryFrm>(w);
+    w.AdvanceClock(50);
+    w.Choose("cbxCurrencyType", "USD");
+    w.Click("btQuery");
+    EXPECT_TRUE(form.btSave->Enabled());
+    kst_client::kv::Data().SetIni("SYS:PROP:HOSTPARAM", "[NCCRTCCY]\r\n10=CNY\r\n21=HKD\r\n");
+    w.Click("btQuery");
+    EXPECT_EQ(w.Read("lvRateInfo"), "");
+    EXPECT_FALSE(form.btSave->Enabled());
+    EXPECT_EQ(w.Read("StatusBar"), "");
+    w.Click("btExit");
+  });
+  ShowModalForm<TINTRateQryFrm>();
+  EXPECT_EQ(Sent("NTINTRAT").size(), 1u);
+  const auto balloons = kst::desktop::Balloons();
+  ASSERT_EQ(balloons.size(), 1u);
+  EXPECT_EQ(balloons[0].control, "cbxCurrencyType");
+  EXPECT_EQ(balloons[0].text, Common::GetMessageText("KST0425", false));
+  EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
 }
 
 TEST_F(IntRates, WithAPresetCurrencyTheRatesComeAtOnce) {

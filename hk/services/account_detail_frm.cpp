@@ -2,9 +2,11 @@
 
 #include "comm/dari_zid.h"
 #include "core/chinese_literal.h"
+#include "core/t_exception.h"
 #include "documents/ie_browser_page.h"
 #include "documents/ie_page_template.h"
 #include "hk/services/hk_record_format.h"
+#include "host/log.h"
 #include "host/sys_command.h"
 #include "ui/form_design.h"
 
@@ -61,7 +63,14 @@ void TAccountDetailFrm::QueryAccount(const QVProperty& account) {
   QVProperty reply;
   if (!DariZid::QueryRecord("NTHKAINF", "NTQACINFX", "NTQACINFZ", account, reply)) return;
   HKCommon::FormatRecord(reply);
-  reply["RELNBR"] = SysCommand::GetItemField("SYS:CORP:PROPCORPS", reply["RELNBR"]);
+  // The company's name only replaces the number: without it the page still
+  // shows the account, with the relation number as the bank sent it.
+  try {
+    reply["RELNBR"] = SysCommand::GetItemField("SYS:CORP:PROPCORPS", reply["RELNBR"]);
+  } catch (const TException& e) {
+    Log::Error("the name of company " + reply["RELNBR"] + " could not be read: " + e.Message,
+               "TAccountDetailFrm::QueryAccount");
+  }
   ShowAccountPage(reply);
 }
 

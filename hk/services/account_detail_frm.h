@@ -8,7 +8,9 @@
 // it closes; it lives with the business services because windows of both
 // window folders open it. InitData asks once, 50 ms after the window is first shown; a
 // failed query (shown by the query road in an error box) leaves the page
-// empty. The owning company's number (RELNBR) is shown as its name.
+// empty. The owning company's number (RELNBR) is shown as its name; when the
+// host services cannot give the name, the number is shown as sent and the
+// failure logged.
 //
 // Every value of the reply reaches the page as text, escaped by the page
 // service: fields the page service would read as instructions (a template,

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "client/zovuz/bank_ledger.h"
 #include "core/chinese_literal.h"
 #include "hk/services/business_window_fixture_test.h"
+#include "host/kv.h"
 #include "platform/desktop/desktop.h"
 #include "platform/files/machine_folder.h"
 
@@ -93,6 +96,32 @@ TEST_F(AccountDetail, AFailedQueryLeavesThePageEmpty) {
   }
   EXPECT_EQ(Sent("NTHKAINF").size(), 2u);
   EXPECT_EQ(kst::desktop::MessageBoxes().size(), 2u);
+}
+
+// The host services' field entry, failing for the company table only (the
+// log reads its settings through the same entry).
+KV::GetFieldFn g_itemField = nullptr;
+int ItemFieldWithoutCompanies(const char* key, const char* field, char** buffer, int* length, char* error) {
+  if (std::string(key) != "SYS:CORP:PROPCORPS") return g_itemField(key, field, buffer, length, error);
+  std::snprintf(error, 256, "company table unreadable");
+  return -1;
+}
+
+// The company's name is a nicety: when the host services cannot give it,
+// the page shows the relation number as the bank sent it, and the log says why.
+TEST_F(AccountDetail, WithoutTheCompanysNameTheRelationNumberIsShown) {
+  g_itemField = std::exchange(KV::Current()->pGetItemField, ItemFieldWithoutCompanies);
+  std::string status = "(unread)";
+  const std::string page = PageOf({{"BBKNBR", "81"}, {"ACCNBR", "812345678901"}}, &status);
+  KV::Current()->pGetItemField = g_itemField;
+  EXPECT_TRUE(Holds(page, Row(GBK("公司"), "0000012345"))) << page;
+  EXPECT_TRUE(Holds(page, Row(GBK("余额"), "1,250,000.00"))) << page;
+  EXPECT_EQ(status, "");
+  EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+  bool logged = false;
+  for (const std::string& line : LogLines())
+    logged |= Holds(line, "[ERROR][TAccountDetailFrm::QueryAccount]") && Holds(line, "company table unreadable");
+  EXPECT_TRUE(logged);
 }
 
 TEST_F(AccountDetail, TheReplyCannotChooseThePageOrItsMarkup) {

@@ -59,6 +59,7 @@ TEST(DisplayConversions, FixedPointRefusesWhatTheFormatCannotHold) {
       {"-1000", "11D7"},  // the sign takes one of the four
       {"1.5", "117"},     // no "D"
       {"1.5", "7D7"},     // no room for an integer part
+      {"0.5", "7D7"},     // none needed, but a format of decimals alone is none
   };
   for (const auto& c : refused) {
     try {

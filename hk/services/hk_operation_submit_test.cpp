@@ -139,6 +139,31 @@ TEST_F(Submit, EveryRefusalAndEveryFailedExchangeGivesOneBoxAndKeepsTheInstructi
   }
 }
 
+// A result record that holds neither a code nor a text tells nothing of the
+// instruction's fate: the unknown-result box, never a status.
+TEST_F(Submit, AResultRecordWithoutCodeOrTextIsAnUnknownResult) {
+  const struct {
+    const char* name;
+    QVProperty record;
+    bool ok;
+    unsigned flags;
+  } cases[] = {
+      {"neither", QVProperty{{"REQNBR", "0000100009"}, {"REQSTS", "AUT"}}, false, 16u},
+      {"a text only", QVProperty{{"REQNBR", "0000100009"}, {"ERRTXT", "held"}}, false, 64u},
+      {"success", QVProperty{{"REQNBR", "0000100009"}, {"ERRCOD", "SUC0000"}, {"REQSTS", "AUT"}}, true, 64u},
+  };
+  for (const auto& c : cases) {
+    kst::desktop::ClearRecord();
+    QVIniPlus reply;
+    reply.PutProperty("NTKSTRTNZ", c.record, 0);
+    EXPECT_EQ(HKCommon::CheckOperationReply(reply), c.ok) << c.name;
+    const auto boxes = kst::desktop::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << c.name;
+    EXPECT_EQ(boxes[0].flags, c.flags) << c.name;
+    EXPECT_EQ(boxes[0].text == "RESULT UNKNOWN", c.flags == 16u) << c.name;
+  }
+}
+
 TEST_F(Submit, ThePayerGoesOutAsTheAccountRecordNotAsTheEntryText) {
   zovuz::Bank().Execute("UPDATE ACCOUNT SET BBKNBR = '', ACCNAM = 'ABC TRADING, LTD' WHERE ACCNBR = '812345678902'");
   QVProperty order = Transfer("R2");

@@ -59,8 +59,9 @@ QVString GetNextPayeeNumber(const QVPropertyVector& payees) {
 QVString NextPayeeNumberAfter(const QVString& number) {
   const long next = std::atol(number.size() > 3 ? number.substr(3, 7).c_str() : "") + 1;
   if (next > kLastNumber) throw TException("KST0396");
+  // At least seven digits after the sign: "%07ld" would count the sign as one.
   char digits[24];
-  std::snprintf(digits, sizeof digits, "%07ld", next);
+  std::snprintf(digits, sizeof digits, "%s%07ld", next < 0 ? "-" : "", next < 0 ? -next : next);
   return kPrefix + std::string(digits);
 }
 

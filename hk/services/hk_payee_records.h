@@ -38,8 +38,9 @@ namespace Common {
 
 QVString GetNextPayeeNumber(const QVPropertyVector& payees);
 // The generated number that follows a "ZRK" number in that walk: its seven
-// characters after the prefix read as far as they are a number, plus one.
-// TException "KST0396" after "ZRK9999999".
+// characters after the prefix read as far as they are a number, plus one,
+// written with at least seven digits after its sign ("ZRK-000005" gives
+// "ZRK-0000004"). TException "KST0396" after "ZRK9999999".
 QVString NextPayeeNumberAfter(const QVString& number);
 
 }  // namespace Common

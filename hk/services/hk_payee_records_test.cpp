@@ -96,7 +96,10 @@ TEST_F(PayeeRecords, NextNumberIsTheFirstGap) {
                                                        {"ZRK9999998", "ZRK9999999"},
                                                        {"ZRK00000x2", "ZRK0000001"},
                                                        {"ZRK 000041", "ZRK0000042"},
-                                                       {"ZRKABCDEFG", "ZRK0000001"}};
+                                                       {"ZRKABCDEFG", "ZRK0000001"},
+                                                       // a sign, then at least seven digits
+                                                       {"ZRK-000005", "ZRK-0000004"},
+                                                       {"ZRK-000001", "ZRK0000000"}};
   for (const auto& [number, next] : after) EXPECT_EQ(Common::NextPayeeNumberAfter(number), next) << number;
   try {
     Common::NextPayeeNumberAfter("ZRK9999999");
@@ -166,6 +169,14 @@ TEST_F(PayeeRecords, ImportChecksMarkRepeatedNumbersAndPayees) {
   HKCommon::CheckImportedPayeeDuplicates(import);
   EXPECT_EQ(Field(import, "ERRMSG"), (std::vector<std::string>{"", "", "Same payee as A", "Same payee as B",
                                                                "Same payee as A", "", "", "Same payee as E1", "", ""}));
+
+  // Values that differ only where one field ends and the next begins.
+  QVPropertyVector boundary{QVProperty{{"CRTSQN", "F"}, {"CRTACC", "12"}, {"CRTNDR", "3"}},
+                            QVProperty{{"CRTSQN", "G"}, {"CRTACC", "1"}, {"CRTNDR", "23"}},
+                            QVProperty{{"CRTSQN", "H"}, {"CRTACC", "1:"}},
+                            QVProperty{{"CRTSQN", "I"}, {"CRTACC", "1"}, {"CRTNDR", ":"}}};
+  HKCommon::CheckImportedPayeeDuplicates(boundary);
+  EXPECT_EQ(Field(boundary, "ERRMSG"), (std::vector<std::string>{"", "", "", ""}));
 }
 
 TEST_F(PayeeRecords, TheImportCheckFindsWhatTheWalkOfAcceptedRowsFinds) {

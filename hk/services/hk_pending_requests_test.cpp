@@ -2,18 +2,48 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/txr/txr.h"
 #include "client/zovuz/bank_ledger.h"
 #include "comm/query_fixture_test.h"
+#include "host/library_binding.h"
 #include "platform/desktop/desktop.h"
 #include "platform/vcl/forms.h"
 
 namespace {
 
 namespace zovuz = kst_client::zovuz;
+
+// The SDK's exchange with the bank's reply changed before the module reads
+// it, in the library's own buffer (never longer), so it goes back as it came.
+std::function<void(std::string&)> g_change;
+EasyCom::SdkXmlCommFn g_exchange = nullptr;
+std::int32_t ChangedExchange(const char* xml, char** reply, std::int32_t* length, char* error) {
+  const std::int32_t result = g_exchange(xml, reply, length, error);
+  if (result != 0 || *reply == nullptr) return result;
+  std::string text(*reply, static_cast<std::size_t>(*length));
+  g_change(text);
+  if (text.size() > static_cast<std::size_t>(*length)) return result;
+  std::memcpy(*reply, text.c_str(), text.size() + 1);
+  *length = static_cast<std::int32_t>(text.size());
+  return result;
+}
+
+// The reply of a bank that lost the last row of the section.
+std::function<void(std::string&)> LosingLastRowOf(const std::string& section) {
+  return [section](std::string& text) {
+    const std::size_t open = text.rfind("<" + section + ">");
+    const std::string close = "</" + section + ">";
+    if (open != std::string::npos && text.find(close, open) != std::string::npos)
+      text.erase(open, text.find(close, open) + close.size() - open);
+  };
+}
 
 class PendingRequests : public kst_test::QueryRoad {
  protected:
@@ -75,11 +105,19 @@ TEST_F(PendingRequests, ListModesChooseTheTransaction) {
   EXPECT_FALSE(HKCommon::QueryRequests(QVProperty{}, 0, *list_, records));
   EXPECT_TRUE(records.empty());
   EXPECT_EQ(list_->Items()->Count(), 2);
+  // Also when the refused reply carries rows all the same.
+  g_exchange = std::exchange(EasyCom::EntryPoints().SDKXmlComm, ChangedExchange);
+  g_change = [](std::string& text) { text.replace(text.find("<RETCOD>0<"), 10, "<RETCOD>9<"); };
+  EXPECT_FALSE(HKCommon::QueryRequests(QVProperty{}, 0, *list_, records));
+  EXPECT_TRUE(records.empty());
+  EasyCom::EntryPoints().SDKXmlComm = g_exchange;
 }
 
 TEST_F(PendingRequests, ResultJoinsStatusAndResultFlag) {
   zovuz::SetOperator("OPR002");
   ASSERT_TRUE(HKCommon::ApproveRequests({Decision("0000100001", "N")}));
+  // A refusal is told in the language's own word, not the code table's.
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"<KST0050>DONE(<KST0122>)"});
   QVPropertyVector records;
   ASSERT_TRUE(HKCommon::QueryRequests(QVProperty{}, 2, *list_, records));
   ASSERT_EQ(records.size(), 2u);
@@ -134,11 +172,43 @@ TEST_F(PendingRequests, OneBoxNamesEveryRefusedRequest) {
   EXPECT_EQ(Boxes()[0].find("0000100001"), std::string::npos);
   EXPECT_NE(Boxes()[0].find("0000199999 <KST0051>"), std::string::npos);
 
+  // Each failed request on a line of its own.
+  kst::desktop::ClearRecord();
+  EXPECT_FALSE(HKCommon::ApproveRequests({Decision("0000199998", "Y"), Decision("0000199999", "Y")}));
+  ASSERT_EQ(Boxes().size(), 1u);
+  const std::string box = Boxes()[0];
+  const std::size_t line_end = box.find("\r\n");
+  ASSERT_NE(line_end, std::string::npos) << box;
+  EXPECT_EQ(box.rfind("0000199998 <KST0051>", 0), 0u) << box;
+  EXPECT_EQ(box.compare(line_end + 2, 20, "0000199999 <KST0051>"), 0) << box;
+  EXPECT_EQ(box.find("\r\n", line_end + 2), std::string::npos) << box;
+
   // An operator without the right is refused per request.
   zovuz::SetOperator("OPR009");
   kst::desktop::ClearRecord();
   EXPECT_FALSE(HKCommon::ApproveRequests({Decision("0000100002", "Y")}));
   EXPECT_EQ(State("0000100002"), "AUT/");
+}
+
+// A request the bank's reply does not answer failed: the box names it.
+TEST_F(PendingRequests, ARequestWithoutAResultRowFailed) {
+  g_exchange = std::exchange(EasyCom::EntryPoints().SDKXmlComm, ChangedExchange);
+  zovuz::SetOperator("OPR002");
+  g_change = LosingLastRowOf("NTOPRRTNZ");
+  EXPECT_FALSE(HKCommon::ApproveRequests({Decision("0000100001", "Y"), Decision("0000100002", "Y")}));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "0000100002 <KST0051>");
+
+  kst::desktop::ClearRecord();
+  zovuz::ResetBank();
+  zovuz::SetOperator("OPR001");
+  g_change = LosingLastRowOf("NTCCLRTNZ");
+  QVPropertyVector replies;
+  EXPECT_FALSE(HKCommon::CancelRequests(
+      {QVProperty{{"REQNBR", "0000100001"}}, QVProperty{{"REQNBR", "0000100002"}}}, replies));
+  EXPECT_EQ(replies.size(), 1u);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"0000100002 <KST0053>:"});
+  EasyCom::EntryPoints().SDKXmlComm = g_exchange;
 }
 
 TEST_F(PendingRequests, CancelJudgesEveryRow) {

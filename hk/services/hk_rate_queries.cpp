@@ -1,6 +1,8 @@
 #include "hk/services/hk_rate_queries.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "comm/dari_zid.h"
 #include "core/utility_amount.h"
@@ -15,16 +17,26 @@ const char* const kTopTier = "9999999999999.99";
 
 QVString Localised(const char* code) { return Common::GetMessageText(code, true); }
 
-// The caption of the tier of rows[i], bounded below by rows[i - 1].
-QVString TierCaption(const QVPropertyVector& rows, size_t i) {
-  const QVString bound = rows[i].GetValue("C_AMTAMT");
+// The bound of a row's tier, as a number to order tiers by.
+double Bound(const QVProperty& row) { return Utility::StrToFloat(row.GetValue("AMTAMT")); }
+
+// The caption of tiers[i], bounded below by tiers[i - 1]; each a row that
+// names the tier.
+QVString TierCaption(const std::vector<const QVProperty*>& tiers, size_t i) {
+  const QVString bound = tiers[i]->GetValue("C_AMTAMT");
   if (i == 0) return QVString("0").append(Localised("KST0111")).append(bound).append("     :200:R");
-  const QVString below = rows[i - 1].GetValue("C_AMTAMT");
-  if (rows[i].GetValue("AMTAMT") == kTopTier) return below + Localised("KST0112") + "     :200:R";
+  const QVString below = tiers[i - 1]->GetValue("C_AMTAMT");
+  if (tiers[i]->GetValue("AMTAMT") == kTopTier) return below + Localised("KST0112") + "     :200:R";
   // The bound comes from the host: decimals past the second are cut, not refused.
   const double lower = Utility::AmountToFloat(below, Utility::ExtraDecimals::Cut) + 0.01;
   return Utility::FormatThousands(lower) + Localised("KST0111") + bound + "  :200:R";
 }
+
+// One deposit term of the reply with its rows, in the reply's order.
+struct Term {
+  QVString code;
+  std::vector<const QVProperty*> rows;
+};
 
 }  // namespace
 
@@ -52,22 +64,38 @@ bool QueryCurrencyRate(const QVProperty& request, QVProperty& out) {
 
 void ShowInterestRateTable(const QVPropertyVector& rows, TQVListView& view) {
   if (rows.empty()) return;
-  const QVString term = rows[0].GetValue("DPSTXT");
+  // The columns: every tier any term names, by ascending bound.
+  std::vector<const QVProperty*> tiers;
+  std::vector<Term> terms;
+  for (const QVProperty& row : rows) {
+    const double bound = Bound(row);
+    auto at = std::find_if(tiers.begin(), tiers.end(), [&](const QVProperty* t) { return Bound(*t) >= bound; });
+    if (at == tiers.end() || Bound(**at) != bound) tiers.insert(at, &row);
+    const QVString code = row.GetValue("DPSTXT");
+    auto term = std::find_if(terms.begin(), terms.end(), [&](const Term& t) { return t.code == code; });
+    if (term == terms.end()) term = terms.insert(terms.end(), Term{code, {}});
+    term->rows.push_back(&row);
+  }
   QVString columns = "       " + Localised("KST0110") + ":160:L";
   QVString fields = "C_DPSTXT";
-  size_t tiers = 0;
-  for (size_t i = 0; i < rows.size() && rows[i].GetValue("DPSTXT") == term; ++i, ++tiers) {
-    columns += "; " + TierCaption(rows, i);
-    fields += "; " + std::to_string(tiers);
+  for (size_t i = 0; i < tiers.size(); ++i) {
+    columns += "; " + TierCaption(tiers, i);
+    fields += "; " + std::to_string(i);
   }
   view.SetColumns(columns);
 
+  // A cell holds the rate an amount of its column earns for the term: that
+  // of the term's lowest tier reaching the column's bound (a term may name
+  // fewer tiers than another); empty when none of its tiers reaches it.
   QVPropertyVector matrix;
-  for (size_t k = 0; k < rows.size(); k += tiers) {
-    QVProperty line{{"C_DPSTXT", rows[k].GetValue("C_DPSTXT")}};
-    // A short last term leaves its missing cells empty.
-    for (size_t j = 0; j < tiers; ++j)
-      line[std::to_string(j)] = k + j < rows.size() ? rows[k + j].GetValue("C_INTRAT") : QVString();
+  for (const Term& term : terms) {
+    QVProperty line{{"C_DPSTXT", term.rows.front()->GetValue("C_DPSTXT")}};
+    for (size_t j = 0; j < tiers.size(); ++j) {
+      const QVProperty* reaching = nullptr;
+      for (const QVProperty* row : term.rows)
+        if (Bound(*row) >= Bound(*tiers[j]) && (!reaching || Bound(*row) < Bound(*reaching))) reaching = row;
+      line[std::to_string(j)] = reaching ? reaching->GetValue("C_INTRAT") : QVString();
+    }
     matrix.push_back(std::move(line));
   }
   view.Items()->Clear();

@@ -14,11 +14,15 @@
 // code-table lookup) reaches the caller.
 //
 // ShowInterestRateTable lays the formatted "NTINTRAT" rows out as terms by
-// amount tiers: the tiers are those of the first term (its rows while
-// "DPSTXT" stays the same), one row per term of as many rows as the first
-// term has. A later term with fewer tiers, or rows not grouped by term, leave
-// the cells they lack empty: no row past the reply's end is read. No rows:
-// the view is not touched.
+// amount tiers: one row per term ("DPSTXT", in the order the reply first
+// names it), one column per tier that any term names ("AMTAMT", the upper
+// bound, inclusive), by ascending bound. The captions run from the bound
+// below ("0" for the first) to the tier's bound; the open top tier
+// "9999999999999.99" reads "and above". Terms may name different tiers: a
+// cell holds the rate that an amount of its column earns for its term, that
+// of the term's lowest tier whose bound reaches the column's (as the bank
+// applies its tiers), and stays empty when none of the term's tiers reaches
+// it. No rows: the view is not touched.
 #pragma once
 
 #include "core/qv_types.h"

@@ -72,49 +72,65 @@ TEST_F(RateQueries, InterestRatesAsTermsByTiers) {
   EXPECT_EQ(rows[0]["C_INTRAT"], "0.25%");
   EXPECT_EQ(rows[0]["C_DPSTXT"], "7 DAYS");
 
-  // The demo bank's last term has one tier where the others have two.
+  // The demo bank's last term has one tier, for every amount, where the
+  // others have two.
   HKCommon::ShowInterestRateTable(rows, *view_);
   EXPECT_EQ(Captions(), (std::vector<std::string>{"       TERM", "0 TO 100,000.00     ",
                                                   "100,000.00 AND ABOVE     "}));
   const auto cells = Cells();
   ASSERT_EQ(cells.size(), 4u);
   EXPECT_EQ(cells[0], (std::vector<std::string>{"7 DAYS", "0.25%", "0.3%"}));
-  EXPECT_EQ(cells[3], (std::vector<std::string>{"1 YEAR", "2.8%", ""}));
+  EXPECT_EQ(cells[3], (std::vector<std::string>{"1 YEAR", "2.8%", "2.8%"}));
 }
 
-TEST_F(RateQueries, TheMatrixTakesItsTiersFromTheFirstTerm) {
+TEST_F(RateQueries, TheMatrixPlacesEachRateByItsTermAndTier) {
   QVPropertyVector rows{Tier("M01", "100000.00", "1.2"), Tier("M01", "500000.00", "1.3"),
                         Tier("M01", "9999999999999.99", "1.4"), Tier("M03", "100000.00", "2.1"),
                         Tier("M03", "500000.00", "2.2"), Tier("M03", "9999999999999.99", "2.3")};
   HKCommon::FormatRecords(rows);
   view_->Add(QVPropertyVector{QVProperty{{"C_DPSTXT", "old"}}}, "C_DPSTXT");
   HKCommon::ShowInterestRateTable(rows, *view_);
-  EXPECT_EQ(Captions(), (std::vector<std::string>{"       TERM", "0 TO 100,000.00     ",
-                                                  "100,000.01 TO 500,000.00  ", "500,000.00 AND ABOVE     "}));
+  const std::vector<std::string> three_tiers{"       TERM", "0 TO 100,000.00     ", "100,000.01 TO 500,000.00  ",
+                                             "500,000.00 AND ABOVE     "};
+  EXPECT_EQ(Captions(), three_tiers);
   EXPECT_EQ(Cells(), (std::vector<std::vector<std::string>>{{"1 MONTH", "1.2%", "1.3%", "1.4%"},
                                                             {"3 MONTHS", "2.1%", "2.2%", "2.3%"}}));
 
+  // Terms that name different tiers: a cell holds the rate an amount of its
+  // column earns (the term's lowest tier reaching it), empty when no tier
+  // of the term reaches it.
   const struct {
     const char* name;
     QVPropertyVector rows;
-    size_t columns;
+    std::vector<std::string> captions;
     std::vector<std::vector<std::string>> cells;
-  } irregular[] = {
-      {"one term, one tier", {Tier("M01", "9999999999999.99", "1")}, 2, {{"1 MONTH", "1%"}}},
+  } ragged[] = {
+      {"one term, one tier",
+       {Tier("M01", "9999999999999.99", "1")},
+       {"       TERM", "0 TO 9,999,999,999,999.99     "},
+       {{"1 MONTH", "1%"}}},
+      {"a tier missing in the first, a middle and the last term",
+       {Tier("M01", "100000.00", "1.1"), Tier("M01", "9999999999999.99", "1.3"), Tier("M03", "100000.00", "2.1"),
+        Tier("M03", "500000.00", "2.2"), Tier("M03", "9999999999999.99", "2.3"), Tier("D07", "500000.00", "3.2"),
+        Tier("D07", "9999999999999.99", "3.3"), Tier("Y01", "100000.00", "4.1"), Tier("Y01", "500000.00", "4.2")},
+       three_tiers,
+       {{"1 MONTH", "1.1%", "1.3%", "1.3%"},
+        {"3 MONTHS", "2.1%", "2.2%", "2.3%"},
+        {"7 DAYS", "3.2%", "3.2%", "3.3%"},
+        {"1 YEAR", "4.1%", "4.2%", ""}}},
+      {"the first term with the fewest tiers",
+       {Tier("M01", "9999999999999.99", "1"), Tier("M03", "100000.00", "2"), Tier("M03", "9999999999999.99", "3")},
+       {"       TERM", "0 TO 100,000.00     ", "100,000.00 AND ABOVE     "},
+       {{"1 MONTH", "1%", "1%"}, {"3 MONTHS", "2%", "3%"}}},
       {"rows not grouped by term",
        {Tier("M01", "100000.00", "1"), Tier("M03", "100000.00", "2"), Tier("M01", "9999999999999.99", "3")},
-       2,
-       {{"1 MONTH", "1%"}, {"3 MONTHS", "2%"}, {"1 MONTH", "3%"}}},
-      {"a later term short of tiers",
-       {Tier("M01", "100000.00", "1"), Tier("M01", "500000.00", "2"), Tier("M01", "9999999999999.99", "3"),
-        Tier("M03", "100000.00", "4")},
-       4,
-       {{"1 MONTH", "1%", "2%", "3%"}, {"3 MONTHS", "4%", "", ""}}},
+       {"       TERM", "0 TO 100,000.00     ", "100,000.00 AND ABOVE     "},
+       {{"1 MONTH", "1%", "3%"}, {"3 MONTHS", "2%", ""}}},
   };
-  for (auto c : irregular) {
+  for (auto c : ragged) {
     HKCommon::FormatRecords(c.rows);
     HKCommon::ShowInterestRateTable(c.rows, *view_);
-    EXPECT_EQ(Captions().size(), c.columns) << c.name;
+    EXPECT_EQ(Captions(), c.captions) << c.name;
     EXPECT_EQ(Cells(), c.cells) << c.name;
   }
 

@@ -135,7 +135,9 @@ void SaveListView(const TQVListView& listView, TCustomForm* owner) {
   const std::string filter = Common::GetMessageText("QVAC061", true);
   const std::string path = QVUtil::SelectFile(owner != nullptr ? owner->Handle() : nullptr, true, filter, "", false);
   if (path.empty()) return;
-  if (!listView.SaveToFile(path, false)) Common::ShowErrorBox("KSTL001  ;" + path, "");
+  if (listView.SaveToFile(path, false)) return;
+  const std::string reason = QVUtil::LastFileError();
+  Common::ShowErrorBox("KSTL001  ;" + path + " ;" + reason, "");
 }
 
 }  // namespace HKCommon

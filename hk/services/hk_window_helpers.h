@@ -33,7 +33,7 @@
 // TException of the preview is shown in an error box. SaveListView asks for a file (save dialog,
 // filter QVAC061) and has the list view write its rows there atomically;
 // a cancelled dialog writes nothing, a file that cannot be written is
-// reported with KSTL001.
+// reported with KSTL001, naming the file and the system's reason.
 #pragma once
 
 #include "core/qv_types.h"

@@ -1,8 +1,12 @@
 #include "hk/services/hk_window_helpers.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -237,7 +241,26 @@ TEST_F(WindowHelpers, SavingAListWritesOnlyAChosenFile) {
   ASSERT_EQ(kst::desktop::MessageBoxes().size(), 1u);
   EXPECT_EQ(kst::desktop::MessageBoxes()[0].flags & 0xF0u, 0x10u);
   EXPECT_NE(kst::desktop::MessageBoxes()[0].text.find("missing"), std::string::npos);
+  EXPECT_NE(kst::desktop::MessageBoxes()[0].text.find(std::strerror(ENOENT)), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "missing"));
+
+  // A disk that takes no more bytes: the box says so, and the old file stays.
+  kst::desktop::ClearRecord();
+  kst::desktop::ChooseFile(file.string());
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto signal_before = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  HKCommon::SaveListView(*list_, &form_);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, signal_before);
+  // The dialog's question whether to replace the file, then the error.
+  ASSERT_EQ(kst::desktop::MessageBoxes().size(), 2u);
+  EXPECT_NE(kst::desktop::MessageBoxes()[1].text.find(std::strerror(EFBIG)), std::string::npos)
+      << kst::desktop::MessageBoxes()[1].text;
+  EXPECT_EQ(kst_test::ReadFile(file), text);
   fs::remove_all(dir);
 }
 

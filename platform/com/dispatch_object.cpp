@@ -58,7 +58,7 @@ std::u16string DispatchCall::ToText(const VARIANT& value) {
 
 IDispatch* DispatchCall::ToObject(const VARIANT& value) { return value.vt == VT_DISPATCH ? value.pdispVal : nullptr; }
 
-DispatchObject::DispatchObject(std::u16string source, std::initializer_list<std::u16string_view> members)
+DispatchObject::DispatchObject(std::u16string source, const std::vector<std::u16string_view>& members)
     : source_(std::move(source)) {
   for (std::u16string_view m : members) members_.push_back(text::AsciiLowered(m));
   ObjectCreated();

@@ -12,7 +12,6 @@
 // object's source name and the description), without one the bare code.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,7 +72,7 @@ class DispatchObject : public IDispatch {
   VARIANT AsVariant();
 
  protected:
-  DispatchObject(std::u16string source, std::initializer_list<std::u16string_view> members);
+  DispatchObject(std::u16string source, const std::vector<std::u16string_view>& members);
   virtual ~DispatchObject();
 
   // `result` is empty on entry; leave it empty for a call without result.

@@ -101,7 +101,8 @@ HRESULT SaxReader::parse(VARIANT input) {
   kst::text::XmlParser parser(kst::text::XmlParser::Names::AsWritten, "UTF-8");
   parser.on_start = [&](std::string_view name, const kst::text::XmlAttributes&) {
     const auto [local, qname] = Names(name);
-    Deliver(handler_->startElement(u"", 0, local.c_str(), Length(local), qname.c_str(), Length(qname), nullptr), parser);
+    Deliver(handler_->startElement(u"", 0, local.c_str(), Length(local), qname.c_str(), Length(qname), nullptr),
+            parser);
   };
   parser.on_end = [&](std::string_view name) {
     const auto [local, qname] = Names(name);

@@ -54,7 +54,8 @@ void Picture(const TControl& control, int depth, std::ostringstream& out) {
     out << "}";
   } else if (auto* view = dynamic_cast<const TListView*>(&control)) {
     out << " columns:";
-    for (int i = 0; i < view->Columns()->Count(); ++i) out << (i ? " | " : " ") << view->Columns()->GetItem(i)->Caption();
+    for (int i = 0; i < view->Columns()->Count(); ++i)
+      out << (i ? " | " : " ") << view->Columns()->GetItem(i)->Caption();
     for (int i = 0; i < view->Items()->Count(); ++i) {
       const TListItem* item = view->Items()->Item(i);
       rows << std::string(static_cast<size_t>(depth) * 2 + 2, ' ') << (item->Selected() ? "> " : "  ") << Cells(*item)

@@ -4,11 +4,12 @@
 // reads and writes real files (workbook_files.h).
 //
 // Objects and members (names without regard to case; "get" also answers a
-// method call):
+// method call; a put of a member that has none is DISP_E_MEMBERNOTFOUND;
+// each object is a file of its own, *_object.h, with its table of members):
 //   Application  Visible get/put, Caption get/put, WindowState get/put,
 //                Workbooks get, Quit
-//   Workbooks    Count get, Item(i) get, Open(file [, links [, read-only]]),
-//                Add
+//   Workbooks    Count get, Item(i) get, Open(file [, links [, read-only
+//                [, format [, password]]]]), Add
 //   Workbook     FullName get, Name get, Worksheets get, Password get/put,
 //                Save, SaveAs(file), Close
 //   Worksheets   Count get, Item(i) get
@@ -45,17 +46,21 @@
 //   sheet (cells that hold a value or a format), A1 for an empty sheet.
 // - Save writes the workbook under its name (it fails for one never saved
 //   or opened read-only); SaveAs writes it under a new name, which another
-//   open workbook may not hold. Both write .xlsx content. Close discards.
+//   open workbook may not hold. Both write .xlsx content; a workbook with a
+//   password is written as an enciphered file, which opens only with its
+//   password (workbook_cipher.h). Close discards.
 // Failures answer DISP_E_EXCEPTION with the program's description, or a
 // bare code for a wrong call (unknown member, wrong argument count or type).
 //
 // Every call is journalled, one line each: "<object>.<Member> get|put|call
 // <arguments>", texts in UTF-8, an array as "[rows x columns]", a range as
-// "Range(R<r>C<c>[:R<r>C<c>])".
+// "Range(R<r>C<c>[:R<r>C<c>])", a password as "***". No password is kept:
+// a workbook keeps the key it gives.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/dispatch.h"
@@ -88,7 +93,11 @@ const std::vector<std::shared_ptr<ApplicationState>>& Applications();
 // visible), and open a file in it. OpenByUser gives null and the reason
 // when the file cannot be read.
 std::shared_ptr<ApplicationState> StartByUser();
-std::shared_ptr<Workbook> OpenByUser(ApplicationState& application, const std::string& path, std::string& error);
+std::shared_ptr<Workbook> OpenByUser(ApplicationState& application, const std::string& path, std::string& error,
+                                     std::string_view password = {});
+// The workbook of the application open under that path (without regard to
+// ASCII case), or null.
+std::shared_ptr<Workbook> FindOpen(const ApplicationState& application, const std::string& path);
 
 const std::vector<std::string>& Calls();
 void ClearCalls();

@@ -4,9 +4,14 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/com/class_factories.h"
 #include "platform/excel/workbook_files.h"
@@ -79,6 +84,8 @@ TEST_F(SpreadsheetProgram, FailuresCarryTheProgramsOrTheSystemsText) {
   } cases[] = {
       {"row 0", [&] { sheet.OlePropertyGet("Cells", 0, 1); }, "Application-defined or object-defined error"},
       {"unknown member", [&] { sheet.OlePropertyGet("Nothing"); }, "Unknown name"},
+      {"put of a member without one", [&] { Range(sheet, 1, 1, 1, 1).OlePropertySet("Delete", 1); },
+       "Member not found"},
       {"missing file",
        [&] { app_.OlePropertyGet("Workbooks").OleProcedure("Open", Path("none.xls"), 0, true); },
        "'" + Path("none.xls") + "' could not be found. Check the spelling of the file name, and verify that the "
@@ -175,6 +182,150 @@ TEST_F(SpreadsheetProgram, SavedWorkbookKeepsValuesFormatsAndOtherSheets) {
   book.OleProcedure("Close");
   EXPECT_TRUE(kst::excel::Applications()[0]->workbooks.empty());
   EXPECT_THROW(sheet.OlePropertyGet("Cells", 1, 1), EOleSysError) << "a closed workbook's sheet";
+}
+
+// A text as the program is handed one through automation, and back.
+Variant WideText(const std::u16string& text) {
+  VARIANT raw;
+  VariantInit(&raw);
+  raw.vt = VT_BSTR;
+  raw.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  Variant value(raw);
+  VariantClear(&raw);
+  return value;
+}
+
+std::u16string WideOf(const Variant& value) {
+  const VARIANT& raw = value.Raw();
+  return raw.vt == VT_BSTR ? std::u16string(raw.bstrVal, SysStringLen(raw.bstrVal)) : u"(not a text)";
+}
+
+std::string Hex(const std::u16string& text) {
+  std::string hex;
+  char unit[8];
+  for (char16_t c : text) {
+    std::snprintf(unit, sizeof unit, "%02x%02x", c & 0xFF, c >> 8);
+    hex += unit;
+  }
+  return hex;
+}
+
+// What openpyxl reads in the file, one line per cell that holds a value:
+// "sheet row column kind value", a text as the hex of its UTF-16LE units
+// with the format's escapes undone by openpyxl's own routine (openpyxl 3.0
+// leaves them in the cell). Debian's python3-openpyxl (scripts/setup).
+std::vector<std::string> ReadByOpenpyxl(const std::string& path) {
+  static const char kScript[] = R"(
+import sys, openpyxl
+from openpyxl.utils.escape import unescape
+for s, sheet in enumerate(openpyxl.load_workbook(sys.argv[1]).worksheets):
+    for row in sheet.iter_rows():
+        for cell in row:
+            v = cell.value
+            if v is None: continue
+            if isinstance(v, bool): print(s, cell.row, cell.column, 'b', int(v))
+            elif isinstance(v, (int, float)): print(s, cell.row, cell.column, 'n', repr(float(v)))
+            else: print(s, cell.row, cell.column, 's', unescape(v).encode('utf-16-le').hex())
+)";
+  const fs::path script = fs::path(path).parent_path() / "read.py";
+  std::ofstream(script) << kScript;
+  std::vector<std::string> lines;
+  FILE* out = ::popen(("/usr/bin/python3 '" + script.string() + "' '" + path + "' 2>&1").c_str(), "r");
+  if (!out) return lines;
+  std::string line;
+  for (int c; (c = std::fgetc(out)) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+    } else {
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  EXPECT_EQ(::pclose(out), 0) << "openpyxl could not read the file (is python3-openpyxl installed?)";
+  return lines;
+}
+
+TEST_F(SpreadsheetProgram, TextsOfEveryUnitAndOfSeveralLinesComeBackFromTheFileAsTheyWere) {
+  std::u16string every;
+  for (char16_t c = 0; c <= 0xFF; ++c) every += c;
+  const std::u16string texts[] = {every,     u"line 1\r\nline 2", u"a\rb\r",
+                                  u"a\nb\n", u"\tindented",       u"\u4e2d\u6587\r\n\u5730\u5740"};
+  // Texts that read as the format's escapes: openpyxl 3.0 strips every
+  // "x005F_" from a shared string before anything else, so these are held
+  // by the program's own reading only.
+  const std::u16string escapes[] = {u"_x000D_", u"_x005F_", u"__x0041__", u"_x0041", u"_x41_"};
+  Variant book;
+  Variant sheet = NewSheet(book);
+  for (std::size_t r = 0; r < std::size(texts); ++r)
+    sheet.OlePropertySet("Cells", static_cast<int>(r + 1), 1, WideText(texts[r]));
+  sheet.OlePropertySet("Cells", 1, 2, 1234.5);
+  sheet.OlePropertySet("Cells", 2, 2, true);
+  Variant second = book.OlePropertyGet("Worksheets").OlePropertyGet("Item", 2);
+  for (std::size_t r = 0; r < std::size(escapes); ++r)
+    second.OlePropertySet("Cells", static_cast<int>(r + 1), 1, WideText(escapes[r]));
+  book.OleProcedure("SaveAs", Path("texts.xlsx"));
+  book.OleProcedure("Close");
+
+  Variant sheets =
+      app_.OlePropertyGet("Workbooks").OleFunction("Open", Path("texts.xlsx")).OlePropertyGet("Worksheets");
+  auto read_back = [&](int sheet_index, std::size_t row) {
+    const Variant cell =
+        sheets.OlePropertyGet("Item", sheet_index).OlePropertyGet("Cells", static_cast<int>(row + 1), 1);
+    return WideOf(cell.OlePropertyGet("Value"));
+  };
+  for (std::size_t r = 0; r < std::size(texts); ++r) EXPECT_EQ(read_back(1, r), texts[r]) << r;
+  for (std::size_t r = 0; r < std::size(escapes); ++r) EXPECT_EQ(read_back(2, r), escapes[r]) << r;
+
+  std::vector<std::string> expected;
+  for (std::size_t r = 0; r < std::size(texts); ++r) {
+    expected.push_back("0 " + std::to_string(r + 1) + " 1 s " + Hex(texts[r]));
+    if (r == 0) expected.push_back("0 1 2 n 1234.5");
+    if (r == 1) expected.push_back("0 2 2 b 1");
+  }
+  std::vector<std::string> read = ReadByOpenpyxl(Path("texts.xlsx"));
+  std::erase_if(read, [](const std::string& line) { return line.rfind("1 ", 0) == 0; });
+  EXPECT_EQ(read, expected);
+}
+
+TEST_F(SpreadsheetProgram, AWorkbookWithAPasswordIsSavedEncipheredAndNoPasswordIsKeptOrJournalled) {
+  Variant book;
+  Variant sheet = NewSheet(book);
+  sheet.OlePropertySet("Cells", 1, 1, "Chan Tai Man");
+  book.OlePropertySet("Password", "s3cret");
+  EXPECT_EQ(book.OlePropertyGet("Password").ToString(), "********");
+  book.OleProcedure("SaveAs", Path("locked.xlsx"));
+  book.OleProcedure("Close");
+
+  std::ifstream in(Path("locked.xlsx"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(kst::excel::IsEnciphered(bytes));
+  kst::excel::Workbook read;
+  std::string error;
+  EXPECT_FALSE(kst::excel::ReadWorkbookFile(Path("locked.xlsx"), read, error));
+  EXPECT_EQ(error, kst::excel::kNeedsPassword);
+  EXPECT_FALSE(kst::excel::ReadWorkbookFile(Path("locked.xlsx"), read, error, "wrong"));
+  EXPECT_EQ(error, kst::excel::kWrongPassword);
+  EXPECT_TRUE(read.sheets.empty());
+
+  // Opened with its password, the workbook is saved enciphered again.
+  Variant books = app_.OlePropertyGet("Workbooks");
+  Variant opened = books.OleFunction("Open", Path("locked.xlsx"), 0, false, 1, "s3cret");
+  opened.OlePropertyGet("Worksheets").OlePropertyGet("Item", 1).OlePropertySet("Cells", 2, 1, "more");
+  opened.OleProcedure("Save");
+  ASSERT_TRUE(kst::excel::ReadWorkbookFile(Path("locked.xlsx"), read, error, "s3cret")) << error;
+  EXPECT_EQ(read.sheets[0].cells.at({1, 1}).text, u"Chan Tai Man");
+  EXPECT_EQ(read.sheets[0].cells.at({2, 1}).text, u"more");
+  // An empty password takes the protection off.
+  opened.OlePropertySet("Password", "");
+  opened.OleProcedure("Save");
+  EXPECT_TRUE(kst::excel::ReadWorkbookFile(Path("locked.xlsx"), read, error)) << error;
+
+  for (const std::string& call : kst::excel::Calls()) EXPECT_EQ(call.find("s3cret"), std::string::npos) << call;
+  const auto& calls = kst::excel::Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "Workbook.Password put ***"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "Workbooks.Open call " + Path("locked.xlsx") + ", 0, false, 1, ***"),
+            calls.end());
 }
 
 TEST_F(SpreadsheetProgram, OpensXlsFilesByContentAndAFileOnlyOnce) {
@@ -274,6 +425,10 @@ TEST(XlsxReader, ReadsWhatFitsTheFormatAndRefusesTheRest) {
   EXPECT_EQ(book.sheets[0].cells.at({2, 2}).text, u"x");
   EXPECT_EQ(book.sheets[0].cells.at({2, 3}).text, u"y");
   EXPECT_EQ(book.sheets[0].cells.at({2, 4}).number, 5);
+  // An inline string's escapes are undone as a shared string's are.
+  ASSERT_TRUE(
+      kst::excel::ReadXlsx(Zip(Parts("<row r='1'><c t='inlineStr'><is><t>a_x000D_b</t></is></c></row>")), book, error));
+  EXPECT_EQ(book.sheets[0].cells.at({1, 1}).text, u"a\rb");
 }
 
 }  // namespace

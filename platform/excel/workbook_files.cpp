@@ -11,6 +11,7 @@
 #include <map>
 #include <tuple>
 
+#include "platform/excel/xlsx_escapes.h"
 #include "platform/files/native_path.h"
 
 namespace kst::excel {
@@ -75,13 +76,24 @@ class Formats {
 
 }  // namespace
 
-bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& error) {
+bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& error, std::string_view password) {
   const std::string native = NativePath(path);
   std::string bytes;
   if (!std::filesystem::is_regular_file(native) || !Slurp(native, bytes)) {
     error = "'" + path + "' could not be found. Check the spelling of the file name, and verify that the file "
             "location is correct.";
     return false;
+  }
+  if (IsEnciphered(bytes)) {
+    if (password.empty()) {
+      error = kNeedsPassword;
+      return false;
+    }
+    std::string workbook;
+    std::optional<WorkbookKey> key;
+    if (!Decipher(bytes, password, workbook, key, error) || !ReadXlsx(workbook, book, error)) return false;
+    book.key = std::move(key);
+    return true;
   }
   if (bytes.compare(0, 4, "PK\x03\x04") == 0) return ReadXlsx(bytes, book, error);
   if (bytes.compare(0, 4, "\xD0\xCF\x11\xE0") == 0) return ReadXls(path, book, error);
@@ -117,7 +129,9 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
       lxw_format* f = formats.For(cell);
       lxw_error e = LXW_NO_ERROR;
       switch (cell.kind) {
-        case Cell::Kind::Text: e = worksheet_write_string(ws, row, col, ToUtf8(cell.text).c_str(), f); break;
+        case Cell::Kind::Text:
+          e = worksheet_write_string(ws, row, col, ToUtf8(EscapedForWriter(cell.text)).c_str(), f);
+          break;
         case Cell::Kind::Number: e = worksheet_write_number(ws, row, col, cell.number, f); break;
         case Cell::Kind::Boolean: e = worksheet_write_boolean(ws, row, col, cell.boolean ? 1 : 0, f); break;
         case Cell::Kind::Empty: e = worksheet_write_blank(ws, row, col, f); break;
@@ -131,7 +145,6 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
       const lxw_error e = worksheet_insert_image_opt(ws, 0, 0, NativePath(picture.file).c_str(), &place);
       if (e != LXW_NO_ERROR && status == LXW_NO_ERROR) status = e;
     }
-    if (!book.password.empty()) worksheet_protect(ws, book.password.c_str(), nullptr);
   }
   const lxw_error closed = workbook_close(out);
   if (status == LXW_NO_ERROR) status = closed;
@@ -139,6 +152,13 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
   if (status != LXW_NO_ERROR || !Slurp(scratch.path(), bytes) || bytes.empty()) {
     error = std::string("The workbook could not be written: ") + lxw_strerror(status);
     return false;
+  }
+  if (book.key) {
+    bytes = Encipher(bytes, *book.key);
+    if (bytes.empty()) {
+      error = "The workbook could not be enciphered.";
+      return false;
+    }
   }
   if (!WriteFileAtomic(NativePath(path), bytes)) {
     error = "Cannot access '" + path + "'.";

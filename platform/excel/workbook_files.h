@@ -13,8 +13,13 @@
 //
 // Writing always makes an .xlsx workbook (through libxlsxwriter), whatever
 // the name's extension, as the program does when it is not told a format;
-// the file is replaced atomically. A workbook password protects every
-// worksheet of the file against changes; the file is not enciphered.
+// the file is replaced atomically. Texts keep every character both ways: what
+// XML cannot hold travels as the format's escapes (xlsx_escapes.h).
+//
+// A workbook with a key (a password was set on it) is written as an
+// enciphered file (workbook_cipher.h); reading one takes its password and
+// gives the workbook the file's key. Without the password, or with a wrong
+// one, the file is refused.
 #pragma once
 
 #include <string>
@@ -27,7 +32,7 @@ namespace kst::excel {
 inline constexpr std::size_t kMaxCellsRead = 4'000'000;
 inline constexpr std::size_t kMaxPartBytes = 64u << 20;
 
-bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& error);
+bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& error, std::string_view password = {});
 bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error);
 bool ReadXls(const std::string& path, Workbook& book, std::string& error);
 

@@ -11,9 +11,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/excel/workbook_cipher.h"
 
 namespace kst::excel {
 
@@ -70,7 +73,8 @@ struct Workbook {
   bool saved_before = false;
   bool read_only = false;
   bool closed = false;
-  std::string password;  // in the ANSI code page
+  // Set by a password: the workbook is saved enciphered under it.
+  std::optional<WorkbookKey> key;
   std::vector<Worksheet> sheets;
 };
 

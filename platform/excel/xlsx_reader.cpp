@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/excel/workbook_files.h"
+#include "platform/excel/xlsx_escapes.h"
 #include "platform/text/xml_parser.h"
 
 namespace kst::excel {
@@ -78,8 +79,9 @@ void ParsePart(text::XmlParser& parser, const std::string& xml) {
   if (parser.Parse(xml) != text::XmlParser::Outcome::Complete) throw Failure{kCorrupt};
 }
 
+// A cell's text as the file holds it, its escapes undone.
 std::u16string CellText(const std::string& utf8) {
-  std::u16string text = FromUtf8(utf8);
+  std::u16string text = Unescaped(FromUtf8(utf8));
   if (text.size() > kMaxCellText) throw Failure{"A cell of the file holds more text than the program allows."};
   return text;
 }

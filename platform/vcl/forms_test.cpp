@@ -166,6 +166,57 @@ TEST_F(VclForms, CloseRunsOnCloseWhoseActionMayKeepTheFormOpen) {
       EInvalidOperation);
 }
 
+TEST_F(VclForms, ShowRunsOnShowOnlyWhenTheFormWasHidden) {
+  std::unique_ptr<TDemoFrm> form(Create<TDemoFrm>(nullptr));
+  int shown = 0;
+  form->OnShow = [&](TObject*) { ++shown; };
+  form->Show();
+  form->Show();
+  EXPECT_EQ(shown, 1);
+  form->Close();
+  form->Show();
+  EXPECT_EQ(shown, 2);
+}
+
+TEST_F(VclForms, CloseWithoutALoopHidesTheFormForEveryActionButCaNone) {
+  struct Case {
+    const char* name;
+    TCloseAction action;
+    bool stays_visible;
+  } cases[] = {
+      {"caHide", caHide, false},
+      {"caFree: hidden, and the opener frees it", caFree, false},
+      {"caMinimize", caMinimize, false},
+      {"caNone", caNone, true},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TDemoFrm> form(Create<TDemoFrm>(nullptr));
+    int asked = 0;
+    form->OnClose = [&](TObject*, TCloseAction& action) {
+      ++asked;
+      EXPECT_EQ(action, caHide) << c.name;
+      action = c.action;
+    };
+    form->Show();
+    form->Close();
+    EXPECT_EQ(asked, 1) << c.name;
+    EXPECT_EQ(form->Visible(), c.stays_visible) << c.name;
+  }
+}
+
+TEST_F(VclForms, AModalFormWhoseOnCloseFreesOrMinimizesItEndsItsLoop) {
+  for (TCloseAction action : {caFree, caMinimize}) {
+    std::unique_ptr<TDemoFrm> form(Create<TDemoFrm>(nullptr));
+    form->OnClose = [&](TObject*, TCloseAction& a) { a = action; };
+    kst::desktop::SetWindowScript("TDemoFrm", [&](kst::desktop::WindowDriver& d) {
+      d.Close();
+      EXPECT_TRUE(d.Ended()) << action;
+    });
+    EXPECT_EQ(form->ShowModal(), mrCancel) << action;
+    EXPECT_FALSE(form->Visible()) << action;
+  }
+}
+
 TEST_F(VclForms, ALoopWithoutScriptEndsAsCancelled) {
   std::unique_ptr<TDemoFrm> form(Create<TDemoFrm>(nullptr));
   EXPECT_EQ(form->ShowModal(), mrCancel);
@@ -209,6 +260,19 @@ TEST_F(VclForms, FocusFiresEnterOnlyWhenItMovesAndNeedsVisibleEnabledParents) {
   // A focused control that goes leaves no dangling ActiveControl.
   delete form->edOther;
   EXPECT_EQ(form->ActiveControl(), nullptr);
+}
+
+TEST_F(VclForms, WhenOnExitMovesTheFocusElsewhereTheControlFirstAskedForIsNotEntered) {
+  std::unique_ptr<TDemoFrm> form(Create<TDemoFrm>(nullptr));
+  std::vector<std::string> entered;
+  form->edName->OnExit = [&](TObject*) { form->btnOK->SetFocus(); };
+  form->edOther->OnEnter = [&](TObject*) { entered.push_back("edOther"); };
+  form->btnOK->OnEnter = [&](TObject*) { entered.push_back("btnOK"); };
+  form->edName->SetFocus();
+  form->edOther->SetFocus();
+  EXPECT_EQ(entered, (std::vector<std::string>{"btnOK"}));
+  EXPECT_EQ(form->ActiveControl(), form->btnOK);
+  EXPECT_TRUE(form->btnOK->Focused());
 }
 
 TEST_F(VclForms, KeysGoThroughThePreviewToTheFocusedEditAndEnterClicksTheDefault) {

@@ -19,8 +19,7 @@ void InstallTimerClock(const TimerClock& clock) { installed_clock = clock; }
 }  // namespace kst::vcl
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
-  if (installed_clock.add_listener)
-    listener_ = installed_clock.add_listener([this](std::int64_t now) { Tick(now); });
+  if (installed_clock.add_listener) listener_ = installed_clock.add_listener([this](std::int64_t now) { Tick(now); });
   Arm();
 }
 

@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -159,6 +160,19 @@ struct PendingResult {
     default_bytes = std::move(def);
     source.assign(text, static_cast<size_t>(length));
   }
+  // The kept result of the conversion asked for, copied into the caller's
+  // buffer: its length, or -1 when it does not fit; nothing when another
+  // conversion is asked for. Either way nothing stays kept.
+  std::optional<int> HandOut(UINT cp, DWORD f, const std::string& def, const From* text, int length, To* target,
+                             int target_size) {
+    std::optional<int> handed;
+    if (target_size > 0 && Matches(cp, f, def, text, length)) {
+      handed = result.size() <= static_cast<size_t>(target_size) ? static_cast<int>(result.size()) : -1;
+      if (*handed >= 0) std::copy(result.begin(), result.end(), target);
+    }
+    Drop();
+    return handed;
+  }
   void Drop() {
     valid = false;
     // Keep the buffers for the next text unless they grew large.
@@ -170,6 +184,28 @@ struct PendingResult {
 int Fail(DWORD code) {
   SetLastError(code);
   return 0;
+}
+
+// Runs the conversion over the whole source: into the caller's buffer when
+// it gives one (ERROR_INSUFFICIENT_BUFFER when it is too small), else into
+// `all`, made `bound` long and grown as needed. The number of units
+// written, or nothing with the error set. `status` is what setting up the
+// converter left.
+template <class From, class To, class Step>
+std::optional<int> Convert(Step step, const From* source, int length, To* target, int target_size, size_t bound,
+                           std::basic_string<To>& all, UErrorCode status) {
+  if (target_size > 0) {
+    To* t = target;
+    const From* s = source;
+    step(&t, target + target_size, &s, source + length, &status);
+    if (U_SUCCESS(status)) return static_cast<int>(t - target);
+    Fail(status == U_BUFFER_OVERFLOW_ERROR ? ERROR_INSUFFICIENT_BUFFER : ERROR_NO_UNICODE_TRANSLATION);
+    return std::nullopt;
+  }
+  ConvertAll(source, length, bound, all, step, status);
+  if (U_SUCCESS(status)) return static_cast<int>(all.size());
+  Fail(ERROR_NO_UNICODE_TRANSLATION);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -189,14 +225,8 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int text_bytes
   }
 
   thread_local PendingResult<char, UChar> pending;
-  if (wide_chars > 0 && pending.Matches(code_page, flags, "", text, length)) {
-    const int n = static_cast<int>(pending.result.size());
-    const bool fits = n <= wide_chars;
-    if (fits) std::copy(pending.result.begin(), pending.result.end(), wide);
-    pending.Drop();
-    return fits ? n : Fail(ERROR_INSUFFICIENT_BUFFER);
-  }
-  pending.Drop();
+  if (const auto n = pending.HandOut(code_page, flags, "", text, length, wide, wide_chars))
+    return *n >= 0 ? *n : Fail(ERROR_INSUFFICIENT_BUFFER);
 
   UConverter* conv = CachedConverter(code_page);
   if (!conv) return Fail(ERROR_INVALID_PARAMETER);
@@ -209,19 +239,11 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int text_bytes
   auto step = [conv](UChar** t, UChar* t_end, const char** s, const char* s_end, UErrorCode* st) {
     ucnv_toUnicode(conv, t, t_end, s, s_end, nullptr, true, st);
   };
-  if (wide_chars > 0) {
-    UChar* t = wide;
-    const char* s = text;
-    step(&t, wide + wide_chars, &s, text + length, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) return Fail(ERROR_INSUFFICIENT_BUFFER);
-    if (U_FAILURE(status)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
-    return static_cast<int>(t - wide);
-  }
   // Each byte gives at most one unit.
-  ConvertAll(text, length, static_cast<size_t>(length) + 16, pending.result, step, status);
-  if (U_FAILURE(status)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
-  pending.Keep(code_page, flags, "", text, length);
-  return static_cast<int>(pending.result.size());
+  const auto n =
+      Convert(step, text, length, wide, wide_chars, static_cast<size_t>(length) + 16, pending.result, status);
+  if (n && wide_chars == 0) pending.Keep(code_page, flags, "", text, length);
+  return n.value_or(0);
 }
 
 int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_chars, LPSTR text, int text_bytes,
@@ -273,15 +295,11 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_char
   } else {
     thread_local PendingResult<UChar, char> pending;
     const std::string def_key(def.bytes, static_cast<size_t>(def.length));
-    if (text_bytes > 0 && pending.Matches(code_page, flags, def_key, wide, length)) {
-      const int n = static_cast<int>(pending.result.size());
-      const bool fits = n <= text_bytes;
-      if (fits) std::memcpy(text, pending.result.data(), pending.result.size());
-      if (fits && used_default) *used_default = pending.used_default ? TRUE : FALSE;
-      pending.Drop();
-      return fits ? n : Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (const auto n = pending.HandOut(code_page, flags, def_key, wide, length, text, text_bytes)) {
+      if (*n < 0) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      if (used_default) *used_default = pending.used_default ? TRUE : FALSE;
+      return *n;
     }
-    pending.Drop();
 
     UConverter* conv = CachedConverter(code_page);
     if (!conv) return Fail(ERROR_INVALID_PARAMETER);
@@ -292,21 +310,15 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_char
     auto step = [conv](char** t, char* t_end, const UChar** s, const UChar* s_end, UErrorCode* st) {
       ucnv_fromUnicode(conv, t, t_end, s, s_end, nullptr, true, st);
     };
-    if (text_bytes > 0) {
-      char* t = text;
-      const UChar* s = wide;
-      step(&t, text + text_bytes, &s, wide + length, &status);
-      if (status == U_BUFFER_OVERFLOW_ERROR) return Fail(ERROR_INSUFFICIENT_BUFFER);
-      if (U_FAILURE(status)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
-      written = static_cast<int>(t - text);
-    } else {
-      // Each unit gives at most three bytes (UTF-8), a default at most three.
-      ConvertAll(wide, length, static_cast<size_t>(length) * 3 + 16, pending.result, step, status);
-      if (U_FAILURE(status)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    // Each unit gives at most three bytes (UTF-8), a default at most three.
+    const auto n =
+        Convert(step, wide, length, text, text_bytes, static_cast<size_t>(length) * 3 + 16, pending.result, status);
+    if (!n) return 0;
+    if (text_bytes == 0) {
       pending.Keep(code_page, flags, def_key, wide, length);
       pending.used_default = def.used;
-      written = static_cast<int>(pending.result.size());
     }
+    written = *n;
   }
   if (used_default) *used_default = def.used ? TRUE : FALSE;
   return written;
@@ -327,6 +339,13 @@ UINT LocaleCodePage(LCID locale) {
   }
   return 0;
 }
+
+// Characters both scripts write alike that OpenCC's tables list after
+// another form, although they are their own usual form (newer tables list
+// them first): 栗 (chestnut, not 慄) and 托 (not 託). Most characters the
+// tables list after another form are not of this kind (万 is usually 萬, 广
+// is 廣), so the rule is no wider than these.
+bool IsWrittenAlike(char16_t character) { return character == 0x6817 || character == 0x6258; }
 
 // OpenCC's character tables: every simplified (STCharacters) or traditional
 // (TSCharacters) character that the other script writes differently, with
@@ -351,6 +370,7 @@ class CharacterTable {
   // The usual other form of a character, or 0 when it has none (or more
   // than one UTF-16 unit).
   char16_t Other(char16_t character) const {
+    if (IsWrittenAlike(character)) return 0;
     std::string key;
     icu::UnicodeString(static_cast<UChar>(character)).toUTF8String(key);
     std::string value;

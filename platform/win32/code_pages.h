@@ -25,7 +25,7 @@
 // each character of the locale's code page (2052 and 4100: 936; 1028, 3076,
 // 5124: 950) to its usual other form in OpenCC's character tables, one
 // character at a time. A character both scripts write alike (one the table
-// does not list) is kept, and so is one whose other form has no code of the
+// does not list, and 栗 and 托, which it lists after another form) is kept, and so is one whose other form has no code of the
 // same byte length in that code page: the output always has the input's
 // length. The last error is left as it was, unless the call fails (without
 // OpenCC's tables it fails with ERROR_FILE_NOT_FOUND).

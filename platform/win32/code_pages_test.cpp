@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/system_settings.h"
 #include "platform/win32/last_error.h"
+#include "platform/win32/system_settings.h"
 
 namespace {
 
@@ -237,6 +237,21 @@ TEST(LCMapString, SimplifiedAndTraditionalKeepTheLength) {
       {"EuroByteBeforeACharacter", LCMAP_TRADITIONAL_CHINESE, "\x80\xB9\xFA", "\x80\x87\xF8"},
   };
   for (const auto& c : cases) EXPECT_EQ(MapChinese(2052, c.flag, c.in), c.out) << c.name;
+}
+
+// 栗 and 托 are listed after 慄 and 託 among their traditional forms; they,
+// and thirteen characters the tables list with themselves first or not at
+// all, stay in either direction. 万 (listed after 萬) is not kept.
+TEST(LCMapString, CharactersBothScriptsWriteAlikeStay) {
+  const std::string gbk = "\xC0\xF5\xCD\xD0\xBE\xE3\xB3\xC1\xD6\xF8\xBD\xE5\xE6\xA2\xDA\xE6\xC9\xE1\xB8\xCB"
+                          "\xCE\xB9\xCD\xEC\xC0\xEC\xF3\xE9\xF5\xD3";
+  const std::string big5 = "\xAE\xDF\xA6\xAB\xAD\xD1\xA8\x49\xB5\xDB\xC2\xC7\xA9\x6E\xA8\xC1\xAA\xD9\xA7\xFD"
+                           "\xB3\xDE\xAE\xBE\xBA\x76\xBA\xE3\xB8\xF8";
+  EXPECT_EQ(MapChinese(2052, LCMAP_TRADITIONAL_CHINESE, gbk), gbk);
+  EXPECT_EQ(MapChinese(2052, LCMAP_SIMPLIFIED_CHINESE, gbk), gbk);
+  EXPECT_EQ(MapChinese(1028, LCMAP_TRADITIONAL_CHINESE, big5), big5);
+  EXPECT_EQ(MapChinese(1028, LCMAP_SIMPLIFIED_CHINESE, big5), big5);
+  EXPECT_EQ(MapChinese(2052, LCMAP_TRADITIONAL_CHINESE, "\xCD\xF2"), "\xC8\x66");  // 万 -> 萬
 }
 
 TEST(LCMapString, SizeQueryAndRefusals) {

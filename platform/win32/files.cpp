@@ -64,6 +64,23 @@ DWORD MissingError(const std::string& native) {
   return ERROR_PATH_NOT_FOUND;
 }
 
+DWORD FailedOn(const std::string& native, int err) {
+  return err == ENOENT ? MissingError(native) : ErrorFromErrno(err);
+}
+
+// The file's native path and status; false with the last error set (an
+// empty path is a path not found).
+bool StatusOf(LPCSTR path, std::string& native, struct stat& st) {
+  if (!path || !*path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  native = kst::NativePath(path);
+  if (::stat(native.c_str(), &st) == 0) return true;
+  SetLastError(FailedOn(native, errno));
+  return false;
+}
+
 }  // namespace
 
 DWORD GetCurrentDirectoryA(DWORD buffer_size, LPSTR buffer) {
@@ -79,16 +96,9 @@ DWORD GetCurrentDirectoryA(DWORD buffer_size, LPSTR buffer) {
 }
 
 DWORD GetFileAttributesA(LPCSTR path) {
-  if (!path || !*path) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return INVALID_FILE_ATTRIBUTES;
-  }
-  const std::string native = kst::NativePath(path);
+  std::string native;
   struct stat st;
-  if (::stat(native.c_str(), &st) != 0) {
-    SetLastError(errno == ENOENT ? MissingError(native) : ErrorFromErrno(errno));
-    return INVALID_FILE_ATTRIBUTES;
-  }
+  if (!StatusOf(path, native, st)) return INVALID_FILE_ATTRIBUTES;
   if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
   DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
   if (::access(native.c_str(), W_OK) != 0) attributes |= FILE_ATTRIBUTE_READONLY;
@@ -96,16 +106,9 @@ DWORD GetFileAttributesA(LPCSTR path) {
 }
 
 BOOL DeleteFileA(LPCSTR path) {
-  if (!path || !*path) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
-  const std::string native = kst::NativePath(path);
+  std::string native;
   struct stat st;
-  if (::stat(native.c_str(), &st) != 0) {
-    SetLastError(errno == ENOENT ? MissingError(native) : ErrorFromErrno(errno));
-    return FALSE;
-  }
+  if (!StatusOf(path, native, st)) return FALSE;
   // The home platform deletes neither folders nor read-only files.
   if (S_ISDIR(st.st_mode) || ::access(native.c_str(), W_OK) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -144,7 +147,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPVOID security,
   }
   const int fd = ::open(native.c_str(), mode | O_CLOEXEC, 0666);
   if (fd < 0) {
-    SetLastError(errno == ENOENT ? MissingError(native) : ErrorFromErrno(errno));
+    SetLastError(FailedOn(native, errno));
     return INVALID_HANDLE_VALUE;
   }
   auto* handle = new FileHandle{fd};

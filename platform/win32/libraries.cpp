@@ -1,11 +1,11 @@
 #include "platform/win32/libraries.h"
 
 #include <algorithm>
-#include <map>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <system_error>
-#include <filesystem>
 
 #include "platform/process_state.h"
 #include "platform/text/ascii_case.h"

@@ -8,6 +8,7 @@
 #include <vector>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "client/vudivod/vudivod_crypto.h"
 #include "core/chinese_literal.h"
@@ -350,6 +351,64 @@ TEST_F(QuovanRun, TheBankAnswersKeepsItsLedgerAndResetsToTheProfile) {
   EXPECT_TRUE(Has(reset.output, "bank: reset to the profile's bank data"));
   EXPECT_TRUE(Has(reset.output, "MRKTYP=0 BUYRAT=7.7000000")) << reset.output;
   EXPECT_FALSE(Has(reset.output, "ZOVUZ.dll replies not given back"));
+}
+
+// A damaged ledger stops only what asks the bank; --reset-bank keeps it
+// aside and makes a fresh one.
+TEST_F(QuovanRun, ADamagedLedgerIsNamedAndTheResetKeepsItAside) {
+  ASSERT_EQ(Quovan("--bank-query NTCURRAT").status, 0);
+  const fs::path ledger = machine_ / "bank" / "ledger.sqlite";
+  const std::string damaged = ReadAll(ledger).substr(0, 3000);
+  WriteAll(ledger, damaged);
+  const std::string refusal = "the bank's ledger " + ledger.string() + " is damaged";
+  ShellRun run = Quovan("14 --bank-query NTCURRAT");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Has(run.output, "bank: " + refusal)) << run.output;
+  EXPECT_TRUE(Has(run.output, "--reset-bank puts the profile's data back"));
+  EXPECT_TRUE(Has(run.output, "CallFunc(\"14\")\n  [shell] open https://")) << run.output;
+  EXPECT_TRUE(Has(run.output, "bank query NTCURRAT -> -2")) << run.output;
+  EXPECT_EQ(ReadAll(ledger), damaged);
+
+  ShellRun reset = Quovan("--reset-bank --bank-query NTCURRAT");
+  EXPECT_EQ(reset.status, 0) << reset.output;
+  EXPECT_TRUE(Has(reset.output, "bank: the refused ledger is kept as " + (machine_ / "bank" / "ledger-damaged-").string()))
+      << reset.output;
+  EXPECT_TRUE(Has(reset.output, "NTCURRATZ: CCYNBR=32 MRKTYP=0 BUYRAT=7.7500000")) << reset.output;
+  int kept = 0;
+  for (const auto& entry : fs::directory_iterator(machine_ / "bank"))
+    kept += entry.path() != ledger && ReadAll(entry.path()) == damaged;
+  EXPECT_EQ(kept, 1);
+}
+
+// Shells that start together on a new machine folder, each submitting one
+// instruction: every one is accepted and in the ledger.
+TEST_F(QuovanRun, ShellsStartingTogetherOnANewMachineFolderLoseNoInstruction) {
+  constexpr int kShells = 4;
+  std::vector<std::thread> shells;
+  std::vector<ShellRun> runs(kShells);
+  const fs::path machine = top_ / "machine";
+  for (int n = 0; n < kShells; ++n) {
+    NewRoot("shell" + std::to_string(n));
+    shells.emplace_back([n, &runs, machine, root = root_] {
+      const std::string command =
+          "cd / && '" + std::string(QUOVAN_PATH) + "' --machine '" + machine.string() +
+          "' --bank-query NTKSTOPR:NTOPRMODX.BUSMOD=00001,NTOPRKSTX.ACCNBR=812345678901,NTOPRKSTX.APPAMT=10.00,"
+          "NTOPRKSTX.EPTDAT=20991231,NTOPRKSTX.EPTTIM=100000,NTOPRKSTX.YURREF=SHELL-" +
+          std::to_string(n) + " </dev/null >'" + (root / "output.txt").string() + "' 2>&1";
+      const int raw = std::system(command.c_str());
+      runs[n].status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+      runs[n].output = ReadAll(root / "output.txt");
+    });
+  }
+  for (std::thread& shell : shells) shell.join();
+  machine_ = machine;
+  for (int n = 0; n < kShells; ++n) {
+    EXPECT_EQ(runs[n].status, 0) << runs[n].output;
+    EXPECT_TRUE(Has(runs[n].output, "NTKSTRTNZ: ERRCOD=SUC0000")) << runs[n].output;
+  }
+  ShellRun list = Quovan("--bank-query NTKSTTRS");
+  for (int n = 0; n < kShells; ++n)
+    EXPECT_TRUE(Has(list.output, "YURREF=SHELL-" + std::to_string(n) + " ")) << list.output;
 }
 
 }  // namespace

@@ -1,0 +1,207 @@
+#include "platform/excel/range_object.h"
+
+#include <algorithm>
+
+#include "platform/com/safe_array.h"
+#include "platform/excel/cell_values.h"
+#include "platform/excel/font_object.h"
+
+namespace kst::excel {
+namespace {
+
+constexpr long long kMaxCellsPerCall = 1'048'576;
+constexpr int kLastCell = 11;
+constexpr int kR1C1 = -4150;
+
+}  // namespace
+
+RangeObject::RangeObject(std::shared_ptr<ApplicationState> app, std::shared_ptr<Workbook> book, std::size_t sheet,
+                         Area area)
+    : TabledObject(std::move(app)), book_(std::move(book)), sheet_(sheet), area_(area) {}
+
+std::span<const Member<RangeObject>> RangeObject::Members() {
+  static constexpr Member<RangeObject> members[] = {
+      {u"Value", &RangeObject::GetValue, &RangeObject::PutValue},
+      {u"Delete", &RangeObject::Delete},
+      {u"SpecialCells", &RangeObject::SpecialCells},
+      {u"Address", &RangeObject::Address},
+      {u"Font", &RangeObject::Font},
+      {u"HorizontalAlignment", &RangeObject::GetHorizontalAlignment, &RangeObject::PutHorizontalAlignment},
+      {u"NumberFormatLocal", &RangeObject::GetNumberFormat, &RangeObject::PutNumberFormat},
+      {u"NumberFormat", &RangeObject::GetNumberFormat, &RangeObject::PutNumberFormat},
+  };
+  return members;
+}
+
+std::string RangeObject::Label() const {
+  std::string label = "Range(R";
+  label += std::to_string(area_.top) + "C" + std::to_string(area_.left);
+  if (area_.top != area_.bottom || area_.left != area_.right)
+    label += ":R" + std::to_string(area_.bottom) + "C" + std::to_string(area_.right);
+  return label + ")";
+}
+
+const Cell* RangeObject::First() const { return Sheet().Find(area_.top, area_.left); }
+
+Worksheet& RangeObject::Sheet() const { return Open(book_).sheets.at(sheet_); }
+
+void RangeObject::Bounded() const {
+  if (area_.Cells() > kMaxCellsPerCall) Fail(u"The range is too large for this operation.");
+}
+
+void RangeObject::PutValue(const DispatchCall& call) {
+  Worksheet& sheet = Sheet();
+  const VARIANT& value = call.Value();
+  Bounded();
+  if (value.vt != (VT_ARRAY | VT_VARIANT)) {
+    for (int r = area_.top; r <= area_.bottom; ++r)
+      for (int c = area_.left; c <= area_.right; ++c) Store(sheet, r, c, value);
+    return;
+  }
+  const UINT dims = SafeArrayGetDim(value.parray);
+  if (dims < 1 || dims > 2) throw DispatchError{DISP_E_TYPEMISMATCH, u""};
+  LONG l1 = 0, u1 = 0, l2 = 0, u2 = 0;
+  SafeArrayGetLBound(value.parray, 1, &l1);
+  SafeArrayGetUBound(value.parray, 1, &u1);
+  if (dims == 2) {
+    SafeArrayGetLBound(value.parray, 2, &l2);
+    SafeArrayGetUBound(value.parray, 2, &u2);
+  }
+  VARIANT not_available;
+  VariantInit(&not_available);
+  SetText(not_available, u"#N/A");
+  VARIANT element;
+  VariantInit(&element);
+  for (int r = area_.top; r <= area_.bottom; ++r)
+    for (int c = area_.left; c <= area_.right; ++c) {
+      // A one-dimensional array is one row.
+      const long long i = dims == 2 ? l1 + (r - area_.top) : l1 + (c - area_.left);
+      const long long j = dims == 2 ? l2 + (c - area_.left) : 0;
+      const bool inside = dims == 2 ? (i <= u1 && j <= u2) : (r == area_.top && i <= u1);
+      if (!inside) {
+        Store(sheet, r, c, not_available);
+        continue;
+      }
+      const LONG at[2] = {static_cast<LONG>(dims == 2 ? j : i), static_cast<LONG>(i)};
+      const LONG* indices = dims == 2 ? at : &at[0];
+      if (FAILED(SafeArrayGetElement(value.parray, indices, &element))) throw DispatchError{DISP_E_BADINDEX, u""};
+      try {
+        Store(sheet, r, c, element);
+      } catch (...) {
+        VariantClear(&element);
+        VariantClear(&not_available);
+        throw;
+      }
+      VariantClear(&element);
+    }
+  VariantClear(&not_available);
+}
+
+void RangeObject::GetValue(const DispatchCall&, VARIANT& result) {
+  const Worksheet& sheet = Sheet();
+  if (area_.top == area_.bottom && area_.left == area_.right) {
+    Load(sheet.Find(area_.top, area_.left), result);
+    return;
+  }
+  Bounded();
+  const SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(area_.bottom - area_.top + 1), 1},
+                                    {static_cast<ULONG>(area_.right - area_.left + 1), 1}};
+  SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
+  if (!array) throw DispatchError{E_OUTOFMEMORY, u""};
+  VARIANT element;
+  for (int r = area_.top; r <= area_.bottom; ++r)
+    for (int c = area_.left; c <= area_.right; ++c) {
+      const Cell* cell = sheet.Find(r, c);
+      if (!cell || cell->kind == Cell::Kind::Empty) continue;
+      Load(cell, element);
+      const LONG at[2] = {c - area_.left + 1, r - area_.top + 1};
+      SafeArrayPutElement(array, at, &element);
+      VariantClear(&element);
+    }
+  result.vt = VT_ARRAY | VT_VARIANT;
+  result.parray = array;
+}
+
+void RangeObject::Delete(const DispatchCall&, VARIANT& result) {
+  Worksheet& sheet = Sheet();
+  std::erase_if(sheet.cells, [&](const auto& entry) { return area_.Holds(entry.first.first, entry.first.second); });
+  std::erase_if(sheet.pictures, [&](const Picture& p) {
+    return area_.Holds(1 + static_cast<int>(p.top / 15), 1 + static_cast<int>(p.left / 48));
+  });
+  SetBool(result, true);
+}
+
+void RangeObject::SpecialCells(const DispatchCall& call, VARIANT& result) {
+  const Worksheet& sheet = Sheet();
+  call.Expect(1, 2);
+  if (DispatchCall::ToInt(call.Arg(0)) != kLastCell) Fail(u"No cells were found.");
+  const auto [row, column] = sheet.LastCell();
+  SetObject(result, new RangeObject(app_, book_, sheet_, {row, column, row, column}));
+}
+
+void RangeObject::Address(const DispatchCall& call, VARIANT& result) {
+  Sheet();
+  call.Expect(0, 5);
+  const bool row_abs = call.Count() < 1 || DispatchCall::ToBool(call.Arg(0));
+  const bool col_abs = call.Count() < 2 || DispatchCall::ToBool(call.Arg(1));
+  const bool r1c1 = call.Count() >= 3 && DispatchCall::ToInt(call.Arg(2)) == kR1C1;
+  auto one = [&](std::string& out, int row, int column) {
+    if (r1c1) {
+      out += 'R';
+      out += std::to_string(row) + "C" + std::to_string(column);
+      return;
+    }
+    if (col_abs) out += '$';
+    out += ColumnLetters(column);
+    if (row_abs) out += '$';
+    out += std::to_string(row);
+  };
+  std::string address;
+  one(address, area_.top, area_.left);
+  if (area_.top != area_.bottom || area_.left != area_.right) {
+    address += ':';
+    one(address, area_.bottom, area_.right);
+  }
+  SetText(result, Wide(address));
+}
+
+void RangeObject::Font(const DispatchCall&, VARIANT& result) {
+  Sheet();
+  SetObject(result, new FontObject(app_, this));
+}
+
+void RangeObject::GetHorizontalAlignment(const DispatchCall&, VARIANT& result) {
+  const Cell* cell = First();
+  const Alignment a = cell ? cell->alignment : Alignment::General;
+  SetInt(result, a == Alignment::Right ? -4152 : a == Alignment::Left ? -4131 : a == Alignment::Center ? -4108 : 1);
+}
+
+void RangeObject::PutHorizontalAlignment(const DispatchCall& call) {
+  Sheet();
+  Alignment a;
+  switch (DispatchCall::ToInt(call.Value())) {
+    case 1: a = Alignment::General; break;
+    case 2:
+    case -4131: a = Alignment::Left; break;
+    case 3:
+    case -4108: a = Alignment::Center; break;
+    case 4:
+    case -4152: a = Alignment::Right; break;
+    default: Fail(u"Unable to set the HorizontalAlignment property of the Range class");
+  }
+  EachCell([&](Cell& cell) { cell.alignment = a; });
+}
+
+void RangeObject::GetNumberFormat(const DispatchCall&, VARIANT& result) {
+  const Cell* cell = First();
+  SetText(result, cell ? cell->number_format : u"General");
+}
+
+void RangeObject::PutNumberFormat(const DispatchCall& call) {
+  Sheet();
+  std::u16string format = DispatchCall::ToText(call.Value());
+  if (format.empty()) format = u"General";
+  EachCell([&](Cell& cell) { cell.number_format = format; });
+}
+
+}  // namespace kst::excel

@@ -1,0 +1,91 @@
+#include "platform/excel/workbook_object.h"
+
+#include <algorithm>
+
+#include "platform/excel/workbook_files.h"
+#include "platform/excel/worksheets_object.h"
+
+namespace kst::excel {
+namespace {
+
+std::string BaseName(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+void Write(Workbook& book, const std::string& path) {
+  std::string error;
+  if (!WriteWorkbookFile(path, book, error)) Fail(WideAnsi(error));
+}
+
+}  // namespace
+
+WorkbookObject::WorkbookObject(std::shared_ptr<ApplicationState> app, std::shared_ptr<Workbook> book)
+    : TabledObject(std::move(app)), book_(std::move(book)) {}
+
+std::span<const Member<WorkbookObject>> WorkbookObject::Members() {
+  static constexpr Member<WorkbookObject> members[] = {
+      {u"FullName", &WorkbookObject::FullName},
+      {u"Name", &WorkbookObject::Name},
+      {u"Worksheets", &WorkbookObject::Worksheets},
+      {u"Password", &WorkbookObject::GetPassword, &WorkbookObject::PutPassword, kSecretValue},
+      {u"Save", &WorkbookObject::Save},
+      {u"SaveAs", &WorkbookObject::SaveAs},
+      {u"Close", &WorkbookObject::Close},
+  };
+  return members;
+}
+
+void WorkbookObject::FullName(const DispatchCall&, VARIANT& result) {
+  SetText(result, WideAnsi(Open(book_).full_name));
+}
+
+void WorkbookObject::Name(const DispatchCall&, VARIANT& result) {
+  SetText(result, WideAnsi(BaseName(Open(book_).full_name)));
+}
+
+void WorkbookObject::Worksheets(const DispatchCall&, VARIANT& result) {
+  Open(book_);
+  SetObject(result, new WorksheetsObject(app_, book_));
+}
+
+void WorkbookObject::GetPassword(const DispatchCall&, VARIANT& result) {
+  SetText(result, Open(book_).key ? u"********" : u"");
+}
+
+// The workbook keeps the key the password gives, never the password; an
+// empty one takes the protection off.
+void WorkbookObject::PutPassword(const DispatchCall& call) {
+  Workbook& book = Open(book_);
+  const CallPassword password(call.Value());
+  if (password.text().empty())
+    book.key.reset();
+  else
+    book.key = WorkbookKey::ForPassword(password.text());
+}
+
+void WorkbookObject::Save(const DispatchCall&, VARIANT&) {
+  Workbook& book = Open(book_);
+  if (!book.saved_before) Fail(u"The workbook has never been saved; use Save As.");
+  if (book.read_only) Fail(u"'" + WideAnsi(BaseName(book.full_name)) + u"' is read-only.");
+  Write(book, book.full_name);
+}
+
+void WorkbookObject::SaveAs(const DispatchCall& call, VARIANT&) {
+  Workbook& book = Open(book_);
+  call.Expect(1, 12);
+  const std::string path = FileName(call.Arg(0));
+  const auto other = FindOpen(*app_, path);
+  if (other && other != book_) Fail(u"Cannot access '" + WideAnsi(BaseName(path)) + u"'.");
+  Write(book, path);
+  book.full_name = path;
+  book.saved_before = true;
+  book.read_only = false;
+}
+
+void WorkbookObject::Close(const DispatchCall&, VARIANT&) {
+  Open(book_).closed = true;
+  std::erase(app_->workbooks, book_);
+}
+
+}  // namespace kst::excel
