@@ -62,6 +62,7 @@ TEST_F(RemitRun, EachModeSendsAnInstructionThatWaitsForTheApprover) {
     std::string fill;                // the mode's own steps
     std::vector<std::string> shown;  // lines of the first picture
     std::vector<std::string> hidden = {};
+    std::string branch = "<not read>";  // what the fill read of the mainland branch
   } rows[] = {
       {"within the bank", "2",
        "  type edRecAccount 81235000\n",
@@ -71,11 +72,12 @@ TEST_F(RemitRun, EachModeSendsAnInstructionThatWaitsForTheApprover) {
        "  choose cbxRemAccountNo #1\n  type edRecAccount DE0001\n"
        "  type panelRemit.redRecBankNameAddr DEUTSCHE BANK AG\n  tick rdRemiter\n",
        {"TRemitFrm RemitFrm \"" + Utf8(GBK("境外汇款")) + "\"", "TForeignReceiveInfoFrm ForeignReceiveInfoFrm"}},
-      {"to the mainland branches", "4",
-       "  type edRecAccount 755900001\n  choose panelRemit.cbxBankBranch " + Utf8(GBK("深圳分行")) + "\n",
+      // A payee of the book by its number: its account, branch and name.
+      {"to the mainland branches", "4", "  type CrtSqnEd ZRK0000004\n  read panelRemit.cbxBankBranch\n",
        {"TQVComboBoxEx cbxBankBranch [] { | " + Utf8(GBK("北京分行")) + " | " + Utf8(GBK("广州分行")) + " | " +
         Utf8(GBK("上海分行")) + " | " + Utf8(GBK("深圳分行")) + " | " + Utf8(GBK("香港分行")) + "}"},
-       {Utf8(GBK("总行营业部")), Utf8(GBK("总行清算中心")), Utf8(GBK("总行国际业务部"))}},
+       {Utf8(GBK("总行营业部")), Utf8(GBK("总行清算中心")), Utf8(GBK("总行国际业务部"))},
+       Utf8(GBK("深圳分行"))},
       {"within Hong Kong", "5",
        "  type edRecAccount 012-1\n  choose panelRemit.cbxRecBank BANK OF CHINA (HONG KONG) LIMITED\n",
        {"TQVComboBoxEx cbxRecBank [] { | BANK OF CHINA (HONG KONG) LIMITED | STANDARD CHARTERED BANK (HONG KONG) "
@@ -103,6 +105,7 @@ TEST_F(RemitRun, EachModeSendsAnInstructionThatWaitsForTheApprover) {
     EXPECT_TRUE(Has(run.output, "[information box]")) << run.output;
     EXPECT_FALSE(Has(run.output, "[error box]")) << run.output;
     EXPECT_NE(ReadOf(run.output, "edRemCapitalization"), "");
+    EXPECT_EQ(ReadOf(run.output, "panelRemit.cbxBankBranch"), row.branch);
     const std::string reference = ReadOf(run.output, "edReferenceID");
     EXPECT_EQ(reference.size(), 14u) << run.output;
     EXPECT_NE(ReadOf(run.output, "edReferenceID", 1), reference);
