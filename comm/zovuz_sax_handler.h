@@ -39,6 +39,16 @@
 #include "core/qv_string_vector.h"
 #include "comm/sax_content_handler_impl.h"
 
+// The three content events every reader of a reply layout answers in its
+// own way: the signatures of the SAX content handler, written once.
+#define KST_XML_ELEMENT_EVENTS                                                                                   \
+  HRESULT startElement(const WCHAR* namespace_uri, int namespace_uri_length, const WCHAR* local_name,          \
+                       int local_name_length, const WCHAR* qualified_name, int qualified_name_length,         \
+                       ISAXAttributes* attributes) override;                                                  \
+  HRESULT endElement(const WCHAR* namespace_uri, int namespace_uri_length, const WCHAR* local_name,            \
+                     int local_name_length, const WCHAR* qualified_name, int qualified_name_length) override; \
+  HRESULT characters(const WCHAR* chars, int length) override;
+
 class XMLDataHandler : public SAXContentHandlerImpl {
  public:
   XMLDataHandler(QVProperty* info, QVIniAncestor<QVPropertyVector>* content, int level, int code_page = 936);
@@ -65,12 +75,7 @@ class XMLData2Handler : public XMLDataHandler {
   using XMLDataHandler::XMLDataHandler;
   ~XMLData2Handler() override = default;
 
-  HRESULT startElement(const WCHAR* namespace_uri, int namespace_uri_length, const WCHAR* local_name,
-                       int local_name_length, const WCHAR* qualified_name, int qualified_name_length,
-                       ISAXAttributes* attributes) override;
-  HRESULT endElement(const WCHAR* namespace_uri, int namespace_uri_length, const WCHAR* local_name,
-                     int local_name_length, const WCHAR* qualified_name, int qualified_name_length) override;
-  HRESULT characters(const WCHAR* chars, int length) override;
+  KST_XML_ELEMENT_EVENTS
 };
 
 class XMLData0Handler : public XMLDataHandler {
@@ -78,12 +83,7 @@ class XMLData0Handler : public XMLDataHandler {
   using XMLDataHandler::XMLDataHandler;
   ~XMLData0Handler() override = default;
 
-  HRESULT startElement(const WCHAR* namespace_uri, int namespace_uri_length, const WCHAR* local_name,
-                       int local_name_length, const WCHAR* qualified_name, int qualified_name_length,
-                       ISAXAttributes* attributes) override;
-  HRESULT endElement(const WCHAR* namespace_uri, int namespace_uri_length, const WCHAR* local_name,
-                     int local_name_length, const WCHAR* qualified_name, int qualified_name_length) override;
-  HRESULT characters(const WCHAR* chars, int length) override;
+  KST_XML_ELEMENT_EVENTS
 };
 
 class XMLData1Handler : public XMLDataHandler {
@@ -91,12 +91,7 @@ class XMLData1Handler : public XMLDataHandler {
   using XMLDataHandler::XMLDataHandler;
   ~XMLData1Handler() override = default;
 
-  HRESULT startElement(const WCHAR* namespace_uri, int namespace_uri_length, const WCHAR* local_name,
-                       int local_name_length, const WCHAR* qualified_name, int qualified_name_length,
-                       ISAXAttributes* attributes) override;
-  HRESULT endElement(const WCHAR* namespace_uri, int namespace_uri_length, const WCHAR* local_name,
-                     int local_name_length, const WCHAR* qualified_name, int qualified_name_length) override;
-  HRESULT characters(const WCHAR* chars, int length) override;
+  KST_XML_ELEMENT_EVENTS
 };
 
 class ZOVUZSaxHandler : public SAXContentHandlerImpl {
@@ -105,12 +100,7 @@ class ZOVUZSaxHandler : public SAXContentHandlerImpl {
   ~ZOVUZSaxHandler() override;
 
   HRESULT startDocument() override;
-  HRESULT startElement(const WCHAR* namespace_uri, int namespace_uri_length, const WCHAR* local_name,
-                       int local_name_length, const WCHAR* qualified_name, int qualified_name_length,
-                       ISAXAttributes* attributes) override;
-  HRESULT endElement(const WCHAR* namespace_uri, int namespace_uri_length, const WCHAR* local_name,
-                     int local_name_length, const WCHAR* qualified_name, int qualified_name_length) override;
-  HRESULT characters(const WCHAR* chars, int length) override;
+  KST_XML_ELEMENT_EVENTS
 
  private:
   QVProperty record_;

@@ -172,6 +172,7 @@ void DeletePageFiles() {
   IEBufferManager* manager = IEBufferManager::Existing();
   if (!manager) return;  // no page was ever shown
   manager->DeleteAll();
+  IEBufferManager::Release();
   char temp[260] = {};
   const DWORD length = GetTempPathA(sizeof temp, temp);
   if (length == 0 || length >= sizeof temp) return;

@@ -49,7 +49,8 @@ void SetPageSetup();
 // The private folder of the page files, with a trailing "\"; "" when it
 // cannot be made.
 std::string PageFolder();
-// Shut-down: every page file left is deleted, and the folder with them.
+// Shut-down: every page file left is deleted, and the folder with them; the
+// register of the files is freed.
 void DeletePageFiles();
 
 }  // namespace IE

@@ -153,6 +153,7 @@ TEST_F(BrowserPage, AWindowDestroyedWithoutClosingDetachesTheManager) {
   EXPECT_EQ(IEBufferManager::Existing()->Files().size(), 2u);
   IE::DeletePageFiles();
   EXPECT_FALSE(fs::exists(Folder()));
+  EXPECT_EQ(IEBufferManager::Existing(), nullptr);
   delete browser_;
 }
 

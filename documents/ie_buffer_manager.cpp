@@ -12,10 +12,7 @@ IEBufferManager*& TheManager() {
   return manager;
 }
 
-[[maybe_unused]] const bool kReset = kst::RegisterReset("IEBufferManager", [] {
-  delete TheManager();
-  TheManager() = nullptr;
-});
+[[maybe_unused]] const bool kReset = kst::RegisterReset("IEBufferManager", [] { IEBufferManager::Release(); });
 
 }  // namespace
 
@@ -29,6 +26,11 @@ IEBufferManager* IEBufferManager::Instance() {
 }
 
 IEBufferManager* IEBufferManager::Existing() { return TheManager(); }
+
+void IEBufferManager::Release() {
+  delete TheManager();
+  TheManager() = nullptr;
+}
 
 void IEBufferManager::Attach(TControl* control) {
   if (window_ || !control) return;

@@ -9,8 +9,8 @@
 // deleted, the manager detaches, and the saved handler runs once with the
 // same sender and action. A window destroyed without closing detaches the
 // manager through the free notification. DeleteAll (module shut-down)
-// deletes every registered file that is left. A file that cannot be deleted
-// stays; nothing is reported.
+// deletes every registered file that is left, and Release then frees the
+// register. A file that cannot be deleted stays; nothing is reported.
 #pragma once
 
 #include <set>
@@ -31,6 +31,9 @@ class IEBufferManager : public TComponent {
   static IEBufferManager* Instance();
   // Null when no page was shown yet.
   static IEBufferManager* Existing();
+  // Frees the register (the module's shut-down: nothing of the library may
+  // outlive it); the next Instance makes a new one.
+  static void Release();
 
   void Attach(TControl* control);
   void AddFile(const std::string& name);

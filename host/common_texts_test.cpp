@@ -18,14 +18,7 @@
 
 namespace {
 
-// The demo profile's tables and catalogues, the parameter tables loaded.
-class CommonServices : public ::testing::Test {
- protected:
-  void SetUp() override {
-    kst_test::BindHostServicesAndLanguage(936, true);
-    g_SysProperty = new TSysProperty("Kestrum");
-  }
-};
+class CommonServices : public kst_test::DemoProfileTables {};
 
 TEST(ParameterTables, WithoutTablesTheAccessorSaysSo) {
   g_SysProperty = nullptr;

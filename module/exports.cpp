@@ -5,6 +5,7 @@
 
 #include "core/string_util.h"
 #include "core/t_exception.h"
+#include "hk/deposit/fixed_deposite_frm.h"
 #include "hk/deposit/fx_rate_qry_frm.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/remit/remit_frm.h"
@@ -25,7 +26,7 @@ void WindowNotBuilt(const char* window) {
   Log::Info(std::string("The window ") + window + " is not part of this build.", "CallFunc");
 }
 
-void OpenFixedDepositForm() { WindowNotBuilt("TFixedDepositeFrm"); }
+void OpenFixedDepositForm() { ShowModalForm<TFixedDepositeFrm>(); }
 // A type without a receiver panel opens nothing.
 void OpenRemitForm(int type) {
   auto form = MakeForm<TRemitFrm>(Application);

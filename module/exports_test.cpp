@@ -226,29 +226,36 @@ TEST_F(Exported, AFailureInsideAnExportIsLoggedAndShownNotThrown) {
   EXPECT_TRUE(Logged("[ERROR][CallFunc]host services gone"));
 }
 
-TEST_F(Exported, RateCommandsShowTheirWindowOwnedByTheApplicationAndFreeIt) {
+TEST_F(Exported, WindowCommandsShowTheirWindowOwnedByTheApplicationAndFreeIt) {
   ASSERT_EQ(InitModule(Kv()), 0);
   kst_test::SetWindowItems(log_path_);
-  for (const auto& [command, window] : {std::pair{"7", "TINTRateQryFrm"}, {"8", "TFXRateQryFrm"}}) {
+  const struct {
+    const char* command;
+    const char* window;
+    const char* exit;
+  } rows[] = {{"1", "TFixedDepositeFrm", "QVBitBtn1"}, {"2", "TRemitFrm", "btExit"}, {"3", "TRemitFrm", "btExit"},
+              {"4", "TRemitFrm", "btExit"},          {"5", "TRemitFrm", "btExit"}, {"7", "TINTRateQryFrm", "btExit"},
+              {"8", "TFXRateQryFrm", "btExit"}};
+  for (const auto& [command, window, exit] : rows) {
     SCOPED_TRACE(command);
     bool modal = false;
     TComponent* owner = nullptr;
     kst::desktop::SetWindowScript(window, [&](kst::desktop::WindowDriver& w) {
       modal = w.Form().Modal();
       owner = w.Form().Owner();
-      w.Click("btExit");
+      w.Click(exit);
     });
     EXPECT_EQ(CallFunc(command, 0, 0, 0), 0);
     EXPECT_TRUE(modal);
     EXPECT_EQ(owner, Application);
     EXPECT_EQ(Application->ComponentCount(), 0);
   }
-  EXPECT_EQ(kst::desktop::Windows().size(), 2u);
+  EXPECT_EQ(kst::desktop::Windows().size(), 7u);
 
   // A window that cannot be made is reported; nothing leaves the export.
   kst_client::kv::FailOrdinal(110, "host settings gone");  // read as the window is made
   EXPECT_EQ(CallFunc("8", 0, 0, 0), 0);
-  EXPECT_EQ(kst::desktop::Windows().size(), 2u);
+  EXPECT_EQ(kst::desktop::Windows().size(), 7u);
   EXPECT_TRUE(Logged("[ERROR][CallFunc]host settings gone"));
   EXPECT_EQ(Application->ComponentCount(), 0);
 }

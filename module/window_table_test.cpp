@@ -10,6 +10,7 @@
 
 #include "client/txr/txr.h"
 #include "core/chinese_literal.h"
+#include "hk/deposit/fixed_deposite_frm.h"
 #include "hk/deposit/fx_rate_qry_frm.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/remit/foreign_receive_info_frm.h"
@@ -34,6 +35,8 @@ std::vector<WindowRow> Windows() {
   return {
       {"TFXRateQryFrm", [] { return Create<TFXRateQryFrm>(Application); }, GBK("汇率查询"), BIG5("匯率查詢"),
        "Exchange Rates"},
+      {"TFixedDepositeFrm", [] { return Create<TFixedDepositeFrm>(Application); }, GBK("定期存款"), BIG5("定期存款"),
+       "Fixed Deposits"},
       {"TINTRateQryFrm", [] { return Create<TINTRateQryFrm>(Application); }, GBK("利率查询"), BIG5("利率查詢"),
        "Interest Rates"},
       {"TAccountDetailFrm", [account] { return Create<TAccountDetailFrm>(Application, account); }, GBK("查看账户明细"),

@@ -3,12 +3,15 @@
 // binds them, so a test can reach KV, SysCommand:: and TXR:: at once.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "client/kv/kv.h"
 #include "client/txr/txr.h"
 #include "host/kv.h"
 #include "host/library_binding.h"
+#include "host/sys_property.h"
 #include "platform/win32/libraries.h"
 
 namespace kst_test {
@@ -39,5 +42,15 @@ inline void SetWindowItems(const std::string& log_path) {
   data.SetItem("SYS:BASE:ALIGN", "1");
   data.SetItem("SYS:LOCALFILE:CSHELP", "C:\\Help\\cs.chm");
 }
+
+// The demo profile's items, tables and catalogues in 936, the parameter
+// tables loaded.
+class DemoProfileTables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BindHostServicesAndLanguage(936, true);
+    g_SysProperty = new TSysProperty("Kestrum");
+  }
+};
 
 }  // namespace kst_test

@@ -46,14 +46,7 @@ KST_VCL_CLASS_INFO(TRangeFrm, TBaseTemplateFrm)
 
 namespace {
 
-// The demo profile's tables and catalogues, the parameter tables loaded.
-class CommonServices : public ::testing::Test {
- protected:
-  void SetUp() override {
-    kst_test::BindHostServicesAndLanguage(936, true);
-    g_SysProperty = new TSysProperty("Kestrum");
-  }
-};
+class CommonServices : public kst_test::DemoProfileTables {};
 
 template <class T>
 T* Put(TComponent& owner, const char* field, const char* text = "") {

@@ -87,7 +87,7 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
 
 bool CommandIsKnown(int number) { return (number >= 1 && number <= 8) || (number >= 11 && number <= 17); }
 
-bool CommandIsBuilt(int number) { return (number >= 2 && number <= 5) || number == 7 || number == 8 || (number >= 14 && number <= 17); }
+bool CommandIsBuilt(int number) { return (number >= 1 && number <= 5) || number == 7 || number == 8 || (number >= 14 && number <= 17); }
 
 bool CommandOpensWindow(int number) { return number >= 1 && number <= 13; }
 
@@ -132,6 +132,11 @@ help calls are printed as they happen. They are answered from the terminal, or, 
 its default button, a dialog Cancel).
 
 Commands this build can run:
+   1  fixed deposits: the deposits of a payer account ("NTDPTINF"), a new
+      deposit placed or a deposit's maturity instruction changed ("NTKSTOPR",
+      TRSCOD "DPST"; the bank books it once it is approved), the rate of the
+      principal and term ("NTINTRAT"), the interest-rate window and the
+      account details ("NTHKAINF") from the window's buttons
    2  transfer within the bank
    3  overseas remittance
    4  remittance to the bank's mainland branches
@@ -152,9 +157,9 @@ Commands this build can run:
 The windows are printed as text pictures when they open; they start their
 work 50 ms later ("advance 50"), the remittance window's receiver panel 50 ms
 after that.
-Commands 1, 6 and 11-13 (fixed deposits, payee book, approvals) arrive
-with their windows in later builds: the module
-accepts them and does nothing yet. Any other number does nothing.
+Commands 6 and 11-13 (payee book, approvals) arrive with their windows in
+later builds: the module accepts them and does nothing yet. Any other number
+does nothing.
 A command the user's rights do not allow (one the user's menu does not
 show) is refused by the module. A number beyond 32 bits is no command: it is
 not passed to the module. When a web page command opens nothing, the

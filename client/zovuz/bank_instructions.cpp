@@ -1,12 +1,16 @@
 // The bank's instructions: judged, and when accepted kept as a request
-// waiting for approval.
+// waiting for approval; once decided, booked (fixed deposits) or let go.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "client/zovuz/bank_transactions.h"
 
 namespace kst_client::zovuz::bank {
 namespace {
+
+namespace chr = std::chrono;
 
 bool AllDigits(const std::string& text, std::size_t length) {
   if (text.size() != length) return false;
@@ -25,7 +29,25 @@ std::string Amount(const BankRecord& order) {
   return order.Get("APPAMT").empty() ? order.Get("CRTAMT") : order.Get("APPAMT");
 }
 
-Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string& busmod, const BankRecord& order) {
+// Sets a field of a record, replacing every earlier value of that name.
+void Put(BankRecord& record, const std::string& name, const std::string& value) {
+  std::erase_if(record.fields, [&](const auto& field) { return field.first == name; });
+  record.fields.emplace_back(name, value);
+}
+
+// What an account may still spend: its balance less what is frozen on it
+// (the bank's own freezes and what waiting deposits hold).
+const char kFrozen[] = "CAST(COALESCE(NULLIF(FROZEN, ''), 0) AS INTEGER)";
+
+long long Available(Ledger& l, const std::string& account) {
+  const auto row =
+      l.Select(std::string("SELECT CAST(BALANCE AS INTEGER) - ") + kFrozen + " FROM ACCOUNT WHERE ACCNBR = ?",
+               {account});
+  return row.empty() ? 0 : std::stoll(row[0][0].second);
+}
+
+Verdict JudgeOperatorAndAccount(Ledger& l, const std::string& oprnbr, const std::string& busmod,
+                                const BankRecord& order) {
   const std::string buscod = BusinessCode(order);
   if (l.Select("SELECT 1 FROM OPRMODE WHERE OPRNBR = ? AND BUSCOD = ? AND BUSMOD = ?", {oprnbr, buscod, busmod})
           .empty())
@@ -34,7 +56,7 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
 
   const std::string account = order.Get("ACCNBR");
   const auto accounts = l.Select(
-      "SELECT a.BBKNBR, a.BALANCE FROM BUSACCOUNT b JOIN ACCOUNT a ON a.ACCNBR = b.ACCNBR "
+      "SELECT a.BBKNBR FROM BUSACCOUNT b JOIN ACCOUNT a ON a.ACCNBR = b.ACCNBR "
       "WHERE b.BUSCOD = ? AND b.BUSMOD = ? AND a.ACCNBR = ? AND a.STATUS = 'A'",
       {buscod, busmod, account});
   const std::string branch = order.Get("ACCBBK");
@@ -42,6 +64,20 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
     return {"HKB0002", Say("付款账号不是本公司此业务模式的账号：%1 %2",
                            "The payer account is no account of the company under this business mode: %1 %2",
                            {branch, account})};
+  return {};
+}
+
+Verdict JudgeReference(Ledger& l, const BankRecord& order) {
+  const std::string reference = order.Get("YURREF");
+  if (reference.empty()) return {"HKB0006", Say("业务参考号为空。", "The business reference is empty.")};
+  if (!l.Select("SELECT 1 FROM REQUEST WHERE YURREF = ?", {reference}).empty())
+    return {"HKB0006", Say("业务参考号已使用：%1", "The business reference is already used: %1", {reference})};
+  return {};
+}
+
+Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string& busmod, const BankRecord& order) {
+  const Verdict who = JudgeOperatorAndAccount(l, oprnbr, busmod, order);
+  if (!who.code.empty()) return who;
 
   const std::string date = order.Get("EPTDAT");
   const std::string time = order.Get("EPTTIM");
@@ -58,13 +94,219 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
   long long cents = 0;
   if (!ParseCents(amount, &cents) || cents <= 0)
     return {"HKB0005", Say("金额无效：%1", "Not a valid amount: %1", {amount})};
-  if (cents > std::stoll(accounts[0][1].second))
+  const auto balance = l.Select("SELECT BALANCE FROM ACCOUNT WHERE ACCNBR = ?", {order.Get("ACCNBR")});
+  if (cents > std::stoll(balance[0][0].second))
     return {"HKB0005", Say("金额超过账户余额：%1", "The amount exceeds the account's balance: %1", {amount})};
+  return JudgeReference(l, order);
+}
 
-  const std::string reference = order.Get("YURREF");
-  if (reference.empty()) return {"HKB0006", Say("业务参考号为空。", "The business reference is empty.")};
-  if (!l.Select("SELECT 1 FROM REQUEST WHERE YURREF = ?", {reference}).empty())
-    return {"HKB0006", Say("业务参考号已使用：%1", "The business reference is already used: %1", {reference})};
+// --- fixed deposits ----------------------------------------------------------
+
+const char kRunningDeposit[] = "LDE 存续中";
+
+bool IsDeposit(const BankRecord& order) { return order.Get("TRSCOD") == "DPST"; }
+// A deposit's number names the deposit whose maturity instruction changes.
+bool IsMaturityChange(const BankRecord& order) { return IsDeposit(order) && !order.Get("BUSNBR").empty(); }
+
+chr::sys_days Day(const std::string& yyyymmdd) {
+  return chr::sys_days(chr::year(std::stoi(yyyymmdd.substr(0, 4))) /
+                       chr::month(static_cast<unsigned>(std::stoi(yyyymmdd.substr(4, 2)))) /
+                       chr::day(static_cast<unsigned>(std::stoi(yyyymmdd.substr(6, 2)))));
+}
+
+std::string Text(chr::sys_days day) {
+  const chr::year_month_day date(day);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()));
+  return text;
+}
+
+// The bank works Monday to Friday.
+bool WorkingDay(chr::sys_days day) {
+  const chr::weekday w(day);
+  return w != chr::Saturday && w != chr::Sunday;
+}
+
+chr::sys_days NextWorkingDay(chr::sys_days day) {
+  do day += chr::days(1);
+  while (!WorkingDay(day));
+  return day;
+}
+
+// When an instruction the bank receives at `stamp` takes effect, as date and
+// time: within the day's hours at once, before them at 09:00, after the
+// cut-off (16:00) or on a day the bank is closed at 09:00 of the next
+// working day.
+std::pair<std::string, std::string> EffectiveAt(const std::string& stamp) {
+  const std::string date = stamp.substr(0, 8);
+  const std::string time = stamp.substr(8, 6);
+  if (WorkingDay(Day(date)) && time <= "160000") return {date, time < "090000" ? "090000" : time};
+  return {Text(NextWorkingDay(Day(date))), "090000"};
+}
+
+// The end of a term ("D07" seven days, "M03" three months, "Y01" one year)
+// from its first day; a month's missing day is its last. None for a term
+// that is no such text.
+std::optional<chr::sys_days> TermEnd(chr::sys_days start, const std::string& term) {
+  if (term.size() < 2 || !AllDigits(term.substr(1), term.size() - 1)) return std::nullopt;
+  const int count = std::stoi(term.substr(1));
+  chr::year_month_day date(start);
+  if (term[0] == 'D') return start + chr::days(count);
+  if (term[0] == 'M') date += chr::months(count);
+  else if (term[0] == 'Y') date += chr::years(count);
+  else return std::nullopt;
+  if (!date.ok()) date = date.year() / date.month() / chr::last;
+  return chr::sys_days(date);
+}
+
+// A rate text ("2.2500") in ten-thousandths of a percent; none for another
+// text.
+std::optional<long long> RateUnits(const std::string& rate) {
+  const std::size_t point = rate.find('.');
+  const std::string whole = rate.substr(0, point);
+  std::string fraction = point == std::string::npos ? "" : rate.substr(point + 1);
+  if (whole.empty() || whole.size() > 6 || !AllDigits(whole, whole.size()) || fraction.size() > 4 ||
+      !AllDigits(fraction, fraction.size()))
+    return std::nullopt;
+  fraction.resize(4, '0');
+  return std::stoll(whole) * 10000 + std::stoll(fraction);
+}
+
+// The bank's own rate for a principal: the first tier of the term, in the
+// bank data's order, whose bound (inclusive, in cents) is not below it.
+std::optional<std::string> DepositRate(Ledger& l, const std::string& currency, const std::string& term,
+                                       long long cents) {
+  for (const BankFields& tier : l.Select("SELECT AMTAMT, INTRAT FROM INTRATE WHERE CCYNBR = ? AND DPSTXT = ? "
+                                         "ORDER BY rowid",
+                                         {currency, term})) {
+    long long bound = 0;
+    if (ParseCents(tier[0].second, &bound) && cents <= bound) return tier[1].second;
+  }
+  return std::nullopt;
+}
+
+// The maturity instruction and the account it pays to: A principal and
+// interest to DPTACC, B interest to INTACC, C all renewed; an account named
+// must be an open account of the bank.
+Verdict JudgeMaturity(Ledger& l, const BankRecord& order) {
+  const std::string flag = order.Get("RSTFLG");
+  const std::string account = flag == "A" ? order.Get("DPTACC") : flag == "B" ? order.Get("INTACC") : "";
+  const bool known = flag == "A" || flag == "B" || flag == "C";
+  if (!known || ((flag == "A" || flag == "B") &&
+                 l.Select("SELECT 1 FROM ACCOUNT WHERE ACCNBR = ? AND STATUS = 'A'", {account}).empty()))
+    return {"HKB0017", Say("到期指示无效：%1 %2", "Not a valid maturity instruction: %1 %2", {flag, account})};
+  return {};
+}
+
+// What a new fixed deposit needs beyond any instruction: a deposit in the
+// account's own currency, a term the bank offers in it, a principal within
+// what the account may still spend, and a maturity instruction.
+Verdict JudgeNewDeposit(Ledger& l, const BankRecord& order) {
+  const std::string account = order.Get("ACCNBR");
+  const auto currency = l.Select("SELECT CCYNBR FROM ACCOUNT WHERE ACCNBR = ?", {account});
+  if (order.Get("CCYNBR") != currency[0][0].second)
+    return {"HKB0007", Say("存款币种与付款账户的币种不符：%1", "The deposit's currency is not the account's: %1",
+                           {order.Get("CCYNBR")})};
+  if (l.Select("SELECT 1 FROM INTRATE WHERE CCYNBR = ? AND DPSTXT = ?", {currency[0][0].second, order.Get("DPSTXT")})
+          .empty())
+    return {"HKB0008", Say("本行不提供此币种的此存期：%1", "The bank offers no such term in this currency: %1",
+                           {order.Get("DPSTXT")})};
+  long long cents = 0;
+  ParseCents(Amount(order), &cents);
+  if (cents > Available(l, account))
+    return {"HKB0005", Say("金额超过账户可用余额：%1", "The amount exceeds what the account may spend: %1",
+                           {Amount(order)})};
+  return JudgeMaturity(l, order);
+}
+
+// A changed maturity instruction: the deposit is the account's and its
+// status lets the instruction change, and it takes effect before the
+// maturity date (the change is taken as of the bank's clock, so one sent
+// after the cut-off counts for the next working day). The principal is the
+// deposit's own, not spent again. `order` gets the effective date and time.
+Verdict JudgeMaturityChange(Ledger& l, const std::string& oprnbr, const std::string& busmod, BankRecord& order,
+                            long long* cents) {
+  const Verdict who = JudgeOperatorAndAccount(l, oprnbr, busmod, order);
+  if (!who.code.empty()) return who;
+  const std::string number = order.Get("BUSNBR");
+  const auto deposit = l.Select("SELECT AMOUNT, MATDAT, COALESCE(RCDSTS, '') FROM DEPOSIT WHERE DPTNBR = ? AND ACCNBR = ?",
+                                {number, order.Get("ACCNBR")});
+  if (deposit.empty())
+    return {"HKB0009", Say("付款账户无此定期存款：%1", "The account holds no such fixed deposit: %1", {number})};
+  const auto [date, time] = EffectiveAt(ServerStamp());
+  if (deposit[0][2].second.rfind("LDE", 0) != 0 || date >= deposit[0][1].second)
+    return {"HKB0010", Say("此定期存款的到期指示已不能修改：%1",
+                           "The maturity instruction of this deposit can no longer be changed: %1", {number})};
+  const Verdict maturity = JudgeMaturity(l, order);
+  if (!maturity.code.empty()) return maturity;
+  const Verdict reference = JudgeReference(l, order);
+  if (!reference.code.empty()) return reference;
+  *cents = std::stoll(deposit[0][0].second);
+  Put(order, "EPTDAT", date);
+  Put(order, "EPTTIM", time);
+  return {};
+}
+
+std::string RequestField(Ledger& l, const std::string& number, const std::string& name) {
+  const auto row = l.Select("SELECT VALUE FROM REQFIELD WHERE REQNBR = ? AND NAME = ? ORDER BY rowid LIMIT 1",
+                            {number, name});
+  return row.empty() ? "" : row[0][0].second;
+}
+
+// An approved new deposit: the principal leaves the balance and the deposit
+// runs from its expected date (today, when that has passed) at the bank's
+// rate for the principal, its interest for the days of the term on a
+// 365-day year, rounded to the cent.
+Verdict PlaceDeposit(Ledger& l, const std::string& number, const BankFields& request) {
+  const BankRecord r{"", request};
+  const std::string account = r.Get("ACCNBR");
+  const long long cents = std::stoll(r.Get("AMOUNT"));
+  if (cents > Available(l, account))
+    return {"HKB0005", Say("账户可用余额不足，存款未能入账：%1",
+                           "The account cannot pay the principal; the deposit was not placed: %1", {FormatCents(cents)})};
+  const std::string term = RequestField(l, number, "DPSTXT");
+  const std::optional<std::string> rate = DepositRate(l, r.Get("CCYNBR"), term, cents);
+  const std::string today = ServerStamp().substr(0, 8);
+  const std::string start = std::max(r.Get("EPTDAT"), today);
+  const std::optional<chr::sys_days> end = AllDigits(start, 8) ? TermEnd(Day(start), term) : std::nullopt;
+  const std::optional<long long> units = rate ? RateUnits(*rate) : std::nullopt;
+  if (!end || !units)
+    return {"HKB0008", Say("本行不提供此币种的此存期：%1", "The bank offers no such term in this currency: %1", {term})};
+  const long long days = (*end - Day(start)).count();
+  const __int128 scaled = static_cast<__int128>(cents) * *units * days;
+  const __int128 divisor = static_cast<__int128>(365) * 100 * 10000;
+  const long long interest = static_cast<long long>((scaled + divisor / 2) / divisor);
+
+  const auto last = l.Select("SELECT COALESCE(MAX(CAST(substr(DPTNBR, 3) AS INTEGER)), 0) FROM DEPOSIT");
+  char deposit[32];
+  std::snprintf(deposit, sizeof deposit, "FD%010lld", std::stoll(last[0][0].second) + 1);
+  l.Execute("INSERT INTO DEPOSIT (DPTNBR, ACCNBR, CCYNBR, AMOUNT, DPSTXT, INTRAT, VALDAT, MATDAT, STATUS, INTAMT, "
+            "RCDSTS, RSTFLG, DPTACC, INTACC) VALUES (?, ?, ?, CAST(? AS INTEGER), ?, ?, ?, ?, 'A', ?, ?, ?, ?, ?)",
+            {deposit, account, r.Get("CCYNBR"), std::to_string(cents), term, *rate, start, Text(*end),
+             FormatCents(interest), kRunningDeposit, RequestField(l, number, "RSTFLG"),
+             RequestField(l, number, "DPTACC"), RequestField(l, number, "INTACC")});
+  l.Execute("UPDATE ACCOUNT SET BALANCE = CAST(BALANCE AS INTEGER) - CAST(? AS INTEGER) WHERE ACCNBR = ?",
+            {std::to_string(cents), account});
+  return {};
+}
+
+// An approved change of a maturity instruction, if the deposit still allows
+// it on the day it takes effect.
+Verdict ChangeMaturity(Ledger& l, const std::string& number, const BankFields& request) {
+  const BankRecord r{"", request};
+  const std::string deposit = RequestField(l, number, "BUSNBR");
+  const auto found = l.Select("SELECT COALESCE(RCDSTS, ''), MATDAT FROM DEPOSIT WHERE DPTNBR = ? AND ACCNBR = ?",
+                              {deposit, r.Get("ACCNBR")});
+  if (found.empty())
+    return {"HKB0009", Say("付款账户无此定期存款：%1", "The account holds no such fixed deposit: %1", {deposit})};
+  const std::string effective = std::max(r.Get("EPTDAT"), EffectiveAt(ServerStamp()).first);
+  if (found[0][0].second.rfind("LDE", 0) != 0 || effective >= found[0][1].second)
+    return {"HKB0010", Say("此定期存款的到期指示已不能修改：%1",
+                           "The maturity instruction of this deposit can no longer be changed: %1", {deposit})};
+  l.Execute("UPDATE DEPOSIT SET RSTFLG = ?, DPTACC = ?, INTACC = ? WHERE DPTNBR = ?",
+            {RequestField(l, number, "RSTFLG"), RequestField(l, number, "DPTACC"), RequestField(l, number, "INTACC"),
+             deposit});
   return {};
 }
 
@@ -85,12 +327,22 @@ void KeepInstructionFields(Ledger& l, const std::string& number, const BankRecor
   for (const auto& field : order.fields) keep(field.first, order.Get(field.first));
 }
 
-// An instruction the bank accepts becomes a request waiting for approval.
+// An instruction the bank accepts becomes a request waiting for approval; a
+// new fixed deposit holds its principal on the account until then.
 void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& request, BankPackage& reply) {
   const std::string busmod = Need(request, "NTOPRMODX", "BUSMOD");
-  const BankRecord* order = First(request, "NTOPRKSTX");
-  if (!order) throw Refused{"E03", Say("请求缺少字段：%1", "The request lacks the field %1", {"NTOPRKSTX"})};
-  const Verdict verdict = JudgeInstruction(l, oprnbr, busmod, *order);
+  const BankRecord* sent = First(request, "NTOPRKSTX");
+  if (!sent) throw Refused{"E03", Say("请求缺少字段：%1", "The request lacks the field %1", {"NTOPRKSTX"})};
+  BankRecord order = *sent;
+  long long cents = 0;
+  Verdict verdict;
+  if (IsMaturityChange(order)) {
+    verdict = JudgeMaturityChange(l, oprnbr, busmod, order, &cents);
+  } else {
+    verdict = JudgeInstruction(l, oprnbr, busmod, order);
+    if (verdict.code.empty() && IsDeposit(order)) verdict = JudgeNewDeposit(l, order);
+    ParseCents(Amount(order), &cents);
+  }
   if (!verdict.code.empty()) {
     reply.push_back({"NTKSTRTNZ", {{"ERRCOD", verdict.code}, {"ERRTXT", verdict.text}, {"OPRSQN", "OPR"}}});
     return;
@@ -98,23 +350,44 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& 
   const auto last = l.Select("SELECT COALESCE(MAX(CAST(REQNBR AS INTEGER)), 0) FROM REQUEST");
   char number[32];
   std::snprintf(number, sizeof number, "%010lld", std::stoll(last[0][0].second) + 1);
-  long long cents = 0;
-  ParseCents(Amount(*order), &cents);
-  const auto currency = l.Select("SELECT CCYNBR FROM ACCOUNT WHERE ACCNBR = ?", {order->Get("ACCNBR")});
+  const std::string account = order.Get("ACCNBR");
+  const auto currency = l.Select("SELECT CCYNBR FROM ACCOUNT WHERE ACCNBR = ?", {account});
   l.Execute("INSERT INTO REQUEST (REQNBR, TRSCOD, BUSMOD, ACCNBR, CCYNBR, AMOUNT, YURREF, REQSTS, OPRNBR, EPTDAT, "
             "RTNFLG) VALUES (?, ?, ?, ?, ?, ?, ?, 'AUT', ?, ?, '')",
-            {number, order->Get("TRSCOD"), busmod, order->Get("ACCNBR"), currency[0][0].second,
-             std::to_string(cents), order->Get("YURREF"), oprnbr, order->Get("EPTDAT")});
-  KeepInstructionFields(l, number, *order);
+            {number, order.Get("TRSCOD"), busmod, account, currency[0][0].second, std::to_string(cents),
+             order.Get("YURREF"), oprnbr, order.Get("EPTDAT")});
+  KeepInstructionFields(l, number, order);
+  if (IsDeposit(order) && !IsMaturityChange(order)) {
+    l.Execute("INSERT INTO HOLD (REQNBR, ACCNBR, AMOUNT) VALUES (?, ?, CAST(? AS INTEGER))",
+              {number, account, std::to_string(cents)});
+    l.Execute(std::string("UPDATE ACCOUNT SET FROZEN = ") + kFrozen + " + CAST(? AS INTEGER) WHERE ACCNBR = ?",
+              {std::to_string(cents), account});
+  }
   l.Execute("INSERT INTO HISTORY (REQNBR, SEQNBR, OPRNBR, ACTION, STAMP, NOTE, CHANNEL) "
             "VALUES (?, '1', ?, 'SUBMIT', ?, '', '1')", {number, oprnbr, ServerStamp()});
   const auto name = l.Select("SELECT OPRNAM FROM OPERATOR WHERE OPRNBR = ?", {oprnbr});
   reply.push_back({"NTKSTRTNZ",
                    {{"ERRCOD", "SUC0000"}, {"ERRTXT", ""}, {"REQNBR", number}, {"REQSTA", "AUT"}, {"REQSTS", "AUT"},
-                    {"OPRSQN", "OPR"}, {"OPRALS", name.empty() ? "" : name[0][0].second}, {"RTNFLG", ""}}});
+                    {"OPRSQN", "OPR"}, {"OPRALS", name.empty() ? "" : name[0][0].second}, {"RTNFLG", ""},
+                    {"EPTDAT", order.Get("EPTDAT")}, {"EPTTIM", order.Get("EPTTIM")}}});
 }
 
 }  // namespace
+
+Verdict Settle(Ledger& l, const std::string& number, Outcome outcome) {
+  // What the request held goes back to the account whatever the outcome;
+  // an approved deposit then spends it.
+  for (const BankFields& held : l.Select("SELECT ACCNBR, AMOUNT FROM HOLD WHERE REQNBR = ?", {number}))
+    l.Execute(std::string("UPDATE ACCOUNT SET FROZEN = NULLIF(MAX(0, ") + kFrozen +
+                  " - CAST(? AS INTEGER)), 0) WHERE ACCNBR = ?",
+              {held[1].second, held[0].second});
+  l.Execute("DELETE FROM HOLD WHERE REQNBR = ?", {number});
+  if (outcome != Outcome::kApproved) return {};
+  const auto request = l.Select("SELECT TRSCOD, ACCNBR, CCYNBR, AMOUNT, EPTDAT FROM REQUEST WHERE REQNBR = ?", {number});
+  if (request.empty() || request[0][0].second != "DPST") return {};
+  return RequestField(l, number, "BUSNBR").empty() ? PlaceDeposit(l, number, request[0])
+                                                    : ChangeMaturity(l, number, request[0]);
+}
 
 const Transactions& InstructionTransactions() {
   static const Transactions table = {

@@ -34,7 +34,7 @@ struct Table {
 };
 
 // Columns named BALANCE, FROZEN and AMOUNT hold cents; AMTAMT (a tier's
-// bound) is an amount too, kept as written.
+// bound) and INTAMT (a deposit's interest) are amounts too, kept as written.
 const std::vector<Table>& Schema() {
   static const std::vector<Table> schema = {
       {"CURRENCY", {"CCYNBR", "CCYNAM"}},
@@ -44,7 +44,9 @@ const std::vector<Table>& Schema() {
       {"FXRATE", {"CCYNBR", "MRKTYP", "BUYRAT", "SELRAT"}},
       {"CROSSRATE", {"APPCCY", "CRTCCY", "CURRAT"}},
       {"INTRATE", {"CCYNBR", "DPSTXT", "AMTAMT", "INTRAT"}},
-      {"DEPOSIT", {"DPTNBR", "ACCNBR", "CCYNBR", "AMOUNT", "DPSTXT", "INTRAT", "VALDAT", "MATDAT", "STATUS"}},
+      {"DEPOSIT",
+       {"DPTNBR", "ACCNBR", "CCYNBR", "AMOUNT", "DPSTXT", "INTRAT", "VALDAT", "MATDAT", "STATUS", "INTAMT", "RCDSTS",
+        "RSTFLG", "DPTACC", "INTACC"}},
       {"BRANCH", {"MNUCOD", "MNUFAT", "MNUNAM"}},
       {"RTGS", {"RTGSBK", "RTGSNM", "CCYNBR"}},
       {"REQUEST",
@@ -56,12 +58,14 @@ const std::vector<Table>& Schema() {
       {"OPRRIGHT", {"OPRNBR", "FUNNAM"}},
       {"OPRMODE", {"OPRNBR", "BUSCOD", "BUSMOD"}},
       {"BUSACCOUNT", {"BUSCOD", "BUSMOD", "ACCNBR"}},
+      {"BUSMODE", {"BUSCOD", "BUSMOD", "MODALS"}},
+      {"HOLD", {"REQNBR", "ACCNBR", "AMOUNT"}},
   };
   return schema;
 }
 
 bool IsCents(const std::string& column) { return column == "BALANCE" || column == "FROZEN" || column == "AMOUNT"; }
-bool IsAmount(const std::string& column) { return IsCents(column) || column == "AMTAMT"; }
+bool IsAmount(const std::string& column) { return IsCents(column) || column == "AMTAMT" || column == "INTAMT"; }
 
 const Table* FindTable(const std::string& name) {
   for (const Table& t : Schema())

@@ -1,7 +1,8 @@
 // The simulated bank's ledger: an SQLite database (accounts and balances,
 // currencies, exchange and interest rates, fixed deposits, branch and RTGS
-// lists, requests waiting for approval with their history and attachments,
-// operators and their rights).
+// lists, requests waiting for approval with their history and attachments
+// and the amounts they hold, operators and their rights, business modes and
+// their names).
 //
 // A request's own fields live in two tables: REQUEST holds what the bank
 // works with (account, currency, amount, state, maker ...), REQFIELD (REQNBR,
@@ -36,7 +37,7 @@
 // carries them, and the client's reader makes each a CR LF; a CR would come
 // out twice) or, as the host's record texts do, "<+Rx7Ytsc/>" (CR LF). The
 // tables and their fields are fixed by the schema below; an unknown table or
-// field, an amount (BALANCE, FROZEN, AMOUNT, AMTAMT) that is not a number
+// field, an amount (BALANCE, FROZEN, AMOUNT, AMTAMT, INTAMT) that is not a number
 // with at most two decimals, a file without a record, and a folder in the
 // file's place fail the load with a reason. BALANCE, FROZEN and AMOUNT are
 // kept as whole cents. A ledger made before a column was added gains it, empty.

@@ -1,4 +1,5 @@
-// The bank's queries: rates and one account's record.
+// The bank's queries: rates, one account's record and its fixed deposits.
+#include "client/support/chinese_script.h"
 #include "client/zovuz/bank_transactions.h"
 
 namespace kst_client::zovuz::bank {
@@ -54,6 +55,40 @@ void AccountInfo(Ledger& l, const std::string&, const BankPackage& request, Bank
   reply.push_back(std::move(record));
 }
 
+// The fixed deposits of an account of a business mode. The mode comes by
+// its code or by its name as the user's rights show it, in either script.
+void Deposits(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
+  const std::string account = Need(request, "NTDPTINFX", "ACCNBR");
+  const BankRecord* condition = First(request, "NTDPTINFX");
+  const std::string business = condition->Get("BUSCOD").empty() ? "N20010" : condition->Get("BUSCOD");
+  const std::string mode = condition->Get("BUSMOD");
+  const std::string branch = condition->Get("ACCBBK");
+  std::string code;
+  for (const BankFields& m : l.Select("SELECT BUSMOD, MODALS FROM BUSMODE WHERE BUSCOD = ?", {business}))
+    if (!mode.empty() &&
+        (mode == m[0].second || support::ToSimplifiedUtf8(mode) == support::ToSimplifiedUtf8(m[1].second)))
+      code = m[0].second;
+  if (code.empty())
+    throw Refused{"E05", Say("无此业务模式：%1/%2", "No such business mode: %1/%2", {business, mode})};
+  const auto owned = l.Select(
+      "SELECT a.BBKNBR FROM BUSACCOUNT b JOIN ACCOUNT a ON a.ACCNBR = b.ACCNBR "
+      "WHERE b.BUSCOD = ? AND b.BUSMOD = ? AND a.ACCNBR = ?",
+      {business, code, account});
+  if (owned.empty() || (!branch.empty() && branch != owned[0][0].second))
+    throw Refused{"E05", Say("此业务模式无此账户：%1 %2", "No such account under this business mode: %1 %2",
+                             {branch, account})};
+  auto rows = l.Select(
+      "SELECT d.ACCNBR, a.BBKNBR AS ACCBBK, d.DPTNBR AS BUSNBR, d.CCYNBR, d.AMOUNT AS APPAMT, d.INTRAT, "
+      "COALESCE(d.INTAMT, '') AS INTAMT, d.DPSTXT, d.VALDAT, d.MATDAT AS FINDAT, COALESCE(d.RCDSTS, '') AS RCDSTS, "
+      "COALESCE(d.RSTFLG, '') AS RSTFLG, COALESCE(d.DPTACC, '') AS DPTACC, COALESCE(d.INTACC, '') AS INTACC "
+      "FROM DEPOSIT d JOIN ACCOUNT a ON a.ACCNBR = d.ACCNBR WHERE d.ACCNBR = ? ORDER BY d.rowid",
+      {account});
+  for (BankFields& row : rows)
+    for (auto& [name, value] : row)
+      if (name == "APPAMT") value = FormatCents(std::stoll(value));
+  AppendRows(reply, "NTDPTINFZ", rows);
+}
+
 }  // namespace
 
 const Transactions& QueryTransactions() {
@@ -62,6 +97,7 @@ const Transactions& QueryTransactions() {
       {"NTINTRAT", {InterestRates}},
       {"NTCCYCUR", {PairRate}},
       {"NTHKAINF", {AccountInfo}},
+      {"NTDPTINF", {Deposits}},
   };
   return table;
 }

@@ -125,9 +125,12 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
       continue;
     }
     const std::string state = cancel ? "CAN" : "FIN";
-    const std::string result = cancel ? "" : flag == "Y" ? "S" : "R";
+    const Verdict booked =
+        Settle(l, number, cancel ? Outcome::kCancelled : flag == "Y" ? Outcome::kApproved : Outcome::kRefused);
+    const std::string result = cancel ? "" : !booked.code.empty() ? "F" : flag == "Y" ? "S" : "R";
     l.Execute("UPDATE REQUEST SET REQSTS = ?, RTNFLG = ? WHERE REQNBR = ?", {state, result, number});
     AddHistory(l, number, oprnbr, cancel ? "CANCEL" : flag == "Y" ? "APPROVE" : "REFUSE", row.Get("GRTDSP"));
+    if (!booked.code.empty()) AddHistory(l, number, "", "FAIL", booked.text);
     reply.push_back({kind.reply, {{"REQNBR", number}, {"ERRCOD", "SUC0000"}, {"ERRTXT", ""}, {"REQSTS", state},
                                   {"RTNFLG", result}}});
   }

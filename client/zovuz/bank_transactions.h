@@ -12,7 +12,13 @@
 //   rate of a currency pair ("NTCCYCURX".APPCCY/CRTCCY, E05 for an unknown
 //   pair); NTHKAINF one account's record in "NTQACINFZ" ("NTQACINFX".ACCNBR,
 //   and BBKNBR when sent, name an account of the ledger; E05 otherwise), the
-//   balances as amounts, the frozen balance only when the bank holds one.
+//   balances as amounts, the frozen balance only when the bank holds one;
+//   NTDPTINF the fixed deposits of one account in "NTDPTINFZ" (ACCNBR,
+//   ACCBBK, BUSNBR, CCYNBR, APPAMT, INTRAT, INTAMT, DPSTXT, VALDAT, FINDAT,
+//   RCDSTS, RSTFLG, DPTACC, INTACC), in the bank data's order: "NTDPTINFX"
+//   names the business mode (BUSMOD) by its code or by its name, simplified
+//   or traditional, and ACCNBR (with ACCBBK, when sent) an account of that
+//   mode; E05 otherwise.
 // Lists (bank_lists.cpp):
 //   NTQPYCTL the payer accounts of a business mode; NTDPTNBR the entries of a
 //   host menu (the mainland branches under "SYBBKNB1"); NTRTGLST the RTGS
@@ -34,6 +40,24 @@
 //     HKB0005 the amount (APPAMT, else CRTAMT) is no amount, not above zero,
 //             or over the balance
 //     HKB0006 YURREF is empty or already used
+//   A fixed deposit (TRSCOD "DPST") without BUSNBR is a new deposit, judged
+//   as above and then:
+//     HKB0007 CCYNBR is not the account's currency
+//     HKB0008 the bank has no rate of that currency for DPSTXT (no such term)
+//     HKB0005 the principal is over what the account may still spend (its
+//             balance less FROZEN)
+//     HKB0017 RSTFLG is not A, B or C, or the account A (DPTACC) or B
+//             (INTACC) pays to is no open account
+//   Accepted, it holds its principal on the account (HOLD, added to FROZEN).
+//   One with BUSNBR changes that deposit's maturity instruction: HKB0001 and
+//   HKB0002 as above, then HKB0009 (no such deposit of ACCNBR), HKB0010 (its
+//   RCDSTS does not begin "LDE", or the change would take effect on or after
+//   its maturity date), HKB0017, HKB0006. It takes effect as of the bank's
+//   clock, whatever EPTDAT and EPTTIM say: within 09:00-16:00 of a working
+//   day (Monday to Friday) at once, before 09:00 at 09:00, after 16:00 or on
+//   a closed day at 09:00 of the next working day; the request keeps that
+//   date and time, and the answer carries them (EPTDAT, EPTTIM). Its
+//   principal is the deposit's own: nothing is checked against the balance.
 // Requests and approvals (bank_requests.cpp):
 //   NTWAUKST / NTWCLKST the requests waiting for approval / cancellation,
 //   NTKSTTRS every request, narrowed by the conditions sent, one request row
@@ -50,6 +74,10 @@
 //     HKB0014 the maker approves his own request
 //     HKB0015 someone other than the maker cancels
 //     HKB0016 GRTFLG is neither "Y" nor "N"
+//   A decided request is settled (Settle): what it held goes back to the
+//   account; an approved fixed deposit is booked. A booking the ledger no
+//   longer allows ends the request "FIN" with result "F" and a history step
+//   FAIL with the reason.
 // Files (bank_files.cpp): the attachments, through the communication
 // library's record exchange rather than XML (zovuz.h).
 #pragma once
@@ -93,6 +121,17 @@ const Transactions& QueryTransactions();
 const Transactions& ListTransactions();
 const Transactions& InstructionTransactions();
 const Transactions& RequestTransactions();
+
+// What becomes of a decided request (bank_instructions.cpp): the amount it
+// held is given back, and an approved new fixed deposit is placed (a
+// DEPOSIT row "LDE" at the bank's rate for its principal, from its expected
+// date or today when that has passed, its principal taken from the balance)
+// or a changed maturity instruction written to its deposit. A verdict with a
+// code: the booking could not be made (the balance no longer covers the
+// principal, the deposit no longer allows the change ...); nothing was
+// booked.
+enum class Outcome { kApproved, kRefused, kCancelled };
+Verdict Settle(Ledger& l, const std::string& number, Outcome outcome);
 
 // The first record of a section; null when there is none.
 const BankRecord* First(const BankPackage& request, const std::string& section);

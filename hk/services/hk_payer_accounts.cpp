@@ -117,4 +117,15 @@ const QVProperty* SelectedPayerAccount(const TQVComboBoxEx& combo) {
   return account ? &account->record : nullptr;
 }
 
+void CopyPayerAccountRecords(const TQVComboBoxEx& source, TQVComboBoxEx& target) {
+  const TPayerAccountRecords* from = RecordsOf(source);
+  TPayerAccountRecords* to = RecordsOf(target);
+  if (!from) {
+    if (to) to->accounts.clear();
+    return;
+  }
+  if (!to) to = new TPayerAccountRecords(&target);
+  to->accounts = from->accounts;
+}
+
 }  // namespace HKCommon

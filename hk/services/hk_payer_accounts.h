@@ -48,5 +48,9 @@ QVString FormatAccountEntry(const QVString& branch, const QVString& account, con
                             const QVString& name, const QVString& relation, const QVString& separator);
 QVString GetAccountCurrency(const TQVComboBoxEx& combo);
 const QVProperty* SelectedPayerAccount(const TQVComboBoxEx& combo);
+// The target takes the source's account records (none when the source has
+// none): a copy of the entries (CopyComboItems) answers SelectedPayerAccount
+// as the source does.
+void CopyPayerAccountRecords(const TQVComboBoxEx& source, TQVComboBoxEx& target);
 
 }  // namespace HKCommon

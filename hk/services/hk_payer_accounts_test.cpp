@@ -7,6 +7,7 @@
 
 #include "client/zovuz/bank_ledger.h"
 #include "hk/services/hk_operation_submit.h"
+#include "hk/services/hk_window_helpers.h"
 #include "hk/services/instruction_fixture_test.h"
 #include "platform/desktop/desktop.h"
 #include "platform/vcl/forms.h"
@@ -118,6 +119,25 @@ TEST_F(PayerAccounts, FilledSortedFirstSelectedAndEachEntryAnswersItsOwnRecord) 
   HKCommon::FillPayerAccounts(*combo_, "N20010", "99999");
   EXPECT_TRUE(Items().empty());
   EXPECT_EQ(HKCommon::SelectedPayerAccount(*combo_), nullptr);
+}
+
+TEST_F(PayerAccounts, ACopyOfTheEntriesAnswersWithTheSameRecords) {
+  kst_client::kv::Data().SetItem("SYS:CORP:CORPTYPE", "C");
+  HKCommon::FillPayerAccounts(*combo_, "N20010", "00001");
+  TQVComboBoxEx copy(&form_);
+  HKCommon::CopyComboItems(*combo_, copy);
+  for (int i = 0; i < 4; ++i) {
+    combo_->SetItemIndex(i);
+    copy.SetItemIndex(i);
+    ASSERT_NE(HKCommon::SelectedPayerAccount(copy), nullptr) << i;
+    EXPECT_EQ(*HKCommon::SelectedPayerAccount(copy), *HKCommon::SelectedPayerAccount(*combo_)) << i;
+  }
+  // Texts without records take none along: the copy's earlier ones go.
+  TQVComboBoxEx plain(&form_);
+  for (int i = 0; i < 4; ++i) plain.Items()->Add(copy.Items()->Strings(i));
+  HKCommon::CopyComboItems(plain, copy);
+  copy.SetItemIndex(0);
+  EXPECT_EQ(HKCommon::SelectedPayerAccount(copy), nullptr);
 }
 
 TEST_F(PayerAccounts, TheCurrencyOfATextNotFilledIsItsThirdPiece) {

@@ -6,6 +6,7 @@
 #include "core/qv_file.h"
 #include "core/qv_system_info.h"
 #include "documents/qv_print.h"
+#include "hk/services/hk_payer_accounts.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
 #include "host/parameter_tables.h"
@@ -118,6 +119,7 @@ void CopyComboItems(const TQVComboBoxEx& source, TQVComboBoxEx& target) {
   items->Clear();
   for (int i = 0; i < source.Items()->Count(); ++i) items->Add(source.Items()->Strings(i));
   items->EndUpdate();
+  CopyPayerAccountRecords(source, target);
 }
 
 void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName, bool allRows) {

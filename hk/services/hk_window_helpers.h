@@ -14,6 +14,8 @@
 //                       first item selected when there is one
 //   FillComboItems      the caller's texts plus a blank one, which stays in
 //                       the caller's list; the first selected
+// CopyComboItems gives the target the source's item texts and, for payer
+// accounts, their account records (hk_payer_accounts.h).
 // GetCrtCcyCode turns a text of FillCrtCcyList's list back into its code
 // (the first code whose localised text it is; "" for none): a text shown in
 // another language than the table's is found too.

@@ -1,0 +1,182 @@
+// The bank's fixed deposits: the list of an account's deposits, a new
+// deposit and a changed maturity instruction as instructions, and what the
+// bank books once they are approved.
+#include <gtest/gtest.h>
+
+#include "client/zovuz/bank_host.h"
+#include "client/zovuz/bank_ledger.h"
+#include "client/zovuz/zovuz_test_support.h"
+#include "platform/desktop/clock.h"
+
+namespace {
+
+using namespace kst_client::zovuz;
+using namespace kst_client::zovuz::test;
+
+using BankDeposits = BankTest;
+
+BankPackage DepositQuery(const std::string& busmod, const std::string& account, const std::string& branch = "") {
+  return {{"INFO", {{"FUNNAM", "NTDPTINF"}, {"DATTYP", "2"}}},
+          {"NTDPTINFX", {{"TRSCOD", "DPST"}, {"BUSMOD", busmod}, {"ACCBBK", branch}, {"ACCNBR", account}}}};
+}
+
+// A new deposit of the first account (HKD) for seven days, principal and
+// interest paid back to it; `fields` replace or add.
+BankPackage NewDeposit(BankFields fields = {}) {
+  BankPackage order = Order("00001", {{"TRSCOD", "DPST"}, {"EPTTIM", "110000"}, {"YURREF", "D-1"}});
+  BankFields& f = order.back().fields;
+  f.insert(f.end(), {{"CCYNBR", "21"}, {"DPSTXT", "D07"}, {"RSTFLG", "A"}, {"DPTACC", "812345678901"},
+                     {"INTACC", ""}, {"BUSNBR", ""}});
+  for (auto& [name, value] : fields) {
+    bool replaced = false;
+    for (auto& [n, v] : f)
+      if (n == name) v = value, replaced = true;
+    if (!replaced) f.emplace_back(name, value);
+  }
+  return order;
+}
+
+BankPackage Decision(const std::string& number, const std::string& flag) {
+  return {{"INFO", {{"FUNNAM", "NTGRTKST"}, {"DATTYP", "2"}}},
+          {"NTGRTKSTX", {{"REQNBR", number}, {"GRTFLG", flag}, {"GRTDSP", ""}}}};
+}
+
+std::string Field(const BankPackage& reply, const std::string& section, const std::string& name) {
+  for (const BankRecord& r : reply)
+    if (r.section == section) return r.Get(name);
+  return "(no " + section + ")";
+}
+
+std::string One(const std::string& sql) {
+  const auto rows = Bank().Select(sql);
+  return rows.empty() ? "(none)" : rows[0][0].second;
+}
+
+TEST_F(BankDeposits, AnAccountsDepositsByTheModesCodeOrName) {
+  const struct {
+    const char* name;
+    BankPackage query;
+    std::string deposits;  // BUSNBR of the rows, or the refusal
+  } cases[] = {
+      {"by code", DepositQuery("00001", "812345678901"), "FD0000000001 FD0000000003 FD0000000004"},
+      {"by name", DepositQuery("香港业务经办", "812345678901", "81"), "FD0000000001 FD0000000003 FD0000000004"},
+      {"by the traditional name", DepositQuery("香港業務經辦", "812346000101"), "FD0000000005"},
+      {"an unknown mode", DepositQuery("00002", "812345678901"), "E05"},
+      {"no mode", DepositQuery("", "812345678901"), "E05"},
+      {"an account of no mode", DepositQuery("00001", "999999999999"), "E05"},
+      {"another branch", DepositQuery("00001", "812345678901", "10"), "E05"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BankPackage reply = AnswerRequest(Bank(), "OPR001", c.query);
+    std::string shown;
+    for (const BankRecord& r : reply)
+      if (r.section == "NTDPTINFZ") shown += (shown.empty() ? "" : " ") + r.Get("BUSNBR");
+    if (shown.empty()) shown = Field(reply, "INFO", "RETCOD");
+    EXPECT_EQ(shown, c.deposits);
+  }
+  const BankPackage reply = AnswerRequest(Bank(), "OPR001", DepositQuery("00001", "812345678901"));
+  EXPECT_EQ(Fields({reply[1]}),
+            "NTDPTINFZ{ACCNBR=812345678901;ACCBBK=81;BUSNBR=FD0000000001;CCYNBR=21;APPAMT=200000.00;INTRAT=2.2500;"
+            "INTAMT=1134.25;DPSTXT=M03;VALDAT=20261105;FINDAT=20270205;RCDSTS=LDE 存续中;RSTFLG=A;"
+            "DPTACC=812345678901;INTACC=;}");
+}
+
+TEST_F(BankDeposits, ANewDepositIsJudgedHoldsItsPrincipalAndIsBookedOnceApproved) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  // 1,250,000.00 on the account, 12,000.00 of it frozen.
+  const struct {
+    const char* name;
+    BankFields fields;
+    std::string errcod;
+  } cases[] = {
+      {"another currency", {{"CCYNBR", "32"}}, "HKB0007"},
+      {"a term the bank does not offer in it", {{"DPSTXT", "M06"}}, "HKB0008"},
+      {"within the balance but not what is free of it", {{"APPAMT", "1238000.01"}}, "HKB0005"},
+      {"no maturity instruction", {{"RSTFLG", ""}}, "HKB0017"},
+      {"paid to no account", {{"DPTACC", ""}}, "HKB0017"},
+      {"after the hours", {{"EPTTIM", "170000"}}, "HKB0003"},
+      {"all it may spend, the interest's account unchecked for A", {{"APPAMT", "1238000.00"}, {"INTACC", "x"}},
+       "SUC0000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit(c.fields))), c.errcod);
+  }
+  EXPECT_EQ(One("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "125000000");
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"YURREF", "D-2"}}))), "HKB0005");
+
+  // Refused: the principal is free again, nothing is booked.
+  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100003", "N")), "NTOPRRTNZ", "RTNFLG"), "R");
+  EXPECT_EQ(One("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "1200000");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM DEPOSIT"), "5");
+
+  // Approved: a running deposit at the bank's rate of its tier (the bound is
+  // in it), the principal gone from the balance.
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"YURREF", "D-3"}, {"APPAMT", "100000.00"}}))),
+            "SUC0000");
+  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100004", "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
+  const auto placed = Bank().Select(
+      "SELECT DPTNBR, AMOUNT, INTRAT, VALDAT, MATDAT, INTAMT, RCDSTS, RSTFLG, DPTACC FROM DEPOSIT ORDER BY rowid DESC "
+      "LIMIT 1");
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(Fields({{"", placed[0]}}),
+            "{DPTNBR=FD0000000006;AMOUNT=10000000;INTRAT=0.2500;VALDAT=20270105;MATDAT=20270112;INTAMT=4.79;"
+            "RCDSTS=LDE 存续中;RSTFLG=A;DPTACC=812345678901;}");
+  EXPECT_EQ(One("SELECT BALANCE || '/' || FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "115000000/1200000");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM HOLD"), "0");
+
+  // Approved when the balance no longer covers it: nothing booked, the
+  // request ends failed and says why.
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"YURREF", "D-4"}, {"APPAMT", "1000000.00"}}))),
+            "SUC0000");
+  Bank().Execute("UPDATE ACCOUNT SET BALANCE = 50000000 WHERE ACCNBR = '812345678901'");
+  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100005", "Y")), "NTOPRRTNZ", "RTNFLG"), "F");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM DEPOSIT"), "6");
+  EXPECT_EQ(One("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "1200000");
+  EXPECT_EQ(One("SELECT ACTION FROM HISTORY WHERE REQNBR = '0000100005' ORDER BY CAST(SEQNBR AS INTEGER) DESC"),
+            "FAIL");
+}
+
+TEST_F(BankDeposits, AMaturityChangeTakesEffectWithinTheHoursOrOnTheNextWorkingDay) {
+  const auto change = [](const std::string& deposit, const std::string& reference, BankFields more = {}) {
+    BankFields fields = {{"BUSNBR", deposit}, {"YURREF", reference}, {"RSTFLG", "B"}, {"DPTACC", ""},
+                         {"INTACC", "812345678901"}, {"EPTTIM", "103000"}, {"APPAMT", "99999999.00"}};
+    fields.insert(fields.end(), more.begin(), more.end());
+    return NewDeposit(fields);
+  };
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const struct {
+    const char* name;
+    BankPackage order;
+    std::string errcod;
+  } cases[] = {
+      {"the deposit of another account", change("FD0000000005", "M-1"), "HKB0009"},
+      {"too close to maturity", change("FD0000000004", "M-2"), "HKB0010"},
+      {"no account for the interest", change("FD0000000001", "M-3", {{"INTACC", ""}}), "HKB0017"},
+      {"a closed account", change("FD0000000001", "M-4", {{"ACCNBR", "812346000199"}}), "HKB0002"},
+      {"a principal over the balance, the deposit's own", change("FD0000000001", "M-5"), "SUC0000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", c.order)), c.errcod);
+  }
+  EXPECT_EQ(One("SELECT EPTDAT || ' ' || AMOUNT FROM REQUEST WHERE YURREF = 'M-5'"), "20270105 20000000");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM HOLD"), "0");
+
+  // Friday after the cut-off: Monday at nine.
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 8, 16, 30, 0));
+  const BankPackage late = AnswerRequest(Bank(), "OPR001", change("FD0000000003", "M-6", {{"EPTDAT", "20270108"}}));
+  EXPECT_EQ(Answer(late), "SUC0000");
+  EXPECT_EQ(Field(late, "NTKSTRTNZ", "EPTDAT") + " " + Field(late, "NTKSTRTNZ", "EPTTIM"), "20270111 090000");
+  EXPECT_EQ(One("SELECT VALUE FROM REQFIELD r JOIN REQUEST q ON q.REQNBR = r.REQNBR WHERE q.YURREF = 'M-6' AND "
+                "r.NAME = 'EPTTIM'"),
+            "090000");
+
+  // Approved, the change is written to the deposit.
+  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100003", "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
+  EXPECT_EQ(One("SELECT RSTFLG || '/' || DPTACC || '/' || INTACC FROM DEPOSIT WHERE DPTNBR = 'FD0000000001'"),
+            "B//812345678901");
+}
+
+}  // namespace

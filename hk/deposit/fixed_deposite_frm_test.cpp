@@ -1,0 +1,360 @@
+#include "hk/deposit/fixed_deposite_frm.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/zovuz/bank_ledger.h"
+#include "core/chinese_literal.h"
+#include "core/utility_amount.h"
+#include "hk/deposit/int_rate_qry_frm.h"
+#include "hk/services/business_window_fixture_test.h"
+#include "platform/desktop/desktop.h"
+
+namespace {
+
+namespace zovuz = kst_client::zovuz;
+using kst::desktop::WindowDriver;
+
+bool Holds(const std::string& sent, const std::string& element) { return sent.find(element) != std::string::npos; }
+
+// The business window kit with what this window reads: the operator's mode
+// of "N20010" under the bank's own name for it, branch names, deposit terms
+// and request states, and a few texts in plain English.
+class DepositWindow : public kst_test::BusinessWindow {
+ protected:
+  void SetUp() override {
+    BusinessWindow::SetUp();
+    auto& kv = kst_client::kv::Data();
+    kv.SetRecordLines("SYS:USER:VPAUTY",
+                      {"BUSCOD=N20010 ;BUSMOD=00001 ;MODALS=" + GBK("香港业务经办") + " ;OPRSTP=BUSOPR"});
+    kv.SetIni("SYS:PROP:NEWHOSTPARAM",
+              "[SYCCYNBR]\r\n10=CNY\r\n21=HKD\r\n32=USD\r\n65=JPY\r\n[NCBBKNBR]\r\n81=HONG KONG\r\n");
+    kv.SetIni("SYS:PROP:HOSTPARAM",
+              "[NCDPSTXT]\r\nD07=7 DAYS\r\nM01=1 MONTH\r\nM03=3 MONTHS\r\nM06=6 MONTHS\r\nY01=1 YEAR\r\n"
+              "[NCREQSTA]\r\nAUT=AWAITING APPROVAL\r\n[NCKSTCOD]\r\nDPST=DEPOSIT\r\n");
+    for (const auto& [code, text] : {std::pair{"KST0054", "OUT OF HOURS"},
+                                     {"KST0102", "PASSED"},
+                                     {"QVMF103", "NO TIME %1"},
+                                     {"QVMF142", "FAILED: "},
+                                     {"QVMF143", "SUBMITTED"}})
+      kst_client::txr::SetMessage(936, code, text);
+  }
+
+  // Opens command 1's window; the script runs once InitData has.
+  void Open(const std::function<void(WindowDriver&, TFixedDepositeFrm&)>& script) {
+    kst::desktop::SetWindowScript("TFixedDepositeFrm", [&](WindowDriver& w) {
+      w.AdvanceClock(50);
+      script(w, FormAs<TFixedDepositeFrm>(w));
+    });
+    ShowModalForm<TFixedDepositeFrm>();
+  }
+
+  // Queries the first account's deposits (three: FD1 "LDE" RSTFLG A, FD3
+  // "LDE" B, FD4 "LDF" C).
+  static void QueryFirstAccount(WindowDriver& w) {
+    w.Choose("cbxRemAccountNo", "#0");
+    w.Click("btnQuery");
+  }
+
+  static std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const auto& box : kst::desktop::MessageBoxes()) texts.push_back(box.text);
+    return texts;
+  }
+};
+
+TEST_F(DepositWindow, StartsInBrowseModeAndEachModeSetsItsControls) {
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    EXPECT_EQ(w.Read("cbxOperationMod"), GBK("香港业务经办"));
+    EXPECT_EQ(f.busMod, "00001");
+    EXPECT_EQ(f.cbxRemAccountNo->Items()->Count(), 3);
+    EXPECT_EQ(f.cbxAccounID->Items()->Count(), 3);
+    EXPECT_EQ(f.cbxAccounID->ItemIndex(), -1);
+    EXPECT_EQ(w.Read("cbxCurrencyType"), "");
+    EXPECT_EQ(f.cbxDepositeTerm->Items()->Count(), 5);
+    EXPECT_EQ(f.cbxDepositeTerm->ItemIndex(), -1);
+    EXPECT_TRUE(Sent("NTDPTINF").empty());
+    EXPECT_TRUE(f.lbInword->Visible() && f.edCapitalization->Visible());
+
+    const struct {
+      int mode;
+      int height;
+      bool query, add, submit, detail, list, payer, principal, reference, expect, rate;
+    } rows[] = {
+        {0, f.designHeight, true, true, false, true, true, false, false, false, false, false},
+        {1, f.designHeight - 85, true, false, true, false, false, true, true, true, true, true},
+        {2, f.designHeight - 85, false, false, true, false, false, false, false, true, false, false},
+    };
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.mode);
+      f.SetMode(r.mode);
+      EXPECT_EQ(f.Height(), r.height);
+      EXPECT_EQ(f.cbxOperationMod->Enabled() && f.cbxRemAccountNo->Enabled() && f.btnAccountQry->Enabled(), r.query);
+      EXPECT_EQ(f.btnAdd->Enabled(), r.add);
+      EXPECT_EQ(f.btOperation->Enabled() && f.btnCancel->Enabled() && f.rdbRateChange->Enabled(), r.submit);
+      EXPECT_EQ(f.PanelDetail->Visible(), r.detail);
+      EXPECT_EQ(f.lvFixedDeposit->Enabled(), r.list);
+      EXPECT_EQ(f.cbxAccounID->Enabled(), r.payer);
+      EXPECT_EQ(f.cbxAccounID->Style, r.payer ? csDropDownList : csDropDown);
+      EXPECT_EQ(!f.edPrincipal->ReadOnly && f.cbxDepositeTerm->Enabled(), r.principal);
+      // A hidden field never stops a submission.
+      EXPECT_EQ(f.panelReferenceID->Visible(), r.reference);
+      EXPECT_EQ(f.edReferenceID->CanBeEmpty, !r.reference);
+      EXPECT_EQ(f.panelExpectDay->Visible(), r.expect);
+      EXPECT_EQ(f.edExpectDay->CanBeEmpty || f.edExpectTime->CanBeEmpty, !r.expect);
+      EXPECT_EQ(f.lbCurINTRate->Visible(), r.rate);
+    }
+    w.Click("btnCancel");
+  });
+}
+
+TEST_F(DepositWindow, ARowShowsItsDepositAndAFailedQueryKeepsListAndRecordsTogether) {
+  zovuz::Bank().Execute("UPDATE DEPOSIT SET RSTFLG = 'X' WHERE DPTNBR = 'FD0000000004'");
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    QueryFirstAccount(w);
+    ASSERT_EQ(Sent("NTDPTINF").size(), 1u);
+    const std::string sent = Sent("NTDPTINF")[0];
+    for (const std::string& element : {std::string("<TRSCOD>DPST</TRSCOD>"), "<BUSMOD>" + GBK("香港业务经办") + "</BUSMOD>",
+                                       std::string("<ACCBBK>81</ACCBBK>"), std::string("<ACCNBR>812345678901</ACCNBR>")})
+      EXPECT_TRUE(Holds(sent, element)) << element;
+    EXPECT_EQ(w.Read("lvFixedDeposit"),
+              "812345678901|FD0000000001|HKD|200,000.00|2.25%|1,134.25|20261105|20270205|" + GBK("LDE 存续中") +
+                  "\n812345678901|FD0000000003|HKD|500,000.00|2.8%|14,000.00|20260302|20270302|" +
+                  GBK("LDE 存续中") + "\n812345678901|FD0000000004|HKD|80,000.00|0.25%|3.84|20261230|20270106|" +
+                  GBK("LDF 临近到期"));
+    EXPECT_EQ(w.Read("lbTotal"), "3");
+
+    w.SelectRows("lvFixedDeposit", {1});
+    EXPECT_EQ(w.Read("edSerialNum"), "FD0000000003");
+    EXPECT_EQ(w.Read("cbxAccounID"), f.cbxRemAccountNo->Items()->Strings(0));
+    EXPECT_EQ(w.Read("cbxCurrencyType"), "HKD");
+    EXPECT_EQ(w.Read("edPrincipal"), "500,000.00");
+    EXPECT_EQ(w.Read("cbxDepositeTerm"), "1 YEAR");
+    EXPECT_EQ(w.Read("edRateAccount"), "812345678901");
+    EXPECT_EQ(w.Read("rdbRateChange"), "1");
+    EXPECT_TRUE(f.btnModify->Enabled());
+    // RSTFLG "X" leaves the choice as it was; "LDF" allows no change.
+    w.SelectRows("lvFixedDeposit", {2});
+    EXPECT_EQ(w.Read("edSerialNum"), "FD0000000004");
+    EXPECT_EQ(w.Read("rdbRateChange"), "1");
+    EXPECT_FALSE(f.btnModify->Enabled());
+    w.SelectRows("lvFixedDeposit", {});
+    EXPECT_EQ(w.Read("edSerialNum"), "");
+    EXPECT_EQ(w.Read("edPrincipal"), "");
+
+    // The bank now holds a fourth deposit, but the query fails: the list and
+    // the records stay the earlier ones, and every row finds its own.
+    zovuz::Bank().Execute("UPDATE DEPOSIT SET ACCNBR = '812345678901' WHERE DPTNBR = 'FD0000000005'");
+    zovuz::FailNext("NTDPTINF", {zovuz::Fault::kTransport, -2, "", "no line"});
+    w.Click("btnQuery");
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(w.Read("lbTotal"), "3");
+    ASSERT_EQ(f.depositList.size(), 3u);
+    for (int row = 0; row < 3; ++row) {
+      w.SelectRows("lvFixedDeposit", {row});
+      EXPECT_EQ(w.Read("edSerialNum"), f.lvFixedDeposit->Cell(row, 1)) << row;
+    }
+    w.Click("btnQuery");
+    EXPECT_EQ(w.Read("lbTotal"), "4");
+    EXPECT_EQ(f.depositList.size(), 4u);
+    w.Click("QVBitBtn1");
+  });
+}
+
+TEST_F(DepositWindow, ANewDepositShowsItsRateAndWordsAndIsSentFromTheAccountsRecord) {
+  // Seven days in Hong Kong dollars go no higher than 100,000.00 here.
+  zovuz::Bank().Execute("DELETE FROM INTRATE WHERE CCYNBR = '21' AND DPSTXT = 'D07' AND AMTAMT LIKE '9999%'");
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    w.Click("btnAdd");
+    EXPECT_EQ(f.mode, 1);
+    EXPECT_EQ(w.Read("edExpectDay"), "20270105");
+    EXPECT_EQ(w.Read("edExpectTime"), "10");
+    EXPECT_EQ(w.Read("edReferenceID").size(), 14u);
+    EXPECT_EQ(w.Read("cbxCurrencyType"), "HKD");
+    EXPECT_EQ(w.Read("edAddAccount"), "812345678901");
+    EXPECT_EQ(w.Read("edRateAccount"), "812345678901");
+
+    w.Choose("cbxDepositeTerm", "7 DAYS");
+    EXPECT_TRUE(Sent("NTINTRAT").empty());  // no principal yet
+    // The tier's bound is in the tier, a cent more in the next; above a
+    // term's last tier, or for a term the bank does not offer, no rate.
+    const struct {
+      const char* principal;
+      const char* term;
+      const char* rate;
+    } tiers[] = {{"100000.00", "1 MONTH", "1.2%"},
+                 {"100,000.01", "1 MONTH", "1.35%"},
+                 {"100000.00", "7 DAYS", "0.25%"},
+                 {"100000.01", "7 DAYS", ""},
+                 {"5000", "6 MONTHS", ""}};
+    for (const auto& t : tiers) {
+      SCOPED_TRACE(std::string(t.principal) + " " + t.term);
+      w.Choose("cbxDepositeTerm", t.term);
+      w.Type("edPrincipal", t.principal);
+      EXPECT_EQ(w.Read("lbCurINTRate"), t.rate);
+    }
+    ASSERT_EQ(Sent("NTINTRAT").size(), 1u);
+    EXPECT_TRUE(Holds(Sent("NTINTRAT")[0], "<CCYNBR>21</CCYNBR>"));
+
+    // The second account is in dollars: its own query, once.
+    w.Choose("cbxAccounID", "#1");
+    w.Choose("cbxDepositeTerm", "1 MONTH");
+    w.Type("edPrincipal", "1000");
+    EXPECT_EQ(w.Read("lbCurINTRate"), "3.9%");
+    EXPECT_EQ(Sent("NTINTRAT").size(), 2u);
+    w.Choose("cbxAccounID", "#0");
+    w.Type("edPrincipal", "150000");
+    EXPECT_EQ(w.Read("lbCurINTRate"), "1.35%");
+    EXPECT_TRUE(Holds(w.Read("edCapitalization"), Utility::AmountInWords("150000.00", "21")));
+    EXPECT_EQ(Sent("NTINTRAT").size(), 2u);
+
+    w.Type("edExpectTime", "11");
+    w.Tick("rdbRateChange");
+    w.Click("btOperation");
+    EXPECT_EQ(f.mode, 0);
+    EXPECT_EQ(w.Read("edPrincipal"), "");
+    EXPECT_EQ(w.Read("StatusBar"), "");
+    w.Click("QVBitBtn1");
+  });
+  ASSERT_EQ(Sent("NTKSTOPR").size(), 1u);
+  const std::string sent = Sent("NTKSTOPR")[0];
+  for (const char* element :
+       {"<NTOPRMODX><BUSMOD>00001</BUSMOD></NTOPRMODX>", "<TRSCOD>DPST</TRSCOD>", "<ATHFLG>N</ATHFLG>",
+        "<ACCBBK>81</ACCBBK>", "<ACCNBR>812345678901</ACCNBR>", "<CCYNBR>21</CCYNBR>", "<DPSTXT>M01</DPSTXT>",
+        "<APPAMT>150000.00</APPAMT>", "<EPTDAT>20270105</EPTDAT>", "<EPTTIM>110000</EPTTIM>", "<RSTFLG>B</RSTFLG>",
+        "<DPTACC></DPTACC>", "<INTACC>812345678901</INTACC>", "<BUSNBR></BUSNBR>"})
+    EXPECT_TRUE(Holds(sent, element)) << element << "\n" << sent;
+  EXPECT_EQ(BoxTexts().back().rfind("SUBMITTED", 0), 0u) << BoxTexts().back();
+  EXPECT_EQ(zovuz::Bank().Select("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'")[0][0].second,
+            "16200000");
+}
+
+TEST_F(DepositWindow, TheExpectedHourIsCheckedBeforeAnythingIsSent) {
+  // At 10:45 on 2027-01-05.
+  const struct {
+    const char* day;
+    const char* hour;
+    const char* balloon;  // at the hour; "" none: sent as EPTTIM
+    const char* sent;
+  } cases[] = {
+      {"20270105", "17", "OUT OF HOURS", ""},
+      {"20270105", "8", "NO TIME 800000", ""},
+      {"20270105", "09", "PASSED", ""},
+      {"20270104", "15", "PASSED", ""},
+      {"20270105", "10", "", "100000"},
+      {"20270105", "16", "", "160000"},
+      {"20270106", "09", "", "090000"},
+      {"20270105", "1030", "", "1030"},
+  };
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.day) + " " + c.hour);
+      w.AdvanceClock(1000);  // a reference of its own
+      const size_t balloons = kst::desktop::Balloons().size();
+      const size_t sent = Sent("NTKSTOPR").size();
+      w.Click("btnAdd");
+      w.Choose("cbxDepositeTerm", "1 MONTH");
+      w.Type("edPrincipal", "1000");
+      w.Type("edExpectDay", c.day);
+      w.Type("edExpectTime", c.hour);
+      w.Click("btOperation");
+      if (*c.balloon) {
+        ASSERT_EQ(kst::desktop::Balloons().size(), balloons + 1);
+        EXPECT_EQ(kst::desktop::Balloons().back().text, c.balloon);
+        EXPECT_EQ(kst::desktop::Balloons().back().control, "edExpectTime");
+        EXPECT_EQ(Sent("NTKSTOPR").size(), sent);
+        EXPECT_EQ(f.mode, 1);
+      } else {
+        ASSERT_EQ(Sent("NTKSTOPR").size(), sent + 1);
+        EXPECT_TRUE(Holds(Sent("NTKSTOPR").back(), std::string("<EPTTIM>") + c.sent + "</EPTTIM>"));
+      }
+      if (f.mode == 1) w.Click("btnCancel");
+    }
+    w.Click("QVBitBtn1");
+  });
+  // The bank takes the hours in six digits: the four it was sent it refuses.
+  EXPECT_EQ(BoxTexts().size(), 4u);
+  EXPECT_EQ(BoxTexts().back().rfind("FAILED: ", 0), 0u) << BoxTexts().back();
+}
+
+TEST_F(DepositWindow, AFailedRateQueryIsNotKeptNorAskedAgainPerKeystroke) {
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    w.Click("btnAdd");
+    w.Choose("cbxDepositeTerm", "7 DAYS");
+    zovuz::FailNext("NTINTRAT", {zovuz::Fault::kTransport, -2, "", "no line"});
+    w.Type("edPrincipal", "1");
+    EXPECT_EQ(Sent("NTINTRAT").size(), 1u);
+    EXPECT_EQ(w.Read("lbCurINTRate"), "");
+    for (const char* typed : {"10", "100", "1000"}) w.Type("edPrincipal", typed);
+    EXPECT_EQ(Sent("NTINTRAT").size(), 1u);
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    EXPECT_TRUE(f.rateCache.empty());
+    // The user's change of term asks again; from then on the rates are kept.
+    w.Choose("cbxDepositeTerm", "1 MONTH");
+    EXPECT_EQ(Sent("NTINTRAT").size(), 2u);
+    EXPECT_EQ(w.Read("lbCurINTRate"), "1.2%");
+    w.Type("edPrincipal", "200000");
+    EXPECT_EQ(w.Read("lbCurINTRate"), "1.35%");
+    EXPECT_EQ(Sent("NTINTRAT").size(), 2u);
+    w.Click("btnCancel");
+  });
+}
+
+TEST_F(DepositWindow, AMaturityChangeSendsTheDepositsOwnRecordAtTheHostsTime) {
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    QueryFirstAccount(w);
+    w.SelectRows("lvFixedDeposit", {0});
+    w.Click("btnModify");
+    EXPECT_EQ(f.mode, 2);
+    EXPECT_EQ(w.Read("edRateAccount"), "812345678901");
+    EXPECT_FALSE(f.cbxAccounID->Enabled());
+    w.Tick("rdbRateChange");
+    kst::clock::Advance(2 * 3600 * 1000);  // 12:45
+    w.Click("btOperation");
+    EXPECT_EQ(f.mode, 0);
+    EXPECT_EQ(w.Read("edSerialNum"), "");
+    w.Click("QVBitBtn1");
+  });
+  ASSERT_EQ(Sent("NTKSTOPR").size(), 1u);
+  const std::string sent = Sent("NTKSTOPR")[0];
+  for (const char* element :
+       {"<BUSNBR>FD0000000001</BUSNBR>", "<ACCNBR>812345678901</ACCNBR>", "<ACCBBK>81</ACCBBK>", "<CCYNBR>21</CCYNBR>",
+        "<DPSTXT>M03</DPSTXT>", "<APPAMT>200000.00</APPAMT>", "<EPTDAT>20270105</EPTDAT>", "<EPTTIM>124500</EPTTIM>",
+        "<RSTFLG>B</RSTFLG>", "<DPTACC></DPTACC>", "<INTACC>812345678901</INTACC>"})
+    EXPECT_TRUE(Holds(sent, element)) << element << "\n" << sent;
+  EXPECT_EQ(BoxTexts().back().rfind("SUBMITTED", 0), 0u) << BoxTexts().back();
+}
+
+TEST_F(DepositWindow, TheRateWindowOpensOnTheDepositsCurrencyAndTheAccountButtonOnTheAccount) {
+  std::string rates, account;
+  kst::desktop::SetWindowScript("TINTRateQryFrm", [&](WindowDriver& w) {
+    w.AdvanceClock(50);
+    rates = std::string(FormAs<TINTRateQryFrm>(w).plTop->Visible() ? "panel " : "") + w.Read("lvRateInfo");
+  });
+  kst::desktop::SetWindowScript("TAccountDetailFrm", [&](WindowDriver& w) { w.AdvanceClock(50); });
+  Open([&](WindowDriver& w, TFixedDepositeFrm&) {
+    w.Click("btnInterestRateQry");  // no deposit shown: a query by hand
+    EXPECT_EQ(rates, "panel ");
+    QueryFirstAccount(w);
+    w.SelectRows("lvFixedDeposit", {0});
+    w.Click("btnInterestRateQry");
+    EXPECT_EQ(rates.rfind("7 DAYS|0.25%|0.3%", 0), 0u) << rates;
+    w.Choose("cbxRemAccountNo", "#1");
+    w.Click("btnAccountQry");
+    // Cancel empties the currency before the principal: nothing to raise.
+    w.Click("btnAdd");
+    w.Type("edPrincipal", "1000");
+    w.Click("btnCancel");
+    EXPECT_EQ(w.Read("cbxCurrencyType"), "");
+    w.Click("QVBitBtn1");
+  });
+  ASSERT_EQ(Sent("NTHKAINF").size(), 1u);
+  EXPECT_TRUE(Holds(Sent("NTHKAINF")[0], "<ACCNBR>812345678902</ACCNBR>")) << Sent("NTHKAINF")[0];
+  EXPECT_TRUE(Holds(Sent("NTHKAINF")[0], "<BBKNBR>81</BBKNBR>"));
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+}
+
+}  // namespace
