@@ -7,6 +7,7 @@
 #include "core/t_exception.h"
 #include "hk/deposit/fixed_deposite_frm.h"
 #include "hk/deposit/fx_rate_qry_frm.h"
+#include "hk/deposit/hk_handle_frm.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/remit/remit_frm.h"
 #include "hk/services/hk_common_web.h"
@@ -35,7 +36,7 @@ void OpenRemitForm(int type) {
 void OpenPayeeEditForm() { WindowNotBuilt("TReceiveInfoEditFrm"); }
 void OpenIntRateQueryForm() { ShowModalForm<TINTRateQryFrm>(); }
 void OpenFxRateQueryForm() { ShowModalForm<TFXRateQryFrm>(); }
-void OpenApprovalForm(int mode) { WindowNotBuilt("THKHandleFrm"); }
+void OpenApprovalForm(int mode) { ShowModalForm<THKHandleFrm>(mode); }
 void OpenWebInfoPage(const char* key) { HKCommon::OpenBankWebPage(QVString(key)); }
 
 constexpr Exports::Command kCommands[] = {

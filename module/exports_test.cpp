@@ -174,14 +174,13 @@ TEST_F(Exported, CallFuncRunsOnlyWhatTheMenuShowsTheUser) {
     std::vector<std::string> rights;
     const char* command;
     std::string logged;  // the line the command leaves in the log ("": none looked for)
-    std::string window = "";  // the window it opens
+    std::string window = "";  // the window the command opens
   };
   const std::string refused = " refused: the user's rights do not allow it.";
   const std::vector<Case> cases = {
       {"operator approving", 1, kOperate, "11", "[ERROR][CallFunc]Command 11" + refused},
       {"operator, approval key by hexadecimal", 1, kOperate, "0x0B", "[ERROR][CallFunc]Command 11" + refused},
-      {"authoriser approving", 1, kAuthorise, "11",
-       "[INFO][CallFunc]The window THKHandleFrm is not part of this build."},
+      {"authoriser approving", 1, kAuthorise, "11", "", "THKHandleFrm"},
       {"authoriser remitting", 1, kAuthorise, "3", "[ERROR][CallFunc]Command 3" + refused},
       {"operator remitting", 1, kOperate, "3", "", "TRemitFrm"},
       {"no rights in this business, web page", 1, kOtherBusiness, "17", "[ERROR][CallFunc]Command 17" + refused},
@@ -193,16 +192,14 @@ TEST_F(Exported, CallFuncRunsOnlyWhatTheMenuShowsTheUser) {
     SetUp();
     ASSERT_EQ(InitModule(Kv()), 0);
     SetUser(c.status, c.rights);
+    kst_test::SetWindowItems(log_path_);
 
     EXPECT_EQ(CallFunc(c.command, 0, 0, 0), 0);
 
-    if (!c.logged.empty()) {
-      EXPECT_TRUE(Logged(c.logged)) << ::testing::PrintToString(LogLines());
-    }
-    std::vector<std::string> windows;
-    for (const auto& window : kst::desktop::Windows()) windows.push_back(window.class_name);
-    EXPECT_EQ(windows, c.window.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.window})
-        << ::testing::PrintToString(LogLines());
+    if (!c.logged.empty()) EXPECT_TRUE(Logged(c.logged)) << ::testing::PrintToString(LogLines());
+    const auto windows = kst::desktop::Windows();
+    EXPECT_EQ(windows.size(), c.window.empty() ? 0u : 1u);
+    if (!windows.empty()) EXPECT_EQ(windows[0].class_name, c.window);
     EXPECT_TRUE(OpenedPages().empty());
     TearDown();
   }

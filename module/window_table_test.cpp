@@ -12,6 +12,8 @@
 #include "core/chinese_literal.h"
 #include "hk/deposit/fixed_deposite_frm.h"
 #include "hk/deposit/fx_rate_qry_frm.h"
+#include "hk/deposit/handle_high_qury_frm.h"
+#include "hk/deposit/hk_handle_frm.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/remit/foreign_receive_info_frm.h"
 #include "hk/remit/from_hk_receive_info_frm.h"
@@ -39,6 +41,10 @@ std::vector<WindowRow> Windows() {
        "Fixed Deposits"},
       {"TINTRateQryFrm", [] { return Create<TINTRateQryFrm>(Application); }, GBK("利率查询"), BIG5("利率查詢"),
        "Interest Rates"},
+      {"THKHandleFrm", [] { return Create<THKHandleFrm>(Application, 0); }, GBK("审批与经办"), BIG5("審批與經辦"),
+       "Approvals"},
+      {"THandleHighQuryFrm", [] { return Create<THandleHighQuryFrm>(Application, 2, QVProperty()); },
+       GBK("高级查询"), BIG5("高級查詢"), "Advanced Query"},
       {"TAccountDetailFrm", [account] { return Create<TAccountDetailFrm>(Application, account); }, GBK("查看账户明细"),
        BIG5("查看帳戶明細"), "Account Details"},
       {"TRemitFrm", [] { return Create<TRemitFrm>(Application); }, GBK("汇款"), BIG5("匯款"), "Remittance"},

@@ -27,8 +27,9 @@ TEST(ModuleExports, EveryWindowVariableAndExportedClassIsFoundInTheLibrary) {
   std::string error;
   ASSERT_TRUE(module.Load(KST_MODULE_FILE, &error)) << error;
   for (const char* variable :
-       {"FixedDepositeFrm", "FXRateQryFrm", "INTRateQryFrm", "AccountDetailFrm", "RemitFrm", "RemitFormInterfaceFrm",
-        "InsideReceiveInfoFrm", "ForeignReceiveInfoFrm", "FromHKReceiveInfoFrm", "LocalReceiveInfoFrm", "g_SysInfo"}) {
+       {"FixedDepositeFrm", "FXRateQryFrm", "INTRateQryFrm", "AccountDetailFrm", "HKHandleFrm", "HandleHighQuryFrm",
+        "RemitFrm", "RemitFormInterfaceFrm", "InsideReceiveInfoFrm", "ForeignReceiveInfoFrm", "FromHKReceiveInfoFrm",
+        "LocalReceiveInfoFrm", "g_SysInfo"}) {
     void* address = module.Symbol(variable);
     ASSERT_NE(address, nullptr) << variable;
     EXPECT_EQ(*static_cast<void**>(address), nullptr) << variable << ": no code of the module writes it";

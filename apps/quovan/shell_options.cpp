@@ -87,7 +87,9 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
 
 bool CommandIsKnown(int number) { return (number >= 1 && number <= 8) || (number >= 11 && number <= 17); }
 
-bool CommandIsBuilt(int number) { return (number >= 1 && number <= 5) || number == 7 || number == 8 || (number >= 14 && number <= 17); }
+bool CommandIsBuilt(int number) {
+  return (number >= 1 && number <= 5) || number == 7 || number == 8 || (number >= 11 && number <= 17);
+}
 
 bool CommandOpensWindow(int number) { return number >= 1 && number <= 13; }
 
@@ -150,6 +152,15 @@ Commands this build can run:
    8  exchange rates: the bank's current rates ("NTCURRAT"), asked once
       when the window has opened, saved to a text file or printed (the
       print library's preview is printed here) on request
+  11  approvals: the requests waiting for a decision ("NTWAUKST"), by quick
+      or advanced conditions; a request's detail ("NTWHKLST") and approval
+      flow ("NTQBSHST") pages; approve or refuse the selected requests with
+      an opinion ("NTGRTKST"; a cross-currency request asks for the rate of
+      its pair, "NTCCYCUR"); print the detail, the flow or the list, save
+      the list
+  12  cancellations: the requests that may still be cancelled ("NTWCLKST");
+      cancel the selected ones ("NTCCLKST")
+  13  transaction query: every request, by state and result too ("NTKSTTRS")
   14  web page: terms of the fixed-deposit service  ("DEPOSIT")
   15  web page: terms of the remittance service     ("REMIT")
   16  web page: online banking agreement            ("NETBANK")
@@ -157,9 +168,8 @@ Commands this build can run:
 The windows are printed as text pictures when they open; they start their
 work 50 ms later ("advance 50"), the remittance window's receiver panel 50 ms
 after that.
-Commands 6 and 11-13 (payee book, approvals) arrive with their windows in
-later builds: the module accepts them and does nothing yet. Any other number
-does nothing.
+Command 6 (the payee book) arrives with its window in a later build: the
+module accepts it and does nothing yet. Any other number does nothing.
 A command the user's rights do not allow (one the user's menu does not
 show) is refused by the module. A number beyond 32 bits is no command: it is
 not passed to the module. When a web page command opens nothing, the

@@ -11,6 +11,7 @@
 
 #include "client/outform/outform.h"
 #include "client/txr/txr_text.h"
+#include "platform/browser/cpp_web_browser.h"
 #include "platform/vcl/forms.h"
 #include "platform/win32/message_box.h"
 
@@ -332,6 +333,17 @@ void RecordPrinter::PrintNew(std::ostream& out) {
       if (!row.empty() && row.back() == '\r') row.pop_back();
       out << "    " << row << "\n";
     }
+  }
+  // The browser's prints: which page, and how each element with an id was
+  // shown in it (what only the paper shows, the page on screen hides).
+  const auto& pages = kst::browser::PrintJobs();
+  for (; pages_printed_ < pages.size(); ++pages_printed_) {
+    const auto& page = pages[pages_printed_];
+    out << "  [browser] " << (page.command == 6 ? "print" : "print preview") << " of " << page.browser;
+    if (page.displays.empty()) out << ", no element with an id";
+    for (const auto& [id, display] : page.displays)
+      out << ", " << id << " " << (display.empty() ? "shown as designed" : "display " + display);
+    out << "\n";
   }
   out << std::flush;
 }

@@ -92,6 +92,7 @@ class RecordPrinter {
   const TerminalAnswerer* terminal_;
   std::size_t seen_ = 0;
   std::size_t previews_seen_ = 0;
+  std::size_t pages_printed_ = 0;
 };
 
 }  // namespace quovan

@@ -107,7 +107,7 @@ TEST_F(BankDeposits, ANewDepositIsJudgedHoldsItsPrincipalAndIsBookedOnceApproved
   EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"YURREF", "D-2"}}))), "HKB0005");
 
   // Refused: the principal is free again, nothing is booked.
-  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100003", "N")), "NTOPRRTNZ", "RTNFLG"), "R");
+  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100005", "N")), "NTOPRRTNZ", "RTNFLG"), "R");
   EXPECT_EQ(One("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "1200000");
   EXPECT_EQ(One("SELECT COUNT(*) FROM DEPOSIT"), "5");
 
@@ -115,7 +115,7 @@ TEST_F(BankDeposits, ANewDepositIsJudgedHoldsItsPrincipalAndIsBookedOnceApproved
   // in it), the principal gone from the balance.
   ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"YURREF", "D-3"}, {"APPAMT", "100000.00"}}))),
             "SUC0000");
-  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100004", "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
+  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100006", "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
   const auto placed = Bank().Select(
       "SELECT DPTNBR, AMOUNT, INTRAT, VALDAT, MATDAT, INTAMT, RCDSTS, RSTFLG, DPTACC FROM DEPOSIT ORDER BY rowid DESC "
       "LIMIT 1");
@@ -131,10 +131,10 @@ TEST_F(BankDeposits, ANewDepositIsJudgedHoldsItsPrincipalAndIsBookedOnceApproved
   ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"YURREF", "D-4"}, {"APPAMT", "1000000.00"}}))),
             "SUC0000");
   Bank().Execute("UPDATE ACCOUNT SET BALANCE = 50000000 WHERE ACCNBR = '812345678901'");
-  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100005", "Y")), "NTOPRRTNZ", "RTNFLG"), "F");
+  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100007", "Y")), "NTOPRRTNZ", "RTNFLG"), "F");
   EXPECT_EQ(One("SELECT COUNT(*) FROM DEPOSIT"), "6");
   EXPECT_EQ(One("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "1200000");
-  EXPECT_EQ(One("SELECT ACTION FROM HISTORY WHERE REQNBR = '0000100005' ORDER BY CAST(SEQNBR AS INTEGER) DESC"),
+  EXPECT_EQ(One("SELECT ACTION FROM HISTORY WHERE REQNBR = '0000100007' ORDER BY CAST(SEQNBR AS INTEGER) DESC"),
             "FAIL");
 }
 
@@ -174,7 +174,7 @@ TEST_F(BankDeposits, AMaturityChangeTakesEffectWithinTheHoursOrOnTheNextWorkingD
             "090000");
 
   // Approved, the change is written to the deposit.
-  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100003", "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
+  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100005", "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
   EXPECT_EQ(One("SELECT RSTFLG || '/' || DPTACC || '/' || INTACC FROM DEPOSIT WHERE DPTNBR = 'FD0000000001'"),
             "B//812345678901");
 }

@@ -44,11 +44,11 @@ TEST_F(BankInstructions, AnInstructionBecomesARequestWaitingForApprovalOrIsRefus
   const auto stored =
       Bank().Select("SELECT REQNBR, ACCNBR, AMOUNT, REQSTS, OPRNBR FROM REQUEST WHERE YURREF = 'REF-1'");
   ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(stored[0][0].second, "0000100003");
+  EXPECT_EQ(stored[0][0].second, "0000100005");
   EXPECT_EQ(stored[0][2].second, "100000");
   EXPECT_EQ(stored[0][3].second, "AUT");
   EXPECT_EQ(stored[0][4].second, "OPR001");
-  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 5u);
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 7u);
 }
 
 }  // namespace

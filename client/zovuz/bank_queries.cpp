@@ -18,14 +18,10 @@ void InterestRates(Ledger& l, const std::string&, const BankPackage& request, Ba
 void PairRate(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
   const std::string from = Need(request, "NTCCYCURX", "APPCCY");
   const std::string to = Need(request, "NTCCYCURX", "CRTCCY");
-  if (from == to) {
-    reply.push_back({"NTCCYCURZ", {{"CURRAT", "1.0000000"}}});
-    return;
-  }
-  const auto rows = l.Select("SELECT CURRAT FROM CROSSRATE WHERE APPCCY = ? AND CRTCCY = ?", {from, to});
-  if (rows.empty())
+  const std::string rate = CurrentRate(l, from, to);
+  if (rate.empty())
     throw Refused{"E05", Say("无此货币对的汇率：%1/%2", "No rate for the currency pair %1/%2", {from, to})};
-  AppendRows(reply, "NTCCYCURZ", rows);
+  reply.push_back({"NTCCYCURZ", {{"CURRAT", rate}}});
 }
 
 // One account of the group's companies: its record with the balances as

@@ -5,9 +5,25 @@
 namespace kst_client::zovuz::bank {
 namespace {
 
+// A field of the instruction as the client sent it (REQFIELD), by name.
+#define KEPT(NAME)                                                                                         \
+  "COALESCE((SELECT f.VALUE FROM REQFIELD f WHERE f.REQNBR = r.REQNBR AND f.NAME = '" NAME "' "           \
+  "ORDER BY f.rowid DESC LIMIT 1), '') AS " NAME ", "
+
+// A request as the lists and the detail give it: the request row, the
+// account's name, whether the bank holds attachments for it, the payee and
+// the receiving side as the instruction named them, and the day it was
+// entered (its first step).
 const char kRequestColumns[] =
-    "SELECT REQNBR, TRSCOD, REQSTS, COALESCE(RTNFLG, '') AS RTNFLG, BUSMOD, ACCNBR, CCYNBR, AMOUNT, YURREF, "
-    "OPRNBR, EPTDAT, CASE WHEN REQSTS = 'AUT' THEN 'Y' ELSE 'N' END AS ATHFLG FROM REQUEST ";
+    "SELECT r.REQNBR, r.TRSCOD, r.REQSTS, COALESCE(r.RTNFLG, '') AS RTNFLG, r.BUSMOD, r.ACCNBR, r.CCYNBR, r.AMOUNT, "
+    "r.YURREF, r.OPRNBR, r.EPTDAT, "
+    "CASE WHEN EXISTS (SELECT 1 FROM ATTACHMENT t WHERE t.REQNBR = r.REQNBR) THEN 'Y' ELSE 'N' END AS ATHFLG, "
+    "COALESCE((SELECT a.ACCNAM FROM ACCOUNT a WHERE a.ACCNBR = r.ACCNBR), '') AS ACCNAM, " KEPT("CRTACC")
+        KEPT("CRTNDR") KEPT("CRTCCY") KEPT("CRTAMT") KEPT("BUSNBR")
+    "COALESCE((SELECT substr(h.STAMP, 1, 8) FROM HISTORY h WHERE h.REQNBR = r.REQNBR "
+    "ORDER BY CAST(h.SEQNBR AS INTEGER) LIMIT 1), '') AS OPRDAT FROM REQUEST r ";
+
+#undef KEPT
 
 // A request row as the bank answers it: the amount (kept in cents) as an
 // amount, again as APPAMT.
@@ -18,9 +34,22 @@ BankFields Answered(BankFields row) {
   return row;
 }
 
+// Whether `code` is one of the codes of `run`, each `width` letters long
+// ("AUTBNKFINNTE" holds "FIN", not "TBN"); an empty run holds every code.
+bool InRun(const std::string& run, const std::string& code, std::size_t width) {
+  if (run.empty()) return true;
+  for (std::size_t at = 0; at + width <= run.size(); at += width)
+    if (run.compare(at, width, code) == 0) return true;
+  return false;
+}
+
 // The request lists: the waiting ones for approval or cancellation, every
-// request for the query; the conditions narrow by transaction type, state,
-// result, expected dates, amounts and maker (thirty "*" stand for anyone).
+// request for the query; the conditions narrow them: the transaction type,
+// the states (AUTSTR) and the results (RTNSTR, for requests that have one),
+// the day entered (DATFLG "A", also when missing) or the expected day ("B")
+// between BGNDAT and ENDDAT, the debit amount between MINAMT and MAXAMT, and
+// the maker (OPRLGN; thirty "*" stand for anyone). A condition sent empty,
+// or not sent, sets no limit.
 void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const BankPackage& request,
                   BankPackage& reply) {
   const BankRecord* c = First(request, section);
@@ -28,19 +57,22 @@ void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const
   std::string maker = get("OPRLGN");
   if (maker.find_first_not_of('*') == std::string::npos) maker.clear();
   auto rows = l.Select(std::string(kRequestColumns) +
-                           "WHERE (? = '0' OR REQSTS = 'AUT') AND (? = '' OR TRSCOD = ?) AND (? = '' OR REQSTS = ?) "
-                           "AND (? = '' OR COALESCE(RTNFLG, '') = ?) AND (? = '' OR EPTDAT >= ?) "
-                           "AND (? = '' OR EPTDAT <= ?) AND (? = '' OR OPRNBR = ?) ORDER BY REQNBR",
-                       {waitingOnly ? "1" : "0", get("TRSCOD"), get("TRSCOD"), get("REQSTS"), get("REQSTS"),
-                        get("RTNFLG"), get("RTNFLG"), get("BGNDAT"), get("BGNDAT"), get("ENDDAT"), get("ENDDAT"),
-                        maker, maker});
+                           "WHERE (? = '0' OR r.REQSTS = 'AUT') AND (? = '' OR r.TRSCOD = ?) "
+                           "AND (? = '' OR r.OPRNBR = ?) ORDER BY r.REQNBR",
+                       {waitingOnly ? "1" : "0", get("TRSCOD"), get("TRSCOD"), maker, maker});
+  long long cents = 0;
+  const long long low = !get("MINAMT").empty() && ParseCents(get("MINAMT"), &cents) ? cents : -1;
+  const long long high = !get("MAXAMT").empty() && ParseCents(get("MAXAMT"), &cents) ? cents : -1;
+  const std::string from = get("BGNDAT"), to = get("ENDDAT");
+  const char* dated = get("DATFLG") == "B" ? "EPTDAT" : "OPRDAT";
   for (BankFields& row : rows) {
     BankRecord r{"", row};
-    long long cents = 0;
-    const long long low = !get("MINAMT").empty() && ParseCents(get("MINAMT"), &cents) ? cents : -1;
-    const long long high = !get("MAXAMT").empty() && ParseCents(get("MAXAMT"), &cents) ? cents : -1;
     const long long amount = std::stoll(r.Get("AMOUNT"));
     if ((low >= 0 && amount < low) || (high >= 0 && amount > high)) continue;
+    if (!InRun(get("AUTSTR"), r.Get("REQSTS"), 3)) continue;
+    if (!r.Get("RTNFLG").empty() && !InRun(get("RTNSTR"), r.Get("RTNFLG"), 1)) continue;
+    const std::string day = r.Get(dated);
+    if ((!from.empty() && day < from) || (!to.empty() && day > to)) continue;
     reply.push_back({"NTWAUKSTZ", Answered(std::move(row))});
   }
 }
@@ -49,7 +81,7 @@ void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const
 // the instruction's own fields (the bank's number, amount and currency win).
 void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
   const std::string number = Need(request, "NTWHKLSTX", "REQNBR");
-  auto rows = l.Select(std::string(kRequestColumns) + "WHERE REQNBR = ?", {number});
+  auto rows = l.Select(std::string(kRequestColumns) + "WHERE r.REQNBR = ?", {number});
   if (rows.empty()) throw Refused{"E06", Say("无此请求：%1", "No such request: %1", {number})};
   const BankRecord common{"NTWHKLSTZ", Answered(std::move(rows[0]))};
   reply.push_back(common);
@@ -87,6 +119,48 @@ void AddHistory(Ledger& l, const std::string& number, const std::string& oprnbr,
             {number, std::to_string(std::stoll(last[0][0].second) + 1), oprnbr, action, ServerStamp(), note});
 }
 
+// A rate in units of 1e-7: the bank's quote ("0.1279000") or the client's
+// fixed-point digits of the format "11D7" ("00001279000"); -1 for a text
+// that is neither.
+long long RateUnits(const std::string& text, bool fixedPoint) {
+  long long units = 0;
+  int decimals = -1;
+  for (char ch : text) {
+    if (ch == '.' && !fixedPoint && decimals < 0) {
+      decimals = 0;
+      continue;
+    }
+    if (ch < '0' || ch > '9' || units > 100'000'000'000'000LL) return -1;
+    units = units * 10 + (ch - '0');
+    if (decimals >= 0 && ++decimals > 7) return -1;
+  }
+  if (text.empty()) return -1;
+  if (fixedPoint) return text.size() == 11 ? units : -1;
+  for (int d = decimals < 0 ? 0 : decimals; d < 7; ++d) units *= 10;
+  return units;
+}
+
+// The bank's current rate for the request's pair: the debit currency and the
+// receiving one the instruction named (or the same); "" for an unknown
+// request or a pair the bank does not quote.
+std::string QuotedRate(Ledger& l, const std::string& number) {
+  const auto pair = l.Select(std::string("SELECT r.CCYNBR, COALESCE((SELECT f.VALUE FROM REQFIELD f WHERE ") +
+                                 "f.REQNBR = r.REQNBR AND f.NAME = 'CRTCCY' ORDER BY f.rowid DESC LIMIT 1), '') " +
+                                 "FROM REQUEST r WHERE r.REQNBR = ?",
+                             {number});
+  if (pair.empty()) return "";
+  const std::string from = pair[0][0].second;
+  return CurrentRate(l, from, pair[0][1].second.empty() ? from : pair[0][1].second);
+}
+
+// A rate sent with a request must be the bank's current rate for the
+// request's pair: a rate the client fetched before the bank changed it, or
+// one meant for another pair, is refused.
+bool RateIsCurrent(Ledger& l, const std::string& number, const std::string& sent) {
+  const long long quoted = RateUnits(QuotedRate(l, number), false);
+  return quoted >= 0 && RateUnits(sent, true) == quoted;
+}
+
 // A decision or a cancellation is judged request by request; each request
 // gets its own result row, in the order sent.
 struct Decision {
@@ -119,18 +193,30 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
       verdict = {"HKB0015", Say("只有经办人可以撤销请求：%1", "Only the maker can cancel the request: %1", {number})};
     else if (!cancel && flag != "Y" && flag != "N")
       verdict = {"HKB0016", Say("审批标志无效：%1", "Not a valid approval flag: %1", {number})};
+    else if (!row.Get("CURRAT").empty() && !RateIsCurrent(l, number, row.Get("CURRAT")))
+      verdict = {"HKB0018", Say("汇率不是银行的当前汇率，请重新审批：%1",
+                                "The rate is not the bank's current rate; decide again: %1", {number})};
     if (!verdict.code.empty()) {
       reply.push_back({kind.reply, {{"REQNBR", number}, {"ERRCOD", verdict.code}, {"ERRTXT", verdict.text},
                                     {"REQSTS", found.empty() ? "" : found[0][0].second}, {"RTNFLG", ""}}});
       continue;
     }
-    const std::string state = cancel ? "CAN" : "FIN";
+    // A cancelled request is finished with the result "C", so the queries
+    // find it among the states and results the client asks for.
+    const std::string state = "FIN";
     const Verdict booked =
         Settle(l, number, cancel ? Outcome::kCancelled : flag == "Y" ? Outcome::kApproved : Outcome::kRefused);
-    const std::string result = cancel ? "" : !booked.code.empty() ? "F" : flag == "Y" ? "S" : "R";
+    const std::string result = cancel ? "C" : !booked.code.empty() ? "F" : flag == "Y" ? "S" : "R";
     l.Execute("UPDATE REQUEST SET REQSTS = ?, RTNFLG = ? WHERE REQNBR = ?", {state, result, number});
     AddHistory(l, number, oprnbr, cancel ? "CANCEL" : flag == "Y" ? "APPROVE" : "REFUSE", row.Get("GRTDSP"));
     if (!booked.code.empty()) AddHistory(l, number, "", "FAIL", booked.text);
+    // The rate the decision was taken at stays with the request, as the bank
+    // quotes it, for its detail.
+    if (!row.Get("CURRAT").empty()) {
+      l.Execute("DELETE FROM REQFIELD WHERE REQNBR = ? AND NAME = 'CURRAT'", {number});
+      l.Execute("INSERT INTO REQFIELD (REQNBR, NAME, VALUE) VALUES (?, 'CURRAT', ?)",
+                {number, QuotedRate(l, number)});
+    }
     reply.push_back({kind.reply, {{"REQNBR", number}, {"ERRCOD", "SUC0000"}, {"ERRTXT", ""}, {"REQSTS", state},
                                   {"RTNFLG", result}}});
   }

@@ -28,7 +28,7 @@ TEST_F(BankRequests, AnInstructionsOwnTextsComeBackInItsDetail) {
 
   const BankPackage reply =
       AnswerRequest(Bank(), "OPR002",
-                    {{"INFO", {{"FUNNAM", "NTWHKLST"}, {"DATTYP", "2"}}}, {"NTWHKLSTX", {{"REQNBR", "0000100003"}}}});
+                    {{"INFO", {{"FUNNAM", "NTWHKLST"}, {"DATTYP", "2"}}}, {"NTWHKLSTX", {{"REQNBR", "0000100005"}}}});
   const BankRecord* common = nullptr;
   const BankRecord* detail = nullptr;
   for (const BankRecord& r : reply) {
@@ -38,10 +38,11 @@ TEST_F(BankRequests, AnInstructionsOwnTextsComeBackInItsDetail) {
   ASSERT_TRUE(common && detail) << Fields(reply);
   EXPECT_EQ(common->Get("REQSTS"), "AUT");
   EXPECT_EQ(common->Get("AMOUNT"), "1000.00");  // as the lists answer it, not in cents
-  EXPECT_EQ(common->Get("ATHFLG"), "Y");
+  // The bank holds no attachment for it.
+  EXPECT_EQ(common->Get("ATHFLG"), "N");
   // The bank's own number, amount and currency come first and win.
   ASSERT_GE(detail->fields.size(), 3u);
-  EXPECT_EQ(detail->fields[0], (std::pair<std::string, std::string>{"REQNBR", "0000100003"}));
+  EXPECT_EQ(detail->fields[0], (std::pair<std::string, std::string>{"REQNBR", "0000100005"}));
   EXPECT_EQ(detail->fields[1], (std::pair<std::string, std::string>{"APPAMT", "1000.00"}));
   EXPECT_EQ(detail->fields[2], (std::pair<std::string, std::string>{"CCYNBR", "21"}));
   const std::pair<const char*, std::string> kept[] = {
@@ -71,9 +72,9 @@ std::vector<std::string> Decide(const std::string& oprnbr, const std::string& fu
 // the request's existence, its state, the maker, the flag.
 TEST_F(BankRequests, EachRequestOfADecisionIsJudgedOnItsOwn) {
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
-  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001"))), "SUC0000");  // 0000100003
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001"))), "SUC0000");  // 0000100005
   Bank().Execute("INSERT INTO OPRRIGHT (OPRNBR, FUNNAM) VALUES ('OPR009', 'NTGRTKST')");
-  const std::string first = "0000100001", second = "0000100002", third = "0000100003";
+  const std::string first = "0000100001", second = "0000100002", third = "0000100005";
   const struct {
     const char* name;
     std::string oprnbr, funnam;
@@ -96,11 +97,112 @@ TEST_F(BankRequests, EachRequestOfADecisionIsJudgedOnItsOwn) {
   EXPECT_EQ(Bank().Select("SELECT REQNBR, REQSTS, RTNFLG FROM REQUEST ORDER BY REQNBR"),
             (std::vector<BankFields>{{{"REQNBR", first}, {"REQSTS", "FIN"}, {"RTNFLG", "S"}},
                                      {{"REQNBR", second}, {"REQSTS", "FIN"}, {"RTNFLG", "R"}},
-                                     {{"REQNBR", third}, {"REQSTS", "CAN"}, {"RTNFLG", ""}}}));
+                                     {{"REQNBR", "0000100003"}, {"REQSTS", "AUT"}, {"RTNFLG", ""}},
+                                     {{"REQNBR", "0000100004"}, {"REQSTS", "AUT"}, {"RTNFLG", ""}},
+                                     {{"REQNBR", third}, {"REQSTS", "FIN"}, {"RTNFLG", "C"}}}));
   EXPECT_EQ(Bank().Select("SELECT ACTION FROM HISTORY WHERE REQNBR = ? ORDER BY CAST(SEQNBR AS INTEGER)", {first})
                 .back()[0]
                 .second,
             "APPROVE");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace kst_client::zovuz;
+using namespace kst_client::zovuz::test;
+
+BankPackage Ask(const std::string& oprnbr, const std::string& funnam, const std::string& section, BankFields fields) {
+  return AnswerRequest(Bank(), oprnbr, {{"INFO", {{"FUNNAM", funnam}, {"DATTYP", "2"}}}, {section, std::move(fields)}});
+}
+
+// The result code of the first result row of a decision or cancellation.
+std::string Verdict(const BankPackage& reply) {
+  for (const BankRecord& r : reply)
+    if (r.section == "NTOPRRTNZ" || r.section == "NTCCLRTNZ") return r.Get("ERRCOD");
+  return Fields(reply);
+}
+
+std::string Numbers(const BankPackage& reply) {
+  std::string numbers;
+  for (const BankRecord& r : reply)
+    if (r.section == "NTWAUKSTZ") numbers += (numbers.empty() ? "" : " ") + r.Get("REQNBR").substr(6);
+  return numbers;
+}
+
+TEST_F(BankRequests, ListsNarrowByStatesResultsDatesAmountsAndMaker) {
+  // 0002 approved, 0003 cancelled by its maker; 0001 and 0004 wait.
+  ASSERT_EQ(Verdict(Ask("OPR002", "NTGRTKST", "NTGRTKSTX", {{"REQNBR", "0000100002"}, {"GRTFLG", "Y"}})), "SUC0000");
+  ASSERT_EQ(Verdict(Ask("OPR001", "NTCCLKST", "NTCCLKSTX", {{"REQNBR", "0000100003"}})), "SUC0000");
+  const struct {
+    const char* name;
+    BankFields condition;
+    const char* numbers;
+  } cases[] = {
+      {"no condition", {}, "0001 0002 0003 0004"},
+      {"anyone, every state and result", {{"OPRLGN", std::string(30, '*')}, {"AUTSTR", "AUTBNKFINNTE"}, {"RTNSTR", "CDFRS"}},
+       "0001 0002 0003 0004"},
+      {"waiting", {{"AUTSTR", "AUT"}}, "0001 0004"},
+      {"finished and succeeded", {{"AUTSTR", "FIN"}, {"RTNSTR", "S"}}, "0002"},
+      {"cancelled", {{"AUTSTR", "NTEFIN"}, {"RTNSTR", "C"}}, "0003"},
+      {"a result asked for leaves the waiting ones in", {{"RTNSTR", "R"}}, "0001 0004"},
+      {"states read three letters at a time", {{"AUTSTR", "TBNKFI"}}, ""},
+      {"one maker", {{"OPRLGN", "OPR002"}}, "0004"},
+      {"entered on these days", {{"DATFLG", "A"}, {"BGNDAT", "20261212"}, {"ENDDAT", "20261213"}}, "0003 0004"},
+      {"expected on this day", {{"DATFLG", "B"}, {"BGNDAT", "20261216"}, {"ENDDAT", "20261216"}}, "0002 0004"},
+      {"amounts", {{"MINAMT", "8800"}, {"MAXAMT", "15000.00"}}, "0001 0004"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Numbers(Ask("OPR002", "NTKSTTRS", "NTKSTTRSX", c.condition)), c.numbers);
+  }
+  EXPECT_EQ(Numbers(Ask("OPR002", "NTWAUKST", "NTWAUKSTX", {{"AUTSTR", "AUTBNKFINNTE"}})), "0001 0004");
+
+  // A row holds what the lists show, from the request, its account, its
+  // instruction, its attachments and its history.
+  const BankPackage rows = Ask("OPR002", "NTWAUKST", "NTWAUKSTX", {});
+  ASSERT_EQ(rows.size(), 3u) << Fields(rows);
+  const std::pair<const char*, const char*> first[] = {
+      {"ATHFLG", "Y"},         {"ACCNAM", "环球贸易有限公司"}, {"CRTACC", "812350002468"}, {"CRTCCY", "21"},
+      {"CRTAMT", "15000.00"},  {"APPAMT", "15000.00"},         {"OPRDAT", "20261210"},     {"EPTDAT", "20261215"},
+      {"YURREF", "20261210093000"}, {"BUSNBR", ""}};
+  for (const auto& [name, value] : first) EXPECT_EQ(rows[1].Get(name), value) << name;
+  EXPECT_EQ(rows[2].Get("ATHFLG"), "N");
+  EXPECT_EQ(rows[2].Get("ACCNAM"), "环球贸易(香港)有限公司");
+}
+
+TEST_F(BankRequests, ARateSentWithADecisionMustBeTheBanksCurrentOne) {
+  const struct {
+    const char* name;
+    const char* number;
+    const char* currat;
+    const char* errcod;
+  } cases[] = {
+      {"a stale rate of the pair", "0000100003", "00001278000", "HKB0018"},
+      {"a rate not in fixed point", "0000100003", "0.1279000", "HKB0018"},
+      {"the rate of another pair", "0000100001", "00001279000", "HKB0018"},
+      {"one currency, the rate one", "0000100001", "00010000000", "SUC0000"},
+      {"the current rate", "0000100003", "00001279000", "SUC0000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Verdict(Ask("OPR002", "NTGRTKST", "NTGRTKSTX",
+                          {{"REQNBR", c.number}, {"GRTFLG", "Y"}, {"GRTDSP", ""}, {"CURRAT", c.currat}})),
+              c.errcod);
+  }
+  const auto states = Bank().Select("SELECT REQSTS || '/' || RTNFLG FROM REQUEST WHERE REQNBR = '0000100003'");
+  EXPECT_EQ(states[0][0].second, "FIN/S");
+  // The rate of the decision stays with the request; none where none was sent.
+  const auto detail = [](const char* number) {
+    for (const BankRecord& r : Ask("OPR002", "NTWHKLST", "NTWHKLSTX", {{"REQNBR", number}}))
+      if (r.section == "NTRMTLSTZ" || r.section == "NTTRFLSTZ") return r.Get("CURRAT");
+    return std::string("no detail");
+  };
+  EXPECT_EQ(detail("0000100003"), "0.1279000");
+  EXPECT_EQ(detail("0000100001"), "1.0000000");
+  EXPECT_EQ(Verdict(Ask("OPR001", "NTGRTKST", "NTGRTKSTX", {{"REQNBR", "0000100004"}, {"GRTFLG", "Y"}})), "SUC0000");
+  EXPECT_EQ(detail("0000100004"), "");
 }
 
 }  // namespace

@@ -27,6 +27,12 @@ void AppendRows(BankPackage& reply, const std::string& section, const std::vecto
   for (const BankFields& row : rows) reply.push_back({section, row});
 }
 
+std::string CurrentRate(Ledger& l, const std::string& from, const std::string& to) {
+  if (from == to) return "1.0000000";
+  const auto rows = l.Select("SELECT CURRAT FROM CROSSRATE WHERE APPCCY = ? AND CRTCCY = ?", {from, to});
+  return rows.empty() ? "" : rows[0][0].second;
+}
+
 bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam) {
   return !l.Select("SELECT 1 FROM OPRRIGHT WHERE OPRNBR = ? AND (FUNNAM = ? OR FUNNAM = '*')", {oprnbr, funnam})
               .empty();

@@ -60,9 +60,14 @@
 //   principal is the deposit's own: nothing is checked against the balance.
 // Requests and approvals (bank_requests.cpp):
 //   NTWAUKST / NTWCLKST the requests waiting for approval / cancellation,
-//   NTKSTTRS every request, narrowed by the conditions sent, one request row
-//   each in "NTWAUKSTZ" (AMOUNT as an amount, and again as APPAMT); NTWHKLST
-//   a request's detail: the request row in "NTWHKLSTZ" and, in the section of
+//   NTKSTTRS every request, narrowed by the conditions sent (transaction
+//   type, the states of AUTSTR, the results of RTNSTR, the dates of DATFLG,
+//   the amounts, the maker; see ListRequests); each row holds the request's
+//   own fields (AMOUNT as an amount, and again as APPAMT), ACCNAM, ATHFLG
+//   ("Y" when the bank holds an attachment), CRTACC, CRTNDR, CRTCCY, CRTAMT
+//   and BUSNBR as the instruction named them, and OPRDAT, the day it was
+//   entered; NTWHKLST a request's detail: that row in "NTWHKLSTZ" and, in the
+//   section of
 //   its type ("NTDPTLSTZ", "NTTRFLSTZ", else "NTRMTLSTZ"), REQNBR, APPAMT and
 //   CCYNBR followed by the kept fields; NTQBSHST a request's history, step by
 //   step (E06 for an unknown request). NTGRTKST approves or refuses
@@ -74,6 +79,11 @@
 //     HKB0014 the maker approves his own request
 //     HKB0015 someone other than the maker cancels
 //     HKB0016 GRTFLG is neither "Y" nor "N"
+//     HKB0018 CURRAT is sent and is not the bank's current rate of the
+//             request's pair, in the fixed-point form "11D7"
+//   An approval or refusal finishes the request ("FIN") with the result "S"
+//   or "R", a cancellation with "C"; a decision sent with CURRAT keeps the
+//   rate with the request (its detail's CURRAT, as the bank quotes it).
 //   A decided request is settled (Settle): what it held goes back to the
 //   account; an approved fixed deposit is booked. A booking the ledger no
 //   longer allows ends the request "FIN" with result "F" and a history step
@@ -138,6 +148,10 @@ const BankRecord* First(const BankPackage& request, const std::string& section);
 // A field the transaction cannot do without: refused with E03 when missing.
 std::string Need(const BankPackage& request, const std::string& section, const std::string& field);
 void AppendRows(BankPackage& reply, const std::string& section, const std::vector<BankFields>& rows);
+// The bank's current rate of one unit of `from` in `to` as it quotes it
+// ("0.1279000"); "1.0000000" for a currency against itself, "" for a pair
+// it does not quote.
+std::string CurrentRate(Ledger& l, const std::string& from, const std::string& to);
 bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam);
 // The bank's clock: the workstation's clock and the offset the host
 // services report for the server ("SYS:BASE:SERVERTIMEDIFFERENT", in

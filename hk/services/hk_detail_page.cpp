@@ -93,7 +93,8 @@ void PrepareDetailPage(QVProperty& record, TCppWebBrowser* browser) {
     markup += indent.field;
   }
   const QVString page = TemplateFor(record["TRSCOD"]);
-  record["C_ACCBBK"] = Common::GetMappedText(record["C_ACCBBK"]);
+  // C_ACCBBK comes from the parameter tables, already in the current code
+  // page: mapped again, a traditional-Chinese name would be garbled.
   record["_formatfile"] = page;
   record["LOGODIR"] = LogoPath(g_SysInfo->LocalFile.GetImgDir());
   record["BNKNAM"] = Common::GetMessageText("QVCB099", true);

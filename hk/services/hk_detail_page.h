@@ -15,7 +15,8 @@
 //                   the page service as markup ("_markup") so they are
 //                   escaped exactly once. Every other value is escaped by the
 //                   page service.
-//   C_ACCBBK        the branch name in the current code page
+//   C_ACCBBK        the branch name, as the parameter tables give it (in the
+//                   current code page already)
 //   _formatfile     "KST_DEPOSIT.html" (TRSCOD "DPST"), "KST_TRANSFER.html"
 //                   ("TRSF"), else "KST_REMIT.html"
 //   LOGODIR         the image folder and "logo.jpg", with a "\" between them

@@ -192,7 +192,7 @@ class DemoDetailPage : public kst_test::BrowserWindow {
     request.PutProperty("NTOPRMODX", QVProperty{{"BUSMOD", "00001"}}, 0);
     request.PutProperty("NTOPRKSTX", order, 0);
     EXPECT_TRUE(HKCommon::SubmitOperation(request));
-    return "0000100003";
+    return "0000100005";
   }
 
   // The names a template refers to by one kind of marker.

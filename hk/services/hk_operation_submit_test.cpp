@@ -132,9 +132,9 @@ TEST_F(Submit, EveryRefusalAndEveryFailedExchangeGivesOneBoxAndKeepsTheInstructi
     ASSERT_EQ(Boxes().size(), before + 1);
     EXPECT_EQ(Boxes().back().rfind(c.box_start, 0), 0u) << Boxes().back();
     EXPECT_EQ(order["YURREF"], c.field.first == "YURREF" ? c.field.second : "R1");
-    // A refused instruction books nothing (the demo bank holds two requests).
+    // A refused instruction books nothing (the demo bank holds four requests).
     if (!c.failure) {
-      EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST").size(), 2u);
+      EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST").size(), 4u);
     }
   }
 }

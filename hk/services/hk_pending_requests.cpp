@@ -1,6 +1,7 @@
 #include "hk/services/hk_pending_requests.h"
 
 #include "comm/dari_zid.h"
+#include "core/message_code.h"
 #include "hk/services/hk_record_format.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
@@ -9,6 +10,17 @@ namespace HKCommon {
 namespace {
 
 const char kSuccess[] = "SUC0000";
+constexpr int kInformation = 64;
+constexpr int kError = 16;
+
+// The boxes show texts already in the current code page (message texts,
+// the bank's texts, code-table names): mapped again, a traditional-Chinese
+// text would come out garbled.
+void ShowResult(const QVString& text, int flags) { Common::ShowMessageBox(text, "", flags); }
+
+// The bank's text as it is to be read: a message code in the current code
+// page; any other text as the bank sent it, in the client's code page.
+QVString BankText(const QVString& text) { return IsMessageCode(text) ? Common::GetMessageText(text, false) : text; }
 const char kListFields[] =
     "REQNBR; ATHFLG; EPTDAT; C_TRSCOD; C_RESULT; ACCNBR; ACCNAM; C_CCYNBR; C_APPAMT; C_CRTAMT; CRTACC; CRTNDR; "
     "C_CRTCCY; OPRDAT; YURREF";
@@ -22,7 +34,7 @@ QVString FailedLines(const QVPropertyVector& sent, QVPropertyVector& results, co
     const bool present = i < results.size();
     if (present && results[i]["ERRCOD"] == kSuccess) continue;
     const QVString number = i < sent.size() ? sent[i].GetValue("REQNBR") : QVString();
-    const QVString reason = present ? Common::GetMessageText(results[i]["ERRTXT"], false) : QVString();
+    const QVString reason = present ? BankText(results[i]["ERRTXT"]) : QVString();
     if (!text.empty()) text += "\r\n";
     text += number + " " + head + glue + reason;
   }
@@ -77,12 +89,12 @@ bool ApproveRequests(const QVPropertyVector& rows) {
   FormatRecords(results);
   const QVString head = Common::GetMessageText("KST0051", true);
   if (results.empty()) {
-    Common::ShowErrorBox(head, "");
+    ShowResult(head, kError);
     return false;
   }
   const QVString failed = FailedLines(rows, results, head, "");
   if (!failed.empty()) {
-    Common::ShowErrorBox(failed, "");
+    ShowResult(failed, kError);
     return false;
   }
   QVProperty& r = results[0];
@@ -90,7 +102,7 @@ bool ApproveRequests(const QVPropertyVector& rows) {
   QVString text = Common::GetMessageText("KST0050", true) + r["C_REQSTS"];
   if (!r["C_RTNFLG"].empty())
     text.append("(").append(r["RTNFLG"] == "R" ? Common::GetMessageText("KST0122", true) : r["C_RTNFLG"]).append(")");
-  Common::ShowInfoBox(text, "");
+  ShowResult(text, kInformation);
   return true;
 }
 
@@ -102,15 +114,15 @@ bool CancelRequests(const QVPropertyVector& rows, QVPropertyVector& replyRows) {
   replyRows = section == reply.end() ? QVPropertyVector() : section->second;
   FormatRecords(replyRows);
   if (replyRows.empty()) {
-    Common::ShowErrorBox(Common::GetMessageText(kCancelResultMissing, true), "");
+    ShowResult(Common::GetMessageText(kCancelResultMissing, true), kError);
     return false;
   }
   const QVString failed = FailedLines(rows, replyRows, Common::GetMessageText("KST0053", true), ":");
   if (!failed.empty()) {
-    Common::ShowErrorBox(failed, "");
+    ShowResult(failed, kError);
     return false;
   }
-  Common::ShowInfoBox(Common::GetMessageText("KST0052", true), "");
+  ShowResult(Common::GetMessageText("KST0052", true), kInformation);
   return true;
 }
 

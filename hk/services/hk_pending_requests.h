@@ -17,7 +17,10 @@
 // answers one result row per request, in the order sent. True only when
 // every request succeeded (one information box); otherwise one error box
 // naming each failed request with the bank's text, and false. False without
-// a box of their own when the query road failed.
+// a box of their own when the query road failed. The boxes show their texts
+// as they are (message texts, code-table names and the bank's texts all come
+// in the current code page already); a bank's text that is a message code is
+// looked up.
 #pragma once
 
 #include "core/qv_types.h"

@@ -95,16 +95,16 @@ TEST_F(PendingRequests, ListModesChooseTheTransaction) {
     QVPropertyVector records{QVProperty{{"REQNBR", "old"}}};
     ASSERT_TRUE(HKCommon::QueryRequests(QVProperty{{"OPRLGN", std::string(30, '*')}}, mode, *list_, records)) << mode;
     EXPECT_EQ(LastFunction(), function);
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0].GetValue("REQNBR"), "0000100001");
-    EXPECT_EQ(list_->Items()->Count(), 2);
+    EXPECT_EQ(list_->Items()->Count(), 4);
   }
   // A failed query keeps the list view's rows and empties the records.
   zovuz::FailNext("NTWAUKST", zovuz::Failure{});
   QVPropertyVector records{QVProperty{{"REQNBR", "old"}}};
   EXPECT_FALSE(HKCommon::QueryRequests(QVProperty{}, 0, *list_, records));
   EXPECT_TRUE(records.empty());
-  EXPECT_EQ(list_->Items()->Count(), 2);
+  EXPECT_EQ(list_->Items()->Count(), 4);
   // Also when the refused reply carries rows all the same.
   g_exchange = std::exchange(EasyCom::EntryPoints().SDKXmlComm, ChangedExchange);
   g_change = [](std::string& text) { text.replace(text.find("<RETCOD>0<"), 10, "<RETCOD>9<"); };
@@ -120,14 +120,14 @@ TEST_F(PendingRequests, ResultJoinsStatusAndResultFlag) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{"<KST0050>DONE(<KST0122>)"});
   QVPropertyVector records;
   ASSERT_TRUE(HKCommon::QueryRequests(QVProperty{}, 2, *list_, records));
-  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0].GetValue("C_RESULT"), "DONE(Rejected)");
   EXPECT_EQ(records[0].GetValue("C_RTNFLG"), "Rejected");
   EXPECT_EQ(records[1].GetValue("C_RESULT"), "WAITING");
-  // Only the waiting one is still offered for approval.
+  // Only the waiting ones are still offered for approval.
   ASSERT_TRUE(HKCommon::QueryRequests(QVProperty{}, 0, *list_, records));
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(list_->Items()->Count(), 1);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(list_->Items()->Count(), 3);
 }
 
 TEST_F(PendingRequests, ApproverDecidesAndTheHistoryRecordsIt) {
@@ -220,7 +220,7 @@ TEST_F(PendingRequests, CancelJudgesEveryRow) {
       replies));
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[0].GetValue("ERRCOD"), "SUC0000");
-  EXPECT_EQ(State("0000100001"), "CAN/");
+  EXPECT_EQ(State("0000100001"), "FIN/C");
   EXPECT_EQ(History("0000100001").back(), "OPR001:CANCEL:");
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_NE(Boxes()[0].find("0000100009 <KST0053>:"), std::string::npos);

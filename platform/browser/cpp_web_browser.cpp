@@ -26,9 +26,15 @@ int& PagesWritten() {
   return count;
 }
 
-[[maybe_unused]] const bool kReset = kst::RegisterReset("browser output folder", [] {
+std::vector<TBrowserPrintJob>& AllPrintJobs() {
+  static std::vector<TBrowserPrintJob> jobs;
+  return jobs;
+}
+
+[[maybe_unused]] const bool kReset = kst::RegisterReset("browser output folder and print jobs", [] {
   OutputFolder().clear();
   PagesWritten() = 0;
+  AllPrintJobs().clear();
 });
 
 // The value of attribute `name` inside one tag, "" when absent.
@@ -224,6 +230,7 @@ void TCppWebBrowser::Navigate(const std::u16string& wide) {
 bool TCppWebBrowser::ExecWB(int command, int) {
   if (command != 6 && command != 7) return false;
   TBrowserPrintJob job;
+  job.browser = Name();
   job.command = command;
   if (document_) {
     job.source = document_->Source();
@@ -231,6 +238,7 @@ bool TCppWebBrowser::ExecWB(int command, int) {
   }
   job.header = StoredString("header");
   job.footer = StoredString("footer");
+  AllPrintJobs().push_back(job);
   print_jobs_.push_back(std::move(job));
   return true;
 }
@@ -241,5 +249,7 @@ void SetOutputFolder(const std::string& folder) {
   OutputFolder() = folder;
   PagesWritten() = 0;
 }
+
+const std::vector<TBrowserPrintJob>& PrintJobs() { return AllPrintJobs(); }
 
 }  // namespace kst::browser

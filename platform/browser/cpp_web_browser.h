@@ -12,7 +12,9 @@
 // starts from an inline "display:..." in the same tag and can be changed.
 // ExecWB 6 (print) and 7 (preview) record a print job with the document's
 // source, the display of every element and the current user's browser page
-// header and footer at that moment; other commands are refused (false).
+// header and footer at that moment, in the control and in the process's
+// record of print jobs (kst::browser::PrintJobs, emptied by the reset);
+// other commands are refused (false).
 // With an output folder set, every page loaded by navigation is also written
 // there (page-<n>.html) for a person to open in a real browser.
 #pragma once
@@ -56,7 +58,8 @@ class TBrowserDocument {
 };
 
 struct TBrowserPrintJob {
-  int command = 0;  // 6 print, 7 preview
+  std::string browser;  // the control's Name
+  int command = 0;      // 6 print, 7 preview
   std::string source;
   std::map<std::string, std::string> displays;
   std::string header;
@@ -86,5 +89,7 @@ namespace kst::browser {
 
 // "" (the default, also after the reset) writes nothing.
 void SetOutputFolder(const std::string& folder);
+// Every print job of every browser control of the process, in order.
+const std::vector<TBrowserPrintJob>& PrintJobs();
 
 }  // namespace kst::browser

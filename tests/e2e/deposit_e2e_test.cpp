@@ -113,8 +113,8 @@ TEST_F(DepositRun, TheOperatorPlacesAndChangesTheApproverApprovesALaterRunSeesTh
 
   // The approver approves both.
   run = Quovan("--profile '" + profile.string() +
-               "' --user approver --bank-query NTGRTKST:NTGRTKSTX.REQNBR=0000100003,NTGRTKSTX.GRTFLG=Y"
-               " --bank-query NTGRTKST:NTGRTKSTX.REQNBR=0000100004,NTGRTKSTX.GRTFLG=Y");
+               "' --user approver --bank-query NTGRTKST:NTGRTKSTX.REQNBR=0000100005,NTGRTKSTX.GRTFLG=Y"
+               " --bank-query NTGRTKST:NTGRTKSTX.REQNBR=0000100006,NTGRTKSTX.GRTFLG=Y");
   EXPECT_EQ(Count(run.output, "ERRCOD=SUC0000"), 2u) << run.output;
 
   // A new start-up sees the new deposit and the changed instruction.
@@ -190,7 +190,7 @@ TEST_F(DepositRun, OutOfHoursANewDepositIsRefusedAndAChangeWaitsForTheNextWorkin
                " --bank-query NTKSTOPR:NTOPRMODX.BUSMOD=00001,NTOPRKSTX.TRSCOD=DPST,NTOPRKSTX.ACCNBR=812345678901,"
                "NTOPRKSTX.CCYNBR=21,NTOPRKSTX.APPAMT=1000.00,NTOPRKSTX.DPSTXT=M01,NTOPRKSTX.RSTFLG=C,"
                "NTOPRKSTX.EPTDAT=20270108,NTOPRKSTX.EPTTIM=173000,NTOPRKSTX.YURREF=LATE1");
-  EXPECT_TRUE(Has(run.output, "REQNBR=0000100003")) << run.output;
+  EXPECT_TRUE(Has(run.output, "REQNBR=0000100005")) << run.output;
   EXPECT_TRUE(Has(run.output, "EPTDAT=20270111")) << run.output;
   EXPECT_TRUE(Has(run.output, "ERRCOD=HKB0003")) << run.output;
 }

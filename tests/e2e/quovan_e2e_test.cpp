@@ -173,7 +173,7 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
            },
        .shown = {"CallFunc(\"11\")  (refused: the user's rights do not allow it; it is not in this user's menu)\n"
                  "  -> 0\n",
-                 "CallFunc(\"12\")  (its window is not in this build"},
+                 "CallFunc(\"12\")\nwindow THKHandleFrm opened:"},
        .logged = {"[ERROR][CallFunc]Command 11 refused: the user's rights do not allow it."},
        .not_shown = "CallFunc(\"11\")  (its window"},
       {.name = "a number beyond 32 bits is no command, not wrapped onto 14",

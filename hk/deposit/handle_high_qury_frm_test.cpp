@@ -1,0 +1,138 @@
+#include "hk/deposit/handle_high_qury_frm.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hk/deposit/approval_window_fixture_test.h"
+
+namespace {
+
+using kst::desktop::WindowDriver;
+using HighQuery = kst_test::ApprovalWindow;
+
+// The approval window's conditions as it hands them over.
+const QVProperty kInput{{"BGNDAT", "20261101"},   {"ENDDAT", "20261231"}, {"C_DATFLG", "EXPECTED"},
+                        {"C_TRSCOD", "TRANSFER"}, {"DATFLG", "B"},        {"TRSCOD", "TRSF"}};
+
+TEST_F(HighQuery, OpensWithTheCallersConditionsAndReturnsTheAmountsAndCodes) {
+  struct Case {
+    const char* name;
+    const char* low;
+    const char* high;
+    bool accepted;
+    const char* balloon;  // control:text, when refused
+    const char* min;
+    const char* max;
+  } cases[] = {
+      {"both empty: no limit", "", "", true, "", "0", "999999999999999"},
+      {"only the lowest", "100", "", false, "edMaxAmt:HIGH MISSING", "", ""},
+      {"only the highest", "", "100", false, "edMinAmt:LOW MISSING", "", ""},
+      {"lowest above highest", "1,000.01", "1000", false, "edMaxAmt:LOW ABOVE HIGH", "", ""},
+      {"equal amounts", "1,000", "1000.00", true, "", "1000.00", "1000.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kst::desktop::ClearRecord();
+    QVProperty returned;
+    kst::desktop::SetWindowScript("THandleHighQuryFrm", [&](WindowDriver& w) {
+      w.AdvanceClock(50);
+      // Its own defaults give way to the approval window's.
+      EXPECT_EQ(w.Read("edBgnDat"), "20261101");
+      EXPECT_EQ(w.Read("edEndDat"), "20261231");
+      EXPECT_EQ(w.Read("cbxDateType"), "EXPECTED");
+      EXPECT_EQ(w.Read("cbxOprType"), "TRANSFER");
+      EXPECT_EQ(w.Read("edOprLgn"), "");
+      w.Type("edOprLgn", "OPR002");
+      w.Type("edMinAmt", c.low);
+      w.Type("edMaxAmt", c.high);
+      w.Click("OkBtn");
+      EXPECT_EQ(w.Ended(), c.accepted);
+      if (!w.Ended()) w.Click("CancelBtn");
+    });
+    auto dialog = MakeForm<THandleHighQuryFrm>(Application, 0, kInput);
+    EXPECT_EQ(dialog->ShowModal(), c.accepted ? mrOk : mrCancel);
+    if (!c.accepted) {
+      EXPECT_EQ(BalloonTexts(), std::vector<std::string>{c.balloon});
+      continue;
+    }
+    const QVProperty expected{{"BGNDAT", "20261101"},   {"ENDDAT", "20261231"}, {"C_DATFLG", "EXPECTED"},
+                              {"C_TRSCOD", "TRANSFER"}, {"DATFLG", "B"},        {"TRSCOD", "TRSF"},
+                              {"OPRLGN", "OPR002"},     {"MINAMT", c.min},      {"MAXAMT", c.max}};
+    EXPECT_EQ(dialog->condition, expected);
+  }
+  EXPECT_TRUE(Sent("NTKSTTRS").empty());
+}
+
+TEST_F(HighQuery, StatesAndResultsOnlyInTheQueryMode) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::vector<const char*> cleared;
+    bool panel;
+    const char* states;  // nullptr: not in the record
+    const char* results;
+  } cases[] = {
+      {"approve", 0, {}, false, nullptr, nullptr},
+      {"cancel", 1, {}, false, nullptr, nullptr},
+      {"query, all", 2, {}, true, "AUTBNKNTEFIN", "SRFDC"},
+      {"query, none",
+       2,
+       {"AutChk", "BnkChk", "NteChk", "FinChk", "CChk", "GChk", "FChk", "SChk", "RChk"},
+       true,
+       "",
+       ""},
+      {"query, only expired", 2, {"NteChk", "CChk", "FChk", "SChk", "RChk"}, true, "AUTBNKFIN", "D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kst::desktop::SetWindowScript("THandleHighQuryFrm", [&](WindowDriver& w) {
+      w.AdvanceClock(50);
+      for (const char* box : c.cleared) w.Tick(box, false);
+      // The all-types entry and the first date type.
+      w.Choose("cbxOprType", "ALL");
+      w.Choose("cbxDateType", "ENTERED");
+      w.Click("OkBtn");
+    });
+    auto dialog = MakeForm<THandleHighQuryFrm>(Application, c.mode, kInput);
+    EXPECT_EQ(dialog->pnStates->Visible(), c.panel);
+    EXPECT_EQ(dialog->ClientHeight(), c.panel ? 423 : 423 - 160);
+    ASSERT_EQ(dialog->ShowModal(), mrOk);
+    const QVProperty& got = dialog->condition;
+    EXPECT_EQ(got.GetValue("TRSCOD"), "");
+    EXPECT_EQ(got.GetValue("DATFLG"), "A");
+    EXPECT_EQ(got.ContainsKey("AUTSTR"), c.states != nullptr);
+    EXPECT_EQ(got.ContainsKey("RTNSTR"), c.results != nullptr);
+    if (c.states) EXPECT_EQ(got.GetValue("AUTSTR"), c.states);
+    if (c.results) EXPECT_EQ(got.GetValue("RTNSTR"), c.results);
+  }
+}
+
+TEST_F(HighQuery, EachDateButtonFillsTheEditBesideIt) {
+  kst::desktop::SetWindowScript("THandleHighQuryFrm", [&](WindowDriver& w) {
+    w.AdvanceClock(50);
+    pickedDate = "2026111510";
+    w.Click("btnEndDat");
+    EXPECT_EQ(w.Read("edBgnDat"), "20261115");
+    EXPECT_EQ(w.Read("edEndDat"), "20261231");
+    pickedDate = "2026122000";
+    w.Click("btnBgnDat");
+    EXPECT_EQ(w.Read("edBgnDat"), "20261115");
+    EXPECT_EQ(w.Read("edEndDat"), "20261220");
+    // A first date after the last stays in the dialog, told at the edit.
+    w.Type("edBgnDat", "20261221");
+    w.Click("OkBtn");
+    EXPECT_FALSE(w.Ended());
+    w.Click("CancelBtn");
+  });
+  auto dialog = MakeForm<THandleHighQuryFrm>(Application, 2, kInput);
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  ASSERT_EQ(picked.size(), 2u);
+  EXPECT_EQ(picked[0], "4|[data]\r\nDateTime=20261101000000 ;Date=false");
+  EXPECT_EQ(picked[1], "4|[data]\r\nDateTime=20261231000000 ;Date=false");
+  ASSERT_EQ(kst::desktop::Balloons().size(), 1u);
+  EXPECT_EQ(kst::desktop::Balloons()[0].control, "edBgnDat");
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Commands 11 to 13 through the shell: the demo company's operator and its
+// approver, each in a start-up of their own on one machine folder, and the
+// simulated bank between them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/chinese_literal.h"
+#include "tests/e2e/quovan_run.h"
+
+namespace {
+
+using namespace kst_e2e;
+
+// The operator's transfer, sent to the bank as the remittance window sends
+// it; the bank numbers it 0000100005, after the demo's four requests.
+const char kTransfer[] =
+    "NTKSTOPR:NTOPRMODX.BUSMOD=00001,NTOPRKSTX.TRSCOD=TRSF,NTOPRKSTX.ACCBBK=81,NTOPRKSTX.ACCNBR=812345678901,"
+    "NTOPRKSTX.APPAMT=2345.60,NTOPRKSTX.EPTDAT=20301231,NTOPRKSTX.EPTTIM=100000,NTOPRKSTX.YURREF=E2E0001,"
+    "NTOPRKSTX.CRTACC=600123456789,NTOPRKSTX.CRTNDR=CHAN TAI MAN,NTOPRKSTX.CRTCCY=21,NTOPRKSTX.CRTAMT=2345.60";
+
+// The steps that fill the list with every request of the demo's dates and
+// the operator's transfer.
+const char kQueryAll[] = "  advance 50\n  type edBgnDat 20260101\n  type edEndDat 20301231\n  click btnQuery\n";
+
+class Approvals : public QuovanRun {
+ protected:
+  ShellRun Run(const std::string& args, const std::string& script) {
+    WriteAll(root_ / "script.txt", script);
+    ShellRun run = Quovan("--script '" + (root_ / "script.txt").string() + "' " + args);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
+    EXPECT_FALSE(Has(run.output, "(the module opened nothing")) << run.output;
+    return run;
+  }
+};
+
+// The operator sends a transfer and may not approve it; the approver, in a
+// later start-up, finds it, reads its detail and flow and approves it with
+// an opinion; the query of every transaction shows the decision in its flow.
+TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
+  ShellRun op = Run(std::string("--reset-bank --bank-query '") + kTransfer + "' 11",
+                    std::string("window THKHandleFrm\n") + kQueryAll +
+                        "  select lvList 4\n  type moPrcTxt mine\n  answer yes\n  click btnOk\n"
+                        "  read lvList\n  click btnExit\nend\n");
+  EXPECT_TRUE(Has(op.output, "NTKSTRTNZ: ERRCOD=SUC0000 ERRTXT= REQNBR=0000100005")) << op.output;
+  EXPECT_EQ(Count(op.output, "[error box]"), 1u) << op.output;
+  EXPECT_TRUE(ShowsLine(op.output, "0000100005 " + Utf8(GBK("审批失败：经办人不能审批自己的请求：")) + "0000100005"))
+      << op.output;
+  EXPECT_TRUE(Has(op.output, "0000100005|N|20301231|" + Utf8(GBK("行内转账|等待审批|812345678901")))) << op.output;
+
+  ShellRun approver = Run("--user approver 11", std::string("window THKHandleFrm\n") + kQueryAll +
+                                                    "  select lvList 4\n  read redDetail\n  choose pageControl #1\n"
+                                                    "  read cwbStep\n  choose pageControl #0\n"
+                                                    "  type moPrcTxt invoice checked\n  answer yes\n  click btnOk\n"
+                                                    "  read lvList\n  click btnExit\nend\n");
+  for (const std::string& line :
+       {Utf8(GBK("请求编号 0000100005")), Utf8(GBK("收款人账号 600123456789")), std::string("CHAN TAI MAN"),
+        Utf8(GBK("付款金额 2,345.60")), Utf8(GBK("登录名：OPR001")), Utf8(GBK("操作：SUBMIT")),
+        Utf8(GBK("确定要同意所选的业务吗？")), Utf8(GBK("操作成功，请求状态：完成(成功)"))})
+    EXPECT_TRUE(ShowsLine(approver.output, line)) << line << "\n" << approver.output;
+  EXPECT_EQ(Count(approver.output, "[question box]"), 1u);
+  EXPECT_EQ(Count(approver.output, "[error box]"), 0u);
+  // What still waits: the demo's four.
+  const std::string list = approver.output.substr(approver.output.rfind("read lvList:"));
+  EXPECT_FALSE(Has(list, "0000100005")) << list;
+  EXPECT_TRUE(Has(list, "0000100004|N|20261216")) << list;
+
+  // The query of every transaction, by advanced conditions: the operator's
+  // finished transfers; its flow holds the decision.
+  ShellRun query = Run("--user approver 13",
+                       "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n  select lvList 0\n"
+                       "  choose pageControl #1\n  read cwbStep\n  click btnExit\nend\n"
+                       "window THandleHighQuryFrm\n  advance 50\n  type edBgnDat 20260101\n"
+                       "  type edEndDat 20301231\n  type edOprLgn OPR001\n  tick AutChk off\n  click OkBtn\nend\n");
+  EXPECT_TRUE(Has(query.output, "bank: NTKSTTRS")) << query.output;
+  for (const std::string& line :
+       {Utf8(GBK("登录名：OPR002")), Utf8(GBK("操作：APPROVE")), Utf8(GBK("意见：invoice checked"))})
+    EXPECT_TRUE(ShowsLine(query.output, line)) << line << "\n" << query.output;
+}
+
+// In Big5: the cross-currency remittance asks for the rate of its pair and
+// sends it; the next approval of the same window carries none (the bank
+// would refuse a rate that is not its own for the pair); an approval of two
+// where the bank refuses one; a refusal. The list then shows what waits.
+TEST_F(Approvals, ARateOnlyWithItsPairSeveralAtOnceAndARefusalInBig5) {
+  const std::string big5 = "--charset 950 --reset-bank --user approver ";
+  ShellRun run = Run(big5 + "11",
+                     "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n"
+                     "  select lvList 2\n  answer yes\n  click btnOk\n"
+                     "  select lvList 0,2\n  type moPrcTxt ok\n  answer yes\n  click btnOk\n"
+                     "  select lvList 0\n  type moPrcTxt term too long\n  answer yes\n  click btnRefuse\n"
+                     "  read lvList\n  select lvList 0\n  read redDetail\n  click btnExit\nend\n"
+                     "window THandleHighQuryFrm\n  advance 50\n  type edBgnDat 20260101\n  type edEndDat 20301231\n"
+                     "  click OkBtn\nend\n");
+  EXPECT_EQ(Count(run.output, "bank: NTCCYCUR"), 1u) << run.output;
+  EXPECT_TRUE(ShowsLine(run.output, Utf8Of(950, BIG5("付款幣種：港幣, 收款幣種：美元, 當前匯率：")) + "0.1279000"))
+      << run.output;
+  EXPECT_EQ(Count(run.output, "[question box]"), 3u);
+  EXPECT_EQ(Count(run.output, "[error box]"), 1u);
+  EXPECT_TRUE(Has(run.output, "0000100004 " + Utf8Of(950, BIG5("審批失敗：")))) << run.output;
+  EXPECT_EQ(Count(run.output, "bank: NTGRTKST"), 3u);
+  const std::string list = run.output.substr(run.output.rfind("read lvList:"));
+  EXPECT_TRUE(Has(list, "0000100004|N|20261216|" +
+                            Utf8Of(950, BIG5("行內轉賬|等待審批|812346000101|環球貿易(香港)有限公司|港幣|8,800.00|"))))
+      << list;
+  for (const char* gone : {"0000100001", "0000100002", "0000100003"}) EXPECT_FALSE(Has(list, gone)) << gone;
+  // The detail page, its names in traditional Chinese.
+  for (const std::string& line : {Utf8Of(950, BIG5("請求編號 0000100004")), Utf8Of(950, BIG5("開戶行 香港分行")),
+                                  Utf8Of(950, BIG5("付款賬戶名稱 環球貿易(香港)有限公司"))})
+    EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
+
+  // The bank kept the rate of the remittance's approval; the transfer
+  // approved after it was sent without one.
+  ShellRun bank = Quovan(
+      "--charset 950 --bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100003 "
+      "--bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100001 --bank-query NTKSTTRS");
+  EXPECT_EQ(Count(bank.output, "CURRAT=0.1279000"), 1u) << bank.output;
+  EXPECT_EQ(Count(bank.output, "CURRAT="), 1u) << bank.output;
+  for (const char* state :
+       {"REQNBR=0000100001 TRSCOD=TRSF REQSTS=FIN RTNFLG=S", "REQNBR=0000100002 TRSCOD=DPST REQSTS=FIN RTNFLG=R",
+        "REQNBR=0000100003 TRSCOD=RMTO REQSTS=FIN RTNFLG=S", "REQNBR=0000100004 TRSCOD=TRSF REQSTS=AUT RTNFLG= "})
+    EXPECT_TRUE(Has(bank.output, state)) << state << "\n" << bank.output;
+}
+
+// In English: the operator cancels the fixed deposit (command 12); the
+// query (command 13) by operator, amount range, state and result finds it,
+// prints its detail with the bank's logo, prints the list and saves it.
+TEST_F(Approvals, ACancellationFoundByTheAdvancedQueryPrintedAndSavedInEnglish) {
+  ShellRun cancel =
+      Run("--charset 437 --reset-bank 12", std::string("window THKHandleFrm\n") + kQueryAll +
+                                               "  picture\n  select lvList 1\n  answer yes\n"
+                                               "  click btnRefuse\n  read lvList\n  click btnExit\nend\n");
+  EXPECT_TRUE(ShowsLine(cancel.output, "THKHandleFrm HKHandleFrm \"Cancel Requests\"")) << cancel.output;
+  EXPECT_TRUE(ShowsLine(cancel.output, "TQVButton btnRefuse <Cancel Requests> (disabled)")) << cancel.output;
+  EXPECT_TRUE(ShowsLine(cancel.output, "TQVButton btnOk <Approve[&A]> (hidden) (disabled)")) << cancel.output;
+  EXPECT_TRUE(ShowsLine(cancel.output, "Cancel the selected requests?")) << cancel.output;
+  EXPECT_EQ(Count(cancel.output, "bank: NTCCLKST"), 1u);
+  EXPECT_EQ(Count(cancel.output, "bank: NTWCLKST"), 2u);
+  const std::string list = cancel.output.substr(cancel.output.rfind("read lvList:"));
+  EXPECT_FALSE(Has(list, "0000100002")) << list;
+
+  const fs::path saved = root_ / "requests.txt";
+  ShellRun query = Run("--charset 437 13",
+                       "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n  read lvList\n  select lvList 0\n"
+                       "  click btnPrintDetail\n  click btnPrintList\n  click btnSaveList\n  click btnExit\nend\n"
+                       "window THandleHighQuryFrm\n  advance 50\n  picture\n  type edBgnDat 20260101\n"
+                       "  type edEndDat 20301231\n  type edOprLgn OPR001\n  type edMinAmt 1000\n  type edMaxAmt 10000\n"
+                       "  tick AutChk off\n  tick SChk off\n  tick RChk off\n  click OkBtn\nend\n"
+                       "file " +
+                           saved.string() + "\n");
+  EXPECT_TRUE(ShowsLine(query.output, "THandleHighQuryFrm HandleHighQuryFrm \"Advanced Query\"")) << query.output;
+  EXPECT_TRUE(ShowsLine(query.output, "TQVCheckBox SChk [x] Succeeded")) << query.output;
+  EXPECT_TRUE(Has(query.output, "0000100002|N|20261216|")) << query.output;
+  for (const char* other : {"0000100001|", "0000100003|", "0000100004|"})
+    EXPECT_FALSE(Has(query.output, other)) << other;
+  EXPECT_TRUE(ShowsLine(query.output, "[browser] print preview of redDetail, LOGOIMG display block")) << query.output;
+  EXPECT_TRUE(Has(query.output, "[print] preview, template \"VIDOZE_HANDLE\", 1 row")) << query.output;
+  for (const char* key : {";TRSCOD=", ";C_REQSTS=", "REQNBR=0000100002", ";OPRDAT=20261211"})
+    EXPECT_TRUE(Has(query.output, key)) << key;
+  EXPECT_TRUE(Has(ReadAll(saved), "0000100002\tN\t20261216\t")) << ReadAll(saved);
+}
+
+// A detail page whose template has no logo element prints as it is.
+TEST_F(Approvals, ADetailWithoutTheLogoElementPrintsWithoutIt) {
+  const fs::path profile = CopyOfDemoProfile();
+  std::string page = ReadAll(profile / "formats" / "KST_TRANSFER.html");
+  page.replace(page.find("id=\"LOGOIMG\" "), 13, "");
+  WriteAll(profile / "formats" / "KST_TRANSFER.html", page);
+  ShellRun run = Run("--profile '" + profile.string() + "' --user approver 11",
+                     std::string("window THKHandleFrm\n") + kQueryAll +
+                         "  select lvList 0\n  click btnPrintDetail\n  select lvList 1\n  click btnPrintDetail\n"
+                         "  click btnExit\nend\n");
+  EXPECT_TRUE(ShowsLine(run.output, "[browser] print preview of redDetail, no element with an id")) << run.output;
+  EXPECT_TRUE(ShowsLine(run.output, "[browser] print preview of redDetail, LOGOIMG display block")) << run.output;
+  EXPECT_EQ(Count(run.output, "[error box]"), 0u) << run.output;
+}
+
+}  // namespace
