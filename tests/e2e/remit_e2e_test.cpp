@@ -145,7 +145,7 @@ TEST_F(RemitRun, AnOverseasRemittanceInAnotherCurrency) {
   for (const std::string& line :
        {std::string("TQVPanel panelRecAmt"), std::string("TQVPanel panelExpectDate (hidden)"),
         "balloon at RemitFrm.cbxRecCurrency: " + Utf8(GBK("境外汇款不能以港币收款。")),
-        Utf8(GBK("付款币种：港币, 收款币种：美元, 参考汇率：0.1279"))})
+        Utf8(GBK("付款币种：港币, 收款币种：美元, 当前汇率：0.1279"))})
     EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTCCYCUR -> 0"), 1u) << run.output;
