@@ -96,7 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Charset::Big5ToGB(rest);
   FUZZ_CHECK(kst_client::txr::GbToBig5SameLength(rest).size() == rest.size());
   FUZZ_CHECK(kst_client::txr::Big5ToGbSameLength(rest).size() == rest.size());
-  kst_client::txr::GbToBig5Text(rest);
   kst_client::txr::ToUtf8(static_cast<int>(code_page), rest);
   kst_client::txr::FromUtf8(static_cast<int>(code_page), rest);
   return 0;

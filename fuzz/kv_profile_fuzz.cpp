@@ -1,8 +1,9 @@
 // The kv.dll stand-in's profile files (items, records, lists, record lists,
 // INI tables, sectioned record texts) and its text helpers. A sectioned text
 // composed from what was read reads back the same.
-// Input: first byte (bit 0: code page 950 instead of 936), then a bundle of
-// files under "kv/" (see WriteBundle), e.g. "@@ items.txt".
+// Input: first byte (bit 0: code page 950 instead of 936; bit 1: 437, whose
+// English names come from the bundle's "@@ mapped.437.txt"), then a bundle
+// of files under "kv/" (see WriteBundle), e.g. "@@ items.txt".
 #include <string>
 
 #include "client/kv/kv_profile.h"
@@ -14,11 +15,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace kv = kst_client::kv;
   kst_fuzz::Input in(data, size);
-  const int code_page = (in.Byte() & 1) ? 950 : 936;
+  const std::uint8_t flags = in.Byte();
+  const int code_page = (flags & 2) ? 437 : (flags & 1) ? 950 : 936;
   const std::string bundle = in.Rest();
 
   const std::string folder = kst_fuzz::FreshScratchFolder();
   kst_fuzz::WriteBundle(folder + "/kv", bundle, {"tables", "texts"});
+  if (code_page == 437) kst_fuzz::WriteBundle(folder + "/txr", bundle, {});
   kv::Store store;
   try {
     kv::LoadProfile(folder, code_page, store);
@@ -26,6 +29,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;  // a text the code page cannot hold is refused, as documented
   }
   for (const auto& [key, value] : store.Items()) FUZZ_CHECK(store.Item(key).has_value());
+  if (code_page == 437) {
+    // English names replace values only: the tables keep their sections and keys.
+    kv::Store chinese;
+    kv::LoadProfile(folder, 936, chinese);
+    for (const char* key : {"SYS:PROP:HOSTPARAM", "SYS:PROP:SYSPARAM", "SYS:PROP:NEWHOSTPARAM"}) {
+      const kv::Store::IniTable* english = store.Ini(key);
+      const kv::Store::IniTable* plain = chinese.Ini(key);
+      FUZZ_CHECK((english == nullptr) == (plain == nullptr));
+      if (!english || !plain) continue;
+      FUZZ_CHECK(english->sections.size() == plain->sections.size());
+      for (size_t i = 0; i < english->sections.size() && i < plain->sections.size(); ++i) {
+        FUZZ_CHECK(english->sections[i].name == plain->sections[i].name);
+        FUZZ_CHECK(english->sections[i].pairs.size() == plain->sections[i].pairs.size());
+        for (size_t j = 0; j < english->sections[i].pairs.size() && j < plain->sections[i].pairs.size(); ++j)
+          FUZZ_CHECK(english->sections[i].pairs[j].first == plain->sections[i].pairs[j].first);
+      }
+    }
+  }
 
   const std::string composed = kv::ComposeSectionedText(kv::ParseSectionedText(bundle));
   FUZZ_CHECK(kv::ComposeSectionedText(kv::ParseSectionedText(composed)) == composed);

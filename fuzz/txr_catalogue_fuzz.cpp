@@ -1,5 +1,5 @@
 // The txr.dll stand-in's catalogues: settings, messages and form strings in
-// three code pages, English mappings.
+// three code pages, the mapping catalogue.
 // Input: a bundle of files under "txr/" (see WriteBundle), e.g.
 // "@@ forms.936.txt".
 #include <string>
@@ -16,5 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [code_page, forms] : catalogue.forms)
     for (const auto& [name, texts] : forms)
       for (const auto& text : texts) FUZZ_CHECK(text.control.find('.') == std::string::npos);
+  // A mapped text is held in both code pages or in neither.
+  const auto big5 = catalogue.mapped.find(950);
+  const auto english = catalogue.mapped.find(437);
+  const size_t in_big5 = big5 == catalogue.mapped.end() ? 0 : big5->second.size();
+  const size_t in_english = english == catalogue.mapped.end() ? 0 : english->second.size();
+  FUZZ_CHECK(in_big5 == in_english);
+  if (in_big5 > 0)
+    for (const auto& [gbk, text] : big5->second) FUZZ_CHECK(english->second.count(gbk) == 1);
   return 0;
 }

@@ -13,6 +13,10 @@ namespace {
 
 const std::string kGb = "\xB9\xFA";    // simplified "guo" in GBK
 const std::string kBig5 = "\xB0\xEA";  // traditional "guo" in Big5
+// A text of the language library's catalogue (the demo profile's), and
+// its traditional form.
+const std::string& kMappedGb = GBK("港币");
+const std::string& kMappedBig5 = BIG5("港幣");
 
 class CommonMessages : public ::testing::Test {
  protected:
@@ -43,9 +47,11 @@ TEST_F(CommonMessages, CodesAreLookedUpAndPlainTextsMappedPerCodePage) {
       {"code under 936", 936, "QVFR003", "caption936"},
       {"code with blank under 950", 950, "QVFR017 ", "text950"},
       {"unknown 7-byte text is not mapped, even under 950", 950, "1234567", "1234567"},
-      {"plain text unchanged under 936", 936, kGb + "ABCDEF", kGb + "ABCDEF"},
-      {"plain text mapped under 950", 950, kGb + "ABCDEF", kBig5 + "ABCDEF"},
-      {"six bytes are plain", 950, kGb + "ABCD", kBig5 + "ABCD"},
+      {"plain text unchanged under 936", 936, kMappedGb, kMappedGb},
+      {"plain text mapped under 950", 950, kMappedGb, kMappedBig5},
+      {"plain text mapped under 437", 437, kMappedGb, "HKD"},
+      {"six bytes are plain", 950, GBK("人民币"), BIG5("人民幣")},
+      {"plain text the library does not hold, under 950", 950, kGb + "ABCDEF", kGb + "ABCDEF"},
       {"empty under 950", 950, "", ""},
       {"empty under 437", 437, "", ""},
   };
@@ -124,39 +130,31 @@ TEST_F(CommonMessages, HostErrorTextsTurnFromBig5OnlyUnder950) {
 }
 
 TEST_F(CommonMessages, LocalizeIniSkipsTwoSectionsUnlessBig5) {
-  const std::string text = "[CCY]\r\nHKD=" + kGb + "\r\n[PBPVCCOD]\r\nA=" + kGb + "\r\n[SYPVCLST]\r\nB=" + kGb + "\r\n";
+  const std::string& g = kMappedGb;
+  const std::string text = "[CCY]\r\nHKD=" + g + "\r\n[PBPVCCOD]\r\nA=" + g + "\r\n[SYPVCLST]\r\nB=" + g + "\r\n";
   struct Case {
     int charset;
-    bool others_mapped;
-    bool skipped_mapped;
-  } cases[] = {{936, false, false}, {950, true, true}, {437, false, false}};
+    std::string others, skipped;
+  } cases[] = {{936, g, g}, {950, kMappedBig5, kMappedBig5}, {437, "HKD", g}};
   for (const auto& c : cases) {
     kst_client::txr::SetCharset(c.charset);
     TIni ini;
     ini.LoadFromStream(text);
     Common::LocalizeIni(ini);
-    const std::string mapped = c.charset == 950 ? kBig5 : kGb;
-    EXPECT_EQ(ini.GetProperty("CCY", "HKD"), c.others_mapped ? mapped : kGb) << c.charset;
-    EXPECT_EQ(ini.GetProperty("PBPVCCOD", "A"), c.skipped_mapped ? mapped : kGb) << c.charset;
-    EXPECT_EQ(ini.GetProperty("SYPVCLST", "B"), c.skipped_mapped ? mapped : kGb) << c.charset;
+    EXPECT_EQ(ini.GetProperty("CCY", "HKD"), c.others) << c.charset;
+    EXPECT_EQ(ini.GetProperty("PBPVCCOD", "A"), c.skipped) << c.charset;
+    EXPECT_EQ(ini.GetProperty("SYPVCLST", "B"), c.skipped) << c.charset;
   }
-  // Under 437 the other sections do go through the library's English mapping.
-  kst_client::txr::SetCharset(437);
-  TIni ini;
-  ini.LoadFromStream(text);
-  const int before = kst_client::txr::CallCount("GetMappedString");
-  Common::LocalizeIni(ini);
-  EXPECT_EQ(kst_client::txr::CallCount("GetMappedString") - before, 1);
 }
 
 TEST_F(CommonMessages, LocalizeIniPlusMapsEveryValue) {
   kst_client::txr::SetCharset(950);
   TIniPlus ini;
-  ini.LoadStream("[PBPVCCOD]\r\nA=" + kGb + " ;B=x ;\r\n[S]\r\nC=" + kGb + " ;\r\n");
+  ini.LoadStream("[PBPVCCOD]\r\nA=" + kMappedGb + " ;B=x ;\r\n[S]\r\nC=" + kMappedGb + " ;\r\n");
   Common::LocalizeIniPlus(ini);
-  EXPECT_EQ(ini.GetField("PBPVCCOD", "A", 0), kBig5);
+  EXPECT_EQ(ini.GetField("PBPVCCOD", "A", 0), kMappedBig5);
   EXPECT_EQ(ini.GetField("PBPVCCOD", "B", 0), "x");
-  EXPECT_EQ(ini.GetField("S", "C", 0), kBig5);
+  EXPECT_EQ(ini.GetField("S", "C", 0), kMappedBig5);
 }
 
 }  // namespace

@@ -25,13 +25,18 @@ class SysPropertyCompositeTest : public ::testing::Test {
   static void FillPlaces(int cp) {
     auto t = [cp](const std::string& gbk, const std::string& big5) { return cp == 950 ? big5 : gbk; };
     const std::string beijing = t(GBK("北京市"), BIG5("北京市"));
+    const std::string chongqing = t(GBK("重庆市"), BIG5("重慶市"));
     const std::string guangdong = t(GBK("广东省"), BIG5("廣東省"));
     const std::string guangzhou = t(GBK("广州市"), BIG5("廣州市"));
-    Data().SetIni("SYS:PROP:SYSPARAM", "[PBPVCCOD]\r\n11=" + beijing + "\r\n44=" + guangdong + "\r\n");
-    Data().SetIni("SYS:PROP:NEWHOSTPARAM", "[SYPVCLST]\r\n10=" + beijing + "\r\n51=" + guangdong + "\r\n");
+    Data().SetIni("SYS:PROP:SYSPARAM",
+                  "[PBPVCCOD]\r\n11=" + beijing + "\r\n44=" + guangdong + "\r\n50=" + chongqing + "\r\n");
+    Data().SetIni("SYS:PROP:NEWHOSTPARAM",
+                  "[SYPVCLST]\r\n10=" + beijing + "\r\n51=" + guangdong + "\r\n23=" + chongqing + "\r\n");
     Data().SetIni("SYS:PROP:CITY", "[11]\r\n1100=" + beijing + "\r\n1101=Yanqing\r\n1102=" + beijing +
-                                       "\r\n1103=Miyun\r\n[44]\r\n4401=" + guangzhou + "\r\n4403=Shenzhen\r\n");
-    Data().SetIni("SYS:PROP:NEWCITY", "[10]\r\n1000=" + beijing + "\r\n[51]\r\n5101=" + guangzhou + "\r\n");
+                                       "\r\n1103=Miyun\r\n[44]\r\n4401=" + guangzhou + "\r\n4403=Shenzhen\r\n"
+                                       "[50]\r\n5000=" + chongqing + "\r\n5001=Wanzhou\r\n");
+    Data().SetIni("SYS:PROP:NEWCITY", "[10]\r\n1000=" + beijing + "\r\n[51]\r\n5101=" + guangzhou + "\r\n[23]\r\n2300=" +
+                                          chongqing + "\r\n");
   }
 
   TSysProperty props{"Quovan"};
@@ -49,7 +54,7 @@ TEST_F(SysPropertyCompositeTest, ProvincesAndCitiesComeFromTheChosenCodeSet) {
   for (const auto& c : cases) {
     EXPECT_EQ(props.GetApvCod(GBK("广东省"), c.isNew), c.province) << c.isNew;
     EXPECT_EQ(props.GetC_ApvCod(c.province, c.isNew), GBK("广东省")) << c.isNew;
-    EXPECT_EQ(props.GetProvince(c.isNew).size(), 2u) << c.isNew;
+    EXPECT_EQ(props.GetProvince(c.isNew).size(), 3u) << c.isNew;
     EXPECT_EQ(props.GetC_CtyCod(c.province, c.city, c.isNew), GBK("广州市")) << c.isNew;
     EXPECT_EQ(props.GetCtyCod(GBK("广东省"), GBK("广州市"), c.isNew), c.city) << c.isNew;
   }
@@ -59,13 +64,16 @@ TEST_F(SysPropertyCompositeTest, MunicipalityIsItsOwnCityInEitherCodePage) {
   struct Case {
     const char* name;
     int cp;
-    std::string beijing;
-  } cases[] = {{"simplified", 936, GBK("北京市")}, {"traditional", 950, BIG5("北京市")}};
+    std::string municipality;
+    const char *city, *new_city;
+  } cases[] = {{"simplified", 936, GBK("北京市"), "1100", "1000"},
+               {"traditional", 950, BIG5("北京市"), "1100", "1000"},
+               {"traditional, written otherwise", 950, BIG5("重慶市"), "5000", "2300"}};
   for (const auto& c : cases) {
     kst_client::txr::SetCharset(c.cp);
     FillPlaces(c.cp);
-    EXPECT_EQ(props.GetCtyCod(c.beijing, "Yanqing", false), "1100") << c.name;
-    EXPECT_EQ(props.GetCtyCod(c.beijing, "", true), "1000") << c.name;
+    EXPECT_EQ(props.GetCtyCod(c.municipality, "Yanqing", false), c.city) << c.name;
+    EXPECT_EQ(props.GetCtyCod(c.municipality, "", true), c.new_city) << c.name;
   }
 }
 
@@ -126,6 +134,8 @@ TEST_F(SysPropertyCompositeTest, CurrencyUnitDefaultsToTheLocalisedYuan) {
   EXPECT_EQ(props.GetCcyUnt("32"), GBK("元"));
   kst_client::txr::SetCharset(950);
   EXPECT_EQ(props.GetCcyUnt("32"), BIG5("元"));
+  kst_client::txr::SetCharset(437);
+  EXPECT_EQ(props.GetCcyUnt("32"), "yuan");
 }
 
 // ---- links, limits, texts ----
@@ -187,8 +197,9 @@ TEST_F(SysPropertyCompositeTest, EmergencyTextAndHostErrorText) {
   kst_client::txr::SetMessage(936, "HKE0001", "Account frozen");
   EXPECT_EQ(props.GetHostError("HKE0001"), "Account frozen");
   EXPECT_EQ(kst_client::txr::Calls().back().flag, 0);  // an information text: the library gets the flag inverted
+  // A plain text is mapped as the language library holds it.
   kst_client::txr::SetCharset(950);
-  EXPECT_EQ(props.GetHostError(GBK("银行繁忙")), BIG5("銀行繁忙"));
+  EXPECT_EQ(props.GetHostError(GBK("失败")), BIG5("失敗"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/txr/txr.h"
+#include "core/chinese_literal.h"
 #include "host/library_binding.h"
 
 namespace {
@@ -105,18 +106,22 @@ TEST_F(TxrWrappers, ShortControlTextBufferEndsTheReading) {
 }
 
 TEST_F(TxrWrappers, MappingByCodePage) {
-  const std::string gb = "\xB9\xFA";  // simplified "guo"
+  const std::string& gb = GBK("港币");  // a text of the library's catalogue
+  const std::string& big5 = BIG5("港幣");
   EXPECT_EQ(TXR::GetMappedString(gb, 936), gb);
   EXPECT_EQ(kst_client::txr::CallCount("GetMappedString"), 0);
-  EXPECT_EQ(TXR::GetMappedString(gb, 950), "\xB0\xEA");
+  EXPECT_EQ(TXR::GetMappedString(gb, 950), big5);
+  EXPECT_EQ(TXR::GetMappedString(gb, 437), "HKD");
+  // What the library answers is taken, also a text it gives back unchanged.
+  EXPECT_EQ(TXR::GetMappedString(GBK("国"), 950), GBK("国"));
 
   kst_client::txr::InjectedFaults().mapped = true;
-  EXPECT_EQ(TXR::GetMappedString(gb, 950), "\xB0\xEA");  // through GB2Big5
+  EXPECT_EQ(TXR::GetMappedString(gb, 950), big5);  // through GB2Big5
   EXPECT_EQ(TXR::GetMappedString(gb, 437), gb);
   kst_client::txr::InjectedFaults().gb2big5 = true;
   EXPECT_EQ(TXR::GB2Big5(gb), "");
   EXPECT_EQ(TXR::GetMappedString(gb, 950), "");
-  EXPECT_EQ(TXR::Big52GB("\xB0\xEA"), gb);
+  EXPECT_EQ(TXR::Big52GB(big5), gb);
 }
 
 TEST_F(TxrWrappers, XmlCodePageIsBig5OnlyUnderBig5) {

@@ -17,10 +17,11 @@
 namespace kst_test {
 
 // With `demo_profile` the host services answer from the demo profile (its
-// items and parameter tables) instead of an empty store.
+// items and parameter tables, held in the character set's language)
+// instead of an empty store.
 inline void BindHostServicesAndLanguage(int charset = 936, bool demo_profile = false) {
   if (demo_profile) {
-    kst_client::RegisterKv(kst_client::txr::ProfileFolder());
+    kst_client::RegisterKv(kst_client::txr::ProfileFolder(), "", charset);
   } else {
     kst_client::RegisterKv();
   }

@@ -191,7 +191,7 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
 bool RegisterClientLibraries(const std::string& profile, const std::string& user, int charset, std::ostream& out,
                              std::string* error) {
   try {
-    kst_client::RegisterKv(profile, user);
+    kst_client::RegisterKv(profile, user, charset);
   } catch (const std::exception& e) {
     *error = std::string("kv.dll: ") + e.what();
     return false;

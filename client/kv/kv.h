@@ -29,11 +29,12 @@
 namespace kst_client {
 
 // Registers kv.dll over the data of a profile folder; "" registers an empty
-// store. The folder's Chinese text is converted to code page 950 when the
-// desktop's ANSI code page is 950, else to 936. Throws std::runtime_error
-// for a folder that does not exist. A user names one of the profile's
-// further users (kv_profile.h), laid over the profile's own.
-void RegisterKv(const std::string& profile_folder = "", const std::string& user = "");
+// store. The data is held in the language of the character set (936, 950
+// or 437; kv_profile.h): the host stores the parameter tables as the
+// client's loader converted them. Throws std::runtime_error for a folder
+// that does not exist. A user names one of the profile's further users
+// (kv_profile.h), laid over the profile's own.
+void RegisterKv(const std::string& profile_folder = "", const std::string& user = "", int charset = 936);
 
 namespace kv {
 

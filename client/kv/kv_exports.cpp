@@ -7,7 +7,6 @@
 
 #include "client/kv/kv.h"
 #include "client/kv/kv_profile.h"
-#include "platform/desktop/desktop_settings.h"
 #include "platform/files/native_path.h"
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
@@ -394,12 +393,9 @@ void SetModule(const std::string& module, ModuleCommand command) { S().modules[m
 
 namespace kst_client {
 
-void RegisterKv(const std::string& profile_folder, const std::string& user) {
+void RegisterKv(const std::string& profile_folder, const std::string& user, int charset) {
   kv::Data().Clear();
-  if (!profile_folder.empty()) {
-    int code_page = kst::desktop::CurrentSettings().ansi_code_page == 950 ? 950 : 936;
-    kv::LoadProfileForUser(profile_folder, user, code_page, kv::Data());
-  }
+  if (!profile_folder.empty()) kv::LoadProfileForUser(profile_folder, user, charset, kv::Data());
   kst::libraries::Register("kv.dll", kv::ExportTable());
 }
 

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+
+#include "client/support/code_page_text.h"
+#include "client/support/profile_pairs.h"
 
 namespace kst_client::kv {
 namespace {
@@ -53,12 +58,102 @@ void ForEachFile(const fs::path& folder, const std::string& extension, Fn fn) {
     if (entry.is_regular_file() && entry.path().extension() == extension) fn(entry.path());
 }
 
-}  // namespace
+// The tables the client's loader converts into the user's language: under
+// 437 their values take their English names. The loader leaves the
+// province sections (and the city tables) as read under 437.
+constexpr const char* kLocalizedTables[] = {"SYS:PROP:HOSTPARAM", "SYS:PROP:NEWHOSTPARAM", "SYS:PROP:SYSPARAM",
+                                            "SYS:PROP:FINANCEFMT",
+                                            // derived from the host parameters already converted
+                                            "SYS:PROP:HOSTEXPAND"};
+constexpr const char* kLocalizedTexts[] = {"SYS:PROP:REPCONTENT", "SYS:PROP:REPDESCRIPT"};
+constexpr const char* kSectionsKept[] = {"PBPVCCOD", "SYPVCLST"};
 
-void LoadProfile(const std::string& profile_folder, int code_page, Store& store) {
-  fs::path root = fs::path(profile_folder) / "kv";
-  if (!fs::is_directory(profile_folder)) throw std::runtime_error("kv profile folder not found: " + profile_folder);
+template <size_t N>
+bool Listed(const char* const (&list)[N], const std::string& name) {
+  return std::find(std::begin(list), std::end(list), name) != std::end(list);
+}
+
+// Simplified Chinese (UTF-8) -> English name in code page 437.
+using EnglishNames = std::map<std::string, std::string>;
+
+EnglishNames EnglishNamesOf(const std::string& profile_folder) {
+  const support::MappingCatalogue catalogue = support::ReadMappingCatalogue(profile_folder);
+  EnglishNames names;
+  for (const support::MappedName& name : catalogue.names) {
+    try {
+      names[name.chinese] = support::Utf8ToCodePage(437, name.english);
+    } catch (const support::CodePageError& e) {
+      throw support::CodePageError(catalogue.file + ":" + std::to_string(name.line) + ": " + e.what());
+    }
+  }
+  return names;
+}
+
+// [begin, end) of the text between `from` and `to` without its blanks (and
+// the CR of a line break).
+std::pair<size_t, size_t> TrimmedSpan(std::string_view line, size_t from, size_t to) {
+  while (from < to && (line[from] == ' ' || line[from] == '\t')) ++from;
+  while (to > from && (line[to - 1] == ' ' || line[to - 1] == '\t' || line[to - 1] == '\r')) --to;
+  return {from, to};
+}
+
+// The values of one line of a table: the text after the first "=" of an INI
+// pair, or of each ";"-separated "NAME=value" piece of a record line.
+std::vector<std::pair<size_t, size_t>> ValuesOf(std::string_view line, bool records) {
+  std::vector<std::pair<size_t, size_t>> values;
+  for (size_t start = 0; start <= line.size();) {
+    size_t end = records ? line.find(';', start) : std::string_view::npos;
+    if (end == std::string_view::npos) end = line.size();
+    const size_t eq = line.substr(start, end - start).find('=');
+    if (eq != std::string_view::npos) values.push_back(TrimmedSpan(line, start + eq + 1, end));
+    start = end + 1;
+  }
+  return values;
+}
+
+// A table as the client's loader stores it under 437: in GBK, each value
+// the catalogue names in English. Every line is converted piece by piece,
+// so a value's English and its line's Chinese each take their own code page.
+std::string WithEnglishNames(std::string_view utf8, bool records, const EnglishNames& names,
+                             const std::string& source) {
+  std::string out, section;
+  for (size_t start = 0;;) {
+    const size_t lf = utf8.find('\n', start);
+    const std::string_view line = utf8.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
+    const auto [first, last] = TrimmedSpan(line, 0, line.size());
+    const std::string_view trimmed = line.substr(first, last - first);
+    std::vector<std::pair<size_t, size_t>> values;
+    if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+      section = TrimBlanks(trimmed.substr(1, trimmed.size() - 2));
+    } else if (!section.empty() && !trimmed.empty() && trimmed[0] != ';' && trimmed[0] != '#' &&
+               (records || !Listed(kSectionsKept, section))) {
+      values = ValuesOf(line, records);
+    }
+    size_t at = 0;
+    for (const auto& [begin, end] : values) {
+      out += FromUtf8(line.substr(at, begin - at), 936, source);
+      const std::string value(line.substr(begin, end - begin));
+      const auto name = names.find(value);
+      // A name of several lines keeps the table's lines, as any value does.
+      out += name == names.end() ? FromUtf8(value, 936, source) : EscapeBreaks(name->second);
+      at = end;
+    }
+    out += FromUtf8(line.substr(at), 936, source);
+    if (lf == std::string_view::npos) break;
+    out += '\n';
+    start = lf + 1;
+  }
+  return out;
+}
+
+void LoadFolder(const std::string& folder, int code_page, const EnglishNames& english, Store& store) {
+  fs::path root = fs::path(folder) / "kv";
+  if (!fs::is_directory(folder)) throw std::runtime_error("kv profile folder not found: " + folder);
   auto text_of = [&](const fs::path& path) { return FromUtf8(ReadWhole(path), code_page, path.string()); };
+  // A converted table under 437.
+  auto table_of = [&](const fs::path& path, bool records) {
+    return WithEnglishNames(ReadWhole(path), records, english, path.string());
+  };
 
   for (const std::string& raw : Lines(text_of(root / "items.txt"))) {
     std::string line = TrimBlanks(raw);
@@ -78,8 +173,21 @@ void LoadProfile(const std::string& profile_folder, int code_page, Store& store)
   for (auto& [key, items] : lists) store.SetList(key, std::move(items));
   for (auto& [key, lines] : record_lists) store.SetRecordLines(key, std::move(lines));
 
-  ForEachFile(root / "tables", ".ini", [&](const fs::path& file) { store.SetIni(KeyOfFile(file), text_of(file)); });
-  ForEachFile(root / "texts", ".txt", [&](const fs::path& file) { store.SetText(KeyOfFile(file), text_of(file)); });
+  const bool english_tables = code_page == 437;
+  ForEachFile(root / "tables", ".ini", [&](const fs::path& file) {
+    const std::string key = KeyOfFile(file);
+    store.SetIni(key, english_tables && Listed(kLocalizedTables, key) ? table_of(file, false) : text_of(file));
+  });
+  ForEachFile(root / "texts", ".txt", [&](const fs::path& file) {
+    const std::string key = KeyOfFile(file);
+    store.SetText(key, english_tables && Listed(kLocalizedTexts, key) ? table_of(file, true) : text_of(file));
+  });
+}
+
+}  // namespace
+
+void LoadProfile(const std::string& profile_folder, int code_page, Store& store) {
+  LoadFolder(profile_folder, code_page, code_page == 437 ? EnglishNamesOf(profile_folder) : EnglishNames{}, store);
 }
 
 std::string UserFolder(const std::string& profile_folder, const std::string& user) {
@@ -114,10 +222,12 @@ std::string WhyNoUser(const std::string& profile_folder, const std::string& user
 }
 
 void LoadProfileForUser(const std::string& profile_folder, const std::string& user, int code_page, Store& store) {
-  LoadProfile(profile_folder, code_page, store);
+  // A user's folder holds no language library: the profile's catalogue names its tables too.
+  const EnglishNames english = code_page == 437 ? EnglishNamesOf(profile_folder) : EnglishNames{};
+  LoadFolder(profile_folder, code_page, english, store);
   if (user.empty()) return;
   if (std::string why = WhyNoUser(profile_folder, user); !why.empty()) throw std::runtime_error(why);
-  LoadProfile(UserFolder(profile_folder, user), code_page, store);
+  LoadFolder(UserFolder(profile_folder, user), code_page, english, store);
 }
 
 }  // namespace kst_client::kv

@@ -22,8 +22,17 @@
 
 namespace kst_client::kv {
 
-// Adds the profile's data to the store; throws std::runtime_error when the
-// folder does not exist.
+// Adds the profile's data to the store in the user's language, as the
+// client holds it: code page 950 Big5 (simplified characters in their
+// traditional forms), otherwise GBK; under 437 the parameter tables that
+// the client's loader converts (HOSTPARAM, NEWHOSTPARAM, SYSPARAM,
+// FINANCEFMT, the HOSTEXPAND derived from HOSTPARAM, the REPCONTENT and
+// REPDESCRIPT records) hold each value the mapping catalogue names
+// (txr/mapped.437.txt, client/support/profile_pairs.h) as its English
+// name, except the province sections "PBPVCCOD" and "SYPVCLST"; a value
+// the catalogue lacks, keys, field and section names stay as read. Throws
+// std::runtime_error when the folder does not exist, and
+// support::CodePageError naming the file for a text without a form.
 void LoadProfile(const std::string& profile_folder, int code_page, Store& store);
 
 // A profile may hold further users of the same company and machine, each a
@@ -39,7 +48,8 @@ std::vector<std::string> ProfileUsers(const std::string& profile_folder);
 // naming the users it has.
 std::string WhyNoUser(const std::string& profile_folder, const std::string& user);
 // LoadProfile, then the user's folder over it (user "" is the profile's own
-// user); throws std::runtime_error naming an unknown user and the known ones.
+// user; the profile's catalogue names the user's tables too); throws
+// std::runtime_error naming an unknown user and the known ones.
 void LoadProfileForUser(const std::string& profile_folder, const std::string& user, int code_page, Store& store);
 
 }  // namespace kst_client::kv

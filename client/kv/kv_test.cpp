@@ -4,11 +4,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "client/kv/kv_profile.h"
+#include "core/chinese_literal.h"
 #include "platform/files/machine_folder.h"
 #include "platform/win32/libraries.h"
 
@@ -106,6 +109,87 @@ TEST(KvStandIn, AProfileTextWithoutAFormInTheCodePageIsRefused) {
       ADD_FAILURE() << row.name << ": loaded";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(row.reason), std::string::npos) << row.name << ": " << e.what();
+    }
+  }
+}
+
+// The host holds the parameter tables as the client's loader stores them:
+// converted into the user's language, under 437 by the language library's
+// mapping catalogue, value by value. What the loader leaves as read stays
+// GBK under 437: a value the catalogue lacks, keys, the province sections,
+// the city tables, the currency records, the host's other items.
+TEST(KvStandIn, TablesAreHeldInTheUsersLanguage) {
+  fs::path root = fs::path(::testing::TempDir()) / "kv_language_test";
+  fs::remove_all(root);
+  WriteFile(root / "txr/mapped.437.txt", "人民币=RMB\n北京市=Beijing\n");
+  WriteFile(root / "kv/items.txt", "SYS:CORP:NAME = 人民币\n");
+  WriteFile(root / "kv/tables/SYS.PROP.HOSTPARAM.ini",
+            "; codes\n[NCCRTCCY]\n10 = 人民币 \n99=未知\n[NCKSTCOD]\n北京市=北京市\r\n");
+  WriteFile(root / "kv/tables/SYS.PROP.SYSPARAM.ini", "[PBPVCCOD]\n11=北京市\n[BANKNO]\n11=北京市\n");
+  WriteFile(root / "kv/tables/SYS.PROP.CITY.ini", "[11]\n1101=北京市\n");
+  WriteFile(root / "kv/texts/SYS.PROP.REPCONTENT.txt", "[R]\nFIELD=A ;TITLE=人民币 ;\n");
+  WriteFile(root / "kv/texts/SYS.PROP.LC.txt", "[CURRENCY]\nCCYNBR=10 ;NAME=人民币 ;\n");
+  WriteFile(root / "users/u/kv/tables/SYS.PROP.NEWHOSTPARAM.ini", "[SYCCYNBR]\n10=人民币\n");
+  const std::string rmb = GBK("人民币"), beijing = GBK("北京市"), unknown = GBK("未知");
+  const struct {
+    int charset;
+    std::string table, section, expected;
+  } rows[] = {
+      {936, "SYS:PROP:HOSTPARAM", "NCCRTCCY", "10=" + rmb + " ;99=" + unknown},
+      {950, "SYS:PROP:HOSTPARAM", "NCCRTCCY", "10=" + BIG5("人民幣") + " ;99=" + BIG5("未知")},
+      {437, "SYS:PROP:HOSTPARAM", "NCCRTCCY", "10=RMB ;99=" + unknown},
+      {437, "SYS:PROP:HOSTPARAM", "NCKSTCOD", beijing + "=Beijing"},
+      {437, "SYS:PROP:SYSPARAM", "PBPVCCOD", "11=" + beijing},
+      {437, "SYS:PROP:SYSPARAM", "BANKNO", "11=Beijing"},
+      {437, "SYS:PROP:CITY", "11", "1101=" + beijing},
+      {437, "SYS:PROP:NEWHOSTPARAM", "SYCCYNBR", "10=RMB"},  // the user's own table
+  };
+  for (const auto& row : rows) {
+    kst_client::RegisterKv(root.string(), "u", row.charset);
+    EXPECT_EQ(ReadField(306, row.table.c_str(), row.section.c_str()), row.expected)
+        << row.charset << " " << row.table << " " << row.section;
+  }
+  EXPECT_EQ(Read(350, "SYS:PROP:REPCONTENT"), "[R]\r\nFIELD=A ;TITLE=RMB ;\r\n");
+  EXPECT_EQ(Read(350, "SYS:PROP:LC"), "[CURRENCY]\r\nCCYNBR=10 ;NAME=" + rmb + " ;\r\n");
+  EXPECT_EQ(Read(160, "SYS:CORP:NAME"), rmb);
+
+  WriteFile(root / "txr/mapped.437.txt", "# names\n人民币=\xE2\x82\xAC\n");  // the euro sign: no form in 437
+  try {
+    kst_client::RegisterKv(root.string(), "", 437);
+    ADD_FAILURE() << "loaded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("mapped.437.txt:2: U+20AC"), std::string::npos) << e.what();
+  }
+}
+
+// Every value the demo's windows may show has its name in each language,
+// and no two codes of a section share one, so a shown name finds its code.
+TEST(KvStandIn, EveryConvertedValueOfTheDemoHasItsEnglishName) {
+  const std::string demo = std::string(KST_SOURCE_DIR) + "/profiles/demo";
+  for (int charset : {936, 950, 437}) {
+    kst_client::RegisterKv(demo, "", charset);
+    for (const char* table : {"SYS:PROP:HOSTPARAM", "SYS:PROP:NEWHOSTPARAM", "SYS:PROP:SYSPARAM",
+                              "SYS:PROP:FINANCEFMT", "SYS:PROP:HOSTEXPAND"}) {
+      const kst_client::kv::Store::IniTable* ini = Data().Ini(table);
+      ASSERT_NE(ini, nullptr) << table;
+      for (const auto& section : ini->sections) {
+        if (section.name == "PBPVCCOD" || section.name == "SYPVCLST") continue;
+        std::set<std::string> names;
+        for (const auto& [code, name] : section.pairs) {
+          if (!name.empty() && section.name != "ATTACH" && section.name != "EMERGENCY") {
+            EXPECT_TRUE(names.insert(name).second) << charset << " " << section.name << " " << code;
+          }
+          if (charset == 437) {
+            EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](char c) { return c > 0; }))
+                << table << " " << section.name << " " << code << " has no English name";
+          }
+        }
+      }
+    }
+    if (charset != 437) continue;
+    for (const char* text : {"SYS:PROP:REPCONTENT", "SYS:PROP:REPDESCRIPT"}) {
+      const std::string records = Read(350, text);
+      EXPECT_TRUE(std::all_of(records.begin(), records.end(), [](char c) { return c > 0; })) << records;
     }
   }
 }

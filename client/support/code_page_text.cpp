@@ -92,12 +92,18 @@ std::string CodePageToUtf8(int code_page, std::string_view bytes, Loss loss) {
 }
 
 std::string SimplifiedUtf8ToCodePage(int code_page, std::string_view utf8, Loss loss) {
-  if (code_page != 950) return Utf8ToCodePage(code_page, utf8, loss);
+  if (code_page != 950 || utf8.empty()) return Utf8ToCodePage(code_page, utf8, loss);
+  // OpenCC takes well-formed UTF-8 only: a malformed text is refused here,
+  // or its malformed pieces marked, before it gets there.
+  const std::u16string wide = Decode(CP_UTF8, utf8, loss);
+  if (wide.empty()) throw CodePageError("the text is not valid UTF-8");
+  bool lost = false;
+  const std::string well_formed = Encode(CP_UTF8, wide, &lost);
   std::string traditional;
   try {
-    traditional = ToTraditionalUtf8(utf8);
+    traditional = ToTraditionalUtf8(well_formed);
   } catch (const std::runtime_error&) {
-    traditional = std::string(utf8);  // without OpenCC's tables the text goes as written
+    traditional = well_formed;  // without OpenCC's tables the text goes as written
   }
   return Utf8ToCodePage(950, traditional, loss);
 }

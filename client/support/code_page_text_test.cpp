@@ -67,6 +67,10 @@ TEST(CodePageText, SimplifiedTextForABig5Reader) {
   const std::string huanqiu = "\xE7\x8E\xAF\xE7\x90\x83";  // 环球
   EXPECT_EQ(kst_client::support::SimplifiedUtf8ToCodePage(950, huanqiu), "\xC0\xF4\xB2\x79");
   EXPECT_EQ(kst_client::support::SimplifiedUtf8ToCodePage(936, huanqiu), "\xBB\xB7\xC7\xF2");
+  // Malformed UTF-8 is refused, or marked, as by the plain conversion.
+  EXPECT_THROW(kst_client::support::SimplifiedUtf8ToCodePage(950, "a\xFF" + huanqiu), CodePageError);
+  EXPECT_EQ(kst_client::support::SimplifiedUtf8ToCodePage(950, "a\xFF" + huanqiu, Loss::kQuestionMark),
+            "a?\xC0\xF4\xB2\x79");
 }
 
 }  // namespace

@@ -176,12 +176,12 @@ int TxrGetMappedString(const char* text, int len, int cp, char** buf, int* out_l
     *out_len = 0;
     return 0;
   }
+  // A look-up in the library's resources, not a conversion: a text already
+  // in the user's language (a table value the host holds in Big5 or
+  // English) is no key and comes back as it is.
   const std::string in = Bytes(text, len);
-  if (cp == 950) return Hand(GbToBig5Text(in), buf, out_len);
-  if (cp == 437) {
-    auto it = Cat().english.find(in);
-    return Hand(it == Cat().english.end() ? in : it->second, buf, out_len);
-  }
+  if (auto page = Cat().mapped.find(cp); page != Cat().mapped.end())
+    if (auto it = page->second.find(in); it != page->second.end()) return Hand(it->second, buf, out_len);
   return Hand(in, buf, out_len);
 }
 

@@ -15,8 +15,10 @@
 //       code ("CODE  ;a ;b" or "CODE a") fill "%1".."%9", and arguments
 //       without a place are appended after a blank. Unknown code: 1.
 //   GetMappedString(text, len, cp, char** buf, int* len)
-//       936: the text; 950: GBK -> traditional Big5; 437: the English
-//       mapping of the whole text, or the text itself.
+//       a look-up of the whole text in the mapping catalogue (the GBK
+//       texts of txr/mapped.437.txt): 950 its traditional Big5 form, 437
+//       its English name; any other text, and any text under 936, comes
+//       back unchanged (result 0).
 //   GB2Big5 / Big52GB(text, len, char** buf)   output of the input's length
 //   GetVCLString(module, mlen, cp, class, clen, char** buf, int* len)
 //       [4-byte little-endian count][bytes] strings, in triples:

@@ -9,7 +9,10 @@
 //   forms.<cp>.txt      [Kestrum:TRemitFrm]    one section per module and
 //                       btnOK.Caption=确定      window class, one line per
 //                                              control text
-//   mapped.437.txt      人民币=RMB               whole-text English mappings
+//   mapped.437.txt      人民币=RMB               the mapping catalogue: whole
+//                                              texts in simplified Chinese
+//                                              and their English names
+//                                              (client/support/profile_pairs.h)
 // Lines starting with "#" or ";" and blank lines are ignored. Everything is
 // converted once, on loading, into the code page the library answers in.
 #pragma once
@@ -35,8 +38,9 @@ struct Catalogue {
   std::map<int, std::map<std::string, std::string>> messages;
   // code page -> "Module:Class" -> control texts in file order
   std::map<int, std::map<std::string, std::vector<FormText>>> forms;
-  // GBK text -> English text
-  std::map<std::string, std::string> english;
+  // The mapping catalogue: code page (950, 437) -> a text of it in GBK ->
+  // its form in that code page (traditional Big5; the English name).
+  std::map<int, std::map<std::string, std::string>> mapped;
 };
 
 // Reads the catalogues of a profile folder; missing files give empty parts.

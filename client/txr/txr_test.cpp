@@ -17,6 +17,7 @@ namespace {
 
 using GetStringFn = int (*)(const char*, int, int, int, unsigned char, char**, int*);
 using ConvertFn = int (*)(const char*, int, char**);
+using MappedFn = int (*)(const char*, int, int, char**, int*);
 using VclFn = int (*)(const char*, int, int, const char*, int, char**, int*);
 using CharsetFn = int (*)(int32_t*);
 using FreeFn = void (*)(void*);
@@ -88,6 +89,54 @@ TEST_F(Txr, DemoMessagesAnswerInTheAskedCodePage) {
   EXPECT_EQ(Message("QVFR003", 936).second, "\xCC\xE1\xCA\xBE");  // GBK
   EXPECT_EQ(Message("QVFR003", 950).second, "\xB4\xA3\xA5\xDC");  // Big5
   EXPECT_EQ(Message("QVFR011 9999", 437).second, "More than 9999 rows; the data cannot be processed.");
+}
+
+// The mapped strings are a look-up in the library's resources, not a
+// conversion: a text of the catalogue comes in the asked code page, any
+// other text (a table value already in the user's language, or one the
+// catalogue lacks) comes back as it is.
+TEST_F(Txr, MappedStringsAreALookUp) {
+  const struct {
+    const char* name;
+    std::string text;
+    int cp;
+    std::string expected;
+  } rows[] = {
+      {"catalogue text under 950", GBK("港币"), 950, BIG5("港幣")},
+      {"catalogue text under 437", GBK("港币"), 437, "HKD"},
+      {"catalogue text under 936", GBK("港币"), 936, GBK("港币")},
+      {"already traditional under 950", BIG5("港幣"), 950, BIG5("港幣")},
+      {"already English under 437", "HKD", 437, "HKD"},
+      {"text the catalogue lacks under 950", GBK("国家"), 950, GBK("国家")},
+      {"text the catalogue lacks under 437", GBK("国家"), 437, GBK("国家")},
+      {"part of a catalogue text", GBK("港"), 950, GBK("港")},
+      {"empty", "", 950, ""},
+  };
+  for (const auto& row : rows) {
+    char* buf = nullptr;
+    int len = -1;
+    EXPECT_EQ(Bind<MappedFn>("GetMappedString")(row.text.data(), static_cast<int>(row.text.size()), row.cp, &buf, &len),
+              0)
+        << row.name;
+    EXPECT_EQ(std::string(buf, len), row.expected) << row.name;
+    Bind<FreeFn>("FreeBuffer")(buf);
+  }
+  EXPECT_EQ(kst_client::txr::OutstandingBuffers(), 0);
+}
+
+// A catalogue text needs a form in each code page the library answers in:
+// one that Big5 cannot write is reported and left out of both.
+TEST_F(Txr, AMappedTextWithoutATraditionalFormIsReported) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("txr_mapped_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "txr");
+  std::ofstream(dir / "txr" / "mapped.437.txt") << "\xE6\xB8\xAF=port\n\xE2\x94\x85=dots\n";  // 港; U+2505
+  const kst_client::txr::Catalogue cat = kst_client::txr::LoadCatalogue(dir.string());
+  EXPECT_NE(cat.error.find("mapped.437.txt:2: U+2505"), std::string::npos) << cat.error;
+  EXPECT_EQ(cat.mapped.at(950).size(), 1u);
+  EXPECT_EQ(cat.mapped.at(437).size(), 1u);
+  EXPECT_EQ(cat.mapped.at(437).at(GBK("港")), "port");
+  fs::remove_all(dir);
 }
 
 TEST_F(Txr, GbBig5ConversionsKeepTheLength) {

@@ -53,9 +53,4 @@ std::string GbToBig5SameLength(std::string_view gbk) { return SameLength(gbk, 93
 
 std::string Big5ToGbSameLength(std::string_view big5) { return SameLength(big5, 950, 936, false); }
 
-std::string GbToBig5Text(std::string_view gbk) {
-  const std::string utf8 = support::CodePageToUtf8(936, gbk, Loss::kQuestionMark);
-  return support::Utf8ToCodePage(950, support::ToTraditionalUtf8(utf8), Loss::kQuestionMark);
-}
-
 }  // namespace kst_client::txr

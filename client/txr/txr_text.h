@@ -28,7 +28,4 @@ std::string ToUtf8(int code_page, std::string_view bytes);
 std::string GbToBig5SameLength(std::string_view gbk);
 std::string Big5ToGbSameLength(std::string_view big5);
 
-// Simplified GBK to traditional Big5, whole text (lengths may differ).
-std::string GbToBig5Text(std::string_view gbk);
-
 }  // namespace kst_client::txr

@@ -69,4 +69,41 @@ TEST_F(QuovanRun, TheRateWindowsAskTheBankShowSaveAndPrintTheRates) {
   }
 }
 
+// The lists of commands 7 and 8 in each character set: the currencies to
+// choose from and the terms and currencies of the rates read in the user's
+// language (the shell prints every text as UTF-8), and the currency chosen
+// by its shown name finds its code, so the bank is asked.
+TEST_F(QuovanRun, TheRateWindowsListsReadInTheUsersLanguage) {
+  struct Row {
+    int charset;
+    std::string rmb, hkd, usd, jpy, seven_days, three_months;
+  } rows[] = {
+      {936, Utf8(GBK("人民币")), Utf8(GBK("港币")), Utf8(GBK("美元")), Utf8(GBK("日元")), Utf8(GBK("七天")),
+       Utf8(GBK("三个月"))},
+      {950, Utf8Of(950, BIG5("人民幣")), Utf8Of(950, BIG5("港幣")), Utf8Of(950, BIG5("美元")),
+       Utf8Of(950, BIG5("日元")), Utf8Of(950, BIG5("七天")), Utf8Of(950, BIG5("三個月"))},
+      {437, "RMB", "HKD", "USD", "JPY", "7 days", "3 months"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.charset);
+    NewRoot("lists" + std::to_string(row.charset));
+    const std::string charset = "--charset " + std::to_string(row.charset) + " ";
+    WriteAll(root_ / "interest.txt", "window TINTRateQryFrm\n  advance 50\n  choose cbxCurrencyType " + row.hkd +
+                                         "\n  click btQuery\n  picture\n  click btExit\nend\n");
+    ShellRun run = Quovan("--script '" + (root_ / "interest.txt").string() + "' " + charset + "7");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "bank: NTINTRAT"), 1u) << run.output;
+    for (const std::string& line : {"TQVComboBoxEx cbxCurrencyType [" + row.hkd + "] {" + row.rmb + " | " + row.hkd +
+                                        " | " + row.usd + "}",
+                                    row.seven_days + "|0.25%|0.3%", row.three_months + "|2.1%|2.25%"})
+      EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
+
+    WriteAll(root_ / "exchange.txt", "window TFXRateQryFrm\n  advance 50\n  picture\n  click btExit\nend\n");
+    run = Quovan("--script '" + (root_ / "exchange.txt").string() + "' " + charset + "8");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const std::string& line : {row.rmb + "|0|1.065|1.095", row.jpy + "|1|0.052|0.0545"})
+      EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,57 @@
+// The stand-ins' reading of a profile's "key=value" text files (UTF-8, as a
+// translator edits them), and of the one such file two stand-ins share: the
+// language library's mapping catalogue.
+//
+// A line is cut at LF, a CR before the LF dropped, a byte-order mark at the
+// start of the file dropped. Blank lines and lines whose first non-blank
+// character is "#" or ";" are skipped; so are lines without "=". The key is
+// trimmed of blanks and tabs; the value is taken as written. A file that
+// cannot be read has no lines.
+//
+// The mapping catalogue ("txr/mapped.437.txt" of a profile): one whole
+// Chinese text per line, in simplified characters as the module and the
+// host's parameter tables write it, and its English name ("\n" in the name
+// is a line break): "人民币=RMB". The language library looks texts up in it
+// (its traditional form under 950, its English name under 437); the host
+// services library holds its parameter tables in English by it under 437.
+// Everything stays UTF-8 here: each stand-in converts to its code page and
+// names a text without a form by the file and line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kst_client::support {
+
+// The lines of a profile file, the byte-order mark and CRs dropped.
+std::vector<std::string> ProfileLines(const std::string& file);
+
+// A blank line, or a comment ("#" or ";" first).
+bool IsSkippedLine(std::string_view line);
+
+// Blanks and tabs trimmed from both ends.
+std::string TrimBlanksAndTabs(std::string_view text);
+
+// "\n" (backslash, n) made a line break.
+std::string UnescapeLineBreaks(std::string_view text);
+
+struct ProfilePair {
+  std::size_t line = 0;  // 1-based
+  std::string key, value;
+};
+std::vector<ProfilePair> ReadProfilePairs(const std::string& file);
+
+struct MappedName {
+  std::size_t line = 0;  // 1-based
+  std::string chinese, english;
+};
+struct MappingCatalogue {
+  std::string file;                // the path read
+  std::vector<MappedName> names;   // in file order; a later line for a text wins
+};
+// The mapping catalogue of a profile folder; none when the file is absent.
+MappingCatalogue ReadMappingCatalogue(const std::string& profile_folder);
+
+}  // namespace kst_client::support
