@@ -22,6 +22,7 @@
 #include "host/common_rights.h"
 #include "host/finance.h"
 #include "host/finance_local_info.h"
+#include "host/sys_command.h"
 #include "host/sys_info.h"
 #include "host/txr.h"
 #include "ui/controls_binding.h"
@@ -331,10 +332,8 @@ void TRemitFrm::UpdateCurrencyLayout() {
   } else if (!edRecAmount->Text().empty()) {
     SetAmountEntry(1);
   }
-  // The names are the lists' as shown, in the session's language: their
-  // codes are looked up as shown.
   QVProperty record{{"C_CCYNBR", received.empty() ? debited : received}};
-  record["CCYNBR"] = CurrencyCode(record["C_CCYNBR"]);
+  HKCommon::FormatRecord(record);
   recCurrencyCode = record["CCYNBR"];
   remCurrencyCode = CurrencyCode(debited);
   ShowCurrencyTip(record);
@@ -420,7 +419,9 @@ void TRemitFrm::btHelpClick(TObject*) {
 // the focus.
 void TRemitFrm::FormKeyPress(TObject*, char&) {}
 
-QVString TRemitFrm::CurrencyCode(const QVString& shown) { return HKCommon::GetCurrencyCode(shown); }
+QVString TRemitFrm::CurrencyCode(const QVString& shown) {
+  return SysCommand::GetIniKey("SYS:PROP:NEWHOSTPARAM", "SYCCYNBR", shown);
+}
 
 // --- submission -----------------------------------------------------------
 
@@ -479,8 +480,6 @@ bool TRemitFrm::CollectRequest(QVProperty& record) {
   QVProperty receiverFields;
   if (!receiverPanel->GetData(receiverFields)) return false;
   record.AddProperty(receiverFields);
-  record["CCYNBR"] = CurrencyCode(record["C_CCYNBR"]);
-  record["CRTCCY"] = CurrencyCode(record["C_CRTCCY"]);
   const QVProperty* account = HKCommon::SelectedPayerAccount(*cbxRemAccountNo);
   return HKCommon::CompleteRequest(record, account ? *account : QVProperty());
 }
@@ -602,8 +601,6 @@ void TRemitFrm::btExchangeRateClick(TObject*) {
   const QVString debited = cbxRemCurrency->GetAnsiString();
   const QVString received = cbxRecCurrency->GetAnsiString();
   QVProperty request{{"C_APPCCY", debited}, {"C_CRTCCY", received}};
-  request["APPCCY"] = CurrencyCode(debited);
-  request["CRTCCY"] = CurrencyCode(received);
   HKCommon::FormatRecord(request);
   QVProperty reply;
   if (!HKCommon::QueryCurrencyRate(request, reply)) return;

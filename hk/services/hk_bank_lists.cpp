@@ -2,7 +2,6 @@
 
 #include "comm/dari_zid.h"
 #include "hk/services/hk_record_format.h"
-#include "hk/services/hk_window_helpers.h"
 #include "host/common_message_text.h"
 #include "host/sys_command.h"
 
@@ -42,7 +41,7 @@ void QueryRtgsBanks(QVProperty& request, QVPropertyVector& banks, bool addCurren
   if (!addCurrency) return;
   for (QVProperty& bank : banks) {
     const QVString currency = SysCommand::GetIniValue("SYS:PROP:SYSPARAM", "PBCCYNBR", bank.GetValue("CCYNBR"));
-    bank["RTGSNM"] = bank.GetValue("RTGSNM") + ", " + LocalizeTableText(currency);
+    bank["RTGSNM"] = bank.GetValue("RTGSNM") + ", " + Common::GetMessageText(currency, true);
   }
 }
 

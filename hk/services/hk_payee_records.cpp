@@ -8,7 +8,6 @@
 
 #include "core/t_exception.h"
 #include "hk/services/hk_record_format.h"
-#include "hk/services/hk_window_helpers.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
 #include "host/sys_command.h"
@@ -140,7 +139,7 @@ void FilterPayees(const QVPropertyVector& payees, const QVString& bankType, cons
     const QVString bankLine = payee.GetValue("BNKNDR");
     const std::size_t p = bankLine.find_last_of(", ");
     if (bankType == "0" && p != std::string::npos) {
-      const QVString code = GetCurrencyCode(bankLine.substr(p + 1));
+      const QVString code = SysCommand::GetIniKey("SYS:PROP:NEWHOSTPARAM", "SYCCYNBR", bankLine.substr(p + 1));
       if (payee.GetValue("BNKTYP") != bankType || code != currency) continue;
       QVProperty copy = payee;
       copy["BNKNDR"] = bankLine.substr(0, p == 0 ? 0 : p - 1);

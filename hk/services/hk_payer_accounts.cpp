@@ -6,7 +6,6 @@
 
 #include "comm/dari_zid.h"
 #include "hk/services/hk_record_format.h"
-#include "hk/services/hk_window_helpers.h"
 #include "host/account_texts.h"
 #include "host/common_message_text.h"
 #include "host/parameter_tables.h"
@@ -59,7 +58,7 @@ bool QueryPayerAccounts(const QVProperty& request, std::vector<PayerAccount>& ac
     account.entry = Common::RemoveEmptyItems(
         FormatAccountEntry(row["BBKNBR"], row["ACCNBR"], row["C_CCYNBR"], row["ACCNAM"], relation, kSeparator),
         kSeparator);
-    account.currency = LocalizeTableText(row["C_CCYNBR"]);
+    account.currency = Common::GetMessageText(row["C_CCYNBR"], true);
     account.record = std::move(row);
     accounts.push_back(std::move(account));
   }
@@ -77,7 +76,7 @@ bool QueryPayerAccounts(const QVProperty& request, QVStringVector& entries) {
 QVString FormatAccountEntry(const QVString& branch, const QVString& account, const QVString& currency,
                             const QVString& name, const QVString& relation, const QVString& separator) {
   QVString entry = branch.empty() ? QVString() : QVString(Common::ParameterTables().GetC_BbkNbr(branch));
-  entry += separator + account + separator + LocalizeTableText(currency) + separator + name;
+  entry += separator + account + separator + Common::GetMessageText(currency, true) + separator + name;
   if (!relation.empty()) entry += separator + SysCommand::GetItemField("SYS:CORP:PROPCORPS", relation);
   return entry;
 }

@@ -3,7 +3,6 @@
 #include "core/utility_amount.h"
 #include "hk/services/hk_display_conversions.h"
 #include "hk/services/hk_field_pairs.h"
-#include "hk/services/hk_window_helpers.h"
 #include "host/common_message_text.h"
 #include "host/sys_command.h"
 
@@ -44,12 +43,12 @@ QVString ConvertBankLine(const QVString& line, Convert convert) {
 void FormatBankLine(QVProperty& record) {
   if (record.ContainsKey("BNKNDR") && !record.ContainsKey("C_BNKNDR")) {
     record["C_BNKNDR"] = ConvertBankLine(record["BNKNDR"], [](const QVString& name) {
-      return HKCommon::TableCodeOf(kSysParam, "PBCCYNBR", name);
+      return SysCommand::GetIniKey(kSysParam, "PBCCYNBR", name);
     });
   } else if (record.ContainsKey("C_BNKNDR") && !record.ContainsKey("BNKNDR")) {
     record["BNKNDR"] = ConvertBankLine(record["C_BNKNDR"], [](const QVString& code) {
       const QVString name = SysCommand::GetIniValue(kSysParam, "PBCCYNBR", code);
-      return name.empty() ? QVString() : HKCommon::LocalizeTableText(name);
+      return name.empty() ? QVString() : Common::GetMessageText(name, true);
     });
   }
 }

@@ -3,7 +3,6 @@
 #include "core/string_util.h"
 #include "core/utility_amount.h"
 #include "core/utility_charset.h"
-#include "hk/services/hk_window_helpers.h"
 #include "host/sys_command.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/vcl/custom_edit.h"
@@ -79,7 +78,7 @@ QVString AmountInWords(const TCustomEdit& amount, const TQVComboBoxEx& currency)
     Abort();
   }
   const std::string name = currency.GetAnsiString();
-  const std::string code = name.empty() ? "10" : GetCurrencyCode(name);
+  const std::string code = name.empty() ? "10" : SysCommand::GetIniKey("SYS:PROP:NEWHOSTPARAM", "SYCCYNBR", name);
   return Common::GetCapitalAmount(normalised, code);
 }
 

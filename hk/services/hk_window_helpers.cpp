@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include "core/message_code.h"
 #include "core/qv_file.h"
-#include "core/qv_system_info.h"
 #include "documents/qv_print.h"
 #include "hk/services/hk_payer_accounts.h"
 #include "host/common_message_box.h"
@@ -12,7 +10,6 @@
 #include "host/parameter_tables.h"
 #include "host/sys_command.h"
 #include "host/sys_property.h"
-#include "host/txr.h"
 #include "platform/vcl/control.h"
 #include "platform/vcl/forms.h"
 
@@ -39,7 +36,7 @@ void FillHostParamList(TQVComboBoxEx& combo, const char* section, bool addBlank)
   items->BeginUpdate();
   items->Clear();
   if (addBlank) items->Add("");
-  for (const auto& [code, text] : table) items->Add(LocalizeTableText(text));
+  for (const auto& [code, text] : table) items->Add(Common::GetMessageAnsi(text, true));
   items->EndUpdate();
   if (items->Count() > 0) combo.SetItemIndex(0);
 }
@@ -49,29 +46,11 @@ QVString HostParamCodeOf(const char* section, const QVString& shown) {
   QVProperty table;
   Common::ParameterTables().GetHostParam(QVString(section), table);
   for (const auto& [code, text] : table)
-    if (LocalizeTableText(text) == shown) return code;
+    if (Common::GetMessageAnsi(text, true) == shown) return code;
   return "";
 }
 
 }  // namespace
-
-QVString LocalizeTableText(const QVString& text) {
-  if (!IsMessageCode(text) && TXR::GetCurrentCharset() == TXR::kCodePageBig5 && QVUtil::IsBig5CodePage())
-    return text;
-  return Common::GetMessageText(text, true);
-}
-
-QVString TableCodeOf(const QVString& table, const QVString& section, const QVString& shown) {
-  const QVString stored = SysCommand::GetIniKey(table, section, shown);
-  if (!stored.empty() || shown.empty()) return stored;
-  QVProperty codes;
-  SysCommand::GetIniSection(table, section, codes);
-  for (const auto& [code, text] : codes)
-    if (LocalizeTableText(text) == shown) return code;
-  return "";
-}
-
-QVString GetCurrencyCode(const QVString& shown) { return TableCodeOf("SYS:PROP:NEWHOSTPARAM", "SYCCYNBR", shown); }
 
 TControl* GetOwnerForm(TControl* control) {
   while (control != nullptr && !NamesAForm(control->ClassName())) control = control->Parent();
@@ -97,7 +76,7 @@ void FillBankTypeList(TQVComboBoxEx& combo) {
   QVProperty table;
   SysCommand::GetIniSection("SYS:PROP:SYSPARAM", "BANKTYPE", table);
   QVStringVector texts = TextsOf(table);
-  for (QVString& text : texts) text = LocalizeTableText(text);
+  for (QVString& text : texts) text = Common::GetMessageText(text, true);
   combo.Init(texts);
   combo.SetItemIndex(0);
 }

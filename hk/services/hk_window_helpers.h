@@ -19,15 +19,6 @@
 // GetCrtCcyCode turns a text of FillCrtCcyList's list back into its code
 // (the first code whose localised text it is; "" for none): a text shown in
 // another language than the table's is found too.
-//
-// LocalizeTableText is a parameter table's text as the lists show it: a
-// message code's text, else the text mapped into the session's language
-// (English under 437, traditional Chinese under 950) — except on a
-// traditional-Chinese system, whose tables come in Big5 already: mapping
-// them again would read Big5 as GBK. TableCodeOf is the first code of a
-// table's section whose text is the one given, as stored or as shown; ""
-// for none. GetCurrencyCode is that of "SYCCYNBR" of
-// "SYS:PROP:NEWHOSTPARAM", the code of a currency name.
 // A failure of the host services library throws TException, not caught here.
 //
 // PrintListView previews the selected rows (the given fields), or every row
@@ -50,10 +41,6 @@ namespace HKCommon {
 // The control itself or its nearest parent whose class name holds "Form" or
 // "Frm"; nullptr when neither it nor any parent does.
 TControl* GetOwnerForm(TControl* control);
-
-QVString LocalizeTableText(const QVString& text);
-QVString TableCodeOf(const QVString& table, const QVString& section, const QVString& shown);
-QVString GetCurrencyCode(const QVString& shown);
 
 void FillHostCodeList(TQVComboBoxEx& combo, const QVString& section);
 void FillBankTypeList(TQVComboBoxEx& combo);

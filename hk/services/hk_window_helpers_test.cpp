@@ -19,7 +19,6 @@
 #include "host/sys_property.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
-#include "platform/desktop/desktop_settings.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/std_controls.h"
 #include "platform/win32/libraries.h"
@@ -107,41 +106,6 @@ TEST_F(WindowHelpers, CodeListsInCodeOrder) {
   HKCommon::FillDepositTermList(*combo_);
   EXPECT_EQ(ItemsOf(*combo_), (Texts{"Local bank"}));
   EXPECT_EQ(combo_->ItemIndex(), 0);
-}
-
-// A table's text in the session's language: mapped once, and not at all
-// where the system's tables are in Big5 already (mapping Big5 as if it were
-// GBK garbles it); a currency code is found from the name as shown.
-TEST_F(WindowHelpers, TableTextsAreShownInTheSessionsLanguageAndFoundBackAsShown) {
-  struct Case {
-    const char* name;
-    int charset;
-    unsigned system;  // the system's ANSI code page, which the tables come in
-    std::string stored;
-    std::string shown;
-  } cases[] = {
-      {"simplified", 936, 936, GBK("港币"), GBK("港币")},
-      {"traditional on a simplified system", 950, 936, GBK("港币"), BIG5("港幣")},
-      {"traditional on a traditional system", 950, 950, BIG5("港幣"), BIG5("港幣")},
-      {"English", 437, 936, GBK("港币"), "HKD"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    kst_client::txr::SetCharset(c.charset);
-    kst::desktop::CurrentSettings().ansi_code_page = c.system;
-    kst_client::kv::Data().SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n10=CNY\r\n21=" + c.stored + "\r\n");
-    kst_client::kv::Data().SetIni("SYS:PROP:HOSTPARAM", "[NCHKACCY]\r\n21=" + c.stored + "\r\n");
-    EXPECT_EQ(HKCommon::LocalizeTableText(c.stored), c.shown);
-    HKCommon::FillHkAccCcyList(*combo_, false);
-    EXPECT_EQ(ItemsOf(*combo_), Texts{c.shown});
-    EXPECT_EQ(HKCommon::GetCurrencyCode(c.shown), "21");
-    EXPECT_EQ(HKCommon::GetCurrencyCode(c.stored), "21");
-    EXPECT_EQ(HKCommon::GetCurrencyCode("NONE"), "");
-  }
-  // A message code is the language's text wherever the table came from.
-  kst_client::txr::SetCharset(950);
-  kst_client::txr::SetMessage(950, "QVBT001", BIG5("本地銀行"));
-  EXPECT_EQ(HKCommon::LocalizeTableText("QVBT001"), BIG5("本地銀行"));
 }
 
 TEST_F(WindowHelpers, ComboItemsSplitAndCopy) {
