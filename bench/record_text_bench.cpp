@@ -4,6 +4,9 @@
 // std::string_view reader of the same bytes in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,6 +93,43 @@ void BM_RecordText_Parse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 
+// A process that has run for a while: 100,000 payee records made, a
+// formatted field added to each later (so a record's nodes lie apart), then
+// freed in no particular order. Whatever the pool or the heap keeps from
+// this, the parse after it must not pay for.
+void BuildAndFreeRecords() {
+  constexpr int kRecords = 100000;
+  std::vector<std::unique_ptr<QVProperty>> records;
+  records.reserve(kRecords);
+  for (int i = 0; i < kRecords; ++i) {
+    auto record = std::make_unique<QVProperty>();
+    (*record)["CRTSQN"] = "ZRK" + std::to_string(1000000 + i);
+    (*record)["CRTACC"] = std::to_string(812300000000LL + i);
+    (*record)["CRTNDR"] = "PAYEE " + std::to_string(i) + GBK("收款人名称及地址");
+    (*record)["BNKNDR"] = "HSBC, " + GBK("港币");
+    (*record)["CCYNBR"] = i % 2 ? "21" : "32";
+    (*record)["CHGTYP"] = i % 3 ? "OUR" : "BEN";
+    records.push_back(std::move(record));
+  }
+  for (auto& record : records) {
+    (*record)["C_CCYNBR"] = GBK("港币");
+    (*record)["C_BNKNDR"] = (*record)["BNKNDR"] + GBK("香港中环德辅道中");
+  }
+  std::shuffle(records.begin(), records.end(), std::mt19937(29));
+  records.clear();
+}
+
+void BM_RecordText_ParseAfterChurn(benchmark::State& state) {
+  const std::string& text = ReplyText();
+  BuildAndFreeRecords();
+  for (auto _ : state) {
+    QVIniPlus ini;
+    ini.Parse(text);
+    benchmark::DoNotOptimize(ini.size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
 // The peer: a plain std::string_view reader that does what any reader of
 // this text must do. It cuts the text into lines, takes "[NAME]" lines as
 // section headers, cuts the other lines into " ;" fields and each field into
@@ -158,3 +198,4 @@ void BM_RecordText_PlainReader(benchmark::State& state) {
 BENCHMARK(BM_RecordText_PlainReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordText_Serialize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordText_Parse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordText_ParseAfterChurn)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,10 @@
 #include "comm/zovuz_sax_handler.h"
 
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
-#include "core/qv_util.h"
+#include "core/byte_text.h"
 #include "core/qv_wide_string.h"
 #include "core/t_exception.h"
 #include "host/log.h"
@@ -11,6 +13,9 @@ namespace {
 
 // Index that PutProperty always appends at: every record of a reply is kept.
 constexpr std::uint32_t kAppend = UINT32_MAX;
+
+// What a field of the later layouts loses at both ends of its value.
+constexpr std::string_view kLineBreaks = "\r\n";
 
 }  // namespace
 
@@ -21,7 +26,13 @@ XMLDataHandler::XMLDataHandler(QVProperty* info, QVIniAncestor<QVPropertyVector>
 }
 
 QVString XMLDataHandler::ToAnsi(const WCHAR* text, int length) const {
-  return QVWideString(text, length).ToAnsi(code_page_);
+  QVString out;
+  QVWideString::AppendAnsi(std::u16string_view(text, static_cast<std::size_t>(length)), code_page_, out);
+  return out;
+}
+
+void XMLDataHandler::AppendText(const WCHAR* chars, int length) {
+  QVWideString::AppendAnsi(std::u16string_view(chars, static_cast<std::size_t>(length)), code_page_, text_);
 }
 
 HRESULT XMLDataHandler::Skipped(const QVString& what) {
@@ -39,7 +50,7 @@ HRESULT XMLData0Handler::startElement(const WCHAR*, int, const WCHAR* local, int
 }
 
 HRESULT XMLData0Handler::characters(const WCHAR* chars, int length) {
-  if (level_ == 2) text_ += ToAnsi(chars, length);
+  if (level_ == 2) AppendText(chars, length);
   return S_OK;
 }
 
@@ -78,8 +89,7 @@ HRESULT XMLData1Handler::startElement(const WCHAR*, int, const WCHAR* local, int
 }
 
 HRESULT XMLData1Handler::characters(const WCHAR* chars, int length) {
-  if ((level_ == 3 && section_ == "SUMMARY") || (level_ == 4 && section_ == "DETAIL"))
-    text_ += ToAnsi(chars, length);
+  if ((level_ == 3 && section_ == "SUMMARY") || (level_ == 4 && section_ == "DETAIL")) AppendText(chars, length);
   return S_OK;
 }
 
@@ -96,7 +106,7 @@ HRESULT XMLData1Handler::endElement(const WCHAR*, int, const WCHAR*, int, const 
   if (level == 4) {
     record_[field_] = text_;
   } else if (level == 3 && summary) {
-    record_[field_] = text_.TrimAny(strip_, 2);
+    record_[field_] = ByteText::Trim(text_, kLineBreaks);
   } else if (level == 3) {
     content_->PutProperty("DETAIL", record_, kAppend);
     record_.clear();
@@ -131,12 +141,12 @@ HRESULT XMLData2Handler::startElement(const WCHAR*, int, const WCHAR* local, int
 HRESULT XMLData2Handler::endElement(const WCHAR*, int, const WCHAR*, int, const WCHAR*, int) {
   const int level = level_--;
   if (level == 3) {
-    record_[field_] = text_.TrimAny(strip_, 2);
+    record_[field_] = ByteText::Trim(text_, kLineBreaks);
     text_.clear();
     return S_OK;
   }
   if (level == 2) {
-    content_->PutProperty(section_, record_, kAppend);
+    content_->PutProperty(section_, std::move(record_), kAppend);
     record_.clear();
     text_.clear();
     return S_OK;
@@ -149,7 +159,7 @@ HRESULT XMLData2Handler::characters(const WCHAR* chars, int length) {
   if (length == 1 && chars[0] == u'\n')
     text_ += "\r\n";
   else
-    text_ += ToAnsi(chars, length);
+    AppendText(chars, length);
   return S_OK;
 }
 
@@ -179,12 +189,14 @@ HRESULT ZOVUZSaxHandler::startElement(const WCHAR* uri, int uri_length, const WC
   ++depth_;
   if (depth_ == 1) return S_OK;
   if (depth_ == 2) {
-    section_ = QVWideString(local, local_length).ToAnsi(code_page_);
+    section_.clear();
+    QVWideString::AppendAnsi(std::u16string_view(local, static_cast<std::size_t>(local_length)), code_page_, section_);
     record_.clear();
     return S_OK;
   }
   if (depth_ == 3) {
-    field_ = QVWideString(local, local_length).ToAnsi(code_page_);
+    field_.clear();
+    QVWideString::AppendAnsi(std::u16string_view(local, static_cast<std::size_t>(local_length)), code_page_, field_);
     text_.clear();
     return S_OK;
   }
@@ -194,7 +206,7 @@ HRESULT ZOVUZSaxHandler::startElement(const WCHAR* uri, int uri_length, const WC
 HRESULT ZOVUZSaxHandler::characters(const WCHAR* chars, int length) {
   if (delegate_) return delegate_->characters(chars, length);
   if (depth_ != 3) return S_FALSE;
-  text_ += QVWideString(chars, length).ToAnsi(code_page_);
+  QVWideString::AppendAnsi(std::u16string_view(chars, static_cast<std::size_t>(length)), code_page_, text_);
   return S_OK;
 }
 
@@ -203,12 +215,17 @@ HRESULT ZOVUZSaxHandler::endElement(const WCHAR* uri, int uri_length, const WCHA
   if (delegate_) return delegate_->endElement(uri, uri_length, local, local_length, qname, qname_length);
   const int depth = depth_--;
   if (depth == 3) {
-    record_[field_] = QVUtil::Trim(text_);
+    record_[field_] = ByteText::Trim(text_);
     text_.clear();
   } else if (depth == 2) {
-    content_->PutProperty(section_, record_, kAppend);
     // Without a DATTYP that names a layout the reply is read section by section.
     const QVString type = record_.GetValue("DATTYP");
+    if (type == "0" || type == "1" || type == "2") {
+      content_->PutProperty(section_, record_, kAppend);
+    } else {
+      content_->PutProperty(section_, std::move(record_), kAppend);
+      record_.clear();
+    }
     if (type == "0") delegate_ = new XMLData0Handler(&record_, content_, 1, code_page_);
     if (type == "1") delegate_ = new XMLData1Handler(&record_, content_, 1, code_page_);
     if (type == "2") delegate_ = new XMLData2Handler(&record_, content_, 1, code_page_);

@@ -56,6 +56,8 @@ class XMLDataHandler : public SAXContentHandlerImpl {
 
  protected:
   QVString ToAnsi(const WCHAR* text, int length) const;
+  // Appends a chunk of character data to the field's text.
+  void AppendText(const WCHAR* chars, int length);
   // Logs an element passed over with its subtree; answers S_FALSE.
   HRESULT Skipped(const QVString& what);
 

@@ -128,7 +128,7 @@ bool Unmarshal(const std::string& text, QVIniAncestor<QVPropertyVector>& content
   VARIANT input;
   VariantInit(&input);
   input.vt = VT_BSTR;
-  input.bstrVal = QVWideString(text.data(), static_cast<int>(text.size()), code_page).ToBSTR();
+  input.bstrVal = QVWideString::AnsiToBSTR(text.data(), static_cast<int>(text.size()), code_page);
   bool ok = false;
   if (input.bstrVal) {
     auto* handler = new ZOVUZSaxHandler(&content, code_page);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -24,16 +26,12 @@ namespace NodePool {
 
 namespace {
 
-// A free block: linked into its list; the first block of a batch in the
-// shared store also links the next batch and counts its own.
+// A free block in a thread's list.
 struct Free {
   Free* next;
-  Free* nextBatch;
-  std::size_t count;
 };
 
-// Size class c holds blocks of (c + 1) * kAlign bytes; every block is at
-// least a Free.
+// Size class c holds blocks of (c + 1) * kAlign bytes.
 constexpr std::size_t kAlign = alignof(std::max_align_t);
 constexpr std::size_t kClasses = kLargest / kAlign;
 
@@ -41,45 +39,96 @@ std::size_t ClassOf(std::size_t size) { return (std::max(size, sizeof(Free)) - 1
 std::size_t BytesOf(std::size_t sizeClass) { return (sizeClass + 1) * kAlign; }
 
 // A free block is poisoned but for the moments the pool reads or writes its
-// links.
-void Open([[maybe_unused]] Free* block, [[maybe_unused]] std::size_t bytes) {
+// link.
+void Open([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
 #ifdef KST_POOL_POISONS
   ASAN_UNPOISON_MEMORY_REGION(block, bytes);
 #endif
 }
-void Close([[maybe_unused]] Free* block, [[maybe_unused]] std::size_t bytes) {
+void Close([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
 #ifdef KST_POOL_POISONS
   ASAN_POISON_MEMORY_REGION(block, bytes);
 #endif
 }
 
-// Blocks are cut from slabs of this many batches: large allocations of
-// their own, so the nodes do not lie scattered between the small strings of
-// the records, which the heap then could not merge again once freed.
-constexpr std::size_t kSlabBatches = 8;
+// Blocks are cut from slabs, and slabs from regions of kRegionSlabs taken
+// from the heap at once: large allocations of their own, so the nodes do not
+// lie scattered between the small strings of the records, which the heap
+// then could not merge again once freed. A slab is aligned to its size, so a
+// block finds its slab by its address alone.
+constexpr std::size_t kSlabBytes = std::size_t{1} << 16;
+constexpr std::size_t kRegionSlabs = 16;
+constexpr std::size_t kMostBlocks = kSlabBytes / kAlign;
+constexpr std::size_t kWords = kMostBlocks / 64;
 
-// A slab: one heap allocation, cut into blocks after this header.
-struct alignas(std::max_align_t) Slab {
-  Slab* next;
-  std::size_t bytes;
+// The head of a slab: which of its blocks are free in the shared store, one
+// bit each. Blocks held by a thread or in use have their bit clear.
+struct Slab {
+  Slab* next;    // every slab cut for the size
+  bool partial;  // among the store's slabs with free blocks
+  std::uint32_t blocks;
+  std::uint32_t free;  // bits set
+  std::uint32_t word;  // no bit is set in the words before this one
+  std::uint64_t bits[kWords];
 };
+constexpr std::size_t kFirstBlock = (sizeof(Slab) + kAlign - 1) / kAlign * kAlign;
 
-// The shared store of one size: batches given up by the threads, and every
-// slab cut for the size with the count of its blocks.
+// The head of a region: the regions of a size are linked for the teardown.
+// Its slabs start at the first multiple of kSlabBytes after it.
+struct Region {
+  Region* next;
+};
+constexpr std::size_t kRegionBytes = sizeof(Region) + kSlabBytes + kRegionSlabs * kSlabBytes;
+
+char* FirstBlock(Slab* slab) { return reinterpret_cast<char*>(slab) + kFirstBlock; }
+Slab* SlabOf(const void* block) {
+  return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~(kSlabBytes - 1));
+}
+
+// A block's number in its slab: the offset in units of kAlign divided by the
+// class's block size in those units, as a multiplication (exact for every
+// offset a slab holds: the error of the rounded reciprocal stays below one
+// unit for offsets under 2^32 / 16^2).
+constexpr std::uint64_t kReciprocal[kClasses] = {
+#define KST_R(d) ((std::uint64_t{1} << 32) / (d) + 1)
+    KST_R(1), KST_R(2),  KST_R(3),  KST_R(4),  KST_R(5),  KST_R(6),  KST_R(7),  KST_R(8),
+    KST_R(9), KST_R(10), KST_R(11), KST_R(12), KST_R(13), KST_R(14), KST_R(15), KST_R(16),
+#undef KST_R
+};
+static_assert(kClasses == 16 && kMostBlocks * 16 * 16 < (std::uint64_t{1} << 32));
+
+std::size_t IndexOf(Slab* slab, const void* block, std::size_t sizeClass) {
+  const std::uint64_t units = static_cast<std::uint64_t>(static_cast<const char*>(block) - FirstBlock(slab)) / kAlign;
+  return static_cast<std::size_t>((units * kReciprocal[sizeClass]) >> 32);
+}
+
+// The shared store of one size: every slab cut for it, and the slabs that
+// hold free blocks, the lowest address first (a heap). Blocks are handed out
+// in address order, from the lowest slab up, whatever order they came back
+// in: after a long run of other work a map's nodes are taken side by side,
+// as in a fresh process, and not from wherever the last frees left them;
+// and the blocks in use gather in the lowest slabs instead of wandering
+// through all that were ever cut.
 struct Store {
   std::mutex lock;
-  Free* batches = nullptr;
+  Region* regions = nullptr;
+  char* uncut = nullptr;  // the room left in the newest region
+  char* uncutEnd = nullptr;
   Slab* slabs = nullptr;
-  std::size_t blocks = 0;
+  Slab** partial = nullptr;  // room for every slab cut, so adding never fails
+  std::size_t partialCount = 0;
+  std::size_t partialRoom = 0;
+  std::size_t slabCount = 0;
+  std::size_t blocks = 0;  // cut
 };
 constinit Store g_stores[kClasses];
 // Set by the teardown (see there); read under a store's lock.
 constinit std::atomic<bool> g_closed{false};
 
-bool InSlab(const Slab* slabs, const void* block) {
-  for (const Slab* slab = slabs; slab; slab = slab->next) {
-    const char* const from = reinterpret_cast<const char*>(slab + 1);
-    const char* const to = reinterpret_cast<const char*>(slab) + slab->bytes;
+bool InSlab(Slab* slabs, const void* block) {
+  for (Slab* slab = slabs; slab; slab = slab->next) {
+    const char* const from = FirstBlock(slab);
+    const char* const to = reinterpret_cast<const char*>(slab) + kSlabBytes;
     if (static_cast<const char*>(block) >= from && static_cast<const char*>(block) < to) return true;
   }
   return false;
@@ -103,88 +152,158 @@ void Release(std::size_t sizeClass, Free* list) {
   }
 }
 
-void PushBatch(std::size_t sizeClass, Free* head, std::size_t count) {
+// The heap's order: the lowest address on top.
+bool Above(const Slab* a, const Slab* b) { return std::greater<const Slab*>()(a, b); }
+
+void MarkPartial(Store& store, Slab* slab) {
+  slab->partial = true;
+  store.partial[store.partialCount++] = slab;
+  std::push_heap(store.partial, store.partial + store.partialCount, Above);
+}
+
+// Gives a thread's list of blocks to the store.
+void PushBatch(std::size_t sizeClass, Free* list) {
   const std::size_t bytes = BytesOf(sizeClass);
   Store& store = g_stores[sizeClass];
   std::unique_lock<std::mutex> hold(store.lock);
   if (g_closed.load(std::memory_order_relaxed)) {
     hold.unlock();
-    Release(sizeClass, head);
+    Release(sizeClass, list);
     return;
   }
-  Open(head, bytes);
-  head->count = count;
-  head->nextBatch = store.batches;
-  Close(head, bytes);
-  store.batches = head;
+  while (list) {
+    Free* const block = list;
+    Open(block, bytes);
+    list = block->next;
+    Close(block, bytes);
+    Slab* const slab = SlabOf(block);
+    const std::size_t index = IndexOf(slab, block, sizeClass);
+    slab->bits[index / 64] |= std::uint64_t{1} << (index % 64);
+    ++slab->free;
+    slab->word = std::min(slab->word, static_cast<std::uint32_t>(index / 64));
+    if (!slab->partial) MarkPartial(store, slab);
+  }
 }
 
-// A new slab cut into batches, in address order so that blocks taken one
-// after another lie side by side; the first batch is returned, the others go
-// to the store.
-Free* CutSlab(std::size_t sizeClass, std::size_t& count) {
-  const std::size_t bytes = BytesOf(sizeClass);
-  const std::size_t blocks = kSlabBatches * kBatch;
-  Slab* const slab = static_cast<Slab*>(::operator new(sizeof(Slab) + blocks * bytes));
-  slab->bytes = sizeof(Slab) + blocks * bytes;
-  char* const first = reinterpret_cast<char*>(slab + 1);
-  Free* heads[kSlabBatches];
-  for (std::size_t b = 0; b < kSlabBatches; ++b) {
-    for (std::size_t i = 0; i < kBatch; ++i) {
-      Free* const block = reinterpret_cast<Free*>(first + (b * kBatch + i) * bytes);
-      block->next = i + 1 < kBatch ? reinterpret_cast<Free*>(first + (b * kBatch + i + 1) * bytes) : nullptr;
-      block->count = kBatch;
-      if (i == 0) heads[b] = block;
-      Close(block, bytes);
-    }
+// A run of free blocks: those of one word of a slab's map. A thread takes
+// its blocks from a run in address order without touching them before they
+// are used.
+struct Run {
+  char* first;         // the block of the word's bit 0
+  std::uint64_t bits;  // the blocks not yet taken
+};
+
+// The next word of free blocks of the store's lowest slab; none when the
+// store holds no free block.
+Run TakeRun(Store& store, std::size_t sizeClass) {
+  if (store.partialCount == 0) return Run{nullptr, 0};
+  Slab* const slab = store.partial[0];
+  // A slab in the heap holds a free block, and none lies before its word.
+  while (slab->bits[slab->word] == 0) ++slab->word;
+  const Run run{FirstBlock(slab) + slab->word * 64 * BytesOf(sizeClass), slab->bits[slab->word]};
+  slab->bits[slab->word] = 0;
+  slab->free -= static_cast<std::uint32_t>(__builtin_popcountll(run.bits));
+  if (slab->free == 0) {
+    slab->partial = false;
+    slab->word = kWords;
+    std::pop_heap(store.partial, store.partial + store.partialCount, Above);
+    --store.partialCount;
   }
-  Store& store = g_stores[sizeClass];
-  const std::lock_guard<std::mutex> hold(store.lock);
+  return run;
+}
+
+// The blocks of a run not taken go back to the store.
+void ReturnRun(Store& store, std::size_t sizeClass, const Run& run) {
+  if (run.bits == 0) return;
+  Slab* const slab = SlabOf(run.first);
+  const std::size_t word = IndexOf(slab, run.first, sizeClass) / 64;
+  slab->bits[word] |= run.bits;
+  slab->free += static_cast<std::uint32_t>(__builtin_popcountll(run.bits));
+  slab->word = std::min(slab->word, static_cast<std::uint32_t>(word));
+  if (!slab->partial) MarkPartial(store, slab);
+}
+
+void* TakeFromRun(Run& run, std::size_t bytes) {
+  const auto bit = static_cast<std::size_t>(__builtin_ctzll(run.bits));
+  run.bits &= run.bits - 1;
+  void* const block = run.first + bit * bytes;
+  Open(block, bytes);
+  return block;
+}
+
+// A new slab for the store, every block free, cut from the newest region
+// or a new one; the store's lock is held. Throws std::bad_alloc, the store
+// as it was, when memory runs out.
+void CutSlab(Store& store, std::size_t sizeClass) {
+  if (store.slabCount == store.partialRoom) {
+    const std::size_t room = std::max<std::size_t>(16, store.partialRoom * 2);
+    Slab** const partial = static_cast<Slab**>(::operator new(room * sizeof(Slab*)));
+    std::copy(store.partial, store.partial + store.partialCount, partial);
+    ::operator delete(store.partial);
+    store.partial = partial;
+    store.partialRoom = room;
+  }
+  if (store.uncut == store.uncutEnd) {
+    auto* const region = static_cast<Region*>(::operator new(kRegionBytes));
+    region->next = store.regions;
+    store.regions = region;
+    const auto after = reinterpret_cast<std::uintptr_t>(region + 1);
+    store.uncut = reinterpret_cast<char*>((after + kSlabBytes - 1) & ~(kSlabBytes - 1));
+    store.uncutEnd = store.uncut + kRegionSlabs * kSlabBytes;
+  }
+  Slab* const slab = reinterpret_cast<Slab*>(store.uncut);
+  store.uncut += kSlabBytes;
+
+  const std::size_t blocks = (kSlabBytes - kFirstBlock) / BytesOf(sizeClass);
+  slab->partial = false;
+  slab->blocks = static_cast<std::uint32_t>(blocks);
+  slab->free = static_cast<std::uint32_t>(blocks);
+  slab->word = 0;
+  for (std::size_t w = 0; w < kWords; ++w) {
+    const std::size_t from = w * 64;
+    slab->bits[w] = from >= blocks        ? 0
+                    : blocks - from >= 64 ? ~std::uint64_t{0}
+                                          : (std::uint64_t{1} << (blocks - from)) - 1;
+  }
+  Close(FirstBlock(slab), kSlabBytes - kFirstBlock);
   slab->next = store.slabs;
   store.slabs = slab;
+  ++store.slabCount;
   store.blocks += blocks;
-  for (std::size_t b = 1; b < kSlabBatches; ++b) {
-    Open(heads[b], bytes);
-    heads[b]->nextBatch = store.batches;
-    Close(heads[b], bytes);
-    store.batches = heads[b];
-  }
-  count = kBatch;
-  return heads[0];
+  MarkPartial(store, slab);
 }
 
-// A batch from the store, or else a new slab's first. After the teardown:
-// one block of its own.
-Free* PopBatch(std::size_t sizeClass, std::size_t& count) {
+// A run from the store, a new slab cut when it has no free block. With
+// `one`, a single block is taken and the rest of the run stays in the store;
+// after the teardown that block is one of the heap's own.
+Run PopRun(std::size_t sizeClass, bool one) {
   const std::size_t bytes = BytesOf(sizeClass);
   Store& store = g_stores[sizeClass];
-  {
-    const std::lock_guard<std::mutex> hold(store.lock);
-    if (g_closed.load(std::memory_order_relaxed)) {
-      Free* const block = static_cast<Free*>(::operator new(bytes));
-      block->next = nullptr;
-      Close(block, bytes);
-      count = 1;
-      return block;
-    }
-    if (Free* const head = store.batches) {
-      Open(head, bytes);
-      store.batches = head->nextBatch;
-      count = head->count;
-      Close(head, bytes);
-      return head;
-    }
+  const std::lock_guard<std::mutex> hold(store.lock);
+  if (g_closed.load(std::memory_order_relaxed)) {
+    char* const block = static_cast<char*>(::operator new(bytes));
+    Close(block, bytes);
+    return Run{block, 1};
   }
-  return CutSlab(sizeClass, count);
+  if (store.partialCount == 0) CutSlab(store, sizeClass);
+  Run run = TakeRun(store, sizeClass);
+  if (one) {
+    const std::uint64_t lowest = run.bits & -run.bits;
+    ReturnRun(store, sizeClass, Run{run.first, run.bits & ~lowest});
+    run.bits = lowest;
+  }
+  return run;
 }
 
-// One thread's free blocks of one size: the list in use and at most one full
-// batch in reserve, so a thread that takes and gives around a batch boundary
-// does not trade with the store on every block.
+// One thread's free blocks of one size: the blocks it gave back, in a list
+// and at most one full batch in reserve (so a thread that takes and gives
+// around a batch boundary does not trade with the store on every block),
+// and a run from the store.
 struct Cache {
   Free* list;
   std::size_t count;
   Free* full;
+  Run run;
 };
 
 enum class State : unsigned char { kNew, kOpen, kClosed };
@@ -204,8 +323,13 @@ constinit thread_local ThreadCaches t_pool{};
 void HandBack() {
   for (std::size_t c = 0; c < kClasses; ++c) {
     Cache& cache = t_pool.caches[c];
-    if (cache.list) PushBatch(c, cache.list, cache.count);
-    if (cache.full) PushBatch(c, cache.full, kBatch);
+    if (cache.list) PushBatch(c, cache.list);
+    if (cache.full) PushBatch(c, cache.full);
+    if (cache.run.bits != 0) {
+      Store& store = g_stores[c];
+      const std::lock_guard<std::mutex> hold(store.lock);
+      if (!g_closed.load(std::memory_order_relaxed)) ReturnRun(store, c, cache.run);
+    }
     cache = Cache{};
   }
   t_pool.state = State::kClosed;
@@ -236,32 +360,37 @@ struct Teardown {
   Teardown() noexcept {}
   ~Teardown() {
     g_closed.store(true, std::memory_order_relaxed);
-    Free* held[kClasses];
     Slab* slabs[kClasses];
+    Region* regions[kClasses];
     std::size_t cut[kClasses];
+    std::size_t free[kClasses];
     for (std::size_t c = 0; c < kClasses; ++c) {
       Store& store = g_stores[c];
       const std::lock_guard<std::mutex> hold(store.lock);
-      held[c] = std::exchange(store.batches, nullptr);
       slabs[c] = std::exchange(store.slabs, nullptr);
+      regions[c] = std::exchange(store.regions, nullptr);
+      store.uncut = store.uncutEnd = nullptr;
       cut[c] = std::exchange(store.blocks, 0);
+      ::operator delete(std::exchange(store.partial, nullptr));
+      store.partialCount = store.partialRoom = store.slabCount = 0;
+      free[c] = 0;
+      for (Slab* slab = slabs[c]; slab; slab = slab->next) free[c] += slab->free;
     }
     if (g_threadEndMade) pthread_key_delete(g_threadEnd);
     for (std::size_t c = 0; c < kClasses; ++c) {
-      const std::size_t bytes = BytesOf(c);
       Cache& cache = t_pool.caches[c];
-      std::size_t free = cache.count + (cache.full ? kBatch : 0);
+      free[c] += cache.count + (cache.full ? kBatch : 0);
+      free[c] += static_cast<std::size_t>(__builtin_popcountll(cache.run.bits));
       cache = Cache{};
-      for (Free* batch = held[c]; batch;) {
-        Open(batch, bytes);
-        free += batch->count;
-        batch = batch->nextBatch;
-      }
-      if (free == cut[c]) {
-        for (Slab* slab = slabs[c]; slab;) ::operator delete(std::exchange(slab, slab->next));
+      if (free[c] == cut[c]) {
+        for (Region* region = regions[c]; region;) {
+          Open(region, kRegionBytes);
+          ::operator delete(std::exchange(region, region->next));
+        }
       } else {
         const std::lock_guard<std::mutex> hold(g_stores[c].lock);
         g_stores[c].slabs = slabs[c];
+        g_stores[c].regions = regions[c];
       }
     }
     t_pool.state = State::kClosed;
@@ -280,28 +409,26 @@ Free* Pop(Cache& cache, std::size_t bytes) {
   return block;
 }
 
-// Take when the thread's list is empty or the thread is new or ended.
+// Take when the thread's list and run are empty or the thread is new or
+// ended.
 [[gnu::noinline]] void* TakeSlow(std::size_t sizeClass) {
   const std::size_t bytes = BytesOf(sizeClass);
   if (t_pool.state == State::kNew) Enrol();
   if (t_pool.state == State::kClosed) {
-    std::size_t count = 0;
-    Free* const head = PopBatch(sizeClass, count);
-    Open(head, bytes);
-    if (Free* const rest = head->next) PushBatch(sizeClass, rest, count - 1);
-    return head;
+    Run run = PopRun(sizeClass, true);
+    return TakeFromRun(run, bytes);
   }
   Cache& cache = t_pool.caches[sizeClass];
-  if (!cache.list) {
-    if (cache.full) {
-      cache.list = cache.full;
-      cache.full = nullptr;
-      cache.count = kBatch;
-    } else {
-      cache.list = PopBatch(sizeClass, cache.count);
-    }
+  if (cache.list) return Pop(cache, bytes);
+  if (cache.run.bits != 0) return TakeFromRun(cache.run, bytes);
+  if (cache.full) {
+    cache.list = cache.full;
+    cache.full = nullptr;
+    cache.count = kBatch;
+    return Pop(cache, bytes);
   }
-  return Pop(cache, bytes);
+  cache.run = PopRun(sizeClass, false);
+  return TakeFromRun(cache.run, bytes);
 }
 
 void Push(Cache& cache, Free* freed, std::size_t bytes) {
@@ -318,13 +445,13 @@ void Push(Cache& cache, Free* freed, std::size_t bytes) {
   if (t_pool.state == State::kClosed) {
     freed->next = nullptr;
     Close(freed, bytes);
-    PushBatch(sizeClass, freed, 1);
+    PushBatch(sizeClass, freed);
     return;
   }
   Cache& cache = t_pool.caches[sizeClass];
   Push(cache, freed, bytes);
   if (cache.count >= kBatch) {
-    if (cache.full) PushBatch(sizeClass, cache.full, kBatch);
+    if (cache.full) PushBatch(sizeClass, cache.full);
     cache.full = cache.list;
     cache.list = nullptr;
     cache.count = 0;
@@ -336,8 +463,11 @@ void Push(Cache& cache, Free* freed, std::size_t bytes) {
 void* Take(std::size_t size) {
   const std::size_t sizeClass = ClassOf(size);
   Cache& cache = t_pool.caches[sizeClass];
-  if (t_pool.state != State::kOpen || !cache.list) [[unlikely]] return TakeSlow(sizeClass);
-  return Pop(cache, BytesOf(sizeClass));
+  if (t_pool.state == State::kOpen) [[likely]] {
+    if (cache.list) return Pop(cache, BytesOf(sizeClass));
+    if (cache.run.bits != 0) return TakeFromRun(cache.run, BytesOf(sizeClass));
+  }
+  return TakeSlow(sizeClass);
 }
 
 void Give(void* block, std::size_t size) noexcept {

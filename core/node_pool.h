@@ -7,12 +7,16 @@
 // Here each thread keeps a list of free blocks per size, so taking and giving
 // back a block is a few instructions. Lists move between the threads and one
 // shared store in batches: a block freed on another thread than the one that
-// took it is reused all the same, a thread's lists go to the store when it
-// ends, and the blocks held never exceed the most ever in use at once plus
-// two batches per thread and size. Blocks are cut from large slabs, apart
-// from the records' small strings. When the module is unloaded or the
-// process ends with every block back, the slabs go back to the heap; from
-// then on blocks come from the heap one by one.
+// took it is reused all the same, and a thread's lists go to the store when
+// it ends. Blocks are cut from large slabs, apart from the records' small
+// strings, and a new slab is cut only when the store holds no free block of
+// the size: the blocks held never exceed the most ever in use at once plus
+// two batches and 64 blocks per thread and size, rounded up to a slab. The
+// store hands its blocks out in address order, the lowest slab first,
+// whatever order they were freed in, so maps made after a long run of other
+// work have their nodes side by side as in a fresh process. When the module is unloaded or the process
+// ends with every block back, the slabs go back to the heap; from then on
+// blocks come from the heap one by one.
 // Under the address sanitizer a free block is poisoned, so a use after free
 // is still reported.
 #pragma once

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -84,18 +86,48 @@ TEST(NodePool, NodesFreedAsAThreadEndsAreReused) {
   EXPECT_LE(nodes.size(), 3u * kFields);
 }
 
-// Blocks of every size come back aligned for any type and distinct.
-TEST(NodePool, BlocksOfEachSize) {
-  for (std::size_t size : {std::size_t{1}, std::size_t{24}, std::size_t{96}, NodePool::kLargest}) {
+// Blocks given back in any order are taken again in address order, so a map
+// made after a long run of other work has its nodes side by side. Only the
+// blocks a thread keeps in its own lists (two batches at most) come as they
+// were given, and leave their places empty in the run; a slab's end is a
+// step too.
+TEST(NodePool, BlocksGivenBackScatteredAreTakenInAddressOrder) {
+  constexpr std::size_t kSize = 96;
+  constexpr int kBlocks = 20000;
+  int sideBySide = 0;
+  std::thread([&] {
     std::vector<void*> blocks;
-    for (int i = 0; i < 600; ++i) blocks.push_back(NodePool::Take(size));
-    std::set<void*> distinct(blocks.begin(), blocks.end());
-    EXPECT_EQ(distinct.size(), blocks.size());
-    for (void* block : blocks) {
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
-      std::memset(block, 0x5A, size);
+    for (int i = 0; i < kBlocks; ++i) blocks.push_back(NodePool::Take(kSize));
+    std::shuffle(blocks.begin(), blocks.end(), std::mt19937(29));
+    for (void* block : blocks) NodePool::Give(block, kSize);
+    blocks.clear();
+    for (int i = 0; i < kBlocks; ++i) blocks.push_back(NodePool::Take(kSize));
+    for (int i = 1; i < kBlocks; ++i)
+      sideBySide += static_cast<char*>(blocks[i]) - static_cast<char*>(blocks[i - 1]) == kSize;
+    for (void* block : blocks) NodePool::Give(block, kSize);
+  }).join();
+  EXPECT_GE(sideBySide, kBlocks * 9 / 10);
+}
+
+// Blocks of every size come back aligned for any type and distinct, also
+// when they are taken again after going through the shared store (several
+// batches, given back in another order than taken).
+TEST(NodePool, BlocksOfEachSize) {
+  std::vector<std::size_t> sizes = {1, 24, 100};
+  for (std::size_t size = 16; size <= NodePool::kLargest; size += 16) sizes.push_back(size);
+  for (std::size_t size : sizes) {
+    for (int round = 0; round < 2; ++round) {
+      std::vector<void*> blocks;
+      for (int i = 0; i < 3000; ++i) blocks.push_back(NodePool::Take(size));
+      std::set<void*> distinct(blocks.begin(), blocks.end());
+      EXPECT_EQ(distinct.size(), blocks.size()) << size;
+      for (void* block : blocks) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
+        std::memset(block, 0x5A, size);
+      }
+      std::reverse(blocks.begin() + 1000, blocks.end());
+      for (void* block : blocks) NodePool::Give(block, size);
     }
-    for (void* block : blocks) NodePool::Give(block, size);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/byte_text.h"
 #include "core/qv_file.h"
@@ -44,6 +45,17 @@ void QVIniAncestor<T>::PutField(const QVString& section, const QVString& key, co
   } else {
     QVProperty record;
     record[key] = value;
+    it->second.push_back(std::move(record));
+  }
+}
+
+template <class T>
+void QVIniAncestor<T>::PutProperty(const QVString& section, QVProperty&& record, std::uint32_t index) {
+  auto it = this->find(section);
+  if (it == this->end()) it = this->emplace(section, T()).first;
+  if (index < it->second.size()) {
+    if (&it->second[index] != &record) it->second[index] = std::move(record);
+  } else {
     it->second.push_back(std::move(record));
   }
 }

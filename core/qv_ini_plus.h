@@ -55,6 +55,8 @@ class QVIniAncestor : public QVMap<QVString, T> {
   // Missing section: created holding a copy. Index below the count: that
   // record is replaced by a copy. Else a copy is appended.
   void PutProperty(const QVString& section, const QVProperty& record, std::uint32_t index);
+  // The same with the record moved in instead of copied.
+  void PutProperty(const QVString& section, QVProperty&& record, std::uint32_t index);
   // The section's records become a copy of the list (section created).
   void SetVecProperty(const QVString& section, const T& records);
   void PutSection(const QVString& section, const T& records) { SetVecProperty(section, records); }

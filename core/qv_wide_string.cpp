@@ -1,6 +1,7 @@
 #include "core/qv_wide_string.h"
 
 #include <climits>
+#include <string_view>
 
 #include "core/t_exception.h"
 #include "platform/win32/code_pages.h"
@@ -19,28 +20,19 @@ QVWideString::QVWideString(const char16_t* text, int length) {
 void QVWideString::AssignAnsi(const char* text, int length, int code_page) {
   if (!text || length == 0) return;
   if (length < 0) throw TException(kLengthError);
-  const int needed = MultiByteToWideChar(static_cast<UINT>(code_page), 0, text, length, nullptr, 0);
-  if (needed <= 0) {
-    clear();
-    return;
-  }
-  std::u16string converted(static_cast<size_type>(needed), u'\0');
-  const int written = MultiByteToWideChar(static_cast<UINT>(code_page), 0, text, length, converted.data(), needed);
-  converted.resize(written > 0 ? static_cast<size_type>(written) : 0);
-  std::u16string::operator=(std::move(converted));
+  std::u16string::operator=(
+      kst::win32::ToWide(static_cast<UINT>(code_page), std::string_view(text, static_cast<std::size_t>(length))));
 }
 
 std::string QVWideString::ToAnsi(int code_page) const {
   if (empty()) return "";
   if (size() > static_cast<size_type>(INT_MAX)) throw TException(kLengthError);
-  const int length = static_cast<int>(size());
-  const int needed = WideCharToMultiByte(static_cast<UINT>(code_page), 0, data(), length, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return "";
-  std::string out(static_cast<size_t>(needed), '\0');
-  const int written =
-      WideCharToMultiByte(static_cast<UINT>(code_page), 0, data(), length, out.data(), needed, nullptr, nullptr);
-  out.resize(written > 0 ? static_cast<size_t>(written) : 0);
-  return out;
+  return kst::win32::FromWide(static_cast<UINT>(code_page), *this);
+}
+
+void QVWideString::AppendAnsi(std::u16string_view text, int code_page, std::string& out) {
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) throw TException(kLengthError);
+  kst::win32::AppendFromWide(static_cast<UINT>(code_page), text, out);
 }
 
 BSTR QVWideString::ToBSTR() const {
@@ -52,4 +44,16 @@ BSTR QVWideString::ToBSTR() const {
     return nullptr;
   }
   return bstr;
+}
+
+BSTR QVWideString::AnsiToBSTR(const char* text, int length, int code_page) {
+  if (!text || length == 0) return nullptr;
+  if (length < 0) throw TException(kLengthError);
+  const int units = MultiByteToWideChar(static_cast<UINT>(code_page), 0, text, length, nullptr, 0);
+  if (units <= 0) return nullptr;
+  BSTR bstr = SysAllocStringLen(nullptr, static_cast<UINT>(units));
+  if (!bstr) return nullptr;
+  if (MultiByteToWideChar(static_cast<UINT>(code_page), 0, text, length, bstr, units) == units) return bstr;
+  SysFreeString(bstr);
+  return QVWideString(text, length, code_page).ToBSTR();
 }

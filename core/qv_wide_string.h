@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/com/bstr.h"
 
@@ -29,7 +30,13 @@ class QVWideString : public std::u16string {
   void AssignAnsi(const char* text, int length, int code_page);
 
   std::string ToAnsi(int code_page) const;
+  // Appends what ToAnsi gives for `text` to `out`, without a string of its
+  // own in between: the reply reader converts every name and chunk of text.
+  static void AppendAnsi(std::u16string_view text, int code_page, std::string& out);
 
   // A new COM string the caller frees with SysFreeString; null for "".
   BSTR ToBSTR() const;
+  // The COM string of QVWideString(text, length, code_page).ToBSTR(),
+  // converted straight into it: a reply of a few MB is not held twice.
+  static BSTR AnsiToBSTR(const char* text, int length, int code_page);
 };

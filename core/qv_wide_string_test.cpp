@@ -77,4 +77,42 @@ TEST(QVWideString, BstrHoldsEveryCharacterAndBelongsToTheCaller) {
   EXPECT_EQ(kst::com::LiveBstrCount(), live);
 }
 
+// AppendAnsi appends what ToAnsi gives, in place, for every kind of text.
+TEST(QVWideString, AppendAnsiAppendsWhatToAnsiGives) {
+  const struct {
+    const char* name;
+    std::u16string wide;
+    int code_page;
+  } cases[] = {
+      {"Ascii", u"ACCNBR", 936},
+      {"Chinese", u"\u4E2D\u6587 & Co", 936},
+      {"BigFive", u"No.\u570B1", 950},
+      {"WithoutForm", u"a\u4EEC", 950},
+      {"Nul", std::u16string(u"a\0b", 3), 936},
+      {"Empty", u"", 936},
+  };
+  for (const auto& c : cases) {
+    std::string out = "kept";
+    QVWideString::AppendAnsi(c.wide, c.code_page, out);
+    EXPECT_EQ(out, "kept" + QVWideString(c.wide.data(), static_cast<int>(c.wide.size())).ToAnsi(c.code_page))
+        << c.name;
+  }
+}
+
+// AnsiToBSTR gives the COM string of the conversion, owned by the caller.
+TEST(QVWideString, AnsiToBstrIsTheBstrOfTheConversion) {
+  const int live = kst::com::LiveBstrCount();
+  for (const std::string& text : {std::string("plain"), "No." + GBK("中文") + "1", std::string("a\0b", 3)}) {
+    BSTR bstr = QVWideString::AnsiToBSTR(text.data(), static_cast<int>(text.size()), 936);
+    ASSERT_NE(bstr, nullptr) << text;
+    const QVWideString wide(text.data(), static_cast<int>(text.size()), 936);
+    EXPECT_EQ(std::u16string(bstr, SysStringLen(bstr)), wide);
+    SysFreeString(bstr);
+  }
+  EXPECT_EQ(QVWideString::AnsiToBSTR(nullptr, 3, 936), nullptr);
+  EXPECT_EQ(QVWideString::AnsiToBSTR("abc", 0, 936), nullptr);
+  EXPECT_THROW(QVWideString::AnsiToBSTR("abc", -1, 936), TException);
+  EXPECT_EQ(kst::com::LiveBstrCount(), live);
+}
+
 }  // namespace

@@ -1,11 +1,12 @@
 #include "documents/csv.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
 
+#include "core/byte_text.h"
 #include "core/qv_file.h"
-#include "core/qv_string_buffer.h"
-#include "core/string_util.h"
-#include "core/t_string_buffer.h"
 
 namespace CSV {
 
@@ -13,65 +14,107 @@ namespace {
 
 constexpr char kQuote = '"';
 
-// Ends one line of Parse: trimmed, and turned into the header or a record.
-void EndLine(QVStringBuffer& line, QVStringVector& header, bool& headerSeen, QVPropertyVector& records) {
-  const QVString text = StringUtil::TrimAll(line.ToString());
-  line.Clear();
-  if (text.empty()) return;
-  if (!headerSeen) {
-    SplitLine(header, text);
-    headerSeen = true;
+bool NeedsQuotes(char c) { return c == kQuote || c == ',' || c == '\r' || c == '\n'; }
+
+// Appends the cell as written: as it is, or quoted with its quotes doubled
+// and each line break (CR LF, lone CR, lone LF) as CR LF. The bytes between
+// the characters that matter are copied as runs.
+void AppendField(std::string& out, std::string_view cell) {
+  const auto special = std::find_if(cell.begin(), cell.end(), NeedsQuotes);
+  if (special == cell.end()) {
+    out.append(cell);
     return;
   }
-  QVStringVector values;
-  SplitLine(values, text);
-  QVProperty record;
-  RowToRecord(record, header, values);
-  records.push_back(std::move(record));
+  out += kQuote;
+  std::size_t from = 0;
+  for (std::size_t i = static_cast<std::size_t>(special - cell.begin()); i < cell.size(); ++i) {
+    const char c = cell[i];
+    if (c != kQuote && c != '\r' && c != '\n') continue;
+    out.append(cell.substr(from, i - from));
+    if (c == kQuote) {
+      out += "\"\"";
+    } else {
+      out += "\r\n";
+      if (c == '\r' && i + 1 < cell.size() && cell[i + 1] == '\n') ++i;
+    }
+    from = i + 1;
+  }
+  out.append(cell.substr(from));
+  out += kQuote;
+}
+
+// A line as Parse keeps it: StringUtil::TrimAll's bytes off both ends, then
+// GBK full-width blanks off its end.
+std::string_view TrimmedLine(std::string_view line) {
+  line = ByteText::Trim(line, ByteText::kTrimAllBytes);
+  while (line.size() >= 2 && line.ends_with("\xA1\xA1")) line.remove_suffix(2);
+  return line;
+}
+
+// SplitLine into `cells`, whose strings are reused: a reader that splits
+// every line of a file then does not make every cell anew.
+void SplitInto(QVStringVector& cells, std::string_view line) {
+  std::size_t count = 0;
+  auto next = [&]() -> QVString& {
+    if (count == cells.size()) cells.emplace_back();
+    QVString& cell = cells[count++];
+    cell.clear();
+    return cell;
+  };
+  QVString* cell = &next();
+  bool outside = true;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    // A run of plain bytes: up to a comma or quote outside quotes, up to a
+    // quote inside them.
+    std::size_t end = i;
+    while (end < line.size() && line[end] != kQuote && (!outside || line[end] != ',')) ++end;
+    cell->append(line.substr(i, end - i));
+    if (end == line.size()) break;
+    if (line[end] == ',') {
+      cell = &next();
+      i = end + 1;
+    } else if (outside) {
+      outside = false;
+      i = end + 1;
+    } else if (end + 1 < line.size() && line[end + 1] == kQuote) {
+      *cell += kQuote;
+      i = end + 2;
+    } else {
+      outside = true;
+      i = end + 1;
+    }
+  }
+  cells.resize(count);
 }
 
 }  // namespace
 
 QVString QuoteField(const QVString& cell) {
-  TStringBuffer out(5120, 3072);
-  bool needsQuotes = false;
-  for (std::size_t i = 0; i < cell.size(); ++i) {
-    const char c = cell[i];
-    if (c == kQuote) {
-      out << kQuote << kQuote;
-      needsQuotes = true;
-    } else if (c == ',') {
-      out << c;
-      needsQuotes = true;
-    } else if (c == '\r') {
-      out << "\r\n";
-      if (i + 1 < cell.size() && cell[i + 1] == '\n') ++i;
-      needsQuotes = true;
-    } else if (c == '\n') {
-      out << "\r\n";
-      needsQuotes = true;
-    } else {
-      out << c;
-    }
-  }
-  if (!needsQuotes) return out.ToString();
-  QVString quoted(1, kQuote);
-  quoted += out.ToString();
-  quoted += kQuote;
-  return quoted;
+  std::string out;
+  AppendField(out, cell);
+  return QVString(std::move(out));
 }
 
 void ToText(const QVStringVector2D& table, QVString& text) {
-  QVStringBuffer out(1024, 10240);
+  // Room for every cell, separator and line end, and a little for quotes:
+  // the text is made in one string, not grown again and again.
+  std::size_t room = 0;
+  for (const QVStringVector& row : table) {
+    room += row.size() + 2;
+    for (const QVString& cell : row) room += cell.size();
+  }
+  std::string out;
+  out.reserve(room + room / 16);
   for (std::size_t r = 0; r < table.size(); ++r) {
     const QVStringVector& row = table[r];
     for (std::size_t c = 0; c < row.size(); ++c) {
-      out << QuoteField(row[c]);
-      if (c + 1 < row.size()) out << ',';
+      AppendField(out, row[c]);
+      if (c + 1 < row.size()) out += ',';
     }
-    if (r + 1 < table.size()) out << "\r\n";
+    if (r + 1 < table.size()) out += "\r\n";
   }
-  text = out.ToString();
+  text = std::move(out);
 }
 
 bool WriteFile(const QVString& path, const QVStringVector2D& table) {
@@ -87,59 +130,52 @@ bool ReadFile(QVPropertyVector& records, const QVString& path) {
 }
 
 bool Parse(QVPropertyVector& records, const QVString& text) {
-  QVStringBuffer line(20480, 10240);
+  const std::string_view all(text);
   QVStringVector header;
+  QVStringVector values;
   bool headerSeen = false;
-  bool outside = true;
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = text[i];
-    if ((c != '\r' && c != '\n') || !outside) {
-      line << c;
-      if (c == kQuote) {
-        if (outside) {
-          outside = false;
-        } else if (i + 1 < n && text[i + 1] == kQuote) {
-          line << kQuote;  // the pair stays for SplitLine
-          ++i;
-        } else {
-          outside = true;
-        }
-      }
-      continue;
+  // A line is the bytes up to a CR or LF outside quotes, taken as they
+  // stand: a doubled quote stays a pair for the split into cells.
+  std::size_t lineStart = 0;
+  auto endLine = [&](std::size_t lineEnd) {
+    const std::string_view line = TrimmedLine(all.substr(lineStart, lineEnd - lineStart));
+    if (line.empty()) return;
+    if (!headerSeen) {
+      SplitInto(header, line);
+      headerSeen = true;
+      return;
     }
-    EndLine(line, header, headerSeen, records);
-    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    SplitInto(values, line);
+    QVProperty record;
+    const std::size_t n = std::min(header.size(), values.size());
+    for (std::size_t i = 0; i < n; ++i) record[header[i]] = std::move(values[i]);
+    records.push_back(std::move(record));
+  };
+  bool outside = true;
+  const std::size_t n = all.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = all[i];
+    if (c == kQuote) {
+      if (outside) {
+        outside = false;
+      } else if (i + 1 < n && all[i + 1] == kQuote) {
+        ++i;
+      } else {
+        outside = true;
+      }
+    } else if ((c == '\r' || c == '\n') && outside) {
+      endLine(i);
+      if (c == '\r' && i + 1 < n && all[i + 1] == '\n') ++i;
+      lineStart = i + 1;
+    }
   }
-  if (headerSeen) {
-    EndLine(line, header, headerSeen, records);
-  }
+  if (headerSeen) endLine(n);
   return true;
 }
 
 void SplitLine(QVStringVector& cells, const QVString& line) {
   cells.clear();
-  QVStringBuffer cell(20480, 10240);
-  bool outside = true;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == ',' && outside) {
-      cells.push_back(cell.ToString());
-      cell.Clear();
-    } else if (c == kQuote) {
-      if (outside) {
-        outside = false;
-      } else if (i + 1 < line.size() && line[i + 1] == kQuote) {
-        cell << kQuote;
-        ++i;
-      } else {
-        outside = true;
-      }
-    } else {
-      cell << c;
-    }
-  }
-  cells.push_back(cell.ToString());
+  SplitInto(cells, line);
 }
 
 std::int32_t RowToRecord(QVProperty& record, const QVStringVector& header, const QVStringVector& values) {

@@ -1,6 +1,7 @@
 #include "documents/excelapp.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/qv_file.h"
 #include "core/string_util.h"
@@ -34,7 +35,10 @@ Variant GetRange(const Variant& worksheet, const Variant& first, const Variant& 
 void PutBool(const Variant& object, const char* name, bool value) { object.OlePropertySet(name, value); }
 void PutInt(const Variant& object, const char* name, int value) { object.OlePropertySet(name, value); }
 void PutText(const Variant& object, const char* name, const QVString& value) { object.OlePropertySet(name, value); }
-void PutArray(const Variant& object, const char* name, const Variant& value) { object.OlePropertySet(name, value); }
+// The block is handed over, not copied: it is not used after the call.
+void PutArray(const Variant& object, const char* name, Variant&& value) {
+  object.OlePropertySet(name, std::move(value));
+}
 void PutCell(const Variant& worksheet, int row, int column, const QVString& text) {
   worksheet.OlePropertySet("Cells", row, column, text);
 }
@@ -200,7 +204,7 @@ void ExportTable(const QVString& fileName, const QVStringVector2D& table, const 
     }
     Variant range;
     CellRange(worksheet, range, first + shift, last + shift, 1, columns);
-    PutArray(range, "Value", block);
+    PutArray(range, "Value", std::move(block));
   }
 
   if (!password.empty()) PutText(workbook, "Password", password);

@@ -110,6 +110,31 @@ TEST(SafeArray, IndicesRightMostFirstAndDeepCopies) {
   EXPECT_EQ(kst::com::LiveBstrCount(), strings);
 }
 
+// An element reached in place is the array's own: read without a copy,
+// replaced by a value that then belongs to the array.
+TEST(SafeArray, ElementsReachedInPlace) {
+  const int strings = kst::com::LiveBstrCount();
+  const SAFEARRAYBOUND bounds[2] = {{2, 1}, {2, 1}};
+  SAFEARRAY* a = SafeArrayCreate(VT_VARIANT, 2, bounds);
+  ASSERT_NE(a, nullptr);
+  const LONG at[2] = {2, 1};  // column 2, row 1
+  void* slot = nullptr;
+  ASSERT_EQ(SafeArrayPtrOfIndex(a, at, &slot), S_OK);
+  *static_cast<VARIANT*>(slot) = Text(u"moved in");
+  VARIANT got;
+  ASSERT_EQ(SafeArrayGetElement(a, at, &got), S_OK);
+  EXPECT_EQ(std::u16string(got.bstrVal, SysStringLen(got.bstrVal)), u"moved in");
+  VariantClear(&got);
+  void* same = nullptr;
+  ASSERT_EQ(SafeArrayPtrOfIndex(a, at, &same), S_OK);
+  EXPECT_EQ(same, slot);
+  const LONG outside[2] = {3, 1};
+  EXPECT_EQ(SafeArrayPtrOfIndex(a, outside, &slot), DISP_E_BADINDEX);
+  EXPECT_EQ(SafeArrayPtrOfIndex(a, at, nullptr), E_INVALIDARG);
+  SafeArrayDestroy(a);
+  EXPECT_EQ(kst::com::LiveBstrCount(), strings) << "the string put in place is freed with the array";
+}
+
 TEST(ClassNames, FoundWithoutRegardToCase) {
   CLSID clsid{};
   EXPECT_EQ(CLSIDFromProgID(u"excel.application", &clsid), S_OK);

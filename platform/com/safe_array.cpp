@@ -100,6 +100,14 @@ HRESULT SafeArrayGetElement(const SAFEARRAY* array, const LONG* indices, void* e
   return VariantCopy(out, &array->elements[static_cast<std::size_t>(offset)]);
 }
 
+HRESULT SafeArrayPtrOfIndex(SAFEARRAY* array, const LONG* indices, void** element) {
+  if (!array || !indices || !element) return E_INVALIDARG;
+  const long long offset = Offset(array, indices);
+  if (offset < 0) return DISP_E_BADINDEX;
+  *element = &array->elements[static_cast<std::size_t>(offset)];
+  return S_OK;
+}
+
 namespace kst::com {
 int LiveSafeArrays() { return live; }
 }  // namespace kst::com

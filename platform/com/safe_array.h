@@ -8,8 +8,10 @@
 // holds the right-most dimension first: for a two-dimensional array of
 // rows and columns, {column, row}. Put copies the variant in (VariantCopy);
 // Get copies the element out into a variant the caller has initialised and
-// then clears. An index outside the bounds gives DISP_E_BADINDEX, a bad
-// dimension number DISP_E_BADINDEX too. SafeArrayDestroy clears every element
+// then clears. SafeArrayPtrOfIndex gives the element itself, to read or
+// to replace in place (a value put there belongs to the array). An index
+// outside the bounds gives DISP_E_BADINDEX, a bad dimension number
+// DISP_E_BADINDEX too. SafeArrayDestroy clears every element
 // and frees the array; SafeArrayCopy makes a deep copy.
 #pragma once
 
@@ -32,6 +34,7 @@ HRESULT SafeArrayGetLBound(const SAFEARRAY* array, UINT dimension, LONG* bound);
 HRESULT SafeArrayGetUBound(const SAFEARRAY* array, UINT dimension, LONG* bound);
 HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* indices, const void* element);
 HRESULT SafeArrayGetElement(const SAFEARRAY* array, const LONG* indices, void* element);
+HRESULT SafeArrayPtrOfIndex(SAFEARRAY* array, const LONG* indices, void** element);
 
 namespace kst::com {
 

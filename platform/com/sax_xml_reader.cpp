@@ -21,8 +21,6 @@ std::string ToUtf8(const char16_t* text, std::size_t length) {
   return kst::win32::FromWide(CP_UTF8, std::u16string_view(text, length));
 }
 
-std::u16string ToUtf16(std::string_view text) { return kst::win32::ToWide(CP_UTF8, text); }
-
 int Length(const std::u16string& s) { return static_cast<int>(s.size()); }
 
 class SaxReader final : public ISAXXMLReader {
@@ -70,12 +68,17 @@ class SaxReader final : public ISAXXMLReader {
     kst::com::ObjectDestroyed();
   }
 
-  // The element's local name (a prefix dropped) and its qualified name.
-  static std::pair<std::u16string, std::u16string> Names(std::string_view name) {
-    std::u16string qname = ToUtf16(name);
-    const std::size_t colon = qname.rfind(u':');
-    std::u16string local = colon == std::u16string::npos ? qname : qname.substr(colon + 1);
-    return {std::move(local), std::move(qname)};
+  // A name or piece of text as the handler takes it. Held in one string for
+  // every event, as the handler's pointers need to live only during its call:
+  // a document of many elements makes no string for each.
+  const std::u16string& Wide(std::string_view text) {
+    kst::win32::ToWide(CP_UTF8, text, wide_);
+    return wide_;
+  }
+  // Where the local name starts in the name converted last (after a prefix).
+  int LocalStart() const {
+    const std::size_t colon = wide_.rfind(u':');
+    return colon == std::u16string::npos ? 0 : static_cast<int>(colon + 1);
   }
 
   // A failure of the handler ends the parse with that failure.
@@ -88,6 +91,7 @@ class SaxReader final : public ISAXXMLReader {
   ULONG refs_ = 0;
   ISAXContentHandler* handler_ = nullptr;
   HRESULT stopped_ = S_OK;
+  std::u16string wide_;
 };
 
 HRESULT SaxReader::parse(VARIANT input) {
@@ -100,16 +104,20 @@ HRESULT SaxReader::parse(VARIANT input) {
   // encoding no longer describes them, so expat is told the real one.
   kst::text::XmlParser parser(kst::text::XmlParser::Names::AsWritten, "UTF-8");
   parser.on_start = [&](std::string_view name, const kst::text::XmlAttributes&) {
-    const auto [local, qname] = Names(name);
-    Deliver(handler_->startElement(u"", 0, local.c_str(), Length(local), qname.c_str(), Length(qname), nullptr),
+    const std::u16string& qname = Wide(name);
+    const int local = LocalStart();
+    Deliver(handler_->startElement(u"", 0, qname.c_str() + local, Length(qname) - local, qname.c_str(), Length(qname),
+                                   nullptr),
             parser);
   };
   parser.on_end = [&](std::string_view name) {
-    const auto [local, qname] = Names(name);
-    Deliver(handler_->endElement(u"", 0, local.c_str(), Length(local), qname.c_str(), Length(qname)), parser);
+    const std::u16string& qname = Wide(name);
+    const int local = LocalStart();
+    Deliver(handler_->endElement(u"", 0, qname.c_str() + local, Length(qname) - local, qname.c_str(), Length(qname)),
+            parser);
   };
   parser.on_text = [&](std::string_view piece) {
-    const std::u16string chunk = ToUtf16(piece);
+    const std::u16string& chunk = Wide(piece);
     Deliver(handler_->characters(chunk.c_str(), Length(chunk)), parser);
   };
   stopped_ = S_OK;

@@ -28,7 +28,11 @@ bool PlainNumber(const std::u16string& text, double& out) {
 }  // namespace
 
 void Store(Worksheet& sheet, int row, int column, const VARIANT& value) {
-  Cell& cell = sheet.At(row, column);
+  Store(sheet, sheet.At(sheet.cells.end(), row, column), value);
+}
+
+Worksheet::Cells::iterator Store(Worksheet& sheet, Worksheet::Cells::iterator at, const VARIANT& value) {
+  Cell& cell = at->second;
   switch (value.vt) {
     case VT_EMPTY:
     case VT_NULL: cell.ClearValue(); break;
@@ -57,9 +61,9 @@ void Store(Worksheet& sheet, int row, int column, const VARIANT& value) {
       cell.kind = Cell::Kind::Boolean;
       cell.boolean = value.boolVal != VARIANT_FALSE;
       break;
-    default: sheet.Tidy(row, column); throw DispatchError{DISP_E_TYPEMISMATCH, u""};
+    default: sheet.Tidy(at); throw DispatchError{DISP_E_TYPEMISMATCH, u""};
   }
-  sheet.Tidy(row, column);
+  return sheet.Tidy(at);
 }
 
 void Load(const Cell* cell, VARIANT& out) {

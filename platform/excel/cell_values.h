@@ -15,6 +15,9 @@ namespace kst::excel {
 // text longer than a cell holds fails (kProgramError), another type with
 // DISP_E_TYPEMISMATCH; the cell is then tidied, as it was.
 void Store(Worksheet& sheet, int row, int column, const VARIANT& value);
+// The same into the cell at `at` (Worksheet::At); the place after it, for
+// the next cell of a walk in row order.
+Worksheet::Cells::iterator Store(Worksheet& sheet, Worksheet::Cells::iterator at, const VARIANT& value);
 // The cell's value into `out` (initialised first); empty for none.
 void Load(const Cell* cell, VARIANT& out);
 // The column's letters: 1 "A", 27 "AA".

@@ -53,9 +53,11 @@ void RangeObject::PutValue(const DispatchCall& call) {
   Worksheet& sheet = Sheet();
   const VARIANT& value = call.Value();
   Bounded();
+  // Cells are reached in row order, each from the place after the last.
+  auto next = sheet.cells.end();
   if (value.vt != (VT_ARRAY | VT_VARIANT)) {
     for (int r = area_.top; r <= area_.bottom; ++r)
-      for (int c = area_.left; c <= area_.right; ++c) Store(sheet, r, c, value);
+      for (int c = area_.left; c <= area_.right; ++c) next = Store(sheet, sheet.At(next, r, c), value);
     return;
   }
   const UINT dims = SafeArrayGetDim(value.parray);
@@ -70,8 +72,6 @@ void RangeObject::PutValue(const DispatchCall& call) {
   VARIANT not_available;
   VariantInit(&not_available);
   SetText(not_available, u"#N/A");
-  VARIANT element;
-  VariantInit(&element);
   for (int r = area_.top; r <= area_.bottom; ++r)
     for (int c = area_.left; c <= area_.right; ++c) {
       // A one-dimensional array is one row.
@@ -79,20 +79,20 @@ void RangeObject::PutValue(const DispatchCall& call) {
       const long long j = dims == 2 ? l2 + (c - area_.left) : 0;
       const bool inside = dims == 2 ? (i <= u1 && j <= u2) : (r == area_.top && i <= u1);
       if (!inside) {
-        Store(sheet, r, c, not_available);
+        next = Store(sheet, sheet.At(next, r, c), not_available);
         continue;
       }
       const LONG at[2] = {static_cast<LONG>(dims == 2 ? j : i), static_cast<LONG>(i)};
       const LONG* indices = dims == 2 ? at : &at[0];
-      if (FAILED(SafeArrayGetElement(value.parray, indices, &element))) throw DispatchError{DISP_E_BADINDEX, u""};
+      // Read where it lies, not copied out first.
+      void* element = nullptr;
+      if (FAILED(SafeArrayPtrOfIndex(value.parray, indices, &element))) throw DispatchError{DISP_E_BADINDEX, u""};
       try {
-        Store(sheet, r, c, element);
+        next = Store(sheet, sheet.At(next, r, c), *static_cast<const VARIANT*>(element));
       } catch (...) {
-        VariantClear(&element);
         VariantClear(&not_available);
         throw;
       }
-      VariantClear(&element);
     }
   VariantClear(&not_available);
 }

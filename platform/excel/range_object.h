@@ -35,10 +35,12 @@ class RangeObject final : public TabledObject<RangeObject> {
   void EachCell(F&& f) {
     Worksheet& sheet = Sheet();
     Bounded();
+    auto next = sheet.cells.end();
     for (int r = area_.top; r <= area_.bottom; ++r)
       for (int c = area_.left; c <= area_.right; ++c) {
-        f(sheet.At(r, c));
-        sheet.Tidy(r, c);
+        const auto at = sheet.At(next, r, c);
+        f(at->second);
+        next = sheet.Tidy(at);
       }
   }
 

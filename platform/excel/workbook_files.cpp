@@ -9,10 +9,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
+#include <string_view>
 #include <tuple>
 
 #include "platform/excel/xlsx_escapes.h"
 #include "platform/files/native_path.h"
+#include "platform/win32/code_pages.h"
 
 namespace kst::excel {
 namespace {
@@ -53,7 +56,20 @@ class Formats {
   explicit Formats(lxw_workbook* book) : book_(book) {}
   lxw_format* For(const Cell& cell) {
     if (!cell.HasFormat()) return nullptr;
-    const auto key = std::make_tuple(cell.number_format, cell.alignment, cell.bold);
+    // Cells side by side mostly share their format: the last one is kept at
+    // hand, the table looked into only when it changes.
+    if (last_ && cell.number_format == std::get<0>(last_key_) && cell.alignment == std::get<1>(last_key_) &&
+        cell.bold == std::get<2>(last_key_))
+      return last_;
+    last_key_ = std::make_tuple(cell.number_format, cell.alignment, cell.bold);
+    last_ = Lookup(last_key_, cell);
+    return last_;
+  }
+
+ private:
+  using Key = std::tuple<std::u16string, Alignment, bool>;
+
+  lxw_format* Lookup(const Key& key, const Cell& cell) {
     auto it = formats_.find(key);
     if (it != formats_.end()) return it->second;
     lxw_format* f = workbook_add_format(book_);
@@ -69,9 +85,10 @@ class Formats {
     return f;
   }
 
- private:
   lxw_workbook* book_;
-  std::map<std::tuple<std::u16string, Alignment, bool>, lxw_format*> formats_;
+  std::map<Key, lxw_format*> formats_;
+  Key last_key_;
+  lxw_format* last_ = nullptr;
 };
 
 }  // namespace
@@ -114,6 +131,7 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
     return false;
   }
   Formats formats(out);
+  std::string utf8;
   lxw_error status = LXW_NO_ERROR;
   for (const Worksheet& sheet : book.sheets) {
     const std::string name = ToUtf8(sheet.name);
@@ -129,9 +147,17 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
       lxw_format* f = formats.For(cell);
       lxw_error e = LXW_NO_ERROR;
       switch (cell.kind) {
-        case Cell::Kind::Text:
-          e = worksheet_write_string(ws, row, col, ToUtf8(EscapedForWriter(cell.text)).c_str(), f);
+        case Cell::Kind::Text: {
+          // Into one string for every cell; a text without "_" or NUL holds
+          // nothing to escape and is converted as it is.
+          utf8.clear();
+          if (cell.text.find_first_of(std::u16string_view(u"_\0", 2)) == std::u16string::npos)
+            win32::AppendFromWide(CP_UTF8, cell.text, utf8);
+          else
+            win32::AppendFromWide(CP_UTF8, EscapedForWriter(cell.text), utf8);
+          e = worksheet_write_string(ws, row, col, utf8.c_str(), f);
           break;
+        }
         case Cell::Kind::Number: e = worksheet_write_number(ws, row, col, cell.number, f); break;
         case Cell::Kind::Boolean: e = worksheet_write_boolean(ws, row, col, cell.boolean ? 1 : 0, f); break;
         case Cell::Kind::Empty: e = worksheet_write_blank(ws, row, col, f); break;

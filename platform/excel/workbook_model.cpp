@@ -1,6 +1,8 @@
 #include "platform/excel/workbook_model.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "platform/win32/code_pages.h"
 
@@ -13,9 +15,18 @@ const Cell* Worksheet::Find(int row, int column) const {
 
 Cell& Worksheet::At(int row, int column) { return cells[{row, column}]; }
 
+Worksheet::Cells::iterator Worksheet::At(Cells::const_iterator hint, int row, int column) {
+  return cells.try_emplace(hint, std::make_pair(row, column));
+}
+
 void Worksheet::Tidy(int row, int column) {
   const auto it = cells.find({row, column});
-  if (it != cells.end() && it->second.kind == Cell::Kind::Empty && !it->second.HasFormat()) cells.erase(it);
+  if (it != cells.end()) Tidy(it);
+}
+
+Worksheet::Cells::iterator Worksheet::Tidy(Cells::iterator at) {
+  if (at->second.kind == Cell::Kind::Empty && !at->second.HasFormat()) return cells.erase(at);
+  return std::next(at);
 }
 
 std::pair<int, int> Worksheet::LastCell() const {

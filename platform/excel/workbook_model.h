@@ -54,16 +54,24 @@ struct Picture {
 };
 
 struct Worksheet {
+  using Cells = std::map<std::pair<int, int>, Cell>;
+
   std::u16string name;
-  std::map<std::pair<int, int>, Cell> cells;  // (row, column) -> cell
+  Cells cells;  // (row, column) -> cell
   std::vector<Picture> pictures;
 
   // The cell, or null when none is kept there.
   const Cell* Find(int row, int column) const;
   // The cell, made (empty, unformatted) when none is kept there.
   Cell& At(int row, int column);
+  // The same, looked for first at `hint`: a walk over a range in row order
+  // that passes the place after the last cell it reached (Tidy's answer)
+  // finds each next cell in one step.
+  Cells::iterator At(Cells::const_iterator hint, int row, int column);
   // Drops the cell when it holds neither value nor format.
   void Tidy(int row, int column);
+  // The same for the cell at `at`; the place after it.
+  Cells::iterator Tidy(Cells::iterator at);
   // The last row and column that hold a kept cell; (1, 1) for an empty sheet.
   std::pair<int, int> LastCell() const;
 };

@@ -100,7 +100,10 @@ Variant::Variant(double value) : Variant() {
 Variant::Variant(const char* text) : Variant(std::string(text ? text : "")) {}
 
 Variant::Variant(const std::string& text) : Variant() {
-  const std::u16string wide = Widen(text);
+  // Converted into one string per thread and copied out: a block of cells
+  // makes one string per text, not two.
+  thread_local std::u16string wide;
+  kst::win32::ToWide(CP_ACP, text, wide);
   value_.bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
   if (!value_.bstrVal) throw std::bad_alloc();
   value_.vt = VT_BSTR;
@@ -192,6 +195,17 @@ void Variant::PutElement(const Variant& element, int row, int column) {
   const LONG indices[2] = {column, row};
   if (FAILED(SafeArrayPutElement(value_.parray, indices, &element.value_)))
     throw EVariantError("Variant array index out of bounds");
+}
+
+void Variant::PutElement(Variant&& element, int row, int column) {
+  if (!IsArray()) throw EVariantError("Variant is not an array");
+  const LONG indices[2] = {column, row};
+  void* slot = nullptr;
+  if (FAILED(SafeArrayPtrOfIndex(value_.parray, indices, &slot)))
+    throw EVariantError("Variant array index out of bounds");
+  VariantClear(static_cast<VARIANT*>(slot));
+  *static_cast<VARIANT*>(slot) = element.value_;
+  VariantInit(&element.value_);
 }
 
 std::string Variant::ToString() const {

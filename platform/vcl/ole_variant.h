@@ -28,6 +28,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/com/dispatch.h"
@@ -78,21 +79,23 @@ class Variant {
   // low2..high2, every element empty (VarArrayCreate).
   static Variant CreateArray(int low1, int high1, int low2, int high2);
 
+  // An argument given as a temporary Variant is moved into the call, not
+  // copied: an array of a few hundred texts is not copied whole per call.
   template <typename... Args>
-  Variant OlePropertyGet(const std::string& name, const Args&... args) const {
-    return Invoke(name, DISPATCH_PROPERTYGET, {Variant(args)...}, true);
+  Variant OlePropertyGet(const std::string& name, Args&&... args) const {
+    return Invoke(name, DISPATCH_PROPERTYGET, {Variant(std::forward<Args>(args))...}, true);
   }
   template <typename... Args>
-  void OlePropertySet(const std::string& name, const Args&... args) const {
-    Invoke(name, DISPATCH_PROPERTYPUT, {Variant(args)...}, false);
+  void OlePropertySet(const std::string& name, Args&&... args) const {
+    Invoke(name, DISPATCH_PROPERTYPUT, {Variant(std::forward<Args>(args))...}, false);
   }
   template <typename... Args>
-  Variant OleFunction(const std::string& name, const Args&... args) const {
-    return Invoke(name, DISPATCH_METHOD, {Variant(args)...}, true);
+  Variant OleFunction(const std::string& name, Args&&... args) const {
+    return Invoke(name, DISPATCH_METHOD, {Variant(std::forward<Args>(args))...}, true);
   }
   template <typename... Args>
-  void OleProcedure(const std::string& name, const Args&... args) const {
-    Invoke(name, DISPATCH_METHOD, {Variant(args)...}, false);
+  void OleProcedure(const std::string& name, Args&&... args) const {
+    Invoke(name, DISPATCH_METHOD, {Variant(std::forward<Args>(args))...}, false);
   }
 
   VARTYPE Type() const { return value_.vt; }
@@ -106,6 +109,8 @@ class Variant {
   int ArrayHighBound(int dimension) const;
   Variant GetElement(int row, int column) const;
   void PutElement(const Variant& element, int row, int column);
+  // The same with the element's value moved into the array.
+  void PutElement(Variant&& element, int row, int column);
 
   std::string ToString() const;
   int ToInt() const;

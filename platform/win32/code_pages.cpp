@@ -6,6 +6,7 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/text/ascii_case.h"
@@ -186,6 +188,34 @@ int Fail(DWORD code) {
   return 0;
 }
 
+// ASCII is itself in every code page here, and most texts converted (names,
+// codes, numbers, the markup of a reply) hold nothing else: those are
+// copied unit by unit, without ICU.
+bool AsciiIsItself(UINT code_page) {
+  return code_page == 936 || code_page == 950 || code_page == 437 || code_page == CP_UTF8;
+}
+
+template <class Unit>
+bool AllAscii(const Unit* text, int length) {
+  using Unsigned = std::make_unsigned_t<Unit>;
+  // Names and short values, the most of what is converted, unit by unit;
+  // longer texts a block at a time, which the compiler does in wide steps.
+  constexpr int kShort = 24;
+  if (length <= kShort) {
+    for (int i = 0; i < length; ++i)
+      if (static_cast<Unsigned>(text[i]) >= 0x80) return false;
+    return true;
+  }
+  constexpr int kBlock = 64;
+  for (int at = 0; at < length; at += kBlock) {
+    const int end = std::min(length, at + kBlock);
+    unsigned seen = 0;
+    for (int i = at; i < end; ++i) seen |= static_cast<Unsigned>(text[i]);
+    if (seen >= 0x80) return false;
+  }
+  return true;
+}
+
 // Runs the conversion over the whole source: into the caller's buffer when
 // it gives one (ERROR_INSUFFICIENT_BUFFER when it is too small), else into
 // `all`, made `bound` long and grown as needed. The number of units
@@ -215,6 +245,13 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int text_bytes
   if (!text || text_bytes == 0 || text_bytes < -1 || wide_chars < 0 || (wide_chars > 0 && !wide))
     return Fail(ERROR_INVALID_PARAMETER);
   const int length = text_bytes == -1 ? static_cast<int>(std::strlen(text)) + 1 : text_bytes;
+
+  if (AsciiIsItself(code_page) && AllAscii(text, length)) {
+    if (wide_chars == 0) return length;
+    if (wide_chars < length) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    for (int i = 0; i < length; ++i) wide[i] = static_cast<unsigned char>(text[i]);
+    return length;
+  }
 
   if (code_page == 437) {
     if (wide_chars == 0) return length;
@@ -259,11 +296,28 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_char
     ++length;
   }
 
-  DefaultChar def;
+  if (AsciiIsItself(code_page) && AllAscii(wide, length)) {
+    if (text_bytes > 0) {
+      if (text_bytes < length) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      for (int i = 0; i < length; ++i) text[i] = static_cast<char>(wide[i]);
+    }
+    if (used_default) *used_default = FALSE;
+    return length;
+  }
+
   if (code_page == CP_UTF8) {
-    std::memcpy(def.bytes, "\xEF\xBF\xBD", 3);
-    def.length = 3;
-  } else if (default_char) {
+    // Unicode's own form needs no table: ICU's string routine, without a
+    // converter, and a surrogate without its partner becomes U+FFFD.
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t bytes = 0;
+    u_strToUTF8WithSub(text_bytes > 0 ? text : nullptr, text_bytes, &bytes, wide, length, 0xFFFD, nullptr, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) return text_bytes > 0 ? Fail(ERROR_INSUFFICIENT_BUFFER) : bytes;
+    if (U_FAILURE(status)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    return bytes;
+  }
+
+  DefaultChar def;
+  if (default_char) {
     def.bytes[0] = default_char[0];
     if (IsLeadByte(code_page, static_cast<unsigned char>(default_char[0])) && default_char[1]) {
       def.bytes[1] = default_char[1];
@@ -484,22 +538,58 @@ DWORD CharLowerBuffA(LPSTR text, DWORD length) {
 
 namespace kst::win32 {
 
+// Both convert once, into a string sized for the most the text can give,
+// instead of asking for the size first: a reply of a few MB is then read
+// once, and no scratch buffer of that size is made and dropped each time.
 std::u16string ToWide(UINT code_page, std::string_view text) {
-  if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return u"";
-  const int n = static_cast<int>(text.size());
-  const int units = MultiByteToWideChar(code_page, 0, text.data(), n, nullptr, 0);
-  std::u16string out(static_cast<std::size_t>(std::max(units, 0)), u'\0');
-  if (units > 0) MultiByteToWideChar(code_page, 0, text.data(), n, out.data(), units);
+  std::u16string out;
+  ToWide(code_page, text, out);
   return out;
 }
 
-std::string FromWide(UINT code_page, std::u16string_view text) {
-  if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return "";
+void ToWide(UINT code_page, std::string_view text, std::u16string& out) {
+  out.clear();
+  if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return;
   const int n = static_cast<int>(text.size());
-  const int bytes = WideCharToMultiByte(code_page, 0, text.data(), n, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
-  if (bytes > 0) WideCharToMultiByte(code_page, 0, text.data(), n, out.data(), bytes, nullptr, nullptr);
+  // A byte gives at most one unit in every code page.
+  out.resize(text.size());
+  if (AsciiIsItself(ResolveCodePage(code_page)) && AllAscii(text.data(), n)) {
+    for (int i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(text[i]);
+    return;
+  }
+  const int units = MultiByteToWideChar(code_page, 0, text.data(), n, out.data(), n);
+  out.resize(static_cast<std::size_t>(std::max(units, 0)));
+}
+
+std::string FromWide(UINT code_page, std::u16string_view text) {
+  std::string out;
+  AppendFromWide(code_page, text, out);
   return out;
+}
+
+void AppendFromWide(UINT code_page, std::u16string_view text, std::string& out) {
+  if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return;
+  code_page = ResolveCodePage(code_page);
+  const int n = static_cast<int>(text.size());
+  const std::size_t at = out.size();
+  if (AsciiIsItself(code_page) && AllAscii(text.data(), n)) {
+    out.resize(at + text.size());
+    for (int i = 0; i < n; ++i) out[at + i] = static_cast<char>(text[i]);
+    return;
+  }
+  // ASCII gives one byte; any other unit at most two in a double-byte code
+  // page (a pair of surrogates one default), three in UTF-8, one in 437.
+  std::size_t most = text.size();
+  if (code_page == CP_UTF8) {
+    for (const char16_t unit : text) most += (unit >= 0x80) + (unit >= 0x800);
+  } else if (code_page != 437) {
+    for (const char16_t unit : text) most += unit >= 0x80;
+  }
+  if (most > static_cast<std::size_t>(INT32_MAX)) return;
+  out.resize(at + most);
+  const int bytes =
+      WideCharToMultiByte(code_page, 0, text.data(), n, out.data() + at, static_cast<int>(most), nullptr, nullptr);
+  out.resize(at + static_cast<std::size_t>(std::max(bytes, 0)));
 }
 
 }  // namespace kst::win32

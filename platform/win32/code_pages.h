@@ -69,5 +69,10 @@ namespace kst::win32 {
 // default. An empty text, or one longer than the calls take, gives "".
 std::u16string ToWide(UINT code_page, std::string_view text);
 std::string FromWide(UINT code_page, std::u16string_view text);
+// The same into a string the caller keeps: ToWide replaces what `out`
+// held, AppendFromWide appends to it. A reader that converts every name
+// and piece of a document makes no string for each.
+void ToWide(UINT code_page, std::string_view text, std::u16string& out);
+void AppendFromWide(UINT code_page, std::u16string_view text, std::string& out);
 
 }  // namespace kst::win32

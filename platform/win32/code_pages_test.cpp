@@ -214,6 +214,73 @@ TEST(CodePages, DefaultCharacterAndBestFit) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// UTF-8 as the home platform writes it: a surrogate without its partner
+// becomes U+FFFD, wherever it stands; a pair is one four-byte character.
+TEST(CodePages, Utf8OfLoneSurrogatesAndPairs) {
+  const struct {
+    const char* name;
+    std::u16string wide;
+    std::string bytes;
+  } cases[] = {
+      {"Ascii", u"abc", "abc"},
+      {"Chinese", u"a\u4E2D", "a\xE4\xB8\xAD"},
+      {"Pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {"LoneHigh", u"a\xD800\x62", "a\xEF\xBF\xBD" "b"},
+      {"LoneLow", u"a\xDC00\x62", "a\xEF\xBF\xBD" "b"},
+      {"HighAtTheEnd", u"a\xD83D", "a\xEF\xBF\xBD"},
+      {"PairReversed", u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToBytes(CP_UTF8, c.wide), c.bytes) << c.name;
+    EXPECT_EQ(kst::win32::FromWide(CP_UTF8, c.wide), c.bytes) << c.name;
+  }
+  char small[3];
+  SetLastError(0);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"a\u4E2D", 2, small, 3, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+// Texts of ASCII alone convert to themselves in every code page, both ways
+// and through the whole-text helpers, control codes and NUL included.
+TEST(CodePages, AsciiIsItselfInEveryCodePage) {
+  std::string bytes;
+  for (int b = 0; b < 0x80; ++b) bytes += static_cast<char>(b);
+  const std::u16string wide(bytes.begin(), bytes.end());
+  for (UINT cp : {936u, 950u, 437u, CP_UTF8}) {
+    EXPECT_EQ(ToWide(cp, bytes), wide) << cp;
+    EXPECT_EQ(ToBytes(cp, wide), bytes) << cp;
+    EXPECT_EQ(kst::win32::ToWide(cp, bytes), wide) << cp;
+    EXPECT_EQ(kst::win32::FromWide(cp, wide), bytes) << cp;
+  }
+  WCHAR two[2];
+  SetLastError(0);
+  EXPECT_EQ(MultiByteToWideChar(936, 0, "abc", 3, two, 2), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  SetLastError(0);
+  EXPECT_EQ(MultiByteToWideChar(1252, 0, "abc", 3, two, 2), 0) << "an unknown code page stays refused";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  BOOL used = TRUE;
+  EXPECT_EQ(WideCharToMultiByte(950, 0, u"ab", 2, nullptr, 0, nullptr, &used), 2);
+  EXPECT_FALSE(used);
+}
+
+// The forms that write into a string the caller keeps: ToWide replaces its
+// content, AppendFromWide appends; both as the whole-text forms convert.
+TEST(CodePages, ConversionsIntoAKeptString) {
+  std::u16string wide = u"old content";
+  kst::win32::ToWide(936, "No.\xD6\xD0", wide);
+  EXPECT_EQ(wide, u"No.\u4E2D");
+  kst::win32::ToWide(CP_UTF8, "", wide);
+  EXPECT_EQ(wide, u"");
+
+  std::string bytes = "kept ";
+  kst::win32::AppendFromWide(936, u"A\u4E2D", bytes);
+  kst::win32::AppendFromWide(950, u"\u4EEC", bytes);
+  kst::win32::AppendFromWide(CP_UTF8, u"\u4E2D", bytes);
+  kst::win32::AppendFromWide(437, u"b", bytes);
+  EXPECT_EQ(bytes, "kept A\xD6\xD0?\xE4\xB8\xAD" "b");
+}
+
 std::string MapChinese(LCID locale, DWORD flag, const std::string& text) {
   std::string out(text.size(), '\0');
   const int n =
