@@ -10,6 +10,7 @@
 #include "hk/deposit/hk_handle_frm.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/remit/receive_info_edit_frm.h"
+#include "hk/remit/remit_frm.h"
 #include "hk/services/hk_common_web.h"
 #include "host/common_rights.h"
 #include "host/log.h"
@@ -21,14 +22,12 @@
 
 namespace {
 
-// A command whose window this build does not hold says so in the log and
-// opens nothing.
-void WindowNotBuilt(const char* window) {
-  Log::Info(std::string("The window ") + window + " is not part of this build.", "CallFunc");
-}
-
 void OpenFixedDepositForm() { ShowModalForm<TFixedDepositeFrm>(); }
-void OpenRemitForm(int type) { WindowNotBuilt("TRemitFrm"); }
+// A type without a receiver panel opens nothing.
+void OpenRemitForm(int type) {
+  auto form = MakeForm<TRemitFrm>(Application);
+  if (form->SetRemitType(static_cast<RemitType>(type))) form->ShowModal();
+}
 void OpenPayeeEditForm() { ShowModalForm<TReceiveInfoEditFrm>(); }
 void OpenIntRateQueryForm() { ShowModalForm<TINTRateQryFrm>(); }
 void OpenFxRateQueryForm() { ShowModalForm<TFXRateQryFrm>(); }

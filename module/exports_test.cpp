@@ -73,6 +73,11 @@ class Exported : public StartUpFixture {
  protected:
   void SetUp() override {
     StartUpFixture::SetUp();
+    // What a window reads when it is made.
+    kst_client::kv::Data().SetItem("SYS:LOCALFILE:CSHELP", "C:\\Help\\cs.chm");
+    kst_client::kv::Data().SetItem("SYS:BASE:SIMULATETAB", "0");
+    kst_client::kv::Data().SetItem("SYS:BASE:ALIGN", "1");
+    kst_client::kv::Data().SetIni("SYS:PROP:HOSTPARAM", "[NCHKACCY]\r\n21=HKD\r\n");
     kst_client::kv::Data().SetIni("SYS:PROP:SYSPARAM",
                                   "[VIDOZEURL]\r\nDEPOSIT=https://bank.example/deposit\r\n"
                                   "REMIT=https://bank.example/remit\r\nNETBANK=https://bank.example/netbank\r\n"
@@ -177,7 +182,7 @@ TEST_F(Exported, CallFuncRunsOnlyWhatTheMenuShowsTheUser) {
       {"operator, approval key by hexadecimal", 1, kOperate, "0x0B", "[ERROR][CallFunc]Command 11" + refused},
       {"authoriser approving", 1, kAuthorise, "11", "", "THKHandleFrm"},
       {"authoriser remitting", 1, kAuthorise, "3", "[ERROR][CallFunc]Command 3" + refused},
-      {"operator remitting", 1, kOperate, "3", "[INFO][CallFunc]The window TRemitFrm is not part of this build."},
+      {"operator remitting", 1, kOperate, "3", "", "TRemitFrm"},
       {"no rights in this business, web page", 1, kOtherBusiness, "17", "[ERROR][CallFunc]Command 17" + refused},
       {"user not active, web page", 2, kOperate, "17", "[ERROR][CallFunc]Command 17" + refused},
   };
@@ -225,7 +230,9 @@ TEST_F(Exported, WindowCommandsShowTheirWindowOwnedByTheApplicationAndFreeIt) {
     const char* command;
     const char* window;
     const char* exit;
-  } rows[] = {{"1", "TFixedDepositeFrm", "QVBitBtn1"}, {"7", "TINTRateQryFrm", "btExit"}, {"8", "TFXRateQryFrm", "btExit"}};
+  } rows[] = {{"1", "TFixedDepositeFrm", "QVBitBtn1"}, {"2", "TRemitFrm", "btExit"}, {"3", "TRemitFrm", "btExit"},
+              {"4", "TRemitFrm", "btExit"},          {"5", "TRemitFrm", "btExit"}, {"7", "TINTRateQryFrm", "btExit"},
+              {"8", "TFXRateQryFrm", "btExit"}};
   for (const auto& [command, window, exit] : rows) {
     SCOPED_TRACE(command);
     bool modal = false;
@@ -240,12 +247,12 @@ TEST_F(Exported, WindowCommandsShowTheirWindowOwnedByTheApplicationAndFreeIt) {
     EXPECT_EQ(owner, Application);
     EXPECT_EQ(Application->ComponentCount(), 0);
   }
-  EXPECT_EQ(kst::desktop::Windows().size(), 3u);
+  EXPECT_EQ(kst::desktop::Windows().size(), 7u);
 
   // A window that cannot be made is reported; nothing leaves the export.
   kst_client::kv::FailOrdinal(110, "host settings gone");  // read as the window is made
   EXPECT_EQ(CallFunc("8", 0, 0, 0), 0);
-  EXPECT_EQ(kst::desktop::Windows().size(), 3u);
+  EXPECT_EQ(kst::desktop::Windows().size(), 7u);
   EXPECT_TRUE(Logged("[ERROR][CallFunc]host settings gone"));
   EXPECT_EQ(Application->ComponentCount(), 0);
 }

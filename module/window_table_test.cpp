@@ -21,6 +21,11 @@
 #include "hk/remit/import_recv_result_frm.h"
 #include "hk/remit/receive_info_edit_frm.h"
 #include "hk/remit/recv_info_qry_frm.h"
+#include "hk/remit/foreign_receive_info_frm.h"
+#include "hk/remit/from_hk_receive_info_frm.h"
+#include "hk/remit/inside_receive_info_frm.h"
+#include "hk/remit/local_receive_info_frm.h"
+#include "hk/remit/remit_frm.h"
 #include "hk/services/account_detail_frm.h"
 #include "host/common_message_text.h"
 #include "host/library_binding.h"
@@ -81,6 +86,13 @@ std::vector<WindowRow> Windows() {
        "",
        "",
        {"KST0064", "KST0099", "KST0100", "KST0109"}},
+      {"TRemitFrm", [] { return Create<TRemitFrm>(Application); }, GBK("汇款"), BIG5("匯款"), "Remittance"},
+      // The receiver panels are captionless forms docked into the remittance
+      // window.
+      {"TInsideReceiveInfoFrm", [] { return Create<TInsideReceiveInfoFrm>(nullptr); }, "", "", ""},
+      {"TForeignReceiveInfoFrm", [] { return Create<TForeignReceiveInfoFrm>(nullptr); }, "", "", ""},
+      {"TFromHKReceiveInfoFrm", [] { return Create<TFromHKReceiveInfoFrm>(nullptr); }, "", "", ""},
+      {"TLocalReceiveInfoFrm", [] { return Create<TLocalReceiveInfoFrm>(nullptr); }, "", "", ""},
   };
 }
 

@@ -24,9 +24,9 @@
 #include "ui/template_frm.h"
 
 // Window classes as the module's windows stand on the base form.
-class TRemitFrm : public TTemplateFrm {
-  KST_VCL_CLASS(TRemitFrm)
-  TRemitFrm(TComponent* owner, const TDesign& design) : TTemplateFrm(owner, design) {}
+class TTrialRemitFrm : public TTemplateFrm {
+  KST_VCL_CLASS(TTrialRemitFrm)
+  TTrialRemitFrm(TComponent* owner, const TDesign& design) : TTemplateFrm(owner, design) {}
 };
 class TPayeeFrame : public TFrame {
   KST_VCL_CLASS(TPayeeFrame)
@@ -40,7 +40,7 @@ class TMyButton : public TQVButton {
   KST_VCL_CLASS(TMyButton)
   explicit TMyButton(TComponent* owner) : TQVButton(owner) {}
 };
-KST_VCL_CLASS_INFO(TRemitFrm, TTemplateFrm)
+KST_VCL_CLASS_INFO(TTrialRemitFrm, TTemplateFrm)
 KST_VCL_CLASS_INFO(TPayeeFrame, TFrame)
 KST_VCL_CLASS_INFO(TInnerFrame, TFrame)
 KST_VCL_CLASS_INFO(TMyButton, TQVButton)
@@ -88,14 +88,14 @@ class WindowTemplates : public ::testing::Test {
 };
 
 // A bare window for the setters.
-std::unique_ptr<TRemitFrm> Window(const TCustomForm::TDesign& design = {}) {
-  auto form = std::unique_ptr<TRemitFrm>(new TRemitFrm(nullptr, design));
+std::unique_ptr<TTrialRemitFrm> Window(const TCustomForm::TDesign& design = {}) {
+  auto form = std::unique_ptr<TTrialRemitFrm>(new TTrialRemitFrm(nullptr, design));
   form->SetName("RemitFrm");
   return form;
 }
 
 TEST_F(WindowTemplates, ClassChainStopsBelowTheBaseFormFormFrameOrObject) {
-  TRemitFrm remit(nullptr, {});
+  TTrialRemitFrm remit(nullptr, {});
   TTemplateFrm direct(nullptr, {});
   TBaseTemplateFrm base(nullptr, {});
   TFrame frame(nullptr);
@@ -105,7 +105,7 @@ TEST_F(WindowTemplates, ClassChainStopsBelowTheBaseFormFormFrameOrObject) {
     const TComponent* component;
     std::vector<std::string> chain;
   } cases[] = {
-      {&remit, {"TRemitFrm", "TTemplateFrm"}}, {&direct, {"TTemplateFrm"}},     {&base, {"TBaseTemplateFrm"}},
+      {&remit, {"TTrialRemitFrm", "TTemplateFrm"}}, {&direct, {"TTemplateFrm"}},     {&base, {"TBaseTemplateFrm"}},
       {&frame, {"TFrame"}},                     {&payee, {"TPayeeFrame"}},         {&plain, {"TComponent", "TPersistent"}},
   };
   for (const auto& c : cases) EXPECT_EQ(TBaseTemplateFrm::ClassChain(*c.component), c.chain) << c.chain[0];
@@ -113,17 +113,17 @@ TEST_F(WindowTemplates, ClassChainStopsBelowTheBaseFormFormFrameOrObject) {
 
 TEST_F(WindowTemplates, MergeLetsTheDerivedClassReplaceInPlaceAndAppend) {
   AddText("TTemplateFrm", "StatusBar", "Hint", "base hint");
-  AddText("TRemitFrm", "StatusBar", "SimpleText", "derived text");
-  AddText("TRemitFrm", "StatusBar", "Hint", "derived hint");
+  AddText("TTrialRemitFrm", "StatusBar", "SimpleText", "derived text");
+  AddText("TTrialRemitFrm", "StatusBar", "Hint", "derived hint");
   AddText("TTemplateFrm", "lbA", "Caption", "base caption");
   AddText("TTemplateFrm", "lbA", "Hint", "base hint A");
-  AddText("TRemitFrm", "lbA", "Hint", "");  // an empty content still replaces
+  AddText("TTrialRemitFrm", "lbA", "Hint", "");  // an empty content still replaces
   AddText("TTemplateFrm", "OnlyBase", "Caption", "kept");
-  AddText("TRemitFrm", "OnlyDerived", "Caption", "one");
-  AddText("TRemitFrm", "OnlyDerived", "Caption", "two");  // copied whole, both kept
+  AddText("TTrialRemitFrm", "OnlyDerived", "Caption", "one");
+  AddText("TTrialRemitFrm", "OnlyDerived", "Caption", "two");  // copied whole, both kept
   AddText("TTemplateFrm", "Twice", "Caption", "base");
-  AddText("TRemitFrm", "Twice", "Caption", "first");
-  AddText("TRemitFrm", "Twice", "Caption", "second");  // found again and replaced
+  AddText("TTrialRemitFrm", "Twice", "Caption", "first");
+  AddText("TTrialRemitFrm", "Twice", "Caption", "second");  // found again and replaced
   auto form = Window();
   const QVIniPlus strings = form->BuildTemplate(form.get());
 
@@ -156,7 +156,7 @@ TEST_F(WindowTemplates, ARecordWithoutPropertyMatchesTheFirstWithoutOne) {
 }
 
 TEST_F(WindowTemplates, ALibraryThatFailsGivesAnEmptyTemplateAndACharsetFailurePropagates) {
-  AddText("TRemitFrm", "lbA", "Caption", "x");
+  AddText("TTrialRemitFrm", "lbA", "Caption", "x");
   auto form = Window();
   kst_client::txr::InjectedFaults().vcl = true;
   EXPECT_TRUE(form->BuildTemplate(form.get()).empty());
@@ -368,12 +368,12 @@ void WalkDesign(TCustomForm& form) {
 }
 
 TEST_F(WindowTemplates, TheWalkUsesFrameTemplatesAndListsFailuresInWalkOrder) {
-  AddText("TRemitFrm", "TRemitFrm", "Caption", "window");
-  AddText("TRemitFrm", "lbA", "Caption", "A");
-  AddText("TRemitFrm", "edName", "Text", "not read: the frame has its own");
+  AddText("TTrialRemitFrm", "TTrialRemitFrm", "Caption", "window");
+  AddText("TTrialRemitFrm", "lbA", "Caption", "A");
+  AddText("TTrialRemitFrm", "edName", "Text", "not read: the frame has its own");
   AddText("TPayeeFrame", "edName", "Text", "frame's");
   AddText("TInnerFrame", "lbInner", "Caption", "inner's");
-  auto form = std::unique_ptr<TRemitFrm>(Create<TRemitFrm>(nullptr, WalkDesign));
+  auto form = std::unique_ptr<TTrialRemitFrm>(Create<TTrialRemitFrm>(nullptr, WalkDesign));
   EXPECT_EQ(form->Caption(), "window");
   auto* label = form->Designed<TQVLabel>("lbA");
   EXPECT_EQ(label->Caption(), "A");
@@ -386,7 +386,7 @@ TEST_F(WindowTemplates, TheWalkUsesFrameTemplatesAndListsFailuresInWalkOrder) {
   const auto logged = Logged();
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0],
-            "[ERROR]Kestrum::TRemitFrm::FormCreate::SetComponetsStrings() failed with message:\r\n"
+            "[ERROR]Kestrum::TTrialRemitFrm::FormCreate::SetComponetsStrings() failed with message:\r\n"
             "Control lbAfter property Caption set failed.\r\nControl miFile property Caption set failed.\r\n\r\n"
             "Please use StrHarvest to collect the string resources!");
   EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
@@ -394,9 +394,9 @@ TEST_F(WindowTemplates, TheWalkUsesFrameTemplatesAndListsFailuresInWalkOrder) {
 
 TEST_F(WindowTemplates, AnUnsupportedCodePageChangesNothingIsShownOnceAndTheWindowStillOpens) {
   Common::InstallApplicationExceptionHandler();
-  AddText("TRemitFrm", "TRemitFrm", "Caption", "window");
+  AddText("TTrialRemitFrm", "TTrialRemitFrm", "Caption", "window");
   kst_client::txr::SetCharset(1252);
-  auto form = std::unique_ptr<TRemitFrm>(Create<TRemitFrm>(nullptr, WalkDesign));
+  auto form = std::unique_ptr<TTrialRemitFrm>(Create<TTrialRemitFrm>(nullptr, WalkDesign));
   EXPECT_EQ(form->Caption(), "design caption");
   EXPECT_EQ(form->Font()->Size, 8);
   EXPECT_TRUE(form->ErrorList.empty());
@@ -405,7 +405,7 @@ TEST_F(WindowTemplates, AnUnsupportedCodePageChangesNothingIsShownOnceAndTheWind
   EXPECT_EQ(boxes[0].text, "Unsupported charset:1252");
   const auto logged = Logged();
   ASSERT_EQ(logged.size(), 1u);
-  EXPECT_EQ(logged[0], "[ERROR][Kestrum::TRemitFrm::FormCreate]Unsupported charset:1252");
+  EXPECT_EQ(logged[0], "[ERROR][Kestrum::TTrialRemitFrm::FormCreate]Unsupported charset:1252");
   EXPECT_EQ(kst_client::txr::OutstandingBuffers(), 0);
 }
 

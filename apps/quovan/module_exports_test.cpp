@@ -29,13 +29,15 @@ TEST(ModuleExports, EveryWindowVariableAndExportedClassIsFoundInTheLibrary) {
   for (const char* variable :
        {"FixedDepositeFrm", "FXRateQryFrm", "INTRateQryFrm", "AccountDetailFrm", "HKHandleFrm", "HandleHighQuryFrm",
         "ReceiveInfoEditFrm", "RecvInfoQryFrm", "ImportRecvResultFrm", "BankNameFormInterfaceFrm",
-        "HKLocalBankNameFrm", "MainlandBankNameFrm", "OtherBankNameFrm", "g_SysInfo"}) {
+        "HKLocalBankNameFrm", "MainlandBankNameFrm", "OtherBankNameFrm", "RemitFrm", "RemitFormInterfaceFrm",
+        "InsideReceiveInfoFrm", "ForeignReceiveInfoFrm", "FromHKReceiveInfoFrm", "LocalReceiveInfoFrm", "g_SysInfo"}) {
     void* address = module.Symbol(variable);
     ASSERT_NE(address, nullptr) << variable;
     EXPECT_EQ(*static_cast<void**>(address), nullptr) << variable << ": no code of the module writes it";
   }
   const std::string symbols = ExportedSymbols(KST_MODULE_FILE);
-  for (const char* member : {"DataProcessor::DataProcessor(", "DataProcessor::CheckFormat("})
+  for (const char* member :
+       {"DataProcessor::DataProcessor(", "DataProcessor::CheckFormat(", "TQVRichEdit::GetStrByLines"})
     EXPECT_NE(symbols.find(member), std::string::npos) << member;
   EXPECT_TRUE(module.Unload());
 }

@@ -87,10 +87,6 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
 
 bool CommandIsKnown(int number) { return (number >= 1 && number <= 8) || (number >= 11 && number <= 17); }
 
-bool CommandIsBuilt(int number) {
-  return number == 1 || (number >= 6 && number <= 8) || (number >= 11 && number <= 17);
-}
-
 bool CommandOpensWindow(int number) { return number >= 1 && number <= 13; }
 
 namespace {
@@ -139,11 +135,18 @@ Commands this build can run:
       TRSCOD "DPST"; the bank books it once it is approved), the rate of the
       principal and term ("NTINTRAT"), the interest-rate window and the
       account details ("NTHKAINF") from the window's buttons
+   2  transfer within the bank
+   3  overseas remittance
+   4  remittance to the bank's mainland branches
+   5  Hong Kong local remittance
+      (one remittance window in four modes: choose the payer account, type
+      the payee and the amount, submit ("NTKSTOPR"); an accepted
+      instruction saves the payee and clears the window for the next one)
    6  payee book: add, amend and delete payees, number them automatically,
       print the list (the print library's preview is printed here) and
       save the book; the banks are picked from the bank's lists
       ("NTRTGLST" for Hong Kong banks, "NTDPTNBR" for its mainland
-      branches) or typed. A saved book is read again at the next start
+      branches) or typed. A saved book is read again at the next start.
    7  interest rates: pick a currency, press the query button; the bank's
       deposit rates by term and amount ("NTINTRAT"), saved to a text file
       on request
@@ -164,10 +167,8 @@ Commands this build can run:
   16  web page: online banking agreement            ("NETBANK")
   17  web page: fees                                ("FEE")
 The windows are printed as text pictures when they open; they start their
-work 50 ms later ("advance 50").
-Commands 2-5 (transfers and remittance) arrive with their windows in later
-builds: the module accepts them and does nothing yet. Any other number does
-nothing.
+work 50 ms later ("advance 50"), the remittance window's receiver panel 50 ms
+after that. Any other number does nothing.
 A command the user's rights do not allow (one the user's menu does not
 show) is refused by the module. A number beyond 32 bits is no command: it is
 not passed to the module. When a web page command opens nothing, the

@@ -49,10 +49,6 @@ std::string HelpText();
 // The command numbers of the module's command table (1-8, 11-17).
 bool CommandIsKnown(int number);
 
-// The command numbers whose actions this build has (the rate windows, the
-// bank's web pages).
-bool CommandIsBuilt(int number);
-
 // The commands that open a window (1-13); the others open a web page.
 bool CommandOpensWindow(int number);
 

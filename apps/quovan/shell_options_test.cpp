@@ -61,17 +61,15 @@ TEST(ShellOptions, RefusedCommandLines) {
 TEST(ShellOptions, HelpNamesTheCommandsThisBuildRuns) {
   EXPECT_TRUE(ParseShellOptions({"-h"}).options->help);
   const std::string help = HelpText();
-  for (const char* line : {"   7  interest rates", "   8  exchange rates", "14  web page", "15  web page",
-                           "16  web page", "17  web page", "--script FILE", "   1  fixed deposits", "   6  payee book",
-                           "  11  approvals", "  12  cancellations", "  13  transaction query",
-                           "Commands 2-5 (transfers"})
+  for (const char* line : {"   1  fixed deposits", "   2  transfer within the bank", "   5  Hong Kong local remittance",
+                           "   6  payee book", "   7  interest rates", "   8  exchange rates", "  11  approvals",
+                           "  12  cancellations", "  13  transaction query", "14  web page", "15  web page", "16  web page",
+                           "17  web page", "--script FILE"})
     EXPECT_NE(help.find(line), std::string::npos) << line;
   // Every transaction the bank answers, none left out as the bank grows.
   ASSERT_GT(kst_client::zovuz::TransactionNames().size(), 10u);
   for (const std::string& funnam : kst_client::zovuz::TransactionNames())
     EXPECT_NE(help.find(" " + funnam), std::string::npos) << funnam;
-  for (int n : {1, 6, 7, 8, 11, 12, 13, 14, 17}) EXPECT_TRUE(CommandIsBuilt(n)) << n;
-  for (int n : {2, 5, 9, 10, 18, 99}) EXPECT_FALSE(CommandIsBuilt(n)) << n;
   for (int n : {1, 7, 8, 13}) EXPECT_TRUE(CommandOpensWindow(n)) << n;
   for (int n : {0, 14, 17, 99}) EXPECT_FALSE(CommandOpensWindow(n)) << n;
   for (int n : {1, 8, 11, 17}) EXPECT_TRUE(CommandIsKnown(n)) << n;

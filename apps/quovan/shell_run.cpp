@@ -108,16 +108,13 @@ void RunCommand(ModuleLibrary& module, const std::string& command, const std::se
     out << "  (no such command)";
   else if (!runs)
     out << "  (refused: the user's rights do not allow it; it is not in this user's menu)";
-  else if (!CommandIsBuilt(*number))
-    out << "  (its window is not in this build: the module does nothing yet)";
   out << "\n" << std::flush;
   const size_t opened_before = kst::desktop::ShellCalls().size();
   const size_t windows_before = kst::desktop::Windows().size();
   const int result = module.CallFunc(command.c_str(), 0, 0, 0);
   printer.PrintNew(out);
   const bool no_window = kst::desktop::Windows().size() == windows_before;
-  if (runs && CommandIsBuilt(*number) &&
-           (CommandOpensWindow(*number) ? no_window : kst::desktop::ShellCalls().size() == opened_before))
+  if (runs && (CommandOpensWindow(*number) ? no_window : kst::desktop::ShellCalls().size() == opened_before))
     out << "  (the module opened nothing; its log says why: quovan --read-log)\n";
   out << "  -> " << result << "\n";
 }

@@ -76,14 +76,8 @@ class TQVRichEdit : public TQVTextControl<TRichEdit> {
   KST_VCL_CLASS(TQVRichEdit)
   explicit TQVRichEdit(TComponent* AOwner) : TQVTextControl(AOwner) {}
 
-  // The lines joined by CR LF, none after the last: the form in which a
-  // multi-line text enters a record ("" without lines).
-  std::string GetStrByLines() const {
-    std::string text;
-    for (int i = 0; i < Lines()->Count(); ++i) {
-      if (i > 0) text += "\r\n";
-      text += Lines()->Strings(i);
-    }
-    return text;
-  }
+  // The lines joined by CR LF, none after the last ("" without lines): the
+  // form in which a multi-line text enters a record. The package leaves it
+  // to the module, which defines it and exports it under this name.
+  __attribute__((visibility("default"))) std::string GetStrByLines() const;
 };

@@ -1,0 +1,28 @@
+#include "hk/remit/inside_receive_info_frm.h"
+
+#include "core/chinese_literal.h"
+
+KST_VCL_CLASS_INFO(TInsideReceiveInfoFrm, TRemitFormInterfaceFrm)
+
+TInsideReceiveInfoFrm* InsideReceiveInfoFrm = nullptr;
+
+void TInsideReceiveInfoFrm::Design(TCustomForm& form) {
+  form.SetName("InsideReceiveInfoFrm");
+  TQVPanel* panel = PlaceClientPanel(form, "Panel6", 822, 109);
+  auto* receiver = PlaceFreeText(form, panel, "Label12", GBK("收款人名称及地址: "), "redReceiverNameAddr", "CRTNDR",
+                                 GBK("收款人名称及地址"), 8, 4);
+  receiver->CanBeEmpty = false;
+  PlaceRulesHint(form, panel, 420, 8);
+}
+
+TInsideReceiveInfoFrm::TInsideReceiveInfoFrm(TComponent* AOwner) : TRemitFormInterfaceFrm(AOwner, Design) {
+  designHeight = Height();
+  redReceiverNameAddr->OnChange = TNotifyEvent(this, &TInsideReceiveInfoFrm::redReceiverNameAddrChange);
+}
+
+bool TInsideReceiveInfoFrm::GetData(QVProperty& record) {
+  if (!CheckText(*redReceiverNameAddr)) return false;
+  record["CRTNDR"] = redReceiverNameAddr->GetStrByLines();
+  record["BNKTYP"] = "2";
+  return true;
+}

@@ -1,0 +1,607 @@
+#include "hk/remit/remit_frm.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/tally/tally.h"
+#include "core/chinese_literal.h"
+#include "hk/remit/foreign_receive_info_frm.h"
+#include "hk/remit/from_hk_receive_info_frm.h"
+#include "hk/remit/inside_receive_info_frm.h"
+#include "hk/remit/local_receive_info_frm.h"
+#include "hk/services/hk_remit_checks.h"
+#include "hk/services/business_window_fixture_test.h"
+#include "host/common_message_text.h"
+#include "host/finance.h"
+#include "platform/desktop/desktop.h"
+#include "platform/win32/html_help.h"
+#include "platform/win32/registry.h"
+
+namespace {
+
+namespace zovuz = kst_client::zovuz;
+using kst::desktop::WindowDriver;
+
+constexpr const char* kModuleKey = "SOFTWARE\\ZRK\\Kestrum";
+
+// The remittance window on the business-window kit, with what it reads
+// besides: both currency lists, the bank types and currency names of payee
+// bank lines, the bank's pages, two business modes of the user (the bank
+// knows accounts of the first only), a payee book of each bank type, and
+// the finance library that stores the book.
+class Remit : public kst_test::BusinessWindow {
+ protected:
+  void SetUp() override {
+    BusinessWindow::SetUp();
+    auto& kv = kst_client::kv::Data();
+    kv.SetIni("SYS:PROP:HOSTPARAM",
+              "[NCCRTCCY]\r\n10=CNY\r\n21=HKD\r\n32=USD\r\n[NCHKACCY]\r\n21=HKD\r\n10=CNY\r\n32=USD\r\n65=JPY\r\n");
+    kv.SetIni("SYS:PROP:NEWHOSTPARAM",
+              "[SYCCYNBR]\r\n10=CNY\r\n21=HKD\r\n32=USD\r\n65=JPY\r\n[NCBBKNBR]\r\n81=HONG KONG\r\n");
+    kv.SetIni("SYS:PROP:SYSPARAM",
+              "[BANKNO]\r\n81=HONG KONG\r\n[BANKTYPE]\r\n0=HK LOCAL\r\n1=MAINLAND\r\n2=OTHER\r\n"
+              "[PBCCYNBR]\r\n21=HKD\r\n32=USD\r\n[VIDOZEURL]\r\nREMIT=https://bank.example/remit\r\n"
+              "AMOUNT=https://bank.example/limits\r\nTIME=https://bank.example/cut-off\r\n"
+              "PERSONAL=https://bank.example/privacy\r\n");
+    kv.SetRecordLines("SYS:USER:VPAUTY", {"BUSCOD=N20010 ;BUSMOD=00001 ;MODALS=HK OPERATE ;OPRSTP=BUSOPR",
+                                          "BUSCOD=N20010 ;BUSMOD=00002 ;MODALS=HK SECOND ;OPRSTP=BUSOPR"});
+    kv.SetText("SYS:LOCALFILE:LOCALINFODATA",
+               "[HKRECVINFO]\r\n"
+               "CRTSQN=ZRK0000001 ;CRTACC=012-875-0-123456 ;CRTNDR=CHAN TAI MAN<+Rx7Ytsc/>WAN CHAI ;"
+               "C_BNKNDR=BANK OF CHINA (HONG KONG) LIMITED, 21 ;BNKTYP=0\r\n"
+               "CRTSQN=ZRK0000003 ;CRTACC=004-512-345678-838 ;CRTNDR=EASTERN ELECTRONIC ;"
+               "C_BNKNDR=THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED, 32 ;BNKTYP=0\r\n"
+               "CRTSQN=ZRK0000004 ;CRTACC=755912345610001 ;CRTNDR=SHENZHEN TRADING ;C_BNKNDR=" +
+                   GBK("深圳分行") +
+                   " ;BNKTYP=1\r\n"
+                   "CRTSQN=ZRK0000007 ;CRTACC=DE89370400440532013000 ;CRTNDR=GLOBAL PARTS ;"
+                   "C_BNKNDR=DEUTSCHE BANK AG ;AGNNDR=DEUTSCHE BANK TRUST ;BNKTYP=2\r\n"
+                   "CRTSQN=ZRK0000009 ;CRTACC=8123500024680001 ;CRTNDR=ORIENT SUPPLIES ;C_BNKNDR= ;BNKTYP=2\r\n");
+    kst_client::tally::Register();
+    kst::registry::CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Quovan\\Business");
+    kst::registry::SetString(HKEY_LOCAL_MACHINE, kModuleKey, "LocalInfoPassword", "Rl3ps9%Wextunoa");
+    kst::registry::SetString(HKEY_LOCAL_MACHINE, kModuleKey, "BackupKeySuffix", "kstinfo8");
+    std::filesystem::create_directories(dir_ / "data");
+    kv.SetItem("SYS:BASE:APPNAM", "Quovan");
+    kv.SetItem("SYS:USER:ICNO", "110101198001010011");
+    kv.SetItem("SYS:LOCALFILE:SYSDATADIR", (dir_ / "data").string() + "\\");
+    kv.SetItem("SYS:LOCALFILE:LOCALINFO", (dir_ / "data").string() + "\\localinfo.dat");
+    g_Finance = new TFinance(LoadLibraryA("Tally.Dll"), nullptr, "Quovan");
+  }
+  void TearDown() override {
+    delete g_Finance;
+    g_Finance = nullptr;
+    BusinessWindow::TearDown();
+  }
+
+  // Opens the window of the type as command 2 to 5 does, running the script
+  // once it is up (50 ms: the window's start, 50 more: its panel's); false
+  // when it was not shown.
+  bool Open(int type, const std::function<void(WindowDriver&, TRemitFrm&)>& script) {
+    bool shown = false;
+    kst::desktop::SetWindowScript("TRemitFrm", [&](WindowDriver& w) {
+      shown = true;
+      w.AdvanceClock(50);
+      w.AdvanceClock(50);
+      script(w, FormAs<TRemitFrm>(w));
+      if (!w.Ended()) w.Click("btExit");
+    });
+    auto form = MakeForm<TRemitFrm>(Application);
+    if (form->SetRemitType(static_cast<RemitType>(type))) form->ShowModal();
+    return shown;
+  }
+
+  // A field of the last instruction's record as sent ("<absent>" when it
+  // was not).
+  static std::string Sent(const std::string& field) {
+    const std::vector<std::string> sent = BusinessWindow::Sent("NTKSTOPR");
+    if (sent.empty()) return "<nothing sent>";
+    const std::string& xml = sent.back();
+    const size_t record = xml.find("<NTOPRKSTX>");
+    const size_t open = xml.find("<" + field + ">", record);
+    if (record == std::string::npos || open == std::string::npos) return "<absent>";
+    const size_t start = open + field.size() + 2;
+    return xml.substr(start, xml.find("</" + field + ">", start) - start);
+  }
+  static QVPropertyVector PayeeBook() {
+    QVPropertyVector book;
+    TLocalInfo().GetSection("HKRECVINFO", book);
+    return book;
+  }
+  static std::vector<std::string> BalloonsAt() {
+    std::vector<std::string> shown;
+    for (const auto& balloon : kst::desktop::Balloons()) shown.push_back(balloon.control + " " + balloon.text);
+    return shown;
+  }
+  static std::string Tip(const std::string& control, const char* code) {
+    return control + " " + Common::GetMessageText(code, true);
+  }
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> texts;
+    for (const auto& box : kst::desktop::MessageBoxes()) texts.push_back(box.text);
+    return texts;
+  }
+  static std::string Text(const char* code) { return Common::GetMessageText(code, true); }
+
+  // What a user fills for an instruction of each mode.
+  static void FillPayee(WindowDriver& w, int type, const std::string& account) {
+    w.Type("edRecAccount", account);
+    w.Click("btAutoMake");
+    w.Type("edRemAmount", "1000");
+    if (type == rtOverseas) w.Type("panelRemit.redRecBankNameAddr", "DEUTSCHE BANK AG");
+    if (type == rtToMainland) w.Choose("panelRemit.cbxBankBranch", GBK("深圳分行"));
+    if (type == rtHongKongLocal) w.Choose("panelRemit.cbxRecBank", "BANK OF CHINA (HONG KONG) LIMITED");
+    w.Type("panelRemit.redReceiverNameAddr", "NEW PAYEE LTD");
+  }
+};
+
+TEST_F(Remit, EachModeHasItsTextsListsPanelAndHelpAndAnotherTypeShowsNothing) {
+  struct Row {
+    const char* caption;
+    const char* remiter;
+    const char* appertain;
+    bool fee;
+    int currencies;  // the receiving list with its blank item
+    const char* bankType;
+    const char* panel;
+    int panelHeight;
+    const char* help;
+  } rows[] = {
+      {"KST0026", "KST0027", "KST0030", false, 4, "2", "TInsideReceiveInfoFrm", 109, "Heip_Page8"},
+      {"KST0019", "KST0020", "KST0023", true, 5, "2", "TForeignReceiveInfoFrm", 201, "Heip_Page 9.1"},
+      {"KST0025", "KST0020", "KST0023", true, 4, "1", "TFromHKReceiveInfoFrm", 154, "Heip_Page10"},
+      {"KST0024", "KST0020", "KST0023", true, 4, "0", "TLocalReceiveInfoFrm", 157, "Heip_Page11"},
+  };
+  std::vector<int> chrome;  // the window's height less its panel's
+  for (int type = 0; type < 4; ++type) {
+    const Row& row = rows[type];
+    SCOPED_TRACE(type);
+    EXPECT_TRUE(Open(type, [&](WindowDriver& w, TRemitFrm& form) {
+      EXPECT_EQ(form.Caption().rfind(Text(row.caption), 0), 0u) << form.Caption();
+      EXPECT_EQ(w.Read("lbRemiter"), Text(row.remiter));
+      EXPECT_EQ(w.Read("lbReceiver"), Text("KST0022"));
+      EXPECT_EQ(w.Read("lbRemitAppertain"), Text(row.appertain));
+      EXPECT_EQ(form.gbRemitFee->Visible(), row.fee);
+      EXPECT_EQ(form.cbxRecCurrency->Items()->Count(), row.currencies);
+      EXPECT_EQ(form.cbxRecCurrency->Text(), "");
+      EXPECT_EQ(form.payeeBankType, row.bankType);
+      ASSERT_NE(form.receiverPanel, nullptr);
+      EXPECT_EQ(form.receiverPanel->ClassName(), row.panel);
+      EXPECT_EQ(form.receiverPanel->Parent(), form.panelRemit);
+      EXPECT_TRUE(form.receiverPanel->Visible());
+      EXPECT_EQ(form.panelRemit->Height(), row.panelHeight);
+      EXPECT_EQ(form.Height(), form.fullHeight - 32);
+      chrome.push_back(form.fullHeight - row.panelHeight);
+      w.Click("btHelp");
+    }));
+    ASSERT_EQ(kst::help::Calls().size(), static_cast<size_t>(type + 1));
+    EXPECT_EQ(kst::help::Calls().back().file,
+              std::string("C:\\Help\\hk.chm::/HTML/Services/ZRKHK-HELP-HTML/") + row.help + ".htm");
+  }
+  EXPECT_EQ(chrome, std::vector<int>(4, chrome[0]));
+  kst::desktop::ClearRecord();
+  for (int type : {4, -1}) EXPECT_FALSE(Open(type, [](WindowDriver&, TRemitFrm&) {})) << type;
+  EXPECT_TRUE(kst::desktop::Windows().empty());
+}
+
+TEST_F(Remit, StartUpFillsModesAccountsCurrencyDateAndReference) {
+  Open(rtHongKongLocal, [&](WindowDriver& w, TRemitFrm& form) {
+    EXPECT_EQ(w.Read("cbxOperationMod"), "HK OPERATE");
+    EXPECT_EQ(form.busMod, "00001");
+    EXPECT_EQ(form.cbxRemAccountNo->Items()->Count(), 3);
+    EXPECT_EQ(w.Read("cbxRemAccountNo"), "HONG KONG, 812345678901, HKD, " + GBK("环球贸易有限公司"));
+    EXPECT_EQ(w.Read("cbxRemCurrency"), "HKD");
+    EXPECT_EQ(form.remCurrencyCode, "21");
+    EXPECT_EQ(form.recCurrencyCode, "21");
+    EXPECT_EQ(w.Read("edExpectDay"), "20270105");
+    EXPECT_EQ(w.Read("edExpectTime"), "10");
+    EXPECT_EQ(w.Read("edReferenceID"), "20270105104500");
+    EXPECT_EQ(form.StatusBar->SimpleText(), "");
+    EXPECT_TRUE(form.edRemCapitalization->Visible());
+    // The panel heard of the currency twice: from the layout and at the end.
+    ASSERT_EQ(BusinessWindow::Sent("NTRTGLST").size(), 2u);
+    EXPECT_NE(BusinessWindow::Sent("NTRTGLST")[1].find("<CCYNBR>21</CCYNBR>"), std::string::npos);
+  });
+  ASSERT_EQ(BusinessWindow::Sent("NTQPYCTL").size(), 1u);
+  EXPECT_NE(BusinessWindow::Sent("NTQPYCTL")[0].find("<BUSMOD>00001</BUSMOD>"), std::string::npos);
+
+  kst_client::txr::SetCharset(437);
+  Open(rtInBank, [&](WindowDriver&, TRemitFrm& form) {
+    for (TControl* words : std::vector<TControl*>{form.lbInword, form.edRemCapitalization, form.lbRecvInword,
+                                                  form.edRecCapitalization})
+      EXPECT_FALSE(words->Visible()) << words->Name();
+  });
+}
+
+TEST_F(Remit, AnotherReceivingCurrencyGrowsTheWindowAndTheOverseasHintFollowsIt) {
+  Open(rtOverseas, [&](WindowDriver& w, TRemitFrm& form) {
+    const int shortHeight = form.Height();
+    kst::desktop::ClearRecord();
+    w.Type("edExpectTime", "15");
+    w.Choose("cbxRecCurrency", "JPY");
+    EXPECT_TRUE(form.panelRecAmt->Visible());
+    EXPECT_FALSE(form.panelExpectDate->Visible());
+    EXPECT_EQ(form.Height(), shortHeight + 32);
+    EXPECT_EQ(w.Read("edExpectTime"), "10");
+    EXPECT_EQ(form.recCurrencyCode, "65");
+    EXPECT_EQ(BalloonsAt(), std::vector<std::string>{Tip("cbxRecCurrency", "KST0080")});
+    w.Choose("cbxRecCurrency", "USD");
+    EXPECT_FALSE(form.currencyHint->Shown());
+    w.Choose("cbxRecCurrency", "CNY");
+    EXPECT_TRUE(form.currencyHint->Shown());
+    w.Type("edRecAmount", "100");
+    w.Choose("cbxRecCurrency", "HKD");  // the debit currency: one amount row again
+    EXPECT_TRUE(form.currencyHint->Shown());
+    EXPECT_FALSE(form.panelRecAmt->Visible());
+    EXPECT_TRUE(form.panelExpectDate->Visible());
+    EXPECT_EQ(form.Height(), shortHeight);
+    EXPECT_EQ(w.Read("edRecAmount"), "");
+    EXPECT_EQ(w.Read("edRecCapitalization"), "");
+    EXPECT_FALSE(form.edRemAmount->ReadOnly);
+    EXPECT_TRUE(form.edRecAmount->ReadOnly);
+  });
+  Open(rtInBank, [&](WindowDriver& w, TRemitFrm& form) {
+    kst::desktop::ClearRecord();
+    w.Choose("cbxRecCurrency", "CNY");
+    EXPECT_TRUE(form.panelRecAmt->Visible());
+    EXPECT_TRUE(BalloonsAt().empty());
+  });
+}
+
+TEST_F(Remit, OneAmountIsTypedAtATimeWithItsCapitalWords) {
+  Open(rtOverseas, [&](WindowDriver& w, TRemitFrm& form) {
+    w.Choose("cbxRecCurrency", "JPY");
+    EXPECT_FALSE(form.edRemAmount->ReadOnly);
+    EXPECT_FALSE(form.edRecAmount->ReadOnly);
+    w.Type("edRemAmount", "1234.5");
+    EXPECT_TRUE(form.edRecAmount->ReadOnly);
+    EXPECT_EQ(form.edRecAmount->Color, clBtnFace);
+    EXPECT_EQ(form.edRemAmount->Color, clWindow);
+    EXPECT_EQ(w.Read("edRemCapitalization"), HKCommon::AmountInWords(*form.edRemAmount, *form.cbxRemCurrency));
+    EXPECT_NE(w.Read("edRemCapitalization"), "");
+    w.Type("edRemAmount", "");
+    EXPECT_FALSE(form.edRecAmount->ReadOnly);
+    // Yen are whole: a fraction is refused at the field and cut.
+    kst::desktop::ClearRecord();
+    w.Type("edRecAmount", "100.50");
+    EXPECT_EQ(w.Read("edRecAmount"), "100.00");
+    EXPECT_EQ(BalloonsAt(), std::vector<std::string>{Tip("edRecAmount", "QVET044")});
+    EXPECT_TRUE(form.edRemAmount->ReadOnly);
+    EXPECT_EQ(form.edRemAmount->Color, clBtnFace);
+  });
+}
+
+TEST_F(Remit, APayeeNumberBringsInAPayeeTheModeMayPay) {
+  Open(rtHongKongLocal, [&](WindowDriver& w, TRemitFrm& form) {
+    auto& panel = *static_cast<TLocalReceiveInfoFrm*>(form.receiverPanel);
+    kst::desktop::ClearRecord();
+    w.Type("CrtSqnEd", "");
+    form.CrtSqnEd->SetText(" ZRK0000001 ");  // pasted: longer than can be typed
+    EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000001");
+    EXPECT_EQ(form.CrtSqnEd->SelStart, 10);
+    EXPECT_EQ(w.Read("edRecAccount"), "012-875-0-123456");
+    EXPECT_EQ(panel.cbxRecBank->Text(), "BANK OF CHINA (HONG KONG) LIMITED");
+    EXPECT_EQ(panel.redReceiverNameAddr->GetStrByLines(), "CHAN TAI MAN\r\nWAN CHAI");
+    EXPECT_EQ(BalloonsAt(), std::vector<std::string>{Tip("CrtSqnEd", "KST0093")});
+    // A payee in US dollars is not one to pay in Hong Kong dollars; an
+    // unknown number stays for a new payee; nothing else changes.
+    for (const char* number : {"ZRK0000003", "ZRK0000099", ""}) {
+      w.Type("CrtSqnEd", number);
+      EXPECT_EQ(w.Read("CrtSqnEd"), number);
+      EXPECT_EQ(w.Read("edRecAccount"), "012-875-0-123456");
+      EXPECT_EQ(panel.cbxRecBank->Text(), "BANK OF CHINA (HONG KONG) LIMITED");
+    }
+  });
+  Open(rtInBank, [&](WindowDriver& w, TRemitFrm& form) {
+    w.Type("CrtSqnEd", "ZRK0000001");  // a Hong Kong local payee: not here
+    EXPECT_EQ(w.Read("edRecAccount"), "");
+    w.Type("CrtSqnEd", "ZRK0000009");
+    EXPECT_EQ(w.Read("edRecAccount"), "8123500024680001");
+    EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), "ORIENT SUPPLIES");
+    w.Click("btAutoMake");
+    EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000002");
+  });
+}
+
+TEST_F(Remit, ThePayeeDropDownOffersTheModesPayeesAndAChosenRowFillsTheWindow) {
+  Open(rtOverseas, [&](WindowDriver& w, TRemitFrm& form) {
+    kst::desktop::ClearRecord();
+    w.Type("edRecAccount", "DE89");
+    ASSERT_EQ(form.edRecAccount->RowCount(), 1);
+    EXPECT_TRUE(BalloonsAt().empty());  // the in-bank hint is mode 0's only
+    w.Choose("edRecAccount", "DE89370400440532013000");
+    EXPECT_EQ(w.Read("edRecAccount"), "DE89370400440532013000");
+    EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000007");
+    EXPECT_EQ(w.Read("panelRemit.redRecBankNameAddr"), "DEUTSCHE BANK AG");
+    EXPECT_EQ(w.Read("panelRemit.redCopreBankNameAddr"), "DEUTSCHE BANK TRUST");
+    EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), "GLOBAL PARTS");
+    w.Type("edRecAccount", "ACC#1");
+    EXPECT_EQ(BalloonsAt().back(), Tip("edRecAccount", "KST0105"));
+  });
+  Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
+    kst::desktop::ClearRecord();
+    w.Type("edRecAccount", "8123");
+    EXPECT_EQ(BalloonsAt().front(), Tip("edRecAccount", "KST0125"));
+  });
+}
+
+TEST_F(Remit, EnterNeverMovesTheFocusHere) {
+  kst_client::kv::Data().SetItem("SYS:BASE:SIMULATETAB", "1");
+  Open(rtInBank, [&](WindowDriver& w, TRemitFrm& form) {
+    w.Type("edRemAmount", "10");
+    w.Key('\r');
+    EXPECT_TRUE(form.edRemAmount->Focused());
+    EXPECT_TRUE(BusinessWindow::Sent("NTKSTOPR").empty());
+  });
+}
+
+// One instruction of each mode, accepted: what goes out, the payee kept
+// and the window cleared for the next, its debit currency and fee choice
+// kept.
+TEST_F(Remit, EachModeSendsItsInstructionSavesThePayeeAndResets) {
+  struct Row {
+    int type;
+    const char* account;
+    std::vector<std::pair<std::string, std::string>> sent;
+    std::string savedBank;
+  } rows[] = {
+      {rtInBank, "81235000",
+       {{"TRSCOD", "TRSF"}, {"CHGTYP", "<absent>"}, {"BNKTYP", "2"}, {"BNKNDR", "<absent>"}, {"C_CRTCCY", "HKD"},
+        {"ACCNBR", "812345678901"}, {"CCYNBR", "21"}},
+       ""},
+      // An overseas payee is not paid in Hong Kong dollars: from the US dollar
+      // account, the receiving currency left blank.
+      {rtOverseas, "DE0001",
+       {{"TRSCOD", "RMTO"}, {"CHGTYP", "OUR"}, {"BNKNDR", "DEUTSCHE BANK AG"}, {"AGNNDR", ""}, {"BNKTYP", "2"},
+        {"C_CRTCCY", "USD"}, {"ACCNBR", "812345678902"}, {"CCYNBR", "32"}},
+       "DEUTSCHE BANK AG"},
+      {rtToMainland, "755900001",
+       {{"TRSCOD", "RMTI"}, {"CHGTYP", "SHA"}, {"BNKNDR", GBK("深圳分行")}, {"BRNBBK", "75"}, {"BNKTYP", "1"},
+        {"ACCNBR", "812345678901"}},
+       GBK("深圳分行")},
+      {rtHongKongLocal, "012-1",
+       {{"TRSCOD", "RMTL"}, {"BNKNDR", "BANK OF CHINA (HONG KONG) LIMITED"}, {"RTGSNO", "012"}, {"BNKTYP", "0"},
+        {"ACCNBR", "812345678901"}},
+       "BANK OF CHINA (HONG KONG) LIMITED, 21"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    kst::desktop::ClearRecord();
+    Open(row.type, [&](WindowDriver& w, TRemitFrm& form) {
+      if (row.type == rtOverseas) {
+        w.Choose("cbxRemAccountNo", "#1");
+        w.Tick("rdRemiter");
+      }
+      FillPayee(w, row.type, row.account);
+      w.Type("edExpectTime", "14");
+      w.Type("redRemMessage", "INVOICE 118");
+      const std::string number = w.Read("CrtSqnEd");
+      const std::string reference = w.Read("edReferenceID");
+      w.AdvanceClock(1000);
+      w.Click("btOperation");
+      for (const auto& [field, value] : row.sent) EXPECT_EQ(Sent(field), value) << field;
+      EXPECT_EQ(Sent("EPTTIM"), "140000");
+      EXPECT_EQ(Sent("EPTDAT"), "20270105");
+      EXPECT_EQ(Sent("CRTNDR"), "NEW PAYEE LTD");
+      EXPECT_EQ(Sent("PYMDEL"), "INVOICE 118");
+      EXPECT_EQ(Sent("APPAMT"), "1000.00");
+      EXPECT_EQ(Sent("ACCBBK"), "81");
+      EXPECT_EQ(Sent("ACCNAM"), GBK("环球贸易有限公司"));
+      EXPECT_EQ(Sent("YURREF"), reference);
+      EXPECT_EQ(Sent("CRTSQN"), number);
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_EQ(kst::desktop::MessageBoxes()[0].flags, 64u);
+      const QVPropertyVector book = PayeeBook();
+      const std::int32_t saved = book.Find("CRTSQN", number);
+      ASSERT_GE(saved, 0);
+      EXPECT_EQ(book[saved].GetValue("CRTACC"), row.account);
+      EXPECT_EQ(book[saved].GetValue("CRTNDR"), "NEW PAYEE LTD");
+      EXPECT_EQ(book[saved].GetValue("C_BNKNDR"), row.savedBank);
+      EXPECT_EQ(book[saved].GetValue("BNKTYP"), form.payeeBankType);
+      // Cleared for the next one.
+      EXPECT_NE(w.Read("edReferenceID"), reference);
+      for (const char* emptied : {"edRemAmount", "edRemCapitalization", "redRemMessage", "CrtSqnEd", "edRecAccount",
+                                  "panelRemit.redReceiverNameAddr"})
+        EXPECT_EQ(w.Read(emptied), "") << emptied;
+      EXPECT_EQ(w.Read("edExpectTime"), "10");
+      EXPECT_EQ(w.Read("cbxRemCurrency"), row.type == rtOverseas ? "USD" : "HKD");
+      EXPECT_EQ(form.rdRemiter->Checked(), row.type == rtOverseas);
+      EXPECT_FALSE(form.edRemAmount->ReadOnly);
+      EXPECT_FALSE(form.edRecAmount->ReadOnly);
+      EXPECT_EQ(form.StatusBar->SimpleText(), "");
+    });
+  }
+}
+
+TEST_F(Remit, ACrossCurrencyInstructionTakesTheHostsHourAndTheResetUndoesItsLayout) {
+  Open(rtHongKongLocal, [&](WindowDriver& w, TRemitFrm& form) {
+    w.Choose("cbxRecCurrency", "USD");
+    EXPECT_EQ(form.recCurrencyCode, "32");
+    w.Type("edRecAccount", "004-1");
+    w.Type("CrtSqnEd", "ZRK0000050");
+    w.Type("edRecAmount", "100");
+    w.Choose("panelRemit.cbxRecBank", "THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED");
+    w.Type("panelRemit.redReceiverNameAddr", "EASTERN ELECTRONIC LTD");
+    w.Click("btOperation");
+    EXPECT_EQ(Sent("C_CRTCCY"), "USD");
+    EXPECT_EQ(Sent("CRTCCY"), "32");
+    EXPECT_EQ(Sent("CRTAMT"), "100.00");
+    EXPECT_EQ(Sent("EPTTIM"), "100000");
+    EXPECT_EQ(Sent("RTGSNO"), "004");
+    const QVPropertyVector book = PayeeBook();
+    EXPECT_EQ(book[book.Find("CRTSQN", "ZRK0000050")].GetValue("C_BNKNDR"),
+              "THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED, 32");
+    // The reset chose the blank receiving currency: the Hong Kong dollar
+    // banks are offered again.
+    EXPECT_FALSE(form.panelRecAmt->Visible());
+    EXPECT_EQ(form.Height(), form.fullHeight - 32);
+    EXPECT_EQ(form.recCurrencyCode, "21");
+    EXPECT_NE(BusinessWindow::Sent("NTRTGLST").back().find("<CCYNBR>21</CCYNBR>"), std::string::npos);
+    EXPECT_FALSE(form.edRemAmount->ReadOnly);
+    EXPECT_FALSE(form.edRecAmount->ReadOnly);
+  });
+}
+
+// The checks in their order; the first that fails has told the user, and
+// nothing is sent, every field kept.
+TEST_F(Remit, ARefusedCheckSendsNothingAndKeepsTheFields) {
+  struct Row {
+    const char* name;
+    int type;
+    std::function<void(WindowDriver&)> spoil;
+    std::string balloon;
+    std::string box = "";
+  } rows[] = {
+      {"in-bank account of 10", rtInBank, [](WindowDriver& w) { w.Type("edRecAccount", "8123500024"); },
+       Tip("edRecAccount", "KST0074")},
+      {"payee number missing", rtOverseas, [](WindowDriver& w) { w.Type("CrtSqnEd", ""); }, "CrtSqnEd"},
+      {"hour outside", rtOverseas, [](WindowDriver& w) { w.Type("edExpectTime", "17"); },
+       Tip("edExpectTime", "KST0054")},
+      {"hour passed", rtToMainland, [](WindowDriver& w) { w.Type("edExpectTime", "09"); },
+       Tip("edExpectTime", "KST0102")},
+      {"hour outside, date row hidden", rtToMainland,
+       [](WindowDriver& w) {
+         w.Choose("cbxRecCurrency", "USD");
+         FormAs<TRemitFrm>(w).edExpectTime->SetText("17");
+       },
+       "", Text("KST0104")},
+      {"account characters", rtOverseas, [](WindowDriver& w) { w.Type("edRecAccount", "DE#1"); },
+       Tip("edRecAccount", "KST0105")},
+      {"message characters", rtHongKongLocal, [](WindowDriver& w) { w.Type("redRemMessage", "50%"); },
+       Tip("redRemMessage", "KST0064")},
+      {"overseas in HKD", rtOverseas, [](WindowDriver& w) { w.Choose("cbxRecCurrency", "HKD"); },
+       Tip("cbxRecCurrency", "KST0103")},
+      {"receiver characters", rtInBank, [](WindowDriver& w) { w.Type("panelRemit.redReceiverNameAddr", "A&B"); },
+       Tip("redReceiverNameAddr", "KST0064")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Open(row.type, [&](WindowDriver& w, TRemitFrm& form) {
+      FillPayee(w, row.type, row.type == rtInBank ? "81235000" : "ACC1");
+      row.spoil(w);
+      const std::string account = w.Read("edRecAccount");
+      kst::desktop::ClearRecord();
+      w.Click("btOperation");
+      if (!row.balloon.empty()) {
+        ASSERT_FALSE(BalloonsAt().empty());
+        EXPECT_EQ(BalloonsAt().back().rfind(row.balloon, 0), 0u) << BalloonsAt().back();
+      }
+      EXPECT_EQ(Boxes(), row.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.box});
+      EXPECT_EQ(w.Read("edRecAccount"), account);
+      EXPECT_EQ(w.Read("edRemAmount"), "1000");
+      EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), row.name == std::string("receiver characters")
+                                                               ? "A&B"
+                                                               : "NEW PAYEE LTD");
+    });
+    EXPECT_TRUE(BusinessWindow::Sent("NTKSTOPR").empty());
+  }
+}
+
+TEST_F(Remit, AnInstructionTheBankRefusesOrDoesNotGetKeepsEveryFieldAndNoPayee) {
+  for (bool transport : {false, true}) {
+    SCOPED_TRACE(transport);
+    kst::desktop::ClearRecord();
+    Open(rtInBank, [&](WindowDriver& w, TRemitFrm& form) {
+      FillPayee(w, rtInBank, "81235000");
+      if (transport) {
+        zovuz::FailNext("NTKSTOPR", {zovuz::Fault::kTransport, -2, "", "no line"});
+      } else {
+        w.Type("edRemAmount", "9999999");  // over the balance
+      }
+      const std::string reference = w.Read("edReferenceID");
+      w.Click("btOperation");
+      ASSERT_EQ(kst::desktop::MessageBoxes().size(), 1u);
+      EXPECT_EQ(kst::desktop::MessageBoxes()[0].flags, transport ? 16u : 64u);
+      EXPECT_EQ(w.Read("edReferenceID"), reference);
+      EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000002");
+      EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), "NEW PAYEE LTD");
+      EXPECT_EQ(form.StatusBar->SimpleText(), "");
+      EXPECT_LT(PayeeBook().Find("CRTSQN", "ZRK0000002"), 0);
+    });
+  }
+}
+
+TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
+  struct Row {
+    const char* name;
+    std::function<void(WindowDriver&)> payee;
+    std::function<void()> before;
+    std::string box;
+  } rows[] = {
+      // A Hong Kong local payee's number: not offered here, so it stays typed.
+      {"the number of another payee", [](WindowDriver& w) { w.Type("CrtSqnEd", "ZRK0000001"); }, [] {},
+       Text("KST0098")},
+      {"the same payee under another number",
+       [](WindowDriver& w) {
+         w.Type("edRecAccount", "8123500024680001");
+         w.Type("panelRemit.redReceiverNameAddr", "ORIENT SUPPLIES");
+       },
+       [] {}, Common::GetMessageText("QVPY132  ;ZRK0000009", true)},
+      {"the book not stored",
+       [](WindowDriver&) {},
+       [] { kst::registry::SetString(HKEY_LOCAL_MACHINE, kModuleKey, "LocalInfoPassword", ""); }, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    kst::desktop::ClearRecord();
+    row.before();
+    Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
+      FillPayee(w, rtInBank, "8123500024680001");
+      row.payee(w);
+      w.AdvanceClock(1000);
+      w.Click("btOperation");
+      const auto boxes = kst::desktop::MessageBoxes();
+      ASSERT_EQ(boxes.size(), 2u);
+      EXPECT_EQ(boxes[0].flags, 64u);  // accepted
+      EXPECT_EQ(boxes[1].flags, row.box.empty() ? 16u : 64u);
+      if (!row.box.empty()) {
+        EXPECT_EQ(boxes[1].text, row.box);
+      }
+      EXPECT_EQ(w.Read("edRecAccount"), "");  // reset all the same
+    });
+  }
+}
+
+TEST_F(Remit, TheButtonsOfModeAccountRateAndTheBanksPages) {
+  Open(rtOverseas, [&](WindowDriver& w, TRemitFrm& form) {
+    w.Choose("cbxRecCurrency", "USD");
+    kst::desktop::ClearRecord();
+    w.Click("btExchangeRate");
+    ASSERT_EQ(kst::desktop::MessageBoxes().size(), 1u);
+    EXPECT_EQ(kst::desktop::MessageBoxes()[0].text,
+              Text("KST0081") + "HKD, " + Text("KST0082") + "USD, " + Text("KST0083") + "0.1279");
+    EXPECT_EQ(kst::desktop::MessageBoxes()[0].caption, Text("KST0083"));
+
+    kst::desktop::SetWindowScript("TAccountDetailFrm", [](WindowDriver& detail) { detail.AdvanceClock(50); });
+    w.Choose("cbxRemAccountNo", "#1");
+    w.Click("btnAccountQry");
+    ASSERT_EQ(BusinessWindow::Sent("NTHKAINF").size(), 1u);
+    EXPECT_NE(BusinessWindow::Sent("NTHKAINF")[0].find("<ACCNBR>812345678902</ACCNBR>"), std::string::npos);
+    EXPECT_NE(BusinessWindow::Sent("NTHKAINF")[0].find("<BBKNBR>81</BBKNBR>"), std::string::npos);
+    EXPECT_EQ(w.Read("cbxRemCurrency"), "USD");
+
+    for (const char* button : {"btnViewServiceArticle", "MoneyLimitBtn", "QueryWorkTimeBtn", "btnShowPersonalItems"})
+      w.Click(button);
+    std::vector<std::string> pages;
+    for (const auto& call : kst::desktop::ShellCalls()) pages.push_back(call.file);
+    EXPECT_EQ(pages, (std::vector<std::string>{"https://bank.example/remit", "https://bank.example/limits",
+                                               "https://bank.example/cut-off", "https://bank.example/privacy"}));
+
+    // Another business mode without accounts, and no selection at all.
+    w.Choose("cbxOperationMod", "HK SECOND");
+    EXPECT_EQ(form.busMod, "00002");
+    EXPECT_EQ(form.cbxRemAccountNo->Items()->Count(), 0);
+    EXPECT_FALSE(form.btnAccountQry->Enabled());
+    form.cbxOperationMod->SetItemIndex(-1);
+    form.cbxOperationModChange(form.cbxOperationMod);
+    EXPECT_FALSE(form.btnModalQry->Enabled());
+    EXPECT_FALSE(form.btnLineQry->Enabled());
+    EXPECT_EQ(form.busMod, "00002");
+  });
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// Commands 2 to 5, the remittance window, through the shell against the
+// simulated bank.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "core/chinese_literal.h"
+#include "tests/e2e/quovan_run.h"
+
+namespace {
+
+using namespace kst_e2e;
+
+// The text a "read" step printed for the control, "" when it printed none.
+std::string ReadOf(const std::string& output, const std::string& control, size_t nth = 0) {
+  const std::string key = "read " + control + ": \"";
+  size_t at = output.find(key);
+  for (size_t i = 0; i < nth && at != std::string::npos; ++i) at = output.find(key, at + 1);
+  if (at == std::string::npos) return "<not read>";
+  const size_t start = at + key.size();
+  return output.substr(start, output.find("\"\n", start) - start);
+}
+
+class RemitRun : public QuovanRun {
+ protected:
+  // A copy of the demo profile whose server clock stands at the hour and
+  // minute of today: the bank takes instructions from 09:00 to 16:00 only.
+  fs::path ProfileAt(int hour, int minute) {
+    const fs::path profile = CopyOfDemoProfile();
+    const std::time_t now = std::time(nullptr);
+    std::tm target = *std::localtime(&now);
+    target.tm_hour = hour;
+    target.tm_min = minute;
+    target.tm_sec = 0;
+    const long long offset = (static_cast<long long>(std::mktime(&target)) - now) * 1000;
+    ReplaceLine(profile / "kv" / "items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
+                "SYS:BASE:SERVERTIMEDIFFERENT = " + std::to_string(offset));
+    return profile;
+  }
+
+  ShellRun Remit(const fs::path& profile, const std::string& script, const std::string& args) {
+    WriteAll(root_ / "answers.txt", script);
+    return Quovan("--profile '" + profile.string() + "' --script '" + (root_ / "answers.txt").string() + "' " + args);
+  }
+};
+
+// The steps that open the window and let it and its receiver panel start.
+const std::string kStart = "window TRemitFrm\n  advance 50\n  advance 50\n";
+
+// One instruction of each mode as a user gives it: the payer account, the
+// payee typed with a new payee number, the amount (its capital words
+// follow), submitted and accepted; the payee is then in the payee book (its
+// number brings it back), the window starts again with a new reference, and
+// the instruction waits in the approver's list.
+TEST_F(RemitRun, EachModeSendsAnInstructionThatWaitsForTheApprover) {
+  struct Row {
+    const char* name;
+    const char* command;
+    std::string fill;                // the mode's own steps
+    std::vector<std::string> shown;  // lines of the first picture
+    std::vector<std::string> hidden = {};
+    std::string branch = "<not read>";  // what the fill read of the mainland branch
+  } rows[] = {
+      {"within the bank", "2",
+       "  type edRecAccount 81235000\n",
+       {"TRemitFrm RemitFrm \"" + Utf8(GBK("行内转账")) + "\"", "TQVGroupBox gbRemitFee \"" + Utf8(GBK("汇款费用承担")) +
+                                                                  "\" (hidden)"}},
+      {"overseas", "3",
+       "  choose cbxRemAccountNo #1\n  type edRecAccount DE0001\n"
+       "  type panelRemit.redRecBankNameAddr DEUTSCHE BANK AG\n  tick rdRemiter\n",
+       {"TRemitFrm RemitFrm \"" + Utf8(GBK("境外汇款")) + "\"", "TForeignReceiveInfoFrm ForeignReceiveInfoFrm"}},
+      // A payee of the book by its number: its account, branch and name.
+      {"to the mainland branches", "4", "  type CrtSqnEd ZRK0000004\n  read panelRemit.cbxBankBranch\n",
+       {"TQVComboBoxEx cbxBankBranch [] { | " + Utf8(GBK("北京分行")) + " | " + Utf8(GBK("广州分行")) + " | " +
+        Utf8(GBK("上海分行")) + " | " + Utf8(GBK("深圳分行")) + " | " + Utf8(GBK("香港分行")) + "}"},
+       {Utf8(GBK("总行营业部")), Utf8(GBK("总行清算中心")), Utf8(GBK("总行国际业务部"))},
+       Utf8(GBK("深圳分行"))},
+      {"within Hong Kong", "5",
+       "  type edRecAccount 012-1\n  choose panelRemit.cbxRecBank BANK OF CHINA (HONG KONG) LIMITED\n",
+       {"TQVComboBoxEx cbxRecBank [] { | BANK OF CHINA (HONG KONG) LIMITED | STANDARD CHARTERED BANK (HONG KONG) "
+        "LIMITED | THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED}"},
+       {"HONGLAN BANK CO., LTD."}},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    NewRoot("mode" + std::to_string(index++));
+    const fs::path profile = ProfileAt(10, 30);
+    ShellRun run = Remit(profile,
+                         kStart + "  picture\n" + row.fill +
+                             "  click btAutoMake\n  type edRemAmount 1000\n"
+                             "  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n"
+                             "  read edRemCapitalization\n  read edReferenceID\n  advance 1000\n  click btOperation\n"
+                             "  read edReferenceID\n  read edRecAccount\n  type CrtSqnEd ZRK0000006\n"
+                             "  read edRecAccount\n  read panelRemit.redReceiverNameAddr\nend\n",
+                         row.command);
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const std::string& line : row.shown) EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
+    for (const std::string& text : row.hidden) EXPECT_FALSE(Has(run.output, text)) << text;
+    EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
+    EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
+    EXPECT_TRUE(Has(run.output, "[information box]")) << run.output;
+    EXPECT_FALSE(Has(run.output, "[error box]")) << run.output;
+    EXPECT_NE(ReadOf(run.output, "edRemCapitalization"), "");
+    EXPECT_EQ(ReadOf(run.output, "panelRemit.cbxBankBranch"), row.branch);
+    const std::string reference = ReadOf(run.output, "edReferenceID");
+    EXPECT_EQ(reference.size(), 14u) << run.output;
+    EXPECT_NE(ReadOf(run.output, "edReferenceID", 1), reference);
+    EXPECT_EQ(ReadOf(run.output, "edRecAccount"), "");
+    // The payee came back from the payee book by its number.
+    EXPECT_NE(ReadOf(run.output, "edRecAccount", 1), "");
+    EXPECT_EQ(ReadOf(run.output, "panelRemit.redReceiverNameAddr"), "NEW PAYEE LTD");
+
+    ShellRun approver = Quovan("--profile '" + profile.string() + "' --user approver --bank-query NTWAUKST");
+    EXPECT_EQ(approver.status, 0) << approver.output;
+    EXPECT_TRUE(Has(approver.output, "YURREF=" + reference)) << reference << "\n" << approver.output;
+  }
+}
+
+// A cross-currency remittance overseas: the window grows (the receiving
+// amount shows, the expected date hides), the hint for currencies other
+// than the US dollar, the rate button's box; Hong Kong dollars are refused
+// as the receiving currency; then the instruction goes out in US dollars.
+TEST_F(RemitRun, AnOverseasRemittanceInAnotherCurrency) {
+  const fs::path profile = ProfileAt(10, 30);
+  ShellRun run = Remit(profile,
+                       kStart +
+                           "  choose cbxRecCurrency " + Utf8(GBK("日元")) + "\n  picture\n"
+                           "  choose cbxRecCurrency " + Utf8(GBK("美元")) + "\n  click btExchangeRate\n"
+                           "  type edRecAccount DE0001\n  click btAutoMake\n  type edRecAmount 100\n"
+                           "  type panelRemit.redRecBankNameAddr DEUTSCHE BANK AG\n"
+                           "  type panelRemit.redReceiverNameAddr GLOBAL PARTS\n"
+                           "  choose cbxRecCurrency " + Utf8(GBK("港币")) + "\n  click btOperation\n"
+                           "  choose cbxRecCurrency " + Utf8(GBK("美元")) + "\n  type edRecAmount 100\n"
+                           "  click btOperation\n  picture\nend\n",
+                       "3");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string hint = "balloon at RemitFrm.cbxRecCurrency: " +
+                           Utf8(GBK("非美元汇款须经代理行转汇，到账时间可能较长，费用可能较高。"));
+  // Yen and Hong Kong dollars; not US dollars.
+  EXPECT_EQ(Count(run.output, hint), 2u) << run.output;
+  for (const std::string& line :
+       {std::string("TQVPanel panelRecAmt"), std::string("TQVPanel panelExpectDate (hidden)"),
+        "balloon at RemitFrm.cbxRecCurrency: " + Utf8(GBK("境外汇款不能以港币收款。")),
+        Utf8(GBK("付款币种：港币, 收款币种：美元, 当前汇率：0.1279"))})
+    EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
+  EXPECT_EQ(Count(run.output, "bank: NTCCYCUR -> 0"), 1u) << run.output;
+  // Reset: one amount row again, the date row back.
+  EXPECT_TRUE(ShowsLine(run.output, "TQVPanel panelRecAmt (hidden)")) << run.output;
+}
+
+// Refusals: a transfer within the bank to an account of 10 characters, and
+// at 20:00, outside the bank's hours; a refused instruction and one the
+// bank never got keep every field; nothing of them is stored.
+TEST_F(RemitRun, RefusedInstructionsKeepTheWindowAsTyped) {
+  const std::string fill =
+      "  type edRecAccount 81235000\n  click btAutoMake\n  type edRemAmount 9999999\n"
+      "  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n";
+  struct Row {
+    const char* name;
+    int hour;
+    std::string steps;
+    std::string args;
+    size_t boxes;
+    std::vector<std::string> shown;
+  } rows[] = {
+      {"account length and hours", 20,
+       "  type edRecAccount 8123500024\n  click btOperation\n" + fill + "  type edRemAmount 1000\n  click btOperation\n",
+       "2",
+       0,
+       {"balloon at RemitFrm.edRecAccount: " + Utf8(GBK("行内转账的收款人帐号必须为8位或16位。")),
+        "balloon at RemitFrm.edExpectTime: " + Utf8(GBK("期望时间必须在09时至16时之间。"))}},
+      {"refused by the bank", 10, fill + "  click btOperation\n", "2", 1, {"[information box]"}},
+      {"the bank not reached", 10, fill + "  click btOperation\n", "--fail-next NTKSTOPR:transport 2", 1,
+       {"[error box]"}},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    NewRoot("refused" + std::to_string(index++));
+    const fs::path profile = ProfileAt(row.hour, 30);
+    ShellRun run = Remit(profile, kStart + row.steps + "  picture\nend\n", row.args);
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const std::string& line : row.shown) EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
+    EXPECT_EQ(Count(run.output, "[error box]") + Count(run.output, "[information box]"), row.boxes) << run.output;
+    for (const char* line : {"TQVListEdit edRecAccount [81235000]", "TQVEdit CrtSqnEd [ZRK0000006]",
+                             "TQVRichEdit redReceiverNameAddr [NEW PAYEE LTD]"})
+      EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
+    EXPECT_FALSE(LogHas("Saving loacal info")) << "no payee stored";
+  }
+}
+
+// After an accepted instruction the payee is stored: a payee that is
+// already in the book under another number is told, and a book that cannot
+// be written is told; the instruction stays accepted either way.
+TEST_F(RemitRun, APayeeThatIsNotStoredIsTold) {
+  const std::string payee =
+      "  choose panelRemit.cbxRecBank BANK OF CHINA (HONG KONG) LIMITED\n  type edRecAccount 012-1\n"
+      "  type edRemAmount 10\n  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n  advance 1000\n";
+  {
+    SCOPED_TRACE("the same payee twice");
+    NewRoot("duplicate");
+    const fs::path profile = ProfileAt(10, 30);
+    ShellRun run = Remit(profile,
+                         kStart + payee + "  click btAutoMake\n  click btOperation\n" + payee +
+                             "  type CrtSqnEd ZRK0000009\n  click btOperation\nend\n",
+                         "5");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 2u) << run.output;
+    EXPECT_TRUE(ShowsLine(run.output, Utf8(GBK("该收款人已存在，收款人编号为ZRK0000006。")))) << run.output;
+  }
+  {
+    SCOPED_TRACE("the book not written");
+    NewRoot("unsaved");
+    const fs::path profile = ProfileAt(10, 30);
+    ReplaceLine(profile / "kv" / "items.txt", "SYS:LOCALFILE:LOCALINFO =",
+                "SYS:LOCALFILE:LOCALINFO = ${MACHINE}\\NoSuchFolder\\localinfo.dat");
+    ShellRun run = Remit(profile, kStart + payee + "  click btAutoMake\n  click btOperation\n  picture\nend\n", "5");
+    EXPECT_EQ(run.status, 0) << run.output;
+    const size_t accepted = run.output.find("[information box]");
+    const size_t failed = run.output.find("[error box]");
+    EXPECT_NE(accepted, std::string::npos) << run.output;
+    EXPECT_NE(failed, std::string::npos) << run.output;
+    EXPECT_LT(accepted, failed);
+    EXPECT_TRUE(ShowsLine(run.output, "TQVListEdit edRecAccount []")) << run.output;
+  }
+}
+
+// The window in each language: under 437 without the capital words, under
+// 950 with every list in Big5 (the shell prints it in UTF-8).
+TEST_F(RemitRun, TheWindowInEnglishAndInTraditionalChinese) {
+  const fs::path profile = ProfileAt(10, 30);
+  ShellRun english = Remit(profile, kStart + "  picture\nend\n", "--charset 437 2");
+  EXPECT_EQ(english.status, 0) << english.output;
+  for (const char* line : {"TRemitFrm RemitFrm \"Transfer within the Bank\"", "TQVLabel lbInword \"In words:\" (hidden)",
+                           "TQVEdit edRemCapitalization [] (hidden)", "TQVLabel lbRecvInword \"In words:\" (hidden)",
+                           "TQVEdit edRecCapitalization [] (hidden)"})
+    EXPECT_TRUE(ShowsLine(english.output, line)) << line << "\n" << english.output;
+
+  NewRoot("big5");
+  ShellRun big5 = Remit(ProfileAt(10, 30), kStart + "  picture\nend\n", "--charset 950 4");
+  EXPECT_EQ(big5.status, 0) << big5.output;
+  for (const std::string& line :
+       {"TRemitFrm RemitFrm \"" + Utf8Of(950, BIG5("匯款至內地分行")) + "\"",
+        "TQVComboBoxEx cbxOperationMod [" + Utf8Of(950, BIG5("香港業務經辦")) + "] {" +
+            Utf8Of(950, BIG5("香港業務經辦")) + "}",
+        "TQVComboBoxEx cbxRecCurrency [] { | " + Utf8Of(950, BIG5("人民幣")) + " | " + Utf8Of(950, BIG5("港幣")) +
+            " | " + Utf8Of(950, BIG5("美元")) + "}"})
+    EXPECT_TRUE(ShowsLine(big5.output, line)) << line << "\n" << big5.output;
+  for (const std::string& text : {Utf8Of(950, BIG5("港幣, 環球貿易有限公司")), Utf8Of(950, BIG5("廣州分行")),
+                                  Utf8Of(950, BIG5("歐元")) + " | " + Utf8Of(950, BIG5("加拿大元"))})
+    EXPECT_TRUE(Has(big5.output, text)) << text << "\n" << big5.output;
+  EXPECT_FALSE(Has(big5.output, Utf8(GBK("广州分行")))) << big5.output;
+}
+
+}  // namespace
