@@ -164,11 +164,15 @@ std::string DescribeBalloon(const kst::desktop::BalloonShown& balloon, int code_
   return "balloon at " + balloon.window + "." + balloon.control + ": " + ForTerminal(balloon.text, code_page) + "\n";
 }
 
-// A heading, then the text's lines indented.
+// A heading, then the text's lines indented. The module ends lines with CR
+// LF; the terminal gets plain line ends.
 std::string Indented(const std::string& heading, const std::string& text, const char* indent) {
   std::string out = heading + "\n";
   std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) out += indent + line + "\n";
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out += indent + line + "\n";
+  }
   return out;
 }
 

@@ -29,6 +29,13 @@ TEST(TerminalDesktop, BoxIsShownInUtf8AndAnsweredByButtonName) {
   EXPECT_EQ(kst::desktop::MessageBoxes().back().answered_by, kst::desktop::AnsweredBy::Default);
 }
 
+TEST(TerminalDesktop, AReadOfSeveralLinesIsPrintedOneIndentedLineEach) {
+  const kst::desktop::WindowStep read{"read", "panel.redName", ""};
+  EXPECT_EQ(DescribeStepOutput("TForm", read, "ONE", 437), "  read panel.redName: \"ONE\"\n");
+  EXPECT_EQ(DescribeStepOutput("TForm", read, "ONE\r\n\r\nTWO\r\n", 437),
+            "  read panel.redName:\n    ONE\n    \n    TWO\n");
+}
+
 TEST(TerminalDesktop, PasswordReachesTheCallerAndIsNeverPrinted) {
   std::istringstream in("s3cret-Pw\n");
   std::ostringstream out;

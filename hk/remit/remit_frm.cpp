@@ -5,6 +5,7 @@
 
 #include "core/chinese_literal.h"
 #include "core/string_util.h"
+#include "hk/remit/recv_info_qry_frm.h"
 #include "hk/services/account_detail_frm.h"
 #include "hk/services/hk_common_web.h"
 #include "hk/services/hk_display_conversions.h"
@@ -555,9 +556,18 @@ void TRemitFrm::CrtSqnEdChange(TObject*) {
 
 void TRemitFrm::CrtSqnEdEnter(TObject*) { ShowInfoTip(CrtSqnEd, "KST0093"); }
 
-// The payee search dialog opens here once it is part of the module; until
-// then a double click on the payee number does nothing.
-void TRemitFrm::CrtSqnEdDblClick(TObject*) {}
+// A cancelled search leaves the receiver as the user typed it: only a payee
+// confirmed with OK replaces it.
+void TRemitFrm::CrtSqnEdDblClick(TObject*) {
+  QVProperty chosen;
+  {
+    auto search = MakeForm<TRecvInfoQryFrm>(this, payeeBankType, recCurrencyCode);
+    if (search->ShowModal() != mrOk) return;
+    chosen = search->chosen;
+  }
+  if (chosen.empty()) return;
+  ApplyPayee(chosen);
+}
 
 void TRemitFrm::btAutoMakeClick(TObject*) {
   QVPropertyVector book;

@@ -19,6 +19,10 @@
 // typed one is emptied. Under code page 437 the capital words are hidden.
 // Enter never moves the focus here, whatever the host's setting.
 //
+// The payee: typed by its number, chosen from the receiver account's
+// drop-down, or found in the payee search (a double click on the payee
+// number); a search cancelled or closed without a payee changes nothing.
+//
 // Submitting (btOperation): the controls' own checks, the expected date and
 // hour, the receiver account's characters, the message, the overseas
 // currency rule and the panel's checks, in that order; the first that

@@ -307,6 +307,38 @@ TEST_F(Remit, APayeeNumberBringsInAPayeeTheModeMayPay) {
   });
 }
 
+// The payee search opens on a double click of the payee number with the
+// mode's bank type; what the user typed survives a cancelled search.
+TEST_F(Remit, ThePayeeSearchFillsTheWindowOnlyWithAConfirmedPayee) {
+  Open(rtOverseas, [&](WindowDriver& w, TRemitFrm&) {
+    std::string offered;
+    kst::desktop::SetWindowScript("TRecvInfoQryFrm", [&](WindowDriver& search) {
+      search.AdvanceClock(50);
+      offered = search.Read("RecvLv");
+      search.SelectRows("RecvLv", {0});
+      search.Click("CancelBtn");
+    });
+    w.Type("edRecAccount", "GB0001");
+    w.Type("panelRemit.redReceiverNameAddr", "TYPED BY HAND");
+    w.DoubleClick("CrtSqnEd");
+    EXPECT_NE(offered.find("ZRK0000007"), std::string::npos) << offered;
+    EXPECT_EQ(offered.find("ZRK0000001"), std::string::npos) << "a Hong Kong local payee is not offered overseas";
+    EXPECT_EQ(w.Read("edRecAccount"), "GB0001");
+    EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), "TYPED BY HAND");
+
+    kst::desktop::SetWindowScript("TRecvInfoQryFrm", [&](WindowDriver& search) {
+      search.AdvanceClock(50);
+      search.SelectRows("RecvLv", {0});
+      search.Click("OkBtn");
+    });
+    w.DoubleClick("CrtSqnEd");
+    EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000007");
+    EXPECT_EQ(w.Read("edRecAccount"), "DE89370400440532013000");
+    EXPECT_EQ(w.Read("panelRemit.redRecBankNameAddr"), "DEUTSCHE BANK AG");
+    EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), "GLOBAL PARTS");
+  });
+}
+
 TEST_F(Remit, ThePayeeDropDownOffersTheModesPayeesAndAChosenRowFillsTheWindow) {
   Open(rtOverseas, [&](WindowDriver& w, TRemitFrm& form) {
     kst::desktop::ClearRecord();

@@ -230,6 +230,25 @@ TEST_F(RemitRun, APayeeThatIsNotStoredIsTold) {
   }
 }
 
+// The payee search from the window: a double click on the payee number
+// lists the payees of the mode (overseas: of other banks); the one chosen
+// fills the window and its panel.
+TEST_F(RemitRun, APayeeFoundInThePayeeSearch) {
+  const fs::path profile = ProfileAt(10, 30);
+  ShellRun run = Remit(profile,
+                       kStart + "  dblclick CrtSqnEd\n  read CrtSqnEd\n  read edRecAccount\n"
+                                "  read panelRemit.redRecBankNameAddr\nend\n"
+                                "window TRecvInfoQryFrm\n  advance 50\n  picture\n  select RecvLv 0\n  click OkBtn\nend\n",
+                       "3");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
+  EXPECT_TRUE(Has(run.output, "TRecvInfoQryFrm RecvInfoQryFrm \"" + Utf8(GBK("收方信息查询")) + "\"")) << run.output;
+  EXPECT_FALSE(Has(run.output, "ZRK0000001")) << "a Hong Kong local payee is not offered overseas";
+  EXPECT_EQ(ReadOf(run.output, "CrtSqnEd"), "ZRK0000007") << run.output;
+  EXPECT_EQ(ReadOf(run.output, "edRecAccount"), "DE89370400440532013000");
+  EXPECT_TRUE(Has(run.output, "read panelRemit.redRecBankNameAddr:\n    DEUTSCHE BANK AG\n")) << run.output;
+}
+
 // The window in each language: under 437 without the capital words, under
 // 950 with every list in Big5 (the shell prints it in UTF-8).
 TEST_F(RemitRun, TheWindowInEnglishAndInTraditionalChinese) {
