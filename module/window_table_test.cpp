@@ -18,13 +18,13 @@
 #include "hk/deposit/hk_handle_frm.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/remit/bank_name_frm.h"
-#include "hk/remit/import_recv_result_frm.h"
-#include "hk/remit/receive_info_edit_frm.h"
-#include "hk/remit/recv_info_qry_frm.h"
 #include "hk/remit/foreign_receive_info_frm.h"
 #include "hk/remit/from_hk_receive_info_frm.h"
+#include "hk/remit/import_recv_result_frm.h"
 #include "hk/remit/inside_receive_info_frm.h"
 #include "hk/remit/local_receive_info_frm.h"
+#include "hk/remit/receive_info_edit_frm.h"
+#include "hk/remit/recv_info_qry_frm.h"
 #include "hk/remit/remit_frm.h"
 #include "hk/services/account_detail_frm.h"
 #include "host/common_message_text.h"
@@ -54,8 +54,8 @@ std::vector<WindowRow> Windows() {
        "Interest Rates"},
       {"THKHandleFrm", [] { return Create<THKHandleFrm>(Application, 0); }, GBK("审批与经办"), BIG5("審批與經辦"),
        "Approvals"},
-      {"THandleHighQuryFrm", [] { return Create<THandleHighQuryFrm>(Application, 2, QVProperty()); },
-       GBK("高级查询"), BIG5("高級查詢"), "Advanced Query"},
+      {"THandleHighQuryFrm", [] { return Create<THandleHighQuryFrm>(Application, 2, QVProperty()); }, GBK("高级查询"),
+       BIG5("高級查詢"), "Advanced Query"},
       {"TAccountDetailFrm", [account] { return Create<TAccountDetailFrm>(Application, account); }, GBK("查看账户明细"),
        BIG5("查看帳戶明細"), "Account Details"},
       {"TReceiveInfoEditFrm",

@@ -77,10 +77,9 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) return fail("unknown option " + arg);
     options.commands.push_back(arg);
   }
-  if (options.read_log && (!options.commands.empty() || options.interactive || !options.script.empty() ||
-                           !options.user.empty() ||
-                           !options.module.empty() || options.reset_bank || !options.fail_next.empty() ||
-                           !options.bank_queries.empty()))
+  if (options.read_log &&
+      (!options.commands.empty() || options.interactive || !options.script.empty() || !options.user.empty() ||
+       !options.module.empty() || options.reset_bank || !options.fail_next.empty() || !options.bank_queries.empty()))
     return fail("--read-log takes only --profile, --machine and --charset");
   return ParsedOptions{options, ""};
 }
@@ -203,7 +202,8 @@ Options:
                    e.g. NTCURRAT or NTINTRAT:NTINTRATX.CCYNBR=21 (repeatable);
                    the bank answers these transactions (what each takes and
                    answers: client/zovuz/bank_host.h):
-)" + TransactionList() + R"(  -i, --interactive  ask for command numbers on the terminal (or standard
+)" + TransactionList() +
+         R"(  -i, --interactive  ask for command numbers on the terminal (or standard
                    input) until an empty line
   --read-log       print the module's log of the machine folder and go: each
                    line of the file is one entry in Base64, enciphered first

@@ -196,7 +196,10 @@ bool CheckModuleFile(const std::string& file, std::string* error) {
   if (why.empty()) {
     char magic[4] = {};
     std::ifstream(file, std::ios::binary).read(magic, sizeof magic);
-    if (std::string(magic, sizeof magic) != "\x7F" "ELF") why = "it is not a shared library";
+    if (std::string(magic, sizeof magic) !=
+        "\x7F"
+        "ELF")
+      why = "it is not a shared library";
   }
   // A library of another machine, one missing a library it needs or one of
   // the four exports is found now, before the machine folder is written.
@@ -276,12 +279,12 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   if (!options.script.empty()) {
     // What a window's read and picture steps show comes after what the
     // module showed before them.
-    QueueScript(script, charset, &window_errors,
-                [&](const kst::desktop::WindowDriver& driver, const kst::desktop::WindowStep& step,
-                    const std::string& text) {
-                  printer.PrintNew(out);
-                  out << DescribeStepOutput(driver.Form().ClassName(), step, text, charset);
-                });
+    QueueScript(
+        script, charset, &window_errors,
+        [&](const kst::desktop::WindowDriver& driver, const kst::desktop::WindowStep& step, const std::string& text) {
+          printer.PrintNew(out);
+          out << DescribeStepOutput(driver.Form().ClassName(), step, text, charset);
+        });
   } else {
     answerer.Install();
     answerer.AfterEachStep([&] { printer.PrintNew(out); });

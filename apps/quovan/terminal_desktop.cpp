@@ -183,12 +183,14 @@ std::string DescribeWindow(const kst::desktop::WindowShown& window, int code_pag
 std::string DescribeStepOutput(const std::string& class_name, const kst::desktop::WindowStep& step,
                                const std::string& text, int code_page) {
   if (step.action == "picture") return Indented("window " + class_name + " now:", ForTerminal(text, code_page), "  ");
-  if (text.find('\n') == std::string::npos) return "  read " + step.control + ": \"" + ForTerminal(text, code_page) + "\"\n";
+  if (text.find('\n') == std::string::npos)
+    return "  read " + step.control + ": \"" + ForTerminal(text, code_page) + "\"\n";
   return Indented("  read " + step.control + ":", ForTerminal(text, code_page), "    ");
 }
 
 std::string DescribeShown(const Shown& shown, int code_page) {
-  if (const auto* balloon = std::get_if<kst::desktop::BalloonShown>(&shown)) return DescribeBalloon(*balloon, code_page);
+  if (const auto* balloon = std::get_if<kst::desktop::BalloonShown>(&shown))
+    return DescribeBalloon(*balloon, code_page);
   if (const auto* window = std::get_if<kst::desktop::WindowShown>(&shown)) return DescribeWindow(*window, code_page);
   if (const auto* box = std::get_if<MessageBoxShown>(&shown)) return DescribeBox(*box, code_page, true);
   if (const auto* dialog = std::get_if<FileDialogShown>(&shown)) return DescribeDialog(*dialog, code_page, true);
@@ -264,7 +266,8 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
   // The window was recorded as its loop started: it is the last item.
   showed_.insert(kst::desktop::Record().size() - 1);
   const std::string name = driver.Form().ClassName();
-  out_ << "window " << name << " opened:\n" << ForTerminal(kst::desktop::WindowPicture(driver.Form()), code_page_)
+  out_ << "window " << name << " opened:\n"
+       << ForTerminal(kst::desktop::WindowPicture(driver.Form()), code_page_)
        << "  steps: type NAME TEXT, choose NAME ITEM, tick NAME [off], select NAME ROWS, click NAME,\n"
           "         dblclick NAME, key enter|esc|tab|CHAR, answer BUTTON, advance MS, read NAME, picture,\n"
           "         close (Enter closes)\n";
@@ -295,7 +298,8 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
     // What the step made that asked nothing (a print preview, a page
     // opened) shows here, not when the window has closed.
     if (after_step_) after_step_();
-    if (!driver.Ended() && step->action != "read") out_ << ForTerminal(kst::desktop::WindowPicture(driver.Form()), code_page_);
+    if (!driver.Ended() && step->action != "read")
+      out_ << ForTerminal(kst::desktop::WindowPicture(driver.Form()), code_page_);
   }
   out_ << "  window " << name << " closed\n";
 }
@@ -330,8 +334,8 @@ void RecordPrinter::PrintNew(std::ostream& out) {
       out << ": failed (" << ForTerminal(job.error, code_page_) << ")\n";
       continue;
     }
-    out << ", " << job.rows.size() << " row" << (job.rows.size() == 1 ? "" : "s") << "\n    header: "
-        << ForTerminal(job.header_text, code_page_) << "\n";
+    out << ", " << job.rows.size() << " row" << (job.rows.size() == 1 ? "" : "s")
+        << "\n    header: " << ForTerminal(job.header_text, code_page_) << "\n";
     std::istringstream rows(ForTerminal(job.rows_text, code_page_));
     for (std::string row; std::getline(rows, row);) {
       if (!row.empty() && row.back() == '\r') row.pop_back();

@@ -67,8 +67,7 @@ struct StatusShown {
   ~StatusShown() { form.StatusBar->SetSimpleText(""); }
 };
 
-TQVLabel* Label(TCustomForm& form, TWinControl* parent, const char* name, const std::string& text, int left,
-                  int top) {
+TQVLabel* Label(TCustomForm& form, TWinControl* parent, const char* name, const std::string& text, int left, int top) {
   return Place<TQVLabel>(form, parent, name, text, left, top);
 }
 
@@ -506,8 +505,8 @@ void TRemitFrm::SaveNewPayee() {
 
 void TRemitFrm::ResetAfterSubmit() {
   QVProperty record{{"YURREF", HKCommon::NewReference()}};
-  for (const char* field : {"CCYNBR", "C_APPAMT", "APPAMTCAP", "PYMDEL", "CHGTYP", "CRTSQN", "C_CRTCCY", "C_CRTAMT",
-                            "CRTACC", "CRTAMTCAP"})
+  for (const char* field :
+       {"CCYNBR", "C_APPAMT", "APPAMTCAP", "PYMDEL", "CHGTYP", "CRTSQN", "C_CRTCCY", "C_CRTAMT", "CRTACC", "CRTAMTCAP"})
     record[field] = "";
   SetAmountEntry(2);
   Common::SetControlsData(this, record, true);

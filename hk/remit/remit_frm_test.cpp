@@ -13,8 +13,8 @@
 #include "hk/remit/from_hk_receive_info_frm.h"
 #include "hk/remit/inside_receive_info_frm.h"
 #include "hk/remit/local_receive_info_frm.h"
-#include "hk/services/hk_remit_checks.h"
 #include "hk/services/business_window_fixture_test.h"
+#include "hk/services/hk_remit_checks.h"
 #include "host/common_message_text.h"
 #include "host/finance.h"
 #include "platform/desktop/desktop.h"
@@ -211,8 +211,8 @@ TEST_F(Remit, StartUpFillsModesAccountsCurrencyDateAndReference) {
 
   kst_client::txr::SetCharset(437);
   Open(rtInBank, [&](WindowDriver&, TRemitFrm& form) {
-    for (TControl* words : std::vector<TControl*>{form.lbInword, form.edRemCapitalization, form.lbRecvInword,
-                                                  form.edRecCapitalization})
+    for (TControl* words :
+         std::vector<TControl*>{form.lbInword, form.edRemCapitalization, form.lbRecvInword, form.edRecCapitalization})
       EXPECT_FALSE(words->Visible()) << words->Name();
   });
 }
@@ -381,22 +381,44 @@ TEST_F(Remit, EachModeSendsItsInstructionSavesThePayeeAndResets) {
     std::vector<std::pair<std::string, std::string>> sent;
     std::string savedBank;
   } rows[] = {
-      {rtInBank, "81235000",
-       {{"TRSCOD", "TRSF"}, {"CHGTYP", "<absent>"}, {"BNKTYP", "2"}, {"BNKNDR", "<absent>"}, {"C_CRTCCY", "HKD"},
-        {"ACCNBR", "812345678901"}, {"CCYNBR", "21"}},
+      {rtInBank,
+       "81235000",
+       {{"TRSCOD", "TRSF"},
+        {"CHGTYP", "<absent>"},
+        {"BNKTYP", "2"},
+        {"BNKNDR", "<absent>"},
+        {"C_CRTCCY", "HKD"},
+        {"ACCNBR", "812345678901"},
+        {"CCYNBR", "21"}},
        ""},
       // An overseas payee is not paid in Hong Kong dollars: from the US dollar
       // account, the receiving currency left blank.
-      {rtOverseas, "DE0001",
-       {{"TRSCOD", "RMTO"}, {"CHGTYP", "OUR"}, {"BNKNDR", "DEUTSCHE BANK AG"}, {"AGNNDR", ""}, {"BNKTYP", "2"},
-        {"C_CRTCCY", "USD"}, {"ACCNBR", "812345678902"}, {"CCYNBR", "32"}},
+      {rtOverseas,
+       "DE0001",
+       {{"TRSCOD", "RMTO"},
+        {"CHGTYP", "OUR"},
+        {"BNKNDR", "DEUTSCHE BANK AG"},
+        {"AGNNDR", ""},
+        {"BNKTYP", "2"},
+        {"C_CRTCCY", "USD"},
+        {"ACCNBR", "812345678902"},
+        {"CCYNBR", "32"}},
        "DEUTSCHE BANK AG"},
-      {rtToMainland, "755900001",
-       {{"TRSCOD", "RMTI"}, {"CHGTYP", "SHA"}, {"BNKNDR", GBK("深圳分行")}, {"BRNBBK", "75"}, {"BNKTYP", "1"},
+      {rtToMainland,
+       "755900001",
+       {{"TRSCOD", "RMTI"},
+        {"CHGTYP", "SHA"},
+        {"BNKNDR", GBK("深圳分行")},
+        {"BRNBBK", "75"},
+        {"BNKTYP", "1"},
         {"ACCNBR", "812345678901"}},
        GBK("深圳分行")},
-      {rtHongKongLocal, "012-1",
-       {{"TRSCOD", "RMTL"}, {"BNKNDR", "BANK OF CHINA (HONG KONG) LIMITED"}, {"RTGSNO", "012"}, {"BNKTYP", "0"},
+      {rtHongKongLocal,
+       "012-1",
+       {{"TRSCOD", "RMTL"},
+        {"BNKNDR", "BANK OF CHINA (HONG KONG) LIMITED"},
+        {"RTGSNO", "012"},
+        {"BNKTYP", "0"},
         {"ACCNBR", "812345678901"}},
        "BANK OF CHINA (HONG KONG) LIMITED, 21"},
   };
@@ -525,9 +547,8 @@ TEST_F(Remit, ARefusedCheckSendsNothingAndKeepsTheFields) {
       EXPECT_EQ(Boxes(), row.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.box});
       EXPECT_EQ(w.Read("edRecAccount"), account);
       EXPECT_EQ(w.Read("edRemAmount"), "1000");
-      EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), row.name == std::string("receiver characters")
-                                                               ? "A&B"
-                                                               : "NEW PAYEE LTD");
+      EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"),
+                row.name == std::string("receiver characters") ? "A&B" : "NEW PAYEE LTD");
     });
     EXPECT_TRUE(BusinessWindow::Sent("NTKSTOPR").empty());
   }
@@ -573,8 +594,7 @@ TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
          w.Type("panelRemit.redReceiverNameAddr", "ORIENT SUPPLIES");
        },
        [] {}, Common::GetMessageText("QVPY132  ;ZRK0000009", true)},
-      {"the book not stored",
-       [](WindowDriver&) {},
+      {"the book not stored", [](WindowDriver&) {},
        [] { kst::registry::SetString(HKEY_LOCAL_MACHINE, kModuleKey, "LocalInfoPassword", ""); }, ""},
   };
   for (const Row& row : rows) {

@@ -13,12 +13,13 @@ namespace {
 
 using namespace kst_e2e;
 
-// The operator's transfer, sent to the bank as the remittance window sends
-// it; the bank numbers it 0000100005, after the demo's four requests.
+// The operator's transfer, typed into the remittance window (command 2) on
+// the last day of 2030 at ten; the bank numbers it 0000100005, after the
+// demo's four requests.
 const char kTransfer[] =
-    "NTKSTOPR:NTOPRMODX.BUSMOD=00001,NTOPRKSTX.TRSCOD=TRSF,NTOPRKSTX.ACCBBK=81,NTOPRKSTX.ACCNBR=812345678901,"
-    "NTOPRKSTX.APPAMT=2345.60,NTOPRKSTX.EPTDAT=20301231,NTOPRKSTX.EPTTIM=100000,NTOPRKSTX.YURREF=E2E0001,"
-    "NTOPRKSTX.CRTACC=600123456789,NTOPRKSTX.CRTNDR=CHAN TAI MAN,NTOPRKSTX.CRTCCY=21,NTOPRKSTX.CRTAMT=2345.60";
+    "window TRemitFrm\n  advance 50\n  advance 50\n  type edRecAccount 60012345\n  click btAutoMake\n"
+    "  type edRemAmount 2345.60\n  type panelRemit.redReceiverNameAddr CHAN TAI MAN\n  click btOperation\n"
+    "  click btExit\nend\n";
 
 // The steps that fill the list with every request of the demo's dates and
 // the operator's transfer.
@@ -36,27 +37,30 @@ class Approvals : public QuovanRun {
   }
 };
 
-// The operator sends a transfer and may not approve it; the approver, in a
-// later start-up, finds it, reads its detail and flow and approves it with
-// an opinion; the query of every transaction shows the decision in its flow.
+// The operator sends a transfer from the remittance window and may not
+// approve it; the approver, in a later start-up, finds it, reads its detail
+// and flow and approves it with an opinion; the query of every transaction
+// shows the decision in its flow.
 TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
-  ShellRun op = Run(std::string("--reset-bank --bank-query '") + kTransfer + "' 11",
-                    std::string("window THKHandleFrm\n") + kQueryAll +
-                        "  select lvList 4\n  type moPrcTxt mine\n  answer yes\n  click btnOk\n"
-                        "  read lvList\n  click btnExit\nend\n");
-  EXPECT_TRUE(Has(op.output, "NTKSTRTNZ: ERRCOD=SUC0000 ERRTXT= REQNBR=0000100005")) << op.output;
+  const std::string profile = "--profile '" + ProfileAt(2030, 12, 31, 10, 0).string() + "' ";
+  ShellRun op =
+      Run(profile + "--reset-bank 2 11", std::string(kTransfer) + "window THKHandleFrm\n" + kQueryAll +
+                                             "  select lvList 4\n  type moPrcTxt mine\n  answer yes\n  click btnOk\n"
+                                             "  read lvList\n  click btnExit\nend\n");
+  EXPECT_EQ(Count(op.output, "bank: NTKSTOPR -> 0"), 1u) << op.output;
   EXPECT_EQ(Count(op.output, "[error box]"), 1u) << op.output;
   EXPECT_TRUE(ShowsLine(op.output, "0000100005 " + Utf8(GBK("审批失败：经办人不能审批自己的请求：")) + "0000100005"))
       << op.output;
   EXPECT_TRUE(Has(op.output, "0000100005|N|20301231|" + Utf8(GBK("行内转账|等待审批|812345678901")))) << op.output;
 
-  ShellRun approver = Run("--user approver 11", std::string("window THKHandleFrm\n") + kQueryAll +
-                                                    "  select lvList 4\n  read redDetail\n  choose pageControl #1\n"
-                                                    "  read cwbStep\n  choose pageControl #0\n"
-                                                    "  type moPrcTxt invoice checked\n  answer yes\n  click btnOk\n"
-                                                    "  read lvList\n  click btnExit\nend\n");
+  ShellRun approver =
+      Run(profile + "--user approver 11", std::string("window THKHandleFrm\n") + kQueryAll +
+                                              "  select lvList 4\n  read redDetail\n  choose pageControl #1\n"
+                                              "  read cwbStep\n  choose pageControl #0\n"
+                                              "  type moPrcTxt invoice checked\n  answer yes\n  click btnOk\n"
+                                              "  read lvList\n  click btnExit\nend\n");
   for (const std::string& line :
-       {Utf8(GBK("请求编号 0000100005")), Utf8(GBK("收款人账号 600123456789")), std::string("CHAN TAI MAN"),
+       {Utf8(GBK("请求编号 0000100005")), Utf8(GBK("收款人账号 60012345")), std::string("CHAN TAI MAN"),
         Utf8(GBK("付款金额 2,345.60")), Utf8(GBK("登录名：OPR001")), Utf8(GBK("操作：SUBMIT")),
         Utf8(GBK("确定要同意所选的业务吗？")), Utf8(GBK("操作成功，请求状态：完成(成功)"))})
     EXPECT_TRUE(ShowsLine(approver.output, line)) << line << "\n" << approver.output;
@@ -69,7 +73,7 @@ TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
 
   // The query of every transaction, by advanced conditions: the operator's
   // finished transfers; its flow holds the decision.
-  ShellRun query = Run("--user approver 13",
+  ShellRun query = Run(profile + "--user approver 13",
                        "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n  select lvList 0\n"
                        "  choose pageControl #1\n  read cwbStep\n  click btnExit\nend\n"
                        "window THandleHighQuryFrm\n  advance 50\n  type edBgnDat 20260101\n"

@@ -3,8 +3,6 @@
 // server's clock set in a copy of the demo profile.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,26 +15,6 @@ using namespace kst_e2e;
 
 class DepositRun : public QuovanRun {
  protected:
-  // A copy of the demo profile whose server clock (and so the bank's) reads
-  // the given local time now.
-  fs::path ProfileAt(int year, int month, int day, int hour, int minute) {
-    const fs::path profile = CopyOfDemoProfile();
-    std::tm at{};
-    at.tm_year = year - 1900;
-    at.tm_mon = month - 1;
-    at.tm_mday = day;
-    at.tm_hour = hour;
-    at.tm_min = minute;
-    at.tm_isdst = -1;
-    const long long target = static_cast<long long>(std::mktime(&at)) * 1000;
-    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
-    ReplaceLine(profile / "kv" / "items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
-                "SYS:BASE:SERVERTIMEDIFFERENT = " + std::to_string(target - now));
-    return profile;
-  }
-
   // The shell on the profile with the window's steps for command 1 (and the
   // steps of the windows it opens) and further options.
   ShellRun Deposits(const fs::path& profile, const std::string& steps, const std::string& options = "") {
@@ -66,19 +44,19 @@ std::string U(const std::string& gbk) { return Utf8(gbk); }
 TEST_F(DepositRun, TheOperatorPlacesAndChangesTheApproverApprovesALaterRunSeesThem) {
   const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
   const std::string first = U(GBK("香港分行, 812345678901, 港币, 环球贸易有限公司, 环球贸易有限公司"));
-  ShellRun run = Deposits(
-      profile,
-      Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  read lvFixedDeposit\n  read lbTotal\n"
-             "  select lvFixedDeposit 2\n  picture\n"
-             "  select lvFixedDeposit 0\n  click btnInterestRateQry\n  click btnAccountQry\n"
-             "  click btnModify\n  tick rdbRateChange\n  picture\n  click btOperation\n"
-             "  advance 1000\n  click btnAdd\n  choose cbxDepositeTerm " +
-             U(GBK("一个月")) +
-             "\n  type edPrincipal 150000\n  read lbCurINTRate\n  read edCapitalization\n"
-             "  type edExpectTime 11\n  click btOperation\n  read StatusBar\n") +
-          "window TINTRateQryFrm\n  advance 50\n  picture\n  close\nend\n"
-          "window TAccountDetailFrm\n  advance 50\n  read cwbDetail\n  close\nend\n",
-      "--reset-bank");
+  ShellRun run =
+      Deposits(profile,
+               Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  read lvFixedDeposit\n  read lbTotal\n"
+                      "  select lvFixedDeposit 2\n  picture\n"
+                      "  select lvFixedDeposit 0\n  click btnInterestRateQry\n  click btnAccountQry\n"
+                      "  click btnModify\n  tick rdbRateChange\n  picture\n  click btOperation\n"
+                      "  advance 1000\n  click btnAdd\n  choose cbxDepositeTerm " +
+                      U(GBK("一个月")) +
+                      "\n  type edPrincipal 150000\n  read lbCurINTRate\n  read edCapitalization\n"
+                      "  type edExpectTime 11\n  click btOperation\n  read StatusBar\n") +
+                   "window TINTRateQryFrm\n  advance 50\n  picture\n  close\nend\n"
+                   "window TAccountDetailFrm\n  advance 50\n  read cwbDetail\n  close\nend\n",
+               "--reset-bank");
   ExpectClean(run);
   const std::string running = U(GBK("LDE 存续中"));
   EXPECT_TRUE(ShowsLine(run.output, "812345678901|FD0000000001|" + U(GBK("港币")) +
@@ -92,7 +70,7 @@ TEST_F(DepositRun, TheOperatorPlacesAndChangesTheApproverApprovesALaterRunSeesTh
   EXPECT_TRUE(ShowsLine(run.output, "TQVSpeedButton btnModify \"" + U(GBK("修改[&M]")) + "\" (disabled)"));
   // The rate window on the deposit's currency, without its query panel.
   EXPECT_TRUE(ShowsLine(run.output, "TQVPanel plTop \"" + U(GBK("查询条件")) + "\" (hidden)")) << run.output;
-  EXPECT_TRUE(ShowsLine(run.output, U(GBK("三个月"))  + "|2.1%|2.25%"));
+  EXPECT_TRUE(ShowsLine(run.output, U(GBK("三个月")) + "|2.1%|2.25%"));
   // The account viewer on the query's account.
   EXPECT_EQ(Count(run.output, "bank: NTHKAINF -> 0"), 1u) << run.output;
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("账号:")) + "812345678901")) << run.output;
@@ -146,10 +124,11 @@ TEST_F(DepositRun, FailuresAndRefusalsLeaveTheWindowAsItWas) {
       profile,
       Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  choose cbxOperationMod " + U(GBK("香港业务二")) +
              "\n  click btnQuery\n  read lbTotal\n  select lvFixedDeposit 1\n  read edSerialNum\n"
-             "  choose cbxOperationMod " + U(GBK("香港业务经办")) +
-             "\n  click btnAdd\n  choose cbxDepositeTerm " + U(GBK("一个月")) +
+             "  choose cbxOperationMod " +
+             U(GBK("香港业务经办")) + "\n  click btnAdd\n  choose cbxDepositeTerm " + U(GBK("一个月")) +
              "\n  type edPrincipal 1\n  type edPrincipal 10\n  type edPrincipal 100000.00\n  read lbCurINTRate\n"
-             "  choose cbxDepositeTerm " + U(GBK("一个月")) +
+             "  choose cbxDepositeTerm " +
+             U(GBK("一个月")) +
              "\n  read lbCurINTRate\n  type edPrincipal 100000.01\n  read lbCurINTRate\n"
              "  type edExpectTime 17\n  click btOperation\n  type edExpectTime 09\n  click btOperation\n"),
       "--reset-bank --fail-next NTINTRAT:transport");
@@ -177,7 +156,8 @@ TEST_F(DepositRun, OutOfHoursANewDepositIsRefusedAndAChangeWaitsForTheNextWorkin
                           Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  select lvFixedDeposit 1\n"
                                  "  click btnModify\n  tick rdbNoChange\n  click btOperation\n"
                                  "  advance 3600000\n  click btnAdd\n  choose cbxDepositeTerm " +
-                                 U(GBK("一个月")) + "\n  type edPrincipal 1000\n  read edExpectTime\n"
+                                 U(GBK("一个月")) +
+                                 "\n  type edPrincipal 1000\n  read edExpectTime\n"
                                  "  click btOperation\n"),
                           "--reset-bank");
   ExpectClean(run);
@@ -206,17 +186,17 @@ TEST_F(DepositRun, InEnglishNoCapitalWordsInTraditionalChineseTheDepositsInBig5)
   EXPECT_TRUE(Has(run.output, "TQVEdit edCapitalization [")) << run.output;
   EXPECT_TRUE(Has(run.output, "TFixedDepositeFrm FixedDepositeFrm \"Fixed Deposits\""));
 
-  run = Deposits(profile,
-                 Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  select lvFixedDeposit 0\n  picture\n"),
-                 "--charset 950");
+  run =
+      Deposits(profile, Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  select lvFixedDeposit 0\n  picture\n"),
+               "--charset 950");
   ExpectClean(run);
   const auto big5 = [](const std::string& text) { return Utf8Of(950, text); };
-  EXPECT_TRUE(Has(run.output, big5(BIG5("港幣")) + "|200,000.00|2.25%|1,134.25|20261105|20270205|" +
-                                  big5(BIG5("LDE 存續中"))))
+  EXPECT_TRUE(
+      Has(run.output, big5(BIG5("港幣")) + "|200,000.00|2.25%|1,134.25|20261105|20270205|" + big5(BIG5("LDE 存續中"))))
       << run.output;
   EXPECT_TRUE(Has(run.output, "TQVComboBoxEx cbxOperationMod [" + big5(BIG5("香港業務經辦")) + "]"));
-  EXPECT_TRUE(ShowsLine(run.output, "TQVEdit edCapitalization [ (" + big5(BIG5("港幣")) + ") " +
-                                        big5(BIG5("貳拾萬元整")) + "]"))
+  EXPECT_TRUE(ShowsLine(run.output,
+                        "TQVEdit edCapitalization [ (" + big5(BIG5("港幣")) + ") " + big5(BIG5("貳拾萬元整")) + "]"))
       << run.output;
   EXPECT_TRUE(ShowsLine(run.output, "TQVLabel lbOperationModTitle \"" + big5(BIG5("業務模式:")) + "\""));
 }

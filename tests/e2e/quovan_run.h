@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -36,6 +38,16 @@ inline void WriteAll(const fs::path& path, const std::string& text) {
 inline std::string Utf8(const std::string& gbk) {
   const std::u8string text = kst::literal::ToUtf8(936, gbk);
   return std::string(text.begin(), text.end());
+}
+
+// Replaces the line of `file` that starts with `start` by `line` ("" drops it).
+inline void ReplaceLine(const fs::path& file, const std::string& start, const std::string& line) {
+  std::string text = ReadAll(file);
+  const auto at = text.find("\n" + start);
+  ASSERT_NE(at, std::string::npos) << start;
+  const auto end = text.find('\n', at + 1);
+  text.replace(at + 1, end - at, line.empty() ? "" : line + "\n");
+  WriteAll(file, text);
 }
 
 struct ShellRun {
@@ -69,6 +81,32 @@ class QuovanRun : public ::testing::Test {
     fs::path profile = root_ / "profile";
     fs::copy(fs::path(KST_SOURCE_DIR) / "profiles" / "demo", profile, fs::copy_options::recursive);
     return profile;
+  }
+
+  // A copy of the demo profile whose server clock (and so the bank's) reads
+  // the given local time now.
+  fs::path ProfileAt(int year, int month, int day, int hour, int minute) {
+    const fs::path profile = CopyOfDemoProfile();
+    std::tm at{};
+    at.tm_year = year - 1900;
+    at.tm_mon = month - 1;
+    at.tm_mday = day;
+    at.tm_hour = hour;
+    at.tm_min = minute;
+    at.tm_isdst = -1;
+    const long long target = static_cast<long long>(std::mktime(&at)) * 1000;
+    const long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    ReplaceLine(profile / "kv" / "items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
+                "SYS:BASE:SERVERTIMEDIFFERENT = " + std::to_string(target - now));
+    return profile;
+  }
+  // The same at the hour and minute of today.
+  fs::path ProfileAt(int hour, int minute) {
+    const std::time_t now = std::time(nullptr);
+    const std::tm today = *std::localtime(&now);
+    return ProfileAt(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday, hour, minute);
   }
 
   // Drops a host item's line from a profile's items.
@@ -136,16 +174,6 @@ inline bool ShowsLine(const std::string& output, const std::string& line) {
     if (text != std::string::npos && shown.compare(text, std::string::npos, line) == 0) return true;
   }
   return false;
-}
-
-// Replaces the line of `file` that starts with `start` by `line` ("" drops it).
-inline void ReplaceLine(const fs::path& file, const std::string& start, const std::string& line) {
-  std::string text = ReadAll(file);
-  const auto at = text.find("\n" + start);
-  ASSERT_NE(at, std::string::npos) << start;
-  const auto end = text.find('\n', at + 1);
-  text.replace(at + 1, end - at, line.empty() ? "" : line + "\n");
-  WriteAll(file, text);
 }
 
 // The GBK text (a literal of the module's) as the shell prints it: UTF-8.

@@ -2,8 +2,6 @@
 // simulated bank.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -26,21 +24,6 @@ std::string ReadOf(const std::string& output, const std::string& control, size_t
 
 class RemitRun : public QuovanRun {
  protected:
-  // A copy of the demo profile whose server clock stands at the hour and
-  // minute of today: the bank takes instructions from 09:00 to 16:00 only.
-  fs::path ProfileAt(int hour, int minute) {
-    const fs::path profile = CopyOfDemoProfile();
-    const std::time_t now = std::time(nullptr);
-    std::tm target = *std::localtime(&now);
-    target.tm_hour = hour;
-    target.tm_min = minute;
-    target.tm_sec = 0;
-    const long long offset = (static_cast<long long>(std::mktime(&target)) - now) * 1000;
-    ReplaceLine(profile / "kv" / "items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
-                "SYS:BASE:SERVERTIMEDIFFERENT = " + std::to_string(offset));
-    return profile;
-  }
-
   ShellRun Remit(const fs::path& profile, const std::string& script, const std::string& args) {
     WriteAll(root_ / "answers.txt", script);
     return Quovan("--profile '" + profile.string() + "' --script '" + (root_ / "answers.txt").string() + "' " + args);
@@ -64,21 +47,26 @@ TEST_F(RemitRun, EachModeSendsAnInstructionThatWaitsForTheApprover) {
     std::vector<std::string> hidden = {};
     std::string branch = "<not read>";  // what the fill read of the mainland branch
   } rows[] = {
-      {"within the bank", "2",
+      {"within the bank",
+       "2",
        "  type edRecAccount 81235000\n",
-       {"TRemitFrm RemitFrm \"" + Utf8(GBK("行内转账")) + "\"", "TQVGroupBox gbRemitFee \"" + Utf8(GBK("汇款费用承担")) +
-                                                                  "\" (hidden)"}},
-      {"overseas", "3",
+       {"TRemitFrm RemitFrm \"" + Utf8(GBK("行内转账")) + "\"",
+        "TQVGroupBox gbRemitFee \"" + Utf8(GBK("汇款费用承担")) + "\" (hidden)"}},
+      {"overseas",
+       "3",
        "  choose cbxRemAccountNo #1\n  type edRecAccount DE0001\n"
        "  type panelRemit.redRecBankNameAddr DEUTSCHE BANK AG\n  tick rdRemiter\n",
        {"TRemitFrm RemitFrm \"" + Utf8(GBK("境外汇款")) + "\"", "TForeignReceiveInfoFrm ForeignReceiveInfoFrm"}},
       // A payee of the book by its number: its account, branch and name.
-      {"to the mainland branches", "4", "  type CrtSqnEd ZRK0000004\n  read panelRemit.cbxBankBranch\n",
+      {"to the mainland branches",
+       "4",
+       "  type CrtSqnEd ZRK0000004\n  read panelRemit.cbxBankBranch\n",
        {"TQVComboBoxEx cbxBankBranch [] { | " + Utf8(GBK("北京分行")) + " | " + Utf8(GBK("广州分行")) + " | " +
         Utf8(GBK("上海分行")) + " | " + Utf8(GBK("深圳分行")) + " | " + Utf8(GBK("香港分行")) + "}"},
        {Utf8(GBK("总行营业部")), Utf8(GBK("总行清算中心")), Utf8(GBK("总行国际业务部"))},
        Utf8(GBK("深圳分行"))},
-      {"within Hong Kong", "5",
+      {"within Hong Kong",
+       "5",
        "  type edRecAccount 012-1\n  choose panelRemit.cbxRecBank BANK OF CHINA (HONG KONG) LIMITED\n",
        {"TQVComboBoxEx cbxRecBank [] { | BANK OF CHINA (HONG KONG) LIMITED | STANDARD CHARTERED BANK (HONG KONG) "
         "LIMITED | THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED}"},
@@ -127,25 +115,30 @@ TEST_F(RemitRun, EachModeSendsAnInstructionThatWaitsForTheApprover) {
 TEST_F(RemitRun, AnOverseasRemittanceInAnotherCurrency) {
   const fs::path profile = ProfileAt(10, 30);
   ShellRun run = Remit(profile,
-                       kStart +
-                           "  choose cbxRecCurrency " + Utf8(GBK("日元")) + "\n  picture\n"
-                           "  choose cbxRecCurrency " + Utf8(GBK("美元")) + "\n  click btExchangeRate\n"
+                       kStart + "  choose cbxRecCurrency " + Utf8(GBK("日元")) +
+                           "\n  picture\n"
+                           "  choose cbxRecCurrency " +
+                           Utf8(GBK("美元")) +
+                           "\n  click btExchangeRate\n"
                            "  type edRecAccount DE0001\n  click btAutoMake\n  type edRecAmount 100\n"
                            "  type panelRemit.redRecBankNameAddr DEUTSCHE BANK AG\n"
                            "  type panelRemit.redReceiverNameAddr GLOBAL PARTS\n"
-                           "  choose cbxRecCurrency " + Utf8(GBK("港币")) + "\n  click btOperation\n"
-                           "  choose cbxRecCurrency " + Utf8(GBK("美元")) + "\n  type edRecAmount 100\n"
+                           "  choose cbxRecCurrency " +
+                           Utf8(GBK("港币")) +
+                           "\n  click btOperation\n"
+                           "  choose cbxRecCurrency " +
+                           Utf8(GBK("美元")) +
+                           "\n  type edRecAmount 100\n"
                            "  click btOperation\n  picture\nend\n",
                        "3");
   EXPECT_EQ(run.status, 0) << run.output;
-  const std::string hint = "balloon at RemitFrm.cbxRecCurrency: " +
-                           Utf8(GBK("非美元汇款须经代理行转汇，到账时间可能较长，费用可能较高。"));
+  const std::string hint =
+      "balloon at RemitFrm.cbxRecCurrency: " + Utf8(GBK("非美元汇款须经代理行转汇，到账时间可能较长，费用可能较高。"));
   // Yen and Hong Kong dollars; not US dollars.
   EXPECT_EQ(Count(run.output, hint), 2u) << run.output;
-  for (const std::string& line :
-       {std::string("TQVPanel panelRecAmt"), std::string("TQVPanel panelExpectDate (hidden)"),
-        "balloon at RemitFrm.cbxRecCurrency: " + Utf8(GBK("境外汇款不能以港币收款。")),
-        Utf8(GBK("付款币种：港币, 收款币种：美元, 当前汇率：0.1279"))})
+  for (const std::string& line : {std::string("TQVPanel panelRecAmt"), std::string("TQVPanel panelExpectDate (hidden)"),
+                                  "balloon at RemitFrm.cbxRecCurrency: " + Utf8(GBK("境外汇款不能以港币收款。")),
+                                  Utf8(GBK("付款币种：港币, 收款币种：美元, 当前汇率：0.1279"))})
     EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTCCYCUR -> 0"), 1u) << run.output;
@@ -168,14 +161,20 @@ TEST_F(RemitRun, RefusedInstructionsKeepTheWindowAsTyped) {
     size_t boxes;
     std::vector<std::string> shown;
   } rows[] = {
-      {"account length and hours", 20,
-       "  type edRecAccount 8123500024\n  click btOperation\n" + fill + "  type edRemAmount 1000\n  click btOperation\n",
+      {"account length and hours",
+       20,
+       "  type edRecAccount 8123500024\n  click btOperation\n" + fill +
+           "  type edRemAmount 1000\n  click btOperation\n",
        "2",
        0,
        {"balloon at RemitFrm.edRecAccount: " + Utf8(GBK("行内转账的收款人帐号必须为8位或16位。")),
         "balloon at RemitFrm.edExpectTime: " + Utf8(GBK("期望时间必须在09时至16时之间。"))}},
       {"refused by the bank", 10, fill + "  click btOperation\n", "2", 1, {"[information box]"}},
-      {"the bank not reached", 10, fill + "  click btOperation\n", "--fail-next NTKSTOPR:transport 2", 1,
+      {"the bank not reached",
+       10,
+       fill + "  click btOperation\n",
+       "--fail-next NTKSTOPR:transport 2",
+       1,
        {"[error box]"}},
   };
   int index = 0;
@@ -217,8 +216,8 @@ TEST_F(RemitRun, APayeeThatIsNotStoredIsTold) {
     SCOPED_TRACE("the book not written");
     NewRoot("unsaved");
     const fs::path profile = ProfileAt(10, 30);
-    ReplaceLine(profile / "kv" / "items.txt", "SYS:LOCALFILE:LOCALINFO =",
-                "SYS:LOCALFILE:LOCALINFO = ${MACHINE}\\NoSuchFolder\\localinfo.dat");
+    ReplaceLine(profile / "kv" / "items.txt",
+                "SYS:LOCALFILE:LOCALINFO =", "SYS:LOCALFILE:LOCALINFO = ${MACHINE}\\NoSuchFolder\\localinfo.dat");
     ShellRun run = Remit(profile, kStart + payee + "  click btAutoMake\n  click btOperation\n  picture\nend\n", "5");
     EXPECT_EQ(run.status, 0) << run.output;
     const size_t accepted = run.output.find("[information box]");
@@ -236,9 +235,10 @@ TEST_F(RemitRun, APayeeThatIsNotStoredIsTold) {
 TEST_F(RemitRun, APayeeFoundInThePayeeSearch) {
   const fs::path profile = ProfileAt(10, 30);
   ShellRun run = Remit(profile,
-                       kStart + "  dblclick CrtSqnEd\n  read CrtSqnEd\n  read edRecAccount\n"
-                                "  read panelRemit.redRecBankNameAddr\nend\n"
-                                "window TRecvInfoQryFrm\n  advance 50\n  picture\n  select RecvLv 0\n  click OkBtn\nend\n",
+                       kStart +
+                           "  dblclick CrtSqnEd\n  read CrtSqnEd\n  read edRecAccount\n"
+                           "  read panelRemit.redRecBankNameAddr\nend\n"
+                           "window TRecvInfoQryFrm\n  advance 50\n  picture\n  select RecvLv 0\n  click OkBtn\nend\n",
                        "3");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
@@ -255,20 +255,19 @@ TEST_F(RemitRun, TheWindowInEnglishAndInTraditionalChinese) {
   const fs::path profile = ProfileAt(10, 30);
   ShellRun english = Remit(profile, kStart + "  picture\nend\n", "--charset 437 2");
   EXPECT_EQ(english.status, 0) << english.output;
-  for (const char* line : {"TRemitFrm RemitFrm \"Transfer within the Bank\"", "TQVLabel lbInword \"In words:\" (hidden)",
-                           "TQVEdit edRemCapitalization [] (hidden)", "TQVLabel lbRecvInword \"In words:\" (hidden)",
-                           "TQVEdit edRecCapitalization [] (hidden)"})
+  for (const char* line : {"TRemitFrm RemitFrm \"Transfer within the Bank\"",
+                           "TQVLabel lbInword \"In words:\" (hidden)", "TQVEdit edRemCapitalization [] (hidden)",
+                           "TQVLabel lbRecvInword \"In words:\" (hidden)", "TQVEdit edRecCapitalization [] (hidden)"})
     EXPECT_TRUE(ShowsLine(english.output, line)) << line << "\n" << english.output;
 
   NewRoot("big5");
   ShellRun big5 = Remit(ProfileAt(10, 30), kStart + "  picture\nend\n", "--charset 950 4");
   EXPECT_EQ(big5.status, 0) << big5.output;
-  for (const std::string& line :
-       {"TRemitFrm RemitFrm \"" + Utf8Of(950, BIG5("匯款至內地分行")) + "\"",
-        "TQVComboBoxEx cbxOperationMod [" + Utf8Of(950, BIG5("香港業務經辦")) + "] {" +
-            Utf8Of(950, BIG5("香港業務經辦")) + "}",
-        "TQVComboBoxEx cbxRecCurrency [] { | " + Utf8Of(950, BIG5("人民幣")) + " | " + Utf8Of(950, BIG5("港幣")) +
-            " | " + Utf8Of(950, BIG5("美元")) + "}"})
+  for (const std::string& line : {"TRemitFrm RemitFrm \"" + Utf8Of(950, BIG5("匯款至內地分行")) + "\"",
+                                  "TQVComboBoxEx cbxOperationMod [" + Utf8Of(950, BIG5("香港業務經辦")) + "] {" +
+                                      Utf8Of(950, BIG5("香港業務經辦")) + "}",
+                                  "TQVComboBoxEx cbxRecCurrency [] { | " + Utf8Of(950, BIG5("人民幣")) + " | " +
+                                      Utf8Of(950, BIG5("港幣")) + " | " + Utf8Of(950, BIG5("美元")) + "}"})
     EXPECT_TRUE(ShowsLine(big5.output, line)) << line << "\n" << big5.output;
   for (const std::string& text : {Utf8Of(950, BIG5("港幣, 環球貿易有限公司")), Utf8Of(950, BIG5("廣州分行")),
                                   Utf8Of(950, BIG5("歐元")) + " | " + Utf8Of(950, BIG5("加拿大元"))})
