@@ -460,6 +460,9 @@ bool TRemitFrm::CollectRequest(QVProperty& record) {
       record["CHGTYP"] = "SHA";
     }
   }
+  // Both capital-words edits are bound to "APPAMTCAP": the one collected
+  // last, the receiving amount's, is what goes out, so it is empty unless
+  // the receiving amount was typed.
   if (!Common::GetControlsData(this, record, true)) return false;
   const bool dateRowShown = panelExpectDate->Visible();
   if (!HKCommon::CheckExpectDateTime(*edExpectDay, *edExpectTime, *this, dateRowShown ? 1 : 0)) return false;

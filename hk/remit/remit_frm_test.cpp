@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "client/tally/tally.h"
@@ -91,9 +93,13 @@ class Remit : public kst_test::BusinessWindow {
       if (!w.Ended()) w.Click("btExit");
     });
     auto form = MakeForm<TRemitFrm>(Application);
+    opened = form.get();
     if (form->SetRemitType(static_cast<RemitType>(type))) form->ShowModal();
+    opened = nullptr;
     return shown;
   }
+  // The window Open made, while it lives.
+  TRemitFrm* opened = nullptr;
 
   // A field of the last instruction's record as sent ("<absent>" when it
   // was not).
@@ -143,6 +149,7 @@ TEST_F(Remit, EachModeHasItsTextsListsPanelAndHelpAndAnotherTypeShowsNothing) {
   struct Row {
     const char* caption;
     const char* remiter;
+    const char* remite;
     const char* appertain;
     bool fee;
     int currencies;  // the receiving list with its blank item
@@ -151,10 +158,10 @@ TEST_F(Remit, EachModeHasItsTextsListsPanelAndHelpAndAnotherTypeShowsNothing) {
     int panelHeight;
     const char* help;
   } rows[] = {
-      {"KST0026", "KST0027", "KST0030", false, 4, "2", "TInsideReceiveInfoFrm", 109, "Heip_Page8"},
-      {"KST0019", "KST0020", "KST0023", true, 5, "2", "TForeignReceiveInfoFrm", 201, "Heip_Page 9.1"},
-      {"KST0025", "KST0020", "KST0023", true, 4, "1", "TFromHKReceiveInfoFrm", 154, "Heip_Page10"},
-      {"KST0024", "KST0020", "KST0023", true, 4, "0", "TLocalReceiveInfoFrm", 157, "Heip_Page11"},
+      {"KST0026", "KST0027", "KST0028", "KST0030", false, 4, "2", "TInsideReceiveInfoFrm", 109, "Heip_Page8"},
+      {"KST0019", "KST0020", "KST0021", "KST0023", true, 5, "2", "TForeignReceiveInfoFrm", 201, "Heip_Page 9.1"},
+      {"KST0025", "KST0020", "KST0021", "KST0023", true, 4, "1", "TFromHKReceiveInfoFrm", 154, "Heip_Page10"},
+      {"KST0024", "KST0020", "KST0021", "KST0023", true, 4, "0", "TLocalReceiveInfoFrm", 157, "Heip_Page11"},
   };
   std::vector<int> chrome;  // the window's height less its panel's
   for (int type = 0; type < 4; ++type) {
@@ -163,6 +170,7 @@ TEST_F(Remit, EachModeHasItsTextsListsPanelAndHelpAndAnotherTypeShowsNothing) {
     EXPECT_TRUE(Open(type, [&](WindowDriver& w, TRemitFrm& form) {
       EXPECT_EQ(form.Caption().rfind(Text(row.caption), 0), 0u) << form.Caption();
       EXPECT_EQ(w.Read("lbRemiter"), Text(row.remiter));
+      EXPECT_EQ(w.Read("lbRemite"), Text(row.remite));
       EXPECT_EQ(w.Read("lbReceiver"), Text("KST0022"));
       EXPECT_EQ(w.Read("lbRemitAppertain"), Text(row.appertain));
       EXPECT_EQ(form.gbRemitFee->Visible(), row.fee);
@@ -217,6 +225,44 @@ TEST_F(Remit, StartUpFillsModesAccountsCurrencyDateAndReference) {
   });
 }
 
+// While the window waits for the bank its status line says for what: each
+// query below fails, and its box shows over the status line of that moment.
+// At start-up the payer accounts come before the receiving currency's banks.
+TEST_F(Remit, TheStatusLineTellsWhatTheBankIsAskedFor) {
+  struct Row {
+    int type;
+    std::vector<const char*> failing;
+    bool submit;
+    std::vector<const char*> statuses;
+  } rows[] = {
+      {rtHongKongLocal, {"NTQPYCTL", "NTRTGLST", "NTRTGLST"}, false, {"KST0031", "KST0086", "KST0086"}},
+      {rtToMainland, {"NTDPTNBR"}, false, {"KST0058"}},
+      {rtInBank, {"NTKSTOPR"}, true, {"KST0032"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    kst::desktop::ClearRecord();
+    for (const char* funnam : row.failing) zovuz::FailNext(funnam, {zovuz::Fault::kTransport, -2, "", "no line"});
+    std::vector<std::string> statuses;
+    kst::desktop::SetInteractiveAnswerer([&](const kst::desktop::Shown& shown) -> std::optional<kst::desktop::Answer> {
+      if (opened != nullptr && std::holds_alternative<kst::desktop::MessageBoxShown>(shown))
+        statuses.push_back(opened->StatusBar->SimpleText());
+      return std::nullopt;
+    });
+    Open(row.type, [&](WindowDriver& w, TRemitFrm& form) {
+      if (row.submit) {
+        FillPayee(w, row.type, "81235000");
+        w.Click("btOperation");
+      }
+      EXPECT_EQ(form.StatusBar->SimpleText(), "");
+    });
+    kst::desktop::SetInteractiveAnswerer(nullptr);
+    std::vector<std::string> expected;
+    for (const char* code : row.statuses) expected.push_back(Text(code));
+    EXPECT_EQ(statuses, expected);
+  }
+}
+
 TEST_F(Remit, AnotherReceivingCurrencyGrowsTheWindowAndTheOverseasHintFollowsIt) {
   Open(rtOverseas, [&](WindowDriver& w, TRemitFrm& form) {
     const int shortHeight = form.Height();
@@ -243,6 +289,8 @@ TEST_F(Remit, AnotherReceivingCurrencyGrowsTheWindowAndTheOverseasHintFollowsIt)
     EXPECT_EQ(w.Read("edRecCapitalization"), "");
     EXPECT_FALSE(form.edRemAmount->ReadOnly);
     EXPECT_TRUE(form.edRecAmount->ReadOnly);
+    w.Choose("cbxRecCurrency", "");
+    EXPECT_FALSE(form.currencyHint->Shown());
   });
   Open(rtInBank, [&](WindowDriver& w, TRemitFrm& form) {
     kst::desktop::ClearRecord();
@@ -443,6 +491,7 @@ TEST_F(Remit, EachModeSendsItsInstructionSavesThePayeeAndResets) {
       EXPECT_EQ(Sent("CRTNDR"), "NEW PAYEE LTD");
       EXPECT_EQ(Sent("PYMDEL"), "INVOICE 118");
       EXPECT_EQ(Sent("APPAMT"), "1000.00");
+      EXPECT_EQ(Sent("APPAMTCAP"), "");  // the receiving amount's words, collected last
       EXPECT_EQ(Sent("ACCBBK"), "81");
       EXPECT_EQ(Sent("ACCNAM"), GBK("环球贸易有限公司"));
       EXPECT_EQ(Sent("YURREF"), reference);
@@ -473,14 +522,25 @@ TEST_F(Remit, EachModeSendsItsInstructionSavesThePayeeAndResets) {
 
 TEST_F(Remit, ACrossCurrencyInstructionTakesTheHostsHourAndTheResetUndoesItsLayout) {
   Open(rtHongKongLocal, [&](WindowDriver& w, TRemitFrm& form) {
+    auto& panel = *static_cast<TLocalReceiveInfoFrm*>(form.receiverPanel);
+    w.Choose("panelRemit.cbxRecBank", "BANK OF CHINA (HONG KONG) LIMITED");
+    // The banks of the new currency replace the list, and the bank chosen
+    // before goes with it.
     w.Choose("cbxRecCurrency", "USD");
     EXPECT_EQ(form.recCurrencyCode, "32");
+    EXPECT_EQ(panel.cbxRecBank->Items()->Count(), 2);
+    EXPECT_EQ(w.Read("panelRemit.cbxRecBank"), "");
     w.Type("edRecAccount", "004-1");
     w.Type("CrtSqnEd", "ZRK0000050");
     w.Type("edRecAmount", "100");
+    const std::string words = w.Read("edRecCapitalization");
     w.Choose("panelRemit.cbxRecBank", "THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED");
     w.Type("panelRemit.redReceiverNameAddr", "EASTERN ELECTRONIC LTD");
     w.Click("btOperation");
+    // Both capital-words fields carry "APPAMTCAP"; the receiving amount's,
+    // collected last, is the one sent.
+    EXPECT_NE(words, "");
+    EXPECT_EQ(Sent("APPAMTCAP"), words);
     EXPECT_EQ(Sent("C_CRTCCY"), "USD");
     EXPECT_EQ(Sent("CRTCCY"), "32");
     EXPECT_EQ(Sent("CRTAMT"), "100.00");
@@ -552,6 +612,91 @@ TEST_F(Remit, ARefusedCheckSendsNothingAndKeepsTheFields) {
     });
     EXPECT_TRUE(BusinessWindow::Sent("NTKSTOPR").empty());
   }
+}
+
+// With several faults at once the first check in the order tells its
+// fault and nothing is sent; each fault mended brings up the next.
+TEST_F(Remit, TheChecksRunInTheirOrder) {
+  struct Step {
+    std::function<void(WindowDriver&)> mend;
+    std::string balloon;  // "" once the instruction goes out
+  };
+  const auto type = [](const char* control, const char* text) {
+    return [=](WindowDriver& w) { w.Type(control, text); };
+  };
+  struct Row {
+    int type;
+    std::function<void(WindowDriver&)> spoil;
+    std::vector<Step> steps;
+  } rows[] = {
+      {rtInBank,
+       [](WindowDriver& w) {
+         w.Type("edRecAccount", "8123#0000");
+         w.Type("CrtSqnEd", "");
+         w.Type("edExpectTime", "17");
+         w.Type("redRemMessage", "50%");
+         w.Type("panelRemit.redReceiverNameAddr", "A&B");
+       },
+       {{[](WindowDriver&) {}, Tip("edRecAccount", "KST0074")},
+        {type("edRecAccount", "8123#000"), "CrtSqnEd "},
+        {type("CrtSqnEd", "ZRK0000050"), Tip("edExpectTime", "KST0054")},
+        {type("edExpectTime", "14"), Tip("edRecAccount", "KST0105")},
+        {type("edRecAccount", "81230000"), Tip("redRemMessage", "KST0064")},
+        {type("redRemMessage", "INVOICE 118"), Tip("redReceiverNameAddr", "KST0064")},
+        {type("panelRemit.redReceiverNameAddr", "NEW PAYEE LTD"), ""}}},
+      {rtOverseas,
+       [](WindowDriver& w) {
+         w.Type("redRemMessage", "50%");
+         w.Choose("cbxRecCurrency", "HKD");
+         w.Type("panelRemit.redRecBankNameAddr", "BANK #1");
+       },
+       {{[](WindowDriver&) {}, Tip("redRemMessage", "KST0064")},
+        {type("redRemMessage", "INVOICE 118"), Tip("cbxRecCurrency", "KST0103")},
+        {[](WindowDriver& w) { w.Choose("cbxRecCurrency", "USD"); }, Tip("redRecBankNameAddr", "KST0064")},
+        {type("panelRemit.redRecBankNameAddr", "DEUTSCHE BANK AG"), ""}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    const size_t sentBefore = BusinessWindow::Sent("NTKSTOPR").size();
+    Open(row.type, [&](WindowDriver& w, TRemitFrm&) {
+      FillPayee(w, row.type, "ACC1");
+      row.spoil(w);
+      for (size_t i = 0; i < row.steps.size(); ++i) {
+        const Step& step = row.steps[i];
+        SCOPED_TRACE(i);
+        step.mend(w);
+        kst::desktop::ClearRecord();
+        w.Click("btOperation");
+        const bool last = step.balloon.empty();
+        EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sentBefore + (last ? 1 : 0));
+        if (last) break;
+        // Focusing the account first shows its hint in mode 0: the check's
+        // balloon is the last.
+        ASSERT_FALSE(BalloonsAt().empty());
+        EXPECT_EQ(BalloonsAt().back().rfind(step.balloon, 0), 0u) << BalloonsAt().back();
+      }
+    });
+  }
+}
+
+// A fifth line of the message or of the receiver is cut with the notice,
+// and the instruction goes out with the first four.
+TEST_F(Remit, AFifthLineIsCutAndTheInstructionGoesOut) {
+  Open(rtInBank, [&](WindowDriver& w, TRemitFrm& form) {
+    FillPayee(w, rtInBank, "81235000");
+    kst::desktop::ClearRecord();
+    w.Type("panelRemit.redReceiverNameAddr", "NEW PAYEE LTD\r\nWAN CHAI\r\nHONG KONG\r\nFLOOR 3\r\nROOM 5");
+    EXPECT_EQ(BalloonsAt(), std::vector<std::string>{Tip("redReceiverNameAddr", "KST0099")});
+    // Five lines the change handler did not see: the check of the submit
+    // cuts them.
+    form.redRemMessage->OnChange = TNotifyEvent();
+    form.redRemMessage->SetText("A\r\nB\r\nC\r\nD\r\nE");
+    kst::desktop::ClearRecord();
+    w.Click("btOperation");
+    EXPECT_EQ(BalloonsAt(), std::vector<std::string>{Tip("redRemMessage", "KST0099")});
+    EXPECT_EQ(Sent("PYMDEL"), "<![CDATA[A\r\nB\r\nC\r\nD]]>");
+    EXPECT_EQ(Sent("CRTNDR"), "<![CDATA[NEW PAYEE LTD\r\nWAN CHAI\r\nHONG KONG\r\nFLOOR 3]]>");
+  });
 }
 
 TEST_F(Remit, AnInstructionTheBankRefusesOrDoesNotGetKeepsEveryFieldAndNoPayee) {
@@ -653,6 +798,13 @@ TEST_F(Remit, TheButtonsOfModeAccountRateAndTheBanksPages) {
     EXPECT_FALSE(form.btnModalQry->Enabled());
     EXPECT_FALSE(form.btnLineQry->Enabled());
     EXPECT_EQ(form.busMod, "00002");
+    // A mode chosen again: its buttons and its accounts come back.
+    w.Choose("cbxOperationMod", "HK OPERATE");
+    EXPECT_TRUE(form.btnModalQry->Enabled());
+    EXPECT_TRUE(form.btnLineQry->Enabled());
+    EXPECT_EQ(form.cbxRemAccountNo->Items()->Count(), 3);
+    EXPECT_TRUE(form.btnAccountQry->Enabled());
+    EXPECT_EQ(w.Read("cbxRemCurrency"), "HKD");
   });
 }
 
