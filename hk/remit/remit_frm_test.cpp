@@ -311,6 +311,12 @@ TEST_F(Remit, OneAmountIsTypedAtATimeWithItsCapitalWords) {
     EXPECT_EQ(form.edRemAmount->Color, clWindow);
     EXPECT_EQ(w.Read("edRemCapitalization"), HKCommon::AmountInWords(*form.edRemAmount, *form.cbxRemCurrency));
     EXPECT_NE(w.Read("edRemCapitalization"), "");
+    // Not a number: one box, and the words stay as they were.
+    const std::string words = w.Read("edRemCapitalization");
+    kst::desktop::ClearRecord();
+    w.Type("edRemAmount", "12a");
+    EXPECT_EQ(kst::desktop::MessageBoxes().size(), 1u);
+    EXPECT_EQ(w.Read("edRemCapitalization"), words);
     w.Type("edRemAmount", "");
     EXPECT_FALSE(form.edRecAmount->ReadOnly);
     // Yen are whole: a fraction is refused at the field and cut.
@@ -772,6 +778,12 @@ TEST_F(Remit, TheButtonsOfModeAccountRateAndTheBanksPages) {
     EXPECT_EQ(kst::desktop::MessageBoxes()[0].text,
               Text("KST0081") + "HKD, " + Text("KST0082") + "USD, " + Text("KST0083") + "0.1279");
     EXPECT_EQ(kst::desktop::MessageBoxes()[0].caption, Text("KST0083"));
+    // A refused query: its own box, no rate.
+    zovuz::FailNext("NTCCYCUR", {zovuz::Fault::kRefusal, 0, "-1", "NO RATE"});
+    kst::desktop::ClearRecord();
+    w.Click("btExchangeRate");
+    ASSERT_EQ(kst::desktop::MessageBoxes().size(), 1u);
+    EXPECT_EQ(kst::desktop::MessageBoxes()[0].flags, 16u);
 
     kst::desktop::SetWindowScript("TAccountDetailFrm", [](WindowDriver& detail) { detail.AdvanceClock(50); });
     w.Choose("cbxRemAccountNo", "#1");
