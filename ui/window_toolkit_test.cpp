@@ -59,11 +59,6 @@ class WindowToolkit : public ::testing::Test {
     }
     return lines;
   }
-  static std::vector<std::string> BoxTexts() {
-    std::vector<std::string> texts;
-    for (const auto& box : kst::desktop::MessageBoxes()) texts.push_back(box.text);
-    return texts;
-  }
 
   fs::path dir_;
 };
@@ -123,7 +118,7 @@ TEST_F(WindowToolkit, AnExceptionLeavingAHandlerIsLoggedOnceAndShownOnceLocalise
   auto form = MakeForm<TToolkitFrm>(nullptr);
   form->fail_code = "KST9002  ;12";
   EXPECT_FALSE(Application->RunHandler([&] { form->btFailClick(form->btFail); }, form->btFail, "OnClick"));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"payee 12 is full"});
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"payee 12 is full"});
   EXPECT_EQ(Errors(), std::vector<std::string>{"[ERROR][Kestrum::TToolkitFrm::btFail.OnClick]KST9002  ;12"});
 }
 
@@ -134,14 +129,14 @@ TEST_F(WindowToolkit, AFailedInitDataIsReportedAsTheStartTimersAndTheWindowStays
     w.Close();
   });
   ShowModalForm<TToolkitFrm>();
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"the rates could not be read"});
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"the rates could not be read"});
   EXPECT_EQ(Errors(), std::vector<std::string>{"[ERROR][Kestrum::TToolkitFrm::InitTm.OnTimer]KST9001"});
 }
 
 TEST_F(WindowToolkit, ARoutineThatToldTheUserEndsSilently) {
   auto form = MakeForm<TToolkitFrm>(nullptr);
   EXPECT_FALSE(Application->RunHandler([&] { form->btQuietClick(form->btQuiet); }, form->btQuiet, "OnClick"));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"told already"});
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"told already"});
   EXPECT_TRUE(Errors().empty());
 }
 
@@ -149,7 +144,7 @@ TEST_F(WindowToolkit, WithoutTheModulesHandlerTheApplicationShowsTheTextAsItIs) 
   Common::RemoveApplicationExceptionHandler();
   Application->RunHandler([] { throw TException("KST9001"); }, "OnClick");
   Application->RunHandler([] { Abort(); }, "OnClick");
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"KST9001"});
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"KST9001"});
   EXPECT_TRUE(Errors().empty());
 }
 

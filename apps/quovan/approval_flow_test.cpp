@@ -75,12 +75,6 @@ class ApprovalFlow : public ::testing::Test {
     kst::ResetProcessState();
   }
 
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (const auto& box : kst::desktop::MessageBoxes()) texts.push_back(box.text);
-    return texts;
-  }
-
   fs::path root_;
   std::ostringstream out_;
   std::unique_ptr<quovan::HostWindow> host_;
@@ -90,31 +84,24 @@ class ApprovalFlow : public ::testing::Test {
 TEST_F(ApprovalFlow, TheOperatorsTransferIsFoundDetailedAndApprovedByTheApproverInALaterRun) {
   // The operator's run: a transfer to a payee whose texts are hostile.
   StartRun("");
-  QVProperty order{{"TRSCOD", "TRSF"},
-                   {"BUSCOD", "N20010"},
-                   {"ACCNBR", "812345678901"},
-                   {"APPAMT", "2345.60"},
-                   {"CCYNBR", "21"},
-                   {"EPTDAT", "20270105"},
-                   {"EPTTIM", "110000"},
-                   {"YURREF", "FLOW20270105"},
-                   {"CRTACC", "600123456789"},
-                   {"CRTNDR", kHostileName},
-                   {"PYMDEL", kHostileDetails}};
+  QVProperty order{{"TRSCOD", "TRSF"},       {"BUSCOD", "N20010"},       {"ACCNBR", "812345678901"},
+                   {"APPAMT", "2345.60"},    {"CCYNBR", "21"},           {"EPTDAT", "20270105"},
+                   {"EPTTIM", "110000"},     {"YURREF", "FLOW20270105"}, {"CRTACC", "600123456789"},
+                   {"CRTNDR", kHostileName}, {"PYMDEL", kHostileDetails}};
   QVIniPlus request;
   request.PutProperty("NTOPRMODX", QVProperty{{"BUSMOD", "00001"}}, 0);
   request.PutProperty("NTOPRKSTX", order, 0);
-  ASSERT_TRUE(HKCommon::SubmitOperation(request)) << ::testing::PrintToString(Boxes());
-  const auto submitted =
-      kst_client::zovuz::Bank().Select("SELECT REQNBR FROM REQUEST WHERE YURREF = 'FLOW20270105'");
+  ASSERT_TRUE(HKCommon::SubmitOperation(request)) << ::testing::PrintToString(kst::desktop::MessageBoxTexts());
+  const auto submitted = kst_client::zovuz::Bank().Select("SELECT REQNBR FROM REQUEST WHERE YURREF = 'FLOW20270105'");
   ASSERT_EQ(submitted.size(), 1u);
   const std::string number = submitted[0][0].second;
 
   // The maker may not decide on the own request: the bank refuses, one box.
-  const std::size_t before = Boxes().size();
+  const std::size_t before = kst::desktop::MessageBoxTexts().size();
   EXPECT_FALSE(HKCommon::ApproveRequests({QVProperty{{"REQNBR", number}, {"GRTFLG", "Y"}, {"GRTDSP", ""}}}));
-  ASSERT_EQ(Boxes().size(), before + 1);
-  EXPECT_NE(Boxes().back().find(number), std::string::npos) << Boxes().back();
+  ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), before + 1);
+  EXPECT_NE(kst::desktop::MessageBoxTexts().back().find(number), std::string::npos)
+      << kst::desktop::MessageBoxTexts().back();
   EndRun();
 
   // The approver's run, a new start-up of the module on the same machine.
@@ -147,7 +134,7 @@ TEST_F(ApprovalFlow, TheOperatorsTransferIsFoundDetailedAndApprovedByTheApprover
   EXPECT_TRUE(fs::exists(root_ / "machine" / "Image" / "logo.jpg"));
 
   ASSERT_TRUE(HKCommon::ApproveRequests({QVProperty{{"REQNBR", number}, {"GRTFLG", "Y"}, {"GRTDSP", "ok"}}}))
-      << ::testing::PrintToString(Boxes());
+      << ::testing::PrintToString(kst::desktop::MessageBoxTexts());
   QVPropertyVector steps;
   ASSERT_TRUE(Common::QueryFlow(number, steps));
   ASSERT_EQ(steps.size(), 2u);

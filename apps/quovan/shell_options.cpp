@@ -239,7 +239,8 @@ starting with "#" are skipped.
     (read prints what the control shows — a browser its page's text —,
     picture the whole window as it is then; a control of a panel docked
     into the window that shares its name with another is named through
-    its panel: panelRemit.redReceiverNameAddr)
+    its panel: panelRemit.redReceiverNameAddr; in the TEXT of type, \n
+    breaks the line of a multi-line field)
 An answer of the wrong kind for the item shown stays queued and the item
 gets its default. At the end of the run the shell names what was not used:
 answers left over, the steps of a window that never opened, a --fail-next

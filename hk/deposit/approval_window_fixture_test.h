@@ -84,11 +84,6 @@ class ApprovalWindow : public BusinessWindow {
   static bool Holds(const std::string& sent, const std::string& field) {
     return sent.find("<" + field + ">") != std::string::npos || sent.find("<" + field + "/>") != std::string::npos;
   }
-  static std::vector<std::string> BoxTexts() {
-    std::vector<std::string> texts;
-    for (const auto& box : kst::desktop::MessageBoxes()) texts.push_back(box.text);
-    return texts;
-  }
   static std::vector<std::string> BalloonTexts() {
     std::vector<std::string> texts;
     for (const auto& balloon : kst::desktop::Balloons()) texts.push_back(balloon.control + ":" + balloon.text);

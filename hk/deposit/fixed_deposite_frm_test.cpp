@@ -58,12 +58,6 @@ class DepositWindow : public kst_test::BusinessWindow {
     w.Choose("cbxRemAccountNo", "#0");
     w.Click("btnQuery");
   }
-
-  static std::vector<std::string> BoxTexts() {
-    std::vector<std::string> texts;
-    for (const auto& box : kst::desktop::MessageBoxes()) texts.push_back(box.text);
-    return texts;
-  }
 };
 
 TEST_F(DepositWindow, StartsInBrowseModeAndEachModeSetsItsControls) {
@@ -117,14 +111,14 @@ TEST_F(DepositWindow, ARowShowsItsDepositAndAFailedQueryKeepsListAndRecordsToget
     QueryFirstAccount(w);
     ASSERT_EQ(Sent("NTDPTINF").size(), 1u);
     const std::string sent = Sent("NTDPTINF")[0];
-    for (const std::string& element : {std::string("<TRSCOD>DPST</TRSCOD>"), "<BUSMOD>" + GBK("香港业务经办") + "</BUSMOD>",
-                                       std::string("<ACCBBK>81</ACCBBK>"), std::string("<ACCNBR>812345678901</ACCNBR>")})
+    for (const std::string& element :
+         {std::string("<TRSCOD>DPST</TRSCOD>"), "<BUSMOD>" + GBK("香港业务经办") + "</BUSMOD>",
+          std::string("<ACCBBK>81</ACCBBK>"), std::string("<ACCNBR>812345678901</ACCNBR>")})
       EXPECT_TRUE(Holds(sent, element)) << element;
     EXPECT_EQ(w.Read("lvFixedDeposit"),
               "812345678901|FD0000000001|HKD|200,000.00|2.25%|1,134.25|20261105|20270205|" + GBK("LDE 存续中") +
-                  "\n812345678901|FD0000000003|HKD|500,000.00|2.8%|14,000.00|20260302|20270302|" +
-                  GBK("LDE 存续中") + "\n812345678901|FD0000000004|HKD|80,000.00|0.25%|3.84|20261230|20270106|" +
-                  GBK("LDF 临近到期"));
+                  "\n812345678901|FD0000000003|HKD|500,000.00|2.8%|14,000.00|20260302|20270302|" + GBK("LDE 存续中") +
+                  "\n812345678901|FD0000000004|HKD|80,000.00|0.25%|3.84|20261230|20270106|" + GBK("LDF 临近到期"));
     EXPECT_EQ(w.Read("lbTotal"), "3");
 
     w.SelectRows("lvFixedDeposit", {1});
@@ -150,7 +144,7 @@ TEST_F(DepositWindow, ARowShowsItsDepositAndAFailedQueryKeepsListAndRecordsToget
     zovuz::Bank().Execute("UPDATE DEPOSIT SET ACCNBR = '812345678901' WHERE DPTNBR = 'FD0000000005'");
     zovuz::FailNext("NTDPTINF", {zovuz::Fault::kTransport, -2, "", "no line"});
     w.Click("btnQuery");
-    EXPECT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
     EXPECT_EQ(w.Read("lbTotal"), "3");
     ASSERT_EQ(f.depositList.size(), 3u);
     for (int row = 0; row < 3; ++row) {
@@ -227,9 +221,8 @@ TEST_F(DepositWindow, ANewDepositShowsItsRateAndWordsAndIsSentFromTheAccountsRec
         "<APPAMT>150000.00</APPAMT>", "<EPTDAT>20270105</EPTDAT>", "<EPTTIM>110000</EPTTIM>", "<RSTFLG>B</RSTFLG>",
         "<DPTACC></DPTACC>", "<INTACC>812345678901</INTACC>", "<BUSNBR></BUSNBR>"})
     EXPECT_TRUE(Holds(sent, element)) << element << "\n" << sent;
-  EXPECT_EQ(BoxTexts().back().rfind("SUBMITTED", 0), 0u) << BoxTexts().back();
-  EXPECT_EQ(zovuz::Bank().Select("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'")[0][0].second,
-            "16200000");
+  EXPECT_EQ(kst::desktop::MessageBoxTexts().back().rfind("SUBMITTED", 0), 0u) << kst::desktop::MessageBoxTexts().back();
+  EXPECT_EQ(zovuz::Bank().Select("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'")[0][0].second, "16200000");
 }
 
 TEST_F(DepositWindow, TheExpectedHourIsCheckedBeforeAnythingIsSent) {
@@ -240,14 +233,9 @@ TEST_F(DepositWindow, TheExpectedHourIsCheckedBeforeAnythingIsSent) {
     const char* balloon;  // at the hour; "" none: sent as EPTTIM
     const char* sent;
   } cases[] = {
-      {"20270105", "17", "OUT OF HOURS", ""},
-      {"20270105", "8", "NO TIME 800000", ""},
-      {"20270105", "09", "PASSED", ""},
-      {"20270104", "15", "PASSED", ""},
-      {"20270105", "10", "", "100000"},
-      {"20270105", "16", "", "160000"},
-      {"20270106", "09", "", "090000"},
-      {"20270105", "1030", "", "1030"},
+      {"20270105", "17", "OUT OF HOURS", ""}, {"20270105", "8", "NO TIME 800000", ""}, {"20270105", "09", "PASSED", ""},
+      {"20270104", "15", "PASSED", ""},       {"20270105", "10", "", "100000"},        {"20270105", "16", "", "160000"},
+      {"20270106", "09", "", "090000"},       {"20270105", "1030", "", "1030"},
   };
   Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
     for (const auto& c : cases) {
@@ -276,8 +264,8 @@ TEST_F(DepositWindow, TheExpectedHourIsCheckedBeforeAnythingIsSent) {
     w.Click("QVBitBtn1");
   });
   // The bank takes the hours in six digits: the four it was sent it refuses.
-  EXPECT_EQ(BoxTexts().size(), 4u);
-  EXPECT_EQ(BoxTexts().back().rfind("FAILED: ", 0), 0u) << BoxTexts().back();
+  EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 4u);
+  EXPECT_EQ(kst::desktop::MessageBoxTexts().back().rfind("FAILED: ", 0), 0u) << kst::desktop::MessageBoxTexts().back();
 }
 
 TEST_F(DepositWindow, AFailedRateQueryIsNotKeptNorAskedAgainPerKeystroke) {
@@ -290,7 +278,7 @@ TEST_F(DepositWindow, AFailedRateQueryIsNotKeptNorAskedAgainPerKeystroke) {
     EXPECT_EQ(w.Read("lbCurINTRate"), "");
     for (const char* typed : {"10", "100", "1000"}) w.Type("edPrincipal", typed);
     EXPECT_EQ(Sent("NTINTRAT").size(), 1u);
-    EXPECT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
     EXPECT_TRUE(f.rateCache.empty());
     // The user's change of term asks again; from then on the rates are kept.
     w.Choose("cbxDepositeTerm", "1 MONTH");
@@ -325,7 +313,7 @@ TEST_F(DepositWindow, AMaturityChangeSendsTheDepositsOwnRecordAtTheHostsTime) {
         "<DPSTXT>M03</DPSTXT>", "<APPAMT>200000.00</APPAMT>", "<EPTDAT>20270105</EPTDAT>", "<EPTTIM>124500</EPTTIM>",
         "<RSTFLG>B</RSTFLG>", "<DPTACC></DPTACC>", "<INTACC>812345678901</INTACC>"})
     EXPECT_TRUE(Holds(sent, element)) << element << "\n" << sent;
-  EXPECT_EQ(BoxTexts().back().rfind("SUBMITTED", 0), 0u) << BoxTexts().back();
+  EXPECT_EQ(kst::desktop::MessageBoxTexts().back().rfind("SUBMITTED", 0), 0u) << kst::desktop::MessageBoxTexts().back();
 }
 
 TEST_F(DepositWindow, TheRateWindowOpensOnTheDepositsCurrencyAndTheAccountButtonOnTheAccount) {
@@ -354,7 +342,7 @@ TEST_F(DepositWindow, TheRateWindowOpensOnTheDepositsCurrencyAndTheAccountButton
   ASSERT_EQ(Sent("NTHKAINF").size(), 1u);
   EXPECT_TRUE(Holds(Sent("NTHKAINF")[0], "<ACCNBR>812345678902</ACCNBR>")) << Sent("NTHKAINF")[0];
   EXPECT_TRUE(Holds(Sent("NTHKAINF")[0], "<BBKNBR>81</BBKNBR>"));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST_F(Approval, OnlyASuccessfulReplyReplacesTheListAndTheRequestMap) {
     w.Click("btnExit");
   });
   ShowModalForm<THKHandleFrm>(0);
-  EXPECT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
 }
 
 TEST_F(Approval, TheAdvancedQuerySendsTheDialogsRecordAndShowsItsDatesAndTypes) {
@@ -319,7 +319,7 @@ TEST_F(Approval, TheRowSelectedAloneShowsThePageOfTheActiveTab) {
     w.Click("btnExit");
   });
   ShowModalForm<THKHandleFrm>(2);
-  EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+  EXPECT_TRUE(kst::desktop::MessageBoxTexts().empty()) << ::testing::PrintToString(kst::desktop::MessageBoxTexts());
 }
 
 TEST_F(Approval, PrintsTheDetailWithTheLogoTheFlowAndTheListAndSavesTheList) {
@@ -379,7 +379,7 @@ TEST_F(Approval, PrintsTheDetailWithTheLogoTheFlowAndTheListAndSavesTheList) {
     w.Click("btnExit");
   });
   ShowModalForm<THKHandleFrm>(0);
-  EXPECT_EQ(BoxTexts().size(), 1u) << "the failed detail query";
+  EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 1u) << "the failed detail query";
   const std::string text = kst_test::ReadFile(saved);
   EXPECT_NE(text.find("0000100003\tN\t20261218\tABROAD\tWAITING\t812345678901"), std::string::npos) << text;
 }
@@ -512,7 +512,7 @@ TEST_F(Approval, AfterAnActionTheListIsAskedAgainWhateverTheBankAnswered) {
   });
   ShowModalForm<THKHandleFrm>(0);
   EXPECT_EQ(Sent("NTWAUKST").size(), 4u);
-  const std::vector<std::string> boxes = BoxTexts();
+  const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
   ASSERT_EQ(boxes.size(), 7u) << ::testing::PrintToString(boxes);
   EXPECT_EQ(boxes[0], "APPROVE?");
   EXPECT_NE(boxes[1].find(std::string(kOwnTransfer) + " REFUSED: "), std::string::npos) << boxes[1];
@@ -547,7 +547,7 @@ TEST_F(Approval, TheMakerCancelsWithoutOpinionOrFlag) {
   }
   EXPECT_EQ(State(kDeposit), "FIN/C");
   EXPECT_EQ(State(kRemittance), "FIN/C");
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"CANCEL?", "CANCELLED"}));
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{"CANCEL?", "CANCELLED"}));
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(Pickers, TheBranchListLeavesOutTheClearingEntriesAndTellsAnUnknownBranchI
   EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
   picker->SetData(QVProperty{{"BNKNDR", GBK("泓澜银行深圳分行")}});
   EXPECT_EQ(picker->cbxBankBranch->Text(), GBK("深圳分行")) << "kept";
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text("KST0061")});
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("KST0061")});
 
   picker->Clear();
   QVProperty record;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/chinese_literal.h"
+#include "hk/remit/payee_detail_design.h"
 #include "hk/services/hk_payee_records.h"
 #include "hk/services/hk_remit_checks.h"
 #include "hk/services/hk_window_helpers.h"
@@ -20,16 +21,6 @@ using FormDesign::Place;
 namespace {
 
 const char* const kNoBankPicker = "KSTP001";
-
-TQVRichEdit* PlaceTextBox(TCustomForm& form, TWinControl* parent, const char* name, const char* field,
-                          const std::string& ctrlName, int left, int top) {
-  auto* edit = Place<TQVRichEdit>(form, parent, name, "", left, top, 300, 75);
-  edit->DataField = field;
-  edit->CtrlName = ctrlName;
-  edit->MaxLength = 140;
-  edit->CheckWhenExit = false;
-  return edit;
-}
 
 }  // namespace
 
@@ -70,32 +61,10 @@ void TImportRecvResultFrm::Design(TCustomForm& form) {
   detail->Align = alTop;
   detail->BevelOuter = bvNone;
   Place<TQVLabel>(form, detail, "Label1", GBK("以下为收方信息明细"), 8, 6);
-  Place<TQVLabel>(form, detail, "CrtSqnLb", GBK("收方编号:"), 8, 30);
-  auto* number = Place<TQVEdit>(form, detail, "CrtSqnEd", "", 160, 26, 120, 20);
-  number->DataField = "CRTSQN";
-  number->CtrlName = GBK("收方编号");
-  number->MaxLength = 10;
-  number->CanBeEmpty = false;
-  Place<TQVBitBtn>(form, detail, "btAutoMake", GBK("自动生成"), 290, 24, 80, 25);
-  Place<TQVLabel>(form, detail, "Label5", GBK("收款人帐号"), 8, 58);
-  auto* account = Place<TQVEdit>(form, detail, "edReceiveAccount", "", 160, 54, 300, 20);
-  account->DataField = "CRTACC";
-  account->CtrlName = GBK("收款人帐号");
-  account->MaxLength = 140;
-  account->CanBeEmpty = false;
-  Place<TQVLabel>(form, detail, "Label6", GBK("收款人名称及地址:"), 8, 86);
-  PlaceTextBox(form, detail, "redReceiverNameAddr", "CRTNDR", GBK("收款人名称及地址"), 160, 82)->CanBeEmpty = false;
-  Place<TQVLabel>(form, detail, "Label9", GBK("收款行代理行名称及地址:"), 480, 86);
-  PlaceTextBox(form, detail, "redCopreBankNameAddr", "AGNNDR", GBK("收款行代理行名称及地址"), 636, 82);
-  Place<TQVLabel>(form, detail, "QVLabel1", GBK("收款行类型:"), 8, 168);
-  auto* type = Place<TQVComboBoxEx>(form, detail, "cbxNameType", "", 160, 164, 180, 20);
-  type->DataField = "C_BNKTYP";
-  type->Style = csDropDownList;
-  type->CheckWhenExit = false;
-  auto* hint = Place<TQVGroupBox>(form, detail, "QVGroupBox1", GBK("提示"), 360, 160, 300, 64);
-  Place<TQVLabel>(form, hint, "QVLabel3", GBK("银行、收款人名称、地址和附言栏位，"), 8, 14);
-  Place<TQVLabel>(form, hint, "QVLabel2", GBK("最多可以输入4行，每行35个字符，"), 8, 30);
-  Place<TQVLabel>(form, hint, "QVLabel4", GBK("中文最多28个字"), 8, 46);
+  PayeeDetailDesign::Place(form, detail, 30, 360);
+  // An imported row is taken only with its number and account.
+  form.Designed<TQVEdit>("CrtSqnEd")->CanBeEmpty = false;
+  form.Designed<TQVEdit>("edReceiveAccount")->CanBeEmpty = false;
   auto* group = Place<TQVGroupBox>(form, detail, "BtnGrp", "", 680, 160, 200, 64);
   Place<TQVBitBtn>(form, group, "ImportBtn", GBK("导入[&I]"), 8, 20, 80, 25)->HelpContext = 14020012;
   auto* exit = Place<TQVBitBtn>(form, group, "btnExit", GBK("退出[&X]"), 100, 20, 80, 25);

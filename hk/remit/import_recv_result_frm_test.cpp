@@ -41,12 +41,12 @@ TEST_F(ImportReview, RowsAreMendedUntilNoneCarriesAReason) {
   EXPECT_EQ(Review({Refused("N1", "1", "ONE", taken_number), Refused("N1", "2", "TWO", taken_number)},
                    [&](WindowDriver& w, TImportRecvResultFrm& form) {
                      EXPECT_EQ(w.Read("lvRecvInfo"), "N1|1|ONE|BANK OF X, LONDON||" + GBK("其他银行") + "|" +
-                                                          taken_number + "\nN1|2|TWO|BANK OF X, LONDON||" +
-                                                          GBK("其他银行") + "|" + taken_number);
+                                                         taken_number + "\nN1|2|TWO|BANK OF X, LONDON||" +
+                                                         GBK("其他银行") + "|" + taken_number);
                      w.Click("ImportBtn");
                      EXPECT_FALSE(w.Ended()) << "rows with a reason";
                      w.Click("ModifyBtn");
-                     EXPECT_EQ(BoxTexts().back(), Text("KST0012"));
+                     EXPECT_EQ(kst::desktop::MessageBoxTexts().back(), Text("KST0012"));
 
                      // The second gets a number of its own: both presses
                      // propose the first free one.

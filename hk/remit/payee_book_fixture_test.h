@@ -82,11 +82,6 @@ class PayeeBook : public BusinessWindow {
   // The localised text of a message code (with its arguments).
   static std::string Text(const std::string& code) { return Common::GetMessageText(code, true); }
 
-  static std::vector<std::string> BoxTexts() {
-    std::vector<std::string> texts;
-    for (const auto& box : kst::desktop::MessageBoxes()) texts.push_back(box.text);
-    return texts;
-  }
   static std::vector<std::string> BalloonTexts() {
     std::vector<std::string> texts;
     for (const auto& balloon : kst::desktop::Balloons()) texts.push_back(balloon.text);

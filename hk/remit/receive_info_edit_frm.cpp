@@ -8,6 +8,7 @@
 #include "documents/qv_file_tool.h"
 #include "documents/qv_print.h"
 #include "hk/remit/import_recv_result_frm.h"
+#include "hk/remit/payee_detail_design.h"
 #include "hk/services/hk_payee_records.h"
 #include "hk/services/hk_record_format.h"
 #include "hk/services/hk_remit_checks.h"
@@ -58,16 +59,6 @@ QVProperty StoredPayee(const QVProperty& record) {
   return payee;
 }
 
-TQVRichEdit* PlaceTextBox(TCustomForm& form, const char* name, const char* field, const std::string& ctrlName, int left,
-                          int top) {
-  auto* edit = Place<TQVRichEdit>(form, &form, name, "", left, top, 300, 75);
-  edit->DataField = field;
-  edit->CtrlName = ctrlName;
-  edit->MaxLength = 140;
-  edit->CheckWhenExit = false;
-  return edit;
-}
-
 }  // namespace
 
 // The design-time texts are the simplified-Chinese window's; the form
@@ -103,31 +94,7 @@ void TReceiveInfoEditFrm::Design(TCustomForm& form) {
   form.Designed<TQVBitBtn>("btnExit")->ModalResult = mrCancel;
 
   Place<TQVLabel>(form, &form, "Label2", GBK("以下为收方信息明细"), 8, 306);
-  Place<TQVLabel>(form, &form, "CrtSqnLb", GBK("收方编号:"), 8, 332);
-  auto* number = Place<TQVEdit>(form, &form, "CrtSqnEd", "", 160, 328, 120, 20);
-  number->DataField = "CRTSQN";
-  number->CtrlName = GBK("收方编号");
-  number->MaxLength = 10;
-  Place<TQVBitBtn>(form, &form, "btAutoMake", GBK("自动生成"), 290, 326, 80, 25);
-  Place<TQVLabel>(form, &form, "Label5", GBK("收款人帐号:"), 8, 360);
-  auto* account = Place<TQVEdit>(form, &form, "edReceiveAccount", "", 160, 356, 300, 20);
-  account->DataField = "CRTACC";
-  account->CtrlName = GBK("收款人帐号");
-  account->MaxLength = 140;
-  Place<TQVLabel>(form, &form, "Label6", GBK("收款人名称及地址:"), 8, 388);
-  PlaceTextBox(form, "redReceiverNameAddr", "CRTNDR", GBK("收款人名称及地址"), 160, 384)->CanBeEmpty = false;
-  Place<TQVLabel>(form, &form, "Label9", GBK("收款行代理行名称及地址:"), 480, 388);
-  PlaceTextBox(form, "redCopreBankNameAddr", "AGNNDR", GBK("收款行代理行名称及地址"), 636, 384);
-  Place<TQVLabel>(form, &form, "QVLabel1", GBK("收款行类型:"), 8, 470);
-  auto* type = Place<TQVComboBoxEx>(form, &form, "cbxNameType", "", 160, 466, 180, 20);
-  type->DataField = "C_BNKTYP";
-  type->Style = csDropDownList;
-  type->CheckWhenExit = false;
-
-  auto* hint = Place<TQVGroupBox>(form, &form, "QVGroupBox1", GBK("提示"), 480, 462, 300, 64);
-  Place<TQVLabel>(form, hint, "QVLabel3", GBK("银行、收款人名称、地址和附言栏位，"), 8, 14);
-  Place<TQVLabel>(form, hint, "QVLabel2", GBK("最多可以输入4行，每行35个字符，"), 8, 30);
-  Place<TQVLabel>(form, hint, "QVLabel4", GBK("中文最多28个字"), 8, 46);
+  PayeeDetailDesign::Place(form, &form, 332, 480);
 
   auto* pickers = Place<TQVPanel>(form, &form, "panelName", "", 0, 494, 780, 90);
   pickers->BevelOuter = bvNone;

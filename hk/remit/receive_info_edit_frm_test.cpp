@@ -118,7 +118,7 @@ TEST_F(PayeeEditor, AddsPayeesOfEachBankTypeAmendsDeletesAndSavesTheBook) {
        {"BNKTYP", "2"}},
   };
   EXPECT_EQ(StoredBook(), expected);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text("QVPY124")}) << "no question after the save";
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY124")}) << "no question after the save";
   EXPECT_EQ(Sent("NTDPTNBR").size(), 1u) << "each picker asks once";
 }
 
@@ -173,7 +173,7 @@ TEST_F(PayeeEditor, ATakenNumberOrARepeatedPayeeIsRefusedAtTheNumber) {
 TEST_F(PayeeEditor, ClosingWithChangesAsksAndAFailedSaveKeepsTheEditorOpen) {
   RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
     w.Click("btnAmend");
-    EXPECT_EQ(BoxTexts().back(), Text("KST0012"));
+    EXPECT_EQ(kst::desktop::MessageBoxTexts().back(), Text("KST0012"));
     EXPECT_EQ(form.state, 0);
     w.SelectRows("lvRecvInfo", {0});
     w.Click("btnDelete");
@@ -188,14 +188,14 @@ TEST_F(PayeeEditor, ClosingWithChangesAsksAndAFailedSaveKeepsTheEditorOpen) {
     w.Close();
     EXPECT_FALSE(w.Ended()) << "the edits did not reach the disk";
     EXPECT_TRUE(form.modified);
-    EXPECT_EQ(BoxTexts().back(), "disk full");
+    EXPECT_EQ(kst::desktop::MessageBoxTexts().back(), "disk full");
     EXPECT_EQ(form.lvRecvInfo->Items()->Count(), 3);
     w.AnswerBox(IDNO);
     w.Close();
     EXPECT_TRUE(w.Ended());
   });
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text("KST0012"), Text("QVPY133"), Text("QVPY133"), "disk full",
-                                                  Text("QVPY133")}));
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{Text("KST0012"), Text("QVPY133"),
+                                                                       Text("QVPY133"), "disk full", Text("QVPY133")}));
   EXPECT_EQ(StoredBook().size(), 4u);
 }
 
@@ -261,7 +261,7 @@ TEST_F(PayeeEditor, AnExportedBookComesBackAndAFailedImportChangesNothing) {
     kst::desktop::ChooseFile(file, 2);  // the text files' filter
     w.Click("btnSaveAs");
     EXPECT_FALSE(form.modified) << "the edits are in the file";
-    EXPECT_EQ(BoxTexts().back(), Text("QVPY123"));
+    EXPECT_EQ(kst::desktop::MessageBoxTexts().back(), Text("QVPY123"));
 
     // Open: the book is the file's, its display columns turned back into
     // the stored fields.
@@ -280,7 +280,7 @@ TEST_F(PayeeEditor, AnExportedBookComesBackAndAFailedImportChangesNothing) {
     // A cancelled dialog: told, and the book as it was.
     kst::desktop::CancelDialog();
     w.Click("btnOpen");
-    EXPECT_EQ(BoxTexts().back(), Text("QVPY122"));
+    EXPECT_EQ(kst::desktop::MessageBoxTexts().back(), Text("QVPY122"));
     EXPECT_EQ(form.book.size(), 3u);
     EXPECT_EQ(form.lvRecvInfo->Items()->Count(), 3);
     w.AnswerBox(IDNO);

@@ -53,7 +53,7 @@ TEST_F(PayeeSearch, OffersThePayeesOfTheModesBankTypeAndCurrency) {
 TEST_F(PayeeSearch, AKeywordSearchesTheWholeBookButOnlyAnOfferedPayeeIsTaken) {
   const QVProperty chosen = Search("0", "21", [&](WindowDriver& w, TRecvInfoQryFrm& form) {
     w.Click("OkBtn");
-    EXPECT_EQ(BoxTexts().back(), Text("QVPY134"));
+    EXPECT_EQ(kst::desktop::MessageBoxTexts().back(), Text("QVPY134"));
     // Blanks alone are no keyword: the whole book, every type.
     w.Type("KeyEd", "   ");
     w.Click("QueryBtn");

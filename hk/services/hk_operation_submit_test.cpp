@@ -62,11 +62,6 @@ class Submit : public kst_test::InstructionRoad {
     request.PutProperty("NTOPRKSTX", order, 0);
     return HKCommon::SubmitOperation(request);
   }
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (const auto& box : kst::desktop::MessageBoxes()) texts.push_back(box.text);
-    return texts;
-  }
 };
 
 TEST_F(Submit, ATransferIsAcceptedAndItsReferenceRefusedTheSecondTime) {
@@ -75,13 +70,14 @@ TEST_F(Submit, ATransferIsAcceptedAndItsReferenceRefusedTheSecondTime) {
   EXPECT_EQ(order["EPTTIM"], "100000");
   EXPECT_EQ(order["C_EPTTIM"], "20270105-10:00:00");
   EXPECT_EQ(order["APPAMT"], "1000.00");
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].rfind("SUBMITTED:AWAITING APPROVAL(", 0), 0u) << Boxes()[0];
+  ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+  EXPECT_EQ(kst::desktop::MessageBoxTexts()[0].rfind("SUBMITTED:AWAITING APPROVAL(", 0), 0u)
+      << kst::desktop::MessageBoxTexts()[0];
 
   QVProperty again = Transfer("20270105104500");
   EXPECT_FALSE(Send(again));
-  ASSERT_EQ(Boxes().size(), 2u);
-  EXPECT_EQ(Boxes()[1].rfind("FAILED: ", 0), 0u) << Boxes()[1];
+  ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 2u);
+  EXPECT_EQ(kst::desktop::MessageBoxTexts()[1].rfind("FAILED: ", 0), 0u) << kst::desktop::MessageBoxTexts()[1];
   EXPECT_EQ(again["YURREF"], "20270105104500");
 }
 
@@ -124,13 +120,14 @@ TEST_F(Submit, EveryRefusalAndEveryFailedExchangeGivesOneBoxAndKeepsTheInstructi
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::size_t before = Boxes().size();
+    const std::size_t before = kst::desktop::MessageBoxTexts().size();
     if (c.failure) zovuz::FailNext("NTKSTOPR", *c.failure);
     QVProperty order = Transfer("R1");
     order[c.field.first] = c.field.second;
     EXPECT_FALSE(Send(order, c.busmod, c.account));
-    ASSERT_EQ(Boxes().size(), before + 1);
-    EXPECT_EQ(Boxes().back().rfind(c.box_start, 0), 0u) << Boxes().back();
+    ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), before + 1);
+    EXPECT_EQ(kst::desktop::MessageBoxTexts().back().rfind(c.box_start, 0), 0u)
+        << kst::desktop::MessageBoxTexts().back();
     EXPECT_EQ(order["YURREF"], c.field.first == "YURREF" ? c.field.second : "R1");
     // A refused instruction books nothing (the demo bank holds four requests).
     if (!c.failure) {

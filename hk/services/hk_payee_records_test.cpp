@@ -60,11 +60,6 @@ class PayeeRecords : public ::testing::Test {
     for (const QVProperty& row : rows) out.push_back(row.GetValue(field));
     return out;
   }
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> out;
-    for (const auto& box : kst::desktop::MessageBoxes()) out.push_back(box.text);
-    return out;
-  }
 
   TForm form_{nullptr};
 };
@@ -139,7 +134,8 @@ TEST_F(PayeeRecords, SavingAndCheckingANewPayee) {
   for (const auto& c : cases) {
     kst::desktop::ClearRecord();
     EXPECT_EQ(HKCommon::CheckNewPayee(c.payee), c.accepted) << c.name;
-    EXPECT_EQ(Boxes(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{})
+        << c.name;
   }
 
   const QVProperty fresh = Payee("ZRK0000005", "555", "EPSILON", "HSBC, 21", "0");
@@ -212,22 +208,27 @@ QVProperty FileRow(const char* number, const char* account, const char* name, co
 TEST_F(PayeeRecords, AnImportIsMergedUnderTheBooksRules) {
   QVPropertyVector book = DemoBook();
   const QVPropertyVector rows{
-      FileRow("N1", "555", "EPSILON", "HSBC, USD", "LOCAL"),       // accepted, its bank line coded
-      FileRow("ZRK0000002", "999", "OMEGA", "X", "OTHER"),         // a number of the book
-      FileRow("N1", "556", "ZETA", "Y", "OTHER"),                  // a number taken earlier in the file
-      FileRow("N2", "111", "ALPHA", "HSBC, HKD", "LOCAL"),         // a payee of the book
-      FileRow("N2", "777", "ETA", "Z", "OTHER"),                   // N2 stays taken by the repeat
-      FileRow("N3", "555", "EPSILON", "HSBC, USD", "LOCAL"),       // a payee accepted before it
+      FileRow("N1", "555", "EPSILON", "HSBC, USD", "LOCAL"),         // accepted, its bank line coded
+      FileRow("ZRK0000002", "999", "OMEGA", "X", "OTHER"),           // a number of the book
+      FileRow("N1", "556", "ZETA", "Y", "OTHER"),                    // a number taken earlier in the file
+      FileRow("N2", "111", "ALPHA", "HSBC, HKD", "LOCAL"),           // a payee of the book
+      FileRow("N2", "777", "ETA", "Z", "OTHER"),                     // N2 stays taken by the repeat
+      FileRow("N3", "555", "EPSILON", "HSBC, USD", "LOCAL"),         // a payee accepted before it
       FileRow("N4", "888", "THETA", "BANK OF X, LONDON", "ABROAD"),  // no such bank type
       FileRow("N5", "888", "THETA", "BANK OF X, LONDON", "OTHER"),   // a free-text bank kept as it is
   };
   QVPropertyVector rejected{QVProperty{{"CRTSQN", "stale"}}};
   HKCommon::MergeImportedPayees(book, rows, rejected);
   ASSERT_EQ(book.size(), 6u);
-  EXPECT_EQ(book[4], (QVProperty{{"CRTSQN", "N1"}, {"CRTACC", "555"}, {"CRTNDR", "EPSILON"}, {"C_BNKNDR", "HSBC, 32"},
-                                 {"BNKTYP", "0"}}));
-  EXPECT_EQ(book[5], (QVProperty{{"CRTSQN", "N5"}, {"CRTACC", "888"}, {"CRTNDR", "THETA"},
-                                 {"C_BNKNDR", "BANK OF X, LONDON"}, {"BNKTYP", "2"}}));
+  EXPECT_EQ(
+      book[4],
+      (QVProperty{
+          {"CRTSQN", "N1"}, {"CRTACC", "555"}, {"CRTNDR", "EPSILON"}, {"C_BNKNDR", "HSBC, 32"}, {"BNKTYP", "0"}}));
+  EXPECT_EQ(book[5], (QVProperty{{"CRTSQN", "N5"},
+                                 {"CRTACC", "888"},
+                                 {"CRTNDR", "THETA"},
+                                 {"C_BNKNDR", "BANK OF X, LONDON"},
+                                 {"BNKTYP", "2"}}));
   EXPECT_EQ(Field(rejected, "CRTSQN"), (std::vector<std::string>{"ZRK0000002", "N1", "N2", "N2", "N3", "N4"}));
   EXPECT_EQ(Field(rejected, "ERRMSG"),
             (std::vector<std::string>{"Repeated number", "Repeated number", "Same payee as ZRK0000001",

@@ -63,21 +63,16 @@ class PendingRequests : public kst_test::QueryRoad {
     const auto& log = zovuz::Requests();
     return log.empty() ? "" : log.back().funnam;
   }
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> out;
-    for (const auto& box : kst::desktop::MessageBoxes()) out.push_back(box.text);
-    return out;
-  }
   static std::string State(const std::string& number) {
-    const auto rows = zovuz::Bank().Select("SELECT REQSTS || '/' || COALESCE(RTNFLG, '') FROM REQUEST WHERE REQNBR = ?",
-                                           {number});
+    const auto rows =
+        zovuz::Bank().Select("SELECT REQSTS || '/' || COALESCE(RTNFLG, '') FROM REQUEST WHERE REQNBR = ?", {number});
     return rows.empty() ? "" : rows[0][0].second;
   }
   static std::vector<std::string> History(const std::string& number) {
     std::vector<std::string> out;
-    for (const auto& row : zovuz::Bank().Select(
-             "SELECT OPRNBR || ':' || ACTION || ':' || NOTE FROM HISTORY WHERE REQNBR = ? ORDER BY CAST(SEQNBR AS INTEGER)",
-             {number}))
+    for (const auto& row : zovuz::Bank().Select("SELECT OPRNBR || ':' || ACTION || ':' || NOTE FROM HISTORY WHERE "
+                                                "REQNBR = ? ORDER BY CAST(SEQNBR AS INTEGER)",
+                                                {number}))
       out.push_back(row[0].second);
     return out;
   }
@@ -90,7 +85,8 @@ class PendingRequests : public kst_test::QueryRoad {
 };
 
 TEST_F(PendingRequests, ListModesChooseTheTransaction) {
-  const std::vector<std::pair<int, std::string>> modes{{0, "NTWAUKST"}, {1, "NTWCLKST"}, {2, "NTKSTTRS"}, {5, "NTWAUKST"}};
+  const std::vector<std::pair<int, std::string>> modes{
+      {0, "NTWAUKST"}, {1, "NTWCLKST"}, {2, "NTKSTTRS"}, {5, "NTWAUKST"}};
   for (const auto& [mode, function] : modes) {
     QVPropertyVector records{QVProperty{{"REQNBR", "old"}}};
     ASSERT_TRUE(HKCommon::QueryRequests(QVProperty{{"OPRLGN", std::string(30, '*')}}, mode, *list_, records)) << mode;
@@ -117,7 +113,7 @@ TEST_F(PendingRequests, ResultJoinsStatusAndResultFlag) {
   zovuz::SetOperator("OPR002");
   ASSERT_TRUE(HKCommon::ApproveRequests({Decision("0000100001", "N")}));
   // A refusal is told in the language's own word, not the code table's.
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"<KST0050>DONE(<KST0122>)"});
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"<KST0050>DONE(<KST0122>)"});
   QVPropertyVector records;
   ASSERT_TRUE(HKCommon::QueryRequests(QVProperty{}, 2, *list_, records));
   ASSERT_EQ(records.size(), 4u);
@@ -143,14 +139,14 @@ TEST_F(PendingRequests, ApproverDecidesAndTheHistoryRecordsIt) {
   EXPECT_TRUE(HKCommon::ApproveRequests({Decision("0000100002", "Y")}));
   EXPECT_EQ(State("0000100002"), "FIN/S");
   EXPECT_EQ(History("0000100002").back(), "OPR002:APPROVE:ok");
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].rfind("<KST0050>", 0), 0u);
+  ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+  EXPECT_EQ(kst::desktop::MessageBoxTexts()[0].rfind("<KST0050>", 0), 0u);
 
   // Decided once: the state no longer allows a decision.
   kst::desktop::ClearRecord();
   EXPECT_FALSE(HKCommon::ApproveRequests({Decision("0000100002", "N")}));
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_NE(Boxes()[0].find("0000100002 <KST0051>"), std::string::npos);
+  ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+  EXPECT_NE(kst::desktop::MessageBoxTexts()[0].find("0000100002 <KST0051>"), std::string::npos);
   EXPECT_EQ(History("0000100002").size(), 2u);
 }
 
@@ -161,22 +157,22 @@ TEST_F(PendingRequests, OneBoxNamesEveryRefusedRequest) {
   kst::desktop::ClearRecord();
   EXPECT_FALSE(HKCommon::ApproveRequests({Decision("0000100001", "Y")}));
   EXPECT_EQ(State("0000100001"), "AUT/");
-  ASSERT_EQ(Boxes().size(), 1u);
+  ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
 
   zovuz::SetOperator("OPR002");
   kst::desktop::ClearRecord();
   EXPECT_FALSE(HKCommon::ApproveRequests({Decision("0000100001", "N"), Decision("0000199999", "Y")}));
   EXPECT_EQ(State("0000100001"), "FIN/R");
   EXPECT_EQ(History("0000100001").back(), "OPR002:REFUSE:ok");
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].find("0000100001"), std::string::npos);
-  EXPECT_NE(Boxes()[0].find("0000199999 <KST0051>"), std::string::npos);
+  ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+  EXPECT_EQ(kst::desktop::MessageBoxTexts()[0].find("0000100001"), std::string::npos);
+  EXPECT_NE(kst::desktop::MessageBoxTexts()[0].find("0000199999 <KST0051>"), std::string::npos);
 
   // Each failed request on a line of its own.
   kst::desktop::ClearRecord();
   EXPECT_FALSE(HKCommon::ApproveRequests({Decision("0000199998", "Y"), Decision("0000199999", "Y")}));
-  ASSERT_EQ(Boxes().size(), 1u);
-  const std::string box = Boxes()[0];
+  ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+  const std::string box = kst::desktop::MessageBoxTexts()[0];
   const std::size_t line_end = box.find("\r\n");
   ASSERT_NE(line_end, std::string::npos) << box;
   EXPECT_EQ(box.rfind("0000199998 <KST0051>", 0), 0u) << box;
@@ -196,18 +192,18 @@ TEST_F(PendingRequests, ARequestWithoutAResultRowFailed) {
   zovuz::SetOperator("OPR002");
   g_change = LosingLastRowOf("NTOPRRTNZ");
   EXPECT_FALSE(HKCommon::ApproveRequests({Decision("0000100001", "Y"), Decision("0000100002", "Y")}));
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0], "0000100002 <KST0051>");
+  ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+  EXPECT_EQ(kst::desktop::MessageBoxTexts()[0], "0000100002 <KST0051>");
 
   kst::desktop::ClearRecord();
   zovuz::ResetBank();
   zovuz::SetOperator("OPR001");
   g_change = LosingLastRowOf("NTCCLRTNZ");
   QVPropertyVector replies;
-  EXPECT_FALSE(HKCommon::CancelRequests(
-      {QVProperty{{"REQNBR", "0000100001"}}, QVProperty{{"REQNBR", "0000100002"}}}, replies));
+  EXPECT_FALSE(
+      HKCommon::CancelRequests({QVProperty{{"REQNBR", "0000100001"}}, QVProperty{{"REQNBR", "0000100002"}}}, replies));
   EXPECT_EQ(replies.size(), 1u);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"0000100002 <KST0053>:"});
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"0000100002 <KST0053>:"});
   EasyCom::EntryPoints().SDKXmlComm = g_exchange;
 }
 
@@ -222,18 +218,18 @@ TEST_F(PendingRequests, CancelJudgesEveryRow) {
   EXPECT_EQ(replies[0].GetValue("ERRCOD"), "SUC0000");
   EXPECT_EQ(State("0000100001"), "FIN/C");
   EXPECT_EQ(History("0000100001").back(), "OPR001:CANCEL:");
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_NE(Boxes()[0].find("0000100009 <KST0053>:"), std::string::npos);
+  ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+  EXPECT_NE(kst::desktop::MessageBoxTexts()[0].find("0000100009 <KST0053>:"), std::string::npos);
 
   kst::desktop::ClearRecord();
   EXPECT_TRUE(HKCommon::CancelRequests({QVProperty{{"REQNBR", "0000100002"}}}, replies));
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"<KST0052>"});
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"<KST0052>"});
 
   // No request sent, no result row: nothing is read from a row that is not there.
   kst::desktop::ClearRecord();
   EXPECT_FALSE(HKCommon::CancelRequests({}, replies));
   EXPECT_TRUE(replies.empty());
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"<KST0423>"});
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"<KST0423>"});
 }
 
 }  // namespace

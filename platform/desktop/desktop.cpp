@@ -163,6 +163,12 @@ const std::vector<Shown>& Record() { return Desktop().record; }
 
 std::vector<MessageBoxShown> MessageBoxes() { return RecordOf<MessageBoxShown>(); }
 
+std::vector<std::string> MessageBoxTexts() {
+  std::vector<std::string> texts;
+  for (const auto& box : RecordOf<MessageBoxShown>()) texts.push_back(box.text);
+  return texts;
+}
+
 std::vector<FileDialogShown> FileDialogs() { return RecordOf<FileDialogShown>(); }
 
 std::vector<ShellCallShown> ShellCalls() { return RecordOf<ShellCallShown>(); }

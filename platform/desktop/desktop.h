@@ -143,6 +143,8 @@ void SetInteractiveAnswerer(InteractiveAnswerer answerer);
 // --- the record ---------------------------------------------------------
 const std::vector<Shown>& Record();
 std::vector<MessageBoxShown> MessageBoxes();
+// The texts of the message boxes shown, in their order.
+std::vector<std::string> MessageBoxTexts();
 std::vector<FileDialogShown> FileDialogs();
 std::vector<ShellCallShown> ShellCalls();
 std::vector<TextDialogShown> TextDialogs();

@@ -228,6 +228,10 @@ TEST(WindowDriver, TabMovesTheFocusInTabOrderIntoDockedFormsAndDoubleClickFiresI
     auto tab = kst::desktop::ParseWindowStep("key tab", &error);
     auto dbl = kst::desktop::ParseWindowStep("dblclick panelRemit.redReceiverNameAddr", &error);
     ASSERT_TRUE(tab && dbl) << error;
+    // A script line holds a multi-line text with "\n" for its breaks.
+    auto lines = kst::desktop::ParseWindowStep("type panelRemit.redReceiverNameAddr A\\nB\\n\\nC", &error);
+    ASSERT_TRUE(lines) << error;
+    EXPECT_EQ(lines->value, "A\r\nB\r\n\r\nC");
     w.Click("edFirst");
     kst::desktop::Perform(w, *tab);
     EXPECT_TRUE(window.Receiver(0)->Focused());

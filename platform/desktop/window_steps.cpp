@@ -24,6 +24,20 @@ std::optional<std::vector<int>> RowList(const std::string& value) {
   return rows;
 }
 
+// A script line cannot hold a line break: "\n" stands for one.
+std::string WithLineBreaks(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\\n") == 0) {
+      out += "\r\n";
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* error) {
@@ -46,6 +60,7 @@ std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* 
   }
   if (known->second >= 1) in >> step.control;
   if (known->second != -1) step.value = rest();
+  if (step.action == "type") step.value = WithLineBreaks(step.value);
   const bool needs_control = known->second >= 1;
   const bool needs_value = known->second == 0 || step.action == "choose" || step.action == "select";
   if ((needs_control && step.control.empty()) || (needs_value && step.value.empty())) {

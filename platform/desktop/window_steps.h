@@ -24,6 +24,8 @@ namespace kst::desktop {
 // window_driver.h). "key tab" moves the focus as the Tab key does.
 // "read" gives what the control shows (WindowDriver::Read), "picture" the
 // window's text picture as it is now (WindowPicture); they change nothing.
+// In the TEXT of "type", "\n" is a line break (CR LF): a memo or rich edit
+// gets its lines in one step.
 struct WindowStep {
   std::string action;
   std::string control;
