@@ -126,11 +126,6 @@ class Remit : public kst_test::BusinessWindow {
   static std::string Tip(const std::string& control, const char* code) {
     return control + " " + Common::GetMessageText(code, true);
   }
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (const auto& box : kst::desktop::MessageBoxes()) texts.push_back(box.text);
-    return texts;
-  }
   static std::string Text(const char* code) { return Common::GetMessageText(code, true); }
 
   // What a user fills for an instruction of each mode.
@@ -502,7 +497,7 @@ TEST_F(Remit, EachModeSendsItsInstructionSavesThePayeeAndResets) {
       EXPECT_EQ(Sent("ACCNAM"), GBK("环球贸易有限公司"));
       EXPECT_EQ(Sent("YURREF"), reference);
       EXPECT_EQ(Sent("CRTSQN"), number);
-      ASSERT_EQ(Boxes().size(), 1u);
+      ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
       EXPECT_EQ(kst::desktop::MessageBoxes()[0].flags, 64u);
       const QVPropertyVector book = PayeeBook();
       const std::int32_t saved = book.Find("CRTSQN", number);
@@ -610,7 +605,8 @@ TEST_F(Remit, ARefusedCheckSendsNothingAndKeepsTheFields) {
         ASSERT_FALSE(BalloonsAt().empty());
         EXPECT_EQ(BalloonsAt().back().rfind(row.balloon, 0), 0u) << BalloonsAt().back();
       }
-      EXPECT_EQ(Boxes(), row.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.box});
+      EXPECT_EQ(kst::desktop::MessageBoxTexts(),
+                row.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.box});
       EXPECT_EQ(w.Read("edRecAccount"), account);
       EXPECT_EQ(w.Read("edRemAmount"), "1000");
       EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"),
