@@ -9,9 +9,9 @@
 #include "module/start_up_fixture_test.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window_driver.h"
+#include "platform/process_state.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
-#include "platform/process_state.h"
 #include "platform/win32/message_box.h"
 #include "tests/host_services_support.h"
 
@@ -173,7 +173,7 @@ TEST_F(Exported, CallFuncRunsOnlyWhatTheMenuShowsTheUser) {
     int status;
     std::vector<std::string> rights;
     const char* command;
-    std::string logged;  // the line the command leaves in the log ("": none looked for)
+    std::string logged;       // the line the command leaves in the log ("": none looked for)
     std::string window = "";  // the window the command opens
   };
   const std::string refused = " refused: the user's rights do not allow it.";
@@ -196,10 +196,14 @@ TEST_F(Exported, CallFuncRunsOnlyWhatTheMenuShowsTheUser) {
 
     EXPECT_EQ(CallFunc(c.command, 0, 0, 0), 0);
 
-    if (!c.logged.empty()) EXPECT_TRUE(Logged(c.logged)) << ::testing::PrintToString(LogLines());
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(Logged(c.logged)) << ::testing::PrintToString(LogLines());
+    }
     const auto windows = kst::desktop::Windows();
     EXPECT_EQ(windows.size(), c.window.empty() ? 0u : 1u);
-    if (!windows.empty()) EXPECT_EQ(windows[0].class_name, c.window);
+    if (!windows.empty()) {
+      EXPECT_EQ(windows[0].class_name, c.window);
+    }
     EXPECT_TRUE(OpenedPages().empty());
     TearDown();
   }
@@ -230,8 +234,12 @@ TEST_F(Exported, WindowCommandsShowTheirWindowOwnedByTheApplicationAndFreeIt) {
     const char* command;
     const char* window;
     const char* exit;
-  } rows[] = {{"1", "TFixedDepositeFrm", "QVBitBtn1"}, {"2", "TRemitFrm", "btExit"}, {"3", "TRemitFrm", "btExit"},
-              {"4", "TRemitFrm", "btExit"},          {"5", "TRemitFrm", "btExit"}, {"7", "TINTRateQryFrm", "btExit"},
+  } rows[] = {{"1", "TFixedDepositeFrm", "QVBitBtn1"},
+              {"2", "TRemitFrm", "btExit"},
+              {"3", "TRemitFrm", "btExit"},
+              {"4", "TRemitFrm", "btExit"},
+              {"5", "TRemitFrm", "btExit"},
+              {"7", "TINTRateQryFrm", "btExit"},
               {"8", "TFXRateQryFrm", "btExit"}};
   for (const auto& [command, window, exit] : rows) {
     SCOPED_TRACE(command);

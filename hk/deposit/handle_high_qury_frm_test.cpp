@@ -104,8 +104,12 @@ TEST_F(HighQuery, StatesAndResultsOnlyInTheQueryMode) {
     EXPECT_EQ(got.GetValue("DATFLG"), "A");
     EXPECT_EQ(got.ContainsKey("AUTSTR"), c.states != nullptr);
     EXPECT_EQ(got.ContainsKey("RTNSTR"), c.results != nullptr);
-    if (c.states) EXPECT_EQ(got.GetValue("AUTSTR"), c.states);
-    if (c.results) EXPECT_EQ(got.GetValue("RTNSTR"), c.results);
+    if (c.states) {
+      EXPECT_EQ(got.GetValue("AUTSTR"), c.states);
+    }
+    if (c.results) {
+      EXPECT_EQ(got.GetValue("RTNSTR"), c.results);
+    }
   }
 }
 

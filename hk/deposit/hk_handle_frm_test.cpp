@@ -368,9 +368,15 @@ TEST_F(Approval, PrintsTheDetailWithTheLogoTheFlowAndTheListAndSavesTheList) {
               "ACCNAM ACCNBR ATHFLG CRTACC CRTNDR C_APPAMT C_CCYNBR C_CRTAMT C_CRTCCY C_REQSTS EPTDAT OPRDAT REQNBR "
               "TRSCOD YURREF ");
     for (const auto& [key, value] : jobs[0].rows[1]) {
-      if (key == "TRSCOD") EXPECT_EQ(value, "ABROAD");
-      if (key == "C_REQSTS") EXPECT_EQ(value, "WAITING");
-      if (key == "C_CRTAMT") EXPECT_EQ(value, "2,558.00");
+      if (key == "TRSCOD") {
+        EXPECT_EQ(value, "ABROAD");
+      }
+      if (key == "C_REQSTS") {
+        EXPECT_EQ(value, "WAITING");
+      }
+      if (key == "C_CRTAMT") {
+        EXPECT_EQ(value, "2,558.00");
+      }
     }
     EXPECT_EQ(w.Read("StatusBar"), "");
 
