@@ -23,26 +23,17 @@
 #include <utility>
 #include <vector>
 
+#include "bench/payee_table.h"
 #include "core/chinese_literal.h"
 #include "documents/csv.h"
 
 namespace {
 
+// Quotes, separators and line breaks among the words: every way a cell is
+// quoted. The Python peer makes the same table from the same words.
 QVStringVector2D MakeTable(int rows = 5000) {
-  const std::vector<std::string> words = {GBK("收款人名称及地址"), GBK("香港中环德辅道中"), GBK("银行代理行"),
-                                          "Harbour Trading Co., Ltd.", "Flat 3, \"Sea View\"", "Central\r\nHong Kong"};
-  QVStringVector2D table;
-  table.push_back({GBK("收款人编号"), GBK("收款人帐号"), GBK("收款人名称及地址"), GBK("收款行名称及地址"),
-                   GBK("收款行代理行名称及地址"), GBK("收款行类型")});
-  for (int r = 0; r < rows; ++r) {
-    QVStringVector row;
-    row.push_back("ZRK" + std::to_string(1000000 + r));
-    row.push_back(std::to_string(100000000 + r * 37));
-    for (int c = 0; c < 3; ++c) row.push_back(words[(r + c) % words.size()] + words[(r * 3 + c) % words.size()]);
-    row.push_back(words[r % 3]);
-    table.push_back(std::move(row));
-  }
-  return table;
+  return PayeeTable(rows, {GBK("收款人名称及地址"), GBK("香港中环德辅道中"), GBK("银行代理行"),
+                           "Harbour Trading Co., Ltd.", "Flat 3, \"Sea View\"", "Central\r\nHong Kong"});
 }
 
 const QVStringVector2D& Table() {

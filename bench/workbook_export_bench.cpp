@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/payee_table.h"
 #include "core/chinese_literal.h"
 #include "documents/excelapp.h"
 #include "platform/com/class_factories.h"
@@ -27,22 +28,9 @@ namespace fs = std::filesystem;
 constexpr int kRows = 50000;
 
 const QVStringVector2D& Table() {
-  static const QVStringVector2D table = [] {
-    const std::vector<std::string> words = {GBK("收款人名称及地址"),     GBK("香港中环德辅道中"), GBK("银行代理行"),
-                                            "Harbour Trading Co., Ltd.", "Flat 3, Sea View",      "Central, Hong Kong"};
-    QVStringVector2D t;
-    t.push_back({GBK("收款人编号"), GBK("收款人帐号"), GBK("收款人名称及地址"), GBK("收款行名称及地址"),
-                 GBK("收款行代理行名称及地址"), GBK("收款行类型")});
-    for (int r = 0; r < kRows; ++r) {
-      QVStringVector row;
-      row.push_back("ZRK" + std::to_string(1000000 + r));
-      row.push_back(std::to_string(100000000 + r * 37));
-      for (int c = 0; c < 3; ++c) row.push_back(words[(r + c) % words.size()] + words[(r * 3 + c) % words.size()]);
-      row.push_back(words[r % 3]);
-      t.push_back(std::move(row));
-    }
-    return t;
-  }();
+  static const QVStringVector2D table =
+      PayeeTable(kRows, {GBK("收款人名称及地址"), GBK("香港中环德辅道中"), GBK("银行代理行"),
+                         "Harbour Trading Co., Ltd.", "Flat 3, Sea View", "Central, Hong Kong"});
   return table;
 }
 
