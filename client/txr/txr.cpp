@@ -118,83 +118,113 @@ void PutString(std::string& out, const std::string& s) {
 
 // --- the exports ---------------------------------------------------------
 
-void TxrFreeBuffer(void* buf) { S().buffers.Take(buf); }
+// No exception leaves the library: a conversion without its tables, or
+// memory running out, is the call's failure (1) like any other.
+template <class Body>
+int Guarded(Body&& body) {
+  try {
+    return body();
+  } catch (...) {
+    return 1;
+  }
+}
+
+void TxrFreeBuffer(void* buf) {
+  try {
+    S().buffers.Take(buf);
+  } catch (...) {
+  }
+}
 
 int TxrGetCurrentCharset(int32_t* cp) {
-  Record("GetCurrentCharset", nullptr, 0, 0);
-  if (S().faults.charset || !cp) return 1;
-  *cp = Charset();
-  return 0;
+  return Guarded([&] {
+    Record("GetCurrentCharset", nullptr, 0, 0);
+    if (S().faults.charset || !cp) return 1;
+    *cp = Charset();
+    return 0;
+  });
 }
 
 int TxrSetCurrentLanguage(int cp) {
-  if (!KnownCodePage(cp)) return 1;
-  S().charset = cp;
-  return 0;
+  return Guarded([&] {
+    if (!KnownCodePage(cp)) return 1;
+    S().charset = cp;
+    return 0;
+  });
 }
 
 int TxrGetVCLString(const char* module, int mlen, int cp, const char* cls, int clen, char** buf, int* len) {
-  std::string class_name = Bytes(cls, clen);
-  Record("GetVCLString", cls, clen, cp);
-  if (S().faults.vcl || !buf || !len || !KnownCodePage(cp)) return 1;
-  if (auto raw = S().raw_forms.find(class_name); raw != S().raw_forms.end()) return Hand(raw->second, buf, len);
-  const std::string key = Bytes(module, mlen) + ":" + class_name;
-  std::string out;
-  auto add = [&](const std::map<int, std::map<std::string, std::vector<FormText>>>& forms) {
-    auto page = forms.find(cp);
-    if (page == forms.end()) return;
-    auto texts = page->second.find(key);
-    if (texts == page->second.end()) return;
-    for (const auto& t : texts->second) {
-      PutString(out, t.control);
-      PutString(out, t.property);
-      PutString(out, t.content);
+  return Guarded([&] {
+    std::string class_name = Bytes(cls, clen);
+    Record("GetVCLString", cls, clen, cp);
+    if (S().faults.vcl || !buf || !len || !KnownCodePage(cp)) return 1;
+    if (auto raw = S().raw_forms.find(class_name); raw != S().raw_forms.end()) return Hand(raw->second, buf, len);
+    const std::string key = Bytes(module, mlen) + ":" + class_name;
+    std::string out;
+    auto add = [&](const std::map<int, std::map<std::string, std::vector<FormText>>>& forms) {
+      auto page = forms.find(cp);
+      if (page == forms.end()) return;
+      auto texts = page->second.find(key);
+      if (texts == page->second.end()) return;
+      for (const auto& t : texts->second) {
+        PutString(out, t.control);
+        PutString(out, t.property);
+        PutString(out, t.content);
+      }
+    };
+    add(Cat().forms);
+    add(S().forms);
+    if (out.empty()) {
+      *len = 0;
+      return 0;
     }
-  };
-  add(Cat().forms);
-  add(S().forms);
-  if (out.empty()) {
-    *len = 0;
-    return 0;
-  }
-  return Hand(out, buf, len);
+    return Hand(out, buf, len);
+  });
 }
 
 int TxrGetString(const char* text, int len, int cp, int one, unsigned char flag, char** buf, int* out_len) {
-  Record("GetString", text, len, cp, one, flag);
-  if (S().faults.get_string || !text || len < 7 || !buf || !out_len || !KnownCodePage(cp)) return 1;
-  const std::string whole(text, len);
-  const std::string* message = FindMessage(cp, whole.substr(0, 7));
-  if (!message) return 1;
-  return Hand(Substitute(*message, Arguments(whole.substr(7))), buf, out_len);
+  return Guarded([&] {
+    Record("GetString", text, len, cp, one, flag);
+    if (S().faults.get_string || !text || len < 7 || !buf || !out_len || !KnownCodePage(cp)) return 1;
+    const std::string whole(text, len);
+    const std::string* message = FindMessage(cp, whole.substr(0, 7));
+    if (!message) return 1;
+    return Hand(Substitute(*message, Arguments(whole.substr(7))), buf, out_len);
+  });
 }
 
 int TxrGetMappedString(const char* text, int len, int cp, char** buf, int* out_len) {
-  Record("GetMappedString", text, len, cp);
-  if (S().faults.mapped || !buf || !out_len || !KnownCodePage(cp)) return 1;
-  if (S().faults.mapped_empty) {
-    *out_len = 0;
-    return 0;
-  }
-  // A look-up in the library's resources, not a conversion: a text already
-  // in the user's language (a table value the host holds in Big5 or
-  // English) is no key and comes back as it is.
-  const std::string in = Bytes(text, len);
-  if (auto page = Cat().mapped.find(cp); page != Cat().mapped.end())
-    if (auto it = page->second.find(in); it != page->second.end()) return Hand(it->second, buf, out_len);
-  return Hand(in, buf, out_len);
+  return Guarded([&] {
+    Record("GetMappedString", text, len, cp);
+    if (S().faults.mapped || !buf || !out_len || !KnownCodePage(cp)) return 1;
+    if (S().faults.mapped_empty) {
+      *out_len = 0;
+      return 0;
+    }
+    // A look-up in the library's resources, not a conversion: a text already
+    // in the user's language (a table value the host holds in Big5 or
+    // English) is no key and comes back as it is.
+    const std::string in = Bytes(text, len);
+    if (auto page = Cat().mapped.find(cp); page != Cat().mapped.end())
+      if (auto it = page->second.find(in); it != page->second.end()) return Hand(it->second, buf, out_len);
+    return Hand(in, buf, out_len);
+  });
 }
 
 int TxrGB2Big5(const char* text, int len, char** buf) {
-  Record("GB2Big5", text, len, 0);
-  if (S().faults.gb2big5 || !buf || len < 0) return 1;
-  return Hand(GbToBig5SameLength(text && len > 0 ? std::string_view(text, len) : ""), buf, nullptr);
+  return Guarded([&] {
+    Record("GB2Big5", text, len, 0);
+    if (S().faults.gb2big5 || !buf || len < 0) return 1;
+    return Hand(GbToBig5SameLength(text && len > 0 ? std::string_view(text, len) : ""), buf, nullptr);
+  });
 }
 
 int TxrBig52GB(const char* text, int len, char** buf) {
-  Record("Big52GB", text, len, 0);
-  if (S().faults.big52gb || !buf || len < 0) return 1;
-  return Hand(Big5ToGbSameLength(text && len > 0 ? std::string_view(text, len) : ""), buf, nullptr);
+  return Guarded([&] {
+    Record("Big52GB", text, len, 0);
+    if (S().faults.big52gb || !buf || len < 0) return 1;
+    return Hand(Big5ToGbSameLength(text && len > 0 ? std::string_view(text, len) : ""), buf, nullptr);
+  });
 }
 
 // Entries the module binds but never calls.
