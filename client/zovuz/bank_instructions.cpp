@@ -19,6 +19,21 @@ bool AllDigits(const std::string& text, std::size_t length) {
   return true;
 }
 
+// A day of the calendar as yyyymmdd (no 30 February).
+bool CalendarDay(const std::string& text) {
+  if (!AllDigits(text, 8)) return false;
+  const chr::year_month_day day{chr::year(std::stoi(text.substr(0, 4))),
+                                chr::month(static_cast<unsigned>(std::stoi(text.substr(4, 2)))),
+                                chr::day(static_cast<unsigned>(std::stoi(text.substr(6, 2))))};
+  return day.ok();
+}
+
+// A time of the clock as hhmmss.
+bool ClockTime(const std::string& text) {
+  return AllDigits(text, 6) && std::stoi(text.substr(0, 2)) < 24 && std::stoi(text.substr(2, 2)) < 60 &&
+         std::stoi(text.substr(4, 2)) < 60;
+}
+
 // The business an instruction is judged and kept under: Hong Kong account
 // business unless the instruction names another.
 std::string BusinessCode(const BankRecord& order) {
@@ -81,7 +96,7 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
 
   const std::string date = order.Get("EPTDAT");
   const std::string time = order.Get("EPTTIM");
-  if (!AllDigits(date, 8) || !AllDigits(time, 6) || time < "090000" || time > "160000")
+  if (!CalendarDay(date) || !ClockTime(time) || time < "090000" || time > "160000")
     return {"HKB0003", Say("期望日期时间须在09:00至16:00之间：%1 %2",
                            "The expected date and time must fall between 09:00 and 16:00: %1 %2", {date, time})};
   // Judged by the whole hour, as the client offers it: at 10:45, 10:00 of
