@@ -310,8 +310,14 @@ std::string SetAside(const std::string& path) {
   std::error_code ec;
   fs::rename(path, aside, ec);
   if (ec) throw std::runtime_error("bank ledger: cannot move " + path + " aside: " + ec.message());
-  for (const char* companion : {"-journal", "-wal", "-shm"})
-    if (fs::exists(path + companion)) fs::rename(path + companion, aside.string() + companion, ec);
+  // A companion left behind would be played into the fresh ledger: better
+  // no ledger than that one.
+  for (const char* companion : {"-journal", "-wal", "-shm"}) {
+    const std::string file = path + companion;
+    if (!fs::exists(file, ec) && !ec) continue;
+    if (!ec) fs::rename(file, aside.string() + companion, ec);
+    if (ec) throw std::runtime_error("bank ledger: cannot move " + file + " aside: " + ec.message());
+  }
   return aside.string();
 }
 
