@@ -14,6 +14,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/win32/code_pages.h"
+
 namespace kst_client::support {
 namespace {
 
@@ -31,11 +33,11 @@ opencc::DictPtr LoadDict(const char* file_name) {
   return dict;
 }
 
-// Characters both scripts write alike that OpenCC's tables list after
-// another form, although they are their own usual form (newer tables list
-// them first). Most characters listed after another form are not of this
-// kind (万 is usually 萬, 广 is 廣), so the rule is no wider than these.
-bool IsWrittenAlike(const std::string& character) { return character == "栗" || character == "托"; }
+// A table key of one character the platform's conversion keeps as it is.
+bool IsWrittenAlike(const std::string& key) {
+  const std::u16string wide = kst::win32::ToWide(CP_UTF8, key);
+  return wide.size() == 1 && kst::win32::IsWrittenAlike(wide[0]);
+}
 
 // OpenCC's own conversion (phrases first, then characters), except that a
 // character written alike keeps itself.

@@ -394,13 +394,6 @@ UINT LocaleCodePage(LCID locale) {
   return 0;
 }
 
-// Characters both scripts write alike that OpenCC's tables list after
-// another form, although they are their own usual form (newer tables list
-// them first): 栗 (chestnut, not 慄) and 托 (not 託). Most characters the
-// tables list after another form are not of this kind (万 is usually 萬, 广
-// is 廣), so the rule is no wider than these.
-bool IsWrittenAlike(char16_t character) { return character == 0x6817 || character == 0x6258; }
-
 // OpenCC's character tables: every simplified (STCharacters) or traditional
 // (TSCharacters) character that the other script writes differently, with
 // its other forms, the usual one first. A character missing from the table
@@ -424,7 +417,7 @@ class CharacterTable {
   // The usual other form of a character, or 0 when it has none (or more
   // than one UTF-16 unit).
   char16_t Other(char16_t character) const {
-    if (IsWrittenAlike(character)) return 0;
+    if (kst::win32::IsWrittenAlike(character)) return 0;
     std::string key;
     icu::UnicodeString(static_cast<UChar>(character)).toUTF8String(key);
     std::string value;
@@ -537,6 +530,13 @@ DWORD CharLowerBuffA(LPSTR text, DWORD length) {
 }
 
 namespace kst::win32 {
+
+// Characters both scripts write alike that OpenCC's tables list after
+// another form, although they are their own usual form (newer tables list
+// them first): 栗 (chestnut, not 慄) and 托 (not 託). Most characters the
+// tables list after another form are not of this kind (万 is usually 萬, 广
+// is 廣), so the rule is no wider than these.
+bool IsWrittenAlike(char32_t code_point) { return code_point == 0x6817 || code_point == 0x6258; }
 
 // Both convert once, into a string sized for the most the text can give,
 // instead of asking for the size first: a reply of a few MB is then read

@@ -75,4 +75,9 @@ std::string FromWide(UINT code_page, std::u16string_view text);
 void ToWide(UINT code_page, std::string_view text, std::u16string& out);
 void AppendFromWide(UINT code_page, std::u16string_view text, std::string& out);
 
+// 栗 and 托: characters both scripts write alike although OpenCC's tables
+// list them after another form. Every simplified <-> traditional
+// conversion keeps them as they are.
+bool IsWrittenAlike(char32_t code_point);
+
 }  // namespace kst::win32
