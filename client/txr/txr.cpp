@@ -90,26 +90,6 @@ std::vector<std::string> Arguments(const std::string& rest) {
   return args;
 }
 
-std::string Substitute(const std::string& text, const std::vector<std::string>& args) {
-  std::string out;
-  std::vector<bool> used(args.size(), false);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
-      size_t n = static_cast<size_t>(text[i + 1] - '1');
-      if (n < args.size()) {
-        out += args[n];
-        used[n] = true;
-      }
-      ++i;
-      continue;
-    }
-    out += text[i];
-  }
-  for (size_t n = 0; n < args.size(); ++n)
-    if (!used[n]) out += " " + args[n];
-  return out;
-}
-
 void PutString(std::string& out, const std::string& s) {
   uint32_t n = static_cast<uint32_t>(s.size());
   for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);

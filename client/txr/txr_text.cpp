@@ -41,6 +41,26 @@ std::string SameLength(std::string_view in, int from_cp, int to_cp, bool to_trad
 
 }  // namespace
 
+std::string Substitute(std::string_view text, const std::vector<std::string>& args) {
+  std::string out;
+  std::vector<bool> used(args.size(), false);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      size_t n = static_cast<size_t>(text[i + 1] - '1');
+      if (n < args.size()) {
+        out += args[n];
+        used[n] = true;
+      }
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  for (size_t n = 0; n < args.size(); ++n)
+    if (!used[n]) out += " " + args[n];
+  return out;
+}
+
 std::string FromUtf8(int code_page, std::string_view utf8) {
   return support::Utf8ToCodePage(code_page, utf8, Loss::kQuestionMark);
 }

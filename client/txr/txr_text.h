@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kst_client::txr {
 
@@ -27,5 +28,9 @@ std::string ToUtf8(int code_page, std::string_view bytes);
 // Simplified GBK to traditional Big5 and back, length-preserving.
 std::string GbToBig5SameLength(std::string_view gbk);
 std::string Big5ToGbSameLength(std::string_view big5);
+
+// A message's %1 .. %9 replaced by the arguments; an argument the text
+// does not name is appended after a space, so nothing given is lost.
+std::string Substitute(std::string_view text, const std::vector<std::string>& args);
 
 }  // namespace kst_client::txr

@@ -5,6 +5,7 @@
 
 #include "client/kv/kv.h"
 #include "client/txr/txr.h"
+#include "client/txr/txr_text.h"
 #include "platform/desktop/clock.h"
 
 namespace kst_client::zovuz::bank {
@@ -53,16 +54,7 @@ std::string ServerStamp() {
 
 std::string Say(std::string_view chinese, std::string_view english, const std::vector<std::string>& args) {
   const std::string_view text = kst_client::txr::CurrentCharset() == 437 ? english : chinese;
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
-      const std::size_t n = static_cast<std::size_t>(text[++i] - '1');
-      if (n < args.size()) out += args[n];
-      continue;
-    }
-    out += text[i];
-  }
-  return out;
+  return kst_client::txr::Substitute(text, args);
 }
 
 }  // namespace kst_client::zovuz::bank
