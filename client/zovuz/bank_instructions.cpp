@@ -178,14 +178,11 @@ std::optional<chr::sys_days> TermEnd(chr::sys_days start, const std::string& ter
 // A rate text ("2.2500") in ten-thousandths of a percent; none for another
 // text.
 std::optional<long long> RateUnits(const std::string& rate) {
-  const std::size_t point = rate.find('.');
-  const std::string whole = rate.substr(0, point);
-  std::string fraction = point == std::string::npos ? "" : rate.substr(point + 1);
-  if (whole.empty() || whole.size() > 6 || !AllDigits(whole, whole.size()) || fraction.size() > 4 ||
-      !AllDigits(fraction, fraction.size()))
+  const std::size_t whole = std::min(rate.find('.'), rate.size());
+  long long units = 0;
+  if (rate.empty() || rate[0] < '0' || rate[0] > '9' || whole > 6 || !ParseFixed(rate, 4, &units))
     return std::nullopt;
-  fraction.resize(4, '0');
-  return std::stoll(whole) * 10000 + std::stoll(fraction);
+  return units;
 }
 
 // The bank's own rate for a principal: the first tier of the term, in the

@@ -330,27 +330,32 @@ std::vector<std::string> TableColumns(const std::string& table) {
   return columns;
 }
 
-bool ParseCents(const std::string& text, long long* cents) {
+bool ParseFixed(std::string_view text, int decimals, long long* units) {
+  long long scale = 1;
+  for (int d = 0; d < decimals; ++d) scale *= 10;
+  const long long limit = 9'000'000'000'000'000'000LL / scale;
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   long long whole = 0;
   int digits = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-    if (whole > 9'000'000'000'000'000LL / 10 / 100) return false;
+    if (whole > limit / 10) return false;
     whole = whole * 10 + (text[i] - '0');
   }
   long long fraction = 0;
-  int decimals = 0;
+  int places = 0;
   if (i < text.size() && text[i] == '.') {
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++decimals)
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9' && places <= decimals; ++i, ++places)
       fraction = fraction * 10 + (text[i] - '0');
   }
-  if (i != text.size() || digits == 0 || decimals > 2) return false;
-  if (decimals == 1) fraction *= 10;
-  *cents = (whole * 100 + fraction) * (negative ? -1 : 1);
+  if (i != text.size() || digits == 0 || places > decimals) return false;
+  for (int d = places; d < decimals; ++d) fraction *= 10;
+  *units = (whole * scale + fraction) * (negative ? -1 : 1);
   return true;
 }
+
+bool ParseCents(const std::string& text, long long* cents) { return ParseFixed(text, 2, cents); }
 
 std::string FormatCents(long long cents) {
   const bool negative = cents < 0;

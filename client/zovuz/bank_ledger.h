@@ -51,6 +51,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/zovuz/bank_xml.h"
@@ -104,6 +105,12 @@ std::vector<std::string> TableColumns(const std::string& table);
 
 // The bank data file of a profile, read into records (throws on a fault).
 BankPackage ReadBankData(const std::string& profile_folder);
+
+// A decimal text in units of its last decimal: with 4 decimals "2.25" ->
+// 22500. False for anything but an optional sign, at least one digit, and
+// an optional point with at most `decimals` digits after it, or a value
+// near the range of the units.
+bool ParseFixed(std::string_view text, int decimals, long long* units);
 
 // "1234.5" -> 123450; false for anything but digits with an optional sign
 // and at most two decimals.

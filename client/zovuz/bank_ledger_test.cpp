@@ -42,6 +42,24 @@ TEST(BankLedger, AmountsAreWholeCents) {
   EXPECT_EQ(FormatCents(-5), "-0.05");
 }
 
+TEST(BankLedger, DecimalsAreUnitsOfTheLastPlace) {
+  const struct {
+    const char* text;
+    int decimals;
+    bool ok;
+    long long units;
+  } cases[] = {{"2.25", 4, true, 22500},       {"0.1279000", 7, true, 1279000}, {"00001279000", 0, true, 1279000},
+               {".5", 7, false, 0},            {"0.12790001", 7, false, 0},     {"922337203685", 7, false, 0},
+               {"900000000000", 7, true, 9'000'000'000'000'000'000LL}};
+  for (const auto& c : cases) {
+    long long units = 0;
+    EXPECT_EQ(ParseFixed(c.text, c.decimals, &units), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(units, c.units) << c.text;
+    }
+  }
+}
+
 struct BankFile : BankTest {
   fs::path dir = fs::temp_directory_path() / ("kst-bank-" + std::to_string(::getpid()) + "-" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -124,20 +124,10 @@ void AddHistory(Ledger& l, const std::string& number, const std::string& oprnbr,
 // that is neither.
 long long RateUnits(const std::string& text, bool fixedPoint) {
   long long units = 0;
-  int decimals = -1;
-  for (char ch : text) {
-    if (ch == '.' && !fixedPoint && decimals < 0) {
-      decimals = 0;
-      continue;
-    }
-    if (ch < '0' || ch > '9' || units > 100'000'000'000'000LL) return -1;
-    units = units * 10 + (ch - '0');
-    if (decimals >= 0 && ++decimals > 7) return -1;
-  }
-  if (text.empty()) return -1;
-  if (fixedPoint) return text.size() == 11 ? units : -1;
-  for (int d = decimals < 0 ? 0 : decimals; d < 7; ++d) units *= 10;
-  return units;
+  if (text.empty() || text[0] < '0' || text[0] > '9') return -1;
+  if (fixedPoint)
+    return text.size() == 11 && text.find('.') == std::string::npos && ParseFixed(text, 0, &units) ? units : -1;
+  return ParseFixed(text, 7, &units) ? units : -1;
 }
 
 // The bank's current rate for the request's pair: the debit currency and the
