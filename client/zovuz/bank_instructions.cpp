@@ -260,12 +260,6 @@ Verdict JudgeMaturityChange(Ledger& l, const std::string& oprnbr, const std::str
   return {};
 }
 
-std::string RequestField(Ledger& l, const std::string& number, const std::string& name) {
-  const auto row = l.Select("SELECT VALUE FROM REQFIELD WHERE REQNBR = ? AND NAME = ? ORDER BY rowid LIMIT 1",
-                            {number, name});
-  return row.empty() ? "" : row[0][0].second;
-}
-
 // An approved new deposit: the principal leaves the balance and the deposit
 // runs from its expected date (today, when that has passed) at the bank's
 // rate for the principal, its interest for the days of the term on a

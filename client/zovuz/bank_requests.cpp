@@ -134,13 +134,11 @@ long long RateUnits(const std::string& text, bool fixedPoint) {
 // receiving one the instruction named (or the same); "" for an unknown
 // request or a pair the bank does not quote.
 std::string QuotedRate(Ledger& l, const std::string& number) {
-  const auto pair = l.Select(std::string("SELECT r.CCYNBR, COALESCE((SELECT f.VALUE FROM REQFIELD f WHERE ") +
-                                 "f.REQNBR = r.REQNBR AND f.NAME = 'CRTCCY' ORDER BY f.rowid DESC LIMIT 1), '') " +
-                                 "FROM REQUEST r WHERE r.REQNBR = ?",
-                             {number});
-  if (pair.empty()) return "";
-  const std::string from = pair[0][0].second;
-  return CurrentRate(l, from, pair[0][1].second.empty() ? from : pair[0][1].second);
+  const auto request = l.Select("SELECT CCYNBR FROM REQUEST WHERE REQNBR = ?", {number});
+  if (request.empty()) return "";
+  const std::string from = request[0][0].second;
+  const std::string to = RequestField(l, number, "CRTCCY");
+  return CurrentRate(l, from, to.empty() ? from : to);
 }
 
 // A rate sent with a request must be the bank's current rate for the

@@ -39,6 +39,12 @@ bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam) {
               .empty();
 }
 
+std::string RequestField(Ledger& l, const std::string& number, const std::string& name) {
+  const auto row = l.Select("SELECT VALUE FROM REQFIELD WHERE REQNBR = ? AND NAME = ? ORDER BY rowid DESC LIMIT 1",
+                            {number, name});
+  return row.empty() ? "" : row[0][0].second;
+}
+
 std::string ServerStamp() {
   long long diff = 0;
   if (const auto item = kst_client::kv::Data().Item("SYS:BASE:SERVERTIMEDIFFERENT"))

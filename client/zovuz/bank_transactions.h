@@ -153,6 +153,9 @@ void AppendRows(BankPackage& reply, const std::string& section, const std::vecto
 // it does not quote.
 std::string CurrentRate(Ledger& l, const std::string& from, const std::string& to);
 bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam);
+// A field of a request's instruction as the client sent it (REQFIELD), the
+// last of that name; "" when it sent none.
+std::string RequestField(Ledger& l, const std::string& number, const std::string& name);
 // The bank's clock: the workstation's clock and the offset the host
 // services report for the server ("SYS:BASE:SERVERTIMEDIFFERENT", in
 // milliseconds), as "yyyymmddhhnnss" in local time.
