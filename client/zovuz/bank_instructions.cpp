@@ -34,12 +34,6 @@ bool ClockTime(const std::string& text) {
          std::stoi(text.substr(4, 2)) < 60;
 }
 
-// The business an instruction is judged and kept under: Hong Kong account
-// business unless the instruction names another.
-std::string BusinessCode(const BankRecord& order) {
-  return order.Get("BUSCOD").empty() ? "N20010" : order.Get("BUSCOD");
-}
-
 std::string Amount(const BankRecord& order) {
   return order.Get("APPAMT").empty() ? order.Get("CRTAMT") : order.Get("APPAMT");
 }

@@ -56,7 +56,7 @@ void AccountInfo(Ledger& l, const std::string&, const BankPackage& request, Bank
 void Deposits(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
   const std::string account = Need(request, "NTDPTINFX", "ACCNBR");
   const BankRecord* condition = First(request, "NTDPTINFX");
-  const std::string business = condition->Get("BUSCOD").empty() ? "N20010" : condition->Get("BUSCOD");
+  const std::string business = BusinessCode(*condition);
   const std::string mode = condition->Get("BUSMOD");
   const std::string branch = condition->Get("ACCBBK");
   std::string code;

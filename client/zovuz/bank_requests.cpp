@@ -77,6 +77,12 @@ void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const
   }
 }
 
+// The requests waiting for a decision, listed alike for approving and for
+// cancelling.
+void WaitingRequests(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
+  ListRequests(l, "NTWAUKSTX", true, request, reply);
+}
+
 // The detail: the common fields, and the section of the request's type with
 // the instruction's own fields (the bank's number, amount and currency win).
 void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
@@ -214,14 +220,8 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
 
 const Transactions& RequestTransactions() {
   static const Transactions table = {
-      {"NTWAUKST",
-       {[](Ledger& l, const std::string&, const BankPackage& r, BankPackage& reply) {
-         ListRequests(l, "NTWAUKSTX", true, r, reply);
-       }}},
-      {"NTWCLKST",
-       {[](Ledger& l, const std::string&, const BankPackage& r, BankPackage& reply) {
-         ListRequests(l, "NTWAUKSTX", true, r, reply);
-       }}},
+      {"NTWAUKST", {WaitingRequests}},
+      {"NTWCLKST", {WaitingRequests}},
       {"NTKSTTRS",
        {[](Ledger& l, const std::string&, const BankPackage& r, BankPackage& reply) {
          ListRequests(l, "NTKSTTRSX", false, r, reply);

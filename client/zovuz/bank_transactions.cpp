@@ -39,6 +39,10 @@ bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam) {
               .empty();
 }
 
+std::string BusinessCode(const BankRecord& record) {
+  return record.Get("BUSCOD").empty() ? "N20010" : record.Get("BUSCOD");
+}
+
 std::string RequestField(Ledger& l, const std::string& number, const std::string& name) {
   const auto row = l.Select("SELECT VALUE FROM REQFIELD WHERE REQNBR = ? AND NAME = ? ORDER BY rowid DESC LIMIT 1",
                             {number, name});

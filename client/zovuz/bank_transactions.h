@@ -153,6 +153,9 @@ void AppendRows(BankPackage& reply, const std::string& section, const std::vecto
 // it does not quote.
 std::string CurrentRate(Ledger& l, const std::string& from, const std::string& to);
 bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam);
+// The business an instruction or a query is about: Hong Kong account
+// business unless the record names another (BUSCOD).
+std::string BusinessCode(const BankRecord& record);
 // A field of a request's instruction as the client sent it (REQFIELD), the
 // last of that name; "" when it sent none.
 std::string RequestField(Ledger& l, const std::string& number, const std::string& name);
