@@ -92,11 +92,6 @@ bool TBrowserDocument::SetDisplay(const std::string& id, const std::string& disp
 
 namespace {
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text) c = kst::text::AsciiLower(c);
-  return text;
-}
-
 // The text of a character reference (after "&", up to ";"); "" when it is
 // none this reader knows.
 std::string Reference(const std::string& name) {
@@ -127,6 +122,9 @@ std::string TBrowserDocument::Text() const {
   static const char* const kSkipped[] = {"head", "style", "script"};
   std::string raw;
   const std::string& s = source_;
+  // Tags and the ends of skipped blocks are found in a lowered copy made
+  // once: lowering keeps every byte's place.
+  const std::string lowered = kst::text::AsciiLowered(s);
   for (size_t i = 0; i < s.size();) {
     if (s.compare(i, 4, "<!--") == 0) {
       const size_t end = s.find("-->", i + 4);
@@ -136,14 +134,14 @@ std::string TBrowserDocument::Text() const {
     if (s[i] == '<') {
       const size_t end = s.find('>', i);
       if (end == std::string::npos) break;
-      std::string tag = LowerAscii(s.substr(i + 1, end - i - 1));
+      std::string tag = lowered.substr(i + 1, end - i - 1);
       tag = tag.substr(0, tag.find_first_of(" \t\r\n/", tag[0] == '/' ? 1 : 0));
       i = end + 1;
       bool skipped = false;
       for (const char* block : kSkipped) {
         if (tag != block) continue;
-        const size_t close = LowerAscii(s.substr(i)).find(std::string("</") + block);
-        i = close == std::string::npos ? s.size() : s.find('>', i + close) + 1;
+        const size_t close = lowered.find(std::string("</") + block, i);
+        i = close == std::string::npos ? s.size() : s.find('>', close) + 1;
         if (i == 0) i = s.size();
         skipped = true;
       }
