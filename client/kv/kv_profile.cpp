@@ -187,7 +187,7 @@ void LoadFolder(const std::string& folder, int code_page, const EnglishNames& en
 }  // namespace
 
 void LoadProfile(const std::string& profile_folder, int code_page, Store& store) {
-  LoadFolder(profile_folder, code_page, code_page == 437 ? EnglishNamesOf(profile_folder) : EnglishNames{}, store);
+  LoadProfileForUser(profile_folder, "", code_page, store);
 }
 
 std::string UserFolder(const std::string& profile_folder, const std::string& user) {
