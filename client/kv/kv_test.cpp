@@ -180,7 +180,7 @@ TEST(KvStandIn, EveryConvertedValueOfTheDemoHasItsEnglishName) {
             EXPECT_TRUE(names.insert(name).second) << charset << " " << section.name << " " << code;
           }
           if (charset == 437) {
-            EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](char c) { return c > 0; }))
+            EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
                 << table << " " << section.name << " " << code << " has no English name";
           }
         }
@@ -189,7 +189,7 @@ TEST(KvStandIn, EveryConvertedValueOfTheDemoHasItsEnglishName) {
     if (charset != 437) continue;
     for (const char* text : {"SYS:PROP:REPCONTENT", "SYS:PROP:REPDESCRIPT"}) {
       const std::string records = Read(350, text);
-      EXPECT_TRUE(std::all_of(records.begin(), records.end(), [](char c) { return c > 0; })) << records;
+      EXPECT_TRUE(std::all_of(records.begin(), records.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) << records;
     }
   }
 }

@@ -22,18 +22,12 @@ BankPackage DepositQuery(const std::string& busmod, const std::string& account, 
 
 // A new deposit of the first account (HKD) for seven days, principal and
 // interest paid back to it; `fields` replace or add.
-BankPackage NewDeposit(BankFields fields = {}) {
-  BankPackage order = Order("00001", {{"TRSCOD", "DPST"}, {"EPTTIM", "110000"}, {"YURREF", "D-1"}});
-  BankFields& f = order.back().fields;
-  f.insert(f.end(), {{"CCYNBR", "21"}, {"DPSTXT", "D07"}, {"RSTFLG", "A"}, {"DPTACC", "812345678901"},
-                     {"INTACC", ""}, {"BUSNBR", ""}});
-  for (auto& [name, value] : fields) {
-    bool replaced = false;
-    for (auto& [n, v] : f)
-      if (n == name) v = value, replaced = true;
-    if (!replaced) f.emplace_back(name, value);
-  }
-  return order;
+BankPackage NewDeposit(const BankFields& fields = {}) {
+  BankFields deposit = {{"TRSCOD", "DPST"}, {"EPTTIM", "110000"}, {"YURREF", "D-1"},
+                        {"CCYNBR", "21"},   {"DPSTXT", "D07"},    {"RSTFLG", "A"},
+                        {"DPTACC", "812345678901"}, {"INTACC", ""}, {"BUSNBR", ""}};
+  deposit.insert(deposit.end(), fields.begin(), fields.end());
+  return Order("00001", deposit);
 }
 
 BankPackage Decision(const std::string& number, const std::string& flag) {

@@ -15,14 +15,14 @@ using BankRequests = BankTest;
 TEST_F(BankRequests, AnInstructionsOwnTextsComeBackInItsDetail) {
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
   const std::string payee = "<script>alert(1)</script>\r\nA & B \"x\"";
-  BankPackage order = Order("00001", {{"TRSCOD", "RMTO"}, {"EPTTIM", "110000"}});
-  BankFields& fields = order.back().fields;
-  fields.insert(fields.end(), {{"CRTNDR", payee},
-                               {"PYMDEL", "Invoice 7 ;line 2"},
-                               {"ATHFLG", "N"},
-                               {"REQNBR", "9999999999"},
-                               {"CCYNBR", "65"},
-                               {"REQSTS", "FIN"}});
+  const BankPackage order = Order("00001", {{"TRSCOD", "RMTO"},
+                                           {"EPTTIM", "110000"},
+                                           {"CRTNDR", payee},
+                                           {"PYMDEL", "Invoice 7 ;line 2"},
+                                           {"ATHFLG", "N"},
+                                           {"REQNBR", "9999999999"},
+                                           {"CCYNBR", "65"},
+                                           {"REQSTS", "FIN"}});
   const BankPackage submitted = AnswerRequest(Bank(), "OPR001", order);
   ASSERT_EQ(Answer(submitted), "SUC0000");
 

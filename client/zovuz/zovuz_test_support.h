@@ -70,14 +70,18 @@ inline std::string Fields(const BankPackage& package) {
 }
 
 // An instruction (NTKSTOPR) of the demo bank's first account under the
-// business mode; the fields given replace the defaults of the same name.
-inline BankPackage Order(const std::string& busmod, BankFields fields = {}) {
+// business mode; each field given replaces the one of the same name, or
+// comes after them.
+inline BankPackage Order(const std::string& busmod, const BankFields& fields = {}) {
   BankFields order = {{"TRSCOD", "TRSF"},    {"ACCBBK", "81"},         {"ACCNBR", "812345678901"},
                       {"APPAMT", "1000.00"}, {"EPTDAT", "20270105"},   {"EPTTIM", "100000"},
                       {"YURREF", "REF-1"},   {"C_APPAMT", "1,000.00"}, {"M_ACCNBR", "any display text"}};
-  for (auto& [name, value] : fields)
+  for (const auto& [name, value] : fields) {
+    bool replaced = false;
     for (auto& [n, v] : order)
-      if (n == name) v = value;
+      if (n == name) v = value, replaced = true;
+    if (!replaced) order.emplace_back(name, value);
+  }
   return {
       {"INFO", {{"FUNNAM", "NTKSTOPR"}, {"DATTYP", "2"}}}, {"NTOPRMODX", {{"BUSMOD", busmod}}}, {"NTOPRKSTX", order}};
 }
