@@ -69,8 +69,15 @@ void RangeObject::PutValue(const DispatchCall& call) {
     SafeArrayGetLBound(value.parray, 2, &l2);
     SafeArrayGetUBound(value.parray, 2, &u2);
   }
-  VARIANT not_available;
-  VariantInit(&not_available);
+  // Cleared however the loop ends, a bad index included.
+  struct Cleared {
+    VARIANT value;
+    Cleared() { VariantInit(&value); }
+    ~Cleared() { VariantClear(&value); }
+    Cleared(const Cleared&) = delete;
+    Cleared& operator=(const Cleared&) = delete;
+  } held;
+  VARIANT& not_available = held.value;
   SetText(not_available, u"#N/A");
   for (int r = area_.top; r <= area_.bottom; ++r)
     for (int c = area_.left; c <= area_.right; ++c) {
@@ -87,14 +94,8 @@ void RangeObject::PutValue(const DispatchCall& call) {
       // Read where it lies, not copied out first.
       void* element = nullptr;
       if (FAILED(SafeArrayPtrOfIndex(value.parray, indices, &element))) throw DispatchError{DISP_E_BADINDEX, u""};
-      try {
-        next = Store(sheet, sheet.At(next, r, c), *static_cast<const VARIANT*>(element));
-      } catch (...) {
-        VariantClear(&not_available);
-        throw;
-      }
+      next = Store(sheet, sheet.At(next, r, c), *static_cast<const VARIANT*>(element));
     }
-  VariantClear(&not_available);
 }
 
 void RangeObject::GetValue(const DispatchCall&, VARIANT& result) {
