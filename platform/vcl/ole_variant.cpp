@@ -191,10 +191,7 @@ Variant Variant::GetElement(int row, int column) const {
 }
 
 void Variant::PutElement(const Variant& element, int row, int column) {
-  if (!IsArray()) throw EVariantError("Variant is not an array");
-  const LONG indices[2] = {column, row};
-  if (FAILED(SafeArrayPutElement(value_.parray, indices, &element.value_)))
-    throw EVariantError("Variant array index out of bounds");
+  PutElement(Variant(element), row, column);
 }
 
 void Variant::PutElement(Variant&& element, int row, int column) {
