@@ -42,9 +42,8 @@ void Collect(const TComponent& root, const std::string& name, std::vector<TCompo
              std::set<const TComponent*>& seen) {
   if (!seen.insert(&root).second) return;
   auto visit = [&](TComponent* c) {
-    if (!seen.count(c) && kst::text::SameAsciiText(c->Name(), name) &&
-        std::find(found.begin(), found.end(), c) == found.end())
-      found.push_back(c);
+    // A component found is seen before it is visited again.
+    if (!seen.count(c) && kst::text::SameAsciiText(c->Name(), name)) found.push_back(c);
     Collect(*c, name, found, seen);
   };
   for (int i = 0; i < root.ComponentCount(); ++i) visit(root.Components(i));
