@@ -4,6 +4,7 @@
 // Input: the file's bytes.
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -33,11 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(std::find(columns.begin(), columns.end(), name) != columns.end());
   }
   zovuz::Ledger ledger(":memory:", folder);
+  std::set<std::string> tables;
+  for (const zovuz::BankRecord& record : records) tables.insert(record.section);
   std::size_t rows = 0;
-  for (const char* table : {"CURRENCY", "ACCOUNT", "FXRATE", "CROSSRATE", "INTRATE", "DEPOSIT", "BRANCH", "RTGS",
-                            "REQUEST", "REQFIELD", "HISTORY", "ATTACHMENT", "OPERATOR", "OPRRIGHT", "OPRMODE",
-                            "BUSACCOUNT"})
-    rows += ledger.Select(std::string("SELECT 1 FROM \"") + table + "\"").size();
+  for (const std::string& table : tables) rows += ledger.Select("SELECT 1 FROM \"" + table + "\"").size();
   FUZZ_CHECK(rows == records.size());
   return 0;
 }
