@@ -207,9 +207,12 @@ void TImportRecvResultFrm::ImportBtnClick(TObject*) {
   if (AllRowsClean()) ModalResult = mrOk;
 }
 
+// The rows under review as they are now: a row deleted or renumbered since
+// an earlier press no longer holds its number.
 void TImportRecvResultFrm::btAutoMakeClick(TObject*) {
-  payeeBook.insert(payeeBook.end(), reviewRows.begin(), reviewRows.end());
-  CrtSqnEd->SetText(Common::GetNextPayeeNumber(payeeBook));
+  QVPropertyVector taken = payeeBook;
+  taken.insert(taken.end(), reviewRows.begin(), reviewRows.end());
+  CrtSqnEd->SetText(Common::GetNextPayeeNumber(taken));
 }
 
 void TImportRecvResultFrm::cbxNameTypeChange(TObject*) { ShowPicker(cbxNameType->ItemIndex()); }

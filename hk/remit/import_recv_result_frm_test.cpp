@@ -87,6 +87,28 @@ TEST_F(ImportReview, RowsAreMendedUntilNoneCarriesAReason) {
                                       {"ERRMSG", ""}}}));
 }
 
+// The automatic number skips the book's numbers and those of the rows under
+// review as they are at the press: a row deleted meanwhile frees its number.
+TEST_F(ImportReview, AutomaticNumbersFollowTheRowsUnderReview) {
+  const std::string taken_number = Text("QVPY131");
+  Review({Refused("ZRK0000002", "1", "ONE", taken_number), Refused("N1", "2", "TWO", taken_number)},
+         [&](WindowDriver& w, TImportRecvResultFrm&) {
+           w.SelectRows("lvRecvInfo", {1});
+           w.Click("ModifyBtn");
+           w.Click("btAutoMake");
+           EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000003");
+           w.Click("CancelBtn");
+           w.SelectRows("lvRecvInfo", {0});
+           w.Click("DeleteBtn");
+           w.SelectRows("lvRecvInfo", {0});
+           w.Click("ModifyBtn");
+           w.Click("btAutoMake");
+           EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000002");
+           w.Click("CancelBtn");
+           w.Click("btnExit");
+         });
+}
+
 TEST_F(ImportReview, AnUnknownBankTypeIsMendedByChoosingOne) {
   QVProperty abroad = Refused("N7", "7", "SEVEN", Text("KSTP002"));
   abroad.erase("BNKTYP");
