@@ -187,7 +187,11 @@ TEST_F(BaseForm, PlacementRecordsThatCannotBeUsed) {
       {{{"WIDTH", "500"}, {"HEIGHT", "400"}, {"LEFT", "5"}}, poMainFormCenter, designed_width, -1, 189, 141},
       {{{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}}, poMainFormCenter, designed_width, -1, 189, 141},
       // A stored zero size is a broken record.
-      {{{"WIDTH", "0"}, {"HEIGHT", "400"}, {"LEFT", "5"}, {"TOP", "6"}}, poMainFormCenter, designed_width, -1, 189,
+      {{{"WIDTH", "0"}, {"HEIGHT", "400"}, {"LEFT", "5"}, {"TOP", "6"}},
+       poMainFormCenter,
+       designed_width,
+       -1,
+       189,
        141},
       // Larger than the desktop: the desktop's size, kept on it.
       {{{"WIDTH", "5000"}, {"HEIGHT", "400"}, {"LEFT", "900"}, {"TOP", "-50"}}, poMainFormCenter, 1280, 400, 0, 0},
@@ -222,7 +226,8 @@ TEST_F(BaseForm, PlacementRecordsThatCannotBeUsed) {
   for (std::size_t pos = 0, end; (end = log.find("\r\n", pos)) != std::string::npos; pos = end + 2)
     lines += Base64::Decode(log.substr(pos, end - pos)) + "\n";
   EXPECT_NE(lines.find("[ERROR][Kestrum::TBaseTemplateFrm::SaveBounds]the size and position of window ProbeFrm "
-                       "could not be stored under " + Key()),
+                       "could not be stored under " +
+                       Key()),
             std::string::npos)
       << lines;
 }
@@ -272,6 +277,17 @@ TEST_F(BaseForm, StatusTextIsLocalisedAndClears) {
   form->ShowStatus("QVZZ999");
   EXPECT_EQ(form->StatusBar->SimpleText(), "QVZZ999");
   form->ShowStatus("");
+  EXPECT_EQ(form->StatusBar->SimpleText(), "");
+  // Work that fails leaves no status behind, even when the language library
+  // fails meanwhile (clearing must not throw from the guard's destructor).
+  try {
+    ScopedStatus status(*form, "KST0079");
+    EXPECT_EQ(form->StatusBar->SimpleText(), "sending");
+    kst_client::txr::InjectedFaults().charset = true;
+    throw std::runtime_error("the query failed");
+  } catch (const std::runtime_error&) {
+  }
+  kst_client::txr::InjectedFaults().charset = false;
   EXPECT_EQ(form->StatusBar->SimpleText(), "");
 }
 

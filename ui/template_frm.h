@@ -35,6 +35,20 @@ class TTemplateFrm : public TBaseTemplateFrm {
   void DoShow() override;
 };
 
+// The status line shows the text (a message code or plain text) while the
+// work of a scope lasts and is cleared however it ends; clearing localises
+// nothing, so it cannot throw from the destructor.
+class ScopedStatus {
+ public:
+  ScopedStatus(TTemplateFrm& form, const QVString& text) : form_(form) { form_.ShowStatus(text); }
+  ~ScopedStatus() { form_.StatusBar->SetSimpleText(""); }
+  ScopedStatus(const ScopedStatus&) = delete;
+  ScopedStatus& operator=(const ScopedStatus&) = delete;
+
+ private:
+  TTemplateFrm& form_;
+};
+
 // A form made with Create<T> and freed (Free: OnDestroy first) when the
 // holder goes, on every path.
 template <class T>

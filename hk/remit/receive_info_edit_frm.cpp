@@ -165,13 +165,9 @@ void TReceiveInfoEditFrm::SetState(int s) {
 }
 
 void TReceiveInfoEditFrm::ShowBankNamePicker(int type) {
-  ShowStatus("KST0124");
   // The status line is the user's only sign of the wait: it goes with the
   // wait, whatever the picker's list query did.
-  struct ClearStatus {
-    TReceiveInfoEditFrm* form;
-    ~ClearStatus() { form->ShowStatus(""); }
-  } clear{this};
+  ScopedStatus status(*this, "KST0124");
   currentPicker = DockBankNamePicker(pickerFactory.get(), currentPicker, type, panelName);
 }
 

@@ -60,13 +60,6 @@ const ModeRow kModes[] = {
     {"RMTL", "KST0024", "KST0020", "KST0021", "KST0022", "KST0023", "0", "Heip_Page11"},
 };
 
-// Clears the status line however the handler that set it ends.
-struct StatusShown {
-  TTemplateFrm& form;
-  StatusShown(TTemplateFrm& window, const QVString& text) : form(window) { form.ShowStatus(text); }
-  ~StatusShown() { form.StatusBar->SetSimpleText(""); }
-};
-
 TQVLabel* Label(TCustomForm& form, TWinControl* parent, const char* name, const std::string& text, int left, int top) {
   return Place<TQVLabel>(form, parent, name, text, left, top);
 }
@@ -291,12 +284,12 @@ void TRemitFrm::InitData() {
   UpdateCurrencyLayout();
   const QVProperty record{{"CCYNBR", CurrencyCode(cbxRemCurrency->GetAnsiString())}};
   recCurrencyCode = record.GetValue("CCYNBR");
-  StatusShown status(*this, "KST0086");
+  ScopedStatus status(*this, "KST0086");
   receiverPanel->CurrencyChanged(record);
 }
 
 void TRemitFrm::FillPayerAccounts() {
-  StatusShown status(*this, "KST0031");
+  ScopedStatus status(*this, "KST0031");
   HKCommon::FillPayerAccounts(*cbxRemAccountNo, kBusinessCode, busMod);
 }
 
@@ -337,7 +330,7 @@ void TRemitFrm::UpdateCurrencyLayout() {
   recCurrencyCode = record["CCYNBR"];
   remCurrencyCode = CurrencyCode(debited);
   ShowCurrencyTip(record);
-  StatusShown status(*this, "KST0086");
+  ScopedStatus status(*this, "KST0086");
   receiverPanel->CurrencyChanged(record);
 }
 
@@ -434,7 +427,7 @@ void TRemitFrm::btOperationClick(TObject*) {
   if (!CollectRequest(record)) return;
   request.PutField("NTOPRMODX", "BUSMOD", busMod, 0);
   request.PutProperty("NTOPRKSTX", record, 0);
-  StatusShown status(*this, "KST0032");
+  ScopedStatus status(*this, "KST0032");
   if (!HKCommon::SubmitOperation(request)) return;
   if (cbSaveNewRecv->Visible() && cbSaveNewRecv->Checked()) SaveNewPayee();
   ResetAfterSubmit();
@@ -515,11 +508,10 @@ void TRemitFrm::ResetAfterSubmit() {
   Common::SetControlsData(this, record, true);
   HKCommon::InitExpectDateTime(*edExpectDay, *edExpectTime);
   receiverPanel->Clear();
-  panelRecAmt->Hide();
-  panelExpectDate->Show();
   // The blank receiving currency was selected without its change event:
-  // the layout, the receiving currency's code and the panel's bank list
-  // follow it here, and both amounts are open again.
+  // the layout (the receiving-amount row hidden, the date row shown), the
+  // receiving currency's code and the panel's bank list follow it here, and
+  // both amounts are open again.
   UpdateCurrencyLayout();
   SetAmountEntry(2);
 }

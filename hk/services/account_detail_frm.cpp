@@ -20,13 +20,14 @@ namespace {
 
 // The account page; each braced label is shown in the current code page.
 const std::string& AccountPage() {
-  return GBK("<table><tr><td><B>{账户名}:</B><U>$ACCNAM$</U></td></tr><tr><td><B>{状态}:</B><U>$STSCOD$</U></td></tr>"
-        "<tr><td><B>{账号}:</B><U>$ACCNBR$</U></td></tr><tr><td><B>{地区}:</B><U>$BBKNBR$</U></td></tr>"
-        "<tr><td><B>{币种}:</B><U>$C_CCYNBR$</U></td></tr><tr><td><B>{公司}:</B><U>$RELNBR$</U></td></tr>"
-        "<tr></tr><tr><td><B>{余额}:</B><U>$C_ONLBLV$</U></td></tr><tr><td><B>{冻结余额}:</B><U>$C_HLDBLV$</U>"
-        "</td></tr><tr></tr><tr><td><B>{开户日}:</B><U>$OPNDAT$</U></td></tr><tr><td><B>{利息类型}:</B><U>$INTTYP$"
-        "</U></td></tr><tr><td><B>{存期}:</B><U>$DPSTXT$</U></td></tr><tr><td><B>{利率}:</B><U>$INTRAT$</U></td>"
-        "</tr></table>");
+  return GBK(
+      "<table><tr><td><B>{账户名}:</B><U>$ACCNAM$</U></td></tr><tr><td><B>{状态}:</B><U>$STSCOD$</U></td></tr>"
+      "<tr><td><B>{账号}:</B><U>$ACCNBR$</U></td></tr><tr><td><B>{地区}:</B><U>$BBKNBR$</U></td></tr>"
+      "<tr><td><B>{币种}:</B><U>$C_CCYNBR$</U></td></tr><tr><td><B>{公司}:</B><U>$RELNBR$</U></td></tr>"
+      "<tr></tr><tr><td><B>{余额}:</B><U>$C_ONLBLV$</U></td></tr><tr><td><B>{冻结余额}:</B><U>$C_HLDBLV$</U>"
+      "</td></tr><tr></tr><tr><td><B>{开户日}:</B><U>$OPNDAT$</U></td></tr><tr><td><B>{利息类型}:</B><U>$INTTYP$"
+      "</U></td></tr><tr><td><B>{存期}:</B><U>$DPSTXT$</U></td></tr><tr><td><B>{利率}:</B><U>$INTRAT$</U></td>"
+      "</tr></table>");
 }
 
 }  // namespace
@@ -54,9 +55,8 @@ TAccountDetailFrm::TAccountDetailFrm(TComponent* AOwner, const QVProperty& accou
 TAccountDetailFrm::~TAccountDetailFrm() = default;
 
 void TAccountDetailFrm::InitData() {
-  ShowStatus("KST0079");
+  ScopedStatus status(*this, "KST0079");
   QueryAccount(accountRecord);
-  ShowStatus("");
 }
 
 void TAccountDetailFrm::QueryAccount(const QVProperty& account) {
