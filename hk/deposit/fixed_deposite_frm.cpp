@@ -57,25 +57,6 @@ std::string NormalisedAmount(const std::string& text) {
   }
 }
 
-// Two normalised amounts (exactly two decimals each) compared as whole
-// cents, digit by digit: no rounding can move an amount across a bound.
-int CompareCents(const std::string& a, const std::string& b) {
-  const auto cents = [](const std::string& text) {
-    std::string digits;
-    for (char c : text)
-      if (c >= '0' && c <= '9') digits += c;
-    digits.erase(0, digits.find_first_not_of('0'));
-    return std::pair<bool, std::string>(!digits.empty() && text.front() == '-', digits);
-  };
-  const auto [negative_a, digits_a] = cents(a);
-  const auto [negative_b, digits_b] = cents(b);
-  if (negative_a != negative_b) return negative_a ? -1 : 1;
-  int magnitude = digits_a.size() != digits_b.size() ? (digits_a.size() < digits_b.size() ? -1 : 1)
-                                                     : digits_a.compare(digits_b);
-  magnitude = magnitude < 0 ? -1 : magnitude > 0 ? 1 : 0;
-  return negative_a ? -magnitude : magnitude;
-}
-
 template <class T>
 T* Labelled(TCustomForm& form, TWinControl* parent, const char* label_name, const std::string& label, const char* name,
             int left, int top, int width, int height = 21) {
@@ -616,7 +597,7 @@ QVString TFixedDepositeFrm::LookupInterestRate(bool retryFailed) {
   if (start < 0) return "";
   const std::string amount = NormalisedAmount(edPrincipal->Text());
   for (size_t i = static_cast<size_t>(start); i < rates.size() && rates[i].GetValue("DPSTXT") == term; ++i)
-    if (CompareCents(amount, rates[i].GetValue("AMTAMT")) <= 0) return rates[i].GetValue("C_INTRAT");
+    if (Utility::CompareAmounts(amount, rates[i].GetValue("AMTAMT")) <= 0) return rates[i].GetValue("C_INTRAT");
   return "";
 }
 
