@@ -593,12 +593,8 @@ QVString TFixedDepositeFrm::LookupInterestRate(bool retryFailed) {
     rateCache[currency] = rates;
   }
   const QVString term = record["DPSTXT"];
-  const int start = rates.Find("DPSTXT", term);
-  if (start < 0) return "";
-  const std::string amount = NormalisedAmount(edPrincipal->Text());
-  for (size_t i = static_cast<size_t>(start); i < rates.size() && rates[i].GetValue("DPSTXT") == term; ++i)
-    if (Utility::CompareAmounts(amount, rates[i].GetValue("AMTAMT")) <= 0) return rates[i].GetValue("C_INTRAT");
-  return "";
+  if (rates.Find("DPSTXT", term) < 0) return "";
+  return HKCommon::InterestRateFor(rates, term, NormalisedAmount(edPrincipal->Text()));
 }
 
 void TFixedDepositeFrm::btnInterestRateQryClick(TObject*) {

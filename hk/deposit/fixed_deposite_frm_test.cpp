@@ -225,6 +225,31 @@ TEST_F(DepositWindow, ANewDepositShowsItsRateAndWordsAndIsSentFromTheAccountsRec
   EXPECT_EQ(zovuz::Bank().Select("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'")[0][0].second, "16200000");
 }
 
+TEST_F(DepositWindow, TiersOutOfOrderGiveTheRateTheRateTableShows) {
+  zovuz::Bank().Execute("DELETE FROM INTRATE WHERE CCYNBR = '21' AND DPSTXT = 'M01'");
+  zovuz::Bank().Execute("INSERT INTO INTRATE VALUES ('21', 'M01', '9999999999999.99', '1.35'), "
+                        "('21', 'M01', '500000.00', '1.3'), ('21', 'M01', '100000.00', '1.2')");
+  std::string table;
+  kst::desktop::SetWindowScript("TINTRateQryFrm", [&](WindowDriver& w) {
+    w.AdvanceClock(50);
+    table = w.Read("lvRateInfo");
+  });
+  Open([&](WindowDriver& w, TFixedDepositeFrm&) {
+    QueryFirstAccount(w);
+    w.SelectRows("lvFixedDeposit", {0});  // in Hong Kong dollars
+    w.Click("btnInterestRateQry");
+    w.Click("btnAdd");
+    w.Choose("cbxDepositeTerm", "1 MONTH");
+    for (const auto& [principal, rate] :
+         {std::pair{"1000", "1.2%"}, {"100000.01", "1.3%"}, {"500000", "1.3%"}, {"500000.01", "1.35%"}}) {
+      w.Type("edPrincipal", principal);
+      EXPECT_EQ(w.Read("lbCurINTRate"), rate) << principal;
+    }
+    w.Click("btnCancel");
+  });
+  EXPECT_TRUE(Holds(table, "1 MONTH|1.2%|1.3%|1.35%")) << table;
+}
+
 TEST_F(DepositWindow, TheExpectedHourIsCheckedBeforeAnythingIsSent) {
   // At 10:45 on 2027-01-05.
   const struct {
