@@ -7,8 +7,6 @@
 #include "comm/dari_zid.h"
 #include "core/chinese_literal.h"
 #include "core/qv_ini_plus.h"
-#include "core/string_util.h"
-#include "core/t_exception.h"
 #include "core/utility_amount.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/services/account_detail_frm.h"
@@ -25,7 +23,6 @@
 #include "host/sys_command.h"
 #include "host/sys_info.h"
 #include "host/txr.h"
-#include "platform/vcl/exceptions.h"
 #include "ui/controls_binding.h"
 #include "ui/date_picker.h"
 #include "ui/form_design.h"
@@ -45,16 +42,6 @@ const char kDepositFields[] = "ACCNBR; BUSNBR; C_CCYNBR; C_APPAMT; C_INTRAT; C_I
 
 QVString CurrencyName(const QVString& code) {
   return code.empty() ? QVString() : QVString(SysCommand::GetIniValue(kCurrencyTable, "SYCCYNBR", code));
-}
-
-// The text as an amount with two decimals; a text that is none has had its
-// box (FormatAmount's) and ends the handler without a second one.
-std::string NormalisedAmount(const std::string& text) {
-  try {
-    return Utility::FormatAmount(StringUtil::Trim(text));
-  } catch (const TException&) {
-    Abort();
-  }
 }
 
 template <class T>
@@ -594,7 +581,7 @@ QVString TFixedDepositeFrm::LookupInterestRate(bool retryFailed) {
   }
   const QVString term = record["DPSTXT"];
   if (rates.Find("DPSTXT", term) < 0) return "";
-  return HKCommon::InterestRateFor(rates, term, NormalisedAmount(edPrincipal->Text()));
+  return HKCommon::InterestRateFor(rates, term, HKCommon::NormalisedAmount(edPrincipal->Text()));
 }
 
 void TFixedDepositeFrm::btnInterestRateQryClick(TObject*) {
