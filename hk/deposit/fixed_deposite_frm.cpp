@@ -275,8 +275,6 @@ TFixedDepositeFrm::TFixedDepositeFrm(TComponent* AOwner) : TTemplateFrm(AOwner, 
   btnHelp->OnClick = TNotifyEvent(this, &TFixedDepositeFrm::btnHelpClick);
 }
 
-// The members go in the reverse of their declaration: the deposit list,
-// busMod, the rate cache, the business modes.
 TFixedDepositeFrm::~TFixedDepositeFrm() = default;
 
 void TFixedDepositeFrm::InitData() {
