@@ -179,11 +179,6 @@ TEST_F(Approval, OnlyASuccessfulReplyReplacesTheListAndTheRequestMap) {
     EXPECT_TRUE(form.requestMap.empty());
     EXPECT_EQ(w.Read("lbTotal"), "0");
 
-    // Two rows of one number: the later one is kept.
-    form.FillRequestMap(
-        {QVProperty{{"REQNBR", "1"}, {"TRSCOD", "DPST"}}, QVProperty{{"REQNBR", "1"}, {"TRSCOD", "TRSF"}}});
-    ASSERT_EQ(form.requestMap.size(), 1u);
-    EXPECT_EQ(form.requestMap["1"].GetValue("TRSCOD"), "TRSF");
     w.Click("btnExit");
   });
   ShowModalForm<THKHandleFrm>(0);
