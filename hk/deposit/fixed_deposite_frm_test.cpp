@@ -18,8 +18,6 @@ namespace {
 namespace zovuz = kst_client::zovuz;
 using kst::desktop::WindowDriver;
 
-bool Holds(const std::string& sent, const std::string& element) { return sent.find(element) != std::string::npos; }
-
 // The business window kit with what this window reads: the operator's mode
 // of "N20010" under the bank's own name for it, branch names, deposit terms
 // and request states, and a few texts in plain English.
