@@ -26,8 +26,8 @@ class DepositWindow : public kst_test::BusinessWindow {
   void SetUp() override {
     BusinessWindow::SetUp();
     auto& kv = kst_client::kv::Data();
-    kv.SetRecordLines("SYS:USER:VPAUTY",
-                      {"BUSCOD=N20010 ;BUSMOD=00001 ;MODALS=" + GBK("香港业务经办") + " ;OPRSTP=BUSOPR"});
+    kv.SetRecordLines("SYS:USER:VPAUTY", {"BUSCOD=N20010 ;BUSMOD=00001 ;MODALS=" + GBK("香港业务经办") + " ;OPRSTP=BUSOPR",
+                                          "BUSCOD=N20010 ;BUSMOD=00002 ;MODALS=DOLLARS ONLY ;OPRSTP=BUSOPR"});
     kv.SetIni("SYS:PROP:NEWHOSTPARAM",
               "[SYCCYNBR]\r\n10=CNY\r\n21=HKD\r\n32=USD\r\n65=JPY\r\n[NCBBKNBR]\r\n81=HONG KONG\r\n");
     kv.SetIni("SYS:PROP:HOSTPARAM",
@@ -246,6 +246,37 @@ TEST_F(DepositWindow, TiersOutOfOrderGiveTheRateTheRateTableShows) {
     w.Click("btnCancel");
   });
   EXPECT_TRUE(Holds(table, "1 MONTH|1.2%|1.3%|1.35%")) << table;
+}
+
+TEST_F(DepositWindow, ABadPrincipalThenATermChangeShowsOneBoxEach) {
+  Open([&](WindowDriver& w, TFixedDepositeFrm&) {
+    w.Click("btnAdd");
+    w.Choose("cbxDepositeTerm", "1 MONTH");
+    w.Type("edPrincipal", "12x");
+    ASSERT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"12x is not a valid number"});
+    // The term's rate reads the principal again: its box, and no second one.
+    w.Choose("cbxDepositeTerm", "3 MONTHS");
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(),
+              (std::vector<std::string>{"12x is not a valid number", "12x is not a valid number"}));
+    EXPECT_EQ(w.Read("lbCurINTRate"), "");
+    w.Click("btnCancel");
+  });
+}
+
+TEST_F(DepositWindow, AnotherModeWhileAddingOffersItsOwnAccountsFromTheFirst) {
+  zovuz::Bank().Execute("INSERT INTO BUSACCOUNT VALUES ('N20010', '00002', '812345678902')");
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    w.Click("btnAdd");
+    w.Choose("cbxAccounID", "#2");
+    w.Choose("cbxOperationMod", "DOLLARS ONLY");
+    EXPECT_EQ(f.busMod, "00002");
+    EXPECT_EQ(f.cbxRemAccountNo->Items()->Count(), 1);
+    EXPECT_EQ(f.cbxAccounID->Items()->Count(), 1);
+    EXPECT_EQ(f.cbxAccounID->ItemIndex(), 0);
+    EXPECT_TRUE(Holds(w.Read("cbxAccounID"), "812345678902")) << w.Read("cbxAccounID");
+    EXPECT_EQ(w.Read("cbxCurrencyType"), "USD");
+    w.Click("btnCancel");
+  });
 }
 
 TEST_F(DepositWindow, TheExpectedHourIsCheckedBeforeAnythingIsSent) {
