@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "core/t_exception.h"
 #include "core/t_string_buffer.h"
@@ -124,6 +125,23 @@ double StrToFloat(const std::string& text) {
 
 double AmountToFloat(const std::string& amount, ExtraDecimals extra) {
   return StrToFloat(FormatAmount(amount, extra));
+}
+
+int CompareAmounts(const std::string& a, const std::string& b) {
+  const auto hundredths = [](const std::string& text) {
+    std::string digits;
+    for (char c : text)
+      if (IsDigit(c)) digits += c;
+    digits.erase(0, digits.find_first_not_of('0'));
+    return std::pair<bool, std::string>(!digits.empty() && text.front() == '-', digits);
+  };
+  const auto [negative_a, digits_a] = hundredths(a);
+  const auto [negative_b, digits_b] = hundredths(b);
+  if (negative_a != negative_b) return negative_a ? -1 : 1;
+  int magnitude = digits_a.size() != digits_b.size() ? (digits_a.size() < digits_b.size() ? -1 : 1)
+                                                     : digits_a.compare(digits_b);
+  magnitude = magnitude < 0 ? -1 : magnitude > 0 ? 1 : 0;
+  return negative_a ? -magnitude : magnitude;
 }
 
 std::string ToCents15(const std::string& amount) {

@@ -188,6 +188,26 @@ TEST(AmountInWords, Big5UnderCodePage950) {
   EXPECT_EQ(AmountInWords("0", "88"), BIG5("零克郎整"));
 }
 
+TEST(CompareAmounts, ComparesWholeHundredthsOfAnyLength) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int order;
+  } cases[] = {
+      {"1.00", "1.00", 0},
+      {"0.00", "-0.00", 0},
+      {"9.99", "10.00", -1},
+      {"-10.00", "-9.99", -1},
+      {"-0.01", "0.00", -1},
+      {"999999999999999.99", "999999999999999.98", 1},  // beyond 64-bit hundredths
+      {"92233720368547758.08", "92233720368547758.07", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompareAmounts(c.a, c.b), c.order) << c.a << " / " << c.b;
+    EXPECT_EQ(CompareAmounts(c.b, c.a), -c.order) << c.b << " / " << c.a;
+  }
+}
+
 TEST(AmountInWords, Helpers) {
   EXPECT_EQ(ToCents15("12.3"), "000000000001230");
   EXPECT_EQ(ToCents15("-1.234"), "000000000000123");

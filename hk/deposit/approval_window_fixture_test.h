@@ -73,17 +73,6 @@ class ApprovalWindow : public BusinessWindow {
     BusinessWindow::TearDown();
   }
 
-  // The field's value in a request as the bank received it ("" when absent).
-  static std::string Field(const std::string& sent, const std::string& field) {
-    const std::string open = "<" + field + ">";
-    const auto at = sent.find(open);
-    if (at == std::string::npos) return "";
-    const auto start = at + open.size();
-    return sent.substr(start, sent.find("</" + field + ">", start) - start);
-  }
-  static bool Holds(const std::string& sent, const std::string& field) {
-    return sent.find("<" + field + ">") != std::string::npos || sent.find("<" + field + "/>") != std::string::npos;
-  }
   static std::vector<std::string> BalloonTexts() {
     std::vector<std::string> texts;
     for (const auto& balloon : kst::desktop::Balloons()) texts.push_back(balloon.control + ":" + balloon.text);

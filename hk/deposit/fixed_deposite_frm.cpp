@@ -7,8 +7,6 @@
 #include "comm/dari_zid.h"
 #include "core/chinese_literal.h"
 #include "core/qv_ini_plus.h"
-#include "core/string_util.h"
-#include "core/t_exception.h"
 #include "core/utility_amount.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/services/account_detail_frm.h"
@@ -25,7 +23,6 @@
 #include "host/sys_command.h"
 #include "host/sys_info.h"
 #include "host/txr.h"
-#include "platform/vcl/exceptions.h"
 #include "ui/controls_binding.h"
 #include "ui/date_picker.h"
 #include "ui/form_design.h"
@@ -45,35 +42,6 @@ const char kDepositFields[] = "ACCNBR; BUSNBR; C_CCYNBR; C_APPAMT; C_INTRAT; C_I
 
 QVString CurrencyName(const QVString& code) {
   return code.empty() ? QVString() : QVString(SysCommand::GetIniValue(kCurrencyTable, "SYCCYNBR", code));
-}
-
-// The text as an amount with two decimals; a text that is none has had its
-// box (FormatAmount's) and ends the handler without a second one.
-std::string NormalisedAmount(const std::string& text) {
-  try {
-    return Utility::FormatAmount(StringUtil::Trim(text));
-  } catch (const TException&) {
-    Abort();
-  }
-}
-
-// Two normalised amounts (exactly two decimals each) compared as whole
-// cents, digit by digit: no rounding can move an amount across a bound.
-int CompareCents(const std::string& a, const std::string& b) {
-  const auto cents = [](const std::string& text) {
-    std::string digits;
-    for (char c : text)
-      if (c >= '0' && c <= '9') digits += c;
-    digits.erase(0, digits.find_first_not_of('0'));
-    return std::pair<bool, std::string>(!digits.empty() && text.front() == '-', digits);
-  };
-  const auto [negative_a, digits_a] = cents(a);
-  const auto [negative_b, digits_b] = cents(b);
-  if (negative_a != negative_b) return negative_a ? -1 : 1;
-  int magnitude = digits_a.size() != digits_b.size() ? (digits_a.size() < digits_b.size() ? -1 : 1)
-                                                     : digits_a.compare(digits_b);
-  magnitude = magnitude < 0 ? -1 : magnitude > 0 ? 1 : 0;
-  return negative_a ? -magnitude : magnitude;
 }
 
 template <class T>
@@ -307,8 +275,6 @@ TFixedDepositeFrm::TFixedDepositeFrm(TComponent* AOwner) : TTemplateFrm(AOwner, 
   btnHelp->OnClick = TNotifyEvent(this, &TFixedDepositeFrm::btnHelpClick);
 }
 
-// The members go in the reverse of their declaration: the deposit list,
-// busMod, the rate cache, the business modes.
 TFixedDepositeFrm::~TFixedDepositeFrm() = default;
 
 void TFixedDepositeFrm::InitData() {
@@ -612,12 +578,8 @@ QVString TFixedDepositeFrm::LookupInterestRate(bool retryFailed) {
     rateCache[currency] = rates;
   }
   const QVString term = record["DPSTXT"];
-  const int start = rates.Find("DPSTXT", term);
-  if (start < 0) return "";
-  const std::string amount = NormalisedAmount(edPrincipal->Text());
-  for (size_t i = static_cast<size_t>(start); i < rates.size() && rates[i].GetValue("DPSTXT") == term; ++i)
-    if (CompareCents(amount, rates[i].GetValue("AMTAMT")) <= 0) return rates[i].GetValue("C_INTRAT");
-  return "";
+  if (rates.Find("DPSTXT", term) < 0) return "";
+  return HKCommon::InterestRateFor(rates, term, HKCommon::NormalisedAmount(edPrincipal->Text()));
 }
 
 void TFixedDepositeFrm::btnInterestRateQryClick(TObject*) {

@@ -18,8 +18,6 @@ namespace {
 namespace zovuz = kst_client::zovuz;
 using kst::desktop::WindowDriver;
 
-bool Holds(const std::string& sent, const std::string& element) { return sent.find(element) != std::string::npos; }
-
 // The business window kit with what this window reads: the operator's mode
 // of "N20010" under the bank's own name for it, branch names, deposit terms
 // and request states, and a few texts in plain English.
@@ -28,8 +26,8 @@ class DepositWindow : public kst_test::BusinessWindow {
   void SetUp() override {
     BusinessWindow::SetUp();
     auto& kv = kst_client::kv::Data();
-    kv.SetRecordLines("SYS:USER:VPAUTY",
-                      {"BUSCOD=N20010 ;BUSMOD=00001 ;MODALS=" + GBK("香港业务经办") + " ;OPRSTP=BUSOPR"});
+    kv.SetRecordLines("SYS:USER:VPAUTY", {"BUSCOD=N20010 ;BUSMOD=00001 ;MODALS=" + GBK("香港业务经办") + " ;OPRSTP=BUSOPR",
+                                          "BUSCOD=N20010 ;BUSMOD=00002 ;MODALS=DOLLARS ONLY ;OPRSTP=BUSOPR"});
     kv.SetIni("SYS:PROP:NEWHOSTPARAM",
               "[SYCCYNBR]\r\n10=CNY\r\n21=HKD\r\n32=USD\r\n65=JPY\r\n[NCBBKNBR]\r\n81=HONG KONG\r\n");
     kv.SetIni("SYS:PROP:HOSTPARAM",
@@ -223,6 +221,62 @@ TEST_F(DepositWindow, ANewDepositShowsItsRateAndWordsAndIsSentFromTheAccountsRec
     EXPECT_TRUE(Holds(sent, element)) << element << "\n" << sent;
   EXPECT_EQ(kst::desktop::MessageBoxTexts().back().rfind("SUBMITTED", 0), 0u) << kst::desktop::MessageBoxTexts().back();
   EXPECT_EQ(zovuz::Bank().Select("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'")[0][0].second, "16200000");
+}
+
+TEST_F(DepositWindow, TiersOutOfOrderGiveTheRateTheRateTableShows) {
+  zovuz::Bank().Execute("DELETE FROM INTRATE WHERE CCYNBR = '21' AND DPSTXT = 'M01'");
+  zovuz::Bank().Execute("INSERT INTO INTRATE VALUES ('21', 'M01', '9999999999999.99', '1.35'), "
+                        "('21', 'M01', '500000.00', '1.3'), ('21', 'M01', '100000.00', '1.2')");
+  std::string table;
+  kst::desktop::SetWindowScript("TINTRateQryFrm", [&](WindowDriver& w) {
+    w.AdvanceClock(50);
+    table = w.Read("lvRateInfo");
+  });
+  Open([&](WindowDriver& w, TFixedDepositeFrm&) {
+    QueryFirstAccount(w);
+    w.SelectRows("lvFixedDeposit", {0});  // in Hong Kong dollars
+    w.Click("btnInterestRateQry");
+    w.Click("btnAdd");
+    w.Choose("cbxDepositeTerm", "1 MONTH");
+    for (const auto& [principal, rate] :
+         {std::pair{"1000", "1.2%"}, {"100000.01", "1.3%"}, {"500000", "1.3%"}, {"500000.01", "1.35%"}}) {
+      w.Type("edPrincipal", principal);
+      EXPECT_EQ(w.Read("lbCurINTRate"), rate) << principal;
+    }
+    w.Click("btnCancel");
+  });
+  EXPECT_TRUE(Holds(table, "1 MONTH|1.2%|1.3%|1.35%")) << table;
+}
+
+TEST_F(DepositWindow, ABadPrincipalThenATermChangeShowsOneBoxEach) {
+  Open([&](WindowDriver& w, TFixedDepositeFrm&) {
+    w.Click("btnAdd");
+    w.Choose("cbxDepositeTerm", "1 MONTH");
+    w.Type("edPrincipal", "12x");
+    ASSERT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"12x is not a valid number"});
+    // The term's rate reads the principal again: its box, and no second one.
+    w.Choose("cbxDepositeTerm", "3 MONTHS");
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(),
+              (std::vector<std::string>{"12x is not a valid number", "12x is not a valid number"}));
+    EXPECT_EQ(w.Read("lbCurINTRate"), "");
+    w.Click("btnCancel");
+  });
+}
+
+TEST_F(DepositWindow, AnotherModeWhileAddingOffersItsOwnAccountsFromTheFirst) {
+  zovuz::Bank().Execute("INSERT INTO BUSACCOUNT VALUES ('N20010', '00002', '812345678902')");
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    w.Click("btnAdd");
+    w.Choose("cbxAccounID", "#2");
+    w.Choose("cbxOperationMod", "DOLLARS ONLY");
+    EXPECT_EQ(f.busMod, "00002");
+    EXPECT_EQ(f.cbxRemAccountNo->Items()->Count(), 1);
+    EXPECT_EQ(f.cbxAccounID->Items()->Count(), 1);
+    EXPECT_EQ(f.cbxAccounID->ItemIndex(), 0);
+    EXPECT_TRUE(Holds(w.Read("cbxAccounID"), "812345678902")) << w.Read("cbxAccounID");
+    EXPECT_EQ(w.Read("cbxCurrencyType"), "USD");
+    w.Click("btnCancel");
+  });
 }
 
 TEST_F(DepositWindow, TheExpectedHourIsCheckedBeforeAnythingIsSent) {

@@ -1,6 +1,7 @@
 #include "hk/deposit/handle_high_qury_frm.h"
 
 #include "core/chinese_literal.h"
+#include "core/utility_amount.h"
 #include "hk/deposit/request_conditions.h"
 #include "ui/controls_binding.h"
 #include "ui/date_picker.h"
@@ -159,7 +160,7 @@ bool THandleHighQuryFrm::CheckAmountRange() {
     at = edMaxAmt, hint = "KST0040";
   } else if (low.empty()) {
     at = edMinAmt, hint = "KST0041";
-  } else if (Common::StrToAmount(low) > Common::StrToAmount(high)) {
+  } else if (Utility::CompareAmounts(Utility::FormatAmount(low), Utility::FormatAmount(high)) > 0) {
     at = edMaxAmt, hint = "KST0039";
   } else {
     return true;

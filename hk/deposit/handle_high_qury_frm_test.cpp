@@ -31,6 +31,7 @@ TEST_F(HighQuery, OpensWithTheCallersConditionsAndReturnsTheAmountsAndCodes) {
       {"only the highest", "", "100", false, "edMinAmt:LOW MISSING", "", ""},
       {"lowest above highest", "1,000.01", "1000", false, "edMaxAmt:LOW ABOVE HIGH", "", ""},
       {"equal amounts", "1,000", "1000.00", true, "", "1000.00", "1000.00"},
+      {"highest amount 999999999999999", "1", "999999999999999", true, "", "1.00", "999999999999999.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -236,10 +236,7 @@ void THKHandleFrm::btnEndDatClick(TObject*) { Common::PickDateTime(edEndDat, nul
 void THKHandleFrm::RunQuery(QVProperty condition) {
   btnSaveList->SetEnabled(false);
   btnPrintList->SetEnabled(false);
-  IE::ClearPage(redDetail);
-  IE::ClearPage(cwbStep);
-  btnPrintDetail->SetEnabled(false);
-  btnPrintFlow->SetEnabled(false);
+  ClearPages();
   if (condition["OPRLGN"].empty()) condition["OPRLGN"] = QVString(30, '*');
   condition["BUSCOD"] = kBusinessCode;
   queryCondition = condition;
@@ -342,11 +339,7 @@ void THKHandleFrm::lvListSelectItem(TObject*, TListItem* Item, bool Selected) {
   lbSelected->SetCaption(std::to_string(count));
   TControl* const actions[] = {btnSaveList, btnPrintList, btnOk, btnRefuse};
   for (TControl* button : actions) button->SetEnabled(Selected);
-  if (!Selected) {
-    ClearPages();
-    return;
-  }
-  if (count != 1) {
+  if (!Selected || count != 1) {
     ClearPages();
     return;
   }

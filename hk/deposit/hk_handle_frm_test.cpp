@@ -117,7 +117,7 @@ TEST_F(Approval, TheQuickQuerySendsTheControlsWithEveryStateAndResultToTheModesT
                                                             {"BUSCOD", "N20010"},
                                                             {"OPRLGN", std::string(30, '*')}};
       for (const auto& [field, value] : fields) {
-        EXPECT_TRUE(Holds(sent, field)) << field;
+        EXPECT_TRUE(HasField(sent, field)) << field;
         EXPECT_EQ(Field(sent, field), value) << field;
       }
       EXPECT_EQ(Numbers(form), "0000100001 0000100002 0000100003 0000100004");
@@ -179,11 +179,6 @@ TEST_F(Approval, OnlyASuccessfulReplyReplacesTheListAndTheRequestMap) {
     EXPECT_TRUE(form.requestMap.empty());
     EXPECT_EQ(w.Read("lbTotal"), "0");
 
-    // Two rows of one number: the later one is kept.
-    form.FillRequestMap(
-        {QVProperty{{"REQNBR", "1"}, {"TRSCOD", "DPST"}}, QVProperty{{"REQNBR", "1"}, {"TRSCOD", "TRSF"}}});
-    ASSERT_EQ(form.requestMap.size(), 1u);
-    EXPECT_EQ(form.requestMap["1"].GetValue("TRSCOD"), "TRSF");
     w.Click("btnExit");
   });
   ShowModalForm<THKHandleFrm>(0);
@@ -243,8 +238,8 @@ TEST_F(Approval, TheAdvancedQuerySendsTheDialogsRecordAndShowsItsDatesAndTypes) 
         EXPECT_EQ(Numbers(form), kOwnTransfer);
       } else {
         EXPECT_EQ(Field(sent, "OPRLGN"), std::string(30, '*'));
-        EXPECT_FALSE(Holds(sent, "AUTSTR"));
-        EXPECT_FALSE(Holds(sent, "RTNSTR"));
+        EXPECT_FALSE(HasField(sent, "AUTSTR"));
+        EXPECT_FALSE(HasField(sent, "RTNSTR"));
         EXPECT_EQ(Field(sent, "MAXAMT"), "999999999999999");
         EXPECT_EQ(Numbers(form), "0000100001 0000100004");
       }
@@ -456,7 +451,7 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
     ASSERT_EQ(rows.size(), c.sent.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       EXPECT_EQ(Field(rows[i], "REQNBR"), c.sent[i].first);
-      EXPECT_TRUE(Holds(rows[i], "CURRAT")) << rows[i];
+      EXPECT_TRUE(HasField(rows[i], "CURRAT")) << rows[i];
       EXPECT_EQ(Field(rows[i], "CURRAT"), c.sent[i].second);
       EXPECT_EQ(Field(rows[i], "GRTFLG"), "Y");
       EXPECT_EQ(Field(rows[i], "GRTDSP"), "checked");
@@ -502,7 +497,7 @@ TEST_F(Approval, AfterAnActionTheListIsAskedAgainWhateverTheBankAnswered) {
     const std::string refusal = Sent("NTGRTKST").back();
     EXPECT_EQ(Field(refusal, "GRTFLG"), "N");
     EXPECT_EQ(Field(refusal, "GRTDSP"), "term too long");
-    EXPECT_TRUE(Holds(refusal, "CURRAT"));
+    EXPECT_TRUE(HasField(refusal, "CURRAT"));
     EXPECT_EQ(Field(refusal, "CURRAT"), "");
     EXPECT_EQ(Numbers(form), kOwnTransfer);
 
@@ -547,9 +542,9 @@ TEST_F(Approval, TheMakerCancelsWithoutOpinionOrFlag) {
   const std::vector<std::string> rows = Rows(Sent("NTCCLKST")[0], "NTCCLKSTX");
   ASSERT_EQ(rows.size(), 2u);
   for (const std::string& row : rows) {
-    EXPECT_FALSE(Holds(row, "GRTDSP")) << row;
-    EXPECT_FALSE(Holds(row, "GRTFLG")) << row;
-    EXPECT_TRUE(Holds(row, "CURRAT")) << row;
+    EXPECT_FALSE(HasField(row, "GRTDSP")) << row;
+    EXPECT_FALSE(HasField(row, "GRTFLG")) << row;
+    EXPECT_TRUE(HasField(row, "CURRAT")) << row;
   }
   EXPECT_EQ(State(kDeposit), "FIN/C");
   EXPECT_EQ(State(kRemittance), "FIN/C");

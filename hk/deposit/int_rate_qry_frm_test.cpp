@@ -15,8 +15,6 @@ namespace zovuz = kst_client::zovuz;
 using kst::desktop::WindowDriver;
 using IntRates = kst_test::BusinessWindow;
 
-bool Holds(const std::string& sent, const std::string& element) { return sent.find(element) != std::string::npos; }
-
 TEST_F(IntRates, ByCommandTheUserChoosesEachQueryEmptiesTheTableFirst) {
   ServerClockNextDay();
   kst::desktop::SetWindowScript("TINTRateQryFrm", [&](WindowDriver& w) {

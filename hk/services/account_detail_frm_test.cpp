@@ -48,8 +48,6 @@ class AccountDetail : public kst_test::BusinessWindow {
   }
 };
 
-bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST_F(AccountDetail, ShowsTheAccountWithEveryValueEscaped) {
   zovuz::Bank().Execute("UPDATE ACCOUNT SET ACCNAM = ? WHERE ACCNBR = '812345678901'",
                         {"</U><script>x()</script> $RELNBR$ {KST0079} & 'Co'"});

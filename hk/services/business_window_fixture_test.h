@@ -8,7 +8,8 @@
 //
 // A test sets a window script (kst::desktop::SetWindowScript), opens the
 // window as its command or opener does, and reads the bank's request log
-// with Sent(). FormAs<T>(w) is the driven window as its own class.
+// with Sent() (Holds, HasField and Field read a request). FormAs<T>(w) is the
+// driven window as its own class.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -68,6 +69,20 @@ class BusinessWindow : public InstructionRoad {
     for (const auto& logged : kst_client::zovuz::Requests())
       if (logged.funnam == funnam) sent.push_back(logged.request);
     return sent;
+  }
+  // Whether a text holds a part anywhere.
+  static bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+  // Whether a request holds the field, with a value or empty.
+  static bool HasField(const std::string& sent, const std::string& field) {
+    return Holds(sent, "<" + field + ">") || Holds(sent, "<" + field + "/>");
+  }
+  // The field's value in a request as the bank received it ("" when absent).
+  static std::string Field(const std::string& sent, const std::string& field) {
+    const std::string open = "<" + field + ">";
+    const auto at = sent.find(open);
+    if (at == std::string::npos) return "";
+    const auto start = at + open.size();
+    return sent.substr(start, sent.find("</" + field + ">", start) - start);
   }
 
   // The window the script drives, as its own class (a failed test, not a

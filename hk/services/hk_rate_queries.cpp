@@ -17,8 +17,10 @@ const char* const kTopTier = "9999999999999.99";
 
 QVString Localised(const char* code) { return Common::GetMessageText(code, true); }
 
-// The bound of a row's tier, as a number to order tiers by.
-double Bound(const QVProperty& row) { return Utility::StrToFloat(row.GetValue("AMTAMT")); }
+// The bounds of two rows' tiers compared exactly: -1, 0 or 1.
+int CompareBounds(const QVProperty& a, const QVProperty& b) {
+  return Utility::CompareAmounts(a.GetValue("AMTAMT"), b.GetValue("AMTAMT"));
+}
 
 // The caption of tiers[i], bounded below by tiers[i - 1]; each a row that
 // names the tier.
@@ -31,12 +33,6 @@ QVString TierCaption(const std::vector<const QVProperty*>& tiers, size_t i) {
   const double lower = Utility::AmountToFloat(below, Utility::ExtraDecimals::Cut) + 0.01;
   return Utility::FormatThousands(lower) + Localised("KST0111") + bound + "  :200:R";
 }
-
-// One deposit term of the reply with its rows, in the reply's order.
-struct Term {
-  QVString code;
-  std::vector<const QVProperty*> rows;
-};
 
 }  // namespace
 
@@ -62,19 +58,26 @@ bool QueryCurrencyRate(const QVProperty& request, QVProperty& out) {
   return true;
 }
 
+QVString InterestRateFor(const QVPropertyVector& rows, const QVString& term, const std::string& amount) {
+  const QVProperty* reaching = nullptr;
+  for (const QVProperty& row : rows)
+    if (row.GetValue("DPSTXT") == term && Utility::CompareAmounts(row.GetValue("AMTAMT"), amount) >= 0 &&
+        (!reaching || CompareBounds(row, *reaching) < 0))
+      reaching = &row;
+  return reaching ? reaching->GetValue("C_INTRAT") : QVString();
+}
+
 void ShowInterestRateTable(const QVPropertyVector& rows, TQVListView& view) {
   if (rows.empty()) return;
   // The columns: every tier any term names, by ascending bound.
   std::vector<const QVProperty*> tiers;
-  std::vector<Term> terms;
+  std::vector<const QVProperty*> terms;  // the first row of each, in the reply's order
   for (const QVProperty& row : rows) {
-    const double bound = Bound(row);
-    auto at = std::find_if(tiers.begin(), tiers.end(), [&](const QVProperty* t) { return Bound(*t) >= bound; });
-    if (at == tiers.end() || Bound(**at) != bound) tiers.insert(at, &row);
+    auto at = std::find_if(tiers.begin(), tiers.end(), [&](const QVProperty* t) { return CompareBounds(*t, row) >= 0; });
+    if (at == tiers.end() || CompareBounds(**at, row) != 0) tiers.insert(at, &row);
     const QVString code = row.GetValue("DPSTXT");
-    auto term = std::find_if(terms.begin(), terms.end(), [&](const Term& t) { return t.code == code; });
-    if (term == terms.end()) term = terms.insert(terms.end(), Term{code, {}});
-    term->rows.push_back(&row);
+    if (std::none_of(terms.begin(), terms.end(), [&](const QVProperty* t) { return t->GetValue("DPSTXT") == code; }))
+      terms.push_back(&row);
   }
   QVString columns = "       " + Localised("KST0110") + ":160:L";
   QVString fields = "C_DPSTXT";
@@ -88,14 +91,10 @@ void ShowInterestRateTable(const QVPropertyVector& rows, TQVListView& view) {
   // of the term's lowest tier reaching the column's bound (a term may name
   // fewer tiers than another); empty when none of its tiers reaches it.
   QVPropertyVector matrix;
-  for (const Term& term : terms) {
-    QVProperty line{{"C_DPSTXT", term.rows.front()->GetValue("C_DPSTXT")}};
-    for (size_t j = 0; j < tiers.size(); ++j) {
-      const QVProperty* reaching = nullptr;
-      for (const QVProperty* row : term.rows)
-        if (Bound(*row) >= Bound(*tiers[j]) && (!reaching || Bound(*row) < Bound(*reaching))) reaching = row;
-      line[std::to_string(j)] = reaching ? reaching->GetValue("C_INTRAT") : QVString();
-    }
+  for (const QVProperty* term : terms) {
+    QVProperty line{{"C_DPSTXT", term->GetValue("C_DPSTXT")}};
+    for (size_t j = 0; j < tiers.size(); ++j)
+      line[std::to_string(j)] = InterestRateFor(rows, term->GetValue("DPSTXT"), tiers[j]->GetValue("AMTAMT"));
     matrix.push_back(std::move(line));
   }
   view.Items()->Clear();

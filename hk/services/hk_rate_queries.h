@@ -23,6 +23,10 @@
 // of the term's lowest tier whose bound reaches the column's (as the bank
 // applies its tiers), and stays empty when none of the term's tiers reaches
 // it. No rows: the view is not touched.
+//
+// InterestRateFor is that rule for one amount (FormatAmount's form) against
+// the formatted rows: the "C_INTRAT" of the term's lowest tier whose bound
+// is not below the amount, whatever the rows' order; "" when none reaches it.
 #pragma once
 
 #include "core/qv_types.h"
@@ -33,6 +37,7 @@ namespace HKCommon {
 bool QueryFxRates(TQVListView& view);
 bool QueryInterestRates(const QVProperty& request, QVPropertyVector& rows);
 void ShowInterestRateTable(const QVPropertyVector& rows, TQVListView& view);
+QVString InterestRateFor(const QVPropertyVector& rows, const QVString& term, const std::string& amount);
 bool QueryCurrencyRate(const QVProperty& request, QVProperty& out);
 
 }  // namespace HKCommon

@@ -69,14 +69,17 @@ std::optional<QVString> WholeAmountText(const QVString& currency, const QVString
   return QVString(amount.substr(0, point) + ".00");
 }
 
-QVString AmountInWords(const TCustomEdit& amount, const TQVComboBoxEx& currency) {
-  std::string normalised;
+std::string NormalisedAmount(const std::string& text) {
   try {
-    normalised = Utility::FormatAmount(StringUtil::Trim(amount.Text()));
+    return Utility::FormatAmount(StringUtil::Trim(text));
   } catch (const TException&) {
     // FormatAmount has told the user: nothing more to show.
     Abort();
   }
+}
+
+QVString AmountInWords(const TCustomEdit& amount, const TQVComboBoxEx& currency) {
+  const std::string normalised = NormalisedAmount(amount.Text());
   const std::string name = currency.GetAnsiString();
   const std::string code = name.empty() ? "10" : SysCommand::GetIniKey("SYS:PROP:NEWHOSTPARAM", "SYCCYNBR", name);
   return Common::GetCapitalAmount(normalised, code);

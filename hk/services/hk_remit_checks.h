@@ -23,10 +23,13 @@
 // what the read-only capital-words edits of the windows show. An amount that
 // is not a number shows FormatAmount's box and then ends the handler
 // silently (EAbort: the box was the one report); a currency name the code
-// table lacks throws TException, which reaches the caller.
+// table lacks throws TException, which reaches the caller. NormalisedAmount
+// is that reading of an amount text (blanks around it dropped, FormatAmount's
+// form), with the same silent end after the box.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "core/qv_types.h"
 #include "platform/vcl/memo.h"
@@ -56,6 +59,7 @@ QVString RemitLinesFault(const TStrings& lines);
 // "1,234.00"); nullopt when the text stands.
 std::optional<QVString> WholeAmountText(const QVString& currency, const QVString& amount);
 
+std::string NormalisedAmount(const std::string& text);
 QVString AmountInWords(const TCustomEdit& amount, const TQVComboBoxEx& currency);
 
 namespace detail {
