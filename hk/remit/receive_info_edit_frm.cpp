@@ -30,7 +30,6 @@ using FormDesign::Place;
 
 namespace {
 
-const char* const kBook = "HKRECVINFO";
 // The list's columns as fields (the list also shows "ERRMSG" last).
 const char* const kRowFields = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP";
 // A bank type whose text names no picker.
@@ -133,7 +132,7 @@ TReceiveInfoEditFrm::~TReceiveInfoEditFrm() {
 }
 
 void TReceiveInfoEditFrm::InitData() {
-  g_SysInfo->LocalInfo.GetSection(kBook, book);
+  book = HKCommon::ReadPayeeBook();
   HKCommon::FillPayeeList(book, *lvRecvInfo);
   SetState(0);
   HKCommon::FillBankTypeList(*cbxNameType);
@@ -272,15 +271,14 @@ void TReceiveInfoEditFrm::btnDeleteClick(TObject*) {
 }
 
 bool TReceiveInfoEditFrm::SaveBook() {
-  QVPropertyVector saved;
-  g_SysInfo->LocalInfo.GetSection(kBook, saved);
-  g_SysInfo->LocalInfo.SetSection(kBook, book);
+  const QVPropertyVector saved = HKCommon::ReadPayeeBook();
+  g_SysInfo->LocalInfo.SetSection(HKCommon::kPayeeBook, book);
   // The finance library's failure is shown there, in an error box: the
   // user must learn that the book is not on disk. The store goes back to
   // the book on disk, so that no later save of another window writes the
   // edits the user may still drop.
   if (!Finance::SaveLocalInfo(g_Finance, true)) {
-    g_SysInfo->LocalInfo.SetSection(kBook, saved);
+    g_SysInfo->LocalInfo.SetSection(HKCommon::kPayeeBook, saved);
     return false;
   }
   modified = false;

@@ -7,7 +7,6 @@
 #include "hk/services/hk_record_format.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
-#include "host/sys_info.h"
 #include "ui/form_design.h"
 
 KST_VCL_CLASS_INFO(TRecvInfoQryFrm, TTemplateFrm)
@@ -85,12 +84,7 @@ TRecvInfoQryFrm::TRecvInfoQryFrm(TComponent* AOwner, const QVString& bankType, c
   EditBtn->OnClick = TNotifyEvent(this, &TRecvInfoQryFrm::EditBtnClick);
 }
 
-void TRecvInfoQryFrm::ReadBook() {
-  g_SysInfo->LocalInfo.GetSection("HKRECVINFO", payees);
-  HKCommon::FormatRecords(payees);
-  offered.clear();
-  HKCommon::FilterPayees(payees, bankTypeFilter, currencyCode, offered);
-}
+void TRecvInfoQryFrm::ReadBook() { HKCommon::ReadOfferedPayees(bankTypeFilter, currencyCode, payees, offered); }
 
 void TRecvInfoQryFrm::InitData() {
   ReadBook();

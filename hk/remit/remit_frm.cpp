@@ -24,7 +24,6 @@
 #include "host/finance.h"
 #include "host/finance_local_info.h"
 #include "host/sys_command.h"
-#include "host/sys_info.h"
 #include "host/txr.h"
 #include "ui/controls_binding.h"
 #include "ui/date_picker.h"
@@ -39,7 +38,6 @@ using FormDesign::Place;
 namespace {
 
 const char kBusinessCode[] = "N20010";
-const char kPayeeBook[] = "HKRECVINFO";
 
 // One row of the mode table per RemitType.
 struct ModeRow {
@@ -534,14 +532,11 @@ void TRemitFrm::CrtSqnEdChange(TObject*) {
   if (applyingPayee) return;
   const QVString number = StringUtil::TrimAll(CrtSqnEd->Text());
   if (number.empty()) return;
-  QVPropertyVector book;
-  TLocalInfo().GetSection(kPayeeBook, book);
-  HKCommon::FormatRecords(book);
   // Only the payees this mode may pay, each as the drop-down offers it (a
   // Hong Kong local payee in the receiving currency, its bank line cut to
   // the bank's name).
-  QVPropertyVector offered;
-  HKCommon::FilterPayees(book, payeeBankType, recCurrencyCode, offered);
+  QVPropertyVector book, offered;
+  HKCommon::ReadOfferedPayees(payeeBankType, recCurrencyCode, book, offered);
   const std::int32_t found = offered.Find("CRTSQN", number);
   if (found < 0) return;
   ApplyPayee(offered[found]);
@@ -563,11 +558,7 @@ void TRemitFrm::CrtSqnEdDblClick(TObject*) {
   ApplyPayee(chosen);
 }
 
-void TRemitFrm::btAutoMakeClick(TObject*) {
-  QVPropertyVector book;
-  TLocalInfo().GetSection(kPayeeBook, book);
-  CrtSqnEd->SetText(Common::GetNextPayeeNumber(book));
-}
+void TRemitFrm::btAutoMakeClick(TObject*) { CrtSqnEd->SetText(Common::GetNextPayeeNumber(HKCommon::ReadPayeeBook())); }
 
 void TRemitFrm::edRecAccountChange(TObject*) {
   if (!HKCommon::CheckRemitChars(*edRecAccount, *this)) return;

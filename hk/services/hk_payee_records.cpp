@@ -18,15 +18,8 @@
 
 namespace {
 
-const char* const kBook = "HKRECVINFO";
 const char* const kPrefix = "ZRK";
 const long kLastNumber = 9999999;
-
-QVPropertyVector ReadBook() {
-  QVPropertyVector book;
-  TLocalInfo().GetSection(kBook, book);
-  return book;
-}
 
 // The key of a row in a duplicate check: the values of the fields, each
 // with its length, so no two different rows share a key (a missing field
@@ -43,9 +36,7 @@ std::string KeyOf(const QVProperty& row, std::initializer_list<const char*> fiel
 // The import's own check compares the rows as the review list shows them;
 // the merge compares stored payees.
 std::string DuplicateKey(const QVProperty& row) { return KeyOf(row, {"CRTACC", "CRTNDR", "BNKNDR", "C_BNKTYP"}); }
-std::string StoredPayeeKey(const QVProperty& payee) {
-  return KeyOf(payee, {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"});
-}
+std::string StoredPayeeKey(const QVProperty& payee) { return KeyOf(payee, {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"}); }
 
 }  // namespace
 
@@ -78,14 +69,30 @@ QVString NextPayeeNumberAfter(const QVString& number) {
 
 namespace HKCommon {
 
+const char* const kPayeeBook = "HKRECVINFO";
+
+QVPropertyVector ReadPayeeBook() {
+  QVPropertyVector book;
+  TLocalInfo().GetSection(kPayeeBook, book);
+  return book;
+}
+
+void ReadOfferedPayees(const QVString& bankType, const QVString& currency, QVPropertyVector& book,
+                       QVPropertyVector& offered) {
+  book = ReadPayeeBook();
+  FormatRecords(book);
+  offered.clear();
+  FilterPayees(book, bankType, currency, offered);
+}
+
 void SavePayee(const QVProperty& payee) {
-  QVPropertyVector book = ReadBook();
+  QVPropertyVector book = ReadPayeeBook();
   if (book.Find("CRTSQN", payee.GetValue("CRTSQN")) < 0) book.push_back(payee);
-  TLocalInfo().SetSection(kBook, book);
+  TLocalInfo().SetSection(kPayeeBook, book);
 }
 
 bool CheckNewPayee(const QVProperty& payee) {
-  const QVPropertyVector book = ReadBook();
+  const QVPropertyVector book = ReadPayeeBook();
   const std::int32_t known = book.Find("CRTSQN", payee.GetValue("CRTSQN"));
   if (known >= 0) {
     for (const char* field : {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"})
@@ -208,10 +215,8 @@ void FilterRecordsByText(QVPropertyVector& out, const QVPropertyVector& records,
 
 void ShowPayeeDropDown(TQVListEdit& edit, const QVString& bankType, const QVString& currency) {
   if (!edit.Focused()) return;
-  QVPropertyVector book = ReadBook();
-  FormatRecords(book);
-  QVPropertyVector ofType;
-  FilterPayees(book, bankType, currency, ofType);
+  QVPropertyVector book, ofType;
+  ReadOfferedPayees(bankType, currency, book, ofType);
   QVPropertyVector matching;
   FilterRecordsByText(matching, ofType, edit.DataField, edit.Text());
   auto text = [](const char* code) { return Common::GetMessageText(code, true); };

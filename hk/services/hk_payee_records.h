@@ -59,6 +59,15 @@ QVString NextPayeeNumberAfter(const QVString& number);
 
 namespace HKCommon {
 
+// The section of the local information store that holds the book.
+extern const char* const kPayeeBook;
+// The book as stored.
+QVPropertyVector ReadPayeeBook();
+// The book formatted for display, and of it the payees a window of the bank
+// type and receiving currency may pay (FilterPayees).
+void ReadOfferedPayees(const QVString& bankType, const QVString& currency, QVPropertyVector& book,
+                       QVPropertyVector& offered);
+
 void SavePayee(const QVProperty& payee);
 bool CheckNewPayee(const QVProperty& payee);
 void CheckImportedPayeeNumbers(QVPropertyVector& rows);
