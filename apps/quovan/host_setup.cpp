@@ -82,10 +82,6 @@ bool RestoreLocalInfo(std::ostream& out, std::string* error) {
   const auto password = kst::registry::GetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "LocalInfoPassword");
   std::string key = password ? password->bytes.substr(0, password->bytes.find('\0')) : "";
   bool read = kst_client::tally::ReadWholeFile(path, &bytes, &why);
-  if (read && !kst_client::tally::IsDataFile(bytes)) {
-    read = false;
-    why = "not a file of the finance library";
-  }
   if (read) read = kst_client::tally::DecodeContent(bytes, key, &content, &why);
   std::fill(key.begin(), key.end(), '\0');
   if (!read) {
