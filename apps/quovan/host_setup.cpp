@@ -192,7 +192,7 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
   // A traditional-Chinese desktop: the host's own texts (kv's items) come in
   // Big5 then, and the module's ANSI code page says so.
   auto& settings = kst::desktop::CurrentSettings();
-  settings.ansi_code_page = charset == 950 ? 950 : 936;
+  settings.ansi_code_page = AnsiCodePage(charset);
   settings.system_lang_id = charset == 950 ? 1028 : charset == 437 ? 1033 : 2052;
 
   // What a killed shell left half-written goes before anything is read.
