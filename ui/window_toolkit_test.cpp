@@ -119,6 +119,16 @@ TEST_F(WindowToolkit, AnExceptionLeavingAHandlerIsLoggedOnceAndShownOnceLocalise
   EXPECT_EQ(Errors(), std::vector<std::string>{"[ERROR][Kestrum::TToolkitFrm::btFail.OnClick]KST9002  ;12"});
 }
 
+TEST_F(WindowToolkit, ALanguageLibraryThatFailsWhileLocalisingLeavesTheTextAsItIs) {
+  auto form = MakeForm<TToolkitFrm>(nullptr);
+  form->fail_code = "KST9001";
+  kst_client::txr::InjectedFaults().charset = true;
+  EXPECT_FALSE(Application->RunHandler([&] { form->btFailClick(form->btFail); }, form->btFail, "OnClick"));
+  kst_client::txr::InjectedFaults().charset = false;
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"KST9001"});
+  EXPECT_EQ(Errors(), std::vector<std::string>{"[ERROR][Kestrum::TToolkitFrm::btFail.OnClick]KST9001"});
+}
+
 TEST_F(WindowToolkit, AFailedInitDataIsReportedAsTheStartTimersAndTheWindowStaysOpen) {
   kst::desktop::SetWindowScript("TToolkitFrm", [](WindowDriver& w) {
     dynamic_cast<TToolkitFrm&>(w.Form()).fail_init = true;
