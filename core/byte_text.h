@@ -59,6 +59,9 @@ inline std::string_view TrimRight(std::string_view text, std::string_view set = 
 inline std::string_view Trim(std::string_view text, std::string_view set = kBlank) {
   return TrimLeft(TrimRight(text, set), set);
 }
+// The class library's Trim of what is typed into a window: blanks and
+// control characters off both ends.
+inline std::string_view TrimControls(std::string_view text) { return Trim(text, kBlankOrControl); }
 // StringUtil::TrimAll's rule: kTrimAllBytes off both ends, then GBK
 // full-width blanks off the end.
 inline std::string_view TrimAll(std::string_view text) {
