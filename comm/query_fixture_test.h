@@ -13,7 +13,6 @@
 
 #include "client/kv/kv.h"
 #include "client/zovuz/zovuz.h"
-#include "core/base64.h"
 #include "host/library_binding.h"
 #include "platform/com/class_factories.h"
 #include "tests/file_contents.h"
@@ -42,13 +41,7 @@ class QueryRoad : public ::testing::Test {
   }
 
   // The log's lines, decoded.
-  std::vector<std::string> LogLines() const {
-    const std::string text = kst_test::ReadFile(dir_ / "kestrum.log");
-    std::vector<std::string> out;
-    for (std::size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2)
-      out.push_back(Base64::Decode(text.substr(pos, end - pos)));
-    return out;
-  }
+  std::vector<std::string> LogLines() const { return kst_test::LogLines(dir_ / "kestrum.log"); }
 
   std::filesystem::path dir_;
 };

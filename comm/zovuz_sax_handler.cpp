@@ -14,16 +14,13 @@ namespace {
 // Index that PutProperty always appends at: every record of a reply is kept.
 constexpr std::uint32_t kAppend = UINT32_MAX;
 
-// What a field of the later layouts loses at both ends of its value.
+// The line breaks a field loses at both ends of its value.
 constexpr std::string_view kLineBreaks = "\r\n";
 
 }  // namespace
 
 XMLDataHandler::XMLDataHandler(QVProperty* info, QVIniAncestor<QVPropertyVector>* content, int level, int code_page)
-    : info_(info), content_(content), level_(level), code_page_(code_page) {
-  strip_.push_back("\r");
-  strip_.push_back("\n");
-}
+    : info_(info), content_(content), level_(level), code_page_(code_page) {}
 
 QVString XMLDataHandler::ToAnsi(const WCHAR* text, int length) const {
   QVString out;
@@ -57,7 +54,7 @@ HRESULT XMLData0Handler::characters(const WCHAR* chars, int length) {
 HRESULT XMLData0Handler::endElement(const WCHAR*, int, const WCHAR*, int, const WCHAR*, int) {
   const int level = level_--;
   if (level != 2) return S_OK;
-  const QVString text = text_.Trim().TrimAny(strip_, 2);
+  const QVString text(ByteText::Trim(ByteText::Trim(text_), kLineBreaks));
   text_.clear();
   if (section_ == "SUMMARY") {
     QVProperty record;

@@ -68,7 +68,6 @@ class XMLDataHandler : public SAXContentHandlerImpl {
   QVString text_;
   QVIniAncestor<QVPropertyVector>* content_;
   int level_;
-  QVStringVector strip_;
   int code_page_;
 };
 

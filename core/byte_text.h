@@ -3,7 +3,8 @@
 // StringUtil (core/string_util.h), QVUtil (core/qv_util.h), the QVString
 // members and the record readers all forward here, so a rule is written once
 // and the families cannot drift apart. Texts are bytes (GBK, Big5 or ASCII);
-// nothing here knows about double-byte characters. Every routine reads its
+// nothing here knows about double-byte characters but TrimAll, which knows the
+// GBK full-width blank A1 A1. Every routine reads its
 // arguments only; the views returned point into the argument.
 //
 // Where the families' rules differ, the difference is an argument here:
@@ -57,6 +58,16 @@ inline std::string_view TrimRight(std::string_view text, std::string_view set = 
 }
 inline std::string_view Trim(std::string_view text, std::string_view set = kBlank) {
   return TrimLeft(TrimRight(text, set), set);
+}
+// The class library's Trim of what is typed into a window: blanks and
+// control characters off both ends.
+inline std::string_view TrimControls(std::string_view text) { return Trim(text, kBlankOrControl); }
+// StringUtil::TrimAll's rule: kTrimAllBytes off both ends, then GBK
+// full-width blanks off the end.
+inline std::string_view TrimAll(std::string_view text) {
+  text = Trim(text, kTrimAllBytes);
+  while (text.size() >= 2 && text.ends_with("\xA1\xA1")) text.remove_suffix(2);
+  return text;
 }
 
 // The "C" locale's case mappings, byte by byte: only A-Z / a-z change, so a

@@ -19,10 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace desktop = kst::desktop;
 
-std::string ReadAll(const fs::path& p) {
-  return kst_test::ReadFile(p);
-}
-
 class QVFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,7 +82,7 @@ TEST_F(QVFile, ReadAndWriteWholeFilesExactly) {
 
   Make("long.txt", "a much longer old content");
   ASSERT_TRUE(QVUtil::WriteFile(Path("long.txt"), QVString("new")));
-  EXPECT_EQ(ReadAll(dir_ / "long.txt"), "new");
+  EXPECT_EQ(kst_test::ReadFile(dir_ / "long.txt"), "new");
 
   Make("empty.txt", "");
   out = "old";
@@ -223,7 +219,7 @@ TEST_F(QVFile, ReplacingAnExistingFileAsksAndKeepsItForTheWriter) {
   desktop::ChooseFile(Path("report"), 1);
   desktop::AnswerBox(IDOK);
   EXPECT_EQ(QVUtil::SelectFile(owner, true, ExcelOrText(), "", false), Path("report.xls"));
-  EXPECT_EQ(ReadAll(dir_ / "report.xls"), "old") << "the old file stays until the new one is written";
+  EXPECT_EQ(kst_test::ReadFile(dir_ / "report.xls"), "old") << "the old file stays until the new one is written";
 
   const auto boxes = desktop::MessageBoxes();
   ASSERT_EQ(boxes.size(), 2u);
@@ -264,7 +260,7 @@ TEST_F(QVFile, FileHeldByAnotherProgramIsReportedNotReplaced) {
     EXPECT_EQ(boxes[1].flags, 16u) << c.name;
     EXPECT_EQ(boxes[1].caption, "") << c.name;
   }
-  EXPECT_EQ(ReadAll(dir_ / "r.txt"), "old");
+  EXPECT_EQ(kst_test::ReadFile(dir_ / "r.txt"), "old");
 }
 
 }  // namespace

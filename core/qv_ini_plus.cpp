@@ -50,28 +50,13 @@ void QVIniAncestor<T>::PutField(const QVString& section, const QVString& key, co
 }
 
 template <class T>
-void QVIniAncestor<T>::PutProperty(const QVString& section, QVProperty&& record, std::uint32_t index) {
+void QVIniAncestor<T>::PutProperty(const QVString& section, QVProperty record, std::uint32_t index) {
   auto it = this->find(section);
   if (it == this->end()) it = this->emplace(section, T()).first;
   if (index < it->second.size()) {
-    if (&it->second[index] != &record) it->second[index] = std::move(record);
+    it->second[index] = std::move(record);
   } else {
     it->second.push_back(std::move(record));
-  }
-}
-
-template <class T>
-void QVIniAncestor<T>::PutProperty(const QVString& section, const QVProperty& record, std::uint32_t index) {
-  auto it = this->find(section);
-  if (it == this->end()) {
-    (*this)[section].push_back(record);
-  } else if (index < it->second.size()) {
-    if (&it->second[index] != &record) it->second[index] = record;
-  } else {
-    // A copy first: the record may be an element of this very list, which
-    // the append can move.
-    QVProperty copy(record);
-    it->second.push_back(std::move(copy));
   }
 }
 

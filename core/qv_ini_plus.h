@@ -52,11 +52,10 @@ class QVIniAncestor : public QVMap<QVString, T> {
   // index. Index below the count: the field is set in that record. Else a
   // record {key=value} is appended.
   void PutField(const QVString& section, const QVString& key, const QVString& value, std::uint32_t index);
-  // Missing section: created holding a copy. Index below the count: that
-  // record is replaced by a copy. Else a copy is appended.
-  void PutProperty(const QVString& section, const QVProperty& record, std::uint32_t index);
-  // The same with the record moved in instead of copied.
-  void PutProperty(const QVString& section, QVProperty&& record, std::uint32_t index);
+  // Missing section: created holding the record. Index below the count:
+  // that record is replaced. Else the record is appended. Taken by value, so
+  // a record of this very list is copied before the list changes.
+  void PutProperty(const QVString& section, QVProperty record, std::uint32_t index);
   // The section's records become a copy of the list (section created).
   void SetVecProperty(const QVString& section, const T& records);
   void PutSection(const QVString& section, const T& records) { SetVecProperty(section, records); }

@@ -55,5 +55,5 @@ BSTR QVWideString::AnsiToBSTR(const char* text, int length, int code_page) {
   if (!bstr) return nullptr;
   if (MultiByteToWideChar(static_cast<UINT>(code_page), 0, text, length, bstr, units) == units) return bstr;
   SysFreeString(bstr);
-  return QVWideString(text, length, code_page).ToBSTR();
+  return nullptr;
 }

@@ -12,11 +12,7 @@ std::string TrimRight(const std::string& text) { return std::string(ByteText::Tr
 
 std::string Trim(const std::string& text) { return std::string(ByteText::Trim(text)); }
 
-std::string TrimAll(const std::string& text) {
-  std::string_view rest = ByteText::Trim(text, ByteText::kTrimAllBytes);
-  while (rest.size() >= 2 && rest.ends_with("\xA1\xA1")) rest.remove_suffix(2);
-  return std::string(rest);
-}
+std::string TrimAll(const std::string& text) { return std::string(ByteText::TrimAll(text)); }
 
 int32_t StrToInt(const std::string& text) { return ByteText::StrToInt(text); }
 

@@ -43,14 +43,6 @@ void AppendField(std::string& out, std::string_view cell) {
   out += kQuote;
 }
 
-// A line as Parse keeps it: StringUtil::TrimAll's bytes off both ends, then
-// GBK full-width blanks off its end.
-std::string_view TrimmedLine(std::string_view line) {
-  line = ByteText::Trim(line, ByteText::kTrimAllBytes);
-  while (line.size() >= 2 && line.ends_with("\xA1\xA1")) line.remove_suffix(2);
-  return line;
-}
-
 // SplitLine into `cells`, whose strings are reused: a reader that splits
 // every line of a file then does not make every cell anew.
 void SplitInto(QVStringVector& cells, std::string_view line) {
@@ -138,7 +130,7 @@ bool Parse(QVPropertyVector& records, const QVString& text) {
   // stand: a doubled quote stays a pair for the split into cells.
   std::size_t lineStart = 0;
   auto endLine = [&](std::size_t lineEnd) {
-    const std::string_view line = TrimmedLine(all.substr(lineStart, lineEnd - lineStart));
+    const std::string_view line = ByteText::TrimAll(all.substr(lineStart, lineEnd - lineStart));
     if (line.empty()) return;
     if (!headerSeen) {
       SplitInto(header, line);
@@ -147,8 +139,7 @@ bool Parse(QVPropertyVector& records, const QVString& text) {
     }
     SplitInto(values, line);
     QVProperty record;
-    const std::size_t n = std::min(header.size(), values.size());
-    for (std::size_t i = 0; i < n; ++i) record[header[i]] = std::move(values[i]);
+    RowToRecord(record, header, std::move(values));
     records.push_back(std::move(record));
   };
   bool outside = true;
@@ -178,9 +169,9 @@ void SplitLine(QVStringVector& cells, const QVString& line) {
   SplitInto(cells, line);
 }
 
-std::int32_t RowToRecord(QVProperty& record, const QVStringVector& header, const QVStringVector& values) {
+std::int32_t RowToRecord(QVProperty& record, const QVStringVector& header, QVStringVector values) {
   const std::size_t n = std::min(header.size(), values.size());
-  for (std::size_t i = 0; i < n; ++i) record[header[i]] = values[i];
+  for (std::size_t i = 0; i < n; ++i) record[header[i]] = std::move(values[i]);
   return static_cast<std::int32_t>(n);
 }
 

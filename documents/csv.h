@@ -41,6 +41,6 @@ bool Parse(QVPropertyVector& records, const QVString& text);
 // "," ends with an empty cell.
 void SplitLine(QVStringVector& cells, const QVString& line);
 // Sets record[header i] = values i for i below both counts; returns that count.
-std::int32_t RowToRecord(QVProperty& record, const QVStringVector& header, const QVStringVector& values);
+std::int32_t RowToRecord(QVProperty& record, const QVStringVector& header, QVStringVector values);
 
 }  // namespace CSV

@@ -34,9 +34,6 @@ class BrowserPage : public kst_test::BrowserWindow {
     BrowserWindow::SetUp();
     WriteTemplate("detail.htm", "<html><head><title>$A$</title></head><body>$A$</body></html>");
   }
-  static std::string Bytes(const fs::path& path) {
-    return kst_test::ReadFile(path);
-  }
   fs::path Folder() const { return dir_ / "Temp" / ("KestrumPages" + std::to_string(::getpid())); }
 };
 
@@ -91,11 +88,11 @@ TEST_F(BrowserPage, PagesAreShownFromPrivateFilesDeletedWhenTheWindowCloses) {
   struct stat st {};
   ASSERT_EQ(::stat(Folder().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  const std::string written = Bytes(timed);
+  const std::string written = kst_test::ReadFile(timed);
   EXPECT_NE(written.find("a\r\r\n&lt;x&gt;<br>"), std::string::npos) << written;
   EXPECT_NE(written.find("charset=gb2312"), std::string::npos);
   ASSERT_EQ(browser_->Navigations().size(), 2u);
-  EXPECT_EQ(browser_->Document()->Source(), Bytes(named));
+  EXPECT_EQ(browser_->Document()->Source(), kst_test::ReadFile(named));
 
   IEBufferManager* manager = IEBufferManager::Existing();
   ASSERT_NE(manager, nullptr);

@@ -9,6 +9,7 @@
 #include "documents/csv.h"
 #include "documents/excelapp.h"
 #include "documents/qv_translate.h"
+#include "host/common_format_file.h"
 #include "host/common_message_box.h"
 #include "host/common_module_calls.h"
 #include "host/finance.h"
@@ -73,18 +74,9 @@ QVStringVector2D MappingTable(const QVProperty& parameters) {
 // than the name's extension, then "_template.xls"; a name without an
 // extension is kept whole.
 QVString TemplatePathBeside(const QVString& path) {
-  std::size_t dot = std::string::npos;  // the last "." of the file's name
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const auto c = static_cast<unsigned char>(path[i]);
-    if (i + 1 < path.size() && Utility::IsGBKPair(c, static_cast<unsigned char>(path[i + 1]))) {
-      ++i;  // a second byte "\\" separates nothing
-    } else if (c == '\\' || c == '/' || c == ':') {
-      dot = std::string::npos;
-    } else if (c == '.') {
-      dot = i;
-    }
-  }
-  if (dot == std::string::npos) return path + "_template.xls";
+  // No second byte of a double-byte character is a ".".
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < Common::FileNameStart(path)) return path + "_template.xls";
   return path.SubString(0, path.size() - std::min<std::size_t>(4, path.size() - dot)) + "_template.xls";
 }
 

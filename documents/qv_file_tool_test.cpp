@@ -13,7 +13,6 @@
 #include "client/tally/tally.h"
 #include "client/tally/tally_file.h"
 #include "client/vudivod/vudivod.h"
-#include "core/base64.h"
 #include "core/chinese_literal.h"
 #include "host/common_message_text.h"
 #include "host/finance.h"
@@ -33,10 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace desktop = kst::desktop;
 using kst_client::kv::Data;
-
-std::string FileText(const std::string& path) {
-  return kst_test::ReadFile(path);
-}
 
 // The payee file's mapping and the host as a payee editor finds it: the
 // Common module's password prompt, the cryptography and finance wrappers,
@@ -149,7 +144,8 @@ TEST_F(FileToolTest, CsvAndTxtGetTheSameText) {
   for (const char* name : {"a.csv", "a.txt"}) {
     QVProperty p = Params(Path(name));
     ASSERT_TRUE(QVFileTool::Export(Payees(), p)) << name;
-    EXPECT_EQ(FileText(Path(name)), GBK("收款人编号") + "," + GBK("收款人帐号") + "\r\nZRK0000001,012-345") << name;
+    EXPECT_EQ(kst_test::ReadFile(Path(name)), GBK("收款人编号") + "," + GBK("收款人帐号") + "\r\nZRK0000001,012-345")
+        << name;
   }
 }
 
@@ -181,7 +177,7 @@ TEST_F(FileToolTest, EnciphedTextRoundTripsWithItsPassword) {
   desktop::AnswerText("pw");
   QVProperty p = Params(Path("a.etxt"));
   ASSERT_TRUE(QVFileTool::Export(Payees(), p));
-  EXPECT_EQ(FileText(Path("a.etxt")).find("ZRK0000001"), std::string::npos);
+  EXPECT_EQ(kst_test::ReadFile(Path("a.etxt")).find("ZRK0000001"), std::string::npos);
 
   desktop::AnswerText("wrong");
   QVPropertyVector records;
@@ -261,7 +257,7 @@ TEST_F(FileToolTest, AnExistingTemplateIsReplacedOnlyWithTheUsersYes) {
   for (const int answer : {IDNO, IDYES}) {
     QVProperty own = Params(Path("lack_template.xls"));
     ASSERT_TRUE(QVFileTool::Export(Payees(), own));
-    const std::string before = FileText(Path("lack_template.xls"));
+    const std::string before = kst_test::ReadFile(Path("lack_template.xls"));
     desktop::ClearRecord();
     desktop::AnswerBox(IDOK);
     desktop::AnswerBox(answer);
@@ -273,7 +269,7 @@ TEST_F(FileToolTest, AnExistingTemplateIsReplacedOnlyWithTheUsersYes) {
     EXPECT_EQ(boxes[0].flags, 64u) << "what is missing, first";
     EXPECT_EQ(boxes[1].flags, 36u);
     EXPECT_EQ(boxes[1].text, Common::GetMessageText("KST0424  ;" + Path("lack_template.xls"), true));
-    EXPECT_EQ(FileText(Path("lack_template.xls")) == before, answer == IDNO) << answer;
+    EXPECT_EQ(kst_test::ReadFile(Path("lack_template.xls")) == before, answer == IDNO) << answer;
   }
 }
 
@@ -302,10 +298,7 @@ TEST_F(FileToolTest, AMissingLogoIsLoggedAndTheWorkbookWritten) {
   p = Params(Path("nologo.xlsx"), "CRTSQN,CRTACC");
   ASSERT_TRUE(QVFileTool::Import(records, p, true));
   EXPECT_EQ(records.size(), 1u);
-  const std::string log = FileText(Path("kestrum.log"));
-  std::string lines;
-  for (std::size_t pos = 0, end; (end = log.find("\r\n", pos)) != std::string::npos; pos = end + 2)
-    lines += Base64::Decode(log.substr(pos, end - pos)) + "\n";
+  const std::string lines = kst_test::LogText(Path("kestrum.log"));
   EXPECT_NE(lines.find("[ERROR][Excelapp::ExportTable]the logo " + dir_.string() + "/logo.jpg is missing"),
             std::string::npos)
       << lines;
@@ -333,7 +326,7 @@ TEST_F(FileToolTest, TitlesWrittenAsMessageCodesAreLocalised) {
   kst_client::txr::SetMessage(936, "QVFR013", GBK("详情"));
   QVProperty p{{"_File", Path("m.csv")}, {"_FieldMappings", "CRTSQN|QVFR013"}};
   ASSERT_TRUE(QVFileTool::Export(Payees(), p));
-  EXPECT_EQ(FileText(Path("m.csv")), GBK("详情") + "\r\nZRK0000001");
+  EXPECT_EQ(kst_test::ReadFile(Path("m.csv")), GBK("详情") + "\r\nZRK0000001");
   QVPropertyVector records;
   ASSERT_TRUE(QVFileTool::Import(records, p, true));
   EXPECT_EQ(records[0].GetValue("CRTSQN"), "ZRK0000001");

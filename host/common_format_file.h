@@ -9,11 +9,19 @@
 // Nothing is caught here.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace Common {
 
 std::string ReadFormatFile(const std::string& name);
+
+// Where the last component of a path starts: after its last "\", "/" or
+// ":" that is not the second byte of a double-byte character (a lead byte,
+// 0x81 to 0xFE, pairs only with a byte that can follow it: 0x40 to 0x7E,
+// 0x80 to 0xFE); 0 when there is none.
+std::size_t FileNameStart(std::string_view path);
 
 // The last component of a name (after "\", "/" or ":"; the second byte of a
 // double-byte character never separates), without control characters; ""

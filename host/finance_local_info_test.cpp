@@ -9,7 +9,6 @@
 #include "client/kv/kv.h"
 #include "client/tally/tally.h"
 #include "client/txr/txr.h"
-#include "core/base64.h"
 #include "host/finance.h"
 #include "host/kv.h"
 #include "host/library_binding.h"
@@ -80,13 +79,7 @@ class SaveLocalInfoTest : public ::testing::Test {
     return saves;
   }
 
-  std::string Log() const {
-    const std::string text = kst_test::ReadFile(Path("kestrum.log"));
-    std::string out;
-    for (size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2)
-      out += Base64::Decode(text.substr(pos, end - pos)) + "\n";
-    return out;
-  }
+  std::string Log() const { return kst_test::LogText(Path("kestrum.log")); }
 
   fs::path dir_;
   std::unique_ptr<TFinance> finance_;

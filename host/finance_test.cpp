@@ -15,7 +15,6 @@
 #include "client/tally/tally_file.h"
 #include "client/txr/txr.h"
 #include "client/vudivod/vudivod.h"
-#include "core/base64.h"
 #include "host/kv.h"
 #include "host/library_binding.h"
 #include "host/plugin_manager.h"
@@ -35,10 +34,6 @@ using kst_client::kv::Data;
 
 constexpr const char* kBusinessKey = "SOFTWARE\\ZRK\\Quovan\\Business";
 constexpr const char* kIcNo = "110101198001010011";
-
-std::string FileText(const std::string& path) {
-  return kst_test::ReadFile(path);
-}
 
 // The finance and spreadsheet stand-ins, a user, a log, message texts and a
 // scratch folder.
@@ -91,12 +86,7 @@ class FinanceTest : public ::testing::Test {
   }
 
   // The log's lines, decoded.
-  std::string Log() const {
-    std::string text = FileText(Path("kestrum.log")), out;
-    for (size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2)
-      out += Base64::Decode(text.substr(pos, end - pos)) + "\n";
-    return out;
-  }
+  std::string Log() const { return kst_test::LogText(Path("kestrum.log")); }
 
   static int CallsOf(int ordinal) {
     int n = 0;

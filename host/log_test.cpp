@@ -53,16 +53,9 @@ class LogFile : public ::testing::Test {
   }
   // The stored lines, Base64-decoded.
   std::vector<std::string> Lines() const {
-    std::vector<std::string> out;
-    std::string text = File();
-    for (size_t pos = 0; pos < text.size();) {
-      size_t end = text.find("\r\n", pos);
-      EXPECT_NE(end, std::string::npos);
-      if (end == std::string::npos) break;
-      out.push_back(Base64::Decode(text.substr(pos, end - pos)));
-      pos = end + 2;
-    }
-    return out;
+    const std::string text = File();
+    EXPECT_TRUE(text.empty() || text.ends_with("\r\n"));
+    return kst_test::LogLines(path_);
   }
 
   fs::path dir_;

@@ -43,9 +43,6 @@ class VUDivodWrapper : public ::testing::Test {
   }
   std::unique_ptr<TVUDivod> Make() { return std::make_unique<TVUDivod>(LoadLibraryA(kLib), "Quovan"); }
   std::string Path(const char* name) const { return (dir_ / name).string(); }
-  static std::string FileBytes(const std::string& path) {
-    return kst_test::ReadFile(path);
-  }
 
   fs::path dir_;
 };
@@ -123,7 +120,7 @@ TEST_F(VUDivodWrapper, FormatFilesAreCreatedReadAndChecked) {
 
   const std::string page = "<b>" + GBK("汇款") + "</b>\r\n\t";
   g_VUDivod->WriteQVEncryptedFile(path, page);
-  EXPECT_EQ(FileBytes(path), kst_client::vudivod::SymmetricCipherText("kestrumf2011031", page));
+  EXPECT_EQ(kst_test::ReadFile(path), kst_client::vudivod::SymmetricCipherText("kestrumf2011031", page));
   g_VUDivod->ReadQVEncryptedFile(path, text);
   EXPECT_EQ(text, page);
 

@@ -21,7 +21,6 @@
 #include "client/txr/txr.h"
 #include "client/vudivod/vudivod.h"
 #include "client/zovuz/zovuz.h"
-#include "core/base64.h"
 #include "platform/desktop/desktop.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/registry.h"
@@ -91,16 +90,11 @@ class StartUpFixture : public ::testing::Test {
 
   // The log's lines, decoded, without their time stamp and identity.
   std::vector<std::string> LogLines() const {
-    const std::string text = kst_test::ReadFile(log_path_);
     std::vector<std::string> lines;
-    for (size_t pos = 0; pos < text.size();) {
-      size_t end = text.find("\r\n", pos);
-      if (end == std::string::npos) break;
-      std::string line = Base64::Decode(text.substr(pos, end - pos));
+    for (const std::string& line : kst_test::LogLines(log_path_)) {
       const std::string stamp_and_id = "][T]";
       size_t cut = line.find(stamp_and_id);
       lines.push_back(cut == std::string::npos ? line : line.substr(cut + stamp_and_id.size()));
-      pos = end + 2;
     }
     return lines;
   }

@@ -221,10 +221,7 @@ TEST_F(BaseForm, PlacementRecordsThatCannotBeUsed) {
   // A write that fails loses only the placement, and the log says so.
   kst::registry::FailWrites(HKEY_LOCAL_MACHINE, Key());
   EXPECT_NO_THROW(Open().reset());
-  const std::string log = kst_test::ReadFile(dir_ / "kst.log");
-  std::string lines;
-  for (std::size_t pos = 0, end; (end = log.find("\r\n", pos)) != std::string::npos; pos = end + 2)
-    lines += Base64::Decode(log.substr(pos, end - pos)) + "\n";
+  const std::string lines = kst_test::LogText(dir_ / "kst.log");
   EXPECT_NE(lines.find("[ERROR][Kestrum::TBaseTemplateFrm::SaveBounds]the size and position of window ProbeFrm "
                        "could not be stored under " +
                        Key()),

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/base64.h"
 #include "core/t_exception.h"
 #include "platform/desktop/desktop.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
@@ -76,11 +75,8 @@ class WindowTemplates : public ::testing::Test {
   // The log's lines, decoded, from "[ERROR]" on.
   std::vector<std::string> Logged() const {
     std::vector<std::string> lines;
-    const std::string text = kst_test::ReadFile(dir_ / "kst.log");
-    for (size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
-      std::string line = Base64::Decode(text.substr(pos, end - pos));
+    for (const std::string& line : kst_test::LogLines(dir_ / "kst.log"))
       lines.push_back(line.substr(line.find("[ERROR]")));
-    }
     return lines;
   }
 

@@ -10,11 +10,6 @@
 namespace Common {
 namespace {
 
-// The class library's Trim: blanks and control characters off both ends.
-std::string TrimControls(const std::string& text) {
-  return std::string(ByteText::Trim(text, ByteText::kBlankOrControl));
-}
-
 bool AllDigits(const std::string& text) {
   if (text.empty()) return false;
   for (char c : text)
@@ -27,9 +22,9 @@ bool AllDigits(const std::string& text) {
 void PickDateTime(TQVEdit* dateEdit, TQVEdit* hourEdit) {
   // The edits hold what the user typed: only a date and an hour made of
   // digits go into the request, so nothing typed can add to it.
-  std::string date = TrimControls(dateEdit->Text());
+  std::string date(ByteText::TrimControls(dateEdit->Text()));
   if (date.size() != 8 || !AllDigits(date)) date = "00000000";
-  std::string hour = hourEdit ? TrimControls(hourEdit->Text()) : "";
+  std::string hour = hourEdit ? std::string(ByteText::TrimControls(hourEdit->Text())) : std::string();
   hour = AllDigits(hour) ? StringUtil::PadString(hour, 2, '0', false) : "00";
   const std::string reply = CallDatePicker(date + hour + "0000", 0);
   if (reply.size() >= 8) dateEdit->SetText(reply.substr(0, 8));

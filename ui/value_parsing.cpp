@@ -62,8 +62,8 @@ std::string GetCapitalAmount(const std::string& amount, const std::string& curre
 
 bool CheckDateRange(TControl* start, TControl* end, int limit, TBaseTemplateFrm* form) {
   // What was typed, without the blanks and control characters around it.
-  const std::string s(ByteText::Trim(start->Text(), ByteText::kBlankOrControl));
-  const std::string e(ByteText::Trim(end->Text(), ByteText::kBlankOrControl));
+  const std::string s(ByteText::TrimControls(start->Text()));
+  const std::string e(ByteText::TrimControls(end->Text()));
   TDateTime from, to;
   if (!s.empty() && !ParseSide(start, form, s, from)) return false;
   if (!e.empty() && !ParseSide(end, form, e, to)) return false;

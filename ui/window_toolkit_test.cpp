@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "client/txr/txr.h"
-#include "core/base64.h"
 #include "core/t_exception.h"
 #include "platform/com/class_factories.h"
 #include "platform/desktop/clock.h"
@@ -52,9 +51,7 @@ class WindowToolkit : public ::testing::Test {
   // untranslated texts of these test windows), decoded, from "[ERROR]" on.
   std::vector<std::string> Errors() const {
     std::vector<std::string> lines;
-    const std::string text = kst_test::ReadFile(dir_ / "kst.log");
-    for (size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
-      const std::string line = Base64::Decode(text.substr(pos, end - pos));
+    for (const std::string& line : kst_test::LogLines(dir_ / "kst.log")) {
       if (line.find("[ERROR][") != std::string::npos) lines.push_back(line.substr(line.find("[ERROR]")));
     }
     return lines;
@@ -120,6 +117,16 @@ TEST_F(WindowToolkit, AnExceptionLeavingAHandlerIsLoggedOnceAndShownOnceLocalise
   EXPECT_FALSE(Application->RunHandler([&] { form->btFailClick(form->btFail); }, form->btFail, "OnClick"));
   EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"payee 12 is full"});
   EXPECT_EQ(Errors(), std::vector<std::string>{"[ERROR][Kestrum::TToolkitFrm::btFail.OnClick]KST9002  ;12"});
+}
+
+TEST_F(WindowToolkit, ALanguageLibraryThatFailsWhileLocalisingLeavesTheTextAsItIs) {
+  auto form = MakeForm<TToolkitFrm>(nullptr);
+  form->fail_code = "KST9001";
+  kst_client::txr::InjectedFaults().charset = true;
+  EXPECT_FALSE(Application->RunHandler([&] { form->btFailClick(form->btFail); }, form->btFail, "OnClick"));
+  kst_client::txr::InjectedFaults().charset = false;
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"KST9001"});
+  EXPECT_EQ(Errors(), std::vector<std::string>{"[ERROR][Kestrum::TToolkitFrm::btFail.OnClick]KST9001"});
 }
 
 TEST_F(WindowToolkit, AFailedInitDataIsReportedAsTheStartTimersAndTheWindowStaysOpen) {

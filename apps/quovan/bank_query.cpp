@@ -3,6 +3,7 @@
 #include <ostream>
 #include <vector>
 
+#include "apps/quovan/host_setup.h"
 #include "client/zovuz/bank_xml.h"
 #include "platform/win32/libraries.h"
 
@@ -56,7 +57,7 @@ bool RunBankQuery(const std::string& question, int charset, std::ostream& out, s
     *error = "--bank-query takes FUNNAM[:SECTION.FIELD=VALUE,...], not \"" + question + "\"";
     return false;
   }
-  const int code_page = charset == 950 ? 950 : 936;
+  const int code_page = AnsiCodePage(charset);
   HMODULE library = LoadLibraryA("ZOVUZ.dll");
   auto exchange = Bind<XmlComm>(library, 3000);
   auto release = Bind<FreeBuffer>(library, 2000);

@@ -82,10 +82,6 @@ bool RestoreLocalInfo(std::ostream& out, std::string* error) {
   const auto password = kst::registry::GetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "LocalInfoPassword");
   std::string key = password ? password->bytes.substr(0, password->bytes.find('\0')) : "";
   bool read = kst_client::tally::ReadWholeFile(path, &bytes, &why);
-  if (read && !kst_client::tally::IsDataFile(bytes)) {
-    read = false;
-    why = "not a file of the finance library";
-  }
   if (read) read = kst_client::tally::DecodeContent(bytes, key, &content, &why);
   std::fill(key.begin(), key.end(), '\0');
   if (!read) {
@@ -196,7 +192,7 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
   // A traditional-Chinese desktop: the host's own texts (kv's items) come in
   // Big5 then, and the module's ANSI code page says so.
   auto& settings = kst::desktop::CurrentSettings();
-  settings.ansi_code_page = charset == 950 ? 950 : 936;
+  settings.ansi_code_page = AnsiCodePage(charset);
   settings.system_lang_id = charset == 950 ? 1028 : charset == 437 ? 1033 : 2052;
 
   // What a killed shell left half-written goes before anything is read.

@@ -66,6 +66,10 @@ LogConfig ProfileLogConfig(const std::string& profile, int code_page);
 // keeps the platform's default when it is empty. Creates nothing.
 void ChooseMachineFolder(const std::string& machine);
 
+// The ANSI code page the desktop has for a character set: Big5's for 950,
+// GBK's for any other.
+inline int AnsiCodePage(int charset) { return charset == 950 ? 950 : 936; }
+
 bool PrepareMachine(const std::string& profile, const std::string& machine, int charset, std::ostream& out,
                     std::string* error);
 

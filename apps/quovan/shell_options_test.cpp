@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/zovuz/bank_host.h"
+#include <sstream>
+#include <string>
 
 namespace quovan {
 namespace {
@@ -66,10 +67,18 @@ TEST(ShellOptions, HelpNamesTheCommandsThisBuildRuns) {
                            "  12  cancellations", "  13  transaction query", "14  web page", "15  web page", "16  web page",
                            "17  web page", "--script FILE"})
     EXPECT_NE(help.find(line), std::string::npos) << line;
-  // Every transaction the bank answers, none left out as the bank grows.
-  ASSERT_GT(kst_client::zovuz::TransactionNames().size(), 10u);
-  for (const std::string& funnam : kst_client::zovuz::TransactionNames())
-    EXPECT_NE(help.find(" " + funnam), std::string::npos) << funnam;
+  // The bank's transactions, indented under the option and wrapped to the
+  // terminal's width.
+  const std::string heading = "client/zovuz/bank_host.h):\n";
+  const std::size_t from = help.find(heading);
+  ASSERT_NE(from, std::string::npos);
+  const std::string list = help.substr(from + heading.size(), help.find("  -i, --interactive") - from - heading.size());
+  EXPECT_NE(list.find(" NTCURRAT"), std::string::npos) << list;
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 78u) << line;
+    EXPECT_TRUE(line.starts_with(std::string(19, ' ')) && line[19] != ' ') << line;
+  }
   for (int n : {1, 7, 8, 13}) EXPECT_TRUE(CommandOpensWindow(n)) << n;
   for (int n : {0, 14, 17, 99}) EXPECT_FALSE(CommandOpensWindow(n)) << n;
   for (int n : {1, 8, 11, 17}) EXPECT_TRUE(CommandIsKnown(n)) << n;

@@ -235,7 +235,7 @@ int ReadLog(const ShellOptions& options, std::ostream& out, std::ostream& err) {
     err << "quovan: " << error << "\n";
     return kCannotRun;
   }
-  const int code_page = (options.charset ? options.charset : profile_charset) == 950 ? 950 : 936;
+  const int code_page = AnsiCodePage(options.charset ? options.charset : profile_charset);
   ChooseMachineFolder(options.machine);
   const LogConfig log = ProfileLogConfig(profile, code_page);
   if (log.path.empty()) {

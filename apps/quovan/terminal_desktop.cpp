@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "apps/quovan/host_setup.h"
 #include "client/outform/outform.h"
 #include "client/txr/txr_text.h"
 #include "platform/browser/cpp_web_browser.h"
@@ -147,17 +148,12 @@ std::string DescribeShellCall(const ShellCallShown& call, int code_page) {
 
 }  // namespace
 
-namespace {
-// The ANSI code page the host sets for a character set (host_setup.cpp).
-int BytesCodePage(int charset) { return charset == 950 ? 950 : 936; }
-}  // namespace
-
 std::string ForTerminal(const std::string& bytes, int charset) {
-  return kst_client::txr::ToUtf8(BytesCodePage(charset), bytes);
+  return kst_client::txr::ToUtf8(AnsiCodePage(charset), bytes);
 }
 
 std::string FromTerminal(const std::string& utf8, int charset) {
-  return kst_client::txr::FromUtf8(BytesCodePage(charset), utf8);
+  return kst_client::txr::FromUtf8(AnsiCodePage(charset), utf8);
 }
 
 std::string DescribeBalloon(const kst::desktop::BalloonShown& balloon, int code_page) {

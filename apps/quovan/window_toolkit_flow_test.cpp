@@ -16,7 +16,6 @@
 
 #include "apps/quovan/answer_script.h"
 #include "apps/quovan/host_setup.h"
-#include "core/base64.h"
 #include "core/chinese_literal.h"
 #include "module/exports.h"
 #include "module/init_dll.h"
@@ -52,9 +51,7 @@ class ToolkitThroughTheShell : public ::testing::TestWithParam<int> {
   // The module's log entries that name where they happened.
   std::vector<std::string> LoggedErrors() const {
     std::vector<std::string> lines;
-    const std::string text = kst_test::ReadFile(root_ / "machine" / "Log" / "kestrum.log");
-    for (size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
-      const std::string line = Base64::Decode(text.substr(pos, end - pos));
+    for (const std::string& line : kst_test::LogLines(root_ / "machine" / "Log" / "kestrum.log")) {
       if (line.find("[ERROR][") != std::string::npos) lines.push_back(line.substr(line.find("[ERROR][")));
     }
     return lines;

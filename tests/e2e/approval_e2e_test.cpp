@@ -28,8 +28,7 @@ const char kQueryAll[] = "  advance 50\n  type edBgnDat 20260101\n  type edEndDa
 class Approvals : public QuovanRun {
  protected:
   ShellRun Run(const std::string& args, const std::string& script) {
-    WriteAll(root_ / "script.txt", script);
-    ShellRun run = Quovan("--script '" + (root_ / "script.txt").string() + "' " + args);
+    ShellRun run = QuovanScript(script, args);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
     EXPECT_FALSE(Has(run.output, "(the module opened nothing")) << run.output;

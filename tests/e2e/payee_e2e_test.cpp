@@ -12,21 +12,6 @@ namespace {
 
 using namespace kst_e2e;
 
-// What a "read NAME" step printed: the lines after its heading, up to the
-// next line indented less.
-std::string ReadOf(const std::string& output, const std::string& control) {
-  const std::string heading = "  read " + control + ":";
-  size_t at = output.find("\n" + heading);
-  if (at == std::string::npos) return "<no read of " + control + ">";
-  at = output.find('\n', at + 1) + 1;
-  std::string lines;
-  for (size_t end; at < output.size() && output.compare(at, 4, "    ") == 0; at = end + 1) {
-    end = output.find('\n', at);
-    lines += output.substr(at, end - at) + "\n";
-  }
-  return lines;
-}
-
 std::string U(const char* utf8) { return utf8; }
 
 // Payees of each bank type added (the mainland picker asks for the
@@ -98,8 +83,8 @@ TEST_F(QuovanRun, TheBookKeepsWhatCommandSixDidAcrossStartUps) {
   EXPECT_TRUE(Has(first.output, U("收方信息已保存。")));
   EXPECT_FALSE(Has(first.output, "window script:")) << first.output;
 
-  WriteAll(root_ / "look.txt", "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n");
-  ShellRun second = Quovan("--script '" + (root_ / "look.txt").string() + "' 6");
+  ShellRun second =
+      QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n", "6");
   EXPECT_EQ(second.status, 0) << second.output;
   EXPECT_TRUE(Has(second.output, "local information: read from ")) << second.output;
   EXPECT_EQ(ReadOf(second.output, "lvRecvInfo"), book);
@@ -113,27 +98,27 @@ TEST_F(QuovanRun, RefusalsOfThePayeeBookAreToldAndLoseNothing) {
   ReplaceLine(profile / "registry.txt", "LocalInfoPassword", "");
   const fs::path tables = profile / "kv" / "tables" / "SYS.PROP.SYSPARAM.ini";
   ReplaceLine(tables, "2=" + U("其他银行"), "2=" + U("其他银行") + "\n3=" + U("境外银行"));
-  WriteAll(root_ / "refused.txt",
-           "window TReceiveInfoEditFrm\n"
-           "  advance 50\n"
-           "  click btnAdd\n"
-           "  type CrtSqnEd X1\n"
-           "  type edReceiveAccount 1\n"
-           "  type redReceiverNameAddr NOBODY\n"
-           "  choose cbxNameType " +
-               U("境外银行") +
-               "\n"
-               "  click btnOK\n"
-               "  click btnCancel\n"
-               "  select lvRecvInfo 6\n"
-               "  click btnDelete\n"
-               "  answer yes\n"
-               "  close\n"
-               "  read lvRecvInfo\n"
-               "  answer no\n"
-               "  close\n"
-               "end\n");
-  ShellRun run = Quovan("--profile '" + profile.string() + "' --script '" + (root_ / "refused.txt").string() + "' 6");
+  ShellRun run = QuovanScript(
+      "window TReceiveInfoEditFrm\n"
+      "  advance 50\n"
+      "  click btnAdd\n"
+      "  type CrtSqnEd X1\n"
+      "  type edReceiveAccount 1\n"
+      "  type redReceiverNameAddr NOBODY\n"
+      "  choose cbxNameType " +
+          U("境外银行") +
+          "\n"
+          "  click btnOK\n"
+          "  click btnCancel\n"
+          "  select lvRecvInfo 6\n"
+          "  click btnDelete\n"
+          "  answer yes\n"
+          "  close\n"
+          "  read lvRecvInfo\n"
+          "  answer no\n"
+          "  close\n"
+          "end\n",
+      "--profile '" + profile.string() + "' 6");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Has(run.output,
                   "balloon at ReceiveInfoEditFrm.cbxNameType: " + U("该收款行类型没有收款行可选，请选择收款行类型。")))
@@ -216,8 +201,8 @@ TEST_F(QuovanRun, ThePayeeBookInTraditionalChineseAndEnglish) {
     EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
     EXPECT_FALSE(LogHas("SetComponetsStrings() failed"));
 
-    WriteAll(root_ / "look.txt", "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n");
-    ShellRun again = Quovan(charset + "--script '" + (root_ / "look.txt").string() + "' 6");
+    ShellRun again = QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n",
+                                  charset + "6");
     const std::string book = ReadOf(again.output, "lvRecvInfo");
     EXPECT_EQ(book, ReadOf(run.output, "lvRecvInfo"));
     EXPECT_EQ(Count(book, "ZRK"), 6u) << book;
@@ -272,40 +257,40 @@ TEST_F(QuovanRun, ThePayeeBookGoesToFilesAndComesBackFromThem) {
   fs::create_directories(files);
   WriteAll(files / "damaged.xlsx", "PK not a workbook");
   const std::string steps = "  click btnOpen\n  read lvRecvInfo\n";
-  WriteAll(root_ / "files.txt",
-           "window TReceiveInfoEditFrm\n"
-           "  advance 50\n"
-           "  read lvRecvInfo\n"
-           "  click btnSaveAs\n  click btnSaveAs\n  click btnSaveAs\n" +
-               steps + steps + steps + steps + steps +
-               "  answer no\n"
-               "  close\n"
-               "end\n"
-               "file " +
-               (files / "book.xlsx").string() +
-               " 1\n"
-               "file " +
-               (files / "book.txt").string() +
-               " 2\n"
-               "file " +
-               (files / "book.etxt").string() +
-               " 4\n"
-               "text Pw-2027\ntext Pw-2027\n"
-               "file " +
-               (files / "book.xlsx").string() +
-               "\n"
-               "file " +
-               (files / "book.txt").string() +
-               "\n"
-               "file " +
-               (files / "book.etxt").string() +
-               "\ntext Pw-2027\n"
-               "file " +
-               (files / "book.etxt").string() +
-               "\ntext Pw-2028\n"
-               "file " +
-               (files / "damaged.xlsx").string() + "\n");
-  ShellRun run = Quovan("--script '" + (root_ / "files.txt").string() + "' 6");
+  ShellRun run = QuovanScript(
+      "window TReceiveInfoEditFrm\n"
+      "  advance 50\n"
+      "  read lvRecvInfo\n"
+      "  click btnSaveAs\n  click btnSaveAs\n  click btnSaveAs\n" +
+          steps + steps + steps + steps + steps +
+          "  answer no\n"
+          "  close\n"
+          "end\n"
+          "file " +
+          (files / "book.xlsx").string() +
+          " 1\n"
+          "file " +
+          (files / "book.txt").string() +
+          " 2\n"
+          "file " +
+          (files / "book.etxt").string() +
+          " 4\n"
+          "text Pw-2027\ntext Pw-2027\n"
+          "file " +
+          (files / "book.xlsx").string() +
+          "\n"
+          "file " +
+          (files / "book.txt").string() +
+          "\n"
+          "file " +
+          (files / "book.etxt").string() +
+          "\ntext Pw-2027\n"
+          "file " +
+          (files / "book.etxt").string() +
+          "\ntext Pw-2028\n"
+          "file " +
+          (files / "damaged.xlsx").string() + "\n",
+      "6");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(Count(run.output, U("收方信息已导出。")), 3u) << run.output;
   const std::vector<std::string> reads = ReadsOf(run.output, "lvRecvInfo");
@@ -360,41 +345,41 @@ TEST_F(QuovanRun, RefusedImportedPayeesAreMendedInTheReview) {
                                      GBK("境外银行") + "\r\n" + "N000000004,GB22,GOOD PAYEE,BANK OF R,," +
                                      GBK("其他银行") + "\r\n" + "N000000004,GB23,SAME NUMBER,BANK OF S,," +
                                      GBK("其他银行") + "\r\n");
-  WriteAll(root_ / "review.txt",
-           "window TReceiveInfoEditFrm\n"
-           "  advance 50\n"
-           "  click btnLoad\n"
-           "  read lvRecvInfo\n"
-           "  answer no\n"
-           "  close\n"
-           "end\n"
-           "window TImportRecvResultFrm\n"
-           "  advance 50\n"
-           "  read lvRecvInfo\n"
-           "  click ImportBtn\n"
-           "  select lvRecvInfo 0\n"
-           "  click ModifyBtn\n"
-           "  click btAutoMake\n"
-           "  click OkBtn\n"
-           "  select lvRecvInfo 1\n"
-           "  click DeleteBtn\n"
-           "  select lvRecvInfo 1\n"
-           "  click ModifyBtn\n"
-           "  choose cbxNameType " +
-               U("其他银行") +
-               "\n"
-               "  type redRecBankNameAddr BANK OF Q\n"
-               "  click OkBtn\n"
-               "  select lvRecvInfo 2\n"
-               "  click ModifyBtn\n"
-               "  type CrtSqnEd N000000005\n"
-               "  click OkBtn\n"
-               "  read lvRecvInfo\n"
-               "  click ImportBtn\n"
-               "end\n"
-               "file " +
-               (root_ / "payees.txt").string() + "\n");
-  ShellRun run = Quovan("--script '" + (root_ / "review.txt").string() + "' 6");
+  ShellRun run = QuovanScript(
+      "window TReceiveInfoEditFrm\n"
+      "  advance 50\n"
+      "  click btnLoad\n"
+      "  read lvRecvInfo\n"
+      "  answer no\n"
+      "  close\n"
+      "end\n"
+      "window TImportRecvResultFrm\n"
+      "  advance 50\n"
+      "  read lvRecvInfo\n"
+      "  click ImportBtn\n"
+      "  select lvRecvInfo 0\n"
+      "  click ModifyBtn\n"
+      "  click btAutoMake\n"
+      "  click OkBtn\n"
+      "  select lvRecvInfo 1\n"
+      "  click DeleteBtn\n"
+      "  select lvRecvInfo 1\n"
+      "  click ModifyBtn\n"
+      "  choose cbxNameType " +
+          U("其他银行") +
+          "\n"
+          "  type redRecBankNameAddr BANK OF Q\n"
+          "  click OkBtn\n"
+          "  select lvRecvInfo 2\n"
+          "  click ModifyBtn\n"
+          "  type CrtSqnEd N000000005\n"
+          "  click OkBtn\n"
+          "  read lvRecvInfo\n"
+          "  click ImportBtn\n"
+          "end\n"
+          "file " +
+          (root_ / "payees.txt").string() + "\n",
+      "6");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Has(run.output,
                   "balloon at ReceiveInfoEditFrm.btnLoad: " + U("导入文件中的收方信息将添加到现有的收方信息之后。")));

@@ -48,9 +48,7 @@ TEST_F(QuovanRun, DemoStartsShowsTheMenuOpensTheDepositPageAndUnloads) {
 TEST_F(QuovanRun, StartUpFailureIsShownLoggedAndStillUnloadsCleanly) {
   const fs::path profile = CopyOfDemoProfile();
   RemoveItem(profile, "SYS:BASE:APPNAM");
-  WriteAll(root_ / "answers.txt", "# the start-up error\nbox ok\n");
-
-  ShellRun run = Quovan("--profile '" + profile.string() + "' --script '" + (root_ / "answers.txt").string() + "' 14");
+  ShellRun run = QuovanScript("# the start-up error\nbox ok\n", "--profile '" + profile.string() + "' 14");
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_TRUE(Has(run.output, "[error box]")) << run.output;
   EXPECT_TRUE(Has(run.output, "-> ok (script)\n  -> -1\n")) << run.output;

@@ -27,12 +27,34 @@ namespace kst_e2e {
 
 namespace fs = std::filesystem;
 
-namespace fs = std::filesystem;
-
 inline std::string ReadAll(const fs::path& path) { return kst_test::ReadFile(path); }
 
 inline void WriteAll(const fs::path& path, const std::string& text) {
   ASSERT_TRUE(kst::WriteFileAtomic(path.string(), text));
+}
+
+// What the nth "read CONTROL" step printed (the first when nth is 0): a
+// one-line text without its quotes, or the lines of a longer one as printed
+// (indented), each with its line end; "<not read>" when there is
+// no such step.
+inline std::string ReadOf(const std::string& output, const std::string& control, size_t nth = 0) {
+  const std::string text = "\n" + output;
+  const std::string heading = "\n  read " + control + ":";
+  size_t at = text.find(heading);
+  for (size_t i = 0; i < nth && at != std::string::npos; ++i) at = text.find(heading, at + 1);
+  if (at == std::string::npos) return "<not read>";
+  at += heading.size();
+  if (text.compare(at, 2, " \"") == 0) {
+    const size_t start = at + 2;
+    return text.substr(start, text.find("\"\n", start) - start);
+  }
+  std::string lines;
+  for (at = text.find('\n', at); at != std::string::npos && text.compare(at + 1, 4, "    ") == 0;) {
+    const size_t end = text.find('\n', at + 1);
+    lines += text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1) + "\n";
+    at = end;
+  }
+  return lines;
 }
 
 inline std::string Utf8(const std::string& gbk) {
@@ -132,6 +154,13 @@ class QuovanRun : public ::testing::Test {
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.output = ReadAll(output);
     return run;
+  }
+
+  // The same answering from `script`, written to this test's folder first.
+  ShellRun QuovanScript(const std::string& script, const std::string& args) {
+    const fs::path file = root_ / "script.txt";
+    WriteAll(file, script);
+    return Quovan("--script '" + file.string() + "' " + args);
   }
 
   // The module's log, each line decoded from its Base64 form (the demo

@@ -56,8 +56,7 @@ TEST_F(QuovanRun, TheRateWindowsAskTheBankShowSaveAndPrintTheRates) {
     SCOPED_TRACE(row.name);
     NewRoot("rates" + std::to_string(index++));
     const fs::path saved = root_ / "rates.txt";
-    WriteAll(root_ / "answers.txt", row.window + "file " + saved.string() + "\n");
-    ShellRun run = Quovan("--script '" + (root_ / "answers.txt").string() + "' " + row.args);
+    ShellRun run = QuovanScript(row.window + "file " + saved.string() + "\n", row.args);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Count(run.output, std::string("bank: ") + row.funnam), 1u) << run.output;
     for (const std::string& line : row.shown) EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
@@ -88,9 +87,9 @@ TEST_F(QuovanRun, TheRateWindowsListsReadInTheUsersLanguage) {
     SCOPED_TRACE(row.charset);
     NewRoot("lists" + std::to_string(row.charset));
     const std::string charset = "--charset " + std::to_string(row.charset) + " ";
-    WriteAll(root_ / "interest.txt", "window TINTRateQryFrm\n  advance 50\n  choose cbxCurrencyType " + row.hkd +
-                                         "\n  click btQuery\n  picture\n  click btExit\nend\n");
-    ShellRun run = Quovan("--script '" + (root_ / "interest.txt").string() + "' " + charset + "7");
+    ShellRun run = QuovanScript("window TINTRateQryFrm\n  advance 50\n  choose cbxCurrencyType " + row.hkd +
+                                    "\n  click btQuery\n  picture\n  click btExit\nend\n",
+                                charset + "7");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Count(run.output, "bank: NTINTRAT"), 1u) << run.output;
     for (const std::string& line : {"TQVComboBoxEx cbxCurrencyType [" + row.hkd + "] {" + row.rmb + " | " + row.hkd +
@@ -98,8 +97,7 @@ TEST_F(QuovanRun, TheRateWindowsListsReadInTheUsersLanguage) {
                                     row.seven_days + "|0.25%|0.3%", row.three_months + "|2.1%|2.25%"})
       EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
 
-    WriteAll(root_ / "exchange.txt", "window TFXRateQryFrm\n  advance 50\n  picture\n  click btExit\nend\n");
-    run = Quovan("--script '" + (root_ / "exchange.txt").string() + "' " + charset + "8");
+    run = QuovanScript("window TFXRateQryFrm\n  advance 50\n  picture\n  click btExit\nend\n", charset + "8");
     EXPECT_EQ(run.status, 0) << run.output;
     for (const std::string& line : {row.rmb + "|0|1.065|1.095", row.jpy + "|1|0.052|0.0545"})
       EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;

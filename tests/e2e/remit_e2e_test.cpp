@@ -12,21 +12,10 @@ namespace {
 
 using namespace kst_e2e;
 
-// The text a "read" step printed for the control, "" when it printed none.
-std::string ReadOf(const std::string& output, const std::string& control, size_t nth = 0) {
-  const std::string key = "read " + control + ": \"";
-  size_t at = output.find(key);
-  for (size_t i = 0; i < nth && at != std::string::npos; ++i) at = output.find(key, at + 1);
-  if (at == std::string::npos) return "<not read>";
-  const size_t start = at + key.size();
-  return output.substr(start, output.find("\"\n", start) - start);
-}
-
 class RemitRun : public QuovanRun {
  protected:
   ShellRun Remit(const fs::path& profile, const std::string& script, const std::string& args) {
-    WriteAll(root_ / "answers.txt", script);
-    return Quovan("--profile '" + profile.string() + "' --script '" + (root_ / "answers.txt").string() + "' " + args);
+    return QuovanScript(script, "--profile '" + profile.string() + "' " + args);
   }
 };
 
