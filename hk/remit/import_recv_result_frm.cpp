@@ -114,7 +114,7 @@ void TImportRecvResultFrm::InitData() {
   }
   cbxNameType->SetItemIndex(0);
   ShowPicker(0);
-  fieldList = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP; ERRMSG";
+  fieldList = HKCommon::kPayeeReviewFields;
 }
 
 void TImportRecvResultFrm::SetState(int s) {

@@ -30,8 +30,6 @@ using FormDesign::Place;
 
 namespace {
 
-// The list's columns as fields (the list also shows "ERRMSG" last).
-const char* const kRowFields = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP";
 // A bank type whose text names no picker.
 const char* const kNoBankPicker = "KSTP001";
 
@@ -45,17 +43,9 @@ const std::string& FileColumns() {
 
 QVProperty RowRecord(const TQVListView& list, int row) {
   QVProperty record;
-  const std::vector<std::string> fields = kst::qvctl::SplitFieldList(kRowFields);
+  const std::vector<std::string> fields = kst::qvctl::SplitFieldList(HKCommon::kPayeeListFields);
   for (size_t i = 0; i < fields.size(); ++i) record[fields[i]] = list.Cell(row, static_cast<int>(i));
   return record;
-}
-
-// The stored form of a payee: these six fields and nothing else.
-QVProperty StoredPayee(const QVProperty& record) {
-  QVProperty payee;
-  for (const char* field : {"CRTSQN", "CRTACC", "CRTNDR", "AGNNDR", "BNKTYP", "C_BNKNDR"})
-    payee[field] = record.GetValue(field);
-  return payee;
 }
 
 }  // namespace
@@ -188,7 +178,7 @@ bool TReceiveInfoEditFrm::AddPayee(const QVProperty& payee) {
     ShowInfoTip(CrtSqnEd, "KST0033");
     return false;
   }
-  const std::int32_t same = book.FindByFields("CRTACC,CRTNDR,C_BNKNDR,BNKTYP", payee);
+  const std::int32_t same = book.FindByFields(HKCommon::kSamePayeeFields, payee);
   if (same >= 0) {
     ShowInfoTip(CrtSqnEd, "QVPY132  ;" + book[same].GetValue("CRTSQN"));
     return false;
@@ -204,7 +194,7 @@ bool TReceiveInfoEditFrm::AmendPayee(const QVProperty& payee) {
   QVPropertyVector others;
   for (const QVProperty& stored : book)
     if (stored.GetValue("CRTSQN") != number) others.push_back(stored);
-  const std::int32_t same = others.FindByFields("CRTACC,CRTNDR,C_BNKNDR,BNKTYP", payee);
+  const std::int32_t same = others.FindByFields(HKCommon::kSamePayeeFields, payee);
   if (same >= 0) {
     ShowInfoTip(CrtSqnEd, "QVPY132  ;" + others[same].GetValue("CRTSQN"));
     return false;
@@ -244,7 +234,7 @@ void TReceiveInfoEditFrm::btnOKClick(TObject*) {
   }
   if (!currentPicker->GetData(record)) return;
   HKCommon::FormatRecord(record);
-  const QVProperty payee = StoredPayee(record);
+  const QVProperty payee = HKCommon::StoredPayee(record);
   if (!(state == 1 ? AddPayee(payee) : AmendPayee(payee))) return;
   SetState(0);
   RefillList();
@@ -293,7 +283,7 @@ void TReceiveInfoEditFrm::btAutoMakeClick(TObject*) { CrtSqnEd->SetText(Common::
 void TReceiveInfoEditFrm::btnPrintCurrentClick(TObject*) {
   if (book.empty()) return;
   QVPropertyVector rows;
-  lvRecvInfo->Get(rows, kRowFields, false);
+  lvRecvInfo->Get(rows, HKCommon::kPayeeListFields, false);
   ShowStatus("KST0066");
   try {
     QVProperty header;
@@ -341,7 +331,7 @@ void TReceiveInfoEditFrm::FormClose(TObject*, TCloseAction& Action) {
 
 void TReceiveInfoEditFrm::btnSaveAsClick(TObject*) {
   QVPropertyVector rows;
-  lvRecvInfo->Get(rows, "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP; ERRMSG", false);
+  lvRecvInfo->Get(rows, HKCommon::kPayeeReviewFields, false);
   QVProperty parameters{{"_FieldMappings", FileColumns()}};
   try {
     if (!QVFileTool::Export(rows, parameters)) return;

@@ -80,10 +80,10 @@ TEST_F(Panels, EachPanelWritesItsReceiverFieldsAndBankType) {
   foreign.redReceiverNameAddr->SetText("GLOBAL PARTS");
   record.clear();
   ASSERT_TRUE(foreign.GetData(record));
-  EXPECT_EQ(record, (QVProperty{{"BNKNDR", "DEUTSCHE BANK AG\r\nDUESSELDORF"},
-                                {"AGNNDR", ""},
-                                {"CRTNDR", "GLOBAL PARTS"},
-                                {"BNKTYP", "2"}}));
+  EXPECT_EQ(
+      record,
+      (QVProperty{
+          {"BNKNDR", "DEUTSCHE BANK AG\r\nDUESSELDORF"}, {"AGNNDR", ""}, {"CRTNDR", "GLOBAL PARTS"}, {"BNKTYP", "2"}}));
 
   auto& mainland = *static_cast<TFromHKReceiveInfoFrm*>(factory.GetForm(rtToMainland));
   mainland.InitData();
@@ -178,8 +178,8 @@ TEST_F(Panels, TheBankListsLeaveOutTheBanksOwnEntriesAndClearLeavesThemBlank) {
   mainland.cbxBankBranch->SetItemIndex(2);
   mainland.redReceiverNameAddr->SetText("SOMEONE");
   local.cbxRecBank->SetItemIndex(1);
-  for (TRemitFormInterfaceFrm* panel : {static_cast<TRemitFormInterfaceFrm*>(&mainland),
-                                        static_cast<TRemitFormInterfaceFrm*>(&local)})
+  for (TRemitFormInterfaceFrm* panel :
+       {static_cast<TRemitFormInterfaceFrm*>(&mainland), static_cast<TRemitFormInterfaceFrm*>(&local)})
     panel->Clear();
   EXPECT_EQ(mainland.cbxBankBranch->Text(), "");
   EXPECT_EQ(mainland.cbxBankBranch->Items()->Count(), 6);

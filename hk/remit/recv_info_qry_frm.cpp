@@ -17,8 +17,6 @@ using FormDesign::Place;
 
 namespace {
 
-const char* const kRowFields = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP";
-
 bool HoldsKeyword(const QVProperty& payee, const QVString& keyword) {
   for (const auto& [field, value] : payee)
     if (value.find(keyword) != std::string::npos) return true;
@@ -93,7 +91,7 @@ void TRecvInfoQryFrm::InitData() {
 
 void TRecvInfoQryFrm::ShowRows(const QVPropertyVector& rows) {
   RecvLv->Items()->Clear();
-  RecvLv->Add(rows, kRowFields);
+  RecvLv->Add(rows, HKCommon::kPayeeListFields);
   Num->SetCaption(Common::GetMessageAnsi("QVPY267", true) + std::to_string(RecvLv->Items()->Count()));
 }
 

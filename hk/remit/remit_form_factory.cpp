@@ -14,20 +14,11 @@ TRemitFormInterfaceFrm* RemitFormFactory::GetForm(RemitType type) {
   if (auto found = find(type); found != end()) return found->second;
   TRemitFormInterfaceFrm* form = nullptr;
   switch (type) {
-    case rtInBank:
-      form = Create<TInsideReceiveInfoFrm>(nullptr);
-      break;
-    case rtOverseas:
-      form = Create<TForeignReceiveInfoFrm>(nullptr);
-      break;
-    case rtToMainland:
-      form = Create<TFromHKReceiveInfoFrm>(nullptr);
-      break;
-    case rtHongKongLocal:
-      form = Create<TLocalReceiveInfoFrm>(nullptr);
-      break;
-    default:
-      return nullptr;
+    case rtInBank: form = Create<TInsideReceiveInfoFrm>(nullptr); break;
+    case rtOverseas: form = Create<TForeignReceiveInfoFrm>(nullptr); break;
+    case rtToMainland: form = Create<TFromHKReceiveInfoFrm>(nullptr); break;
+    case rtHongKongLocal: form = Create<TLocalReceiveInfoFrm>(nullptr); break;
+    default: return nullptr;
   }
   emplace(type, form);
   return form;

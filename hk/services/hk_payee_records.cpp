@@ -70,6 +70,16 @@ QVString NextPayeeNumberAfter(const QVString& number) {
 namespace HKCommon {
 
 const char* const kPayeeBook = "HKRECVINFO";
+const char* const kPayeeListFields = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP";
+const char* const kPayeeReviewFields = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP; ERRMSG";
+const char* const kSamePayeeFields = "CRTACC,CRTNDR,C_BNKNDR,BNKTYP";
+
+QVProperty StoredPayee(const QVProperty& record, bool presentOnly) {
+  QVProperty payee;
+  for (const char* field : {"CRTSQN", "CRTACC", "CRTNDR", "AGNNDR", "BNKTYP", "C_BNKNDR"})
+    if (!presentOnly || record.ContainsKey(field)) payee[field] = record.GetValue(field);
+  return payee;
+}
 
 QVPropertyVector ReadPayeeBook() {
   QVPropertyVector book;
@@ -102,7 +112,7 @@ bool CheckNewPayee(const QVProperty& payee) {
       }
     return true;
   }
-  const std::int32_t same = book.FindByFields("CRTACC,CRTNDR,C_BNKNDR,BNKTYP", payee);
+  const std::int32_t same = book.FindByFields(kSamePayeeFields, payee);
   if (same < 0) return true;
   Common::ShowInfoBox(Common::GetMessageText("QVPY132  ;" + book[same].GetValue("CRTSQN"), true), "");
   return false;
@@ -142,9 +152,7 @@ void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, Q
   for (const QVProperty& row : rows) {
     QVProperty shown = row;
     FormatRecord(shown);
-    QVProperty payee;
-    for (const char* field : {"CRTSQN", "CRTACC", "CRTNDR", "AGNNDR", "BNKTYP", "C_BNKNDR"})
-      if (shown.ContainsKey(field)) payee[field] = shown.GetValue(field);
+    QVProperty payee = StoredPayee(shown, true);
     if (shown.GetValue("BNKTYP").empty() || shown.GetValue("C_BNKTYP").empty()) {
       payee["C_BNKTYP"] = shown.GetValue("C_BNKTYP");
       payee["ERRMSG"] = Common::GetMessageText("KSTP002", true);
@@ -186,7 +194,7 @@ void FillPayeeList(const QVPropertyVector& payees, TQVListView& view) {
   QVPropertyVector shown = payees;
   FormatRecords(shown);
   view.Items()->Clear();
-  view.Add(shown, "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP; ERRMSG");
+  view.Add(shown, kPayeeReviewFields);
 }
 
 void FilterPayees(const QVPropertyVector& payees, const QVString& bankType, const QVString& currency,

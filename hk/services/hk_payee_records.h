@@ -68,6 +68,17 @@ QVPropertyVector ReadPayeeBook();
 void ReadOfferedPayees(const QVString& bankType, const QVString& currency, QVPropertyVector& book,
                        QVPropertyVector& offered);
 
+// The columns of a payee list, as fields; a list that also tells why a row
+// was refused has "ERRMSG" last.
+extern const char* const kPayeeListFields;
+extern const char* const kPayeeReviewFields;
+// The fields by which two payees of the book are one payee.
+extern const char* const kSamePayeeFields;
+// The stored form of a payee: its six fields and nothing else (with
+// `presentOnly`, only those the record holds; otherwise every one, empty
+// when missing).
+QVProperty StoredPayee(const QVProperty& record, bool presentOnly = false);
+
 void SavePayee(const QVProperty& payee);
 bool CheckNewPayee(const QVProperty& payee);
 void CheckImportedPayeeNumbers(QVPropertyVector& rows);
