@@ -111,27 +111,11 @@ void TMainlandBankNameFrm::Design(TCustomForm& form) {
 
 TMainlandBankNameFrm::TMainlandBankNameFrm(TComponent* AOwner) : TBankNameFormInterfaceFrm(AOwner, Design) {
   cbxBankBranch->SetEnabled(true);
-  QVProperty request;
-  HKCommon::QueryBranchList(request, branches, branchNames);
-  HKCommon::FillComboItems(*cbxBankBranch, branchNames);
-  // The list keeps its entries in byte order, the blank one first.
-  cbxBankBranch->Sort();
-  cbxBankBranch->SetItemIndex(0);
+  HKCommon::FillBranchCombo(*cbxBankBranch, branches, branchNames);
 }
 
 void TMainlandBankNameFrm::SetData(const QVProperty& record) {
-  if (branches.empty()) {
-    QVProperty request;
-    QVStringVector names;
-    HKCommon::QueryBranchList(request, branches, names);
-  }
-  const QVString bank = record.GetValue("BNKNDR");
-  const std::int32_t found = branches.Find("MNUNAM", bank);
-  if (found >= 0) {
-    cbxBankBranch->IndexStr(branches[found].GetValue("MNUNAM"));
-  } else if (!bank.empty()) {
-    Common::ShowInfoBox("KST0061", "");
-  }
+  HKCommon::SelectBranch(*cbxBankBranch, branches, record.GetValue("BNKNDR"));
 }
 
 bool TMainlandBankNameFrm::GetData(QVProperty& record) { return Common::GetControlsData(this, record, true); }

@@ -46,29 +46,13 @@ TFromHKReceiveInfoFrm::TFromHKReceiveInfoFrm(TComponent* AOwner) : TRemitFormInt
 void TFromHKReceiveInfoFrm::InitData() {
   ownerWindow = HKCommon::GetOwnerForm(Parent());
   ShowOwnerStatus(ownerWindow, "KST0058");
-  QVProperty request;
-  HKCommon::QueryBranchList(request, branchRecords, branchNames);
-  HKCommon::FillComboItems(*cbxBankBranch, branchNames);
-  // The combo keeps its entries sorted, so the blank one comes first.
-  cbxBankBranch->Sort();
-  cbxBankBranch->IndexFirst();
+  HKCommon::FillBranchCombo(*cbxBankBranch, branchRecords, branchNames);
   ShowOwnerStatus(ownerWindow, "");
 }
 
 void TFromHKReceiveInfoFrm::SetData(const QVProperty& record) {
   Common::SetControlsData(this, record, true);
-  if (branchRecords.empty()) {
-    QVProperty request;
-    QVStringVector names;
-    HKCommon::QueryBranchList(request, branchRecords, names);
-  }
-  const QVString bank = record.GetValue("BNKNDR");
-  const std::int32_t at = branchRecords.Find("MNUNAM", bank);
-  if (at >= 0) {
-    cbxBankBranch->IndexStr(branchRecords[at].GetValue("MNUNAM"));
-  } else if (!bank.empty()) {
-    Common::ShowInfoBox("KST0061", "");
-  }
+  HKCommon::SelectBranch(*cbxBankBranch, branchRecords, record.GetValue("BNKNDR"));
 }
 
 bool TFromHKReceiveInfoFrm::GetData(QVProperty& record) {

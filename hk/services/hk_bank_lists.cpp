@@ -2,6 +2,8 @@
 
 #include "comm/dari_zid.h"
 #include "hk/services/hk_record_format.h"
+#include "hk/services/hk_window_helpers.h"
+#include "host/common_message_box.h"
 #include "host/common_message_text.h"
 #include "host/sys_command.h"
 
@@ -42,6 +44,29 @@ void QueryRtgsBanks(QVProperty& request, QVPropertyVector& banks, bool addCurren
   for (QVProperty& bank : banks) {
     const QVString currency = SysCommand::GetIniValue("SYS:PROP:SYSPARAM", "PBCCYNBR", bank.GetValue("CCYNBR"));
     bank["RTGSNM"] = bank.GetValue("RTGSNM") + ", " + Common::GetMessageText(currency, true);
+  }
+}
+
+void FillBranchCombo(TQVComboBoxEx& combo, QVPropertyVector& branches, QVStringVector& names) {
+  QVProperty request;
+  QueryBranchList(request, branches, names);
+  FillComboItems(combo, names);
+  // The combo keeps its entries in byte order, the blank one first.
+  combo.Sort();
+  combo.IndexFirst();
+}
+
+void SelectBranch(TQVComboBoxEx& combo, QVPropertyVector& branches, const QVString& bank) {
+  if (branches.empty()) {
+    QVProperty request;
+    QVStringVector names;
+    QueryBranchList(request, branches, names);
+  }
+  const std::int32_t found = branches.Find("MNUNAM", bank);
+  if (found >= 0) {
+    combo.IndexStr(branches[found].GetValue("MNUNAM"));
+  } else if (!bank.empty()) {
+    Common::ShowInfoBox("KST0061", "");
   }
 }
 

@@ -19,6 +19,13 @@
 // final name); the first item selected. After a failed query the combo holds
 // the empty item alone. A failing currency lookup throws TException before
 // the combo is touched.
+//
+// FillBranchCombo: QueryBranchList into the records and names, the names in
+// the combo, sorted (the blank entry first), the first chosen.
+// SelectBranch: chooses the branch a payee's bank line names, asking the
+// bank for the list first when it has not been read; a bank line that names
+// no listed branch is told with "KST0061" in a box; an empty one chooses
+// nothing.
 #pragma once
 
 #include "core/qv_types.h"
@@ -29,5 +36,7 @@ namespace HKCommon {
 bool QueryBranchList(QVProperty& request, QVPropertyVector& records, QVStringVector& names);
 void QueryRtgsBanks(QVProperty& request, QVPropertyVector& banks, bool addCurrency);
 void FillRtgsBankCombo(TQVComboBoxEx& combo, QVPropertyVector& banks, QVProperty& request, bool addCurrency);
+void FillBranchCombo(TQVComboBoxEx& combo, QVPropertyVector& branches, QVStringVector& names);
+void SelectBranch(TQVComboBoxEx& combo, QVPropertyVector& branches, const QVString& bank);
 
 }  // namespace HKCommon
