@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "client/tally/tally.h"
 #include "core/chinese_literal.h"
 #include "hk/services/business_window_fixture_test.h"
+#include "hk/services/hk_payee_records.h"
 #include "host/common_message_text.h"
-#include "host/finance.h"
 #include "host/sys_info.h"
 #include "platform/desktop/desktop.h"
-#include "platform/win32/registry.h"
 
 namespace kst_test {
 
@@ -31,20 +29,7 @@ class PayeeBook : public BusinessWindow {
               "[SYCCYNBR]\r\n21=" + GBK("港币") + "\r\n32=" + GBK("美元") + "\r\n[NCBBKNBR]\r\n81=HONG KONG\r\n");
     SetBook({kHsbcHkd, kBocUsd, kShenzhen, kLondon});
 
-    kst_client::tally::Register();
-    kst::registry::CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Quovan\\Business");
-    kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "LocalInfoPassword", "Rl3ps9%Wextunoa");
-    kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "BackupKeySuffix", "kstinfo8");
-    kv.SetItem("SYS:BASE:APPNAM", "Quovan");
-    kv.SetItem("SYS:USER:ICNO", "110101198001010011");
-    kv.SetItem("SYS:LOCALFILE:SYSDATADIR", dir_.string() + "\\");
-    kv.SetItem("SYS:LOCALFILE:LOCALINFO", (dir_ / "localinfo.dat").string());
-    g_Finance = new TFinance(LoadLibraryA("Tally.Dll"), nullptr, "Quovan");
-  }
-  void TearDown() override {
-    delete g_Finance;
-    g_Finance = nullptr;
-    BusinessWindow::TearDown();
+    BindFinance(dir_);
   }
 
   // The bank types of the demo profile, in code order.
@@ -71,16 +56,6 @@ class PayeeBook : public BusinessWindow {
     for (const std::string& line : lines) text += line + "\r\n";
     kst_client::kv::Data().SetText("SYS:LOCALFILE:LOCALINFODATA", text);
   }
-
-  // The book as the store holds it now.
-  static QVPropertyVector StoredBook() {
-    QVPropertyVector book;
-    TLocalInfo().GetSection("HKRECVINFO", book);
-    return book;
-  }
-
-  // The localised text of a message code (with its arguments).
-  static std::string Text(const std::string& code) { return Common::GetMessageText(code, true); }
 
   static std::vector<std::string> BalloonTexts() {
     std::vector<std::string> texts;

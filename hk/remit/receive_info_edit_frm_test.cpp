@@ -117,7 +117,7 @@ TEST_F(PayeeEditor, AddsPayeesOfEachBankTypeAmendsDeletesAndSavesTheBook) {
        {"C_BNKNDR", "BANK OF X, LONDON"},
        {"BNKTYP", "2"}},
   };
-  EXPECT_EQ(StoredBook(), expected);
+  EXPECT_EQ(HKCommon::ReadPayeeBook(), expected);
   EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY124")}) << "no question after the save";
   EXPECT_EQ(Sent("NTDPTNBR").size(), 1u) << "each picker asks once";
 }
@@ -167,7 +167,7 @@ TEST_F(PayeeEditor, ATakenNumberOrARepeatedPayeeIsRefusedAtTheNumber) {
     EXPECT_EQ(w.Read("edReceiveAccount"), "012-875-1") << "the selected payee shown again";
     w.AnswerBox(IDNO);
   });
-  EXPECT_EQ(StoredBook().size(), 4u) << "not saved";
+  EXPECT_EQ(HKCommon::ReadPayeeBook().size(), 4u) << "not saved";
 }
 
 TEST_F(PayeeEditor, ClosingWithChangesAsksAndAFailedSaveKeepsTheEditorOpen) {
@@ -196,7 +196,7 @@ TEST_F(PayeeEditor, ClosingWithChangesAsksAndAFailedSaveKeepsTheEditorOpen) {
   });
   EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{Text("KST0012"), Text("QVPY133"),
                                                                        Text("QVPY133"), "disk full", Text("QVPY133")}));
-  EXPECT_EQ(StoredBook().size(), 4u);
+  EXPECT_EQ(HKCommon::ReadPayeeBook().size(), 4u);
 }
 
 TEST_F(PayeeEditor, YesSavesAndClosesNoDropsTheChanges) {
@@ -210,7 +210,7 @@ TEST_F(PayeeEditor, YesSavesAndClosesNoDropsTheChanges) {
       w.Close();
       EXPECT_TRUE(w.Ended());
     });
-    EXPECT_EQ(StoredBook().size(), answer == IDYES ? 1u : 2u);
+    EXPECT_EQ(HKCommon::ReadPayeeBook().size(), answer == IDYES ? 1u : 2u);
   }
 }
 

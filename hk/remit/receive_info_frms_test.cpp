@@ -20,18 +20,6 @@ namespace {
 
 using Panels = kst_test::BusinessWindow;
 
-// The balloons shown so far: "control text-code", the code's text given as
-// the localised message.
-std::vector<std::string> BalloonsAt() {
-  std::vector<std::string> shown;
-  for (const auto& balloon : kst::desktop::Balloons()) shown.push_back(balloon.control + " " + balloon.text);
-  return shown;
-}
-
-std::string Tip(const std::string& control, const char* code) {
-  return control + " " + Common::GetMessageText(code, true);
-}
-
 const std::string kFiveLines = "A\r\nB\r\nC\r\nD\r\nE";
 
 TEST(RichEditLines, JoinedByCrLfWithNoneAfterTheLast) {

@@ -16,6 +16,7 @@
 #include "hk/remit/inside_receive_info_frm.h"
 #include "hk/remit/local_receive_info_frm.h"
 #include "hk/services/business_window_fixture_test.h"
+#include "hk/services/hk_payee_records.h"
 #include "hk/services/hk_remit_checks.h"
 #include "host/common_message_text.h"
 #include "host/finance.h"
@@ -27,8 +28,6 @@ namespace {
 
 namespace zovuz = kst_client::zovuz;
 using kst::desktop::WindowDriver;
-
-constexpr const char* kModuleKey = "SOFTWARE\\ZRK\\Kestrum";
 
 // The remittance window on the business-window kit, with what it reads
 // besides: both currency lists, the bank types and currency names of payee
@@ -63,21 +62,7 @@ class Remit : public kst_test::BusinessWindow {
                    "CRTSQN=ZRK0000007 ;CRTACC=DE89370400440532013000 ;CRTNDR=GLOBAL PARTS ;"
                    "C_BNKNDR=DEUTSCHE BANK AG ;AGNNDR=DEUTSCHE BANK TRUST ;BNKTYP=2\r\n"
                    "CRTSQN=ZRK0000009 ;CRTACC=8123500024680001 ;CRTNDR=ORIENT SUPPLIES ;C_BNKNDR= ;BNKTYP=2\r\n");
-    kst_client::tally::Register();
-    kst::registry::CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Quovan\\Business");
-    kst::registry::SetString(HKEY_LOCAL_MACHINE, kModuleKey, "LocalInfoPassword", "Rl3ps9%Wextunoa");
-    kst::registry::SetString(HKEY_LOCAL_MACHINE, kModuleKey, "BackupKeySuffix", "kstinfo8");
-    std::filesystem::create_directories(dir_ / "data");
-    kv.SetItem("SYS:BASE:APPNAM", "Quovan");
-    kv.SetItem("SYS:USER:ICNO", "110101198001010011");
-    kv.SetItem("SYS:LOCALFILE:SYSDATADIR", (dir_ / "data").string() + "\\");
-    kv.SetItem("SYS:LOCALFILE:LOCALINFO", (dir_ / "data").string() + "\\localinfo.dat");
-    g_Finance = new TFinance(LoadLibraryA("Tally.Dll"), nullptr, "Quovan");
-  }
-  void TearDown() override {
-    delete g_Finance;
-    g_Finance = nullptr;
-    BusinessWindow::TearDown();
+    BindFinance(dir_ / "data");
   }
 
   // Opens the window of the type as command 2 to 5 does, running the script
@@ -113,21 +98,6 @@ class Remit : public kst_test::BusinessWindow {
     const size_t start = open + field.size() + 2;
     return xml.substr(start, xml.find("</" + field + ">", start) - start);
   }
-  static QVPropertyVector PayeeBook() {
-    QVPropertyVector book;
-    TLocalInfo().GetSection("HKRECVINFO", book);
-    return book;
-  }
-  static std::vector<std::string> BalloonsAt() {
-    std::vector<std::string> shown;
-    for (const auto& balloon : kst::desktop::Balloons()) shown.push_back(balloon.control + " " + balloon.text);
-    return shown;
-  }
-  static std::string Tip(const std::string& control, const char* code) {
-    return control + " " + Common::GetMessageText(code, true);
-  }
-  static std::string Text(const char* code) { return Common::GetMessageText(code, true); }
-
   // What a user fills for an instruction of each mode.
   static void FillPayee(WindowDriver& w, int type, const std::string& account) {
     w.Type("edRecAccount", account);
@@ -304,7 +274,8 @@ TEST_F(Remit, OneAmountIsTypedAtATimeWithItsCapitalWords) {
     EXPECT_TRUE(form.edRecAmount->ReadOnly);
     EXPECT_EQ(form.edRecAmount->Color, clBtnFace);
     EXPECT_EQ(form.edRemAmount->Color, clWindow);
-    EXPECT_EQ(w.Read("edRemCapitalization"), HKCommon::AmountInWords(*form.edRemAmount, *form.cbxRemCurrency));
+    // Hong Kong dollars write their cents as one two-digit number.
+    EXPECT_EQ(w.Read("edRemCapitalization"), " (HKD) " + GBK("壹仟贰佰叁拾肆元伍拾分"));
     EXPECT_NE(w.Read("edRemCapitalization"), "");
     // Not a number: one box, and the words stay as they were.
     const std::string words = w.Read("edRemCapitalization");
@@ -499,7 +470,7 @@ TEST_F(Remit, EachModeSendsItsInstructionSavesThePayeeAndResets) {
       EXPECT_EQ(Sent("CRTSQN"), number);
       ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
       EXPECT_EQ(kst::desktop::MessageBoxes()[0].flags, 64u);
-      const QVPropertyVector book = PayeeBook();
+      const QVPropertyVector book = HKCommon::ReadPayeeBook();
       const std::int32_t saved = book.Find("CRTSQN", number);
       ASSERT_GE(saved, 0);
       EXPECT_EQ(book[saved].GetValue("CRTACC"), row.account);
@@ -547,7 +518,7 @@ TEST_F(Remit, ACrossCurrencyInstructionTakesTheHostsHourAndTheResetUndoesItsLayo
     EXPECT_EQ(Sent("CRTAMT"), "100.00");
     EXPECT_EQ(Sent("EPTTIM"), "100000");
     EXPECT_EQ(Sent("RTGSNO"), "004");
-    const QVPropertyVector book = PayeeBook();
+    const QVPropertyVector book = HKCommon::ReadPayeeBook();
     EXPECT_EQ(book[book.Find("CRTSQN", "ZRK0000050")].GetValue("C_BNKNDR"),
               "THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED, 32");
     // The reset chose the blank receiving currency: the Hong Kong dollar
@@ -720,7 +691,7 @@ TEST_F(Remit, AnInstructionTheBankRefusesOrDoesNotGetKeepsEveryFieldAndNoPayee) 
       EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000002");
       EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), "NEW PAYEE LTD");
       EXPECT_EQ(form.StatusBar->SimpleText(), "");
-      EXPECT_LT(PayeeBook().Find("CRTSQN", "ZRK0000002"), 0);
+      EXPECT_LT(HKCommon::ReadPayeeBook().Find("CRTSQN", "ZRK0000002"), 0);
     });
   }
 }
@@ -742,7 +713,7 @@ TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
        },
        [] {}, Common::GetMessageText("QVPY132  ;ZRK0000009", true)},
       {"the book not stored", [](WindowDriver&) {},
-       [] { kst::registry::SetString(HKEY_LOCAL_MACHINE, kModuleKey, "LocalInfoPassword", ""); }, ""},
+       [] { kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "LocalInfoPassword", ""); }, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

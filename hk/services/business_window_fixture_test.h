@@ -14,16 +14,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "client/kv/kv.h"
 #include "client/outform/outform.h"
+#include "client/tally/tally.h"
 #include "client/txr/txr.h"
 #include "client/zovuz/zovuz.h"
 #include "documents/qv_print.h"
 #include "hk/services/instruction_fixture_test.h"
+#include "host/common_message_text.h"
+#include "host/finance.h"
+#include "platform/desktop/desktop.h"
 #include "platform/desktop/window_driver.h"
 #include "platform/win32/libraries.h"
+#include "platform/win32/registry.h"
 #include "ui/application_exceptions.h"
 
 namespace kst_test {
@@ -53,9 +60,39 @@ class BusinessWindow : public InstructionRoad {
     Common::InstallApplicationExceptionHandler();
   }
   void TearDown() override {
+    delete g_Finance;
+    g_Finance = nullptr;
     Common::RemoveApplicationExceptionHandler();
     InstructionRoad::TearDown();
   }
+
+  // The finance library bound (g_Finance) with the installation's settings,
+  // keeping the local information store's files in `folder`; it goes at
+  // TearDown.
+  void BindFinance(const std::filesystem::path& folder) {
+    kst_client::tally::Register();
+    kst::registry::CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Quovan\\Business");
+    kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "LocalInfoPassword", "Rl3ps9%Wextunoa");
+    kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "BackupKeySuffix", "kstinfo8");
+    std::filesystem::create_directories(folder);
+    auto& kv = kst_client::kv::Data();
+    kv.SetItem("SYS:BASE:APPNAM", "Quovan");
+    kv.SetItem("SYS:USER:ICNO", "110101198001010011");
+    kv.SetItem("SYS:LOCALFILE:SYSDATADIR", folder.string() + "\\");
+    kv.SetItem("SYS:LOCALFILE:LOCALINFO", (folder / "localinfo.dat").string());
+    g_Finance = new TFinance(LoadLibraryA("Tally.Dll"), nullptr, "Quovan");
+  }
+
+  // The localised text of a message code (with its arguments).
+  static std::string Text(const std::string& code) { return Common::GetMessageText(code, true); }
+  // The balloons shown so far, each as "control text".
+  static std::vector<std::string> BalloonsAt() {
+    std::vector<std::string> shown;
+    for (const auto& balloon : kst::desktop::Balloons()) shown.push_back(balloon.control + " " + balloon.text);
+    return shown;
+  }
+  // A hint balloon as BalloonsAt shows it.
+  static std::string Tip(const std::string& control, const char* code) { return control + " " + Text(code); }
 
   // The server's clock 14 hours ahead of the local one: its date is the
   // next day, 2027-01-06.
