@@ -18,7 +18,7 @@ constexpr unsigned char kVersion = 1;
 // password; a file may ask for more, up to a bound that keeps a hostile file
 // from holding the program.
 constexpr std::uint32_t kIterations = 100'000;
-constexpr std::uint32_t kMostIterations = 10'000'000;
+constexpr std::uint32_t kMostIterations = 1'000'000;
 constexpr std::size_t kNonce = 12;
 constexpr std::size_t kTag = 16;
 constexpr std::size_t kHeader = kMagic.size() + 1 + 4 + 16;
