@@ -123,25 +123,32 @@ double StrToFloat(const std::string& text) {
   return strtod_l(prefix.c_str(), nullptr, c_locale);
 }
 
-double AmountToFloat(const std::string& amount, ExtraDecimals extra) {
-  return StrToFloat(FormatAmount(amount, extra));
-}
+double AmountToFloat(const std::string& amount, ExtraDecimals extra) { return StrToFloat(FormatAmount(amount, extra)); }
 
 int CompareAmounts(const std::string& a, const std::string& b) {
-  const auto hundredths = [](const std::string& text) {
-    std::string digits;
-    for (char c : text)
-      if (IsDigit(c)) digits += c;
-    digits.erase(0, digits.find_first_not_of('0'));
-    return std::pair<bool, std::string>(!digits.empty() && text.front() == '-', digits);
+  // The whole part without leading zeros and the decimals without trailing
+  // ones, so that 100000 and 100000.00 are one amount whatever each writes.
+  struct Parts {
+    bool negative = false;
+    std::string whole, decimals;
   };
-  const auto [negative_a, digits_a] = hundredths(a);
-  const auto [negative_b, digits_b] = hundredths(b);
-  if (negative_a != negative_b) return negative_a ? -1 : 1;
-  int magnitude = digits_a.size() != digits_b.size() ? (digits_a.size() < digits_b.size() ? -1 : 1)
-                                                     : digits_a.compare(digits_b);
+  const auto parts = [](const std::string& text) {
+    Parts p;
+    const size_t point = text.find('.');
+    for (size_t i = 0; i < text.size(); ++i)
+      if (IsDigit(text[i])) (point != std::string::npos && i > point ? p.decimals : p.whole) += text[i];
+    p.whole.erase(0, p.whole.find_first_not_of('0'));
+    p.decimals.erase(p.decimals.find_last_not_of('0') + 1);
+    p.negative = !text.empty() && text.front() == '-' && !(p.whole.empty() && p.decimals.empty());
+    return p;
+  };
+  const Parts x = parts(a), y = parts(b);
+  if (x.negative != y.negative) return x.negative ? -1 : 1;
+  int magnitude =
+      x.whole.size() != y.whole.size() ? (x.whole.size() < y.whole.size() ? -1 : 1) : x.whole.compare(y.whole);
+  if (magnitude == 0) magnitude = x.decimals.compare(y.decimals);
   magnitude = magnitude < 0 ? -1 : magnitude > 0 ? 1 : 0;
-  return negative_a ? -magnitude : magnitude;
+  return x.negative ? -magnitude : magnitude;
 }
 
 std::string ToCents15(const std::string& amount) {

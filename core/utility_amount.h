@@ -39,9 +39,9 @@ std::string FormatThousands(double number);
 double StrToFloat(const std::string& text);
 // StrToFloat of FormatAmount of the text; throws as FormatAmount does.
 double AmountToFloat(const std::string& amount, ExtraDecimals extra = ExtraDecimals::Refuse);
-// Two amounts in FormatAmount's form (exactly two decimals, "-" only in
-// front) compared as whole hundredths, digit by digit: -1, 0 or 1. No width
-// overflows and no rounding moves an amount across the other.
+// Two amounts ("-" only in front, any number of decimals, "," between
+// thousands) compared digit by digit: -1, 0 or 1. No width overflows and no
+// rounding moves an amount across the other.
 int CompareAmounts(const std::string& a, const std::string& b);
 
 std::string AmountInWords(const std::string& amount, const std::string& currency);

@@ -188,7 +188,7 @@ TEST(AmountInWords, Big5UnderCodePage950) {
   EXPECT_EQ(AmountInWords("0", "88"), BIG5("零克郎整"));
 }
 
-TEST(CompareAmounts, ComparesWholeHundredthsOfAnyLength) {
+TEST(CompareAmounts, ComparesAmountsOfAnyLengthDigitByDigit) {
   struct Case {
     const char* a;
     const char* b;
@@ -201,6 +201,10 @@ TEST(CompareAmounts, ComparesWholeHundredthsOfAnyLength) {
       {"-0.01", "0.00", -1},
       {"999999999999999.99", "999999999999999.98", 1},  // beyond 64-bit hundredths
       {"92233720368547758.08", "92233720368547758.07", 1},
+      // As a bank may write its bounds: no decimals, one, separators.
+      {"100000", "100000.00", 0},
+      {"0.5", "0.25", 1},
+      {"1,000,000.1", "999999.99", 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CompareAmounts(c.a, c.b), c.order) << c.a << " / " << c.b;
