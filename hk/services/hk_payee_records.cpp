@@ -9,10 +9,10 @@
 #include <unordered_set>
 
 #include "core/t_exception.h"
+#include "hk/services/hk_bank_rules.h"
 #include "hk/services/hk_record_format.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
-#include "host/sys_command.h"
 #include "host/sys_info.h"
 #include "ui/controls_binding.h"
 
@@ -203,7 +203,7 @@ void FilterPayees(const QVPropertyVector& payees, const QVString& bankType, cons
     const QVString bankLine = payee.GetValue("BNKNDR");
     const std::size_t p = bankLine.find_last_of(", ");
     if (bankType == "0" && p != std::string::npos) {
-      const QVString code = SysCommand::GetIniKey("SYS:PROP:NEWHOSTPARAM", "SYCCYNBR", bankLine.substr(p + 1));
+      const QVString code = CurrencyCodeOf(bankLine.substr(p + 1));
       if (payee.GetValue("BNKTYP") != bankType || code != currency) continue;
       QVProperty copy = payee;
       copy["BNKNDR"] = bankLine.substr(0, p == 0 ? 0 : p - 1);
