@@ -23,6 +23,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/win32/html_help.h"
 #include "platform/win32/registry.h"
+#include "ui/value_parsing.h"
 
 namespace {
 
@@ -295,6 +296,89 @@ TEST_F(Remit, OneAmountIsTypedAtATimeWithItsCapitalWords) {
   });
 }
 
+// Both capital-words edits are bound to "APPAMTCAP": the instruction carries
+// the words of the amount typed, in its currency, whether the other edit
+// holds nothing or the words of nothing, and whether the words are shown.
+TEST_F(Remit, TheInstructionCarriesTheWordsOfTheAmountTyped) {
+  const struct {
+    const char* name;
+    int type;
+    int charset;
+    const char* received;  // the receiving currency chosen, "" none
+    const char* typed;     // the amount edit typed into
+    const char* code;      // the currency of the words
+  } rows[] = {
+      {"same currency within the bank", rtInBank, 936, "", "edRemAmount", "21"},
+      {"the debit amount, received in dollars", rtOverseas, 936, "USD", "edRemAmount", "21"},
+      {"the receiving amount", rtOverseas, 936, "USD", "edRecAmount", "32"},
+      {"hidden words, same currency", rtInBank, 437, "", "edRemAmount", "21"},
+      {"hidden words, the receiving amount", rtOverseas, 437, "USD", "edRecAmount", "32"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    kst_client::txr::SetCharset(row.charset);
+    Open(row.type, [&](WindowDriver& w, TRemitFrm&) {
+      if (*row.received) w.Choose("cbxRecCurrency", row.received);
+      FillPayee(w, row.type, row.type == rtInBank ? "81235000" : "ACC1");
+      w.Type("edRemAmount", "");
+      w.Type(row.typed, "100");
+      if (!*row.received) w.Type("edExpectTime", "14");
+      w.Click("btOperation");
+    });
+    const std::string words = Sent("APPAMTCAP");
+    EXPECT_EQ(words, Common::GetCapitalAmount("100.00", row.code));
+    EXPECT_TRUE(Holds(words, GBK("壹佰"))) << words;
+  }
+}
+
+TEST_F(Remit, TheFeeBearerChosenIsSent) {
+  const struct {
+    const char* button;
+    const char* bearer;
+  } rows[] = {{"rdRemiter", "OUR"}, {"rdReceiver", "BEN"}, {"rdShare", "SHA"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.button);
+    Open(rtOverseas, [&](WindowDriver& w, TRemitFrm&) {
+      w.Choose("cbxRemAccountNo", "#1");  // dollars: not received in Hong Kong dollars
+      FillPayee(w, rtOverseas, "ACC1");
+      w.Tick(row.button);
+      w.Click("btOperation");
+    });
+    EXPECT_EQ(Sent("CHGTYP"), row.bearer);
+  }
+}
+
+// Clear empties what a new instruction needs anew, as an accepted one
+// does, and sends and stores nothing.
+TEST_F(Remit, ClearEmptiesTheInstructionAndSendsNothing) {
+  Open(rtOverseas, [&](WindowDriver& w, TRemitFrm& form) {
+    w.Tick("rdReceiver");
+    w.Choose("cbxRecCurrency", "USD");
+    FillPayee(w, rtOverseas, "ACC1");
+    w.Type("redRemMessage", "INVOICE 118");
+    const std::string number = w.Read("CrtSqnEd");
+    const std::string reference = w.Read("edReferenceID");
+    ASSERT_TRUE(form.panelRecAmt->Visible());
+    ASSERT_TRUE(form.edRecAmount->ReadOnly);
+    w.AdvanceClock(1000);
+    w.Click("btClear");
+    EXPECT_NE(w.Read("edReferenceID"), reference);
+    for (const char* emptied :
+         {"edRemAmount", "edRemCapitalization", "edRecAmount", "edRecCapitalization", "redRemMessage", "CrtSqnEd",
+          "edRecAccount", "cbxRecCurrency", "panelRemit.redReceiverNameAddr", "panelRemit.redRecBankNameAddr"})
+      EXPECT_EQ(w.Read(emptied), "") << emptied;
+    EXPECT_FALSE(form.panelRecAmt->Visible());
+    EXPECT_TRUE(form.panelExpectDate->Visible());
+    EXPECT_EQ(w.Read("edExpectTime"), "10");
+    EXPECT_FALSE(form.edRemAmount->ReadOnly);
+    EXPECT_FALSE(form.edRecAmount->ReadOnly);
+    EXPECT_EQ(w.Read("cbxRemCurrency"), "HKD");
+    EXPECT_TRUE(form.rdReceiver->Checked());
+    EXPECT_LT(HKCommon::ReadPayeeBook().Find("CRTSQN", number), 0);
+  });
+  EXPECT_TRUE(BusinessWindow::Sent("NTKSTOPR").empty());
+}
+
 TEST_F(Remit, APayeeNumberBringsInAPayeeTheModeMayPay) {
   Open(rtHongKongLocal, [&](WindowDriver& w, TRemitFrm& form) {
     auto& panel = *static_cast<TLocalReceiveInfoFrm*>(form.receiverPanel);
@@ -463,7 +547,7 @@ TEST_F(Remit, EachModeSendsItsInstructionSavesThePayeeAndResets) {
       EXPECT_EQ(Sent("CRTNDR"), "NEW PAYEE LTD");
       EXPECT_EQ(Sent("PYMDEL"), "INVOICE 118");
       EXPECT_EQ(Sent("APPAMT"), "1000.00");
-      EXPECT_EQ(Sent("APPAMTCAP"), "");  // the receiving amount's words, collected last
+      EXPECT_EQ(Sent("APPAMTCAP"), Common::GetCapitalAmount("1000.00", Sent("CCYNBR")));
       EXPECT_EQ(Sent("ACCBBK"), "81");
       EXPECT_EQ(Sent("ACCNAM"), GBK("环球贸易有限公司"));
       EXPECT_EQ(Sent("YURREF"), reference);
@@ -509,8 +593,7 @@ TEST_F(Remit, ACrossCurrencyInstructionTakesTheHostsHourAndTheResetUndoesItsLayo
     w.Choose("panelRemit.cbxRecBank", "THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED");
     w.Type("panelRemit.redReceiverNameAddr", "EASTERN ELECTRONIC LTD");
     w.Click("btOperation");
-    // Both capital-words fields carry "APPAMTCAP"; the receiving amount's,
-    // collected last, is the one sent.
+    // The receiving amount was typed: its words are sent.
     EXPECT_NE(words, "");
     EXPECT_EQ(Sent("APPAMTCAP"), words);
     EXPECT_EQ(Sent("C_CRTCCY"), "USD");

@@ -135,6 +135,33 @@ TEST_F(RemitRun, AnOverseasRemittanceInAnotherCurrency) {
   EXPECT_TRUE(ShowsLine(run.output, "TQVPanel panelRecAmt (hidden)")) << run.output;
 }
 
+// The instruction the bank books carries the capital words of the amount
+// the user typed: a transfer in one currency, and an overseas remittance
+// typed in Hong Kong dollars to be received in US dollars (not the words of
+// a receiving amount never typed).
+TEST_F(RemitRun, TheBookedInstructionCarriesTheWordsOfTheAmountTyped) {
+  const fs::path profile = ProfileAt(10, 30);
+  const std::string payee = "  click btAutoMake\n  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n";
+  ShellRun run = Remit(profile,
+                       kStart + "  type edRecAccount 81235000\n" + payee +
+                           "  type edRemAmount 100\n  click btOperation\nend\n",
+                       "--reset-bank 2");
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
+  run = Remit(profile,
+              kStart + "  choose cbxRecCurrency " + Utf8(GBK("美元")) + "\n  type edRecAccount DE0001\n" + payee +
+                  "  type panelRemit.redRecBankNameAddr DEUTSCHE BANK AG\n  type edRemAmount 100.00\n"
+                  "  click btOperation\nend\n",
+              "3");
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
+
+  run = Quovan("--profile '" + profile.string() +
+               "' --bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100005 --bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100006");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string words = "APPAMTCAP= (" + Utf8(GBK("港币")) + ") " + Utf8(GBK("壹佰元整"));
+  EXPECT_EQ(Count(run.output, words), 2u) << run.output;
+  EXPECT_FALSE(Has(run.output, Utf8(GBK("零元整")))) << run.output;
+}
+
 // Refusals: a transfer within the bank to an account of 10 characters, and
 // at 20:00, outside the bank's hours; a refused instruction and one the
 // bank never got keep every field; nothing of them is stored.
