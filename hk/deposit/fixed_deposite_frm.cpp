@@ -10,6 +10,7 @@
 #include "core/utility_amount.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/services/account_detail_frm.h"
+#include "hk/services/hk_bank_rules.h"
 #include "hk/services/hk_common_web.h"
 #include "hk/services/hk_operation_submit.h"
 #include "hk/services/hk_payer_accounts.h"
@@ -37,12 +38,7 @@ namespace {
 
 const char kBusCod[] = "N20010";
 const char kSeparator[] = ", ";
-const char kCurrencyTable[] = "SYS:PROP:NEWHOSTPARAM";
 const char kDepositFields[] = "ACCNBR; BUSNBR; C_CCYNBR; C_APPAMT; C_INTRAT; C_INTAMT; VALDAT; FINDAT; RCDSTS";
-
-QVString CurrencyName(const QVString& code) {
-  return code.empty() ? QVString() : QVString(SysCommand::GetIniValue(kCurrencyTable, "SYCCYNBR", code));
-}
 
 template <class T>
 T* Labelled(TCustomForm& form, TWinControl* parent, const char* label_name, const std::string& label, const char* name,
@@ -404,7 +400,7 @@ void TFixedDepositeFrm::lvFixedDepositSelectItem(TObject*, TListItem* Item, bool
   if (flag == "C") rdbNoChange->SetChecked(true);
   Common::SetControlsData(this, record, true);
   selectedDeposit = record;
-  btnModify->SetEnabled(lvFixedDeposit->Cell(row, 8).compare(0, 3, "LDE") == 0);
+  btnModify->SetEnabled(HKCommon::MaturityChangeable(lvFixedDeposit->Cell(row, 8)));
 }
 
 void TFixedDepositeFrm::GetDepositRecord(const QVString& busnbr, QVProperty& record) {
@@ -438,10 +434,16 @@ void TFixedDepositeFrm::btnAddClick(TObject*) {
 }
 
 void TFixedDepositeFrm::btnModifyClick(TObject*) {
+  // The button may still be enabled from a row selected before Add: a
+  // change is made only for a deposit shown whose maturity may change.
+  if (!HKCommon::MaturityChangeable(selectedDeposit.GetValue("RCDSTS"))) return;
   SetMode(2);
-  // The interest goes to the deposit's own account unless the user
-  // chooses otherwise.
-  edRateAccount->SetText(selectedDeposit.GetValue("ACCNBR"));
+  // The money goes to the deposit's own account unless the user chooses
+  // otherwise: a B or C deposit has no principal account of its own, and A
+  // must not go out without one.
+  const QVString own = selectedDeposit.GetValue("ACCNBR");
+  edRateAccount->SetText(own);
+  if (edAddAccount->Text().empty()) edAddAccount->SetText(own);
   edReferenceID->SetText(HKCommon::NewReference());
 }
 
@@ -499,7 +501,7 @@ bool TFixedDepositeFrm::CollectOperation(QVProperty& record) {
     record["EPTTIM"] = now.substr(8, 6);
     record["ACCNBR"] = selectedDeposit.GetValue("ACCNBR");
     record["ACCBBK"] = selectedDeposit.GetValue("ACCBBK");
-    record["CCYNBR"] = SysCommand::GetIniKey(kCurrencyTable, "SYCCYNBR", record["C_CCYNBR"]);
+    record["CCYNBR"] = HKCommon::CurrencyCodeOf(record["C_CCYNBR"]);
     record["DPSTXT"] = SysCommand::GetIniKey("SYS:PROP:HOSTPARAM", "NCDPSTXT", record["C_DPSTXT"]);
   }
   record["TRSCOD"] = "DPST";
@@ -524,7 +526,7 @@ void TFixedDepositeFrm::btOperationClick(TObject*) {
 void TFixedDepositeFrm::cbxAccounIDChange(TObject*) {
   if (cbxAccounID->GetAnsiString().empty()) return;
   const QVProperty* account = HKCommon::SelectedPayerAccount(*cbxAccounID);
-  cbxCurrencyType->SetText(CurrencyName(account ? account->GetValue("CCYNBR") : QVString()));
+  cbxCurrencyType->SetText(HKCommon::CurrencyNameOf(account ? account->GetValue("CCYNBR") : QVString()));
   const QVString number = account ? account->GetValue("ACCNBR") : QVString();
   edAddAccount->SetText(number);
   edRateAccount->SetText(number);
@@ -535,8 +537,7 @@ void TFixedDepositeFrm::edPrincipalChange(TObject*) { PrincipalChanged(false); }
 
 void TFixedDepositeFrm::PrincipalChanged(bool retryFailed) {
   edCapitalization->SetText(HKCommon::AmountInWords(*edPrincipal, *cbxCurrencyType));
-  const QVString code = SysCommand::GetIniKey(kCurrencyTable, "SYCCYNBR", cbxCurrencyType->GetAnsiString());
-  HKCommon::CheckWholeAmount(code, *edPrincipal, *this);
+  HKCommon::CheckWholeAmount(HKCommon::CurrencyCodeOf(cbxCurrencyType->GetAnsiString()), *edPrincipal, *this);
   ShowTermRate(retryFailed);
 }
 
@@ -588,6 +589,5 @@ void TFixedDepositeFrm::btnInterestRateQryClick(TObject*) {
     MakeForm<TINTRateQryFrm>(Application)->ShowModal();
     return;
   }
-  const QVString code = SysCommand::GetIniKey(kCurrencyTable, "SYCCYNBR", currency);
-  MakeForm<TINTRateQryFrm>(Application, code)->ShowModal();
+  MakeForm<TINTRateQryFrm>(Application, HKCommon::CurrencyCodeOf(currency))->ShowModal();
 }
