@@ -47,6 +47,7 @@ TEST_F(BankRules, AFailingTableReachesTheCaller) {
   EXPECT_THROW(HKCommon::CurrencyCodeOf("HKD"), TException);
   kst_client::kv::FailOrdinal(308, "code table not available");
   EXPECT_THROW(HKCommon::CurrencyNameOf("21"), TException);
+  EXPECT_EQ(HKCommon::CurrencyNameOf(""), "") << "no code, nothing asked";
 }
 
 TEST(BankRulesOf, CurrenciesAccountsAndDeposits) {
