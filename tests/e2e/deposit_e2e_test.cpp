@@ -117,13 +117,16 @@ TEST_F(DepositRun, AChangeIsSentOnlyForADepositAndAllAtMaturityTakesItsOwnAccoun
   const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
   ShellRun run = Deposits(profile,
                           Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  select lvFixedDeposit 0\n"
-                                 "  click btnAdd\n  click btnModify\n  click btOperation\n  click btnCancel\n"
+                                 "  click btnAdd\n  type edPrincipal 1000\n  click btnModify\n  read edRateAccount\n"
+                                 "  read edPrincipal\n  click btnCancel\n"
                                  "  select lvFixedDeposit 1\n  click btnModify\n  read edAddAccount\n"
                                  "  tick rdbAllChange\n  click btOperation\n"),
                           "--reset-bank");
   ExpectClean(run);
-  // Add's own submission refused by its checks (no principal): only the
-  // change went out.
+  // Modify after Add left the new deposit as it was (its interest account
+  // the payer's, its principal typed); only the change went out.
+  EXPECT_EQ(ReadOf(run.output, "edRateAccount"), "812345678901") << run.output;
+  EXPECT_EQ(ReadOf(run.output, "edPrincipal"), "1000");
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 1u) << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
   EXPECT_TRUE(Has(run.output, "read edAddAccount: \"812345678901\"")) << run.output;
