@@ -409,9 +409,9 @@ TEST_F(DepositWindow, EachInstructionSendsOnlyTheAccountItUses) {
       w.Click("btOperation");
       ASSERT_FALSE(Sent("NTKSTOPR").empty());
       const std::string sent = Sent("NTKSTOPR").back();
-      for (const std::string& element : {"<RSTFLG>" + std::string(r.flag) + "</RSTFLG>",
-                                         "<DPTACC>" + std::string(r.dptacc) + "</DPTACC>",
-                                         "<INTACC>" + std::string(r.intacc) + "</INTACC>"})
+      for (const std::string& element :
+           {"<RSTFLG>" + std::string(r.flag) + "</RSTFLG>", "<DPTACC>" + std::string(r.dptacc) + "</DPTACC>",
+            "<INTACC>" + std::string(r.intacc) + "</INTACC>"})
         EXPECT_TRUE(Holds(sent, element)) << element << "\n" << sent;
     }
     w.Click("QVBitBtn1");
@@ -463,8 +463,8 @@ TEST_F(DepositWindow, ADepositChangedToAllAtMaturityGoesToItsOwnAccount) {
   });
   ASSERT_EQ(Sent("NTKSTOPR").size(), 1u);
   const std::string sent = Sent("NTKSTOPR")[0];
-  for (const char* element : {"<BUSNBR>FD0000000003</BUSNBR>", "<RSTFLG>A</RSTFLG>", "<DPTACC>812345678901</DPTACC>",
-                              "<INTACC></INTACC>"})
+  for (const char* element :
+       {"<BUSNBR>FD0000000003</BUSNBR>", "<RSTFLG>A</RSTFLG>", "<DPTACC>812345678901</DPTACC>", "<INTACC></INTACC>"})
     EXPECT_TRUE(Holds(sent, element)) << element << "\n" << sent;
   EXPECT_EQ(kst::desktop::MessageBoxTexts().back().rfind("SUBMITTED", 0), 0u) << kst::desktop::MessageBoxTexts().back();
 }
@@ -479,9 +479,9 @@ TEST_F(DepositWindow, ARefusedOrFailedSubmissionKeepsTheModeAndEveryField) {
   } rows[] = {{"a new deposit refused", false, false},
               {"a new deposit not received", false, true},
               {"a change not received", true, true}};
-  const char* const fields[] = {"cbxAccounID",  "cbxCurrencyType", "edPrincipal",   "cbxDepositeTerm",
-                                "edReferenceID", "edExpectDay",     "edExpectTime",  "edSerialNum",
-                                "edAddAccount",  "edRateAccount",   "rdbAllChange",  "rdbRateChange"};
+  const char* const fields[] = {"cbxAccounID",   "cbxCurrencyType", "edPrincipal",  "cbxDepositeTerm",
+                                "edReferenceID", "edExpectDay",     "edExpectTime", "edSerialNum",
+                                "edAddAccount",  "edRateAccount",   "rdbAllChange", "rdbRateChange"};
   Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
     QueryFirstAccount(w);
     for (const auto& r : rows) {

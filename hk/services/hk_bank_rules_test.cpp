@@ -13,9 +13,9 @@ class BankRules : public ::testing::Test {
  protected:
   void SetUp() override {
     kst_test::BindHostServicesAndLanguage();
-    kst_client::kv::Data().SetIni("SYS:PROP:NEWHOSTPARAM",
-                                  "[SYCCYNBR]\r\n10=" + GBK("人民币") + "\r\n21=HKD\r\n32=USD\r\n65=JPY\r\n"
-                                  "[NCBBKNBR]\r\n81=HKD\r\n");
+    kst_client::kv::Data().SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n10=" + GBK("人民币") +
+                                                               "\r\n21=HKD\r\n32=USD\r\n65=JPY\r\n"
+                                                               "[NCBBKNBR]\r\n81=HKD\r\n");
   }
 };
 
@@ -55,11 +55,8 @@ TEST(BankRulesOf, CurrenciesAccountsAndDeposits) {
     const char* code;
     bool whole, overseas, correspondent;
   } currencies[] = {
-      {"10", false, true, true},
-      {"21", false, false, true},
-      {"32", false, true, false},
-      {"65", true, true, true},
-      {"", false, true, true},
+      {"10", false, true, true}, {"21", false, false, true}, {"32", false, true, false},
+      {"65", true, true, true},  {"", false, true, true},
   };
   for (const auto& c : currencies) {
     EXPECT_EQ(HKCommon::WholeAmountsOnly(c.code), c.whole) << c.code;
@@ -70,15 +67,15 @@ TEST(BankRulesOf, CurrenciesAccountsAndDeposits) {
   const struct {
     const char* account;
     bool inBank;
-  } accounts[] = {{"81235000", true},  {"8123500024680001", true}, {"8123500", false},
-                  {"812350001", false}, {"8123500024", false},      {"81235000246800011", false}, {"", false}};
+  } accounts[] = {{"81235000", true},    {"8123500024680001", true},   {"8123500", false}, {"812350001", false},
+                  {"8123500024", false}, {"81235000246800011", false}, {"", false}};
   for (const auto& a : accounts) EXPECT_EQ(HKCommon::IsInBankAccount(a.account), a.inBank) << a.account;
 
   const struct {
     std::string status;
     bool changeable;
-  } statuses[] = {{GBK("LDE 存续中"), true}, {"LDE", true}, {GBK("LDF 临近到期"), false}, {"LD", false},
-                  {"lde", false},          {" LDE", false}, {"", false}};
+  } statuses[] = {{GBK("LDE 存续中"), true}, {"LDE", true}, {GBK("LDF 临近到期"), false}, {"LD", false}, {"lde", false},
+                  {" LDE", false},           {"", false}};
   for (const auto& s : statuses) EXPECT_EQ(HKCommon::MaturityChangeable(s.status), s.changeable) << s.status;
 }
 

@@ -230,8 +230,8 @@ TEST_F(AmountInWordsTest, TheAmountCheckRefusesAThirdDecimal) {
       EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
     } else {
       EXPECT_THROW(HKCommon::NormalisedAmount(row.typed), EAbort);
-      EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{StringUtil::Trim(row.typed) +
-                                                                          " is not a valid number"});
+      EXPECT_EQ(kst::desktop::MessageBoxTexts(),
+                std::vector<std::string>{StringUtil::Trim(row.typed) + " is not a valid number"});
     }
   }
 }

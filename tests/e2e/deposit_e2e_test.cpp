@@ -134,8 +134,9 @@ TEST_F(DepositRun, AChangeIsSentOnlyForADepositAndAllAtMaturityTakesItsOwnAccoun
   run = Quovan("--profile '" + profile.string() +
                "' --user approver --bank-query NTGRTKST:NTGRTKSTX.REQNBR=0000100005,NTGRTKSTX.GRTFLG=Y");
   EXPECT_EQ(Count(run.output, "ERRCOD=SUC0000"), 1u) << run.output;
-  run = Deposits(profile, Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  select lvFixedDeposit 1\n"
-                                 "  read edSerialNum\n  read rdbAllChange\n  read edAddAccount\n  read edRateAccount\n"));
+  run =
+      Deposits(profile, Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  select lvFixedDeposit 1\n"
+                               "  read edSerialNum\n  read rdbAllChange\n  read edAddAccount\n  read edRateAccount\n"));
   ExpectClean(run);
   EXPECT_TRUE(Has(run.output, "read edSerialNum: \"FD0000000003\"")) << run.output;
   EXPECT_TRUE(Has(run.output, "read rdbAllChange: \"1\""));

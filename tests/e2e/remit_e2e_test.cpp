@@ -142,10 +142,9 @@ TEST_F(RemitRun, AnOverseasRemittanceInAnotherCurrency) {
 TEST_F(RemitRun, TheBookedInstructionCarriesTheWordsOfTheAmountTyped) {
   const fs::path profile = ProfileAt(10, 30);
   const std::string payee = "  click btAutoMake\n  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n";
-  ShellRun run = Remit(profile,
-                       kStart + "  type edRecAccount 81235000\n" + payee +
-                           "  type edRemAmount 100\n  click btOperation\nend\n",
-                       "--reset-bank 2");
+  ShellRun run = Remit(
+      profile, kStart + "  type edRecAccount 81235000\n" + payee + "  type edRemAmount 100\n  click btOperation\nend\n",
+      "--reset-bank 2");
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
   run = Remit(profile,
               kStart + "  choose cbxRecCurrency " + Utf8(GBK("美元")) + "\n  type edRecAccount DE0001\n" + payee +
