@@ -16,6 +16,10 @@
 //                      lists on their blank entry
 //   CurrencyChanged(r) the receiving currency's code in r["CCYNBR"], at
 //                      start-up and after every change
+//   Start()            the panel's own first queries, once, at the end of
+//                      the window's start-up; the window's status line
+//                      shows StartStatus() (a message code, "" for none)
+//                      while they run, as it does for CurrencyChanged
 //
 // DesignHeight is the panel's height as designed: the window sizes its
 // receiver area to it.
@@ -45,6 +49,8 @@ class TRemitFormInterfaceFrm : public TTemplateFrm {
   virtual bool GetData(QVProperty& record);
   virtual void Clear();
   virtual void CurrencyChanged(const QVProperty& record);
+  virtual void Start();
+  virtual QVString StartStatus() const;
 
   int DesignHeight() const { return designHeight; }
 
