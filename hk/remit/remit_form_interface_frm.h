@@ -2,8 +2,9 @@
 // remittance window that takes the receiver's details in the way of one
 // kind of remittance (RemitType). A panel is a borderless form made without
 // owner by RemitFormFactory, which owns and deletes it; the window sets its
-// Parent to its receiver area, shows it (the panel's own InitData runs 50 ms
-// later) and then speaks to it only through the four operations below.
+// Parent to its receiver area, shows it and then speaks to it only through
+// the operations below: a panel asks the bank for nothing on its own, so
+// that the window's status line can tell each query.
 //
 //   SetData(payee)     shows a payee record: every control whose DataField
 //                      the record holds takes its value, empty ones too
