@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <string>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -57,8 +57,7 @@ class StatusLine : public kst_test::PayeeBook {
  protected:
   void SetUp() override {
     PayeeBook::SetUp();
-    kst_client::kv::Data().SetRecordLines("SYS:USER:VPAUTY",
-                                          {"BUSCOD=N20010 ;BUSMOD=00001 ;MODALS=HK ;OPRSTP=BUSOPR"});
+    kst_client::kv::Data().SetRecordLines("SYS:USER:VPAUTY", {"BUSCOD=N20010 ;BUSMOD=00001 ;MODALS=HK ;OPRSTP=BUSOPR"});
     g_exchange = std::exchange(EasyCom::EntryPoints().SDKXmlComm, BreakingExchange);
     kst::desktop::SetInteractiveAnswerer([](const kst::desktop::Shown& shown) -> std::optional<kst::desktop::Answer> {
       if (std::holds_alternative<kst::desktop::MessageBoxShown>(shown)) NoteStatus();
@@ -111,7 +110,9 @@ TEST_F(StatusLine, IsEmptyAfterAnActionThatFails) {
          w.Click("btnPrintCurrent");
        }},
       {"account detail", "TAccountDetailFrm", "NTHKAINF", "KST0079",
-       [] { ShowModalForm<TAccountDetailFrm>(QVProperty{{"BBKNBR", "81"}, {"ACCNBR", "812345678901"}}); },
+       [] {
+         ShowModalForm<TAccountDetailFrm>(QVProperty{{"BBKNBR", "81"}, {"ACCNBR", "812345678901"}});
+       },
        [](WindowDriver&) {}},
   };
   for (const Row& row : rows) {

@@ -155,8 +155,8 @@ TEST_F(WindowToolkit, TheHandlerIsRemovedOnlyWhileItIsTheOneInstalled) {
 
   Common::InstallApplicationExceptionHandler();
   std::vector<std::string> hostSaw;
-  Application->OnException =
-      TClosure<TObject*, const std::exception&>([&](TObject*, const std::exception& e) { hostSaw.push_back(e.what()); });
+  Application->OnException = TClosure<TObject*, const std::exception&>(
+      [&](TObject*, const std::exception& e) { hostSaw.push_back(e.what()); });
   Common::RemoveApplicationExceptionHandler();
   Application->RunHandler([] { throw TException("KST9001"); }, "OnClick");
   EXPECT_EQ(hostSaw, std::vector<std::string>{"KST9001"});

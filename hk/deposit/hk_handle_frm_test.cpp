@@ -201,7 +201,8 @@ TEST_F(Approval, SelectAllSelectsEveryRowAndEnablesTheFourButtons) {
     w.Click("btnSelectAll");
     EXPECT_EQ(form.lvList->SelCount(), 4);
     EXPECT_EQ(w.Read("lbSelected"), "4");
-    for (TControl* on : std::initializer_list<TControl*>{form.btnSaveList, form.btnPrintList, form.btnOk, form.btnRefuse})
+    for (TControl* on :
+         std::initializer_list<TControl*>{form.btnSaveList, form.btnPrintList, form.btnOk, form.btnRefuse})
       EXPECT_TRUE(on->Enabled()) << on->Name();
     w.Click("btnExit");
   });
@@ -470,7 +471,8 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
     std::vector<std::string> questions;
     std::size_t rateQueries;
     std::vector<std::pair<std::string, std::string>> sent;  // REQNBR, CURRAT; none: nothing sent
-    const char* ownTo = "10";  // the receiving currency of the approver's own transfer
+    // The receiving currency of the approver's own transfer.
+    const char* ownTo = "10";
   } cases[] = {
       {"same currency, and none", {0, 1}, {IDYES}, false, {"APPROVE?"}, 0, {{kTransfer, ""}, {kDeposit, ""}}},
       {"no to the first pair", {0, 2, 3}, {IDNO}, false, {hkdUsd}, 1, {}},
@@ -495,7 +497,8 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     zovuz::ResetBank();
-    zovuz::Bank().Execute("UPDATE REQFIELD SET VALUE = ? WHERE REQNBR = ? AND NAME = 'CRTCCY'", {c.ownTo, kOwnTransfer});
+    zovuz::Bank().Execute("UPDATE REQFIELD SET VALUE = ? WHERE REQNBR = ? AND NAME = 'CRTCCY'",
+                          {c.ownTo, kOwnTransfer});
     const std::size_t rates = Sent("NTCCYCUR").size(), decisions = Sent("NTGRTKST").size();
     kst::desktop::ClearRecord();
     kst::desktop::SetWindowScript("THKHandleFrm", [&](WindowDriver& w) {
