@@ -279,10 +279,11 @@ void TFixedDepositeFrm::InitData() {
   if (found >= 0) busMod = busModList[static_cast<size_t>(found)]["BUSMOD"];
   HKCommon::FillDepositTermList(*cbxDepositeTerm);
   SetMode(0);
-  ShowStatus("KST0010");
-  HKCommon::FillPayerAccounts(*cbxRemAccountNo, kBusCod, busMod);
-  HKCommon::CopyComboItems(*cbxRemAccountNo, *cbxAccounID);
-  ShowStatus("");
+  {
+    ScopedStatus status(*this, "KST0010");
+    HKCommon::FillPayerAccounts(*cbxRemAccountNo, kBusCod, busMod);
+    HKCommon::CopyComboItems(*cbxRemAccountNo, *cbxAccounID);
+  }
   cbxAccounID->SetItemIndex(-1);
   // No account is chosen yet, so no currency either.
   cbxCurrencyType->SetText("");
@@ -345,9 +346,10 @@ void TFixedDepositeFrm::cbxOperationModChange(TObject*) {
   if (found < 0) return;
   busMod = busModList[static_cast<size_t>(found)]["BUSMOD"];
   cbxRemAccountNo->Items()->Clear();
-  ShowStatus("KST0010");
-  HKCommon::FillPayerAccounts(*cbxRemAccountNo, kBusCod, busMod);
-  ShowStatus("");
+  {
+    ScopedStatus status(*this, "KST0010");
+    HKCommon::FillPayerAccounts(*cbxRemAccountNo, kBusCod, busMod);
+  }
   if (mode == 1) {
     HKCommon::CopyComboItems(*cbxRemAccountNo, *cbxAccounID);
     cbxAccounID->IndexFirst();
@@ -368,9 +370,10 @@ void TFixedDepositeFrm::btnQueryClick(TObject*) {
   const QVProperty* account = HKCommon::SelectedPayerAccount(*cbxRemAccountNo);
   condition["ACCBBK"] = account ? account->GetValue("BBKNBR") : QVString();
   condition["ACCNBR"] = account ? account->GetValue("ACCNBR") : QVString();
-  ShowStatus("KST0011");
-  QueryDeposits(condition);
-  ShowStatus("");
+  {
+    ScopedStatus status(*this, "KST0011");
+    QueryDeposits(condition);
+  }
   lbTotal->SetCaption(std::to_string(lvFixedDeposit->Items()->Count()));
 }
 
@@ -515,10 +518,10 @@ void TFixedDepositeFrm::btOperationClick(TObject*) {
   QVIniPlus request;
   request.PutField("NTOPRMODX", "BUSMOD", busMod, 0);
   request.PutProperty("NTOPRKSTX", record, 0);
-  ShowStatus("KST0013");
-  const bool accepted = HKCommon::SubmitOperation(request);
-  ShowStatus("");
-  if (!accepted) return;
+  {
+    ScopedStatus status(*this, "KST0013");
+    if (!HKCommon::SubmitOperation(request)) return;
+  }
   SetMode(0);
   ClearDetail();
 }
@@ -543,18 +546,16 @@ void TFixedDepositeFrm::PrincipalChanged(bool retryFailed) {
 
 void TFixedDepositeFrm::cbxCurrencyTypeChange(TObject*) {
   edCapitalization->SetText(HKCommon::AmountInWords(*edPrincipal, *cbxCurrencyType));
-  ShowStatus("KST0116");
+  ScopedStatus status(*this, "KST0116");
   if (!cbxCurrencyType->GetAnsiString().empty()) lbCurINTRate->SetCaption(LookupInterestRate(true));
-  ShowStatus("");
 }
 
 void TFixedDepositeFrm::cbxDepositeTermChange(TObject*) { ShowTermRate(true); }
 
 void TFixedDepositeFrm::ShowTermRate(bool retryFailed) {
   if (edPrincipal->Text().empty()) return;
-  ShowStatus("KST0116");
+  ScopedStatus status(*this, "KST0116");
   lbCurINTRate->SetCaption(LookupInterestRate(retryFailed));
-  ShowStatus("");
 }
 
 QVString TFixedDepositeFrm::LookupInterestRate(bool retryFailed) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "client/zovuz/bank_ledger.h"
@@ -261,6 +263,35 @@ TEST_F(DepositWindow, ABadPrincipalThenATermChangeShowsOneBoxEach) {
     EXPECT_EQ(w.Read("lbCurINTRate"), "");
     w.Click("btnCancel");
   });
+}
+
+// The submission's box, the bank's answer, shows over the status line of the
+// send; once it is closed the line is empty, taken or refused.
+TEST_F(DepositWindow, TheStatusLineTellsOfTheSendWhileItLasts) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "taken");
+    std::vector<std::string> statuses;
+    TFixedDepositeFrm* window = nullptr;
+    kst::desktop::SetInteractiveAnswerer([&](const kst::desktop::Shown& shown) -> std::optional<kst::desktop::Answer> {
+      if (window != nullptr && std::holds_alternative<kst::desktop::MessageBoxShown>(shown))
+        statuses.push_back(window->StatusBar->SimpleText());
+      return std::nullopt;
+    });
+    Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+      w.Click("btnAdd");
+      w.Choose("cbxDepositeTerm", "1 MONTH");
+      w.Type("edPrincipal", "1000");
+      w.Type("edExpectTime", "11");
+      if (refused) zovuz::FailNext("NTKSTOPR", {zovuz::Fault::kRefusal, 0, "E001", "NO"});
+      window = &f;
+      w.Click("btOperation");
+      window = nullptr;
+      EXPECT_EQ(w.Read("StatusBar"), "");
+      w.Click("QVBitBtn1");
+    });
+    kst::desktop::SetInteractiveAnswerer(nullptr);
+    EXPECT_EQ(statuses, std::vector<std::string>{Text("KST0013")});
+  }
 }
 
 TEST_F(DepositWindow, AnotherModeWhileAddingOffersItsOwnAccountsFromTheFirst) {

@@ -74,7 +74,7 @@ TEST_F(Panels, EachPanelWritesItsReceiverFieldsAndBankType) {
           {"BNKNDR", "DEUTSCHE BANK AG\r\nDUESSELDORF"}, {"AGNNDR", ""}, {"CRTNDR", "GLOBAL PARTS"}, {"BNKTYP", "2"}}));
 
   auto& mainland = *static_cast<TFromHKReceiveInfoFrm*>(factory.GetForm(rtToMainland));
-  mainland.InitData();
+  mainland.Start();
   record.clear();
   ASSERT_TRUE(mainland.GetData(record));
   EXPECT_EQ(record, (QVProperty{{"CRTNDR", ""}, {"BNKNDR", ""}, {"BNKTYP", "1"}}));
@@ -147,7 +147,7 @@ TEST_F(Panels, APayeeWhoseBankIsNotListedIsToldAndShownAllTheSame) {
 TEST_F(Panels, TheBankListsLeaveOutTheBanksOwnEntriesAndClearLeavesThemBlank) {
   RemitFormFactory factory;
   auto& mainland = *static_cast<TFromHKReceiveInfoFrm*>(factory.GetForm(rtToMainland));
-  mainland.InitData();
+  mainland.Start();
   std::vector<std::string> branches;
   for (int i = 0; i < mainland.cbxBankBranch->Items()->Count(); ++i)
     branches.push_back(mainland.cbxBankBranch->Items()->Strings(i));

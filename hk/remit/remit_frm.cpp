@@ -282,8 +282,12 @@ void TRemitFrm::InitData() {
   UpdateCurrencyLayout();
   const QVProperty record{{"CCYNBR", HKCommon::CurrencyCodeOf(cbxRemCurrency->GetAnsiString())}};
   recCurrencyCode = record.GetValue("CCYNBR");
-  ScopedStatus status(*this, "KST0086");
-  receiverPanel->CurrencyChanged(record);
+  {
+    ScopedStatus status(*this, "KST0086");
+    receiverPanel->CurrencyChanged(record);
+  }
+  ScopedStatus status(*this, receiverPanel->StartStatus());
+  receiverPanel->Start();
 }
 
 void TRemitFrm::FillPayerAccounts() {

@@ -10,7 +10,9 @@
 // type; InitData, 50 ms after the window is shown, docks the mode's receiver
 // panel (RemitFormFactory, owned by the window) into panelRemit and fills
 // the business modes ("N20010"), the debit currencies, the host's date and
-// hour, a new reference and the payer accounts ("NTQPYCTL").
+// hour, a new reference and the payer accounts ("NTQPYCTL"), then starts
+// the panel. Whatever the panel asks the bank for, the window's status
+// line tells.
 //
 // Layout: the receiving-amount row shows, and the window has its full
 // height, only while a receiving currency other than the debit currency is
