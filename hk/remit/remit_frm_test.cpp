@@ -61,7 +61,12 @@ class Remit : public kst_test::BusinessWindow {
                    " ;BNKTYP=1\r\n"
                    "CRTSQN=ZRK0000007 ;CRTACC=DE89370400440532013000 ;CRTNDR=GLOBAL PARTS ;"
                    "C_BNKNDR=DEUTSCHE BANK AG ;AGNNDR=DEUTSCHE BANK TRUST ;BNKTYP=2\r\n"
-                   "CRTSQN=ZRK0000009 ;CRTACC=8123500024680001 ;CRTNDR=ORIENT SUPPLIES ;C_BNKNDR= ;BNKTYP=2\r\n");
+                   "CRTSQN=ZRK0000009 ;CRTACC=8123500024680001 ;CRTNDR=ORIENT SUPPLIES ;C_BNKNDR= ;BNKTYP=2\r\n"
+                   // An overseas bank line whose last word reads as a currency code.
+                   "CRTSQN=ZRK0000010 ;CRTACC=FR7630006000011234567890189 ;CRTNDR=ATELIER ROUGE ;"
+                   "C_BNKNDR=EXAMPLE BANK, ETAGE 32 ;BNKTYP=2\r\n"
+                   // A bank text that only begins the name of a listed bank.
+                   "CRTSQN=ZRK0000011 ;CRTACC=012-9 ;CRTNDR=WONG ;C_BNKNDR=BANK OF CHINA, 21 ;BNKTYP=0\r\n");
     BindFinance(dir_ / "data");
   }
 
@@ -468,15 +473,25 @@ TEST_F(Remit, EachModeSendsItsInstructionSavesThePayeeAndResets) {
       EXPECT_EQ(Sent("ACCNAM"), GBK("环球贸易有限公司"));
       EXPECT_EQ(Sent("YURREF"), reference);
       EXPECT_EQ(Sent("CRTSQN"), number);
-      ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+      // A payee within the bank has no bank: it is not stored, and the box
+      // that says so follows the accepted one.
+      const bool stored = !row.savedBank.empty();
+      ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), stored ? 1u : 2u);
       EXPECT_EQ(kst::desktop::MessageBoxes()[0].flags, 64u);
+      if (!stored) {
+        EXPECT_EQ(kst::desktop::MessageBoxTexts()[1], Text("KST0098"));
+      }
       const QVPropertyVector book = HKCommon::ReadPayeeBook();
       const std::int32_t saved = book.Find("CRTSQN", number);
-      ASSERT_GE(saved, 0);
-      EXPECT_EQ(book[saved].GetValue("CRTACC"), row.account);
-      EXPECT_EQ(book[saved].GetValue("CRTNDR"), "NEW PAYEE LTD");
-      EXPECT_EQ(book[saved].GetValue("C_BNKNDR"), row.savedBank);
-      EXPECT_EQ(book[saved].GetValue("BNKTYP"), form.payeeBankType);
+      if (stored) {
+        ASSERT_GE(saved, 0);
+        EXPECT_EQ(book[saved].GetValue("CRTACC"), row.account);
+        EXPECT_EQ(book[saved].GetValue("CRTNDR"), "NEW PAYEE LTD");
+        EXPECT_EQ(book[saved].GetValue("C_BNKNDR"), row.savedBank);
+        EXPECT_EQ(book[saved].GetValue("BNKTYP"), form.payeeBankType);
+      } else {
+        EXPECT_LT(saved, 0);
+      }
       // Cleared for the next one.
       EXPECT_NE(w.Read("edReferenceID"), reference);
       for (const char* emptied : {"edRemAmount", "edRemCapitalization", "redRemMessage", "CrtSqnEd", "edRecAccount",
@@ -707,11 +722,8 @@ TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
       {"the number of another payee", [](WindowDriver& w) { w.Type("CrtSqnEd", "ZRK0000001"); }, [] {},
        Text("KST0098")},
       {"the same payee under another number",
-       [](WindowDriver& w) {
-         w.Type("edRecAccount", "8123500024680001");
-         w.Type("panelRemit.redReceiverNameAddr", "ORIENT SUPPLIES");
-       },
-       [] {}, Common::GetMessageText("QVPY132  ;ZRK0000009", true)},
+       [](WindowDriver& w) { w.Type("panelRemit.redReceiverNameAddr", "SHENZHEN TRADING"); }, [] {},
+       Common::GetMessageText("QVPY132  ;ZRK0000004", true)},
       {"the book not stored", [](WindowDriver&) {},
        [] { kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "LocalInfoPassword", ""); }, ""},
   };
@@ -719,8 +731,8 @@ TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
     SCOPED_TRACE(row.name);
     kst::desktop::ClearRecord();
     row.before();
-    Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
-      FillPayee(w, rtInBank, "8123500024680001");
+    Open(rtToMainland, [&](WindowDriver& w, TRemitFrm&) {
+      FillPayee(w, rtToMainland, "755912345610001");
       row.payee(w);
       w.AdvanceClock(1000);
       w.Click("btOperation");
