@@ -455,6 +455,11 @@ bool TRemitFrm::CollectRequest(QVProperty& record) {
   // last, the receiving amount's, is what goes out, so it is empty unless
   // the receiving amount was typed.
   if (!Common::GetControlsData(this, record, true)) return false;
+  // The window's walk does not reach the docked panel's controls: their
+  // own checks (a receiver or a bank left empty) run here, on a scratch
+  // record, as the panel's GetData takes no empty text for a fault.
+  QVProperty receiverChecked;
+  if (!Common::GetControlsData(receiverPanel, receiverChecked, true)) return false;
   const bool dateRowShown = panelExpectDate->Visible();
   if (!HKCommon::CheckExpectDateTime(*edExpectDay, *edExpectTime, *this, dateRowShown ? 1 : 0)) return false;
   if (!HKCommon::CheckRemitChars(*edRecAccount, *this)) return false;
@@ -525,6 +530,9 @@ void TRemitFrm::ApplyPayee(const QVProperty& payee) {
     edRecAccount->SetText("");
     Common::SetControlsData(this, payee, true);
   }
+  // The panel shows only the fields a payee holds: the previous payee's
+  // correspondent bank would go out with this one.
+  receiverPanel->Clear();
   receiverPanel->SetData(payee);
 }
 
