@@ -40,6 +40,9 @@ QVString TFromHKReceiveInfoFrm::StartStatus() const { return "KST0058"; }
 
 void TFromHKReceiveInfoFrm::SetData(const QVProperty& record) {
   Common::SetControlsData(this, record, true);
+  // Not the combo's own rule, which takes a branch whose name merely
+  // begins with the payee's: a bank that is no listed branch selects none.
+  if (record.ContainsKey("BNKNDR")) HKCommon::SelectBankEntry(*cbxBankBranch, record.GetValue("BNKNDR"));
   HKCommon::SelectBranch(*cbxBankBranch, branchRecords, record.GetValue("BNKNDR"));
 }
 

@@ -9,9 +9,9 @@
 // writes "CRTNDR", "BNKNDR" (the branch's name, "" when none is chosen),
 // "BRNBBK" (the branch's "MNUCOD", only when the name is a listed branch's)
 // and "BNKTYP" "1". SetData shows a payee and selects its branch; a bank
-// that is no listed branch is told in the box "KST0061" (the rest of the
-// payee is shown all the same). A SetData before the list has come asks
-// for the branches itself, for the look-up only.
+// that is no listed branch selects none and is told in the box "KST0061"
+// (the rest of the payee is shown all the same). A SetData before the list
+// has come asks for the branches itself, for the look-up only.
 #pragma once
 
 #include "core/export.h"

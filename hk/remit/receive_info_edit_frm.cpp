@@ -233,7 +233,7 @@ void TReceiveInfoEditFrm::btnOKClick(TObject*) {
     return;
   }
   if (!currentPicker->GetData(record)) return;
-  HKCommon::FormatRecord(record);
+  HKCommon::FormatPayee(record);
   const QVProperty payee = HKCommon::StoredPayee(record);
   if (!(state == 1 ? AddPayee(payee) : AmendPayee(payee))) return;
   SetState(0);

@@ -451,6 +451,11 @@ bool TRemitFrm::CollectRequest(QVProperty& record) {
     }
   }
   if (!Common::GetControlsData(this, record, true)) return false;
+  // The window's walk does not reach the docked panel's controls: their
+  // own checks (a receiver or a bank left empty) run here, on a scratch
+  // record, as the panel's GetData takes no empty text for a fault.
+  QVProperty receiverChecked;
+  if (!Common::GetControlsData(receiverPanel, receiverChecked, true)) return false;
   // Both capital-words edits are bound to "APPAMTCAP", and the one the
   // binding visits last holds the other amount's words (empty, or those of
   // nothing): the instruction carries the words of the amount typed,
@@ -532,6 +537,9 @@ void TRemitFrm::ApplyPayee(const QVProperty& payee) {
     edRecAccount->SetText("");
     Common::SetControlsData(this, payee, true);
   }
+  // The panel shows only the fields a payee holds: the previous payee's
+  // correspondent bank would go out with this one.
+  receiverPanel->Clear();
   receiverPanel->SetData(payee);
 }
 

@@ -25,8 +25,11 @@
 // The payee: typed by its number, chosen from the receiver account's
 // drop-down, or found in the payee search (a double click on the payee
 // number); a search cancelled or closed without a payee changes nothing.
+// A payee chosen replaces the whole receiver panel, the fields it lacks
+// emptied.
 //
-// Submitting (btOperation): the controls' own checks, the expected date and
+// Submitting (btOperation): the controls' own checks (the window's, then
+// its receiver panel's: a required field left empty), the expected date and
 // hour, the receiver account's characters, the message, the overseas
 // currency rule and the panel's checks, in that order; the first that
 // fails has told the user and nothing is sent. The instruction goes out as
