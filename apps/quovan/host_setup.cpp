@@ -45,6 +45,20 @@ constexpr const char* kLogConfig = "SYS:BASE:LOGCFG";
 constexpr const char* kLocalInfoFile = "SYS:LOCALFILE:LOCALINFO";
 constexpr const char* kLocalInfoData = "SYS:LOCALFILE:LOCALINFODATA";
 
+// The host's items the shell itself writes into before the module starts:
+// a profile without them is found before the machine folder is touched.
+constexpr const char* kFoldersTheShellFills[] = {"SYS:LOCALFILE:PROPDIR", "SYS:LOCALFILE:IMGDIR"};
+
+// "" when every line of the file ends with a line end, else where the file
+// is cut short: its last line lacks one (a file cut while written or copied
+// would otherwise lose its last items unnoticed).
+std::string WhereCutShort(const fs::path& file) {
+  std::string text, why;
+  if (!ReadWholeFile(file.string(), &text, &why) || text.empty() || text.back() == '\n') return "";
+  const auto line = std::count(text.begin(), text.end(), '\n') + 1;
+  return file.string() + ":" + std::to_string(line) + ": the last line has no line end: the file is cut short";
+}
+
 // The log's size limit as the module reads it, written so that it cannot be
 // misread: digits only (or "0x" and hexadecimal digits), above 0, within 32
 // bits.
@@ -145,8 +159,23 @@ int CheckProfile(const std::string& profile, const std::string& user, std::strin
     *error = catalogue.error;
     return 0;
   }
+  std::vector<fs::path> item_files{root / "kv" / "items.txt"};
+  if (!user.empty()) item_files.push_back(fs::path(kst_client::kv::UserFolder(profile, user)) / "kv" / "items.txt");
+  for (const fs::path& file : item_files) {
+    if (std::string cut = WhereCutShort(file); !cut.empty()) {
+      *error = cut;
+      return 0;
+    }
+  }
   kst_client::kv::Store store;
   kst_client::kv::LoadProfileForUser(profile, user, 936, store);
+  for (const char* item : kFoldersTheShellFills) {
+    if (auto folder = store.Item(item); !folder || folder->empty()) {
+      *error = (root / "kv" / "items.txt").string() + " (the host's items of the profile): no " + item +
+               ", the folder the shell fills before the module starts";
+      return 0;
+    }
+  }
   if (auto size = store.RecordField(kLogConfig, "MAXSIZE"); size && !IsLogSize(*size)) {
     *error = (root / "kv" / "records.txt").string() + ": MAXSIZE=" + *size + " of " + kLogConfig +
              " is not a size in bytes (a positive number, decimal or 0x hexadecimal)";
