@@ -76,9 +76,14 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
                     std::string* error);
 
 // The host services answer for `user` ("" the profile's own); the bank acts
-// for the operator the bank knows by the user's id-card number.
+// for the operator the bank knows by the user's id-card number. A local
+// information file that cannot be read stops the start with advice that
+// names its backup ("info-bak.einf" of the system data folder, which the
+// module writes at each save); with `local_info_from_backup` the backup,
+// when it reads, takes the file's place (the file is kept aside as
+// "<name>-damaged-<date>-<time><extension>").
 bool RegisterClientLibraries(const std::string& profile, const std::string& user, int charset, std::ostream& out,
-                             std::string* error);
+                             std::string* error, bool local_info_from_backup = false);
 
 class HostWindow {
  public:
