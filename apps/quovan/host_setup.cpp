@@ -167,9 +167,9 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
     return true;
   }
   const std::string backup = LocalInfoBackupPath();
-  std::string saved, backup_why = "there is none";
-  const bool backup_reads = !backup.empty() && fs::exists(backup, ec) &&
-                            ReadLocalInfoFile(backup, LocalInfoBackupKey(), &saved, &backup_why);
+  const bool backup_exists = !backup.empty() && fs::exists(backup, ec);
+  std::string saved, backup_why;
+  const bool backup_reads = backup_exists && ReadLocalInfoFile(backup, LocalInfoBackupKey(), &saved, &backup_why);
   if (backup_reads && from_backup) {
     if (!RestoreFromBackup(path, backup, saved, out, error)) return false;
     store.SetText(kLocalInfoData, saved);
@@ -179,10 +179,12 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
   if (backup_reads)
     *error += "its backup " + backup + " holds the last save: --restore-local-info starts from it (the unreadable "
               "file is kept aside), or move the file away to start from the profile's, without the payees it held";
+  else if (backup_exists)
+    *error += "its backup " + backup + " cannot be read either (" + backup_why +
+              "): move the file away to start from the profile's, without the payees it held";
   else
-    *error += "its backup " + (backup.empty() ? std::string("(no SYS:LOCALFILE:SYSDATADIR)") : backup) +
-              " cannot be read either (" + backup_why + "): move the file away to start from the profile's, " +
-              "without the payees it held";
+    *error += "there is no backup of it" + (backup.empty() ? std::string() : " (" + backup + ")") +
+              ": move the file away to start from the profile's, without the payees it held";
   return false;
 }
 
