@@ -138,6 +138,11 @@ TEST_F(QuovanRun, RefusalsOfThePayeeBookAreToldAndLoseNothing) {
   EXPECT_TRUE(Has(damaged.output, (machine_ / "Data" / "localinfo.dat").string() + " cannot be read"))
       << damaged.output;
   EXPECT_FALSE(Has(damaged.output, "InitModule")) << damaged.output;
+  // The backup, written under its own key before the failed save, is
+  // named as the way back to the payees.
+  EXPECT_TRUE(Has(damaged.output, "its backup " + (machine_ / "SysData" / "info-bak.einf").string() +
+                                      " holds the last save: --restore-local-info starts from it"))
+      << damaged.output;
 }
 
 // The editor, its three pickers and the import review in traditional
