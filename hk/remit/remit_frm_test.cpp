@@ -653,25 +653,16 @@ TEST_F(Remit, EachModeSendsItsInstructionSavesThePayeeAndResets) {
       EXPECT_EQ(Sent("ACCNAM"), GBK("环球贸易有限公司"));
       EXPECT_EQ(Sent("YURREF"), reference);
       EXPECT_EQ(Sent("CRTSQN"), number);
-      // A payee within the bank has no bank: it is not stored, and the box
-      // that says so follows the accepted one.
-      const bool stored = !row.savedBank.empty();
-      ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), stored ? 1u : 2u);
+      ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
       EXPECT_EQ(kst::desktop::MessageBoxes()[0].flags, 64u);
-      if (!stored) {
-        EXPECT_EQ(kst::desktop::MessageBoxTexts()[1], Text("KST0098"));
-      }
+      // A payee within the bank is stored without a bank line.
       const QVPropertyVector book = HKCommon::ReadPayeeBook();
       const std::int32_t saved = book.Find("CRTSQN", number);
-      if (stored) {
-        ASSERT_GE(saved, 0);
-        EXPECT_EQ(book[saved].GetValue("CRTACC"), row.account);
-        EXPECT_EQ(book[saved].GetValue("CRTNDR"), "NEW PAYEE LTD");
-        EXPECT_EQ(book[saved].GetValue("C_BNKNDR"), row.savedBank);
-        EXPECT_EQ(book[saved].GetValue("BNKTYP"), form.payeeBankType);
-      } else {
-        EXPECT_LT(saved, 0);
-      }
+      ASSERT_GE(saved, 0);
+      EXPECT_EQ(book[saved].GetValue("CRTACC"), row.account);
+      EXPECT_EQ(book[saved].GetValue("CRTNDR"), "NEW PAYEE LTD");
+      EXPECT_EQ(book[saved].GetValue("C_BNKNDR"), row.savedBank);
+      EXPECT_EQ(book[saved].GetValue("BNKTYP"), form.payeeBankType);
       // Cleared for the next one.
       EXPECT_NE(w.Read("edReferenceID"), reference);
       for (const char* emptied : {"edRemAmount", "edRemCapitalization", "redRemMessage", "CrtSqnEd", "edRecAccount",
