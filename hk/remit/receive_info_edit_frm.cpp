@@ -356,10 +356,18 @@ void TReceiveInfoEditFrm::btnLoadMouseDown(TObject*, TMouseButton, TShiftState, 
 }
 
 // The book is replaced only once the file was read: a cancelled dialog, a
-// wrong password or an unreadable file leave it as it was.
+// wrong password or an unreadable file leave it as it was. So does a file
+// of which no row was taken (an unclosed quote, columns out of place, a
+// book written under another code page): an empty book would be saved by
+// the close question's default answer.
 void TReceiveInfoEditFrm::btnOpenClick(TObject*) {
   QVPropertyVector payees;
-  if (ImportPayees(payees)) TakeImportedBook(payees);
+  if (!ImportPayees(payees)) return;
+  if (payees.empty()) {
+    Common::ShowErrorBox("QVPY122", "");
+    return;
+  }
+  TakeImportedBook(payees);
 }
 
 void TReceiveInfoEditFrm::btnLoadClick(TObject*) {

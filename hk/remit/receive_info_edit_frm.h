@@ -30,7 +30,8 @@
 // book's rules) and shows the refused rows in TImportRecvResultFrm until
 // none is refused or the user leaves it; the book takes the copy only when
 // the file was read ("QVPY122" otherwise, and after a failure the file tool
-// raised, its text in one box instead).
+// raised, its text in one box instead). An Open of which no row was taken
+// changes nothing (book, list, modified) and is told as a file not read.
 //
 // Its texts come from the form strings "[Kestrum:TReceiveInfoEditFrm]".
 #pragma once

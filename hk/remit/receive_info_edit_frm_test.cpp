@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -286,6 +287,54 @@ TEST_F(PayeeEditor, AnExportedBookComesBackAndAFailedImportChangesNothing) {
     w.AnswerBox(IDNO);
   });
   EXPECT_EQ(reviews, 1);
+}
+
+// Files of which no row can be taken: the rows reach the review, refused,
+// and the user leaves it. Open changes nothing and says the file was not
+// imported; Add keeps its way (the book as it was, marked changed).
+TEST_F(PayeeEditor, AnOpenThatTakesNoRowOfTheFileChangesNothing) {
+  const std::string titles =
+      GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") + "\r\n";
+  const std::string other = GBK("其他银行");
+  const struct {
+    const char* name;
+    std::string text;
+  } files[] = {
+      {"an unclosed quote",
+       titles + "N1,GB01,\"BROKEN NAME,BANK A,," + other + "\r\nN2,GB02,GOOD NAME,BANK B,," + other + "\r\n"},
+      {"a column short", titles + "N1,GB01,NAME ONE,BANK A," + other + "\r\nN2,GB02,NAME TWO,BANK B," + other + "\r\n"},
+      {"a bank type of another code page", titles + "N1,GB01,NAME ONE,BANK A,,Other banks\r\n"},
+  };
+  int reviews = 0;
+  kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
+    ++reviews;
+    w.AdvanceClock(50);
+    w.Click("btnExit");
+  });
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string path = (dir_ / "payees.txt").string();
+    std::ofstream(path, std::ios::binary) << file.text;
+    reviews = 0;
+    kst::desktop::ClearRecord();
+    RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+      const QVPropertyVector before = form.book;
+      kst::desktop::ChooseFile(path);
+      w.Click("btnOpen");
+      EXPECT_EQ(reviews, 1) << "the rows were read and refused";
+      EXPECT_EQ(form.book, before);
+      EXPECT_EQ(form.lvRecvInfo->Items()->Count(), 4);
+      EXPECT_FALSE(form.modified);
+      EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY122")});
+      EXPECT_EQ(kst::desktop::MessageBoxes().back().flags, 16u);
+
+      kst::desktop::ChooseFile(path);
+      w.Click("btnLoad");
+      EXPECT_EQ(form.book, before);
+      EXPECT_TRUE(form.modified);
+      w.AnswerBox(IDNO);
+    });
+  }
 }
 
 TEST_F(PayeeEditor, PrintShowsTheListedRowsAndAnEmptyBookPrintsNothing) {

@@ -405,4 +405,61 @@ TEST_F(QuovanRun, RefusedImportedPayeesAreMendedInTheReview) {
   EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
 }
 
+// The payee file's titles as the editor writes them.
+std::string PayeeFileTitles() {
+  return GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") + "\r\n";
+}
+
+// Open (replace) with a file of which no row can be taken — an unclosed
+// quote, rows a column short — reaches the review each time, and when the
+// user leaves it the book, its store and the store's backup are byte for
+// byte as they were, with the box saying the payees were not imported; no
+// question at closing.
+TEST_F(QuovanRun, AnOpenThatTakesNoRowLeavesTheBookAndItsStoreAsTheyWere) {
+  const std::string other = GBK("其他银行");
+  WriteAll(root_ / "quote.txt", PayeeFileTitles() + "N000000001,GB01,\"BROKEN NAME,BANK A,," + other +
+                                    "\r\nN000000002,GB02,GOOD NAME,BANK B,," + other + "\r\n");
+  WriteAll(root_ / "ragged.txt", PayeeFileTitles() + "N000000001,GB01,NAME ONE,BANK A," + other +
+                                     "\r\nN000000002,GB02,NAME TWO,BANK B," + other + "\r\n");
+  ShellRun saved =
+      QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n", "6");
+  ASSERT_EQ(saved.status, 0) << saved.output;
+  const fs::path store = machine_ / "Data" / "localinfo.dat";
+  const fs::path backup = machine_ / "SysData" / "info-bak.einf";
+  const std::string storeBytes = ReadAll(store);
+  const std::string backupBytes = ReadAll(backup);
+  ASSERT_FALSE(storeBytes.empty());
+  ASSERT_FALSE(backupBytes.empty());
+
+  ShellRun run = QuovanScript(
+      "window TReceiveInfoEditFrm\n"
+      "  advance 50\n"
+      "  read lvRecvInfo\n"
+      "  click btnOpen\n"
+      "  click btnOpen\n"
+      "  read lvRecvInfo\n"
+      "  close\n"
+      "end\n"
+      "window TImportRecvResultFrm\n"
+      "  advance 50\n"
+      "  read lvRecvInfo\n"
+      "  click btnExit\n"
+      "end\n"
+      "file " +
+          (root_ / "quote.txt").string() + "\nfile " + (root_ / "ragged.txt").string() + "\n",
+      "6");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::vector<std::string> reads = ReadsOf(run.output, "lvRecvInfo");
+  ASSERT_EQ(reads.size(), 4u) << run.output;
+  EXPECT_EQ(Count(reads[0], "ZRK"), 7u) << reads[0];
+  EXPECT_TRUE(Has(reads[1], "N000000001|GB01|BROKEN NAME")) << "the quote runs to the end: " << reads[1];
+  EXPECT_TRUE(Has(reads[2], "N000000002|GB02|NAME TWO|BANK B|" + U("其他银行"))) << reads[2];
+  EXPECT_EQ(reads[3], reads[0]) << "the list as it was";
+  EXPECT_EQ(Count(run.output, U("导入收方信息失败。")), 2u) << run.output;
+  EXPECT_FALSE(Has(run.output, U("收方信息已修改，是否保存？"))) << run.output;
+  EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
+  EXPECT_EQ(ReadAll(store), storeBytes) << "the store as it was";
+  EXPECT_EQ(ReadAll(backup), backupBytes) << "its backup as it was";
+}
+
 }  // namespace
