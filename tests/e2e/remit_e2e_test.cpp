@@ -1,8 +1,10 @@
 // Commands 2 to 5, the remittance window, through the shell against the
 // simulated bank.
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/chinese_literal.h"
@@ -146,13 +148,15 @@ TEST_F(RemitRun, TheBookedInstructionCarriesTheWordsOfTheAmountTyped) {
       profile, kStart + "  type edRecAccount 81235000\n" + payee + "  type edRemAmount 100\n  click btOperation\nend\n",
       "--reset-bank 2");
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
+  // The window's reference is the second it opened in, and the bank refuses
+  // a reference used twice: the next shell starts in a later second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   run = Remit(profile,
               kStart + "  choose cbxRecCurrency " + Utf8(GBK("美元")) + "\n  type edRecAccount DE0001\n" + payee +
                   "  type panelRemit.redRecBankNameAddr DEUTSCHE BANK AG\n  type edRemAmount 100.00\n"
                   "  click btOperation\nend\n",
               "3");
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
-
   run = Quovan("--profile '" + profile.string() +
                "' --bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100005 --bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100006");
   EXPECT_EQ(run.status, 0) << run.output;
