@@ -232,4 +232,56 @@ TEST_F(PendingRequests, CancelJudgesEveryRow) {
   EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"<KST0423>"});
 }
 
+// A decision or a cancellation whose reply was lost may have been done all
+// the same: after the road's box, the one that sends the user to the
+// transaction query before deciding again. A lost list is only a list.
+TEST_F(PendingRequests, ALostReplyOfADecisionOrACancellationLeavesTheResultUnknown) {
+  kst_client::txr::SetMessage(936, "KST0430", "<KST0430>");
+  const struct {
+    const char* name;
+    const char* funnam;
+    std::function<bool()> send;
+    bool unknown;
+  } cases[] = {
+      {"approve", "NTGRTKST",
+       [] {
+         zovuz::SetOperator("OPR002");
+         return HKCommon::ApproveRequests({Decision("0000100001", "Y")});
+       },
+       true},
+      {"refuse", "NTGRTKST",
+       [] {
+         zovuz::SetOperator("OPR002");
+         return HKCommon::ApproveRequests({Decision("0000100001", "N")});
+       },
+       true},
+      {"cancel", "NTCCLKST",
+       [] {
+         zovuz::SetOperator("OPR001");
+         QVPropertyVector replies;
+         return HKCommon::CancelRequests({QVProperty{{"REQNBR", "0000100002"}}}, replies);
+       },
+       true},
+      {"list", "NTWAUKST",
+       [this] {
+         QVPropertyVector records;
+         return HKCommon::QueryRequests(QVProperty(), 0, *list_, records);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    for (const zovuz::Fault fault : {zovuz::Fault::kEmpty, zovuz::Fault::kMalformed, zovuz::Fault::kTruncated}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(fault)));
+      zovuz::ResetBank();
+      kst::desktop::ClearRecord();
+      zovuz::FailNext(c.funnam, {fault, 0, "", ""});
+      EXPECT_FALSE(c.send());
+      EXPECT_EQ(LastFunction(), c.funnam);
+      const auto boxes = kst::desktop::MessageBoxTexts();
+      ASSERT_EQ(boxes.size(), c.unknown ? 2u : 1u);
+      EXPECT_EQ(boxes.back() == "<KST0430>", c.unknown) << boxes.back();
+    }
+  }
+}
+
 }  // namespace
