@@ -85,15 +85,19 @@ class PendingRequests : public kst_test::QueryRoad {
 };
 
 TEST_F(PendingRequests, ListModesChooseTheTransaction) {
-  const std::vector<std::pair<int, std::string>> modes{
-      {0, "NTWAUKST"}, {1, "NTWCLKST"}, {2, "NTKSTTRS"}, {5, "NTWAUKST"}};
-  for (const auto& [mode, function] : modes) {
+  // The operator (OPR001) may cancel only his own: 0000100004 is OPR002's.
+  const struct {
+    int mode;
+    std::string function;
+    std::size_t rows;
+  } modes[] = {{0, "NTWAUKST", 4}, {1, "NTWCLKST", 3}, {2, "NTKSTTRS", 4}, {5, "NTWAUKST", 4}};
+  for (const auto& [mode, function, rows] : modes) {
     QVPropertyVector records{QVProperty{{"REQNBR", "old"}}};
     ASSERT_TRUE(HKCommon::QueryRequests(QVProperty{{"OPRLGN", std::string(30, '*')}}, mode, *list_, records)) << mode;
     EXPECT_EQ(LastFunction(), function);
-    ASSERT_EQ(records.size(), 4u);
+    ASSERT_EQ(records.size(), rows);
     EXPECT_EQ(records[0].GetValue("REQNBR"), "0000100001");
-    EXPECT_EQ(list_->Items()->Count(), 4);
+    EXPECT_EQ(list_->Items()->Count(), static_cast<int>(rows));
   }
   // A failed query keeps the list view's rows and empties the records.
   zovuz::FailNext("NTWAUKST", zovuz::Failure{});

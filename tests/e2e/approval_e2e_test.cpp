@@ -60,7 +60,7 @@ TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
                                               "  read lvList\n  click btnExit\nend\n");
   for (const std::string& line :
        {Utf8(GBK("请求编号 0000100005")), Utf8(GBK("收款人账号 60012345")), std::string("CHAN TAI MAN"),
-        Utf8(GBK("付款金额 2,345.60")), Utf8(GBK("登录名：OPR001")), Utf8(GBK("操作：SUBMIT")),
+        Utf8(GBK("付款金额 2,345.60")), Utf8(GBK("登录名：OPR001")), Utf8(GBK("操作：提交")),
         Utf8(GBK("确定要同意所选的业务吗？")), Utf8(GBK("操作成功，请求状态：完成(成功)"))})
     EXPECT_TRUE(ShowsLine(approver.output, line)) << line << "\n" << approver.output;
   EXPECT_EQ(Count(approver.output, "[question box]"), 1u);
@@ -79,7 +79,7 @@ TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
                        "  type edEndDat 20301231\n  type edOprLgn OPR001\n  tick AutChk off\n  click OkBtn\nend\n");
   EXPECT_TRUE(Has(query.output, "bank: NTKSTTRS")) << query.output;
   for (const std::string& line :
-       {Utf8(GBK("登录名：OPR002")), Utf8(GBK("操作：APPROVE")), Utf8(GBK("意见：invoice checked"))})
+       {Utf8(GBK("登录名：OPR002")), Utf8(GBK("操作：批准")), Utf8(GBK("意见：invoice checked"))})
     EXPECT_TRUE(ShowsLine(query.output, line)) << line << "\n" << query.output;
 }
 
