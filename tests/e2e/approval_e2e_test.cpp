@@ -127,7 +127,8 @@ TEST_F(Approvals, ARateOnlyWithItsPairSeveralAtOnceAndARefusalInBig5) {
     EXPECT_TRUE(Has(bank.output, state)) << state << "\n" << bank.output;
 }
 
-// In English: the operator cancels the fixed deposit (command 12); the
+// In English: the operator cancels the fixed deposit (command 12), listed
+// with his own other waiting requests only; the
 // query (command 13) by operator, amount range, state and result finds it,
 // prints its detail with the bank's logo, prints the list and saves it.
 TEST_F(Approvals, ACancellationFoundByTheAdvancedQueryPrintedAndSavedInEnglish) {
@@ -143,6 +144,9 @@ TEST_F(Approvals, ACancellationFoundByTheAdvancedQueryPrintedAndSavedInEnglish) 
   EXPECT_EQ(Count(cancel.output, "bank: NTWCLKST"), 2u);
   const std::string list = cancel.output.substr(cancel.output.rfind("read lvList:"));
   EXPECT_FALSE(Has(list, "0000100002")) << list;
+  // Only the operator's own wait to be cancelled: not OPR002's 0000100004.
+  EXPECT_TRUE(Has(list, "0000100001|") && Has(list, "0000100003|")) << list;
+  EXPECT_FALSE(Has(cancel.output, "0000100004")) << cancel.output;
 
   const fs::path saved = root_ / "requests.txt";
   ShellRun query = Run("--charset 437 13",
