@@ -94,7 +94,9 @@ void Write(const std::string& text) {
     // Enciphered before the file is touched: a line that cannot be
     // enciphered is dropped, never written in the clear.
     const std::string stored = Base64::Encode(Encrypt(line)) + "\r\n";
-    kst::AppendToFile(path, stored);
+    // A line left without its end by a writer that was killed is ended
+    // first, so this entry stays a line of its own.
+    kst::AppendToFile(path, stored, "\r\n");
   } catch (...) {
   }
 }

@@ -7,7 +7,9 @@
 // with the workstation's local time. When PASSWORD is set the line is
 // enciphered with it through the cryptography library's symmetric entry
 // (algorithm 0x201, cipher text as long as the line); then it is Base64
-// encoded and stored followed by CR LF. A line whose encipherment fails is
+// encoded and stored followed by CR LF, on a line of its own: a last line
+// left without its line end (a writer killed mid-line) is ended first. A
+// line whose encipherment fails is
 // dropped: it is never stored in the clear.
 //
 // Before each line the file is trimmed when it is larger than MAXSIZE

@@ -76,6 +76,22 @@ TEST_F(LogFile, LinesDecodeToStampIdLevelLocationAndMessage) {
   EXPECT_EQ(Lines(), expected);
 }
 
+// A writer killed in the middle of a line leaves it without its end; the
+// next entry starts a line of its own, the cut one kept as it was.
+TEST_F(LogFile, AnEntryAfterALineLeftWithoutItsEndStartsANewLine) {
+  Log::Info("first");
+  const std::string first = File();
+  const std::string cut = first + first.substr(0, 12);
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << cut;
+  Log::Info("after");
+  const std::string text = File();
+  EXPECT_EQ(text.rfind(cut + "\r\n", 0), 0u) << text;
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 3u) << text;
+  EXPECT_EQ(lines[0], "[2011:03:24: 09:05:07][HK01][INFO]first");
+  EXPECT_EQ(lines[2], "[2011:03:24: 09:05:07][HK01][INFO]after");
+}
+
 TEST_F(LogFile, PasswordEnciphersEachLineWithTheLibrary) {
   Config("PASSWORD", "s3cret");
   Log::Info(GBK("完成"));
@@ -111,7 +127,8 @@ TEST_F(LogFile, TrimmingKeepsTheLinesAfterTheFirstLineEndPastHalfTheLimit) {
       {"no number keeps the log", "abc", false},
       {"empty keeps the log", "", false},
   };
-  // 1001 bytes: lines of 98 bytes + CR LF; the first CR at or after 500 is at 598.
+  // 1001 bytes: lines of 98 bytes + CR LF; the first CR at or after 500 is at
+  // 598. The last line has no line end: the new one starts after one.
   std::string content;
   for (int i = 0; i < 10; ++i) content += std::string(98, static_cast<char>('a' + i)) + "\r\n";
   content += "z";
@@ -123,7 +140,8 @@ TEST_F(LogFile, TrimmingKeepsTheLinesAfterTheFirstLineEndPastHalfTheLimit) {
     const std::string file = File();
     const std::string kept = c.trims ? content.substr(600) : content;
     EXPECT_EQ(file.substr(0, kept.size()), kept) << c.name;
-    EXPECT_EQ(file.substr(kept.size()), Base64::Encode("[2011:03:24: 09:05:07][HK01][INFO]new") + "\r\n") << c.name;
+    EXPECT_EQ(file.substr(kept.size()), "\r\n" + Base64::Encode("[2011:03:24: 09:05:07][HK01][INFO]new") + "\r\n")
+        << c.name;
   }
 }
 

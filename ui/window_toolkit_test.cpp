@@ -147,6 +147,23 @@ TEST_F(WindowToolkit, ARoutineThatToldTheUserEndsSilently) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// At shut-down the module takes back its own handler, never one the host
+// put in its place.
+TEST_F(WindowToolkit, TheHandlerIsRemovedOnlyWhileItIsTheOneInstalled) {
+  Common::RemoveApplicationExceptionHandler();
+  EXPECT_FALSE(Application->OnException);
+
+  Common::InstallApplicationExceptionHandler();
+  std::vector<std::string> hostSaw;
+  Application->OnException = TClosure<TObject*, const std::exception&>(
+      [&](TObject*, const std::exception& e) { hostSaw.push_back(e.what()); });
+  Common::RemoveApplicationExceptionHandler();
+  Application->RunHandler([] { throw TException("KST9001"); }, "OnClick");
+  EXPECT_EQ(hostSaw, std::vector<std::string>{"KST9001"});
+  EXPECT_TRUE(kst::desktop::MessageBoxTexts().empty());
+  Application->OnException = nullptr;
+}
+
 TEST_F(WindowToolkit, WithoutTheModulesHandlerTheApplicationShowsTheTextAsItIs) {
   Common::RemoveApplicationExceptionHandler();
   Application->RunHandler([] { throw TException("KST9001"); }, "OnClick");

@@ -44,6 +44,23 @@ constexpr UINT kLoadModuleMessage = WM_USER + 203;  // the module manager's requ
 constexpr const char* kLogConfig = "SYS:BASE:LOGCFG";
 constexpr const char* kLocalInfoFile = "SYS:LOCALFILE:LOCALINFO";
 constexpr const char* kLocalInfoData = "SYS:LOCALFILE:LOCALINFODATA";
+// The module's settings in the machine's registry (its two local
+// information keys among them).
+constexpr const char* kModuleSettings = "SOFTWARE\\ZRK\\Kestrum";
+
+// The host's items the shell itself writes into before the module starts:
+// a profile without them is found before the machine folder is touched.
+constexpr const char* kFoldersTheShellFills[] = {"SYS:LOCALFILE:PROPDIR", "SYS:LOCALFILE:IMGDIR"};
+
+// "" when every line of the file ends with a line end, else where the file
+// is cut short: its last line lacks one (a file cut while written or copied
+// would otherwise lose its last items unnoticed).
+std::string WhereCutShort(const fs::path& file) {
+  std::string text, why;
+  if (!ReadWholeFile(file.string(), &text, &why) || text.empty() || text.back() == '\n') return "";
+  const auto line = std::count(text.begin(), text.end(), '\n') + 1;
+  return file.string() + ":" + std::to_string(line) + ": the last line has no line end: the file is cut short";
+}
 
 // The log's size limit as the module reads it, written so that it cannot be
 // misread: digits only (or "0x" and hexadecimal digits), above 0, within 32
@@ -66,32 +83,109 @@ void CreateLogFolder() {
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
 }
 
+// A text value of the machine's registry, up to its first NUL; "" when
+// absent.
+std::string MachineText(const std::string& path, const char* name) {
+  const auto value = kst::registry::GetValue(HKEY_LOCAL_MACHINE, path, name);
+  return value ? value->bytes.substr(0, value->bytes.find('\0')) : "";
+}
+
+// The record text of a local information file (the main file under its
+// password, the backup under the backup key); false with the reason.
+bool ReadLocalInfoFile(const std::string& path, std::string key, std::string* content, std::string* why) {
+  std::string bytes;
+  bool read = kst_client::tally::ReadWholeFile(path, &bytes, why);
+  if (read) read = kst_client::tally::DecodeContent(bytes, key, content, why);
+  std::fill(key.begin(), key.end(), '\0');
+  return read;
+}
+
+// The backup the module writes beside each save of the local information:
+// "info-bak.einf" of the system data folder, under the client's
+// installation key followed by the module's backup key suffix.
+std::string LocalInfoBackupPath() {
+  const auto folder = kst_client::kv::Data().Item("SYS:LOCALFILE:SYSDATADIR");
+  if (!folder || folder->empty()) return "";
+  return kst::NativePath(kst_client::kv::ExpandMachineFolder(*folder) + "info-bak.einf");
+}
+std::string LocalInfoBackupKey() {
+  const std::string app = kst_client::kv::Data().Item("SYS:BASE:APPNAM").value_or("");
+  return MachineText("SOFTWARE\\ZRK\\" + app + "\\Application", "GlobalKey") +
+         MachineText(kModuleSettings, "BackupKeySuffix");
+}
+
+// Puts the backup's content in place of the unreadable file: that file is
+// kept aside, and the main file is written anew from the backup as the
+// module saves it (under its password, for the user's id-card number), so
+// the next start reads it too.
+bool RestoreFromBackup(const std::string& path, const std::string& backup, const std::string& content,
+                       std::ostream& out, std::string* error) {
+  std::error_code ec;
+  const std::string aside = kst::AsideName(path);
+  fs::rename(path, aside, ec);
+  if (ec) {
+    *error = "the local information " + path + " cannot be moved aside: " + ec.message();
+    return false;
+  }
+  kst_client::tally::DataFile file;
+  file.type = "LOCALINFO";
+  file.owner = kst_client::kv::Data().Item("SYS:USER:ICNO").value_or("");
+  if (file.owner.empty()) file.owner = "0000000000";
+  file.key = MachineText(kModuleSettings, "LocalInfoPassword");
+  file.content = content;
+  std::string why;
+  const bool written = kst_client::tally::WriteDataFile(path, file, &why);
+  std::fill(file.key.begin(), file.key.end(), '\0');
+  if (!written) {
+    *error = "the local information " + path + " cannot be written from its backup: " + why +
+             " (the unreadable file is kept as " + aside + ")";
+    return false;
+  }
+  out << "local information: restored from the backup " << backup << " (the unreadable file is kept as " << aside
+      << ")\n";
+  return true;
+}
+
 // The local information store as the module last saved it: the client
 // starts from its own file, not from the profile, so a saved payee book is
 // there again. A file that cannot be read is refused with its name rather
 // than replaced by the profile's store, which the next save would write
-// over it.
-bool RestoreLocalInfo(std::ostream& out, std::string* error) {
+// over it; the refusal says whether the backup of the last save can be read
+// and how to start from it, which `from_backup` then does.
+bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
   auto& store = kst_client::kv::Data();
   const auto item = store.Item(kLocalInfoFile);
   if (!item || item->empty()) return true;
   const std::string path = kst::NativePath(kst_client::kv::ExpandMachineFolder(*item));
   std::error_code ec;
   if (!fs::exists(path, ec)) return true;
-  std::string bytes, content, why;
-  const auto password = kst::registry::GetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "LocalInfoPassword");
-  std::string key = password ? password->bytes.substr(0, password->bytes.find('\0')) : "";
-  bool read = kst_client::tally::ReadWholeFile(path, &bytes, &why);
-  if (read) read = kst_client::tally::DecodeContent(bytes, key, &content, &why);
-  std::fill(key.begin(), key.end(), '\0');
-  if (!read) {
-    *error =
-        "the local information " + path + " cannot be read (" + why + "); move it away to start from the profile's";
-    return false;
+  std::string content, why;
+  if (ReadLocalInfoFile(path, MachineText(kModuleSettings, "LocalInfoPassword"), &content, &why)) {
+    store.SetText(kLocalInfoData, content);
+    out << "local information: read from " << path << "\n";
+    if (from_backup) out << "local information: it reads, so its backup was not used\n";
+    return true;
   }
-  store.SetText(kLocalInfoData, content);
-  out << "local information: read from " << path << "\n";
-  return true;
+  const std::string backup = LocalInfoBackupPath();
+  const bool backup_exists = !backup.empty() && fs::exists(backup, ec);
+  std::string saved, backup_why;
+  const bool backup_reads = backup_exists && ReadLocalInfoFile(backup, LocalInfoBackupKey(), &saved, &backup_why);
+  if (backup_reads && from_backup) {
+    if (!RestoreFromBackup(path, backup, saved, out, error)) return false;
+    store.SetText(kLocalInfoData, saved);
+    return true;
+  }
+  *error = "the local information " + path + " cannot be read (" + why + "); ";
+  if (backup_reads)
+    *error += "its backup " + backup + " holds the last save: --restore-local-info starts from it (the unreadable "
+              "file is kept aside), or move the file away to start from the profile's, without the payees it held";
+  else if (backup_exists)
+    *error += "its backup " + backup + " cannot be read either (" + backup_why +
+              "): move the file away to start from the profile's, without the payees it held";
+  else
+    *error += "there is no backup of it" + (backup.empty() ? std::string() : " (" + backup + ")") +
+              ": move the file away to start from the profile's, without the payees it held";
+  return false;
 }
 
 }  // namespace
@@ -145,8 +239,23 @@ int CheckProfile(const std::string& profile, const std::string& user, std::strin
     *error = catalogue.error;
     return 0;
   }
+  std::vector<fs::path> item_files{root / "kv" / "items.txt"};
+  if (!user.empty()) item_files.push_back(fs::path(kst_client::kv::UserFolder(profile, user)) / "kv" / "items.txt");
+  for (const fs::path& file : item_files) {
+    if (std::string cut = WhereCutShort(file); !cut.empty()) {
+      *error = cut;
+      return 0;
+    }
+  }
   kst_client::kv::Store store;
   kst_client::kv::LoadProfileForUser(profile, user, 936, store);
+  for (const char* item : kFoldersTheShellFills) {
+    if (auto folder = store.Item(item); !folder || folder->empty()) {
+      *error = (root / "kv" / "items.txt").string() + " (the host's items of the profile): no " + item +
+               ", the folder the shell fills before the module starts";
+      return 0;
+    }
+  }
   if (auto size = store.RecordField(kLogConfig, "MAXSIZE"); size && !IsLogSize(*size)) {
     *error = (root / "kv" / "records.txt").string() + ": MAXSIZE=" + *size + " of " + kLogConfig +
              " is not a size in bytes (a positive number, decimal or 0x hexadecimal)";
@@ -221,7 +330,7 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
 }
 
 bool RegisterClientLibraries(const std::string& profile, const std::string& user, int charset, std::ostream& out,
-                             std::string* error) {
+                             std::string* error, bool local_info_from_backup) {
   try {
     kst_client::RegisterKv(profile, user, charset);
   } catch (const std::exception& e) {
@@ -262,7 +371,7 @@ bool RegisterClientLibraries(const std::string& profile, const std::string& user
 
   kst_client::kv::CreateLocalFolders();
   CreateLogFolder();
-  if (!RestoreLocalInfo(out, error)) return false;
+  if (!RestoreLocalInfo(local_info_from_backup, out, error)) return false;
   // The client keeps its parameter tables enciphered in the property folder;
   // they are written afresh from the profile at every start.
   try {

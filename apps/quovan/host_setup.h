@@ -37,7 +37,9 @@ std::string ProfileFolder(const std::string& option);
 
 // Checks a profile before anything is written: the folder; that every file
 // of its "kv/" and "txr/" folders and its registry.txt can be read, and
-// that "kv/items.txt" (the host's own items) is there; the settings a
+// that "kv/items.txt" (the host's own items) is there, ends each line with a
+// line end (a last line without one is a file cut short) and names the
+// property and image folders the shell fills; the settings a
 // stand-in would otherwise replace quietly: the language library's
 // character set and the log's size limit ("MAXSIZE" of "SYS:BASE:LOGCFG",
 // a positive number of bytes, decimal or "0x" hexadecimal). Answers the
@@ -74,9 +76,14 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
                     std::string* error);
 
 // The host services answer for `user` ("" the profile's own); the bank acts
-// for the operator the bank knows by the user's id-card number.
+// for the operator the bank knows by the user's id-card number. A local
+// information file that cannot be read stops the start with advice that
+// names its backup ("info-bak.einf" of the system data folder, which the
+// module writes at each save); with `local_info_from_backup` the backup,
+// when it reads, takes the file's place (the file is kept aside as
+// "<name>-damaged-<date>-<time><extension>").
 bool RegisterClientLibraries(const std::string& profile, const std::string& user, int charset, std::ostream& out,
-                             std::string* error);
+                             std::string* error, bool local_info_from_backup = false);
 
 class HostWindow {
  public:

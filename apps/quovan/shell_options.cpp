@@ -39,6 +39,10 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
       options.reset_bank = true;
       continue;
     }
+    if (arg == "--restore-local-info") {
+      options.restore_local_info = true;
+      continue;
+    }
     if (arg == "--fail-next") {
       if (i + 1 >= args.size() || !IsBankFailure(args[i + 1]))
         return fail("--fail-next takes FUNNAM:KIND, KIND one of " + std::string(kBankFailureKinds));
@@ -192,6 +196,12 @@ Options:
   --reset-bank     put the simulated bank back to the profile's bank data
                    (profile/bank/ledger.txt) before the run; otherwise the
                    bank keeps what earlier runs did (<machine>/bank/ledger.sqlite)
+  --restore-local-info
+                   when the local information file (<machine>/Data/localinfo.dat,
+                   the payee book among others) cannot be read, start from
+                   the backup the module writes at each save
+                   (<machine>/SysData/info-bak.einf); the unreadable file is
+                   kept aside
   --fail-next FUNNAM:KIND
                    the bank's next answer to transaction FUNNAM fails; KIND is
                    transport, refusal, empty, malformed or truncated

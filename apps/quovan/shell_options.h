@@ -1,7 +1,7 @@
 // The host shell's command line.
 //
 //   quovan [--profile DIR] [--user NAME] [--machine DIR] [--module FILE] [--script FILE]
-//          [--charset 936|950|437] [-i] [--reset-bank] [--fail-next FUNNAM:KIND]...
+//          [--charset 936|950|437] [-i] [--reset-bank] [--restore-local-info] [--fail-next FUNNAM:KIND]...
 //          [--bank-query FUNNAM[:SECTION.FIELD=VALUE,...]]... [COMMAND...]
 //   quovan --read-log [--profile DIR] [--machine DIR] [--charset CP]
 //
@@ -25,6 +25,7 @@ struct ShellOptions {
   std::string script;                 // the answer script; empty: answers come from the terminal
   int charset = 0;                    // 936, 950 or 437; 0: the profile's own
   bool reset_bank = false;            // put the bank back to the profile's data first
+  bool restore_local_info = false;    // an unreadable local information file: start from its backup
   std::vector<std::string> fail_next; // "FUNNAM:KIND": the bank's next answer to FUNNAM fails
   std::vector<std::string> bank_queries;  // "FUNNAM[:SECTION.FIELD=VALUE,...]": asked by the shell itself
   std::vector<std::string> commands;  // passed to CallFunc as given, in order

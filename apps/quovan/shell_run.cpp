@@ -265,7 +265,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   if (!CheckModuleFile(module_path, &error) || !CheckBankData(profile, &error)) return cannot_run();
 
   if (!PrepareMachine(profile, options.machine, charset, out, &error) ||
-      !RegisterClientLibraries(profile, options.user, charset, out, &error))
+      !RegisterClientLibraries(profile, options.user, charset, out, &error, options.restore_local_info))
     return cannot_run();
   out << "profile " << profile << (options.user.empty() ? "" : ", user " + options.user) << ", character set "
       << charset << "\n";

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "client/kv/kv_text.h"
+#include "platform/files/native_path.h"
 
 namespace kst_client::zovuz {
 namespace {
@@ -276,6 +277,9 @@ void Prepare(sqlite3* db, const std::string& path, const std::string& profile_fo
 // when it cannot be made whole.
 sqlite3* OpenLedgerFile(const std::string& path, const std::string& profile_folder) {
   std::error_code ec;
+  // SQLite cannot open a folder at all; refused like a damaged file, the
+  // reset can move it aside and what needs no bank still runs.
+  if (fs::is_directory(path, ec)) throw LedgerRefused(RefusalText(path, "is a folder, not a file"));
   const bool existed = fs::exists(path, ec);
   sqlite3* db = OpenFile(path);
   try {
@@ -288,25 +292,10 @@ sqlite3* OpenLedgerFile(const std::string& path, const std::string& profile_fold
   return db;
 }
 
-// "<stem>-damaged-<yyyymmdd-hhmmss><extension>" beside the file, numbered on
-// when that name is taken.
-fs::path AsideName(const fs::path& file) {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  const std::string base = file.stem().string() + "-damaged-" + stamp;
-  fs::path aside = file.parent_path() / (base + file.extension().string());
-  for (int n = 2; fs::exists(aside); ++n)
-    aside = file.parent_path() / (base + "-" + std::to_string(n) + file.extension().string());
-  return aside;
-}
-
 // Moves a refused ledger aside with the files SQLite keeps beside it, so a
 // journal of the old file is never played into the new one.
 std::string SetAside(const std::string& path) {
-  const fs::path aside = AsideName(path);
+  const fs::path aside = kst::AsideName(path);
   std::error_code ec;
   fs::rename(path, aside, ec);
   if (ec) throw std::runtime_error("bank ledger: cannot move " + path + " aside: " + ec.message());
@@ -378,10 +367,16 @@ BankPackage ReadBankData(const std::string& profile_folder) {
   BankPackage data;
   const Table* table = nullptr;
   int number = 0;
-  for (const std::string& raw : kv::Lines(content.str())) {
+  const std::vector<std::string> lines = kv::Lines(content.str());
+  for (const std::string& raw : lines) {
     ++number;
     const std::string line = kv::TrimBlanks(raw);
     const std::string where = file.string() + ":" + std::to_string(number) + ": ";
+    // Every line of the file ends with a line end, so the last piece after
+    // the last one is empty; text there is a file cut off while it was
+    // written or copied, whose lost lines would go unnoticed.
+    if (number == static_cast<int>(lines.size()) && !line.empty())
+      throw std::runtime_error(where + "the last line has no line end: the file is cut short");
     if (line.empty() || line[0] == '#') continue;
     if (line.front() == '[' && line.back() == ']') {
       table = FindTable(line.substr(1, line.size() - 2));
@@ -398,8 +393,9 @@ BankPackage ReadBankData(const std::string& profile_folder) {
       start = end + 2;
       if (pair.empty()) continue;
       const std::size_t eq = pair.find('=');
+      if (eq == std::string::npos) throw std::runtime_error(where + "a field without \"=\": " + pair);
       const std::string name = kv::TrimBlanks(pair.substr(0, eq));
-      const std::string value = eq == std::string::npos ? "" : kv::UnescapeBreaks(kv::TrimBlanks(pair.substr(eq + 1)));
+      const std::string value = kv::UnescapeBreaks(kv::TrimBlanks(pair.substr(eq + 1)));
       bool known = false;
       for (const char* c : table->columns) known = known || name == c;
       if (!known) throw std::runtime_error(where + "unknown field " + name + " of " + table->name);

@@ -25,8 +25,8 @@
 // file is upgraded when opened (a column or table the schema added since is
 // added, empty); an unmarked one that holds only the schema's tables, among
 // them ACCOUNT and REQUEST, was made by this program before the mark and is
-// marked and upgraded. Any other file, and a damaged one, is refused
-// (LedgerRefused) and left as it is; Reset then moves it aside, renamed
+// marked and upgraded. Any other file, a damaged one and a folder in the
+// ledger's place are refused (LedgerRefused) and left as they are; Reset then moves it aside, renamed
 // "<name>-damaged-<yyyymmdd-hhmmss>.sqlite" with its journal, and makes a
 // fresh ledger.
 //
@@ -37,9 +37,11 @@
 // carries them, and the client's reader makes each a CR LF; a CR would come
 // out twice) or, as the host's record texts do, "<+Rx7Ytsc/>" (CR LF). The
 // tables and their fields are fixed by the schema below; an unknown table or
-// field, an amount (BALANCE, FROZEN, AMOUNT, AMTAMT, INTAMT) that is not a number
-// with at most two decimals, a file without a record, and a folder in the
-// file's place fail the load with a reason. BALANCE, FROZEN and AMOUNT are
+// field, a field without "=", an amount (BALANCE, FROZEN, AMOUNT, AMTAMT,
+// INTAMT) that is not a number with at most two decimals, a last line
+// without its line end (a file cut short: every line ends with one), a file
+// without a record, and a folder in the file's place fail the load with a
+// reason. BALANCE, FROZEN and AMOUNT are
 // kept as whole cents. A ledger made before a column was added gains it, empty.
 //
 // Every statement binds its values as parameters; names of tables and

@@ -153,12 +153,13 @@ TEST_F(BankFile, ALedgerItWillNotUseIsRefusedUntouchedAndSetAsideByTheReset) {
        [&] { MakeDatabase(file, "CREATE TABLE ACCOUNT (ACCNBR TEXT); CREATE TABLE REQUEST (REQNBR TEXT); "
                                 "CREATE TABLE notes (id INTEGER);"); },
        "is not a ledger of this bank"},
+      {"a folder", [&] { WriteAll(file / "kept.txt", "kept"); }, "is a folder, not a file"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     fs::remove_all(dir / "bank");
     row.make();
-    const std::string before = ReadAll(file);
+    const std::string before = fs::is_directory(file) ? ReadAll(file / "kept.txt") : ReadAll(file);
     try {
       Ledger refused(file.string(), ProfileFolder());
       ADD_FAILURE() << "opened";
@@ -166,13 +167,14 @@ TEST_F(BankFile, ALedgerItWillNotUseIsRefusedUntouchedAndSetAsideByTheReset) {
       EXPECT_NE(std::string(e.what()).find(file.string() + " " + row.reason), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find("--reset-bank puts the profile's data back"), std::string::npos);
     }
-    EXPECT_EQ(ReadAll(file), before);
+    const bool folder = fs::is_directory(file);
+    EXPECT_EQ(folder ? ReadAll(file / "kept.txt") : ReadAll(file), before);
 
     std::string aside;
     std::unique_ptr<Ledger> fresh = Ledger::Reset(file.string(), ProfileFolder(), &aside);
     EXPECT_EQ(fs::path(aside).parent_path(), file.parent_path());
     EXPECT_EQ(fs::path(aside).filename().string().rfind("ledger-damaged-", 0), 0u) << aside;
-    EXPECT_EQ(ReadAll(aside), before);
+    EXPECT_EQ(folder ? ReadAll(fs::path(aside) / "kept.txt") : ReadAll(aside), before);
     EXPECT_EQ(fresh->Select("SELECT 1 FROM ACCOUNT").size(), 5u);
   }
 }
@@ -289,6 +291,10 @@ TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
        ":2: not an amount: 100000.001"},
       {"empty", "", "ledger.txt holds no records"},
       {"tables without records", "# none yet\n[ACCOUNT]\n\n[FXRATE]\n", "ledger.txt holds no records"},
+      {"a field without =", "[CURRENCY]\nCCYNBR=10 ;CCYNAM\n", ":2: a field without \"=\": CCYNAM"},
+      {"cut within a record", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\nCCYNBR=2", ":3: the last line has no line end"},
+      {"cut after a table's name", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n[ACCOUNT]", ":3: the last line has no line end"},
+      {"cut within a comment", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n# the acc", ":3: the last line has no line end"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

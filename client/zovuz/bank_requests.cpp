@@ -194,30 +194,30 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
   for (const BankRecord& row : request) {
     if (row.section != kind.section) continue;
     const std::string number = row.Get("REQNBR");
-    const auto found = l.Select("SELECT REQSTS, OPRNBR FROM REQUEST WHERE REQNBR = ?", {number});
+    const auto found = l.Select("SELECT REQSTS, OPRNBR, COALESCE(RTNFLG, '') FROM REQUEST WHERE REQNBR = ?", {number});
     Verdict verdict;
     const std::string flag = row.Get("GRTFLG");
+    // The row names the request: the reasons do not repeat its number.
     if (!HasRight(l, oprnbr, kind.funnam))
-      verdict = {"HKB0011", cancel ? Say("操作员%1无权撤销请求：%2", "Operator %1 holds no right to cancel the request %2",
-                                         {oprnbr, number})
-                                   : Say("操作员%1无权审批请求：%2", "Operator %1 holds no right to approve the request %2",
-                                         {oprnbr, number})};
+      verdict = {"HKB0011", cancel ? Say("操作员%1无权撤销请求", "Operator %1 holds no right to cancel requests", {oprnbr})
+                                   : Say("操作员%1无权审批请求", "Operator %1 holds no right to approve requests", {oprnbr})};
     else if (found.empty())
-      verdict = {"HKB0012", Say("无此请求：%1", "No such request: %1", {number})};
+      verdict = {"HKB0012", Say("无此请求", "No such request")};
     else if (found[0][0].second != "AUT")
-      verdict = {"HKB0013", Say("请求状态不允许此操作：%1", "The request's state does not allow this: %1", {number})};
+      verdict = {"HKB0013", Say("请求状态不允许此操作", "The request's state does not allow this")};
     else if (!cancel && found[0][1].second == oprnbr)
-      verdict = {"HKB0014", Say("经办人不能审批自己的请求：%1", "The maker cannot approve his own request: %1", {number})};
+      verdict = {"HKB0014", Say("经办人不能审批自己的请求", "The maker cannot approve his own request")};
     else if (cancel && found[0][1].second != oprnbr)
-      verdict = {"HKB0015", Say("只有经办人可以撤销请求：%1", "Only the maker can cancel the request: %1", {number})};
+      verdict = {"HKB0015", Say("只有经办人可以撤销请求", "Only the maker can cancel the request")};
     else if (!cancel && flag != "Y" && flag != "N")
-      verdict = {"HKB0016", Say("审批标志无效：%1", "Not a valid approval flag: %1", {number})};
+      verdict = {"HKB0016", Say("审批标志无效", "Not a valid approval flag")};
     else if (!row.Get("CURRAT").empty() && !RateIsCurrent(l, number, row.Get("CURRAT")))
-      verdict = {"HKB0018", Say("汇率不是银行的当前汇率，请重新审批：%1",
-                                "The rate is not the bank's current rate; decide again: %1", {number})};
+      verdict = {"HKB0018", Say("汇率不是银行的当前汇率，请重新审批", "The rate is not the bank's current rate; decide again")};
     if (!verdict.code.empty()) {
+      // The request's state as it stays, so the client can tell it.
       reply.push_back({kind.reply, {{"REQNBR", number}, {"ERRCOD", verdict.code}, {"ERRTXT", verdict.text},
-                                    {"REQSTS", found.empty() ? "" : found[0][0].second}, {"RTNFLG", ""}}});
+                                    {"REQSTS", found.empty() ? "" : found[0][0].second},
+                                    {"RTNFLG", found.empty() ? "" : found[0][2].second}}});
       continue;
     }
     // A cancelled request is finished with the result "C", so the queries

@@ -10,6 +10,7 @@
 #include "core/utility_amount.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/services/account_detail_frm.h"
+#include "hk/services/hk_bank_rules.h"
 #include "hk/services/hk_common_web.h"
 #include "hk/services/hk_operation_submit.h"
 #include "hk/services/hk_payer_accounts.h"
@@ -37,12 +38,7 @@ namespace {
 
 const char kBusCod[] = "N20010";
 const char kSeparator[] = ", ";
-const char kCurrencyTable[] = "SYS:PROP:NEWHOSTPARAM";
 const char kDepositFields[] = "ACCNBR; BUSNBR; C_CCYNBR; C_APPAMT; C_INTRAT; C_INTAMT; VALDAT; FINDAT; RCDSTS";
-
-QVString CurrencyName(const QVString& code) {
-  return code.empty() ? QVString() : QVString(SysCommand::GetIniValue(kCurrencyTable, "SYCCYNBR", code));
-}
 
 template <class T>
 T* Labelled(TCustomForm& form, TWinControl* parent, const char* label_name, const std::string& label, const char* name,
@@ -283,10 +279,11 @@ void TFixedDepositeFrm::InitData() {
   if (found >= 0) busMod = busModList[static_cast<size_t>(found)]["BUSMOD"];
   HKCommon::FillDepositTermList(*cbxDepositeTerm);
   SetMode(0);
-  ShowStatus("KST0010");
-  HKCommon::FillPayerAccounts(*cbxRemAccountNo, kBusCod, busMod);
-  HKCommon::CopyComboItems(*cbxRemAccountNo, *cbxAccounID);
-  ShowStatus("");
+  {
+    ScopedStatus status(*this, "KST0010");
+    HKCommon::FillPayerAccounts(*cbxRemAccountNo, kBusCod, busMod);
+    HKCommon::CopyComboItems(*cbxRemAccountNo, *cbxAccounID);
+  }
   cbxAccounID->SetItemIndex(-1);
   // No account is chosen yet, so no currency either.
   cbxCurrencyType->SetText("");
@@ -349,9 +346,10 @@ void TFixedDepositeFrm::cbxOperationModChange(TObject*) {
   if (found < 0) return;
   busMod = busModList[static_cast<size_t>(found)]["BUSMOD"];
   cbxRemAccountNo->Items()->Clear();
-  ShowStatus("KST0010");
-  HKCommon::FillPayerAccounts(*cbxRemAccountNo, kBusCod, busMod);
-  ShowStatus("");
+  {
+    ScopedStatus status(*this, "KST0010");
+    HKCommon::FillPayerAccounts(*cbxRemAccountNo, kBusCod, busMod);
+  }
   if (mode == 1) {
     HKCommon::CopyComboItems(*cbxRemAccountNo, *cbxAccounID);
     cbxAccounID->IndexFirst();
@@ -372,9 +370,10 @@ void TFixedDepositeFrm::btnQueryClick(TObject*) {
   const QVProperty* account = HKCommon::SelectedPayerAccount(*cbxRemAccountNo);
   condition["ACCBBK"] = account ? account->GetValue("BBKNBR") : QVString();
   condition["ACCNBR"] = account ? account->GetValue("ACCNBR") : QVString();
-  ShowStatus("KST0011");
-  QueryDeposits(condition);
-  ShowStatus("");
+  {
+    ScopedStatus status(*this, "KST0011");
+    QueryDeposits(condition);
+  }
   lbTotal->SetCaption(std::to_string(lvFixedDeposit->Items()->Count()));
 }
 
@@ -404,7 +403,7 @@ void TFixedDepositeFrm::lvFixedDepositSelectItem(TObject*, TListItem* Item, bool
   if (flag == "C") rdbNoChange->SetChecked(true);
   Common::SetControlsData(this, record, true);
   selectedDeposit = record;
-  btnModify->SetEnabled(lvFixedDeposit->Cell(row, 8).compare(0, 3, "LDE") == 0);
+  btnModify->SetEnabled(HKCommon::MaturityChangeable(lvFixedDeposit->Cell(row, 8)));
 }
 
 void TFixedDepositeFrm::GetDepositRecord(const QVString& busnbr, QVProperty& record) {
@@ -438,10 +437,16 @@ void TFixedDepositeFrm::btnAddClick(TObject*) {
 }
 
 void TFixedDepositeFrm::btnModifyClick(TObject*) {
+  // The button may still be enabled from a row selected before Add: a
+  // change is made only for a deposit shown whose maturity may change.
+  if (!HKCommon::MaturityChangeable(selectedDeposit.GetValue("RCDSTS"))) return;
   SetMode(2);
-  // The interest goes to the deposit's own account unless the user
-  // chooses otherwise.
-  edRateAccount->SetText(selectedDeposit.GetValue("ACCNBR"));
+  // The money goes to the deposit's own account unless the user chooses
+  // otherwise: a B or C deposit has no principal account of its own, and A
+  // must not go out without one.
+  const QVString own = selectedDeposit.GetValue("ACCNBR");
+  edRateAccount->SetText(own);
+  if (edAddAccount->Text().empty()) edAddAccount->SetText(own);
   edReferenceID->SetText(HKCommon::NewReference());
 }
 
@@ -499,7 +504,7 @@ bool TFixedDepositeFrm::CollectOperation(QVProperty& record) {
     record["EPTTIM"] = now.substr(8, 6);
     record["ACCNBR"] = selectedDeposit.GetValue("ACCNBR");
     record["ACCBBK"] = selectedDeposit.GetValue("ACCBBK");
-    record["CCYNBR"] = SysCommand::GetIniKey(kCurrencyTable, "SYCCYNBR", record["C_CCYNBR"]);
+    record["CCYNBR"] = HKCommon::CurrencyCodeOf(record["C_CCYNBR"]);
     record["DPSTXT"] = SysCommand::GetIniKey("SYS:PROP:HOSTPARAM", "NCDPSTXT", record["C_DPSTXT"]);
   }
   record["TRSCOD"] = "DPST";
@@ -513,10 +518,10 @@ void TFixedDepositeFrm::btOperationClick(TObject*) {
   QVIniPlus request;
   request.PutField("NTOPRMODX", "BUSMOD", busMod, 0);
   request.PutProperty("NTOPRKSTX", record, 0);
-  ShowStatus("KST0013");
-  const bool accepted = HKCommon::SubmitOperation(request);
-  ShowStatus("");
-  if (!accepted) return;
+  {
+    ScopedStatus status(*this, "KST0013");
+    if (!HKCommon::SubmitOperation(request)) return;
+  }
   SetMode(0);
   ClearDetail();
 }
@@ -524,7 +529,7 @@ void TFixedDepositeFrm::btOperationClick(TObject*) {
 void TFixedDepositeFrm::cbxAccounIDChange(TObject*) {
   if (cbxAccounID->GetAnsiString().empty()) return;
   const QVProperty* account = HKCommon::SelectedPayerAccount(*cbxAccounID);
-  cbxCurrencyType->SetText(CurrencyName(account ? account->GetValue("CCYNBR") : QVString()));
+  cbxCurrencyType->SetText(HKCommon::CurrencyNameOf(account ? account->GetValue("CCYNBR") : QVString()));
   const QVString number = account ? account->GetValue("ACCNBR") : QVString();
   edAddAccount->SetText(number);
   edRateAccount->SetText(number);
@@ -535,25 +540,22 @@ void TFixedDepositeFrm::edPrincipalChange(TObject*) { PrincipalChanged(false); }
 
 void TFixedDepositeFrm::PrincipalChanged(bool retryFailed) {
   edCapitalization->SetText(HKCommon::AmountInWords(*edPrincipal, *cbxCurrencyType));
-  const QVString code = SysCommand::GetIniKey(kCurrencyTable, "SYCCYNBR", cbxCurrencyType->GetAnsiString());
-  HKCommon::CheckWholeAmount(code, *edPrincipal, *this);
+  HKCommon::CheckWholeAmount(HKCommon::CurrencyCodeOf(cbxCurrencyType->GetAnsiString()), *edPrincipal, *this);
   ShowTermRate(retryFailed);
 }
 
 void TFixedDepositeFrm::cbxCurrencyTypeChange(TObject*) {
   edCapitalization->SetText(HKCommon::AmountInWords(*edPrincipal, *cbxCurrencyType));
-  ShowStatus("KST0116");
+  ScopedStatus status(*this, "KST0116");
   if (!cbxCurrencyType->GetAnsiString().empty()) lbCurINTRate->SetCaption(LookupInterestRate(true));
-  ShowStatus("");
 }
 
 void TFixedDepositeFrm::cbxDepositeTermChange(TObject*) { ShowTermRate(true); }
 
 void TFixedDepositeFrm::ShowTermRate(bool retryFailed) {
   if (edPrincipal->Text().empty()) return;
-  ShowStatus("KST0116");
+  ScopedStatus status(*this, "KST0116");
   lbCurINTRate->SetCaption(LookupInterestRate(retryFailed));
-  ShowStatus("");
 }
 
 QVString TFixedDepositeFrm::LookupInterestRate(bool retryFailed) {
@@ -588,6 +590,5 @@ void TFixedDepositeFrm::btnInterestRateQryClick(TObject*) {
     MakeForm<TINTRateQryFrm>(Application)->ShowModal();
     return;
   }
-  const QVString code = SysCommand::GetIniKey(kCurrencyTable, "SYCCYNBR", currency);
-  MakeForm<TINTRateQryFrm>(Application, code)->ShowModal();
+  MakeForm<TINTRateQryFrm>(Application, HKCommon::CurrencyCodeOf(currency))->ShowModal();
 }

@@ -14,7 +14,10 @@
 // instruction), 2 modify (only the maturity instruction of the selected
 // deposit, whose status text begins "LDE"). Add and modify are shorter than
 // browse by the height of PanelDetail. Leaving them: Cancel, a submission
-// the bank accepted, or closing the window.
+// the bank accepted, or closing the window. Modify does nothing unless such
+// a deposit is shown (its button may still be enabled after Add); it points
+// the interest account, and a principal account the deposit lacks, at the
+// deposit's own account.
 //
 // What the window keeps in agreement:
 //   - the list and depositList change together, and only when a query

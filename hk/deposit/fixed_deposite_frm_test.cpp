@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "client/zovuz/bank_ledger.h"
@@ -263,6 +265,35 @@ TEST_F(DepositWindow, ABadPrincipalThenATermChangeShowsOneBoxEach) {
   });
 }
 
+// The submission's box, the bank's answer, shows over the status line of the
+// send; once it is closed the line is empty, taken or refused.
+TEST_F(DepositWindow, TheStatusLineTellsOfTheSendWhileItLasts) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "taken");
+    std::vector<std::string> statuses;
+    TFixedDepositeFrm* window = nullptr;
+    kst::desktop::SetInteractiveAnswerer([&](const kst::desktop::Shown& shown) -> std::optional<kst::desktop::Answer> {
+      if (window != nullptr && std::holds_alternative<kst::desktop::MessageBoxShown>(shown))
+        statuses.push_back(window->StatusBar->SimpleText());
+      return std::nullopt;
+    });
+    Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+      w.Click("btnAdd");
+      w.Choose("cbxDepositeTerm", "1 MONTH");
+      w.Type("edPrincipal", "1000");
+      w.Type("edExpectTime", "11");
+      if (refused) zovuz::FailNext("NTKSTOPR", {zovuz::Fault::kRefusal, 0, "E001", "NO"});
+      window = &f;
+      w.Click("btOperation");
+      window = nullptr;
+      EXPECT_EQ(w.Read("StatusBar"), "");
+      w.Click("QVBitBtn1");
+    });
+    kst::desktop::SetInteractiveAnswerer(nullptr);
+    EXPECT_EQ(statuses, std::vector<std::string>{Text("KST0013")});
+  }
+}
+
 TEST_F(DepositWindow, AnotherModeWhileAddingOffersItsOwnAccountsFromTheFirst) {
   zovuz::Bank().Execute("INSERT INTO BUSACCOUNT VALUES ('N20010', '00002', '812345678902')");
   Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
@@ -368,6 +399,164 @@ TEST_F(DepositWindow, AMaturityChangeSendsTheDepositsOwnRecordAtTheHostsTime) {
         "<RSTFLG>B</RSTFLG>", "<DPTACC></DPTACC>", "<INTACC>812345678901</INTACC>"})
     EXPECT_TRUE(Holds(sent, element)) << element << "\n" << sent;
   EXPECT_EQ(kst::desktop::MessageBoxTexts().back().rfind("SUBMITTED", 0), 0u) << kst::desktop::MessageBoxTexts().back();
+}
+
+// A row ticks its deposit's instruction, whatever was ticked before.
+TEST_F(DepositWindow, ARowTicksItsDepositsInstruction) {
+  Open([&](WindowDriver& w, TFixedDepositeFrm&) {
+    QueryFirstAccount(w);
+    const struct {
+      int row;
+      const char* ticked;
+    } rows[] = {{2, "rdbNoChange"}, {0, "rdbAllChange"}, {1, "rdbRateChange"}, {2, "rdbNoChange"}, {0, "rdbAllChange"}};
+    for (const auto& r : rows) {
+      w.SelectRows("lvFixedDeposit", {r.row});
+      for (const char* button : {"rdbAllChange", "rdbRateChange", "rdbNoChange"})
+        EXPECT_EQ(w.Read(button), button == std::string(r.ticked) ? "1" : "0") << r.row << " " << button;
+    }
+    w.Click("QVBitBtn1");
+  });
+}
+
+// Each instruction sends the account it uses and empties the other.
+TEST_F(DepositWindow, EachInstructionSendsOnlyTheAccountItUses) {
+  const struct {
+    const char* button;
+    const char* flag;
+    const char* dptacc;
+    const char* intacc;
+  } rows[] = {{"rdbAllChange", "A", "812345678901", ""},
+              {"rdbRateChange", "B", "", "812345678901"},
+              {"rdbNoChange", "C", "", ""}};
+  Open([&](WindowDriver& w, TFixedDepositeFrm&) {
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.flag);
+      w.AdvanceClock(1000);
+      w.Click("btnAdd");
+      w.Choose("cbxDepositeTerm", "1 MONTH");
+      w.Type("edPrincipal", "1000");
+      w.Type("edExpectTime", "11");
+      w.Tick(r.button);
+      w.Click("btOperation");
+      ASSERT_FALSE(Sent("NTKSTOPR").empty());
+      const std::string sent = Sent("NTKSTOPR").back();
+      for (const std::string& element :
+           {"<RSTFLG>" + std::string(r.flag) + "</RSTFLG>", "<DPTACC>" + std::string(r.dptacc) + "</DPTACC>",
+            "<INTACC>" + std::string(r.intacc) + "</INTACC>"})
+        EXPECT_TRUE(Holds(sent, element)) << element << "\n" << sent;
+    }
+    w.Click("QVBitBtn1");
+  });
+  EXPECT_EQ(Sent("NTKSTOPR").size(), 3u);
+}
+
+// Modify is left enabled by Add, but changes nothing unless a deposit that
+// allows a change is shown; Cancel disables it.
+TEST_F(DepositWindow, ModifyActsOnlyForADepositShownThatAllowsAChange) {
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    QueryFirstAccount(w);
+    w.SelectRows("lvFixedDeposit", {0});
+    EXPECT_TRUE(f.btnModify->Enabled());
+    w.Click("btnAdd");
+    EXPECT_TRUE(f.btnModify->Enabled());
+    const std::string reference = w.Read("edReferenceID");
+    w.AdvanceClock(1000);
+    w.Click("btnModify");
+    EXPECT_EQ(f.mode, 1);
+    EXPECT_EQ(w.Read("edReferenceID"), reference);
+    EXPECT_TRUE(f.cbxAccounID->Enabled());
+    w.Click("btnCancel");
+    EXPECT_FALSE(f.btnModify->Enabled());
+    // A deposit too close to maturity, Modify pressed all the same.
+    w.SelectRows("lvFixedDeposit", {2});
+    f.btnModifyClick(f.btnModify);
+    EXPECT_EQ(f.mode, 0);
+    w.Click("QVBitBtn1");
+  });
+  EXPECT_TRUE(Sent("NTKSTOPR").empty());
+  EXPECT_TRUE(kst::desktop::MessageBoxTexts().empty());
+}
+
+// A deposit that pays its interest elsewhere (B) has no principal account:
+// changed to A, its own account takes the money.
+TEST_F(DepositWindow, ADepositChangedToAllAtMaturityGoesToItsOwnAccount) {
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    QueryFirstAccount(w);
+    w.SelectRows("lvFixedDeposit", {1});
+    EXPECT_EQ(w.Read("edAddAccount"), "");
+    w.Click("btnModify");
+    EXPECT_EQ(w.Read("edAddAccount"), "812345678901");
+    EXPECT_EQ(w.Read("edRateAccount"), "812345678901");
+    w.Tick("rdbAllChange");
+    w.Click("btOperation");
+    EXPECT_EQ(f.mode, 0);
+    w.Click("QVBitBtn1");
+  });
+  ASSERT_EQ(Sent("NTKSTOPR").size(), 1u);
+  const std::string sent = Sent("NTKSTOPR")[0];
+  for (const char* element :
+       {"<BUSNBR>FD0000000003</BUSNBR>", "<RSTFLG>A</RSTFLG>", "<DPTACC>812345678901</DPTACC>", "<INTACC></INTACC>"})
+    EXPECT_TRUE(Holds(sent, element)) << element << "\n" << sent;
+  EXPECT_EQ(kst::desktop::MessageBoxTexts().back().rfind("SUBMITTED", 0), 0u) << kst::desktop::MessageBoxTexts().back();
+}
+
+// A submission the bank refuses, or one it never gets, leaves the window
+// in its mode with everything the user chose.
+TEST_F(DepositWindow, ARefusedOrFailedSubmissionKeepsTheModeAndEveryField) {
+  const struct {
+    const char* name;
+    bool modify;
+    bool transport;
+  } rows[] = {{"a new deposit refused", false, false},
+              {"a new deposit not received", false, true},
+              {"a change not received", true, true}};
+  const char* const fields[] = {"cbxAccounID",   "cbxCurrencyType", "edPrincipal",  "cbxDepositeTerm",
+                                "edReferenceID", "edExpectDay",     "edExpectTime", "edSerialNum",
+                                "edAddAccount",  "edRateAccount",   "rdbAllChange", "rdbRateChange"};
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    QueryFirstAccount(w);
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.name);
+      w.AdvanceClock(1000);
+      if (r.modify) {
+        w.SelectRows("lvFixedDeposit", {1});
+        w.Click("btnModify");
+      } else {
+        w.Click("btnAdd");
+        w.Choose("cbxDepositeTerm", "1 MONTH");
+        w.Type("edPrincipal", r.transport ? "1000" : "99999999");  // over the balance: refused
+        w.Type("edExpectTime", "11");
+      }
+      w.Tick("rdbRateChange");
+      std::vector<std::string> before;
+      for (const char* field : fields) before.push_back(w.Read(field));
+      const int mode = f.mode;
+      const size_t boxes = kst::desktop::MessageBoxTexts().size();
+      if (r.transport) zovuz::FailNext("NTKSTOPR", {zovuz::Fault::kTransport, -2, "", "no line"});
+      w.Click("btOperation");
+      EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), boxes + 1);
+      EXPECT_EQ(f.mode, mode);
+      for (size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(w.Read(fields[i]), before[i]) << fields[i];
+      w.Click("btnCancel");
+    }
+    w.Click("QVBitBtn1");
+  });
+  EXPECT_EQ(Sent("NTKSTOPR").size(), 3u);
+}
+
+// The account button asks for the account chosen, so it is enabled only
+// while one is.
+TEST_F(DepositWindow, TheAccountButtonFollowsTheAccountChosen) {
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    w.Choose("cbxRemAccountNo", "#1");
+    EXPECT_TRUE(f.btnAccountQry->Enabled());
+    f.cbxRemAccountNo->SetItemIndex(-1);
+    f.cbxRemAccountNoChange(f.cbxRemAccountNo);
+    EXPECT_FALSE(f.btnAccountQry->Enabled());
+    w.Choose("cbxRemAccountNo", "#0");
+    EXPECT_TRUE(f.btnAccountQry->Enabled());
+    w.Click("QVBitBtn1");
+  });
 }
 
 TEST_F(DepositWindow, TheRateWindowOpensOnTheDepositsCurrencyAndTheAccountButtonOnTheAccount) {

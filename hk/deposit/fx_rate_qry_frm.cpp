@@ -55,10 +55,11 @@ void TFXRateQryFrm::InitData() {
   lbCurrentDay->SetCaption(HKCommon::FormatDate(g_SysInfo->BaseInfo.GetServerTime().GetDateStr()));
   lbCurrentDayTitle->Show();
   lbCurrentDay->Show();
-  ShowStatus("KST0004");
-  // A failure has been shown by the query; the list then stays empty.
-  HKCommon::QueryFxRates(*lvRateInfo);
-  ShowStatus("");
+  {
+    ScopedStatus status(*this, "KST0004");
+    // A failure has been shown by the query; the list then stays empty.
+    HKCommon::QueryFxRates(*lvRateInfo);
+  }
   const bool filled = lvRateInfo->Items()->Count() > 0;
   btSave->SetEnabled(filled);
   btPrint->SetEnabled(filled);

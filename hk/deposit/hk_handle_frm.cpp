@@ -240,13 +240,20 @@ void THKHandleFrm::RunQuery(QVProperty condition) {
   if (condition["OPRLGN"].empty()) condition["OPRLGN"] = QVString(30, '*');
   condition["BUSCOD"] = kBusinessCode;
   queryCondition = condition;
-  ShowStatus("KST0000");
-  // The service empties its records when the query fails: the map is
-  // rebuilt only from a reply.
-  QVPropertyVector records;
-  if (HKCommon::QueryRequests(condition, mode, *lvList, records)) FillRequestMap(records);
+  {
+    ScopedStatus status(*this, "KST0000");
+    // The service empties its records when the query fails: the map is
+    // rebuilt only from a reply.
+    QVPropertyVector records;
+    if (HKCommon::QueryRequests(condition, mode, *lvList, records)) FillRequestMap(records);
+  }
   lbTotal->SetCaption(std::to_string(lvList->Items()->Count()));
-  ShowStatus("");
+  // Rows replaced without a word from the list: the actions and the count
+  // follow what is selected now, or a click would act on nothing.
+  const int selected = lvList->SelCount();
+  lbSelected->SetCaption(std::to_string(selected));
+  btnOk->SetEnabled(selected > 0);
+  btnRefuse->SetEnabled(selected > 0);
 }
 
 void THKHandleFrm::FillRequestMap(const QVPropertyVector& records) {
@@ -319,17 +326,16 @@ void THKHandleFrm::ExecuteAction(const QVString& flag) {
     rows.push_back(request);
   }
   approvalRate.clear();
-  ShowStatus("KST0000");
-  QVPropertyVector replies;
-  const bool done = flag == "C" ? HKCommon::CancelRequests(rows, replies) : HKCommon::ApproveRequests(rows);
-  ShowStatus("");
+  bool done = false;
+  {
+    ScopedStatus status(*this, "KST0000");
+    QVPropertyVector replies;
+    done = flag == "C" ? HKCommon::CancelRequests(rows, replies) : HKCommon::ApproveRequests(rows);
+  }
   if (done) moPrcTxt->SetText("");
   // The services answer false when any row failed: only a fresh list shows
   // which requests the bank moved.
   RunQuery(queryCondition);
-  btnOk->SetEnabled(false);
-  btnRefuse->SetEnabled(false);
-  lbSelected->SetCaption(std::to_string(lvList->SelCount()));
 }
 
 // --- pages, printing, the list ------------------------------------------
@@ -363,7 +369,7 @@ void THKHandleFrm::ShowCurrentPage() {
 }
 
 void THKHandleFrm::ShowDetail() {
-  ShowStatus("KST0001");
+  ScopedStatus status(*this, "KST0001");
   const TListItem* selected = lvList->Selected();
   const QVString number = selected ? selected->Caption : std::string();
   const auto known = requestMap.find(number);
@@ -373,14 +379,12 @@ void THKHandleFrm::ShowDetail() {
     if (mode == 2 && known != requestMap.end()) detail["BUSNBR"] = known->second.GetValue("BUSNBR");
     HKCommon::PrepareDetailPage(detail, redDetail);
   }
-  ShowStatus("");
 }
 
 void THKHandleFrm::ShowFlow() {
-  ShowStatus("KST0002");
+  ScopedStatus status(*this, "KST0002");
   const TListItem* selected = lvList->Selected();
   Common::ShowQueryFlow(selected ? selected->Caption : std::string(), cwbStep);
-  ShowStatus("");
 }
 
 void THKHandleFrm::ClearPages() {
@@ -416,9 +420,8 @@ void THKHandleFrm::btnSelectAllClick(TObject*) { lvList->SelectAll(); }
 void THKHandleFrm::btnSaveListClick(TObject*) { HKCommon::SaveListView(*lvList, this); }
 
 void THKHandleFrm::btnPrintListClick(TObject*) {
-  ShowStatus("KST0066");
+  ScopedStatus status(*this, "KST0066");
   HKCommon::PrintListView(*lvList, kPrintFields, "VIDOZE_HANDLE");
-  ShowStatus("");
 }
 
 void THKHandleFrm::DownloadBtnClick(TObject*) {

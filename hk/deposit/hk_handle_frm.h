@@ -16,7 +16,9 @@
 // RunQuery completes the record (OPRLGN thirty "*" for anyone, BUSCOD
 // "N20010"), clears both pages and disables the list's and the pages'
 // print and save buttons, then refills the list and `requestMap`; a failed
-// query (shown by the query road) leaves both as they were.
+// query (shown by the query road) leaves both as they were. Either way
+// approve, refuse and cancel, and `lbSelected`, then follow the rows
+// selected in the list.
 //
 // The row selected alone shows its detail page (redDetail, "NTWHKLST") or
 // its approval flow (cwbStep, "NTQBSHST"), whichever tab is active; several
@@ -33,8 +35,7 @@
 // CURRAT ("11D7" fixed point; empty for a row without conversion); the rates
 // are forgotten when the action ends. Whatever the bank answered (the
 // services show it), the list is then queried again, so the rows the bank
-// moved leave it; approve, refuse and cancel are disabled until a row is
-// selected again. The opinion is cleared only when every row succeeded.
+// moved leave it. The opinion is cleared only when every row succeeded.
 //
 // The attachment tab shows for a request with attachments (ATHFLG "Y");
 // its list is not filled by this window.

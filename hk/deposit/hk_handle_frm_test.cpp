@@ -189,6 +189,57 @@ TEST_F(Approval, OnlyASuccessfulReplyReplacesTheListAndTheRequestMap) {
   EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
 }
 
+TEST_F(Approval, ALaterRequestOfTheSameNumberWinsInTheRequestMap) {
+  auto form = MakeForm<THKHandleFrm>(Application, 2);
+  form->FillRequestMap({QVProperty{{"REQNBR", "1"}, {"TRSCOD", "DPST"}}, QVProperty{{"REQNBR", "2"}},
+                        QVProperty{{"REQNBR", "1"}, {"TRSCOD", "TRSF"}}});
+  ASSERT_EQ(form->requestMap.size(), 2u);
+  EXPECT_EQ(form->requestMap["1"].GetValue("TRSCOD"), "TRSF");
+}
+
+TEST_F(Approval, SelectAllSelectsEveryRowAndEnablesTheFourButtons) {
+  kst::desktop::SetWindowScript("THKHandleFrm", [&](WindowDriver& w) {
+    auto& form = FormAs<THKHandleFrm>(w);
+    w.AdvanceClock(50);
+    w.Click("btnQuery");
+    w.Click("btnSelectAll");
+    EXPECT_EQ(form.lvList->SelCount(), 4);
+    EXPECT_EQ(w.Read("lbSelected"), "4");
+    for (TControl* on :
+         std::initializer_list<TControl*>{form.btnSaveList, form.btnPrintList, form.btnOk, form.btnRefuse})
+      EXPECT_TRUE(on->Enabled()) << on->Name();
+    w.Click("btnExit");
+  });
+  ShowModalForm<THKHandleFrm>(0);
+}
+
+// A query that replaces the list leaves no row selected: nothing to approve,
+// refuse or count, whichever query it was.
+TEST_F(Approval, AfterEveryQueryTheActionsFollowTheSelection) {
+  kst::desktop::SetWindowScript("THandleHighQuryFrm", [&](WindowDriver& d) {
+    d.AdvanceClock(50);
+    d.Click("OkBtn");
+  });
+  for (const char* query : {"btnQuery", "btnQueryAdv"}) {
+    SCOPED_TRACE(query);
+    kst::desktop::SetWindowScript("THKHandleFrm", [&](WindowDriver& w) {
+      auto& form = FormAs<THKHandleFrm>(w);
+      w.AdvanceClock(50);
+      w.Click("btnQuery");
+      w.SelectRows("lvList", {1, 2});
+      ASSERT_TRUE(form.btnOk->Enabled() && form.btnRefuse->Enabled());
+      w.Click(query);
+      EXPECT_GT(form.lvList->Items()->Count(), 0);
+      EXPECT_EQ(form.lvList->SelCount(), 0);
+      EXPECT_EQ(w.Read("lbSelected"), "0");
+      EXPECT_FALSE(form.btnOk->Enabled());
+      EXPECT_FALSE(form.btnRefuse->Enabled());
+      w.Click("btnExit");
+    });
+    ShowModalForm<THKHandleFrm>(0);
+  }
+}
+
 TEST_F(Approval, TheAdvancedQuerySendsTheDialogsRecordAndShowsItsDatesAndTypes) {
   struct Case {
     const char* name;
@@ -321,6 +372,27 @@ TEST_F(Approval, TheRowSelectedAloneShowsThePageOfTheActiveTab) {
   EXPECT_TRUE(kst::desktop::MessageBoxTexts().empty()) << ::testing::PrintToString(kst::desktop::MessageBoxTexts());
 }
 
+TEST_F(Approval, OnlyTheQueryModeCopiesTheListedBusinessNumberIntoTheDetail) {
+  for (const auto& [mode, copied] : {std::pair{0, false}, std::pair{2, true}}) {
+    SCOPED_TRACE(mode);
+    zovuz::ResetBank();
+    // The list knows the deposit's number; its detail no longer does.
+    zovuz::Bank().Execute("UPDATE REQFIELD SET VALUE = 'FD0000000077' WHERE REQNBR = ? AND NAME = 'BUSNBR'",
+                          {kDeposit});
+    kst::desktop::SetWindowScript("THKHandleFrm", [&](WindowDriver& w) {
+      auto& form = FormAs<THKHandleFrm>(w);
+      w.AdvanceClock(50);
+      w.Click("btnQuery");
+      zovuz::Bank().Execute("DELETE FROM REQFIELD WHERE REQNBR = ? AND NAME = 'BUSNBR'", {kDeposit});
+      w.SelectRows("lvList", {1});
+      ASSERT_EQ(form.lvList->Selected()->Caption, kDeposit);
+      EXPECT_EQ(Holds(form.redDetail->Document()->Source(), "FD0000000077"), copied);
+      w.Click("btnExit");
+    });
+    ShowModalForm<THKHandleFrm>(mode);
+  }
+}
+
 TEST_F(Approval, PrintsTheDetailWithTheLogoTheFlowAndTheListAndSavesTheList) {
   const std::filesystem::path saved = dir_ / "list.txt";
   kst::desktop::SetWindowScript("THKHandleFrm", [&](WindowDriver& w) {
@@ -403,6 +475,8 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
     std::vector<std::string> questions;
     std::size_t rateQueries;
     std::vector<std::pair<std::string, std::string>> sent;  // REQNBR, CURRAT; none: nothing sent
+    // The receiving currency of the approver's own transfer.
+    const char* ownTo = "10";
   } cases[] = {
       {"same currency, and none", {0, 1}, {IDYES}, false, {"APPROVE?"}, 0, {{kTransfer, ""}, {kDeposit, ""}}},
       {"no to the first pair", {0, 2, 3}, {IDNO}, false, {hkdUsd}, 1, {}},
@@ -415,11 +489,20 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
        {hkdUsd, hkdCny},
        2,
        {{kTransfer, ""}, {kRemittance, "00001279000"}, {kOwnTransfer, "00009190000"}}},
+      {"one pair in two rows",
+       {2, 3},
+       {IDYES},
+       false,
+       {hkdUsd},
+       1,
+       {{kRemittance, "00001279000"}, {kOwnTransfer, "00001279000"}},
+       "32"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     zovuz::ResetBank();
-    zovuz::Bank().Execute("UPDATE REQFIELD SET VALUE = '10' WHERE REQNBR = ? AND NAME = 'CRTCCY'", {kOwnTransfer});
+    zovuz::Bank().Execute("UPDATE REQFIELD SET VALUE = ? WHERE REQNBR = ? AND NAME = 'CRTCCY'",
+                          {c.ownTo, kOwnTransfer});
     const std::size_t rates = Sent("NTCCYCUR").size(), decisions = Sent("NTGRTKST").size();
     kst::desktop::ClearRecord();
     kst::desktop::SetWindowScript("THKHandleFrm", [&](WindowDriver& w) {

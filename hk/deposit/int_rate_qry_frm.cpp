@@ -89,10 +89,11 @@ void TINTRateQryFrm::btQueryClick(TObject*) {
 }
 
 void TINTRateQryFrm::QueryRates(const QVProperty& request) {
-  ShowStatus("KST0003");
-  QVPropertyVector rows;
-  if (HKCommon::QueryInterestRates(request, rows)) HKCommon::ShowInterestRateTable(rows, *lvRateInfo);
-  ShowStatus("");
+  {
+    ScopedStatus status(*this, "KST0003");
+    QVPropertyVector rows;
+    if (HKCommon::QueryInterestRates(request, rows)) HKCommon::ShowInterestRateTable(rows, *lvRateInfo);
+  }
   btSave->SetEnabled(lvRateInfo->Items()->Count() > 0);
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/chinese_literal.h"
 #include "hk/services/hk_bank_lists.h"
-#include "hk/services/hk_window_helpers.h"
 #include "host/common_message_box.h"
 #include "ui/controls_binding.h"
 #include "ui/form_design.h"
@@ -10,14 +9,6 @@
 KST_VCL_CLASS_INFO(TFromHKReceiveInfoFrm, TRemitFormInterfaceFrm)
 
 TFromHKReceiveInfoFrm* FromHKReceiveInfoFrm = nullptr;
-
-namespace {
-
-void ShowOwnerStatus(TControl* owner, const QVString& text) {
-  if (auto* window = dynamic_cast<TTemplateFrm*>(owner)) window->ShowStatus(text);
-}
-
-}  // namespace
 
 void TFromHKReceiveInfoFrm::Design(TCustomForm& form) {
   form.SetName("FromHKReceiveInfoFrm");
@@ -43,15 +34,15 @@ TFromHKReceiveInfoFrm::TFromHKReceiveInfoFrm(TComponent* AOwner) : TRemitFormInt
   redReceiverNameAddr->OnChange = TNotifyEvent(this, &TFromHKReceiveInfoFrm::redReceiverNameAddrChange);
 }
 
-void TFromHKReceiveInfoFrm::InitData() {
-  ownerWindow = HKCommon::GetOwnerForm(Parent());
-  ShowOwnerStatus(ownerWindow, "KST0058");
-  HKCommon::FillBranchCombo(*cbxBankBranch, branchRecords, branchNames);
-  ShowOwnerStatus(ownerWindow, "");
-}
+void TFromHKReceiveInfoFrm::Start() { HKCommon::FillBranchCombo(*cbxBankBranch, branchRecords, branchNames); }
+
+QVString TFromHKReceiveInfoFrm::StartStatus() const { return "KST0058"; }
 
 void TFromHKReceiveInfoFrm::SetData(const QVProperty& record) {
   Common::SetControlsData(this, record, true);
+  // Not the combo's own rule, which takes a branch whose name merely
+  // begins with the payee's: a bank that is no listed branch selects none.
+  if (record.ContainsKey("BNKNDR")) HKCommon::SelectBankEntry(*cbxBankBranch, record.GetValue("BNKNDR"));
   HKCommon::SelectBranch(*cbxBankBranch, branchRecords, record.GetValue("BNKNDR"));
 }
 

@@ -3,15 +3,15 @@
 // ("NTDPTNBR", without the entries "108", "971" and "195") and the
 // receiver as free text.
 //
-// The list is asked in InitData, 50 ms after the panel is first shown, with
-// "KST0058" in the status line of the window it is docked in; until then,
-// and after a failed query, the combo holds only its blank entry. GetData
+// The list is asked in Start, when the window it is docked in has started
+// and shows "KST0058" (StartStatus) in its status line; until then, and
+// after a failed query, the combo holds only its blank entry. GetData
 // writes "CRTNDR", "BNKNDR" (the branch's name, "" when none is chosen),
 // "BRNBBK" (the branch's "MNUCOD", only when the name is a listed branch's)
 // and "BNKTYP" "1". SetData shows a payee and selects its branch; a bank
-// that is no listed branch is told in the box "KST0061" (the rest of the
-// payee is shown all the same). A SetData before the list has come asks
-// for the branches itself, for the look-up only.
+// that is no listed branch selects none and is told in the box "KST0061"
+// (the rest of the payee is shown all the same). A SetData before the list
+// has come asks for the branches itself, for the look-up only.
 #pragma once
 
 #include "core/export.h"
@@ -27,16 +27,15 @@ class TFromHKReceiveInfoFrm : public TRemitFormInterfaceFrm {
   TQVComboBoxEx* cbxBankBranch = Designed<TQVComboBoxEx>("cbxBankBranch");
   TQVRichEdit* redReceiverNameAddr = Designed<TQVRichEdit>("redReceiverNameAddr");
 
-  void InitData() override;
   void SetData(const QVProperty& record) override;
   bool GetData(QVProperty& record) override;
+  void Start() override;
+  QVString StartStatus() const override;
 
   // The branches as the bank listed them, and their names in the same
   // order (with the blank entry the combo got).
   QVPropertyVector branchRecords;
   QVStringVector branchNames;
-  // The window the panel is docked in, found when the list is asked.
-  TControl* ownerWindow = nullptr;
 
  private:
   static void Design(TCustomForm& form);

@@ -36,6 +36,9 @@ void TLocalReceiveInfoFrm::SetData(const QVProperty& record) {
   const QVString bank = record.GetValue("BNKNDR");
   if (!bank.empty() && rtgsBanks.Find("RTGSNM", bank) < 0) ShowInfoTip(cbxRecBank, "KST0061");
   Common::SetControlsData(this, record, true);
+  // The combo's own rule would choose a listed bank whose name merely
+  // begins with the payee's, and send that bank's RTGS number.
+  if (record.ContainsKey("BNKNDR")) HKCommon::SelectBankEntry(*cbxRecBank, bank);
 }
 
 bool TLocalReceiveInfoFrm::GetData(QVProperty& record) {

@@ -7,8 +7,9 @@
 // bank chosen before goes); until the first the combo is empty. GetData
 // writes "CRTNDR", "BNKNDR" (the bank's name, "" when none is chosen),
 // "BNKTYP" "0" and "RTGSNO" (the bank's "RTGSBK", only when the name is a
-// listed bank's). SetData shows a payee and selects its bank; a bank that
-// is not listed is told by the balloon "KST0061" at the bank list.
+// listed bank's). SetData shows a payee and selects the entry whose text is
+// its bank; a bank that is not listed selects none and is told by the
+// balloon "KST0061" at the bank list.
 #pragma once
 
 #include "core/export.h"

@@ -233,7 +233,7 @@ void TReceiveInfoEditFrm::btnOKClick(TObject*) {
     return;
   }
   if (!currentPicker->GetData(record)) return;
-  HKCommon::FormatRecord(record);
+  HKCommon::FormatPayee(record);
   const QVProperty payee = HKCommon::StoredPayee(record);
   if (!(state == 1 ? AddPayee(payee) : AmendPayee(payee))) return;
   SetState(0);
@@ -284,14 +284,13 @@ void TReceiveInfoEditFrm::btnPrintCurrentClick(TObject*) {
   if (book.empty()) return;
   QVPropertyVector rows;
   lvRecvInfo->Get(rows, HKCommon::kPayeeListFields, false);
-  ShowStatus("KST0066");
+  ScopedStatus status(*this, "KST0066");
   try {
     QVProperty header;
     QVPrint::Preview(rows, header, "VIDOZE_RECVINFO");
   } catch (const TException& e) {
     Common::ShowErrorBox(e.Message, "");
   }
-  ShowStatus("");
 }
 
 void TReceiveInfoEditFrm::btnHelpClick(TObject*) {

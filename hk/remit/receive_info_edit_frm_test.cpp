@@ -122,6 +122,26 @@ TEST_F(PayeeEditor, AddsPayeesOfEachBankTypeAmendsDeletesAndSavesTheBook) {
   EXPECT_EQ(Sent("NTDPTNBR").size(), 1u) << "each picker asks once";
 }
 
+// A bank typed for a payee of another bank is stored as typed, even when
+// its last word names a currency: only a Hong Kong local bank line ends in
+// one.
+TEST_F(PayeeEditor, ATypedBankLineIsStoredAsTyped) {
+  const std::string line = "ACME TOWER\r\nFLOOR " + GBK("港币");
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    w.Click("btnAdd");
+    TypeDetail(w, "O1", "FR7630006000011234567890189", "PARIS PARTS");
+    w.Choose("cbxNameType", GBK("其他银行"));
+    w.Type("redRecBankNameAddr", line);
+    w.Click("btnOK");
+    EXPECT_EQ(form.lvRecvInfo->Cell(4, 3), line);
+    w.Click("btnSave");
+    w.Click("btnExit");
+  });
+  const QVPropertyVector book = HKCommon::ReadPayeeBook();
+  ASSERT_EQ(book.size(), 5u);
+  EXPECT_EQ(book.back().GetValue("C_BNKNDR"), line);
+}
+
 TEST_F(PayeeEditor, ATakenNumberOrARepeatedPayeeIsRefusedAtTheNumber) {
   struct Case {
     const char* name;

@@ -74,7 +74,7 @@ TEST_F(Panels, EachPanelWritesItsReceiverFieldsAndBankType) {
           {"BNKNDR", "DEUTSCHE BANK AG\r\nDUESSELDORF"}, {"AGNNDR", ""}, {"CRTNDR", "GLOBAL PARTS"}, {"BNKTYP", "2"}}));
 
   auto& mainland = *static_cast<TFromHKReceiveInfoFrm*>(factory.GetForm(rtToMainland));
-  mainland.InitData();
+  mainland.Start();
   record.clear();
   ASSERT_TRUE(mainland.GetData(record));
   EXPECT_EQ(record, (QVProperty{{"CRTNDR", ""}, {"BNKNDR", ""}, {"BNKTYP", "1"}}));
@@ -144,10 +144,46 @@ TEST_F(Panels, APayeeWhoseBankIsNotListedIsToldAndShownAllTheSame) {
   EXPECT_EQ(local.cbxRecBank->Text(), "BANK OF CHINA (HONG KONG) LIMITED");
 }
 
+// A payee's bank selects the entry of that very name; a text that only
+// begins a listed name selects none (its RTGS number or branch code would
+// go out), is told, and replaces a bank chosen before.
+TEST_F(Panels, APayeesBankSelectsOnlyTheEntryOfItsWholeName) {
+  RemitFormFactory factory;
+  auto& local = *static_cast<TLocalReceiveInfoFrm*>(factory.GetForm(rtHongKongLocal));
+  local.CurrencyChanged(QVProperty{{"CCYNBR", "21"}});
+  auto& mainland = *static_cast<TFromHKReceiveInfoFrm*>(factory.GetForm(rtToMainland));
+  mainland.InitData();
+  const struct {
+    const char* name;
+    TRemitFormInterfaceFrm* panel;
+    TQVComboBoxEx* combo;
+    std::string whole;
+    std::string start;
+    const char* code;
+  } rows[] = {
+      {"local", &local, local.cbxRecBank, "BANK OF CHINA (HONG KONG) LIMITED", "BANK OF CHINA", "RTGSNO"},
+      {"mainland", &mainland, mainland.cbxBankBranch, GBK("深圳分行"), GBK("深圳"), "BRNBBK"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.panel->SetData(QVProperty{{"CRTNDR", "A"}, {"BNKNDR", row.whole}});
+    EXPECT_EQ(row.combo->Text(), row.whole);
+    kst::desktop::ClearRecord();
+    row.panel->SetData(QVProperty{{"CRTNDR", "B"}, {"BNKNDR", row.start}});
+    EXPECT_EQ(row.combo->ItemIndex(), -1);
+    EXPECT_EQ(row.combo->Text(), "");
+    EXPECT_EQ(BalloonsAt().size() + kst::desktop::MessageBoxes().size(), 1u) << "told once";
+    QVProperty record;
+    ASSERT_TRUE(row.panel->GetData(record));
+    EXPECT_EQ(record["BNKNDR"], "");
+    EXPECT_EQ(record.count(row.code), 0u);
+  }
+}
+
 TEST_F(Panels, TheBankListsLeaveOutTheBanksOwnEntriesAndClearLeavesThemBlank) {
   RemitFormFactory factory;
   auto& mainland = *static_cast<TFromHKReceiveInfoFrm*>(factory.GetForm(rtToMainland));
-  mainland.InitData();
+  mainland.Start();
   std::vector<std::string> branches;
   for (int i = 0; i < mainland.cbxBankBranch->Items()->Count(); ++i)
     branches.push_back(mainland.cbxBankBranch->Items()->Strings(i));

@@ -42,6 +42,10 @@ void TRemitFormInterfaceFrm::Clear() {
 
 void TRemitFormInterfaceFrm::CurrencyChanged(const QVProperty&) {}
 
+void TRemitFormInterfaceFrm::Start() {}
+
+QVString TRemitFormInterfaceFrm::StartStatus() const { return ""; }
+
 void TRemitFormInterfaceFrm::redReceiverNameAddrChange(TObject* Sender) { CheckTyped(Sender); }
 
 bool TRemitFormInterfaceFrm::CheckText(TQVRichEdit& edit) { return HKCommon::CheckRemitText(edit, *this); }

@@ -2,8 +2,9 @@
 // remittance window that takes the receiver's details in the way of one
 // kind of remittance (RemitType). A panel is a borderless form made without
 // owner by RemitFormFactory, which owns and deletes it; the window sets its
-// Parent to its receiver area, shows it (the panel's own InitData runs 50 ms
-// later) and then speaks to it only through the four operations below.
+// Parent to its receiver area, shows it and then speaks to it only through
+// the operations below: a panel asks the bank for nothing on its own, so
+// that the window's status line can tell each query.
 //
 //   SetData(payee)     shows a payee record: every control whose DataField
 //                      the record holds takes its value, empty ones too
@@ -16,6 +17,10 @@
 //                      lists on their blank entry
 //   CurrencyChanged(r) the receiving currency's code in r["CCYNBR"], at
 //                      start-up and after every change
+//   Start()            the panel's own first queries, once, at the end of
+//                      the window's start-up; the window's status line
+//                      shows StartStatus() (a message code, "" for none)
+//                      while they run, as it does for CurrencyChanged
 //
 // DesignHeight is the panel's height as designed: the window sizes its
 // receiver area to it.
@@ -45,6 +50,8 @@ class TRemitFormInterfaceFrm : public TTemplateFrm {
   virtual bool GetData(QVProperty& record);
   virtual void Clear();
   virtual void CurrencyChanged(const QVProperty& record);
+  virtual void Start();
+  virtual QVString StartStatus() const;
 
   int DesignHeight() const { return designHeight; }
 

@@ -7,6 +7,7 @@
 #include "core/string_util.h"
 #include "hk/remit/recv_info_qry_frm.h"
 #include "hk/services/account_detail_frm.h"
+#include "hk/services/hk_bank_rules.h"
 #include "hk/services/hk_common_web.h"
 #include "hk/services/hk_display_conversions.h"
 #include "hk/services/hk_operation_submit.h"
@@ -23,7 +24,6 @@
 #include "host/common_rights.h"
 #include "host/finance.h"
 #include "host/finance_local_info.h"
-#include "host/sys_command.h"
 #include "host/txr.h"
 #include "ui/controls_binding.h"
 #include "ui/date_picker.h"
@@ -280,10 +280,14 @@ void TRemitFrm::InitData() {
   FillPayerAccounts();
   cbxRemCurrency->IndexStr(HKCommon::GetAccountCurrency(*cbxRemAccountNo));
   UpdateCurrencyLayout();
-  const QVProperty record{{"CCYNBR", CurrencyCode(cbxRemCurrency->GetAnsiString())}};
+  const QVProperty record{{"CCYNBR", HKCommon::CurrencyCodeOf(cbxRemCurrency->GetAnsiString())}};
   recCurrencyCode = record.GetValue("CCYNBR");
-  ScopedStatus status(*this, "KST0086");
-  receiverPanel->CurrencyChanged(record);
+  {
+    ScopedStatus status(*this, "KST0086");
+    receiverPanel->CurrencyChanged(record);
+  }
+  ScopedStatus status(*this, receiverPanel->StartStatus());
+  receiverPanel->Start();
 }
 
 void TRemitFrm::FillPayerAccounts() {
@@ -326,7 +330,7 @@ void TRemitFrm::UpdateCurrencyLayout() {
   QVProperty record{{"C_CCYNBR", received.empty() ? debited : received}};
   HKCommon::FormatRecord(record);
   recCurrencyCode = record["CCYNBR"];
-  remCurrencyCode = CurrencyCode(debited);
+  remCurrencyCode = HKCommon::CurrencyCodeOf(debited);
   ShowCurrencyTip(record);
   ScopedStatus status(*this, "KST0086");
   receiverPanel->CurrencyChanged(record);
@@ -334,7 +338,7 @@ void TRemitFrm::UpdateCurrencyLayout() {
 
 void TRemitFrm::ShowCurrencyTip(const QVProperty& record) {
   if (remitType != rtOverseas || !currencyHint) return;
-  if (record.GetValue("CCYNBR") != "32" && !cbxRecCurrency->GetAnsiString().empty()) {
+  if (HKCommon::PassesCorrespondentBanks(record.GetValue("CCYNBR")) && !cbxRecCurrency->GetAnsiString().empty()) {
     currencyHint->ShowInfo(cbxRecCurrency, Common::GetMessageText("KST0080", true));
   } else {
     currencyHint->Hide();
@@ -410,10 +414,6 @@ void TRemitFrm::btHelpClick(TObject*) {
 // the focus.
 void TRemitFrm::FormKeyPress(TObject*, char&) {}
 
-QVString TRemitFrm::CurrencyCode(const QVString& shown) {
-  return SysCommand::GetIniKey("SYS:PROP:NEWHOSTPARAM", "SYCCYNBR", shown);
-}
-
 // --- submission -----------------------------------------------------------
 
 void TRemitFrm::btOperationClick(TObject*) {
@@ -434,8 +434,7 @@ void TRemitFrm::btOperationClick(TObject*) {
 void TRemitFrm::btClearClick(TObject*) { ResetAfterSubmit(); }
 
 bool TRemitFrm::CheckInBankAccount() {
-  const std::size_t length = edRecAccount->Text().size();
-  if (length == 8 || length == 16) return true;
+  if (HKCommon::IsInBankAccount(edRecAccount->Text())) return true;
   ShowInfoTip(edRecAccount, "KST0074");
   return false;
 }
@@ -451,10 +450,17 @@ bool TRemitFrm::CollectRequest(QVProperty& record) {
       record["CHGTYP"] = "SHA";
     }
   }
-  // Both capital-words edits are bound to "APPAMTCAP": the one collected
-  // last, the receiving amount's, is what goes out, so it is empty unless
-  // the receiving amount was typed.
   if (!Common::GetControlsData(this, record, true)) return false;
+  // The window's walk does not reach the docked panel's controls: their
+  // own checks (a receiver or a bank left empty) run here, on a scratch
+  // record, as the panel's GetData takes no empty text for a fault.
+  QVProperty receiverChecked;
+  if (!Common::GetControlsData(receiverPanel, receiverChecked, true)) return false;
+  // Both capital-words edits are bound to "APPAMTCAP", and the one the
+  // binding visits last holds the other amount's words (empty, or those of
+  // nothing): the instruction carries the words of the amount typed,
+  // shown or not.
+  record["APPAMTCAP"] = TypedAmountInWords();
   const bool dateRowShown = panelExpectDate->Visible();
   if (!HKCommon::CheckExpectDateTime(*edExpectDay, *edExpectTime, *this, dateRowShown ? 1 : 0)) return false;
   if (!HKCommon::CheckRemitChars(*edRecAccount, *this)) return false;
@@ -467,7 +473,7 @@ bool TRemitFrm::CollectRequest(QVProperty& record) {
   record["EPTTIM"] = record["EPTTIM"].substr(0, 2);
   const QVString received = cbxRecCurrency->GetAnsiString();
   record["C_CRTCCY"] = received.empty() ? QVString(cbxRemCurrency->GetAnsiString()) : received;
-  if (remitType == rtOverseas && CurrencyCode(record["C_CRTCCY"]) == "21") {
+  if (remitType == rtOverseas && !HKCommon::ReceivableOverseas(HKCommon::CurrencyCodeOf(record["C_CRTCCY"]))) {
     ShowInfoTip(cbxRecCurrency, "KST0103");
     return false;
   }
@@ -476,6 +482,12 @@ bool TRemitFrm::CollectRequest(QVProperty& record) {
   record.AddProperty(receiverFields);
   const QVProperty* account = HKCommon::SelectedPayerAccount(*cbxRemAccountNo);
   return HKCommon::CompleteRequest(record, account ? *account : QVProperty());
+}
+
+QVString TRemitFrm::TypedAmountInWords() const {
+  if (!edRemAmount->Text().empty()) return HKCommon::AmountInWords(*edRemAmount, *cbxRemCurrency);
+  if (!edRecAmount->Text().empty()) return HKCommon::AmountInWords(*edRecAmount, *cbxRecCurrency);
+  return QVString();
 }
 
 void TRemitFrm::SaveNewPayee() {
@@ -525,6 +537,9 @@ void TRemitFrm::ApplyPayee(const QVProperty& payee) {
     edRecAccount->SetText("");
     Common::SetControlsData(this, payee, true);
   }
+  // The panel shows only the fields a payee holds: the previous payee's
+  // correspondent bank would go out with this one.
+  receiverPanel->Clear();
   receiverPanel->SetData(payee);
 }
 

@@ -10,20 +10,26 @@
 // type; InitData, 50 ms after the window is shown, docks the mode's receiver
 // panel (RemitFormFactory, owned by the window) into panelRemit and fills
 // the business modes ("N20010"), the debit currencies, the host's date and
-// hour, a new reference and the payer accounts ("NTQPYCTL").
+// hour, a new reference and the payer accounts ("NTQPYCTL"), then starts
+// the panel. Whatever the panel asks the bank for, the window's status
+// line tells.
 //
 // Layout: the receiving-amount row shows, and the window has its full
 // height, only while a receiving currency other than the debit currency is
 // chosen; the expected-date row then hides and is reset to the host's date
 // and hour. One amount is typed at a time: the other is read-only until the
-// typed one is emptied. Under code page 437 the capital words are hidden.
+// typed one is emptied. Under code page 437 the capital words are hidden,
+// though still filled; an instruction carries the words of the amount typed.
 // Enter never moves the focus here, whatever the host's setting.
 //
 // The payee: typed by its number, chosen from the receiver account's
 // drop-down, or found in the payee search (a double click on the payee
 // number); a search cancelled or closed without a payee changes nothing.
+// A payee chosen replaces the whole receiver panel, the fields it lacks
+// emptied.
 //
-// Submitting (btOperation): the controls' own checks, the expected date and
+// Submitting (btOperation): the controls' own checks (the window's, then
+// its receiver panel's: a required field left empty), the expected date and
 // hour, the receiver account's characters, the message, the overseas
 // currency rule and the panel's checks, in that order; the first that
 // fails has told the user and nothing is sent. The instruction goes out as
@@ -108,8 +114,8 @@ class TRemitFrm : public TTemplateFrm {
   // shrinks with it; the full and the short height follow.
   void FitReceiverPanel();
   void UpdateCurrencyLayout();
-  // Mode 1 only: the hint "KST0080" at the receiving currency unless its
-  // code (record "CCYNBR") is "32" or none is chosen.
+  // Mode 1 only: the hint "KST0080" at the receiving currency when one is
+  // chosen whose remittance passes correspondent banks (record "CCYNBR").
   void ShowCurrencyTip(const QVProperty& record);
   // 0: only the debit amount may be typed, 1: only the receiving amount,
   // 2: both.
@@ -172,8 +178,9 @@ class TRemitFrm : public TTemplateFrm {
   void ApplyModeTexts();
   // Fills the payer accounts of the business mode, with its status.
   void FillPayerAccounts();
-  // The code of a currency as the windows show it; "" for none.
-  static QVString CurrencyCode(const QVString& shown);
+  // The capital words of the amount typed (the debit amount, or the
+  // receiving amount when that one was typed); "" when neither was.
+  QVString TypedAmountInWords() const;
 
   std::unique_ptr<RemitFormFactory> factory;
   // Set while a payee is shown, so that writing its number does not look

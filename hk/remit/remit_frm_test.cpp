@@ -23,6 +23,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/win32/html_help.h"
 #include "platform/win32/registry.h"
+#include "ui/value_parsing.h"
 
 namespace {
 
@@ -61,7 +62,12 @@ class Remit : public kst_test::BusinessWindow {
                    " ;BNKTYP=1\r\n"
                    "CRTSQN=ZRK0000007 ;CRTACC=DE89370400440532013000 ;CRTNDR=GLOBAL PARTS ;"
                    "C_BNKNDR=DEUTSCHE BANK AG ;AGNNDR=DEUTSCHE BANK TRUST ;BNKTYP=2\r\n"
-                   "CRTSQN=ZRK0000009 ;CRTACC=8123500024680001 ;CRTNDR=ORIENT SUPPLIES ;C_BNKNDR= ;BNKTYP=2\r\n");
+                   "CRTSQN=ZRK0000009 ;CRTACC=8123500024680001 ;CRTNDR=ORIENT SUPPLIES ;C_BNKNDR= ;BNKTYP=2\r\n"
+                   // An overseas bank line whose last word reads as a currency code.
+                   "CRTSQN=ZRK0000010 ;CRTACC=FR7630006000011234567890189 ;CRTNDR=ATELIER ROUGE ;"
+                   "C_BNKNDR=EXAMPLE BANK, ETAGE 32 ;BNKTYP=2\r\n"
+                   // A bank text that only begins the name of a listed bank.
+                   "CRTSQN=ZRK0000011 ;CRTACC=012-9 ;CRTNDR=WONG ;C_BNKNDR=BANK OF CHINA, 21 ;BNKTYP=0\r\n");
     BindFinance(dir_ / "data");
   }
 
@@ -295,6 +301,89 @@ TEST_F(Remit, OneAmountIsTypedAtATimeWithItsCapitalWords) {
   });
 }
 
+// Both capital-words edits are bound to "APPAMTCAP": the instruction carries
+// the words of the amount typed, in its currency, whether the other edit
+// holds nothing or the words of nothing, and whether the words are shown.
+TEST_F(Remit, TheInstructionCarriesTheWordsOfTheAmountTyped) {
+  const struct {
+    const char* name;
+    int type;
+    int charset;
+    const char* received;  // the receiving currency chosen, "" none
+    const char* typed;     // the amount edit typed into
+    const char* code;      // the currency of the words
+  } rows[] = {
+      {"same currency within the bank", rtInBank, 936, "", "edRemAmount", "21"},
+      {"the debit amount, received in dollars", rtOverseas, 936, "USD", "edRemAmount", "21"},
+      {"the receiving amount", rtOverseas, 936, "USD", "edRecAmount", "32"},
+      {"hidden words, same currency", rtInBank, 437, "", "edRemAmount", "21"},
+      {"hidden words, the receiving amount", rtOverseas, 437, "USD", "edRecAmount", "32"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    kst_client::txr::SetCharset(row.charset);
+    Open(row.type, [&](WindowDriver& w, TRemitFrm&) {
+      if (*row.received) w.Choose("cbxRecCurrency", row.received);
+      FillPayee(w, row.type, row.type == rtInBank ? "81235000" : "ACC1");
+      w.Type("edRemAmount", "");
+      w.Type(row.typed, "100");
+      if (!*row.received) w.Type("edExpectTime", "14");
+      w.Click("btOperation");
+    });
+    const std::string words = Sent("APPAMTCAP");
+    EXPECT_EQ(words, Common::GetCapitalAmount("100.00", row.code));
+    EXPECT_TRUE(Holds(words, GBK("壹佰"))) << words;
+  }
+}
+
+TEST_F(Remit, TheFeeBearerChosenIsSent) {
+  const struct {
+    const char* button;
+    const char* bearer;
+  } rows[] = {{"rdRemiter", "OUR"}, {"rdReceiver", "BEN"}, {"rdShare", "SHA"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.button);
+    Open(rtOverseas, [&](WindowDriver& w, TRemitFrm&) {
+      w.Choose("cbxRemAccountNo", "#1");  // dollars: not received in Hong Kong dollars
+      FillPayee(w, rtOverseas, "ACC1");
+      w.Tick(row.button);
+      w.Click("btOperation");
+    });
+    EXPECT_EQ(Sent("CHGTYP"), row.bearer);
+  }
+}
+
+// Clear empties what a new instruction needs anew, as an accepted one
+// does, and sends and stores nothing.
+TEST_F(Remit, ClearEmptiesTheInstructionAndSendsNothing) {
+  Open(rtOverseas, [&](WindowDriver& w, TRemitFrm& form) {
+    w.Tick("rdReceiver");
+    w.Choose("cbxRecCurrency", "USD");
+    FillPayee(w, rtOverseas, "ACC1");
+    w.Type("redRemMessage", "INVOICE 118");
+    const std::string number = w.Read("CrtSqnEd");
+    const std::string reference = w.Read("edReferenceID");
+    ASSERT_TRUE(form.panelRecAmt->Visible());
+    ASSERT_TRUE(form.edRecAmount->ReadOnly);
+    w.AdvanceClock(1000);
+    w.Click("btClear");
+    EXPECT_NE(w.Read("edReferenceID"), reference);
+    for (const char* emptied :
+         {"edRemAmount", "edRemCapitalization", "edRecAmount", "edRecCapitalization", "redRemMessage", "CrtSqnEd",
+          "edRecAccount", "cbxRecCurrency", "panelRemit.redReceiverNameAddr", "panelRemit.redRecBankNameAddr"})
+      EXPECT_EQ(w.Read(emptied), "") << emptied;
+    EXPECT_FALSE(form.panelRecAmt->Visible());
+    EXPECT_TRUE(form.panelExpectDate->Visible());
+    EXPECT_EQ(w.Read("edExpectTime"), "10");
+    EXPECT_FALSE(form.edRemAmount->ReadOnly);
+    EXPECT_FALSE(form.edRecAmount->ReadOnly);
+    EXPECT_EQ(w.Read("cbxRemCurrency"), "HKD");
+    EXPECT_TRUE(form.rdReceiver->Checked());
+    EXPECT_LT(HKCommon::ReadPayeeBook().Find("CRTSQN", number), 0);
+  });
+  EXPECT_TRUE(BusinessWindow::Sent("NTKSTOPR").empty());
+}
+
 TEST_F(Remit, APayeeNumberBringsInAPayeeTheModeMayPay) {
   Open(rtHongKongLocal, [&](WindowDriver& w, TRemitFrm& form) {
     auto& panel = *static_cast<TLocalReceiveInfoFrm*>(form.receiverPanel);
@@ -381,6 +470,102 @@ TEST_F(Remit, ThePayeeDropDownOffersTheModesPayeesAndAChosenRowFillsTheWindow) {
   });
 }
 
+// A payee chosen after another replaces all of the other's fields, by its
+// number, from the drop-down and from the search alike; its bank line goes
+// out as stored, and it is stored again under its number without a word.
+TEST_F(Remit, AnotherPayeeLeavesNothingOfThePrevious) {
+  struct Way {
+    const char* name;
+    std::function<void(WindowDriver&, const char* number, const char* account, int row)> choose;
+  } ways[] = {
+      {"typed number", [](WindowDriver& w, const char* number, const char*, int) { w.Type("CrtSqnEd", number); }},
+      {"drop-down",
+       [](WindowDriver& w, const char*, const char* account, int) {
+         w.Type("edRecAccount", std::string(account, 4));
+         w.Choose("edRecAccount", account);
+       }},
+      {"search",
+       [](WindowDriver& w, const char*, const char*, int row) {
+         kst::desktop::SetWindowScript("TRecvInfoQryFrm", [row](WindowDriver& search) {
+           search.AdvanceClock(50);
+           search.SelectRows("RecvLv", {row});
+           search.Click("OkBtn");
+         });
+         w.DoubleClick("CrtSqnEd");
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    kst::desktop::ClearRecord();
+    Open(rtOverseas, [&](WindowDriver& w, TRemitFrm&) {
+      w.Choose("cbxRemAccountNo", "#1");
+      way.choose(w, "ZRK0000007", "DE89370400440532013000", 0);
+      ASSERT_EQ(w.Read("panelRemit.redCopreBankNameAddr"), "DEUTSCHE BANK TRUST");
+      way.choose(w, "ZRK0000010", "FR7630006000011234567890189", 2);
+      EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000010");
+      EXPECT_EQ(w.Read("panelRemit.redCopreBankNameAddr"), "");
+      EXPECT_EQ(w.Read("panelRemit.redRecBankNameAddr"), "EXAMPLE BANK, ETAGE 32");
+      EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), "ATELIER ROUGE");
+      w.Type("edRemAmount", "1000");
+      w.AdvanceClock(1000);
+      kst::desktop::ClearRecord();
+      w.Click("btOperation");
+      EXPECT_EQ(Sent("CRTACC"), "FR7630006000011234567890189");
+      EXPECT_EQ(Sent("AGNNDR"), "");
+      EXPECT_EQ(Sent("BNKNDR"), "EXAMPLE BANK, ETAGE 32");
+      EXPECT_EQ(Sent("CRTNDR"), "ATELIER ROUGE");
+      EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 1u) << "accepted, and the payee is the stored one";
+    });
+  }
+}
+
+// Each receiver panel's required fields are checked before anything goes
+// out; a payee whose bank text only begins a listed bank's name gets no
+// bank, and so is stopped there too.
+TEST_F(Remit, AnEmptyRequiredReceiverFieldSendsNothing) {
+  struct Row {
+    const char* name;
+    int type;
+    std::function<void(WindowDriver&)> spoil;
+    const char* control;
+  } rows[] = {
+      {"no receiver", rtInBank, [](WindowDriver& w) { w.Type("panelRemit.redReceiverNameAddr", ""); },
+       "redReceiverNameAddr"},
+      {"no overseas bank", rtOverseas, [](WindowDriver& w) { w.Type("panelRemit.redRecBankNameAddr", ""); },
+       "redRecBankNameAddr"},
+      {"no branch", rtToMainland, [](WindowDriver& w) { w.Choose("panelRemit.cbxBankBranch", "#0"); }, "cbxBankBranch"},
+      {"no local bank", rtHongKongLocal, [](WindowDriver& w) { w.Choose("panelRemit.cbxRecBank", "#0"); },
+       "cbxRecBank"},
+      {"a local bank named by its start", rtHongKongLocal,
+       [](WindowDriver& w) {
+         w.Type("CrtSqnEd", "ZRK0000001");
+         w.Type("CrtSqnEd", "ZRK0000011");
+         EXPECT_EQ(w.Read("panelRemit.cbxRecBank"), "");
+         EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), "WONG");
+       },
+       "cbxRecBank"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Open(row.type, [&](WindowDriver& w, TRemitFrm&) {
+      if (row.type == rtOverseas) w.Choose("cbxRemAccountNo", "#1");
+      FillPayee(w, row.type, row.type == rtInBank ? "81235000" : "ACC1");
+      row.spoil(w);
+      const std::string number = w.Read("CrtSqnEd");
+      kst::desktop::ClearRecord();
+      w.Click("btOperation");
+      ASSERT_FALSE(BalloonsAt().empty());
+      EXPECT_EQ(BalloonsAt().back().rfind(std::string(row.control) + " ", 0), 0u) << BalloonsAt().back();
+      EXPECT_TRUE(kst::desktop::MessageBoxTexts().empty());
+      EXPECT_EQ(w.Read("edRemAmount"), "1000");
+      if (number != "ZRK0000011") {
+        EXPECT_LT(HKCommon::ReadPayeeBook().Find("CRTSQN", number), 0);
+      }
+    });
+    EXPECT_TRUE(BusinessWindow::Sent("NTKSTOPR").empty());
+  }
+}
+
 TEST_F(Remit, EnterNeverMovesTheFocusHere) {
   kst_client::kv::Data().SetItem("SYS:BASE:SIMULATETAB", "1");
   Open(rtInBank, [&](WindowDriver& w, TRemitFrm& form) {
@@ -463,20 +648,30 @@ TEST_F(Remit, EachModeSendsItsInstructionSavesThePayeeAndResets) {
       EXPECT_EQ(Sent("CRTNDR"), "NEW PAYEE LTD");
       EXPECT_EQ(Sent("PYMDEL"), "INVOICE 118");
       EXPECT_EQ(Sent("APPAMT"), "1000.00");
-      EXPECT_EQ(Sent("APPAMTCAP"), "");  // the receiving amount's words, collected last
+      EXPECT_EQ(Sent("APPAMTCAP"), Common::GetCapitalAmount("1000.00", Sent("CCYNBR")));
       EXPECT_EQ(Sent("ACCBBK"), "81");
       EXPECT_EQ(Sent("ACCNAM"), GBK("环球贸易有限公司"));
       EXPECT_EQ(Sent("YURREF"), reference);
       EXPECT_EQ(Sent("CRTSQN"), number);
-      ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+      // A payee within the bank has no bank: it is not stored, and the box
+      // that says so follows the accepted one.
+      const bool stored = !row.savedBank.empty();
+      ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), stored ? 1u : 2u);
       EXPECT_EQ(kst::desktop::MessageBoxes()[0].flags, 64u);
+      if (!stored) {
+        EXPECT_EQ(kst::desktop::MessageBoxTexts()[1], Text("KST0098"));
+      }
       const QVPropertyVector book = HKCommon::ReadPayeeBook();
       const std::int32_t saved = book.Find("CRTSQN", number);
-      ASSERT_GE(saved, 0);
-      EXPECT_EQ(book[saved].GetValue("CRTACC"), row.account);
-      EXPECT_EQ(book[saved].GetValue("CRTNDR"), "NEW PAYEE LTD");
-      EXPECT_EQ(book[saved].GetValue("C_BNKNDR"), row.savedBank);
-      EXPECT_EQ(book[saved].GetValue("BNKTYP"), form.payeeBankType);
+      if (stored) {
+        ASSERT_GE(saved, 0);
+        EXPECT_EQ(book[saved].GetValue("CRTACC"), row.account);
+        EXPECT_EQ(book[saved].GetValue("CRTNDR"), "NEW PAYEE LTD");
+        EXPECT_EQ(book[saved].GetValue("C_BNKNDR"), row.savedBank);
+        EXPECT_EQ(book[saved].GetValue("BNKTYP"), form.payeeBankType);
+      } else {
+        EXPECT_LT(saved, 0);
+      }
       // Cleared for the next one.
       EXPECT_NE(w.Read("edReferenceID"), reference);
       for (const char* emptied : {"edRemAmount", "edRemCapitalization", "redRemMessage", "CrtSqnEd", "edRecAccount",
@@ -509,8 +704,7 @@ TEST_F(Remit, ACrossCurrencyInstructionTakesTheHostsHourAndTheResetUndoesItsLayo
     w.Choose("panelRemit.cbxRecBank", "THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED");
     w.Type("panelRemit.redReceiverNameAddr", "EASTERN ELECTRONIC LTD");
     w.Click("btOperation");
-    // Both capital-words fields carry "APPAMTCAP"; the receiving amount's,
-    // collected last, is the one sent.
+    // The receiving amount was typed: its words are sent.
     EXPECT_NE(words, "");
     EXPECT_EQ(Sent("APPAMTCAP"), words);
     EXPECT_EQ(Sent("C_CRTCCY"), "USD");
@@ -707,11 +901,8 @@ TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
       {"the number of another payee", [](WindowDriver& w) { w.Type("CrtSqnEd", "ZRK0000001"); }, [] {},
        Text("KST0098")},
       {"the same payee under another number",
-       [](WindowDriver& w) {
-         w.Type("edRecAccount", "8123500024680001");
-         w.Type("panelRemit.redReceiverNameAddr", "ORIENT SUPPLIES");
-       },
-       [] {}, Common::GetMessageText("QVPY132  ;ZRK0000009", true)},
+       [](WindowDriver& w) { w.Type("panelRemit.redReceiverNameAddr", "SHENZHEN TRADING"); }, [] {},
+       Common::GetMessageText("QVPY132  ;ZRK0000004", true)},
       {"the book not stored", [](WindowDriver&) {},
        [] { kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "LocalInfoPassword", ""); }, ""},
   };
@@ -719,8 +910,8 @@ TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
     SCOPED_TRACE(row.name);
     kst::desktop::ClearRecord();
     row.before();
-    Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
-      FillPayee(w, rtInBank, "8123500024680001");
+    Open(rtToMainland, [&](WindowDriver& w, TRemitFrm&) {
+      FillPayee(w, rtToMainland, "755912345610001");
       row.payee(w);
       w.AdvanceClock(1000);
       w.Click("btOperation");

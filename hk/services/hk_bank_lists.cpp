@@ -70,6 +70,8 @@ void SelectBranch(TQVComboBoxEx& combo, QVPropertyVector& branches, const QVStri
   }
 }
 
+void SelectBankEntry(TQVComboBoxEx& combo, const QVString& bank) { combo.SetItemIndex(combo.Items()->IndexOf(bank)); }
+
 void FillRtgsBankCombo(TQVComboBoxEx& combo, QVPropertyVector& banks, QVProperty& request, bool addCurrency) {
   QueryRtgsBanks(request, banks, addCurrency);
   combo.Items()->BeginUpdate();

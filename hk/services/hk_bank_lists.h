@@ -26,6 +26,8 @@
 // bank for the list first when it has not been read; a bank line that names
 // no listed branch is told with "KST0061" in a box; an empty one chooses
 // nothing.
+// SelectBankEntry: the entry whose text is the bank, or none (-1), never
+// an entry that merely begins with it.
 #pragma once
 
 #include "core/qv_types.h"
@@ -38,5 +40,6 @@ void QueryRtgsBanks(QVProperty& request, QVPropertyVector& banks, bool addCurren
 void FillRtgsBankCombo(TQVComboBoxEx& combo, QVPropertyVector& banks, QVProperty& request, bool addCurrency);
 void FillBranchCombo(TQVComboBoxEx& combo, QVPropertyVector& branches, QVStringVector& names);
 void SelectBranch(TQVComboBoxEx& combo, QVPropertyVector& branches, const QVString& bank);
+void SelectBankEntry(TQVComboBoxEx& combo, const QVString& bank);
 
 }  // namespace HKCommon

@@ -9,10 +9,10 @@
 #include <unordered_set>
 
 #include "core/t_exception.h"
+#include "hk/services/hk_bank_rules.h"
 #include "hk/services/hk_record_format.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
-#include "host/sys_command.h"
 #include "host/sys_info.h"
 #include "ui/controls_binding.h"
 
@@ -70,6 +70,7 @@ QVString NextPayeeNumberAfter(const QVString& number) {
 namespace HKCommon {
 
 const char* const kPayeeBook = "HKRECVINFO";
+const char* const kHongKongLocalBankType = "0";
 const char* const kPayeeListFields = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP";
 const char* const kPayeeReviewFields = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP; ERRMSG";
 const char* const kSamePayeeFields = "CRTACC,CRTNDR,C_BNKNDR,BNKTYP";
@@ -84,13 +85,42 @@ QVProperty StoredPayee(const QVProperty& record, bool presentOnly) {
 QVPropertyVector ReadPayeeBook() {
   QVPropertyVector book;
   TLocalInfo().GetSection(kPayeeBook, book);
+  // A display field kept in the store would be shown as it was written,
+  // in the code page of whoever wrote it.
+  for (QVProperty& payee : book) {
+    payee.erase("BNKNDR");
+    payee.erase("C_BNKTYP");
+  }
   return book;
+}
+
+void FormatPayee(QVProperty& payee) {
+  // An imported row may name its type by its text only: the type is what
+  // formatting would make of it (on a record of the type alone, formatting
+  // does nothing else).
+  QVProperty type{{"BNKTYP", payee.GetValue("BNKTYP")}};
+  if (type["BNKTYP"].empty() && payee.ContainsKey("C_BNKTYP")) {
+    type["C_BNKTYP"] = payee["C_BNKTYP"];
+    FormatRecord(type);
+  }
+  if (type["BNKTYP"] != kHongKongLocalBankType) {
+    if (payee.ContainsKey("BNKNDR")) {
+      payee["C_BNKNDR"] = payee["BNKNDR"];
+    } else if (payee.ContainsKey("C_BNKNDR")) {
+      payee["BNKNDR"] = payee["C_BNKNDR"];
+    }
+  }
+  FormatRecord(payee);
+}
+
+void FormatPayees(QVPropertyVector& payees) {
+  for (QVProperty& payee : payees) FormatPayee(payee);
 }
 
 void ReadOfferedPayees(const QVString& bankType, const QVString& currency, QVPropertyVector& book,
                        QVPropertyVector& offered) {
   book = ReadPayeeBook();
-  FormatRecords(book);
+  FormatPayees(book);
   offered.clear();
   FilterPayees(book, bankType, currency, offered);
 }
@@ -102,6 +132,11 @@ void SavePayee(const QVProperty& payee) {
 }
 
 bool CheckNewPayee(const QVProperty& payee) {
+  for (const char* field : {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"})
+    if (payee.GetValue(field).empty()) {
+      Common::ShowInfoBox("KST0098", "");
+      return false;
+    }
   const QVPropertyVector book = ReadPayeeBook();
   const std::int32_t known = book.Find("CRTSQN", payee.GetValue("CRTSQN"));
   if (known >= 0) {
@@ -151,7 +186,7 @@ void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, Q
   const QVString takenNumber = Common::GetMessageText("QVPY131", true);
   for (const QVProperty& row : rows) {
     QVProperty shown = row;
-    FormatRecord(shown);
+    FormatPayee(shown);
     QVProperty payee = StoredPayee(shown, true);
     if (shown.GetValue("BNKTYP").empty() || shown.GetValue("C_BNKTYP").empty()) {
       payee["C_BNKTYP"] = shown.GetValue("C_BNKTYP");
@@ -192,7 +227,7 @@ void ClearPayeeFields(TComponent* window) {
 
 void FillPayeeList(const QVPropertyVector& payees, TQVListView& view) {
   QVPropertyVector shown = payees;
-  FormatRecords(shown);
+  FormatPayees(shown);
   view.Items()->Clear();
   view.Add(shown, kPayeeReviewFields);
 }
@@ -203,7 +238,7 @@ void FilterPayees(const QVPropertyVector& payees, const QVString& bankType, cons
     const QVString bankLine = payee.GetValue("BNKNDR");
     const std::size_t p = bankLine.find_last_of(", ");
     if (bankType == "0" && p != std::string::npos) {
-      const QVString code = SysCommand::GetIniKey("SYS:PROP:NEWHOSTPARAM", "SYCCYNBR", bankLine.substr(p + 1));
+      const QVString code = CurrencyCodeOf(bankLine.substr(p + 1));
       if (payee.GetValue("BNKTYP") != bankType || code != currency) continue;
       QVProperty copy = payee;
       copy["BNKNDR"] = bankLine.substr(0, p == 0 ? 0 : p - 1);

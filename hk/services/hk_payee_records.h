@@ -10,9 +10,10 @@
 // payee of that number as it is; the section is written back either way.
 // Saving the store to disk is the caller's next step.
 //
-// CheckNewPayee: false after an information box when a stored payee holds
-// the number with another "CRTACC", "CRTNDR", "C_BNKNDR" or "BNKTYP"
-// ("KST0098"), or another number holds the same four ("QVPY132" naming it).
+// CheckNewPayee: false after an information box when one of "CRTACC",
+// "CRTNDR", "C_BNKNDR" and "BNKTYP" is empty or missing, or a stored payee
+// holds the number with another of the four (both "KST0098"), or another
+// number holds the same four ("QVPY132" naming it).
 //
 // The import checks mark "ERRMSG" only (nothing is shown): a number repeated
 // from an earlier row ("QVPY131"); a row whose "CRTACC,CRTNDR,BNKNDR,C_BNKTYP"
@@ -22,7 +23,7 @@
 // MergeImportedPayees takes imported rows (the payee file's display fields,
 // or stored payees) into the book under the book's rules, in file order:
 // each row turned into a stored payee ("CRTSQN", "CRTACC", "CRTNDR",
-// "AGNNDR", "BNKTYP", "C_BNKNDR" through FormatRecord) is refused with
+// "AGNNDR", "BNKTYP", "C_BNKNDR" through FormatPayee) is refused with
 // "ERRMSG" when its bank type text names no bank type ("KSTP002"; the row
 // keeps that text in "C_BNKTYP"), when its number is in the book or was
 // taken by an earlier row ("QVPY131"; a row refused as a repeat keeps its
@@ -61,8 +62,20 @@ namespace HKCommon {
 
 // The section of the local information store that holds the book.
 extern const char* const kPayeeBook;
-// The book as stored.
+// The bank type of a Hong Kong local payee, the only payee whose bank line
+// ends in a currency.
+extern const char* const kHongKongLocalBankType;
+// The book as stored: its payees' stored fields, without the display fields
+// "BNKNDR" and "C_BNKTYP" a store may still hold (they are derived again,
+// in the user's code page, whenever the book is shown).
 QVPropertyVector ReadPayeeBook();
+// FormatRecord for payees. A payee that is not a Hong Kong local one has a
+// bank line without currency: before formatting, its "C_BNKNDR" becomes its
+// "BNKNDR" (or, holding only "C_BNKNDR", its "BNKNDR" that), so a last word
+// that reads as a currency ("ETAGE 32", "FLOOR 21") stays as typed. The
+// bank type is the record's "BNKTYP", or the one its "C_BNKTYP" names.
+void FormatPayee(QVProperty& payee);
+void FormatPayees(QVPropertyVector& payees);
 // The book formatted for display, and of it the payees a window of the bank
 // type and receiving currency may pay (FilterPayees).
 void ReadOfferedPayees(const QVString& bankType, const QVString& currency, QVPropertyVector& book,

@@ -130,6 +130,13 @@ TEST_F(PayeeRecords, SavingAndCheckingANewPayee) {
        "Same payee as ZRK0000003"},
       {"new number, same account and name at another bank", Payee("MINE-7", "333", "GAMMA", "BOC BEIJING", "1"), true,
        nullptr},
+      // A payee that lacks one of the four is no payee to store, whatever its number.
+      {"no account", Payee("MINE-8", "", "IOTA", "BOC BEIJING", "1"), false, "Number taken"},
+      {"no name", Payee("MINE-8", "888", "", "BOC BEIJING", "1"), false, "Number taken"},
+      {"no bank", Payee("MINE-8", "888", "IOTA", "", "2"), false, "Number taken"},
+      {"no bank type", Payee("MINE-8", "888", "IOTA", "BOC BEIJING", ""), false, "Number taken"},
+      {"a stored payee's number, no bank either", Payee("ZRK0000003", "333", "GAMMA", "", "1"), false, "Number taken"},
+      {"nothing but a number", QVProperty{{"CRTSQN", "MINE-8"}}, false, "Number taken"},
   };
   for (const auto& c : cases) {
     kst::desktop::ClearRecord();
@@ -237,6 +244,65 @@ TEST_F(PayeeRecords, AnImportIsMergedUnderTheBooksRules) {
   EXPECT_EQ(rejected[0].count("BNKNDR"), 0u) << "stored payees, plus their reason";
 }
 
+// Only a Hong Kong local payee's bank line ends in a currency: any other
+// bank line keeps its last word, however it reads, wherever the payee goes.
+TEST_F(PayeeRecords, OnlyALocalPayeesBankLineEndsInACurrency) {
+  const struct {
+    const char* name;
+    QVProperty payee;
+    const char* line;   // BNKNDR after formatting
+    const char* coded;  // C_BNKNDR after formatting
+  } cases[] = {
+      {"stored, other bank", QVProperty{{"BNKTYP", "2"}, {"C_BNKNDR", "ETAGE 32"}}, "ETAGE 32", "ETAGE 32"},
+      {"typed, other bank by its text", QVProperty{{"C_BNKTYP", "OTHER"}, {"BNKNDR", "FLOOR HKD"}}, "FLOOR HKD",
+       "FLOOR HKD"},
+      {"typed, mainland branch", QVProperty{{"BNKTYP", "1"}, {"BNKNDR", "BRANCH, USD"}}, "BRANCH, USD", "BRANCH, USD"},
+      {"unknown bank type", QVProperty{{"C_BNKTYP", "ABROAD"}, {"BNKNDR", "X, USD"}}, "X, USD", "X, USD"},
+      {"stored, local", QVProperty{{"BNKTYP", "0"}, {"C_BNKNDR", "HSBC, 21"}}, "HSBC, HKD", "HSBC, 21"},
+      {"typed, local by its text", QVProperty{{"C_BNKTYP", "LOCAL"}, {"BNKNDR", "HSBC, USD"}}, "HSBC, USD", "HSBC, 32"},
+  };
+  for (const auto& c : cases) {
+    QVProperty payee = c.payee;
+    HKCommon::FormatPayee(payee);
+    EXPECT_EQ(payee.GetValue("BNKNDR"), c.line) << c.name;
+    EXPECT_EQ(payee.GetValue("C_BNKNDR"), c.coded) << c.name;
+  }
+
+  // The book's paths: listed (and so printed and exported), offered to a
+  // window, imported.
+  QVPropertyVector book = DemoBook();
+  book.push_back(Payee("ZRK0000005", "555", "EPSILON", "ETAGE 32", "2"));
+  WriteBook(book);
+  TForm form(nullptr);
+  auto* view = new TQVListView(&form);
+  HKCommon::FillPayeeList(book, *view);
+  EXPECT_EQ(view->Cell(4, 3), "ETAGE 32");
+  QVPropertyVector read, offered;
+  HKCommon::ReadOfferedPayees("2", "", read, offered);
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0].GetValue("BNKNDR"), "ETAGE 32");
+  QVPropertyVector rejected;
+  HKCommon::MergeImportedPayees(book, {FileRow("N1", "666", "ZETA", "ACME TOWER FLOOR HKD", "OTHER")}, rejected);
+  EXPECT_TRUE(rejected.empty());
+  EXPECT_EQ(book.back().GetValue("C_BNKNDR"), "ACME TOWER FLOOR HKD");
+}
+
+// Display fields a store still holds are not taken: the bank line and the
+// bank type's text are derived again.
+TEST_F(PayeeRecords, TheBookIsReadWithoutDisplayFields) {
+  kst_client::kv::Data().SetText("SYS:LOCALFILE:LOCALINFODATA",
+                                 "[HKRECVINFO]\r\nCRTSQN=ZRK0000001 ;CRTACC=111 ;CRTNDR=ALPHA ;BNKNDR=HSBC, STALE ;"
+                                 "C_BNKNDR=HSBC, 21 ;BNKTYP=0 ;C_BNKTYP=OLD TEXT\r\n");
+  const QVPropertyVector book = HKCommon::ReadPayeeBook();
+  ASSERT_EQ(book.size(), 1u);
+  EXPECT_EQ(book[0], Payee("ZRK0000001", "111", "ALPHA", "HSBC, 21", "0"));
+  QVPropertyVector read, offered;
+  HKCommon::ReadOfferedPayees("0", "21", read, offered);
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0].GetValue("BNKNDR"), "HSBC");
+  EXPECT_EQ(offered[0].GetValue("C_BNKTYP"), "LOCAL");
+}
+
 TEST_F(PayeeRecords, ListRemoveAndClear) {
   auto* view = new TQVListView(&form_);
   QVPropertyVector book = Book();
@@ -318,48 +384,49 @@ TEST_F(PayeeRecords, TheDropDownOffersThePayeesOfTheTypeAndCurrency) {
 }
 
 // The demo profile's book: payees of every bank type, the Hong Kong local
-// ones in two currencies, stored as the windows store them (the bank line
-// with the currency's name and with its code agree), one number free.
+// ones in two currencies, stored as the windows store them (their stored
+// fields only), one number free; each code page offers the same payees.
 TEST(DemoPayeeBook, OffersPayeesOfEveryBankTypeAndFillsItsGap) {
-  kst_test::BindHostServicesAndLanguage(936, true);
-  QVPropertyVector book;
-  TLocalInfo().GetSection("HKRECVINFO", book);
-  const struct {
-    const char* type;
-    const char* currency;
-    std::vector<std::string> numbers;
-  } cases[] = {
-      {"0", "21", {"ZRK0000001", "ZRK0000003"}},
-      {"0", "32", {"ZRK0000002"}},
-      {"1", "", {"ZRK0000004", "ZRK0000005"}},
-      {"2", "", {"ZRK0000007", "ZRK0000008"}},
-  };
-  for (const auto& c : cases) {
-    QVPropertyVector found;
-    HKCommon::FilterPayees(book, c.type, c.currency, found);
-    std::vector<std::string> numbers;
-    for (const QVProperty& payee : found) {
-      numbers.push_back(payee.GetValue("CRTSQN"));
-      EXPECT_FALSE(payee.GetValue("CRTACC").empty() || payee.GetValue("CRTNDR").empty() ||
-                   payee.GetValue("BNKNDR").empty());
-      if (std::string(c.type) == "2") {
-        EXPECT_FALSE(payee.GetValue("AGNNDR").empty());
+  for (const int codePage : {936, 950, 437}) {
+    SCOPED_TRACE(codePage);
+    kst_test::BindHostServicesAndLanguage(codePage, true);
+    QVPropertyVector stored;
+    TLocalInfo().GetSection("HKRECVINFO", stored);
+    for (const QVProperty& payee : stored)
+      EXPECT_EQ(payee, HKCommon::StoredPayee(payee, true)) << payee.GetValue("CRTSQN");
+    QVPropertyVector book = HKCommon::ReadPayeeBook();
+    HKCommon::FormatPayees(book);
+    const struct {
+      const char* type;
+      const char* currency;
+      std::vector<std::string> numbers;
+    } cases[] = {
+        {"0", "21", {"ZRK0000001", "ZRK0000003"}},
+        {"0", "32", {"ZRK0000002"}},
+        {"1", "", {"ZRK0000004", "ZRK0000005"}},
+        {"2", "", {"ZRK0000007", "ZRK0000008"}},
+    };
+    for (const auto& c : cases) {
+      QVPropertyVector found;
+      HKCommon::FilterPayees(book, c.type, c.currency, found);
+      std::vector<std::string> numbers;
+      for (const QVProperty& payee : found) {
+        numbers.push_back(payee.GetValue("CRTSQN"));
+        EXPECT_FALSE(payee.GetValue("CRTACC").empty() || payee.GetValue("CRTNDR").empty() ||
+                     payee.GetValue("BNKNDR").empty());
+        if (std::string(c.type) == "2") {
+          EXPECT_FALSE(payee.GetValue("AGNNDR").empty());
+        }
+        // A local payee's bank line is cut to the bank's name.
+        if (std::string(c.type) == "0") {
+          const QVString coded = payee.GetValue("C_BNKNDR");
+          EXPECT_EQ(payee.GetValue("BNKNDR"), coded.substr(0, coded.rfind(", ")));
+        }
       }
-      // A local payee's bank line is cut to the bank's name.
-      if (std::string(c.type) == "0") {
-        const QVString coded = payee.GetValue("C_BNKNDR");
-        EXPECT_EQ(payee.GetValue("BNKNDR"), coded.substr(0, coded.rfind(", ")));
-      }
+      EXPECT_EQ(numbers, c.numbers) << c.type << "/" << c.currency;
     }
-    EXPECT_EQ(numbers, c.numbers) << c.type << "/" << c.currency;
+    EXPECT_EQ(Common::GetNextPayeeNumber(book), "ZRK0000006");
   }
-  for (QVProperty payee : book) {
-    const QVString shown = payee.GetValue("BNKNDR");
-    payee.erase("BNKNDR");
-    HKCommon::FormatRecord(payee);
-    EXPECT_EQ(payee.GetValue("BNKNDR"), shown) << payee.GetValue("CRTSQN");
-  }
-  EXPECT_EQ(Common::GetNextPayeeNumber(book), "ZRK0000006");
 }
 
 }  // namespace

@@ -14,8 +14,18 @@ const char kListFields[] =
     "REQNBR; ATHFLG; EPTDAT; C_TRSCOD; C_RESULT; ACCNBR; ACCNAM; C_CCYNBR; C_APPAMT; C_CRTAMT; CRTACC; CRTNDR; "
     "C_CRTCCY; OPRDAT; YURREF";
 
-// The lines of the requests whose result row is not a success; a request
-// without a result row failed as well (the bank gave no verdict on it).
+// A formatted result row's state as a box shows it: the state's text, then
+// its result in brackets (a refusal in the catalogue's word for it).
+QVString StateText(QVProperty& r) {
+  QVString text = r["C_REQSTS"];
+  if (!r["C_RTNFLG"].empty())
+    text.append("(").append(r["RTNFLG"] == "R" ? Common::GetMessageText("KST0122", true) : r["C_RTNFLG"]).append(")");
+  return text;
+}
+
+// The lines of the requests whose result row is not a success, each with
+// the state the request is in when the bank says it; a request without a
+// result row failed as well (the bank gave no verdict on it).
 QVString FailedLines(const QVPropertyVector& sent, QVPropertyVector& results, const QVString& head,
                      const QVString& glue) {
   QVString text;
@@ -23,7 +33,9 @@ QVString FailedLines(const QVPropertyVector& sent, QVPropertyVector& results, co
     const bool present = i < results.size();
     if (present && results[i]["ERRCOD"] == kSuccess) continue;
     const QVString number = i < sent.size() ? sent[i].GetValue("REQNBR") : QVString();
-    const QVString reason = present ? Common::GetMessageText(results[i]["ERRTXT"], false) : QVString();
+    QVString reason = present ? Common::GetMessageText(results[i]["ERRTXT"], false) : QVString();
+    if (present && !results[i]["C_REQSTS"].empty())
+      reason += Common::GetMessageText(kStateAfterRefusal, true) + StateText(results[i]);
     if (!text.empty()) text += "\r\n";
     text += number + " " + head + glue + reason;
   }
@@ -88,10 +100,7 @@ bool ApproveRequests(const QVPropertyVector& rows) {
   }
   QVProperty& r = results[0];
   if (r["REQSTS"] == "AUT") r["C_REQSTS"] = Common::GetMessageText("KST0078", true);
-  QVString text = Common::GetMessageText("KST0050", true) + r["C_REQSTS"];
-  if (!r["C_RTNFLG"].empty())
-    text.append("(").append(r["RTNFLG"] == "R" ? Common::GetMessageText("KST0122", true) : r["C_RTNFLG"]).append(")");
-  Common::ShowInfoBox(text, "");
+  Common::ShowInfoBox(Common::GetMessageText("KST0050", true) + StateText(r), "");
   return true;
 }
 

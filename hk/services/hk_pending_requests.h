@@ -16,9 +16,10 @@
 // ApproveRequests ("NTGRTKST") and CancelRequests ("NTCCLKST"): the bank
 // answers one result row per request, in the order sent. True only when
 // every request succeeded (one information box); otherwise one error box
-// naming each failed request with the bank's text, and false. False without
-// a box of their own when the query road failed (SendInstruction: a lost
-// reply adds its box).
+// naming each failed request with the bank's text and the state the request
+// is in (when the bank's row says it), and false. False without a box of
+// their own when the query road failed (SendInstruction: a lost reply adds
+// its box).
 #pragma once
 
 #include "core/qv_types.h"
@@ -28,6 +29,9 @@ namespace HKCommon {
 
 // Shown when the bank answers a cancellation without any result.
 inline constexpr const char kCancelResultMissing[] = "KST0423";
+// Put between the bank's reason for a refused decision or cancellation and
+// the state the request is in, when the bank says it.
+inline constexpr const char kStateAfterRefusal[] = "KST0426";
 
 bool QueryRequests(const QVProperty& conditions, int mode, TQVListView& listView, QVPropertyVector& records);
 bool QueryRequestDetail(const QVProperty& request, QVProperty& detail);

@@ -49,7 +49,7 @@ class PendingRequests : public kst_test::QueryRoad {
  protected:
   void SetUp() override {
     QueryRoad::SetUp();
-    for (const char* code : {"KST0050", "KST0051", "KST0052", "KST0053", "KST0078", "KST0122", "KST0423"})
+    for (const char* code : {"KST0050", "KST0051", "KST0052", "KST0053", "KST0078", "KST0122", "KST0423", "KST0426"})
       kst_client::txr::SetMessage(936, code, std::string("<") + code + ">");
     auto& kv = kst_client::kv::Data();
     kv.SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n21=HKD\r\n32=USD\r\n");
@@ -146,11 +146,15 @@ TEST_F(PendingRequests, ApproverDecidesAndTheHistoryRecordsIt) {
   ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
   EXPECT_EQ(kst::desktop::MessageBoxTexts()[0].rfind("<KST0050>", 0), 0u);
 
-  // Decided once: the state no longer allows a decision.
+  // Decided once: the state no longer allows a decision; the box names the
+  // request once and says the state it is in.
   kst::desktop::ClearRecord();
   EXPECT_FALSE(HKCommon::ApproveRequests({Decision("0000100002", "N")}));
   ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
-  EXPECT_NE(kst::desktop::MessageBoxTexts()[0].find("0000100002 <KST0051>"), std::string::npos);
+  const std::string box = kst::desktop::MessageBoxTexts()[0];
+  EXPECT_EQ(box.rfind("0000100002 <KST0051>", 0), 0u) << box;
+  EXPECT_EQ(box.find("0000100002", 1), std::string::npos) << box;
+  EXPECT_TRUE(box.ends_with("<KST0426>DONE(Done)")) << box;
   EXPECT_EQ(History("0000100002").size(), 2u);
 }
 

@@ -1,6 +1,7 @@
 #include "hk/services/hk_record_format.h"
 
 #include "core/utility_amount.h"
+#include "hk/services/hk_bank_rules.h"
 #include "hk/services/hk_display_conversions.h"
 #include "hk/services/hk_field_pairs.h"
 #include "host/common_message_text.h"
@@ -9,7 +10,6 @@
 namespace {
 
 const char* const kHostParam = "SYS:PROP:HOSTPARAM";
-const char* const kNewHostParam = "SYS:PROP:NEWHOSTPARAM";
 const char* const kSysParam = "SYS:PROP:SYSPARAM";
 
 const char* const kAmountFields = "APPAMT; CRTAMT; INTAMT; AMTAMT; ONLBLV";
@@ -70,10 +70,10 @@ void FormatCurrencies(QVProperty& record, const QVString& fields) {
     ConvertOneWay(
         record, field,
         [](const QVString& code) {
-          const QVString name = SysCommand::GetIniValue(kNewHostParam, "SYCCYNBR", code);
-          return name.empty() ? QVString("10") : name;
+          const QVString name = HKCommon::CurrencyNameOf(code);
+          return name.empty() ? QVString(HKCommon::kUnnamedCurrency) : name;
         },
-        [](const QVString& name) { return QVString(SysCommand::GetIniKey(kNewHostParam, "SYCCYNBR", name)); });
+        HKCommon::CurrencyCodeOf);
   }
 }
 

@@ -3,7 +3,7 @@
 #include "core/string_util.h"
 #include "core/utility_amount.h"
 #include "core/utility_charset.h"
-#include "host/sys_command.h"
+#include "hk/services/hk_bank_rules.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/vcl/custom_edit.h"
 #include "platform/vcl/exceptions.h"
@@ -61,7 +61,7 @@ QVString RemitLinesFault(const TStrings& lines) {
 }
 
 std::optional<QVString> WholeAmountText(const QVString& currency, const QVString& amount) {
-  if (currency != "65") return std::nullopt;
+  if (!WholeAmountsOnly(currency)) return std::nullopt;
   const size_t point = amount.find('.');
   if (point == std::string::npos) return std::nullopt;
   const std::string tail = amount.substr(point + 1);
@@ -81,7 +81,7 @@ std::string NormalisedAmount(const std::string& text) {
 QVString AmountInWords(const TCustomEdit& amount, const TQVComboBoxEx& currency) {
   const std::string normalised = NormalisedAmount(amount.Text());
   const std::string name = currency.GetAnsiString();
-  const std::string code = name.empty() ? "10" : SysCommand::GetIniKey("SYS:PROP:NEWHOSTPARAM", "SYCCYNBR", name);
+  const std::string code = name.empty() ? QVString(kRenminbi) : CurrencyCodeOf(name);
   return Common::GetCapitalAmount(normalised, code);
 }
 

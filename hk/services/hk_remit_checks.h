@@ -1,5 +1,5 @@
 // The checks of an instruction's remittance fields and the whole-amount rule
-// of the currency numbered "65".
+// of the currencies whose amounts are whole (hk_bank_rules.h).
 //
 // Remittance fields allow only the basic characters A-Z a-z 0-9, blank and
 // ( ) + , - . ; every byte of 0x80 or above is outside them. Free texts (up
@@ -54,9 +54,10 @@ QVString RemitCharsetFault(const QVString& text);
 bool CutRemitLines(TStrings& lines);
 // "" or kRemitLineTooLong.
 QVString RemitLinesFault(const TStrings& lines);
-// The amount text as the currency allows it: for "65" a tail after the first
-// "." other than "", "0" or "00" is replaced by "00" ("1,234.5" ->
-// "1,234.00"); nullopt when the text stands.
+// The amount text as the currency (a code) allows it: for a currency of
+// whole amounts (WholeAmountsOnly) a tail after the first "." other than "",
+// "0" or "00" is replaced by "00" ("1,234.5" -> "1,234.00"); nullopt when the
+// text stands.
 std::optional<QVString> WholeAmountText(const QVString& currency, const QVString& amount);
 
 std::string NormalisedAmount(const std::string& text);

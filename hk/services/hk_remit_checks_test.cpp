@@ -215,6 +215,27 @@ TEST_F(AmountInWordsTest, TheAmountInTheWordsOfTheChosenCurrency) {
   EXPECT_EQ(HKCommon::AmountInWords(*amount_, *currency_).rfind(GBK(" (人民币) "), 0), 0u);
 }
 
+// What the user typed is the amount: a cent's fraction is refused with its
+// box, never cut to an amount the user did not type.
+TEST_F(AmountInWordsTest, TheAmountCheckRefusesAThirdDecimal) {
+  const struct {
+    const char* typed;
+    const char* normalised;  // "" refused
+  } rows[] = {{" 1,234.5 ", "1234.50"}, {"100.10", "100.10"}, {"0.005", ""}, {"1,234.567", ""}, {"100.001", ""}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    kst::desktop::ClearRecord();
+    if (*row.normalised) {
+      EXPECT_EQ(HKCommon::NormalisedAmount(row.typed), row.normalised);
+      EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+    } else {
+      EXPECT_THROW(HKCommon::NormalisedAmount(row.typed), EAbort);
+      EXPECT_EQ(kst::desktop::MessageBoxTexts(),
+                std::vector<std::string>{StringUtil::Trim(row.typed) + " is not a valid number"});
+    }
+  }
+}
+
 TEST_F(AmountInWordsTest, NotANumberEndsSilentlyAfterItsBoxAFailedLookupReachesTheCaller) {
   amount_->SetText("12a");
   EXPECT_THROW(HKCommon::AmountInWords(*amount_, *currency_), EAbort);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 namespace kst {
@@ -39,11 +40,36 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool AppendToFile(std::string_view path, std::string_view bytes) {
+std::string AsideName(std::string_view path) {
+  namespace fs = std::filesystem;
+  const fs::path file{std::string(path)};
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  const std::string base = file.stem().string() + "-damaged-" + stamp;
+  fs::path aside = file.parent_path() / (base + file.extension().string());
+  std::error_code ec;
+  for (int n = 2; fs::exists(aside, ec); ++n)
+    aside = file.parent_path() / (base + "-" + std::to_string(n) + file.extension().string());
+  return aside.string();
+}
+
+bool AppendToFile(std::string_view path, std::string_view bytes, std::string_view line_end) {
   const std::string target = NativePath(path);
   if (target.empty()) return false;
-  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+  int fd = ::open(target.c_str(), (line_end.empty() ? O_WRONLY : O_RDWR) | O_CREAT | O_APPEND, 0666);
   if (fd < 0) return false;
+  std::string joined;
+  struct stat st {};
+  char last = '\n';
+  if (!line_end.empty() && ::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 &&
+      last != '\n') {
+    // One write for both, so the line end and the line go in together.
+    joined.append(line_end).append(bytes);
+    bytes = joined;
+  }
   bool ok = WriteAll(fd, bytes);
   if (::close(fd) != 0) ok = false;
   return ok;

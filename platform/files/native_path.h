@@ -38,9 +38,16 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, const Atomic
 // were removed.
 int RemoveStaleTemporaries(std::string_view folder);
 
+// Where a file (or folder) that cannot be used is kept aside: beside it,
+// "<stem>-damaged-<yyyymmdd-hhmmss><extension>" in local time, numbered on
+// ("-2", "-3" ...) when that name is taken.
+std::string AsideName(std::string_view path);
+
 // Appends the bytes to the file, creating it when missing. The file is
 // opened, written and closed in this one call. Returns false when any step
-// fails (some bytes may then have been written).
-bool AppendToFile(std::string_view path, std::string_view bytes);
+// fails (some bytes may then have been written). With a `line_end`, bytes
+// that are a line start one: when the file's last byte is not a line feed
+// (a writer killed in the middle of a line), the line end is written first.
+bool AppendToFile(std::string_view path, std::string_view bytes, std::string_view line_end = {});
 
 }  // namespace kst

@@ -48,7 +48,8 @@ TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
                                              "  read lvList\n  click btnExit\nend\n");
   EXPECT_EQ(Count(op.output, "bank: NTKSTOPR -> 0"), 1u) << op.output;
   EXPECT_EQ(Count(op.output, "[error box]"), 1u) << op.output;
-  EXPECT_TRUE(ShowsLine(op.output, "0000100005 " + Utf8(GBK("审批失败：经办人不能审批自己的请求：")) + "0000100005"))
+  // The request named once, with the state it stays in.
+  EXPECT_TRUE(ShowsLine(op.output, "0000100005 " + Utf8(GBK("审批失败：经办人不能审批自己的请求；请求状态：等待审批"))))
       << op.output;
   EXPECT_TRUE(Has(op.output, "0000100005|N|20301231|" + Utf8(GBK("行内转账|等待审批|812345678901")))) << op.output;
 
@@ -167,6 +168,30 @@ TEST_F(Approvals, ACancellationFoundByTheAdvancedQueryPrintedAndSavedInEnglish) 
   for (const char* key : {";TRSCOD=", ";C_REQSTS=", "REQNBR=0000100002", ";OPRDAT=20261211"})
     EXPECT_TRUE(Has(query.output, key)) << key;
   EXPECT_TRUE(Has(ReadAll(saved), "0000100002\tN\t20261216\t")) << ReadAll(saved);
+}
+
+// In English: a refused request reads alike in the decision's box and in the
+// query; a decision the bank refuses names the request once and says the
+// state it stays in.
+TEST_F(Approvals, ARefusalHasOneNameAndAFailedDecisionSaysTheStateInEnglish) {
+  ShellRun refuse = Run("--charset 437 --reset-bank --user approver 11",
+                        std::string("window THKHandleFrm\n") + kQueryAll +
+                            "  select lvList 0\n  answer yes\n  click btnRefuse\n  click btnExit\nend\n");
+  EXPECT_TRUE(Has(refuse.output, "Request status: Completed(Rejected)\n")) << refuse.output;
+  ShellRun query = Run("--charset 437 --user approver 13",
+                       "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n  read lvList\n  click btnExit\nend\n"
+                       "window THandleHighQuryFrm\n  advance 50\n  type edBgnDat 20260101\n"
+                       "  type edEndDat 20301231\n  click OkBtn\nend\n");
+  const std::string list = ReadOf(query.output, "lvList");
+  const size_t row = list.find("0000100001|");
+  ASSERT_NE(row, std::string::npos) << query.output;
+  EXPECT_TRUE(Has(list.substr(row, list.find('\n', row) - row), "|Completed(Rejected)|")) << list;
+
+  ShellRun own = Run("--charset 437 11", std::string("window THKHandleFrm\n") + kQueryAll +
+                                             "  select lvList 0\n  answer yes\n  click btnOk\n  click btnExit\nend\n");
+  EXPECT_TRUE(ShowsLine(own.output, "0000100002 The decision failed: The maker cannot approve his own request; "
+                                    "request status: Waiting for approval"))
+      << own.output;
 }
 
 // A detail page whose template has no logo element prints as it is.

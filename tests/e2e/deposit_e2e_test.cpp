@@ -110,6 +110,40 @@ TEST_F(DepositRun, TheOperatorPlacesAndChangesTheApproverApprovesALaterRunSeesTh
   EXPECT_TRUE(Has(run.output, "HLDBLV=12000.00")) << run.output;
 }
 
+// Modify, still enabled after Add, sends nothing for no deposit; a deposit
+// whose interest is paid out (B) changed to all at maturity (A) is booked
+// with its own account for the money.
+TEST_F(DepositRun, AChangeIsSentOnlyForADepositAndAllAtMaturityTakesItsOwnAccount) {
+  const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
+  ShellRun run = Deposits(profile,
+                          Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  select lvFixedDeposit 0\n"
+                                 "  click btnAdd\n  type edPrincipal 1000\n  click btnModify\n  read edRateAccount\n"
+                                 "  read edPrincipal\n  click btnCancel\n"
+                                 "  select lvFixedDeposit 1\n  click btnModify\n  read edAddAccount\n"
+                                 "  tick rdbAllChange\n  click btOperation\n"),
+                          "--reset-bank");
+  ExpectClean(run);
+  // Modify after Add left the new deposit as it was (its interest account
+  // the payer's, its principal typed); only the change went out.
+  EXPECT_EQ(ReadOf(run.output, "edRateAccount"), "812345678901") << run.output;
+  EXPECT_EQ(ReadOf(run.output, "edPrincipal"), "1000");
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 1u) << run.output;
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
+  EXPECT_TRUE(Has(run.output, "read edAddAccount: \"812345678901\"")) << run.output;
+
+  run = Quovan("--profile '" + profile.string() +
+               "' --user approver --bank-query NTGRTKST:NTGRTKSTX.REQNBR=0000100005,NTGRTKSTX.GRTFLG=Y");
+  EXPECT_EQ(Count(run.output, "ERRCOD=SUC0000"), 1u) << run.output;
+  run =
+      Deposits(profile, Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  select lvFixedDeposit 1\n"
+                               "  read edSerialNum\n  read rdbAllChange\n  read edAddAccount\n  read edRateAccount\n"));
+  ExpectClean(run);
+  EXPECT_TRUE(Has(run.output, "read edSerialNum: \"FD0000000003\"")) << run.output;
+  EXPECT_TRUE(Has(run.output, "read rdbAllChange: \"1\""));
+  EXPECT_TRUE(Has(run.output, "read edAddAccount: \"812345678901\""));
+  EXPECT_TRUE(Has(run.output, "read edRateAccount: \"\""));
+}
+
 // A failed list query keeps the rows and their deposits together; a failed
 // rate query is asked again only when the user changes the term; the
 // expected hour is refused out of hours and in the past.

@@ -138,6 +138,11 @@ TEST_F(QuovanRun, RefusalsOfThePayeeBookAreToldAndLoseNothing) {
   EXPECT_TRUE(Has(damaged.output, (machine_ / "Data" / "localinfo.dat").string() + " cannot be read"))
       << damaged.output;
   EXPECT_FALSE(Has(damaged.output, "InitModule")) << damaged.output;
+  // The backup, written under its own key before the failed save, is
+  // named as the way back to the payees.
+  EXPECT_TRUE(Has(damaged.output, "its backup " + (machine_ / "SysData" / "info-bak.einf").string() +
+                                      " holds the last save: --restore-local-info starts from it"))
+      << damaged.output;
 }
 
 // The editor, its three pickers and the import review in traditional
@@ -208,6 +213,46 @@ TEST_F(QuovanRun, ThePayeeBookInTraditionalChineseAndEnglish) {
     EXPECT_EQ(Count(book, "ZRK"), 6u) << book;
     EXPECT_TRUE(Has(book, "ZRK0000001|012-875-0-123456|")) << book;
     EXPECT_TRUE(Has(book, "40212 DUESSELDORF|DEUTSCHE BANK TRUST CO AMERICAS")) << book;
+  }
+}
+
+// The demo's Hong Kong local payees in English and in simplified Chinese:
+// the editor's picker shows each one's bank, an amend keeps it, and the
+// remittance window takes them by number and offers them in its search.
+TEST_F(QuovanRun, HongKongLocalPayeesInEnglishAndSimplifiedChinese) {
+  const struct {
+    const char* charset;
+    std::string hkd;
+  } rows[] = {{"437", "HKD"}, {"936", U("港币")}};
+  const std::string boc = "BANK OF CHINA (HONG KONG) LIMITED";
+  int index = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.charset);
+    NewRoot("local" + std::to_string(index++));
+    const std::string charset = std::string("--charset ") + row.charset + " ";
+    ShellRun amend = QuovanScript(
+        "window TReceiveInfoEditFrm\n  advance 50\n  select lvRecvInfo 0\n  read HKLocalBankNameFrm.cbxRecBank\n"
+        "  click btnAmend\n  type redCopreBankNameAddr AGENT X\n  click btnOK\n  click btnSave\n"
+        "  read lvRecvInfo\n  click btnExit\nend\n",
+        charset + "6");
+    EXPECT_EQ(amend.status, 0) << amend.output;
+    EXPECT_EQ(ReadOf(amend.output, "HKLocalBankNameFrm.cbxRecBank"), boc + ", " + row.hkd) << amend.output;
+    EXPECT_TRUE(Has(ReadOf(amend.output, "lvRecvInfo"), "|" + boc + ", " + row.hkd + "|AGENT X|")) << amend.output;
+
+    ShellRun remit = QuovanScript(
+        "window TRemitFrm\n  advance 50\n  advance 50\n  type CrtSqnEd ZRK0000001\n"
+        "  read panelRemit.cbxRecBank\n  dblclick CrtSqnEd\n  read CrtSqnEd\n  read panelRemit.cbxRecBank\nend\n"
+        "window TRecvInfoQryFrm\n  advance 50\n  read RecvLv\n  select RecvLv 0\n  click OkBtn\nend\n",
+        charset + "5");
+    EXPECT_EQ(remit.status, 0) << remit.output;
+    EXPECT_FALSE(Has(remit.output, "window script:")) << remit.output;
+    EXPECT_EQ(ReadOf(remit.output, "panelRemit.cbxRecBank"), boc) << remit.output;
+    const std::string offered = ReadOf(remit.output, "RecvLv");
+    EXPECT_TRUE(Has(offered, "ZRK0000001|") && Has(offered, "ZRK0000003|")) << offered;
+    EXPECT_FALSE(Has(offered, "ZRK0000002|")) << "a payee in US dollars";
+    // The amend put ZRK0000001 last.
+    EXPECT_EQ(ReadOf(remit.output, "CrtSqnEd", 0), "ZRK0000003") << remit.output;
+    EXPECT_EQ(ReadOf(remit.output, "panelRemit.cbxRecBank", 1), "STANDARD CHARTERED BANK (HONG KONG) LIMITED");
   }
 }
 

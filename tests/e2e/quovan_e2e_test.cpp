@@ -267,6 +267,33 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
            },
        .status = 2,
        .shown = {"bank/ledger.txt (the bank data of the profile): it is a folder, not a file\n"}},
+      {.name = "bank data cut short within a record is refused with its last line",
+       .prepare =
+           [](const fs::path&, const fs::path& profile) {
+             const std::string data = ReadAll(profile / "bank" / "ledger.txt");
+             WriteAll(profile / "bank" / "ledger.txt", data.substr(0, data.find("CCYNBR=32 ;CCYNAM") + 13));
+           },
+       .status = 2,
+       .shown = {"bank/ledger.txt:11: the last line has no line end: the file is cut short\n"}},
+      {.name = "a field of the bank data without \"=\" is refused with its line",
+       .edits = {{"bank/ledger.txt", "CCYNBR=10 ;CCYNAM", "CCYNBR=10 ;CCYNAM"}},
+       .status = 2,
+       .shown = {"bank/ledger.txt:9: a field without \"=\": CCYNAM\n"}},
+      {.name = "kv/items.txt cut short is refused with its last line before the machine folder is touched",
+       .prepare =
+           [](const fs::path&, const fs::path& profile) {
+             const std::string items = ReadAll(profile / "kv" / "items.txt");
+             WriteAll(profile / "kv" / "items.txt", items.substr(0, items.find("SYS:LOCALFILE:PROPDIR") + 10));
+           },
+       .status = 2,
+       .shown = {"kv/items.txt:28: the last line has no line end: the file is cut short\n"},
+       .not_shown = "profile has no"},
+      {.name = "kv/items.txt without the property folder names the file and the key",
+       .edits = {{"kv/items.txt", "SYS:LOCALFILE:PROPDIR", ""}},
+       .status = 2,
+       .shown = {"kv/items.txt (the host's items of the profile): no SYS:LOCALFILE:PROPDIR, the folder the shell "
+                 "fills before the module starts\n"},
+       .not_shown = "profile has no"},
   };
   int index = 0;
   for (const Row& row : rows) {
@@ -376,6 +403,121 @@ TEST_F(QuovanRun, ADamagedLedgerIsNamedAndTheResetKeepsItAside) {
   for (const auto& entry : fs::directory_iterator(machine_ / "bank"))
     kept += entry.path() != ledger && ReadAll(entry.path()) == damaged;
   EXPECT_EQ(kept, 1);
+}
+
+// Files of the machine folder found damaged: each is named with the way
+// out, what needs no such file still runs, and the way out loses nothing
+// the file held. Each row: a first run that makes the files, the damage, the
+// run that meets it, the run that mends it, and what must still be there.
+// "MACHINE" in a text stands for the row's machine folder.
+TEST_F(QuovanRun, DamagedFilesOfTheMachineFolderAreNamedAndLoseNothing) {
+  const std::string read_book = "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n";
+  struct Run {
+    std::string args;
+    std::string script = "";  // "": none
+    int status = 0;
+    std::vector<std::string> shown = {};
+  };
+  struct Row {
+    const char* name;
+    std::vector<Run> before;  // the runs that make the files
+    std::function<void(const fs::path& machine)> damage;
+    Run meets, mends;
+    // What the files hold after the mending run, and what it showed.
+    std::function<void(const fs::path& machine, const std::string& mended)> kept;
+  } rows[] = {
+      {.name = "a folder in the ledger's place",
+       .before = {},
+       .damage =
+           [](const fs::path& machine) {
+             fs::create_directories(machine / "bank" / "ledger.sqlite");
+             WriteAll(machine / "bank" / "ledger.sqlite" / "kept.txt", "kept");
+           },
+       .meets = {.args = "14 --bank-query NTCURRAT",
+                 .shown = {"bank: the bank's ledger MACHINE/bank/ledger.sqlite is a folder, not a file; --reset-bank "
+                           "puts the profile's data back\n",
+                           "CallFunc(\"14\")\n  [shell] open https://", "bank query NTCURRAT -> -2"}},
+       .mends = {.args = "--reset-bank --bank-query NTCURRAT",
+                 .shown = {"bank: the refused ledger is kept as MACHINE/bank/ledger-damaged-",
+                           "NTCURRATZ: CCYNBR=32 MRKTYP=0 BUYRAT=7.7500000"}},
+       .kept =
+           [](const fs::path& machine, const std::string&) {
+             int kept = 0;
+             for (const auto& entry : fs::directory_iterator(machine / "bank"))
+               kept += entry.path().filename().string().starts_with("ledger-damaged-") &&
+                       ReadAll(entry.path() / "kept.txt") == "kept";
+             EXPECT_EQ(kept, 1);
+           }},
+      {.name = "a local information file cut short, with the backup of its last save",
+       .before = {{.args = "6",
+                   .script = "window TReceiveInfoEditFrm\n  advance 50\n  select lvRecvInfo 0\n  click btnDelete\n"
+                             "  click btnSave\n  click btnExit\nend\n"}},
+       .damage =
+           [](const fs::path& machine) {
+             const std::string saved = ReadAll(machine / "Data" / "localinfo.dat");
+             WriteAll(machine / "Data" / "localinfo.dat", saved.substr(0, saved.size() / 2));
+           },
+       .meets = {.args = "6",
+                 .status = 2,
+                 .shown = {"the local information MACHINE/Data/localinfo.dat cannot be read (",
+                           "its backup MACHINE/SysData/info-bak.einf holds the last save: --restore-local-info "
+                           "starts from it (the unreadable file is kept aside)"}},
+       .mends = {.args = "--restore-local-info 6",
+                 .script = read_book,
+                 .shown = {"local information: restored from the backup MACHINE/SysData/info-bak.einf (the "
+                           "unreadable file is kept as MACHINE/Data/localinfo-damaged-"}},
+       .kept =
+           [](const fs::path&, const std::string& mended) {
+             const std::string book = ReadOf(mended, "lvRecvInfo");
+             EXPECT_FALSE(Has(book, "ZRK0000001|")) << "the payee deleted before the save\n" << book;
+             EXPECT_TRUE(Has(book, "ZRK0000002|")) << book;
+           }},
+      {.name = "a log whose last line was left without its end",
+       .before = {{.args = "14"}},
+       .damage =
+           [](const fs::path& machine) {
+             // A copy beside the machine folder, to compare with afterwards.
+             const std::string log = ReadAll(machine / "Log" / "kestrum.log");
+             WriteAll(machine / "Log" / "kestrum.log", log + log.substr(0, 20));
+             WriteAll(machine.parent_path() / "damaged.log", log + log.substr(0, 20));
+           },
+       .meets = {.args = "14", .shown = {"CallFunc(\"14\")\n  [shell] open https://"}},
+       .mends = {.args = "--read-log", .shown = {"][demo][INFO]Kestrum.InitModule Done\n"}},
+       .kept =
+           [](const fs::path& machine, const std::string& mended) {
+             EXPECT_EQ(Count(mended, "][demo][INFO]Kestrum.InitModule Done\n"), 2u) << mended;
+             // The cut line is kept as it was and ended; every line after it
+             // is an entry of its own.
+             const std::string damaged = ReadAll(machine.parent_path() / "damaged.log");
+             const std::string log = ReadAll(machine / "Log" / "kestrum.log");
+             ASSERT_TRUE(log.starts_with(damaged + "\r\n")) << log;
+             int entries = 0;
+             for (size_t at = damaged.size() + 2, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
+               const auto entry = kst_client::vudivod::FromBase64(log.substr(at, end - at));
+               EXPECT_TRUE(entry && entry->starts_with("[")) << log.substr(at, end - at);
+               ++entries;
+             }
+             EXPECT_GT(entries, 0);
+           }},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    NewRoot("damaged" + std::to_string(index++));
+    auto shell = [&](const Run& run) {
+      ShellRun done = run.script.empty() ? Quovan(run.args) : QuovanScript(run.script, run.args);
+      EXPECT_EQ(done.status, run.status) << run.args << "\n" << done.output;
+      for (std::string text : run.shown) {
+        for (size_t at; (at = text.find("MACHINE")) != std::string::npos;) text.replace(at, 7, machine_.string());
+        EXPECT_TRUE(Has(done.output, text)) << text << "\n" << done.output;
+      }
+      return done.output;
+    };
+    for (const Run& run : row.before) shell(run);
+    row.damage(machine_);
+    shell(row.meets);
+    row.kept(machine_, shell(row.mends));
+  }
 }
 
 // Shells that start together on a new machine folder, each submitting one

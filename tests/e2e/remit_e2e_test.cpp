@@ -35,12 +35,16 @@ TEST_F(RemitRun, EachModeSendsAnInstructionThatWaitsForTheApprover) {
     std::vector<std::string> shown;  // lines of the first picture
     std::vector<std::string> hidden = {};
     std::string branch = "<not read>";  // what the fill read of the mainland branch
+    bool stored = true;                 // a payee within the bank has no bank: it is not stored
   } rows[] = {
       {"within the bank",
        "2",
        "  type edRecAccount 81235000\n",
        {"TRemitFrm RemitFrm \"" + Utf8(GBK("行内转账")) + "\"",
-        "TQVGroupBox gbRemitFee \"" + Utf8(GBK("汇款费用承担")) + "\" (hidden)"}},
+        "TQVGroupBox gbRemitFee \"" + Utf8(GBK("汇款费用承担")) + "\" (hidden)"},
+       {},
+       "<not read>",
+       false},
       {"overseas",
        "3",
        "  choose cbxRemAccountNo #1\n  type edRecAccount DE0001\n"
@@ -87,9 +91,14 @@ TEST_F(RemitRun, EachModeSendsAnInstructionThatWaitsForTheApprover) {
     EXPECT_EQ(reference.size(), 14u) << run.output;
     EXPECT_NE(ReadOf(run.output, "edReferenceID", 1), reference);
     EXPECT_EQ(ReadOf(run.output, "edRecAccount"), "");
-    // The payee came back from the payee book by its number.
-    EXPECT_NE(ReadOf(run.output, "edRecAccount", 1), "");
-    EXPECT_EQ(ReadOf(run.output, "panelRemit.redReceiverNameAddr"), "NEW PAYEE LTD");
+    if (row.stored) {
+      // The payee came back from the payee book by its number.
+      EXPECT_NE(ReadOf(run.output, "edRecAccount", 1), "");
+      EXPECT_EQ(ReadOf(run.output, "panelRemit.redReceiverNameAddr"), "NEW PAYEE LTD");
+    } else {
+      EXPECT_TRUE(Has(run.output, Utf8(GBK("该收款人编号已被其他收款人使用，请使用新的收款人编号。")))) << run.output;
+      EXPECT_EQ(ReadOf(run.output, "edRecAccount", 1), "");
+    }
 
     ShellRun approver = Quovan("--profile '" + profile.string() + "' --user approver --bank-query NTWAUKST");
     EXPECT_EQ(approver.status, 0) << approver.output;
@@ -126,13 +135,39 @@ TEST_F(RemitRun, AnOverseasRemittanceInAnotherCurrency) {
   // Yen and Hong Kong dollars; not US dollars.
   EXPECT_EQ(Count(run.output, hint), 2u) << run.output;
   for (const std::string& line : {std::string("TQVPanel panelRecAmt"), std::string("TQVPanel panelExpectDate (hidden)"),
-                                  "balloon at RemitFrm.cbxRecCurrency: " + Utf8(GBK("境外汇款不能以港币收款。")),
+                                  "balloon at RemitFrm.cbxRecCurrency: " + Utf8(GBK("请选择境外汇款的收款币种：不能以港币收款。")),
                                   Utf8(GBK("付款币种：港币, 收款币种：美元, 当前汇率：0.1279"))})
     EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTCCYCUR -> 0"), 1u) << run.output;
   // Reset: one amount row again, the date row back.
   EXPECT_TRUE(ShowsLine(run.output, "TQVPanel panelRecAmt (hidden)")) << run.output;
+}
+
+// The instruction the bank books carries the capital words of the amount
+// the user typed: a transfer in one currency, and an overseas remittance
+// typed in Hong Kong dollars to be received in US dollars (not the words of
+// a receiving amount never typed).
+TEST_F(RemitRun, TheBookedInstructionCarriesTheWordsOfTheAmountTyped) {
+  const fs::path profile = ProfileAt(10, 30);
+  const std::string payee = "  click btAutoMake\n  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n";
+  ShellRun run = Remit(
+      profile, kStart + "  type edRecAccount 81235000\n" + payee + "  type edRemAmount 100\n  click btOperation\nend\n",
+      "--reset-bank 2");
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
+  run = Remit(profile,
+              kStart + "  choose cbxRecCurrency " + Utf8(GBK("美元")) + "\n  type edRecAccount DE0001\n" + payee +
+                  "  type panelRemit.redRecBankNameAddr DEUTSCHE BANK AG\n  type edRemAmount 100.00\n"
+                  "  click btOperation\nend\n",
+              "3");
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
+
+  run = Quovan("--profile '" + profile.string() +
+               "' --bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100005 --bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100006");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string words = "APPAMTCAP= (" + Utf8(GBK("港币")) + ") " + Utf8(GBK("壹佰元整"));
+  EXPECT_EQ(Count(run.output, words), 2u) << run.output;
+  EXPECT_FALSE(Has(run.output, Utf8(GBK("零元整")))) << run.output;
 }
 
 // Refusals: a transfer within the bank to an account of 10 characters, and
@@ -248,6 +283,66 @@ TEST_F(RemitRun, APayeeFoundInThePayeeSearch) {
   EXPECT_EQ(ReadOf(run.output, "CrtSqnEd"), "ZRK0000007") << run.output;
   EXPECT_EQ(ReadOf(run.output, "edRecAccount"), "DE89370400440532013000");
   EXPECT_TRUE(Has(run.output, "read panelRemit.redRecBankNameAddr:\n    DEUTSCHE BANK AG\n")) << run.output;
+}
+
+// An overseas payee whose bank line ends in what reads as a currency code
+// is stored with a first instruction and used again by its number: it
+// reaches the bank as typed, and the payee book lists and exports it as
+// typed. A payee without a correspondent bank chosen after one with it (a
+// payee stored before a correspondent bank was asked for) goes out without
+// one. An empty receiver is refused in the window and goes nowhere.
+TEST_F(RemitRun, APayeeUsedAgainGoesOutAsTypedAndWithItsOwnFieldsOnly) {
+  const fs::path profile = ProfileAt(10, 30);
+  const fs::path book = profile / "kv" / "texts" / "SYS.LOCALFILE.LOCALINFODATA.txt";
+  WriteAll(book, ReadAll(book) +
+                     "CRTSQN=ZRK0000009 ;CRTACC=GB29NWBK60161331926819 ;CRTNDR=ISLAND PARTS LTD ;"
+                     "C_BNKNDR=NATIONAL BANK<+Rx7Ytsc/>LONDON ;BNKTYP=2\n");
+  ShellRun run = Remit(profile,
+                       kStart +
+                           "  choose cbxRemAccountNo #1\n  type edRecAccount FR7630006000011234567890189\n"
+                           "  type panelRemit.redRecBankNameAddr EXAMPLE BANK\\nETAGE 32\n"
+                           "  type panelRemit.redReceiverNameAddr ATELIER ROUGE\n  click btAutoMake\n"
+                           "  type edRemAmount 1000\n  advance 1000\n  click btOperation\n"
+                           "  type CrtSqnEd ZRK0000007\n  read panelRemit.redCopreBankNameAddr\n"
+                           "  type CrtSqnEd ZRK0000009\n  read panelRemit.redCopreBankNameAddr\n"
+                           "  type edRemAmount 500\n  advance 1000\n  click btOperation\n"
+                           "  type CrtSqnEd ZRK0000006\n  read panelRemit.redRecBankNameAddr\n"
+                           "  type edRemAmount 600\n  advance 1000\n  click btOperation\n"
+                           "  type CrtSqnEd ZRK0000006\n  type panelRemit.redReceiverNameAddr \n"
+                           "  type edRemAmount 700\n  click btOperation\nend\n",
+                       "3");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
+  EXPECT_TRUE(Has(ReadOf(run.output, "panelRemit.redCopreBankNameAddr"), "DEUTSCHE BANK TRUST")) << run.output;
+  EXPECT_EQ(ReadOf(run.output, "panelRemit.redCopreBankNameAddr", 1), "");
+  EXPECT_EQ(ReadOf(run.output, "panelRemit.redRecBankNameAddr"), "    EXAMPLE BANK\n    ETAGE 32\n");
+  // Three accepted, none followed by a refusal of its payee.
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 3u) << run.output;
+  EXPECT_EQ(Count(run.output, Utf8(GBK("交易提交成功"))), 3u) << run.output;
+  EXPECT_EQ(Count(run.output, "[information box]"), 3u) << run.output;
+  EXPECT_TRUE(Has(run.output, "balloon at RemitFrm.redReceiverNameAddr: ")) << run.output;
+
+  std::string queries;
+  for (const char* request : {"0000100005", "0000100006", "0000100007", "0000100008"})
+    queries += std::string(" --bank-query NTWHKLST:NTWHKLSTX.REQNBR=") + request;
+  ShellRun ledger = Quovan("--profile '" + profile.string() + "' --user approver" + queries);
+  EXPECT_EQ(Count(ledger.output, "AGNNDR= APPAMTCAP= BNKNDR=EXAMPLE BANK\nETAGE 32 BNKTYP=2"), 2u) << ledger.output;
+  EXPECT_EQ(Count(ledger.output, "AGNNDR= APPAMTCAP= BNKNDR=NATIONAL BANK\nLONDON BNKTYP=2"), 1u) << ledger.output;
+  EXPECT_FALSE(Has(ledger.output, "REQNBR=0000100008 TRSCOD")) << "the empty receiver never reached the bank";
+
+  const fs::path file = root_ / "book.txt";
+  ShellRun editor = QuovanScript(
+      "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnSaveAs\n"
+      "  click btnExit\nend\nfile " +
+          file.string() + " 2\n",
+      "--profile '" + profile.string() + "' 6");
+  EXPECT_EQ(editor.status, 0) << editor.output;
+  EXPECT_TRUE(Has(ReadOf(editor.output, "lvRecvInfo"),
+                  "ZRK0000006|FR7630006000011234567890189|ATELIER ROUGE|EXAMPLE BANK\n    ETAGE 32||"))
+      << editor.output;
+  const std::string exported = ReadAll(file);
+  EXPECT_TRUE(Has(exported, "ETAGE 32")) << exported;
+  EXPECT_FALSE(Has(exported, "ETAGE " + std::string(GBK("美元")))) << exported;
 }
 
 // The window in each language: under 437 without the capital words, under
