@@ -167,16 +167,11 @@ bool TFinance::ReadFileData(const QVString& path, const QVString& key, QVPropert
       return false;
     }
     content = text;  // the library keeps its text; a copy is all we hold
-  } else {
+  } else if (!ReadFileText(path, key, content, error)) {
+    if (ext != "BEF") return false;
     LibraryBuffer<char> buffer = FinanceBuffer(pFreeBuffer, "TFinance::ReadFileData(" + path + ")");
-    char err[kErrorSize] = {};
-    bool read = pReadFile(path.c_str(), buffer.Out(), key.c_str(), err, "000", "", readVersion);
-    if (!read) {
-      error = ErrorText(err);
-      if (ext == "BEF") read = pReadBefFile(path.c_str(), buffer.Out());
-      if (read) error.clear();
-    }
-    if (!read) return false;
+    if (!pReadBefFile(path.c_str(), buffer.Out())) return false;
+    error.clear();
     content = buffer.Text();
   }
 
@@ -185,6 +180,17 @@ bool TFinance::ReadFileData(const QVString& path, const QVString& key, QVPropert
     error = Common::GetMessageText("QVFR011 " + std::to_string(kMaxRows), false);
     return false;
   }
+  return true;
+}
+
+bool TFinance::ReadFileText(const QVString& path, const QVString& key, std::string& content, QVString& error) {
+  LibraryBuffer<char> buffer = FinanceBuffer(pFreeBuffer, "TFinance::ReadFileText(" + path + ")");
+  char err[kErrorSize] = {};
+  if (!pReadFile(path.c_str(), buffer.Out(), key.c_str(), err, "000", "", readVersion)) {
+    error = ErrorText(err);
+    return false;
+  }
+  content = buffer.Text();
   return true;
 }
 

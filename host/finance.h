@@ -71,6 +71,9 @@ class TFinance {
   // kMaxRows rows (the rows then stay filled).
   bool ReadFileData(const QVString& path, const QVString& key, QVPropertyVector& rows, QVString& error,
                     QVProperty& header);
+  // The record text of one file of the finance library, deciphered with
+  // the key; false with the library's `error` text when it cannot be read.
+  bool ReadFileText(const QVString& path, const QVString& key, std::string& content, QVString& error);
   // The key of an enciphered data file for the owner (empty: the user's IC
   // number); "" when it cannot be had (the reason is logged, never the key).
   QVString GetKey(const QVString& path, const QVString& owner);

@@ -9,6 +9,8 @@
 #include "host/log.h"
 #include "host/sys_command.h"
 #include "host/sys_info.h"
+#include "platform/win32/files.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/registry.h"
 
 namespace {
@@ -63,6 +65,72 @@ std::string ModuleSetting(const char* name) {
 
 std::string ErrorText(const char* error) { return std::string(error, strnlen(error, TFinance::kErrorSize)); }
 
+// The store's lock, held from the first read of a save to its last write.
+class StoreLock {
+ public:
+  explicit StoreLock(const std::string& store) : path_(store + ".lock") {
+    file_ = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_ALWAYS, 0, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) {
+      // No window can write a store into a folder that is not there: the
+      // save goes on, and the library's own failure tells the user why.
+      mayWrite_ = GetLastError() == ERROR_PATH_NOT_FOUND;
+      return;
+    }
+    OVERLAPPED whole;
+    held_ = mayWrite_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole);
+  }
+  ~StoreLock() {
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    OVERLAPPED whole;
+    if (held_) UnlockFileEx(file_, 0, 1, 0, &whole);
+    CloseHandle(file_);
+  }
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+
+  bool MayWrite() const { return mayWrite_; }
+  std::string Failure() const {
+    return "The local information cannot be locked: " + path_ + " (error " + std::to_string(GetLastError()) + ")";
+  }
+
+ private:
+  std::string path_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  bool held_ = false;
+  bool mayWrite_ = false;
+};
+
+// Whether the store file still holds `read`; false with `failure` set when
+// it cannot be told. On a change the host's store takes the file's text.
+bool StoreUnchanged(TFinance& finance, const std::string& path, const std::string& read, const std::string& data,
+                    bool& unchanged, std::string& failure) {
+  unchanged = true;
+  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
+    return true;
+  std::string onDisk;
+  QVString error;
+  try {
+    Secret password{ModuleSetting("LocalInfoPassword")};
+    if (!finance.ReadFileText(path, password.text, onDisk, error)) {
+      failure = "The local information " + path + " cannot be read: " + error;
+      return false;
+    }
+  } catch (const TException& e) {
+    failure = e.Message;
+    return false;
+  }
+  if (onDisk == read) return true;
+  // The host's store composes its text again from the records it holds: the
+  // file's text as the store would give it back is what counts.
+  TLocalInfo store;
+  store.SetData(onDisk);
+  unchanged = store.GetData() == read;
+  if (unchanged) store.SetData(data);
+  return true;
+}
+
 }  // namespace
 
 namespace Finance {
@@ -79,47 +147,80 @@ QVString GetBackupKey() {
   return key;
 }
 
-bool SaveLocalInfo(TFinance* finance, bool showErrors) {
-  if (!finance) {
-    Log::Error("No finance library: the local information is not saved", kLocation);
-    return false;
-  }
+namespace {
+
+// SaveLocalInfo under the store's lock, checked against `read` when given;
+// `failure` is the text to show for kFailed.
+LocalInfoSave SaveLocked(TFinance& finance, const QVString* read, std::string& failure) {
   std::string data = TLocalInfo().GetData();
+  const std::string path = TLocalFile().GetLocalInfo();
+  const StoreLock lock(path);
+  if (!lock.MayWrite()) {
+    failure = lock.Failure();
+    return LocalInfoSave::kFailed;
+  }
+  if (read) {
+    bool unchanged = true;
+    if (!StoreUnchanged(finance, path, *read, data, unchanged, failure)) return LocalInfoSave::kFailed;
+    if (!unchanged) {
+      Log::Info("The local information was saved by another window since it was read: not saved", kLocation);
+      return LocalInfoSave::kChangedElsewhere;
+    }
+  }
   Log::Info("Saving loacal info, size is " + std::to_string(data.size()) + " byte(s).", kLocation);
 
   char error[TFinance::kErrorSize] = {};
   {
-    const std::string path = TLocalFile().GetSysDataDir() + "info-bak.einf";
+    const std::string backup = TLocalFile().GetSysDataDir() + "info-bak.einf";
     Secret backupKey;
     try {
       backupKey.text = GetBackupKey();
-      if (!finance->pSaveFile(path.c_str(), data.c_str(), backupKey.text.c_str(), error, "", "000", "LOCALINFO",
-                              finance->writeVersion))
-        Log::Error("The backup " + path + " was not saved: " + ErrorText(error), kLocation);
+      if (!finance.pSaveFile(backup.c_str(), data.c_str(), backupKey.text.c_str(), error, "", "000", "LOCALINFO",
+                             finance.writeVersion))
+        Log::Error("The backup " + backup + " was not saved: " + ErrorText(error), kLocation);
     } catch (const TException& e) {
-      Log::Error("The backup " + path + " was not saved: " + e.Message, kLocation);
+      Log::Error("The backup " + backup + " was not saved: " + e.Message, kLocation);
     }
   }
 
   std::string owner = TUserInfo().GetIcNo();
   if (owner.empty()) owner = kNoOwner;
-  const std::string path = TLocalFile().GetLocalInfo();
   std::memset(error, 0, sizeof error);
   bool saved = false;
-  std::string failure;
   try {
     Secret password{ModuleSetting("LocalInfoPassword")};
-    saved = finance->pSaveFile(path.c_str(), data.c_str(), password.text.c_str(), error, owner.c_str(), "000",
-                               "LOCALINFO", finance->writeVersion);
+    saved = finance.pSaveFile(path.c_str(), data.c_str(), password.text.c_str(), error, owner.c_str(), "000",
+                              "LOCALINFO", finance.writeVersion);
     if (!saved) failure = ErrorText(error);
   } catch (const TException& e) {
     failure = e.Message;
   }
-  if (!saved) {
+  return saved ? LocalInfoSave::kSaved : LocalInfoSave::kFailed;
+}
+
+LocalInfoSave Save(TFinance* finance, const QVString* read, bool showErrors) {
+  if (!finance) {
+    Log::Error("No finance library: the local information is not saved", kLocation);
+    return LocalInfoSave::kFailed;
+  }
+  std::string failure;
+  // The box waits for the lock to go: another window must not wait on it.
+  const LocalInfoSave result = SaveLocked(*finance, read, failure);
+  if (result == LocalInfoSave::kFailed) {
     Log::Error(failure, kLocation);
     if (showErrors) Common::ShowErrorBox(failure, "");
   }
-  return saved;
+  return result;
+}
+
+}  // namespace
+
+bool SaveLocalInfo(TFinance* finance, bool showErrors) {
+  return Save(finance, nullptr, showErrors) == LocalInfoSave::kSaved;
+}
+
+LocalInfoSave SaveLocalInfoOver(TFinance* finance, const QVString& read, bool showErrors) {
+  return Save(finance, &read, showErrors);
 }
 
 }  // namespace Finance

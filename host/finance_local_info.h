@@ -11,6 +11,23 @@
 // "Finance::SaveLocalInfo" and, with showErrors, shown in an error box. A
 // failing host item passes its TException to the caller.
 //
+// Several processes may share one machine folder (two shells, as users run
+// two windows), each holding the store as it read it. Every save holds the
+// store's lock from its first read to its last write: LockFileEx on
+// "<file of SYS:LOCALFILE:LOCALINFO>.lock" beside the store (the store itself
+// is replaced by each write, so it cannot carry the lock). SaveLocalInfoOver
+// writes only while the store file still holds `read`, the store's text
+// (TLocalInfo::GetData) that the caller's change started from: the file's
+// record text, read through the finance library, is compared with it — as
+// the host's store would hold it, so a file written in another layout of
+// the same records still counts as unchanged. A missing file was saved by
+// nobody and counts as unchanged. When another process saved since, nothing
+// is written, the host's store takes the file's text (so that a window
+// opened again starts from what is on disk), it is logged, and no box is
+// shown: the caller tells the user what its own change was. A store file
+// that cannot be read, or a lock that cannot be had, is a failure as above,
+// and nothing is written either.
+//
 // The two secrets are settings of the installation, under HKEY_LOCAL_MACHINE
 // "SOFTWARE\ZRK\Kestrum": "LocalInfoPassword" (the file's password) and
 // "BackupKeySuffix" (the fixed end of the backup key). A missing or empty one
@@ -29,6 +46,9 @@ class TFinance;
 namespace Finance {
 
 bool SaveLocalInfo(TFinance* finance, bool showErrors);
+
+enum class LocalInfoSave { kSaved, kFailed, kChangedElsewhere };
+LocalInfoSave SaveLocalInfoOver(TFinance* finance, const QVString& read, bool showErrors);
 QVString GetBackupKey();
 
 }  // namespace Finance

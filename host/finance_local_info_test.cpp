@@ -3,17 +3,24 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <thread>
 
 #include "client/kv/kv.h"
 #include "client/tally/tally.h"
+#include "client/tally/tally_file.h"
 #include "client/txr/txr.h"
 #include "host/finance.h"
 #include "host/kv.h"
 #include "host/library_binding.h"
 #include "host/sys_info.h"
 #include "platform/desktop/desktop.h"
+#include "platform/files/native_path.h"
+#include "platform/win32/files.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/registry.h"
 #include "tests/file_contents.h"
@@ -182,6 +189,95 @@ TEST_F(SaveLocalInfoTest, FailedMainFileIsFalseLoggedAndShownWhenAsked) {
       }
     }
   }
+}
+
+// Another process's save, as its library writes the main file.
+void SaveAsAnotherWindow(const std::string& path, const std::string& content) {
+  tally::DataFile file;
+  file.type = "LOCALINFO";
+  file.owner = kIcNo;
+  file.key = kPassword;
+  file.content = content;
+  std::string error;
+  ASSERT_TRUE(tally::WriteDataFile(path, file, &error)) << error;
+}
+
+// A save that started from `read` writes only over the store it read: no
+// file (nobody saved), the same text, or the same records in another
+// layout. Any other file is left as it is, with its backup, and the host's
+// store takes its text; one that cannot be read is a failure.
+TEST_F(SaveLocalInfoTest, ASaveWritesOnlyOverTheStoreItStartedFrom) {
+  const std::string read = TLocalInfo().GetData();
+  const std::string mine = read + "CRTSQN=2 ;CRTACC=mine\r\n";
+  const std::string theirs = read + "CRTSQN=3 ;CRTACC=theirs\r\n";
+  struct Case {
+    const char* name;
+    std::string onDisk;  // "-": no file; "!": not the library's file
+    Finance::LocalInfoSave result;
+    std::string storeAfter;
+  } cases[] = {
+      {"no file yet", "-", Finance::LocalInfoSave::kSaved, mine},
+      {"the text read", read, Finance::LocalInfoSave::kSaved, mine},
+      {"the records read, lines ending in LF", "[HKRECVINFO]\nCRTSQN=1 ;CRTACC=012-345\n",
+       Finance::LocalInfoSave::kSaved, mine},
+      {"another window saved since", theirs, Finance::LocalInfoSave::kChangedElsewhere, theirs},
+      {"another window emptied the book", "[HKRECVINFO]\r\n", Finance::LocalInfoSave::kChangedElsewhere,
+       "[HKRECVINFO]\r\n"},
+      {"a file that cannot be read", "!", Finance::LocalInfoSave::kFailed, mine},
+  };
+  const std::string main = kst::NativePath(MainFile());
+  const std::string backup = kst::NativePath(BackupFile());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kst::desktop::ClearRecord();
+    fs::remove(main);
+    fs::remove(backup);
+    if (c.onDisk == "!") {
+      std::ofstream(main, std::ios::binary) << "not the library's file";
+    } else if (c.onDisk != "-") {
+      SaveAsAnotherWindow(main, c.onDisk);
+    }
+    const std::string before = kst_test::ReadFile(main);
+    Data().SetText("SYS:LOCALFILE:LOCALINFODATA", mine);
+    EXPECT_EQ(Finance::SaveLocalInfoOver(finance_.get(), read, true), c.result);
+    EXPECT_EQ(TLocalInfo().GetData(), c.storeAfter);
+    if (c.result == Finance::LocalInfoSave::kSaved) {
+      EXPECT_EQ(ReadBack(MainFile(), kPassword), mine);
+      EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+    } else {
+      EXPECT_EQ(kst_test::ReadFile(main), before) << "nothing written";
+      EXPECT_FALSE(fs::exists(backup));
+      EXPECT_EQ(kst::desktop::MessageBoxes().size(), c.result == Finance::LocalInfoSave::kFailed ? 1u : 0u)
+          << "the caller tells of the other window";
+    }
+  }
+  EXPECT_NE(Log().find("saved by another window since it was read: not saved"), std::string::npos);
+}
+
+// The lock is the store's, seen by every process: a save waits while
+// another holds it, and writes once it is let go.
+TEST_F(SaveLocalInfoTest, ASaveWaitsForTheLockAnotherWindowHolds) {
+  const std::string lockPath = MainFile() + ".lock";
+  HANDLE other = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_ALWAYS, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED whole;
+  ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole));
+  const std::string read = TLocalInfo().GetData();
+  std::atomic<bool> done{false};
+  Finance::LocalInfoSave result = Finance::LocalInfoSave::kFailed;
+  std::thread saving([&] {
+    result = Finance::SaveLocalInfoOver(finance_.get(), read, false);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(done.load());
+  EXPECT_FALSE(fs::exists(kst::NativePath(MainFile()))) << "written under another window's lock";
+  EXPECT_TRUE(UnlockFileEx(other, 0, 1, 0, &whole));
+  saving.join();
+  EXPECT_EQ(result, Finance::LocalInfoSave::kSaved);
+  EXPECT_EQ(ReadBack(MainFile(), kPassword), read);
+  EXPECT_TRUE(CloseHandle(other));
 }
 
 }  // namespace

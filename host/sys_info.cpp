@@ -96,6 +96,8 @@ std::string TLocalInfo::GetData() const {
   return text;
 }
 
+void TLocalInfo::SetData(const std::string& text) const { SysCommand::SetText(kLocalInfoData, text); }
+
 void TLocalInfo::GetSection(const std::string& section, QVPropertyVector& records) const {
   SysCommand::GetIniPlusSection(kLocalInfoData, section, records);
 }

@@ -84,6 +84,8 @@ class TLocalInfo {
  public:
   virtual ~TLocalInfo() = default;
   std::string GetData() const;
+  // The whole store replaced by a text of sections.
+  void SetData(const std::string& text) const;
   void GetSection(const std::string& section, QVPropertyVector& records) const;
   void SetSection(const std::string& section, const QVPropertyVector& records) const;
 };

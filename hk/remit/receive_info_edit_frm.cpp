@@ -122,6 +122,7 @@ TReceiveInfoEditFrm::~TReceiveInfoEditFrm() {
 }
 
 void TReceiveInfoEditFrm::InitData() {
+  readStore = g_SysInfo->LocalInfo.GetData();
   book = HKCommon::ReadPayeeBook();
   HKCommon::FillPayeeList(book, *lvRecvInfo);
   SetState(0);
@@ -267,10 +268,17 @@ bool TReceiveInfoEditFrm::SaveBook() {
   // user must learn that the book is not on disk. The store goes back to
   // the book on disk, so that no later save of another window writes the
   // edits the user may still drop.
-  if (!Finance::SaveLocalInfo(g_Finance, true)) {
-    g_SysInfo->LocalInfo.SetSection(HKCommon::kPayeeBook, saved);
-    return false;
+  switch (Finance::SaveLocalInfoOver(g_Finance, readStore, true)) {
+    case Finance::LocalInfoSave::kSaved: break;
+    case Finance::LocalInfoSave::kFailed: g_SysInfo->LocalInfo.SetSection(HKCommon::kPayeeBook, saved); return false;
+    case Finance::LocalInfoSave::kChangedElsewhere:
+      // Writing this list would drop what the other window saved. The
+      // store already holds the book on disk; the list stays for the user
+      // to export or to repeat in the book opened again.
+      Common::ShowErrorBox("QVPY135", "");
+      return false;
   }
+  readStore = g_SysInfo->LocalInfo.GetData();
   modified = false;
   Common::ShowInfoBox("QVPY124", "");
   return true;
@@ -355,10 +363,18 @@ void TReceiveInfoEditFrm::btnLoadMouseDown(TObject*, TMouseButton, TShiftState, 
 }
 
 // The book is replaced only once the file was read: a cancelled dialog, a
-// wrong password or an unreadable file leave it as it was.
+// wrong password or an unreadable file leave it as it was. So does a file
+// of which no row was taken (an unclosed quote, columns out of place, a
+// book written under another code page): an empty book would be saved by
+// the close question's default answer.
 void TReceiveInfoEditFrm::btnOpenClick(TObject*) {
   QVPropertyVector payees;
-  if (ImportPayees(payees)) TakeImportedBook(payees);
+  if (!ImportPayees(payees)) return;
+  if (payees.empty()) {
+    Common::ShowErrorBox("QVPY122", "");
+    return;
+  }
+  TakeImportedBook(payees);
 }
 
 void TReceiveInfoEditFrm::btnLoadClick(TObject*) {

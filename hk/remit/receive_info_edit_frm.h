@@ -5,9 +5,13 @@
 //
 // The window edits a copy of the book read in InitData; only Save writes it
 // back (and the store to disk, through the finance library; a failure is
-// shown in an error box and keeps the changes unsaved). The list shows a
-// formatted copy; the book holds, for each payee, exactly "CRTSQN",
-// "CRTACC", "CRTNDR", "AGNNDR", "BNKTYP" and "C_BNKNDR".
+// shown in an error box and keeps the changes unsaved). Other windows (other
+// shells on the machine folder) may save the book meanwhile: a save writes
+// only while the store on disk is still the one this window read, else it
+// is refused with "QVPY135", nothing written and the list kept; the store
+// then holds what is on disk, so the window opened again shows it. The
+// list shows a formatted copy; the book holds, for each payee, exactly
+// "CRTSQN", "CRTACC", "CRTNDR", "AGNNDR", "BNKTYP" and "C_BNKNDR".
 //
 // States: 0 browse (list and file buttons), 1 add, 2 amend (the number is
 // locked); OK or Cancel go back to 0, a refused OK stays. OK collects the
@@ -30,7 +34,8 @@
 // book's rules) and shows the refused rows in TImportRecvResultFrm until
 // none is refused or the user leaves it; the book takes the copy only when
 // the file was read ("QVPY122" otherwise, and after a failure the file tool
-// raised, its text in one box instead).
+// raised, its text in one box instead). An Open of which no row was taken
+// changes nothing (book, list, modified) and is told as a file not read.
 //
 // Its texts come from the form strings "[Kestrum:TReceiveInfoEditFrm]".
 #pragma once
@@ -113,6 +118,8 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
   TBankNameFormInterfaceFrm* currentPicker = nullptr;
   int state = 0;
   bool modified = false;
+  // The local information store as this window read it (or last saved it).
+  QVString readStore;
 
  private:
   static void Design(TCustomForm& form);

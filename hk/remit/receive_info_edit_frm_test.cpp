@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "hk/remit/import_recv_result_frm.h"
 #include "hk/remit/payee_book_fixture_test.h"
 #include "platform/win32/message_box.h"
+#include "tests/file_contents.h"
 
 namespace {
 
@@ -306,6 +308,112 @@ TEST_F(PayeeEditor, AnExportedBookComesBackAndAFailedImportChangesNothing) {
     w.AnswerBox(IDNO);
   });
   EXPECT_EQ(reviews, 1);
+}
+
+// Files of which no row can be taken: the rows reach the review, refused,
+// and the user leaves it. Open changes nothing and says the file was not
+// imported; Add keeps its way (the book as it was, marked changed).
+TEST_F(PayeeEditor, AnOpenThatTakesNoRowOfTheFileChangesNothing) {
+  const std::string titles =
+      GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") + "\r\n";
+  const std::string other = GBK("其他银行");
+  const struct {
+    const char* name;
+    std::string text;
+  } files[] = {
+      {"an unclosed quote",
+       titles + "N1,GB01,\"BROKEN NAME,BANK A,," + other + "\r\nN2,GB02,GOOD NAME,BANK B,," + other + "\r\n"},
+      {"a column short", titles + "N1,GB01,NAME ONE,BANK A," + other + "\r\nN2,GB02,NAME TWO,BANK B," + other + "\r\n"},
+      {"a bank type of another code page", titles + "N1,GB01,NAME ONE,BANK A,,Other banks\r\n"},
+  };
+  int reviews = 0;
+  kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
+    ++reviews;
+    w.AdvanceClock(50);
+    w.Click("btnExit");
+  });
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string path = (dir_ / "payees.txt").string();
+    std::ofstream(path, std::ios::binary) << file.text;
+    reviews = 0;
+    kst::desktop::ClearRecord();
+    RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+      const QVPropertyVector before = form.book;
+      kst::desktop::ChooseFile(path);
+      w.Click("btnOpen");
+      EXPECT_EQ(reviews, 1) << "the rows were read and refused";
+      EXPECT_EQ(form.book, before);
+      EXPECT_EQ(form.lvRecvInfo->Items()->Count(), 4);
+      EXPECT_FALSE(form.modified);
+      EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY122")});
+      EXPECT_EQ(kst::desktop::MessageBoxes().back().flags, 16u);
+
+      kst::desktop::ChooseFile(path);
+      w.Click("btnLoad");
+      EXPECT_EQ(form.book, before);
+      EXPECT_TRUE(form.modified);
+      w.AnswerBox(IDNO);
+    });
+  }
+}
+
+// A second window (another shell on the machine folder) saves the book
+// while this one has it open: this save writes nothing and says so once; the
+// list stays, and the store holds the other window's book for the editor
+// opened again. A store written in another layout of the same records
+// counts as unchanged.
+TEST_F(PayeeEditor, ASaveOverABookAnotherWindowSavedIsRefused) {
+  SaveStoreElsewhere("[HKRECVINFO]\n" + kHsbcHkd + "\n" + kBocUsd + "\n" + kShenzhen + "\n" + kLondon + "\n");
+  const std::string backup = (dir_ / "info-bak.einf").string();
+  std::string theirs;
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    w.SelectRows("lvRecvInfo", {3});
+    w.Click("btnDelete");
+    w.Click("btnSave");
+    EXPECT_EQ(kst::desktop::MessageBoxTexts().back(), Text("QVPY124"));
+    EXPECT_EQ(HKCommon::ReadPayeeBook().size(), 3u);
+
+    // The other window adds a payee to the book it read after this save.
+    const std::string other = kst_client::kv::Data().Text("SYS:LOCALFILE:LOCALINFODATA").value() +
+                              "CRTSQN=ZRK0000009 ;CRTACC=9 ;CRTNDR=NINE ;C_BNKNDR=BANK NINE ;BNKTYP=2\r\n";
+    theirs = SaveStoreElsewhere(other);
+    const std::string backedUp = kst_test::ReadFile(backup);
+    w.SelectRows("lvRecvInfo", {0});
+    w.Click("btnDelete");
+    kst::desktop::ClearRecord();
+    w.Click("btnSave");
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY135")});
+    EXPECT_EQ(kst::desktop::MessageBoxes().back().flags, 16u);
+    EXPECT_EQ(StoreFileBytes(), theirs) << "nothing written";
+    EXPECT_EQ(kst_test::ReadFile(backup), backedUp);
+    EXPECT_TRUE(form.modified);
+    EXPECT_EQ(form.book.size(), 2u) << "the list kept";
+    EXPECT_EQ(form.lvRecvInfo->Items()->Count(), 2);
+    EXPECT_EQ(HKCommon::ReadPayeeBook().size(), 4u) << "the store holds the book on disk";
+
+    // Asked again on closing: refused again, the window stays; no leaves.
+    kst::desktop::ClearRecord();
+    w.AnswerBox(IDYES);
+    w.Close();
+    EXPECT_FALSE(w.Ended());
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{Text("QVPY133"), Text("QVPY135")}));
+    w.AnswerBox(IDNO);
+    w.Close();
+  });
+  EXPECT_EQ(StoreFileBytes(), theirs);
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    EXPECT_GE(form.book.Find("CRTSQN", "ZRK0000009"), 0) << "the editor opened again shows the other window's book";
+    // Its own saves follow one another.
+    for (int save = 0; save < 2; ++save) {
+      kst::desktop::ClearRecord();
+      w.SelectRows("lvRecvInfo", {0});
+      w.Click("btnDelete");
+      w.Click("btnSave");
+      EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY124")}) << save;
+    }
+  });
+  EXPECT_NE(StoreFileBytes(), theirs);
 }
 
 TEST_F(PayeeEditor, PrintShowsTheListedRowsAndAnEmptyBookPrintsNothing) {

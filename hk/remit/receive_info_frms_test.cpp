@@ -152,7 +152,7 @@ TEST_F(Panels, APayeesBankSelectsOnlyTheEntryOfItsWholeName) {
   auto& local = *static_cast<TLocalReceiveInfoFrm*>(factory.GetForm(rtHongKongLocal));
   local.CurrencyChanged(QVProperty{{"CCYNBR", "21"}});
   auto& mainland = *static_cast<TFromHKReceiveInfoFrm*>(factory.GetForm(rtToMainland));
-  mainland.InitData();
+  mainland.Start();
   const struct {
     const char* name;
     TRemitFormInterfaceFrm* panel;

@@ -24,6 +24,8 @@
 #include "host/common_rights.h"
 #include "host/finance.h"
 #include "host/finance_local_info.h"
+#include "host/sys_command.h"
+#include "host/sys_info.h"
 #include "host/txr.h"
 #include "ui/controls_binding.h"
 #include "ui/date_picker.h"
@@ -503,10 +505,13 @@ void TRemitFrm::SaveNewPayee() {
   receiverFields.KeepFields("C_BNKNDR,AGNNDR,CRTNDR");
   payee.AddProperty(receiverFields);
   if (!HKCommon::CheckNewPayee(payee)) return;
+  const QVString read = TLocalInfo().GetData();
   HKCommon::SavePayee(payee);
   // The instruction is accepted whatever happens here, but a payee book
-  // that was not stored must not pass for stored: the failure is shown.
-  Finance::SaveLocalInfo(g_Finance, true);
+  // that was not stored must not pass for stored: the failure is shown. A
+  // book another window saved since this one read it is not written over.
+  if (Finance::SaveLocalInfoOver(g_Finance, read, true) == Finance::LocalInfoSave::kChangedElsewhere)
+    Common::ShowErrorBox("QVPY135", "");
 }
 
 void TRemitFrm::ResetAfterSubmit() {

@@ -653,25 +653,16 @@ TEST_F(Remit, EachModeSendsItsInstructionSavesThePayeeAndResets) {
       EXPECT_EQ(Sent("ACCNAM"), GBK("环球贸易有限公司"));
       EXPECT_EQ(Sent("YURREF"), reference);
       EXPECT_EQ(Sent("CRTSQN"), number);
-      // A payee within the bank has no bank: it is not stored, and the box
-      // that says so follows the accepted one.
-      const bool stored = !row.savedBank.empty();
-      ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), stored ? 1u : 2u);
+      ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
       EXPECT_EQ(kst::desktop::MessageBoxes()[0].flags, 64u);
-      if (!stored) {
-        EXPECT_EQ(kst::desktop::MessageBoxTexts()[1], Text("KST0098"));
-      }
+      // A payee within the bank is stored without a bank line.
       const QVPropertyVector book = HKCommon::ReadPayeeBook();
       const std::int32_t saved = book.Find("CRTSQN", number);
-      if (stored) {
-        ASSERT_GE(saved, 0);
-        EXPECT_EQ(book[saved].GetValue("CRTACC"), row.account);
-        EXPECT_EQ(book[saved].GetValue("CRTNDR"), "NEW PAYEE LTD");
-        EXPECT_EQ(book[saved].GetValue("C_BNKNDR"), row.savedBank);
-        EXPECT_EQ(book[saved].GetValue("BNKTYP"), form.payeeBankType);
-      } else {
-        EXPECT_LT(saved, 0);
-      }
+      ASSERT_GE(saved, 0);
+      EXPECT_EQ(book[saved].GetValue("CRTACC"), row.account);
+      EXPECT_EQ(book[saved].GetValue("CRTNDR"), "NEW PAYEE LTD");
+      EXPECT_EQ(book[saved].GetValue("C_BNKNDR"), row.savedBank);
+      EXPECT_EQ(book[saved].GetValue("BNKTYP"), form.payeeBankType);
       // Cleared for the next one.
       EXPECT_NE(w.Read("edReferenceID"), reference);
       for (const char* emptied : {"edRemAmount", "edRemCapitalization", "redRemMessage", "CrtSqnEd", "edRecAccount",
@@ -891,20 +882,31 @@ TEST_F(Remit, AnInstructionTheBankRefusesOrDoesNotGetKeepsEveryFieldAndNoPayee) 
 }
 
 TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
+  std::string theirs;
   struct Row {
     const char* name;
     std::function<void(WindowDriver&)> payee;
     std::function<void()> before;
     std::string box;
+    unsigned flags;
   } rows[] = {
       // A Hong Kong local payee's number: not offered here, so it stays typed.
-      {"the number of another payee", [](WindowDriver& w) { w.Type("CrtSqnEd", "ZRK0000001"); }, [] {},
-       Text("KST0098")},
+      {"the number of another payee", [](WindowDriver& w) { w.Type("CrtSqnEd", "ZRK0000001"); }, [] {}, Text("KST0098"),
+       64u},
       {"the same payee under another number",
        [](WindowDriver& w) { w.Type("panelRemit.redReceiverNameAddr", "SHENZHEN TRADING"); }, [] {},
-       Common::GetMessageText("QVPY132  ;ZRK0000004", true)},
+       Common::GetMessageText("QVPY132  ;ZRK0000004", true), 64u},
+      // Another shell on the machine folder saved the book since this one
+      // read it: nothing is written over it.
+      {"the book saved by another window", [](WindowDriver&) {},
+       [&] {
+         theirs = SaveStoreElsewhere(kst_client::kv::Data().Text("SYS:LOCALFILE:LOCALINFODATA").value() +
+                                     "CRTSQN=ZRK0000099 ;CRTACC=99 ;CRTNDR=THEIRS ;C_BNKNDR=BANK 99 ;BNKTYP=2\r\n");
+       },
+       Text("QVPY135"), 16u},
       {"the book not stored", [](WindowDriver&) {},
-       [] { kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "LocalInfoPassword", ""); }, ""},
+       [] { kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "LocalInfoPassword", ""); }, "",
+       16u},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -918,12 +920,16 @@ TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
       const auto boxes = kst::desktop::MessageBoxes();
       ASSERT_EQ(boxes.size(), 2u);
       EXPECT_EQ(boxes[0].flags, 64u);  // accepted
-      EXPECT_EQ(boxes[1].flags, row.box.empty() ? 16u : 64u);
+      EXPECT_EQ(boxes[1].flags, row.flags);
       if (!row.box.empty()) {
         EXPECT_EQ(boxes[1].text, row.box);
       }
       EXPECT_EQ(w.Read("edRecAccount"), "");  // reset all the same
     });
+    if (!theirs.empty()) {
+      EXPECT_EQ(StoreFileBytes(), theirs) << "nothing written over the other window's book";
+      theirs.clear();
+    }
   }
 }
 

@@ -21,6 +21,7 @@
 #include "client/kv/kv.h"
 #include "client/outform/outform.h"
 #include "client/tally/tally.h"
+#include "client/tally/tally_file.h"
 #include "client/txr/txr.h"
 #include "client/zovuz/zovuz.h"
 #include "documents/qv_print.h"
@@ -81,6 +82,27 @@ class BusinessWindow : public InstructionRoad {
     kv.SetItem("SYS:LOCALFILE:SYSDATADIR", folder.string() + "\\");
     kv.SetItem("SYS:LOCALFILE:LOCALINFO", (folder / "localinfo.dat").string());
     g_Finance = new TFinance(LoadLibraryA("Tally.Dll"), nullptr, "Quovan");
+  }
+
+  // The local information file as another window (a second shell on the
+  // machine folder) saves it after BindFinance: `content` is the store's
+  // text. The bytes written come back.
+  static std::string SaveStoreElsewhere(const std::string& content) {
+    kst_client::tally::DataFile file;
+    file.type = "LOCALINFO";
+    file.owner = "110101198001010011";
+    file.key = "Rl3ps9%Wextunoa";
+    file.content = content;
+    const std::string path = *kst_client::kv::Data().Item("SYS:LOCALFILE:LOCALINFO");
+    std::string error;
+    EXPECT_TRUE(kst_client::tally::WriteDataFile(path, file, &error)) << error;
+    return StoreFileBytes();
+  }
+  // The bytes of the local information file ("" when there is none).
+  static std::string StoreFileBytes() {
+    std::string bytes, error;
+    kst_client::tally::ReadWholeFile(*kst_client::kv::Data().Item("SYS:LOCALFILE:LOCALINFO"), &bytes, &error);
+    return bytes;
   }
 
   // The localised text of a message code (with its arguments). A code

@@ -71,6 +71,7 @@ namespace HKCommon {
 
 const char* const kPayeeBook = "HKRECVINFO";
 const char* const kHongKongLocalBankType = "0";
+const char* const kOtherBankType = "2";
 const char* const kPayeeListFields = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP";
 const char* const kPayeeReviewFields = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP; ERRMSG";
 const char* const kSamePayeeFields = "CRTACC,CRTNDR,C_BNKNDR,BNKTYP";
@@ -132,11 +133,12 @@ void SavePayee(const QVProperty& payee) {
 }
 
 bool CheckNewPayee(const QVProperty& payee) {
-  for (const char* field : {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"})
-    if (payee.GetValue(field).empty()) {
+  for (const char* field : {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"}) {
+    if (payee.GetValue(field).empty() && !(field == std::string("C_BNKNDR") && payee.GetValue("BNKTYP") == kOtherBankType)) {
       Common::ShowInfoBox("KST0098", "");
       return false;
     }
+  }
   const QVPropertyVector book = ReadPayeeBook();
   const std::int32_t known = book.Find("CRTSQN", payee.GetValue("CRTSQN"));
   if (known >= 0) {

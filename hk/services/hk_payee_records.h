@@ -11,7 +11,9 @@
 // Saving the store to disk is the caller's next step.
 //
 // CheckNewPayee: false after an information box when one of "CRTACC",
-// "CRTNDR", "C_BNKNDR" and "BNKTYP" is empty or missing, or a stored payee
+// "CRTNDR", "C_BNKNDR" and "BNKTYP" is empty or missing (the bank line may
+// be empty for kOtherBankType: a payee within the bank has none; the
+// overseas panel requires its bank before anything is sent), or a stored payee
 // holds the number with another of the four (both "KST0098"), or another
 // number holds the same four ("QVPY132" naming it).
 //
@@ -65,6 +67,9 @@ extern const char* const kPayeeBook;
 // The bank type of a Hong Kong local payee, the only payee whose bank line
 // ends in a currency.
 extern const char* const kHongKongLocalBankType;
+// The bank type of a payee within the bank and of an overseas payee: a
+// payee within the bank has no bank line.
+extern const char* const kOtherBankType;
 // The book as stored: its payees' stored fields, without the display fields
 // "BNKNDR" and "C_BNKTYP" a store may still hold (they are derived again,
 // in the user's code page, whenever the book is shown).

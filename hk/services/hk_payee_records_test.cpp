@@ -133,7 +133,10 @@ TEST_F(PayeeRecords, SavingAndCheckingANewPayee) {
       // A payee that lacks one of the four is no payee to store, whatever its number.
       {"no account", Payee("MINE-8", "", "IOTA", "BOC BEIJING", "1"), false, "Number taken"},
       {"no name", Payee("MINE-8", "888", "", "BOC BEIJING", "1"), false, "Number taken"},
-      {"no bank", Payee("MINE-8", "888", "IOTA", "", "2"), false, "Number taken"},
+      {"no bank", Payee("MINE-8", "888", "IOTA", "", "1"), false, "Number taken"},
+      {"a Hong Kong local payee without bank", Payee("MINE-8", "888", "IOTA", "", "0"), false, "Number taken"},
+      // A payee within the bank has no bank line; it shares its bank type with the overseas payees.
+      {"a payee within the bank", Payee("MINE-9", "88888888", "IOTA", "", "2"), true, nullptr},
       {"no bank type", Payee("MINE-8", "888", "IOTA", "BOC BEIJING", ""), false, "Number taken"},
       {"a stored payee's number, no bank either", Payee("ZRK0000003", "333", "GAMMA", "", "1"), false, "Number taken"},
       {"nothing but a number", QVProperty{{"CRTSQN", "MINE-8"}}, false, "Number taken"},

@@ -1,6 +1,7 @@
 #include "platform/win32/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 // A handle from CreateFileA: an open descriptor.
 struct FileHandle {
   int fd = -1;
+  bool locked = false;
 };
 
 namespace {
@@ -163,6 +165,49 @@ BOOL CloseHandle(HANDLE handle) {
   }
   ::close(file->fd);
   delete file;
+  return TRUE;
+}
+
+namespace {
+
+// The handle as CreateFileA made it; null (ERROR_INVALID_HANDLE) for any other.
+FileHandle* OpenHandle(HANDLE handle) {
+  auto* file = static_cast<FileHandle*>(handle);
+  if (Files().handles.count(file) > 0) return file;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return nullptr;
+}
+
+}  // namespace
+
+BOOL LockFileEx(HANDLE handle, DWORD flags, DWORD, DWORD, DWORD, LPOVERLAPPED) {
+  FileHandle* file = OpenHandle(handle);
+  if (!file) return FALSE;
+  if (file->locked) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  int operation = (flags & LOCKFILE_EXCLUSIVE_LOCK) ? LOCK_EX : LOCK_SH;
+  if (flags & LOCKFILE_FAIL_IMMEDIATELY) operation |= LOCK_NB;
+  int result;
+  while ((result = ::flock(file->fd, operation)) != 0 && errno == EINTR) {
+  }
+  if (result != 0) {
+    SetLastError(errno == EWOULDBLOCK ? ERROR_LOCK_VIOLATION : ErrorFromErrno(errno));
+    return FALSE;
+  }
+  file->locked = true;
+  return TRUE;
+}
+
+BOOL UnlockFileEx(HANDLE handle, DWORD, DWORD, DWORD, LPOVERLAPPED) {
+  FileHandle* file = OpenHandle(handle);
+  if (!file) return FALSE;
+  if (!file->locked || ::flock(file->fd, LOCK_UN) != 0) {
+    SetLastError(ERROR_NOT_LOCKED);
+    return FALSE;
+  }
+  file->locked = false;
   return TRUE;
 }
 

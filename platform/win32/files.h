@@ -1,7 +1,8 @@
 // Stand-in for kernel32's file calls the module makes: GetCurrentDirectoryA,
-// GetFileAttributesA, DeleteFileA, and CreateFileA / CloseHandle for the one
-// thing the module opens a file handle for (asking whether a file could be
-// written). Reading and writing go through the C runtime.
+// GetFileAttributesA, DeleteFileA, and CreateFileA / CloseHandle for the two
+// things the module opens a file handle for (asking whether a file could be
+// written, and holding a lock that other processes see with LockFileEx).
+// Reading and writing go through the C runtime.
 //
 // Paths may use "\" or "/" (kst::NativePath). Failures return the home
 // platform's failure value and set GetLastError(): ERROR_FILE_NOT_FOUND,
@@ -50,8 +51,31 @@ BOOL DeleteFileA(LPCSTR path);
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPVOID security, DWORD disposition, DWORD flags,
                    HANDLE template_file);
 
-// Closes a handle from CreateFileA; FALSE (ERROR_INVALID_HANDLE) for any other.
+// Closes a handle from CreateFileA, releasing its lock; FALSE
+// (ERROR_INVALID_HANDLE) for any other.
 BOOL CloseHandle(HANDLE handle);
+
+inline constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x00000001;
+inline constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x00000002;
+
+struct OVERLAPPED {
+  std::uintptr_t Internal = 0;
+  std::uintptr_t InternalHigh = 0;
+  DWORD Offset = 0;
+  DWORD OffsetHigh = 0;
+  HANDLE hEvent = nullptr;
+};
+using LPOVERLAPPED = OVERLAPPED*;
+
+// A lock on a file opened with CreateFileA, seen by every other handle of the
+// file, in this process and in others (flock). The stand-in locks the whole
+// file whatever range is asked. Without LOCKFILE_FAIL_IMMEDIATELY the call
+// waits for the lock; with it, a lock held elsewhere fails at once
+// (ERROR_LOCK_VIOLATION). A handle that already holds its lock fails
+// (ERROR_INVALID_PARAMETER) rather than lock twice.
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD bytes_low, DWORD bytes_high, LPOVERLAPPED overlapped);
+// Releases the handle's lock; ERROR_NOT_LOCKED when it holds none.
+BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD bytes_low, DWORD bytes_high, LPOVERLAPPED overlapped);
 
 // The user's temporary folder, "Temp" in the machine folder (created when
 // missing), with a trailing "\". Length without the NUL; when the buffer is

@@ -75,6 +75,38 @@ TEST_F(Files, LockedFileRefusesWritingButNotReading) {
             INVALID_HANDLE_VALUE);
 }
 
+// Two handles of one file stand for two processes: flock locks belong to the
+// open file, not to the process.
+TEST_F(Files, AFileLockHoldsOffEveryOtherHandleUntilReleasedOrClosed) {
+  const std::string path = Path("store.lock");
+  auto open = [&] {
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_ALWAYS, 0, nullptr);
+  };
+  HANDLE first = open();
+  HANDLE second = open();
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  OVERLAPPED at;
+  EXPECT_TRUE(LockFileEx(first, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+  EXPECT_FALSE(LockFileEx(first, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << "held already";
+  for (DWORD shared : {0u, LOCKFILE_EXCLUSIVE_LOCK}) {
+    SetLastError(0);
+    EXPECT_FALSE(LockFileEx(second, shared | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) << shared;
+    EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION) << shared;
+  }
+  EXPECT_TRUE(UnlockFileEx(first, 0, 1, 0, &at));
+  EXPECT_FALSE(UnlockFileEx(first, 0, 1, 0, &at));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_LOCKED);
+  EXPECT_TRUE(LockFileEx(second, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+  EXPECT_TRUE(CloseHandle(second)) << "closing releases the lock";
+  EXPECT_TRUE(LockFileEx(first, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+  EXPECT_TRUE(CloseHandle(first));
+  EXPECT_FALSE(LockFileEx(first, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
 TEST(CurrentDirectory, SizeQueryThenText) {
   const DWORD needed = GetCurrentDirectoryA(0, nullptr);
   std::string buffer(needed, '\0');

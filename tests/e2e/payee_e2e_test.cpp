@@ -1,8 +1,12 @@
 // Command 6, the payee book, through the shell.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/chinese_literal.h"
@@ -448,6 +452,151 @@ TEST_F(QuovanRun, RefusedImportedPayeesAreMendedInTheReview) {
   EXPECT_FALSE(Has(reads[2], "N000000002")) << "dropped in the review";
   EXPECT_LT(reads[2].find("N000000004"), reads[2].find("ZRK0000006"));
   EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
+}
+
+// The payee file's titles as the editor writes them.
+std::string PayeeFileTitles() {
+  return GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") + "\r\n";
+}
+
+// Open (replace) with a file of which no row can be taken — an unclosed
+// quote, rows a column short — reaches the review each time, and when the
+// user leaves it the book, its store and the store's backup are byte for
+// byte as they were, with the box saying the payees were not imported; no
+// question at closing.
+TEST_F(QuovanRun, AnOpenThatTakesNoRowLeavesTheBookAndItsStoreAsTheyWere) {
+  const std::string other = GBK("其他银行");
+  WriteAll(root_ / "quote.txt", PayeeFileTitles() + "N000000001,GB01,\"BROKEN NAME,BANK A,," + other +
+                                    "\r\nN000000002,GB02,GOOD NAME,BANK B,," + other + "\r\n");
+  WriteAll(root_ / "ragged.txt", PayeeFileTitles() + "N000000001,GB01,NAME ONE,BANK A," + other +
+                                     "\r\nN000000002,GB02,NAME TWO,BANK B," + other + "\r\n");
+  ShellRun saved =
+      QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n", "6");
+  ASSERT_EQ(saved.status, 0) << saved.output;
+  const fs::path store = machine_ / "Data" / "localinfo.dat";
+  const fs::path backup = machine_ / "SysData" / "info-bak.einf";
+  const std::string storeBytes = ReadAll(store);
+  const std::string backupBytes = ReadAll(backup);
+  ASSERT_FALSE(storeBytes.empty());
+  ASSERT_FALSE(backupBytes.empty());
+
+  ShellRun run = QuovanScript(
+      "window TReceiveInfoEditFrm\n"
+      "  advance 50\n"
+      "  read lvRecvInfo\n"
+      "  click btnOpen\n"
+      "  click btnOpen\n"
+      "  read lvRecvInfo\n"
+      "  close\n"
+      "end\n"
+      "window TImportRecvResultFrm\n"
+      "  advance 50\n"
+      "  read lvRecvInfo\n"
+      "  click btnExit\n"
+      "end\n"
+      "file " +
+          (root_ / "quote.txt").string() + "\nfile " + (root_ / "ragged.txt").string() + "\n",
+      "6");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::vector<std::string> reads = ReadsOf(run.output, "lvRecvInfo");
+  ASSERT_EQ(reads.size(), 4u) << run.output;
+  EXPECT_EQ(Count(reads[0], "ZRK"), 7u) << reads[0];
+  EXPECT_TRUE(Has(reads[1], "N000000001|GB01|BROKEN NAME")) << "the quote runs to the end: " << reads[1];
+  EXPECT_TRUE(Has(reads[2], "N000000002|GB02|NAME TWO|BANK B|" + U("其他银行"))) << reads[2];
+  EXPECT_EQ(reads[3], reads[0]) << "the list as it was";
+  EXPECT_EQ(Count(run.output, U("导入收方信息失败。")), 2u) << run.output;
+  EXPECT_FALSE(Has(run.output, U("收方信息已修改，是否保存？"))) << run.output;
+  EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
+  EXPECT_EQ(ReadAll(store), storeBytes) << "the store as it was";
+  EXPECT_EQ(ReadAll(backup), backupBytes) << "its backup as it was";
+}
+
+// Shells on one machine folder, each adding one payee of its own number and
+// saving at the same moment, several rounds: every payee is in the book or
+// its shell was told that its save was refused; no shell is told both.
+TEST_F(QuovanRun, ShellsSavingTheBookAtOnceLoseNoPayeeWithoutSayingSo) {
+  constexpr int kShells = 8;
+  constexpr int kRounds = 5;
+  const std::string savedText = U("收方信息已保存。");
+  const std::string refusedText = U("收方信息已在另一窗口中修改，本次未保存。");
+  // The machine folder made by one shell first, as a user's first start.
+  ASSERT_EQ(QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  click btnExit\nend\n", "6").status, 0);
+  struct Shell {
+    std::string number;
+    int status = -1;
+    bool saved = false;
+    bool refused = false;
+  };
+  std::vector<Shell> shells;
+  for (int round = 1; round <= kRounds; ++round) {
+    std::vector<std::thread> running;
+    const size_t first = shells.size();
+    for (int i = 0; i < kShells; ++i) {
+      char number[32];
+      std::snprintf(number, sizeof number, "S%d%08d", round, i + 1);
+      shells.push_back({number});
+      const fs::path script = root_ / (std::string(number) + ".txt");
+      WriteAll(script,
+               "window TReceiveInfoEditFrm\n"
+               "  advance 50\n"
+               "  click btnAdd\n"
+               "  type CrtSqnEd " +
+                   std::string(number) +
+                   "\n"
+                   "  type edReceiveAccount AC" +
+                   number +
+                   "\n"
+                   "  type redReceiverNameAddr SHELL " +
+                   number +
+                   "\n"
+                   "  choose cbxNameType " +
+                   U("其他银行") +
+                   "\n"
+                   "  type redRecBankNameAddr BANK OF " +
+                   number +
+                   "\n"
+                   "  click btnOK\n"
+                   "  click btnSave\n"
+                   "  answer no\n"
+                   "  close\n"
+                   "end\n");
+    }
+    for (int i = 0; i < kShells; ++i) {
+      running.emplace_back([this, &shells, &savedText, &refusedText, at = first + i] {
+        Shell& shell = shells[at];
+        const fs::path output = root_ / (shell.number + ".out");
+        const std::string command = "'" + std::string(QUOVAN_PATH) + "' --machine '" + machine_.string() +
+                                    "' --script '" + (root_ / (shell.number + ".txt")).string() + "' 6 </dev/null >'" +
+                                    output.string() + "' 2>&1";
+        const int raw = std::system(command.c_str());
+        shell.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const std::string text = ReadAll(output);
+        shell.saved = Has(text, savedText);
+        shell.refused = Has(text, refusedText);
+      });
+    }
+    for (std::thread& thread : running) thread.join();
+  }
+
+  ShellRun last =
+      QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n", "6");
+  ASSERT_EQ(last.status, 0) << last.output;
+  const std::string book = ReadOf(last.output, "lvRecvInfo");
+  int saved = 0, refused = 0, kept = 0;
+  for (const Shell& shell : shells) {
+    SCOPED_TRACE(shell.number);
+    EXPECT_EQ(shell.status, 0) << ReadAll(root_ / (shell.number + ".out"));
+    EXPECT_NE(shell.saved, shell.refused) << "told one of the two: " << ReadAll(root_ / (shell.number + ".out"));
+    const bool inBook = Has(book, shell.number + "|AC" + shell.number);
+    EXPECT_TRUE(inBook || shell.refused) << "lost without a word";
+    EXPECT_EQ(inBook, shell.saved);
+    saved += shell.saved;
+    refused += shell.refused;
+    kept += inBook;
+  }
+  EXPECT_EQ(Count(book, "ZRK"), 7u) << "the demo's payees stay";
+  std::printf("%d shells in %d rounds: %d saved, %d told the save was refused, %d payees in the book\n",
+              kShells * kRounds, kRounds, saved, refused, kept);
 }
 
 }  // namespace

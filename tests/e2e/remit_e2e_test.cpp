@@ -35,16 +35,12 @@ TEST_F(RemitRun, EachModeSendsAnInstructionThatWaitsForTheApprover) {
     std::vector<std::string> shown;  // lines of the first picture
     std::vector<std::string> hidden = {};
     std::string branch = "<not read>";  // what the fill read of the mainland branch
-    bool stored = true;                 // a payee within the bank has no bank: it is not stored
   } rows[] = {
       {"within the bank",
        "2",
        "  type edRecAccount 81235000\n",
        {"TRemitFrm RemitFrm \"" + Utf8(GBK("行内转账")) + "\"",
-        "TQVGroupBox gbRemitFee \"" + Utf8(GBK("汇款费用承担")) + "\" (hidden)"},
-       {},
-       "<not read>",
-       false},
+        "TQVGroupBox gbRemitFee \"" + Utf8(GBK("汇款费用承担")) + "\" (hidden)"}},
       {"overseas",
        "3",
        "  choose cbxRemAccountNo #1\n  type edRecAccount DE0001\n"
@@ -91,14 +87,9 @@ TEST_F(RemitRun, EachModeSendsAnInstructionThatWaitsForTheApprover) {
     EXPECT_EQ(reference.size(), 14u) << run.output;
     EXPECT_NE(ReadOf(run.output, "edReferenceID", 1), reference);
     EXPECT_EQ(ReadOf(run.output, "edRecAccount"), "");
-    if (row.stored) {
-      // The payee came back from the payee book by its number.
-      EXPECT_NE(ReadOf(run.output, "edRecAccount", 1), "");
-      EXPECT_EQ(ReadOf(run.output, "panelRemit.redReceiverNameAddr"), "NEW PAYEE LTD");
-    } else {
-      EXPECT_TRUE(Has(run.output, Utf8(GBK("该收款人编号已被其他收款人使用，请使用新的收款人编号。")))) << run.output;
-      EXPECT_EQ(ReadOf(run.output, "edRecAccount", 1), "");
-    }
+    // The payee came back from the payee book by its number.
+    EXPECT_NE(ReadOf(run.output, "edRecAccount", 1), "");
+    EXPECT_EQ(ReadOf(run.output, "panelRemit.redReceiverNameAddr"), "NEW PAYEE LTD");
 
     ShellRun approver = Quovan("--profile '" + profile.string() + "' --user approver --bank-query NTWAUKST");
     EXPECT_EQ(approver.status, 0) << approver.output;
@@ -326,8 +317,13 @@ TEST_F(RemitRun, APayeeUsedAgainGoesOutAsTypedAndWithItsOwnFieldsOnly) {
   for (const char* request : {"0000100005", "0000100006", "0000100007", "0000100008"})
     queries += std::string(" --bank-query NTWHKLST:NTWHKLSTX.REQNBR=") + request;
   ShellRun ledger = Quovan("--profile '" + profile.string() + "' --user approver" + queries);
-  EXPECT_EQ(Count(ledger.output, "AGNNDR= APPAMTCAP= BNKNDR=EXAMPLE BANK\nETAGE 32 BNKTYP=2"), 2u) << ledger.output;
-  EXPECT_EQ(Count(ledger.output, "AGNNDR= APPAMTCAP= BNKNDR=NATIONAL BANK\nLONDON BNKTYP=2"), 1u) << ledger.output;
+  EXPECT_EQ(Count(ledger.output, " BNKNDR=EXAMPLE BANK\nETAGE 32 BNKTYP=2"), 2u) << ledger.output;
+  // Payee B's instruction carries no correspondent bank of payee A's.
+  const std::size_t second = ledger.output.find(" BNKNDR=NATIONAL BANK\nLONDON BNKTYP=2");
+  ASSERT_NE(second, std::string::npos) << ledger.output;
+  const std::size_t agent = ledger.output.rfind(" AGNNDR=", second);
+  ASSERT_NE(agent, std::string::npos) << ledger.output;
+  EXPECT_EQ(ledger.output.compare(agent, 20, " AGNNDR= APPAMTCAP= "), 0) << ledger.output.substr(agent, 80);
   EXPECT_FALSE(Has(ledger.output, "REQNBR=0000100008 TRSCOD")) << "the empty receiver never reached the bank";
 
   const fs::path file = root_ / "book.txt";
