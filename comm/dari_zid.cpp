@@ -58,8 +58,8 @@ int XmlComm(const QVIniAncestor<QVPropertyVector>& request, QVIniAncestor<QVProp
   return ZOVUZSaxParser::Unmarshal(text, reply) ? 0 : kUnreadable;
 }
 
-bool Query(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
-           QVIniAncestor<QVPropertyVector>& reply) {
+Outcome Send(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
+             QVIniAncestor<QVPropertyVector>& reply) {
   reply.clear();
   QVPropertyVector& info = request["INFO"];
   if (info.empty()) info.push_back(QVProperty());
@@ -68,7 +68,7 @@ bool Query(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
   info[0]["DATTYP"].assign(1, '2');
   if (HoldsIllegalChars(request)) {
     Common::ShowErrorBox(GBK("请求消息包含非法字符！"), "");
-    return false;
+    return Outcome::kFailed;
   }
 
   const int code = XmlComm(request, reply);
@@ -91,9 +91,14 @@ bool Query(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
     else if (!retcod.empty())
       box = QVString("KST0392 ").append(retcod);
   }
-  if (box.empty()) return true;
+  if (box.empty()) return Outcome::kAnswered;
   Common::ShowErrorBox(box, "");
-  return false;
+  return code == kUnreadable ? Outcome::kReplyLost : Outcome::kFailed;
+}
+
+bool Query(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
+           QVIniAncestor<QVPropertyVector>& reply) {
+  return Send(function, request, reply) == Outcome::kAnswered;
 }
 
 bool QueryWithRecord(const QVString& function, const QVString& section, const QVProperty& record,

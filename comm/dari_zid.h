@@ -17,6 +17,11 @@
 // and otherwise answers true. The reply holds what was read (INFO created
 // empty when the host sent none).
 //
+// Send is Query telling its failures apart: kReplyLost when the library
+// handed back a reply that does not read (result 4, or 0 with an empty, cut
+// or ill-formed reply) -- the host had the request and may have done what
+// it asked -- and kFailed for every other failure.
+//
 // XmlComm is one exchange without boxes: the error text is zeroed before the
 // call, a -7 becomes 0 with nothing read, a 0 reply is read no further than
 // its reported length (up to its NUL when that is 0; a null reply reads as
@@ -42,6 +47,10 @@ void FreeBuffer(char* buffer);
 
 int XmlComm(const QVIniAncestor<QVPropertyVector>& request, QVIniAncestor<QVPropertyVector>& reply);
 
+enum class Outcome { kAnswered, kFailed, kReplyLost };
+
+Outcome Send(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
+             QVIniAncestor<QVPropertyVector>& reply);
 bool Query(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
            QVIniAncestor<QVPropertyVector>& reply);
 // The request holds the record as record 0 of the section, when both are

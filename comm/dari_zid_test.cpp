@@ -17,7 +17,7 @@ struct Row {
   const char* name;
   bool inject;
   Failure failure;
-  bool result;
+  DariZid::Outcome outcome;
   std::string box;  // "" = no box
   int released;     // reply buffers given back
   std::string reply_info;
@@ -34,26 +34,28 @@ const std::string& Unmarshal4() {
 }
 
 std::vector<Row> Rows() {
+  constexpr auto kAnswered = DariZid::Outcome::kAnswered, kFailed = DariZid::Outcome::kFailed,
+                 kLost = DariZid::Outcome::kReplyLost;
   return {
-      {"answered", false, {}, true, "", 1, "DATTYP=2 ;ERRMSG= ;FUNNAM=NTCURRAT ;RETCOD=0"},
-      {"-7: success without reply", true, {Fault::kLibraryResult, -7, "", ""}, true, "", 0, ""},
-      {"result 3", true, {Fault::kLibraryResult, 3, "", ""}, false, GBK("Unmarshal其它报错，代码：") + "3", 0, ""},
-      {"result 4 of the library", true, {Fault::kLibraryResult, 4, "", ""}, false, Unmarshal4(), 0, ""},
-      {"negative with a text", true, {Fault::kLibraryResult, -2, "", "host busy"}, false, "host busy", 0, ""},
-      {"negative without a text", true, {Fault::kLibraryResult, -5, "", ""}, false,
+      {"answered", false, {}, kAnswered, "", 1, "DATTYP=2 ;ERRMSG= ;FUNNAM=NTCURRAT ;RETCOD=0"},
+      {"-7: success without reply", true, {Fault::kLibraryResult, -7, "", ""}, kAnswered, "", 0, ""},
+      {"result 3", true, {Fault::kLibraryResult, 3, "", ""}, kFailed, GBK("Unmarshal其它报错，代码：") + "3", 0, ""},
+      {"result 4 of the library", true, {Fault::kLibraryResult, 4, "", ""}, kLost, Unmarshal4(), 0, ""},
+      {"negative with a text", true, {Fault::kLibraryResult, -2, "", "host busy"}, kFailed, "host busy", 0, ""},
+      {"negative without a text", true, {Fault::kLibraryResult, -5, "", ""}, kFailed,
        GBK("与银行主机通讯失败，代码：-5"), 0, ""},
-      {"transport", true, {Fault::kTransport, 0, "", "link down"}, false, "link down", 0, ""},
-      {"refusal", true, {Fault::kRefusal, 0, "E01", "no money"}, false, "no money", 1,
+      {"transport", true, {Fault::kTransport, 0, "", "link down"}, kFailed, "link down", 0, ""},
+      {"refusal", true, {Fault::kRefusal, 0, "E01", "no money"}, kFailed, "no money", 1,
        "DATTYP=2 ;ERRMSG=no money ;FUNNAM=NTCURRAT ;RETCOD=E01"},
-      {"RETCOD E01 with an empty ERRMSG", true, {Fault::kRefusal, 0, "E01", ""}, false,
+      {"RETCOD E01 with an empty ERRMSG", true, {Fault::kRefusal, 0, "E01", ""}, kFailed,
        GBK("银行主机拒绝了请求，返回码：E01"), 1, "DATTYP=2 ;ERRMSG= ;FUNNAM=NTCURRAT ;RETCOD=E01"},
-      {"no RETCOD with an ERRMSG", true, {Fault::kErrmsgOnly, 0, "", "why"}, false, "why", 1,
+      {"no RETCOD with an ERRMSG", true, {Fault::kErrmsgOnly, 0, "", "why"}, kFailed, "why", 1,
        "DATTYP=2 ;ERRMSG=why ;FUNNAM=NTCURRAT"},
-      {"empty reply", true, {Fault::kEmpty, 0, "", ""}, false, Unmarshal4(), 1, ""},
-      {"malformed reply", true, {Fault::kMalformed, 0, "", ""}, false, Unmarshal4(), 1, ""},
-      {"truncated reply", true, {Fault::kTruncated, 0, "", ""}, false, Unmarshal4(), 1, "DATTYP=2 ;ERRMSG= ;FUNNAM=NTCURRAT ;RETCOD=0"},
-      {"0 with a null pointer", true, {Fault::kNullReply, 0, "", ""}, false, Unmarshal4(), 0, ""},
-      {"0 with a short length", true, {Fault::kShortLength, 0, "", ""}, false, Unmarshal4(), 1,
+      {"empty reply", true, {Fault::kEmpty, 0, "", ""}, kLost, Unmarshal4(), 1, ""},
+      {"malformed reply", true, {Fault::kMalformed, 0, "", ""}, kLost, Unmarshal4(), 1, ""},
+      {"truncated reply", true, {Fault::kTruncated, 0, "", ""}, kLost, Unmarshal4(), 1, "DATTYP=2 ;ERRMSG= ;FUNNAM=NTCURRAT ;RETCOD=0"},
+      {"0 with a null pointer", true, {Fault::kNullReply, 0, "", ""}, kLost, Unmarshal4(), 0, ""},
+      {"0 with a short length", true, {Fault::kShortLength, 0, "", ""}, kLost, Unmarshal4(), 1,
        "DATTYP=2 ;ERRMSG= ;FUNNAM=NTCURRAT ;RETCOD=0"},
   };
 }
@@ -64,7 +66,7 @@ TEST_P(DecisionTable, OneBoxPerFailureAndEveryBufferBackOnce) {
   const Row& row = GetParam();
   if (row.inject) zovuz::FailNext("NTCURRAT", row.failure);
   QVIniPlus request, reply;
-  EXPECT_EQ(DariZid::Query("NTCURRAT", request, reply), row.result);
+  EXPECT_EQ(DariZid::Send("NTCURRAT", request, reply), row.outcome);
   EXPECT_EQ(Boxes(), row.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.box});
   for (const auto& b : kst::desktop::MessageBoxes()) EXPECT_EQ(b.caption, "");
   const auto buffers = zovuz::Buffers();

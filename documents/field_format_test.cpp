@@ -9,7 +9,16 @@ namespace {
 
 class FieldFormat : public ::testing::Test {
  protected:
-  void SetUp() override { kst_test::BindHostServicesAndLanguage(); }
+  // Each check's text is its code followed by the arguments as the check
+  // passed them, so a row reads as what the check chose, whatever the
+  // profile's texts say.
+  void SetUp() override {
+    kst_test::BindHostServicesAndLanguage();
+    for (int n = 16; n <= 35; ++n) {
+      const std::string code = "QVFR0" + std::to_string(n);
+      kst_client::txr::SetMessage(936, code, code + (n == 25 || n == 26 ? " %1 ;%2 ;%3" : ""));
+    }
+  }
 
   // The one message of a one-record text checked against one field "F".
   static std::string Check(const std::string& definition, const std::string& record) {

@@ -347,6 +347,8 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
     for (const auto& what : left) out << "  " << what << "\n";
   }
   for (const std::string& failed : window_errors) out << "window script: " << ForTerminal(failed, charset) << "\n";
+  for (const auto& box : kst::desktop::MessageBoxes())
+    if (box.refused) out << "script: " << DescribeRefusedAnswer(box, charset) << "\n";
   PrintUnused(script, options, out);
   const size_t unused = kst::desktop::PendingAnswers();
   if (unused) out << unused << " answer" << (unused == 1 ? "" : "s") << " of the script not used\n";

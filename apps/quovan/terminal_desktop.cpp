@@ -87,7 +87,10 @@ std::string DescribeBox(const MessageBoxShown& box, int code_page, bool with_ans
   out += "    buttons:";
   for (const Button& button : ButtonsOf(box.flags)) out += std::string(" ") + button.name;
   out += "\n";
-  if (with_answer) out += std::string("    -> ") + ButtonName(box.result) + " (" + By(box.answered_by) + ")\n";
+  if (with_answer) {
+    out += std::string("    -> ") + ButtonName(box.result) + " (" + By(box.answered_by) + ")\n";
+    if (box.refused) out += std::string("    the script's answer ") + ButtonName(box.refused) + " refused\n";
+  }
   return out;
 }
 
@@ -154,6 +157,14 @@ std::string ForTerminal(const std::string& bytes, int charset) {
 
 std::string FromTerminal(const std::string& utf8, int charset) {
   return kst_client::txr::FromUtf8(AnsiCodePage(charset), utf8);
+}
+
+std::string DescribeRefusedAnswer(const MessageBoxShown& box, int code_page) {
+  std::string text = ForTerminal(box.text, code_page);
+  text = text.substr(0, text.find_first_of("\r\n"));
+  std::string out = std::string("the box \"") + text + "\" has no button " + ButtonName(box.refused) + "; its buttons:";
+  for (const Button& button : ButtonsOf(box.flags)) out += std::string(" ") + button.name;
+  return out;
 }
 
 std::string DescribeBalloon(const kst::desktop::BalloonShown& balloon, int code_page) {

@@ -45,6 +45,9 @@ std::string ForTerminal(const std::string& bytes, int charset);
 std::string FromTerminal(const std::string& utf8, int charset);
 
 std::string DescribeShown(const kst::desktop::Shown& shown, int code_page);
+// A scripted answer the box refused (MessageBoxShown::refused), as a mistake
+// of the script: the box by its first line, the answer, the box's buttons.
+std::string DescribeRefusedAnswer(const kst::desktop::MessageBoxShown& box, int code_page);
 
 // What a scripted "read" (the control's text, in quotes or, over several
 // lines, under it) or

@@ -173,4 +173,33 @@ TEST_F(BankDeposits, AMaturityChangeTakesEffectWithinTheHoursOrOnTheNextWorkingD
             "B//812345678901");
 }
 
+// A change must take effect before the deposit matures (FD0000000001 on
+// Friday 2027-02-05): on the maturity day itself it is refused when sent and
+// when approved, also when it was sent the day before.
+TEST_F(BankDeposits, AMaturityChangeOnTheMaturityDayIsRefused) {
+  const auto change = [](const std::string& reference) {
+    return NewDeposit({{"BUSNBR", "FD0000000001"}, {"YURREF", reference}, {"RSTFLG", "B"}, {"DPTACC", ""},
+                       {"INTACC", "812345678901"}, {"EPTTIM", "103000"}});
+  };
+  const struct {
+    const char* name;
+    int day, hour;
+    const char* errcod;
+  } cases[] = {
+      {"the day before", 4, 10, "SUC0000"},
+      {"the day before, after the cut-off", 4, 16, "HKB0010"},
+      {"the maturity day", 5, 10, "HKB0010"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(kst::clock::SetLocal(2027, 2, c.day, c.hour, 30, 0));
+    EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", change("M-" + std::to_string(++n)))), c.errcod);
+  }
+  // Sent the day before, approved on the maturity day: not booked.
+  const std::string number = One("SELECT REQNBR FROM REQUEST WHERE YURREF = 'M-1'");
+  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision(number, "Y")), "NTOPRRTNZ", "RTNFLG"), "F");
+  EXPECT_EQ(One("SELECT RSTFLG FROM DEPOSIT WHERE DPTNBR = 'FD0000000001'"), "A");
+}
+
 }  // namespace

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
@@ -132,6 +137,15 @@ TEST_F(BankFile, ALedgerItWillNotUseIsRefusedUntouchedAndSetAsideByTheReset) {
   } rows[] = {
       {"random bytes", [&] { WriteAll(file, std::string(8192, '\x5A')); }, "is damaged"},
       {"cut in half", [&] { WriteAll(file, good.substr(0, good.size() / 2)); }, "is damaged"},
+      // Every page reads, but the check finds a row its table's rule forbids.
+      {"an integrity check that does not answer ok",
+       [&] {
+         WriteAll(file, good);
+         MakeDatabase(file,
+                      "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '\"ACCNBR\" TEXT', "
+                      "'\"ACCNBR\" TEXT CHECK (\"ACCNBR\" = ''none'')') WHERE name = 'ACCOUNT';");
+       },
+       "is damaged (CHECK constraint failed in ACCOUNT)"},
       {"another program's database",
        [&] { MakeDatabase(file, "CREATE TABLE notes (id INTEGER, body TEXT); INSERT INTO notes VALUES (1, 'x');"); },
        "is not a ledger of this bank"},
@@ -231,6 +245,36 @@ TEST_F(BankFile, FourShellsStartingTogetherMakeOneLedgerAndLoseNoInstruction) {
           << "round " << round << ", shell " << n;
     EXPECT_EQ(ledger.Select("SELECT 1 FROM ACCOUNT").size(), 5u);
   }
+}
+
+// The ledger is made only under the folder's exclusive lock: while another
+// holds even a shared one, nothing is made; once it lets go, the ledger is.
+TEST_F(BankFile, TheLedgerIsMadeUnderTheFoldersExclusiveLock) {
+  const fs::path file = BankFileIn(dir.string());
+  fs::create_directories(file.parent_path());
+  const int held = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_SH), 0);
+  std::atomic<bool> made{false};
+  std::thread maker([&] {
+    Ledger ledger(file.string(), ProfileFolder());
+    made = ledger.Select("SELECT 1 FROM ACCOUNT").size() == 5u;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(file)) << "made while another held the folder";
+  ::close(held);
+  maker.join();
+  EXPECT_TRUE(made);
+}
+
+// A ledger whose first making fails (the profile's data is faulty) leaves
+// no file behind: the next start makes it whole.
+TEST_F(BankFile, AHalfMadeLedgerIsRemovedWhenItsFirstMakingFails) {
+  const fs::path file = BankFileIn((dir / "machine").string());
+  WriteAll(dir / "faulty" / "bank" / "ledger.txt", "[ACCOUNT]\nACCNBR=1 ;BALANCE=1\n[NOSUCH]\nA=1\n");
+  EXPECT_THROW(Ledger(file.string(), (dir / "faulty").string()), std::runtime_error);
+  EXPECT_TRUE(fs::is_empty(file.parent_path())) << "left: " << fs::directory_iterator(file.parent_path())->path();
+  EXPECT_EQ(Ledger(file.string(), ProfileFolder()).Select("SELECT 1 FROM ACCOUNT").size(), 5u);
 }
 
 TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {

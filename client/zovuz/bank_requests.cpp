@@ -49,17 +49,18 @@ bool InRun(const std::string& run, const std::string& code, std::size_t width) {
 // the day entered (DATFLG "A", also when missing) or the expected day ("B")
 // between BGNDAT and ENDDAT, the debit amount between MINAMT and MAXAMT, and
 // the maker (OPRLGN; thirty "*" stand for anyone). A condition sent empty,
-// or not sent, sets no limit.
-void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const BankPackage& request,
-                  BankPackage& reply) {
+// or not sent, sets no limit. An `owner` lists only that operator's own
+// requests, whatever the conditions say.
+void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const std::string& owner,
+                  const BankPackage& request, BankPackage& reply) {
   const BankRecord* c = First(request, section);
   const auto get = [c](const char* field) { return c ? c->Get(field) : std::string(); };
   std::string maker = get("OPRLGN");
   if (maker.find_first_not_of('*') == std::string::npos) maker.clear();
   auto rows = l.Select(std::string(kRequestColumns) +
                            "WHERE (? = '0' OR r.REQSTS = 'AUT') AND (? = '' OR r.TRSCOD = ?) "
-                           "AND (? = '' OR r.OPRNBR = ?) ORDER BY r.REQNBR",
-                       {waitingOnly ? "1" : "0", get("TRSCOD"), get("TRSCOD"), maker, maker});
+                           "AND (? = '' OR r.OPRNBR = ?) AND (? = '' OR r.OPRNBR = ?) ORDER BY r.REQNBR",
+                       {waitingOnly ? "1" : "0", get("TRSCOD"), get("TRSCOD"), maker, maker, owner, owner});
   long long cents = 0;
   const long long low = !get("MINAMT").empty() && ParseCents(get("MINAMT"), &cents) ? cents : -1;
   const long long high = !get("MAXAMT").empty() && ParseCents(get("MAXAMT"), &cents) ? cents : -1;
@@ -77,10 +78,14 @@ void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const
   }
 }
 
-// The requests waiting for a decision, listed alike for approving and for
-// cancelling.
+// The requests waiting for a decision; only its maker may cancel one, so
+// the list for cancelling holds the operator's own.
 void WaitingRequests(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
-  ListRequests(l, "NTWAUKSTX", true, request, reply);
+  ListRequests(l, "NTWAUKSTX", true, "", request, reply);
+}
+
+void CancellableRequests(Ledger& l, const std::string& oprnbr, const BankPackage& request, BankPackage& reply) {
+  ListRequests(l, "NTWAUKSTX", true, oprnbr, request, reply);
 }
 
 // The detail: the common fields, and the section of the request's type with
@@ -104,17 +109,37 @@ void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, Ba
   reply.push_back(std::move(detail));
 }
 
+// A step of a request's flow as the user reads it, in the client's
+// language; the ledger keeps the bank's own action code. An action the bank
+// has no name for goes out as it is kept.
+std::string StepName(const std::string& action) {
+  static const struct {
+    const char* action;
+    const char* chinese;
+    const char* english;
+  } kSteps[] = {
+      {"SUBMIT", "提交", "Submitted"},  {"RETURN", "退回", "Returned"}, {"APPROVE", "批准", "Approved"},
+      {"REFUSE", "拒绝", "Refused"},    {"CANCEL", "撤销", "Cancelled"}, {"FAIL", "入账失败", "Booking failed"},
+  };
+  for (const auto& step : kSteps)
+    if (action == step.action) return Say(step.chinese, step.english);
+  return action;
+}
+
 void RequestHistory(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
   const std::string number = Need(request, "NTQBSHSTX", "REQNBR");
   if (l.Select("SELECT 1 FROM REQUEST WHERE REQNBR = ?", {number}).empty())
     throw Refused{"E06", Say("无此请求：%1", "No such request: %1", {number})};
-  AppendRows(reply, "NTQBSHSTZ",
-             l.Select("SELECT h.OPRNBR AS LGNNAM, COALESCE(o.OPRNAM, '') AS USRNAM, "
+  auto steps = l.Select("SELECT h.OPRNBR AS LGNNAM, COALESCE(o.OPRNAM, '') AS USRNAM, "
                       "COALESCE(o.RELNBR, '') AS USRREL, substr(h.STAMP, 1, 8) AS OPRDAT, "
                       "substr(h.STAMP, 9, 6) AS OPRTIM, h.CHANNEL AS OPRCHN, h.ACTION AS OPRALS, "
                       "h.NOTE AS OPRNAR FROM HISTORY h LEFT JOIN OPERATOR o ON o.OPRNBR = h.OPRNBR "
                       "WHERE h.REQNBR = ? ORDER BY CAST(h.SEQNBR AS INTEGER)",
-                      {number}));
+                      {number});
+  for (BankFields& step : steps)
+    for (auto& [name, value] : step)
+      if (name == "OPRALS") value = StepName(value);
+  AppendRows(reply, "NTQBSHSTZ", steps);
 }
 
 void AddHistory(Ledger& l, const std::string& number, const std::string& oprnbr, const std::string& action,
@@ -221,10 +246,10 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
 const Transactions& RequestTransactions() {
   static const Transactions table = {
       {"NTWAUKST", {WaitingRequests}},
-      {"NTWCLKST", {WaitingRequests}},
+      {"NTWCLKST", {CancellableRequests}},
       {"NTKSTTRS",
        {[](Ledger& l, const std::string&, const BankPackage& r, BankPackage& reply) {
-         ListRequests(l, "NTKSTTRSX", false, r, reply);
+         ListRequests(l, "NTKSTTRSX", false, "", r, reply);
        }}},
       {"NTWHKLST", {RequestDetail}},
       {"NTQBSHST", {RequestHistory}},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "client/txr/txr.h"
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/zovuz_test_support.h"
@@ -203,6 +204,74 @@ TEST_F(BankRequests, ARateSentWithADecisionMustBeTheBanksCurrentOne) {
   EXPECT_EQ(detail("0000100001"), "1.0000000");
   EXPECT_EQ(Verdict(Ask("OPR001", "NTGRTKST", "NTGRTKSTX", {{"REQNBR", "0000100004"}, {"GRTFLG", "Y"}})), "SUC0000");
   EXPECT_EQ(detail("0000100004"), "");
+}
+
+// A quote of the bank that is no number matches no rate the client sends,
+// not even the same text.
+TEST_F(BankRequests, ARateIsRefusedWhenTheBanksQuoteIsNoNumber) {
+  const struct {
+    const char* quote;
+    const char* currat;
+  } cases[] = {{"n/a", "n/a"}, {"n/a", "00001279000"}, {"-", "-"}, {"1.2.3", "00001279000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.quote) + " / " + c.currat);
+    Bank().Execute("UPDATE CROSSRATE SET CURRAT = ? WHERE APPCCY = '21' AND CRTCCY = '32'", {c.quote});
+    EXPECT_EQ(Verdict(Ask("OPR002", "NTGRTKST", "NTGRTKSTX",
+                          {{"REQNBR", "0000100003"}, {"GRTFLG", "Y"}, {"GRTDSP", ""}, {"CURRAT", c.currat}})),
+              "HKB0018");
+  }
+  EXPECT_EQ(Bank().Select("SELECT REQSTS FROM REQUEST WHERE REQNBR = '0000100003'")[0][0].second, "AUT");
+}
+
+// Only the maker may cancel a request, so the list to cancel from holds the
+// operator's own waiting requests, whatever maker the conditions name; the
+// list to approve from holds everyone's.
+TEST_F(BankRequests, TheListToCancelFromHoldsTheOperatorsOwnWaitingRequests) {
+  const struct {
+    const char* oprnbr;
+    BankFields condition;
+    const char* cancel;
+  } cases[] = {
+      {"OPR001", {}, "0001 0002 0003"},
+      {"OPR002", {}, "0004"},
+      {"OPR001", {{"OPRLGN", std::string(30, '*')}}, "0001 0002 0003"},
+      {"OPR001", {{"OPRLGN", "OPR002"}}, ""},
+      {"OPR002", {{"TRSCOD", "TRSF"}}, "0004"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.oprnbr);
+    EXPECT_EQ(Numbers(Ask(c.oprnbr, "NTWCLKST", "NTWAUKSTX", c.condition)), c.cancel);
+    EXPECT_EQ(Numbers(Ask(c.oprnbr, "NTWAUKST", "NTWAUKSTX", {})), "0001 0002 0003 0004");
+  }
+}
+
+// The steps of a request's flow are named in the client's language; the
+// ledger keeps the bank's own action codes.
+TEST_F(BankRequests, TheFlowNamesEachStepInTheClientsLanguage) {
+  ASSERT_EQ(Verdict(Ask("OPR002", "NTGRTKST", "NTGRTKSTX", {{"REQNBR", "0000100001"}, {"GRTFLG", "Y"}})), "SUC0000");
+  ASSERT_EQ(Verdict(Ask("OPR001", "NTCCLKST", "NTCCLKSTX", {{"REQNBR", "0000100002"}})), "SUC0000");
+  const auto steps = [](const char* number) {
+    std::string names;
+    for (const BankRecord& r : Ask("OPR001", "NTQBSHST", "NTQBSHSTX", {{"REQNBR", number}}))
+      if (r.section == "NTQBSHSTZ") names += (names.empty() ? "" : " | ") + r.Get("OPRALS");
+    return names;
+  };
+  const struct {
+    int charset;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {936, "提交 | 退回 | 提交 | 批准", "提交 | 撤销"},
+      {437, "Submitted | Returned | Submitted | Approved", "Submitted | Cancelled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    kst_client::txr::SetCharset(c.charset);
+    EXPECT_EQ(steps("0000100001"), c.first);
+    EXPECT_EQ(steps("0000100002"), c.second);
+  }
+  EXPECT_EQ(Bank().Select("SELECT ACTION FROM HISTORY WHERE REQNBR = '0000100002' ORDER BY rowid DESC")[0][0].second,
+            "CANCEL");
 }
 
 }  // namespace

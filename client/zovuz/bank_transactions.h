@@ -59,7 +59,8 @@
 //   date and time, and the answer carries them (EPTDAT, EPTTIM). Its
 //   principal is the deposit's own: nothing is checked against the balance.
 // Requests and approvals (bank_requests.cpp):
-//   NTWAUKST / NTWCLKST the requests waiting for approval / cancellation,
+//   NTWAUKST / NTWCLKST the requests waiting for approval / cancellation
+//   (for cancellation only the operator's own: only the maker may cancel),
 //   NTKSTTRS every request, narrowed by the conditions sent (transaction
 //   type, the states of AUTSTR, the results of RTNSTR, the dates of DATFLG,
 //   the amounts, the maker; see ListRequests); each row holds the request's

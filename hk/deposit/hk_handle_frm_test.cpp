@@ -94,7 +94,10 @@ TEST_F(Approval, TheQuickQuerySendsTheControlsWithEveryStateAndResultToTheModesT
     int mode;
     const char* funnam;
     const char* section;
-  } cases[] = {{0, "NTWAUKST", "NTWAUKSTX"}, {1, "NTWCLKST", "NTWAUKSTX"}, {2, "NTKSTTRS", "NTKSTTRSX"}};
+    std::string listed;  // the operator may cancel only his own
+  } cases[] = {{0, "NTWAUKST", "NTWAUKSTX", "0000100001 0000100002 0000100003 0000100004"},
+               {1, "NTWCLKST", "NTWAUKSTX", "0000100001 0000100002 0000100003"},
+               {2, "NTKSTTRS", "NTKSTTRSX", "0000100001 0000100002 0000100003 0000100004"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.funnam);
     kst::desktop::SetWindowScript("THKHandleFrm", [&](WindowDriver& w) {
@@ -120,9 +123,10 @@ TEST_F(Approval, TheQuickQuerySendsTheControlsWithEveryStateAndResultToTheModesT
         EXPECT_TRUE(HasField(sent, field)) << field;
         EXPECT_EQ(Field(sent, field), value) << field;
       }
-      EXPECT_EQ(Numbers(form), "0000100001 0000100002 0000100003 0000100004");
-      EXPECT_EQ(w.Read("lbTotal"), "4");
-      EXPECT_EQ(form.requestMap.size(), 4u);
+      EXPECT_EQ(Numbers(form), c.listed);
+      const std::size_t count = (c.listed.size() + 1) / 11;
+      EXPECT_EQ(w.Read("lbTotal"), std::to_string(count));
+      EXPECT_EQ(form.requestMap.size(), count);
       EXPECT_EQ(w.Read("StatusBar"), "");
 
       // One type, by the expected date; a first date equal to the last.
@@ -617,7 +621,8 @@ TEST_F(Approval, TheMakerCancelsWithoutOpinionOrFlag) {
     form.moPrcTxt->SetText("not for a cancellation");
     w.AnswerBox(IDYES);
     w.Click("btnRefuse");
-    EXPECT_EQ(Numbers(form), "0000100001 0000100004");
+    // What is left to cancel: the maker's own (0000100004 is another's).
+    EXPECT_EQ(Numbers(form), "0000100001");
     w.Click("btnExit");
   });
   ShowModalForm<THKHandleFrm>(1);

@@ -105,8 +105,13 @@ class BusinessWindow : public InstructionRoad {
     return bytes;
   }
 
-  // The localised text of a message code (with its arguments).
-  static std::string Text(const std::string& code) { return Common::GetMessageText(code, true); }
+  // The localised text of a message code (with its arguments). A code
+  // without a text fails the test: the code itself is no text to compare.
+  static std::string Text(const std::string& code) {
+    const std::string text = Common::GetMessageText(code, true);
+    if (text == code) ADD_FAILURE() << code << " has no text";
+    return text;
+  }
   // The balloons shown so far, each as "control text".
   static std::vector<std::string> BalloonsAt() {
     std::vector<std::string> shown;

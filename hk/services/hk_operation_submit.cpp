@@ -13,9 +13,18 @@ const char kSuccess[] = "SUC0000";
 
 }  // namespace
 
+bool SendInstruction(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
+                     QVIniAncestor<QVPropertyVector>& reply) {
+  const DariZid::Outcome outcome = DariZid::Send(function, request, reply);
+  // The bank had the request and may have booked it: sent again blindly, it
+  // would be booked twice.
+  if (outcome == DariZid::Outcome::kReplyLost) Common::ShowErrorBox(kInstructionReplyLost, "");
+  return outcome == DariZid::Outcome::kAnswered;
+}
+
 bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request) {
   QVIniPlus reply;
-  if (!DariZid::Query("NTKSTOPR", request, reply)) return false;
+  if (!SendInstruction("NTKSTOPR", request, reply)) return false;
   return CheckOperationReply(reply);
 }
 

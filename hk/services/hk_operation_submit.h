@@ -13,6 +13,13 @@
 //     exactly when ERRCOD is "SUC0000" (whole text, case-sensitive).
 // On false the window keeps the instruction as it is.
 //
+// SendInstruction is the road of everything that asks the bank to act (an
+// instruction, a decision, a cancellation): DariZid::Query, and when the
+// reply was lost after the request reached the bank (DariZid::Outcome::
+// kReplyLost), after the road's own box one more error box,
+// kInstructionReplyLost: the result is unknown, look the request up in the
+// transaction query before sending it again. False on every failure.
+//
 // CompleteRequest takes the payer from the account record of the selected
 // payer-account entry (BBKNBR, ACCNBR, ACCNAM), never from the entry's text,
 // which may hold ", " inside a name or lack a branch; "M_ACCNBR" goes out as
@@ -51,6 +58,10 @@ inline constexpr const char* kExpectTimePassed = "KST0102";
 inline constexpr const char* kExpectTimeOutsideHoursBox = "KST0104";
 inline constexpr const char* kOperationResultUnknown = "KST0421";
 inline constexpr const char* kPayerAccountUnresolved = "KST0422";
+inline constexpr const char* kInstructionReplyLost = "KST0430";
+
+bool SendInstruction(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
+                     QVIniAncestor<QVPropertyVector>& reply);
 
 bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request);
 bool CheckOperationReply(QVIniAncestor<QVPropertyVector>& reply);

@@ -36,7 +36,8 @@ class Submit : public kst_test::InstructionRoad {
     for (const auto& [code, text] : {std::pair{"QVMF142", "FAILED: "},
                                      {"QVMF143", "SUBMITTED"},
                                      {"KST0421", "RESULT UNKNOWN"},
-                                     {"KST0422", "NO PAYER ACCOUNT"}})
+                                     {"KST0422", "NO PAYER ACCOUNT"},
+                                     {"KST0430", "REPLY LOST"}})
       kst_client::txr::SetMessage(936, code, text);
   }
 
@@ -81,7 +82,7 @@ TEST_F(Submit, ATransferIsAcceptedAndItsReferenceRefusedTheSecondTime) {
   EXPECT_EQ(again["YURREF"], "20270105104500");
 }
 
-TEST_F(Submit, EveryRefusalAndEveryFailedExchangeGivesOneBoxAndKeepsTheInstruction) {
+TEST_F(Submit, EveryRefusalAndEveryFailedExchangeIsToldAndKeepsTheInstruction) {
   using zovuz::Fault;
   struct Case {
     const char* name;
@@ -89,15 +90,16 @@ TEST_F(Submit, EveryRefusalAndEveryFailedExchangeGivesOneBoxAndKeepsTheInstructi
     QVProperty account;
     std::pair<std::string, std::string> field;
     std::optional<zovuz::Failure> failure;
-    std::string box_start;
+    std::string box_start;  // of the last box
+    std::size_t boxes = 1;
   };
   const QVProperty payer = Account("81", "812345678901", "ACME");
   const auto refused = [&](const char* name, std::pair<std::string, std::string> field, std::string busmod = "00001",
                            QVProperty account = {}) {
     return Case{name, busmod, account.empty() ? payer : account, field, std::nullopt, "FAILED: "};
   };
-  const auto failed = [&](const char* name, zovuz::Failure failure, std::string box_start) {
-    return Case{name, "00001", payer, {"YURREF", "R1"}, failure, box_start};
+  const auto failed = [&](const char* name, zovuz::Failure failure, std::string box_start, std::size_t boxes = 1) {
+    return Case{name, "00001", payer, {"YURREF", "R1"}, failure, box_start, boxes};
   };
   const Case cases[] = {
       refused("no right for the business mode", {"YURREF", "R1"}, "00002"),
@@ -114,7 +116,11 @@ TEST_F(Submit, EveryRefusalAndEveryFailedExchangeGivesOneBoxAndKeepsTheInstructi
            "NO PAYER ACCOUNT"},
       failed("a transport error", {Fault::kTransport, -3, "", "down"}, "down"),
       failed("a host refusal", {Fault::kRefusal, 0, "E99", "closed"}, "closed"),
-      failed("an empty reply", {Fault::kEmpty, 0, "", ""}, ""),
+      // The bank may have booked it: after the road's box, the one that
+      // sends the user to the transaction query first.
+      failed("an empty reply", {Fault::kEmpty, 0, "", ""}, "REPLY LOST", 2),
+      failed("a malformed reply", {Fault::kMalformed, 0, "", ""}, "REPLY LOST", 2),
+      failed("a truncated reply", {Fault::kTruncated, 0, "", ""}, "REPLY LOST", 2),
       failed("success without a reply (-7)", {Fault::kLibraryResult, -7, "", ""}, "RESULT UNKNOWN"),
       failed("a reply without NTKSTRTNZ", {Fault::kRefusal, 0, "0", ""}, "RESULT UNKNOWN"),
   };
@@ -125,7 +131,7 @@ TEST_F(Submit, EveryRefusalAndEveryFailedExchangeGivesOneBoxAndKeepsTheInstructi
     QVProperty order = Transfer("R1");
     order[c.field.first] = c.field.second;
     EXPECT_FALSE(Send(order, c.busmod, c.account));
-    ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), before + 1);
+    ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), before + c.boxes);
     EXPECT_EQ(kst::desktop::MessageBoxTexts().back().rfind(c.box_start, 0), 0u)
         << kst::desktop::MessageBoxTexts().back();
     EXPECT_EQ(order["YURREF"], c.field.first == "YURREF" ? c.field.second : "R1");

@@ -1,6 +1,7 @@
 #include "hk/services/hk_pending_requests.h"
 
 #include "comm/dari_zid.h"
+#include "hk/services/hk_operation_submit.h"
 #include "hk/services/hk_record_format.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
@@ -83,7 +84,7 @@ bool QueryRequestDetail(const QVProperty& request, QVProperty& detail) {
 bool ApproveRequests(const QVPropertyVector& rows) {
   QVIniPlus request, reply;
   request.PutSection("NTGRTKSTX", rows);
-  if (!DariZid::Query("NTGRTKST", request, reply)) return false;
+  if (!SendInstruction("NTGRTKST", request, reply)) return false;
   const auto section = reply.find("NTOPRRTNZ");
   QVPropertyVector results = section == reply.end() ? QVPropertyVector() : section->second;
   FormatRecords(results);
@@ -106,7 +107,7 @@ bool ApproveRequests(const QVPropertyVector& rows) {
 bool CancelRequests(const QVPropertyVector& rows, QVPropertyVector& replyRows) {
   QVIniPlus request, reply;
   request.PutSection("NTCCLKSTX", rows);
-  if (!DariZid::Query("NTCCLKST", request, reply)) return false;
+  if (!SendInstruction("NTCCLKST", request, reply)) return false;
   const auto section = reply.find("NTCCLRTNZ");
   replyRows = section == reply.end() ? QVPropertyVector() : section->second;
   FormatRecords(replyRows);

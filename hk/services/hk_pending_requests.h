@@ -17,8 +17,9 @@
 // answers one result row per request, in the order sent. True only when
 // every request succeeded (one information box); otherwise one error box
 // naming each failed request with the bank's text and the state the request
-// is in (when the bank's row says it), and false. False without
-// a box of their own when the query road failed.
+// is in (when the bank's row says it), and false. False without a box of
+// their own when the query road failed (SendInstruction: a lost reply adds
+// its box).
 #pragma once
 
 #include "core/qv_types.h"

@@ -85,15 +85,19 @@ class PendingRequests : public kst_test::QueryRoad {
 };
 
 TEST_F(PendingRequests, ListModesChooseTheTransaction) {
-  const std::vector<std::pair<int, std::string>> modes{
-      {0, "NTWAUKST"}, {1, "NTWCLKST"}, {2, "NTKSTTRS"}, {5, "NTWAUKST"}};
-  for (const auto& [mode, function] : modes) {
+  // The operator (OPR001) may cancel only his own: 0000100004 is OPR002's.
+  const struct {
+    int mode;
+    std::string function;
+    std::size_t rows;
+  } modes[] = {{0, "NTWAUKST", 4}, {1, "NTWCLKST", 3}, {2, "NTKSTTRS", 4}, {5, "NTWAUKST", 4}};
+  for (const auto& [mode, function, rows] : modes) {
     QVPropertyVector records{QVProperty{{"REQNBR", "old"}}};
     ASSERT_TRUE(HKCommon::QueryRequests(QVProperty{{"OPRLGN", std::string(30, '*')}}, mode, *list_, records)) << mode;
     EXPECT_EQ(LastFunction(), function);
-    ASSERT_EQ(records.size(), 4u);
+    ASSERT_EQ(records.size(), rows);
     EXPECT_EQ(records[0].GetValue("REQNBR"), "0000100001");
-    EXPECT_EQ(list_->Items()->Count(), 4);
+    EXPECT_EQ(list_->Items()->Count(), static_cast<int>(rows));
   }
   // A failed query keeps the list view's rows and empties the records.
   zovuz::FailNext("NTWAUKST", zovuz::Failure{});
@@ -234,6 +238,58 @@ TEST_F(PendingRequests, CancelJudgesEveryRow) {
   EXPECT_FALSE(HKCommon::CancelRequests({}, replies));
   EXPECT_TRUE(replies.empty());
   EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"<KST0423>"});
+}
+
+// A decision or a cancellation whose reply was lost may have been done all
+// the same: after the road's box, the one that sends the user to the
+// transaction query before deciding again. A lost list is only a list.
+TEST_F(PendingRequests, ALostReplyOfADecisionOrACancellationLeavesTheResultUnknown) {
+  kst_client::txr::SetMessage(936, "KST0430", "<KST0430>");
+  const struct {
+    const char* name;
+    const char* funnam;
+    std::function<bool()> send;
+    bool unknown;
+  } cases[] = {
+      {"approve", "NTGRTKST",
+       [] {
+         zovuz::SetOperator("OPR002");
+         return HKCommon::ApproveRequests({Decision("0000100001", "Y")});
+       },
+       true},
+      {"refuse", "NTGRTKST",
+       [] {
+         zovuz::SetOperator("OPR002");
+         return HKCommon::ApproveRequests({Decision("0000100001", "N")});
+       },
+       true},
+      {"cancel", "NTCCLKST",
+       [] {
+         zovuz::SetOperator("OPR001");
+         QVPropertyVector replies;
+         return HKCommon::CancelRequests({QVProperty{{"REQNBR", "0000100002"}}}, replies);
+       },
+       true},
+      {"list", "NTWAUKST",
+       [this] {
+         QVPropertyVector records;
+         return HKCommon::QueryRequests(QVProperty(), 0, *list_, records);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    for (const zovuz::Fault fault : {zovuz::Fault::kEmpty, zovuz::Fault::kMalformed, zovuz::Fault::kTruncated}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(fault)));
+      zovuz::ResetBank();
+      kst::desktop::ClearRecord();
+      zovuz::FailNext(c.funnam, {fault, 0, "", ""});
+      EXPECT_FALSE(c.send());
+      EXPECT_EQ(LastFunction(), c.funnam);
+      const auto boxes = kst::desktop::MessageBoxTexts();
+      ASSERT_EQ(boxes.size(), c.unknown ? 2u : 1u);
+      EXPECT_EQ(boxes.back() == "<KST0430>", c.unknown) << boxes.back();
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/desktop/desktop.h"
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -22,18 +23,9 @@ State& Desktop() {
 
 const bool registered = RegisterReset("desktop", [] { Reset(); });
 
-// The buttons of a box in the order they appear; the default button is
-// the one Enter presses.
+// The default button is the one Enter presses.
 int DefaultButton(UINT flags) {
-  std::vector<int> buttons;
-  switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: buttons = {IDOK, IDCANCEL}; break;
-    case MB_ABORTRETRYIGNORE: buttons = {IDABORT, IDRETRY, IDIGNORE}; break;
-    case MB_YESNOCANCEL: buttons = {IDYES, IDNO, IDCANCEL}; break;
-    case MB_YESNO: buttons = {IDYES, IDNO}; break;
-    case MB_RETRYCANCEL: buttons = {IDRETRY, IDCANCEL}; break;
-    default: buttons = {IDOK}; break;
-  }
+  const std::vector<int> buttons = BoxButtons(flags);
   size_t index = (flags & MB_DEFMASK) >> 8;
   return buttons[index < buttons.size() ? index : 0];
 }
@@ -119,6 +111,17 @@ std::vector<Kind> RecordOf() {
 
 }  // namespace
 
+std::vector<int> BoxButtons(UINT flags) {
+  switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
+  }
+}
+
 void PushAnswer(Answer answer) { Desktop().script.push_back(std::move(answer)); }
 
 void AnswerBox(int result) { PushAnswer(BoxAnswer{result}); }
@@ -183,6 +186,15 @@ void ClearRecord() { Desktop().record.clear(); }
 
 MessageBoxShown ShowMessageBox(MessageBoxShown box) {
   auto answer = NextAnswer<BoxAnswer>(box, box.answered_by);
+  // No one can press a button the box does not show.
+  if (answer && box.answered_by == AnsweredBy::Script) {
+    const std::vector<int> buttons = BoxButtons(box.flags);
+    if (std::find(buttons.begin(), buttons.end(), answer->result) == buttons.end()) {
+      box.refused = answer->result;
+      box.answered_by = AnsweredBy::Default;
+      answer.reset();
+    }
+  }
   box.result = answer ? answer->result : DefaultButton(box.flags);
   Desktop().record.push_back(box);
   return box;

@@ -9,7 +9,8 @@
 // kept as the raw bytes the program passed (GBK, Big5 or ASCII).
 //
 // The script: one queue of answers, taken in order. A box takes the front
-// answer when it is a BoxAnswer, a file dialog when it is a DialogAnswer, a
+// answer when it is a BoxAnswer (one naming a button the box does not have
+// is taken and refused: see MessageBoxShown::refused), a file dialog when it is a DialogAnswer, a
 // text dialog when it is a TextAnswer; an answer of another kind stays queued
 // (the item is then answered by default and recorded as such, so a test that
 // scripted the wrong order sees it in PendingAnswers() and in the record).
@@ -57,6 +58,9 @@ enum class AnsweredBy { Script, Answerer, Default };
 struct MessageBoxShown : win32::MessageBoxRequest {
   int result = 0;  // IDOK, IDCANCEL, IDYES ...
   AnsweredBy answered_by = AnsweredBy::Default;
+  // A scripted button the box does not have ("yes" for a box with only OK):
+  // the script's answer is taken and refused, the box answered by default.
+  int refused = 0;
 };
 
 struct FileDialogShown : win32::FileDialogRequest {
@@ -134,6 +138,8 @@ std::size_t PendingAnswers();
 // A box button by its name ("ok", "cancel", "yes", "no", "abort", "retry",
 // "ignore"), or 0.
 int ButtonId(const std::string& name);
+// The buttons a box of these flags shows, in their order.
+std::vector<int> BoxButtons(UINT flags);
 
 // Asked when the queue is empty. Returning nothing (or an answer of the
 // wrong kind) falls back to the default; an exception is swallowed likewise.

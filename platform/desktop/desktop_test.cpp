@@ -52,6 +52,23 @@ TEST(Desktop, AnswerOfTheOtherKindStaysQueued) {
   EXPECT_EQ(MessageBoxes()[0].answered_by, AnsweredBy::Default);
 }
 
+TEST(Desktop, AScriptedButtonTheBoxDoesNotHaveIsRefused) {
+  AnswerBox(IDYES);
+  AnswerBox(IDNO);
+  AnswerBox(IDOK);
+  EXPECT_EQ(MessageBoxA(nullptr, "only ok", "c", MB_OK), IDOK);
+  EXPECT_EQ(MessageBoxA(nullptr, "yes or no", "c", MB_YESNO), IDNO);
+  EXPECT_EQ(MessageBoxA(nullptr, "yes or no", "c", MB_YESNO), IDYES);
+  EXPECT_EQ(PendingAnswers(), 0u);
+  const auto boxes = MessageBoxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].refused, IDYES);
+  EXPECT_EQ(boxes[0].answered_by, AnsweredBy::Default);
+  EXPECT_EQ(boxes[1].refused, 0);
+  EXPECT_EQ(boxes[1].answered_by, AnsweredBy::Script);
+  EXPECT_EQ(boxes[2].refused, IDOK);
+}
+
 TEST(Desktop, InteractiveAnswererOnlyWhenTheScriptIsEmpty) {
   int asked = 0;
   SetInteractiveAnswerer([&](const Shown& shown) -> std::optional<Answer> {

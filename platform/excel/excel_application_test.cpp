@@ -254,7 +254,7 @@ TEST_F(SpreadsheetProgram, TextsOfEveryUnitAndOfSeveralLinesComeBackFromTheFileA
   // Texts that read as the format's escapes: openpyxl 3.0 strips every
   // "x005F_" from a shared string before anything else, so these are held
   // by the program's own reading only.
-  const std::u16string escapes[] = {u"_x000D_", u"_x005F_", u"__x0041__", u"_x0041", u"_x41_"};
+  const std::u16string escapes[] = {u"_x000D_", u"_x005F_", u"__x0041__", u"_x0041", u"_x41_", u"_x0000_", u"_x0041Z"};
   Variant book;
   Variant sheet = NewSheet(book);
   for (std::size_t r = 0; r < std::size(texts); ++r)
@@ -429,6 +429,10 @@ TEST(XlsxReader, ReadsWhatFitsTheFormatAndRefusesTheRest) {
   ASSERT_TRUE(
       kst::excel::ReadXlsx(Zip(Parts("<row r='1'><c t='inlineStr'><is><t>a_x000D_b</t></is></c></row>")), book, error));
   EXPECT_EQ(book.sheets[0].cells.at({1, 1}).text, u"a\rb");
+  // An escape ends with its underscore: without one it is text.
+  ASSERT_TRUE(
+      kst::excel::ReadXlsx(Zip(Parts("<row r='1'><c t='inlineStr'><is><t>_x0041Z</t></is></c></row>")), book, error));
+  EXPECT_EQ(book.sheets[0].cells.at({1, 1}).text, u"_x0041Z");
 }
 
 }  // namespace

@@ -24,14 +24,18 @@ TEST(XlsxEscapes, EveryEscapeIsUndoneAndNothingElse) {
       {"too short", u"_x41_", u"_x41_"},
       {"no hex digit", u"_x004G_", u"_x004G_"},
       {"cut at the end", u"a_x0041", u"a_x0041"},
+      {"no closing underscore", u"_x0041Z", u"_x0041Z"},
   };
   for (const Case& c : cases) EXPECT_EQ(Unescaped(c.file), c.text) << c.name;
 }
 
 TEST(XlsxEscapes, TheWriterIsGivenWhatWouldReadAsAnEscapeAndNulEscaped) {
-  const std::u16string texts[] = {u"_x0041_", u"_x005F_", u"__x000d__", std::u16string(u"a\0b", 3), u"_x41_ plain"};
+  const std::u16string texts[] = {u"_x0041_", u"_x005F_", u"__x000d__", std::u16string(u"a\0b", 3), u"_x41_ plain",
+                                  u"_x0000_"};
   for (const std::u16string& text : texts) EXPECT_EQ(Unescaped(EscapedForWriter(text)), text);
   EXPECT_EQ(EscapedForWriter(u"_x0041_"), u"_x005F_x0041_");
+  // The escape of NUL reads as one like any other.
+  EXPECT_EQ(EscapedForWriter(u"_x0000_"), u"_x005F_x0000_");
   EXPECT_EQ(EscapedForWriter(u"plain_x"), u"plain_x");
 }
 

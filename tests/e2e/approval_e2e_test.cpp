@@ -61,7 +61,7 @@ TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
                                               "  read lvList\n  click btnExit\nend\n");
   for (const std::string& line :
        {Utf8(GBK("请求编号 0000100005")), Utf8(GBK("收款人账号 60012345")), std::string("CHAN TAI MAN"),
-        Utf8(GBK("付款金额 2,345.60")), Utf8(GBK("登录名：OPR001")), Utf8(GBK("操作：SUBMIT")),
+        Utf8(GBK("付款金额 2,345.60")), Utf8(GBK("登录名：OPR001")), Utf8(GBK("操作：提交")),
         Utf8(GBK("确定要同意所选的业务吗？")), Utf8(GBK("操作成功，请求状态：完成(成功)"))})
     EXPECT_TRUE(ShowsLine(approver.output, line)) << line << "\n" << approver.output;
   EXPECT_EQ(Count(approver.output, "[question box]"), 1u);
@@ -80,7 +80,7 @@ TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
                        "  type edEndDat 20301231\n  type edOprLgn OPR001\n  tick AutChk off\n  click OkBtn\nend\n");
   EXPECT_TRUE(Has(query.output, "bank: NTKSTTRS")) << query.output;
   for (const std::string& line :
-       {Utf8(GBK("登录名：OPR002")), Utf8(GBK("操作：APPROVE")), Utf8(GBK("意见：invoice checked"))})
+       {Utf8(GBK("登录名：OPR002")), Utf8(GBK("操作：批准")), Utf8(GBK("意见：invoice checked"))})
     EXPECT_TRUE(ShowsLine(query.output, line)) << line << "\n" << query.output;
 }
 
@@ -128,7 +128,8 @@ TEST_F(Approvals, ARateOnlyWithItsPairSeveralAtOnceAndARefusalInBig5) {
     EXPECT_TRUE(Has(bank.output, state)) << state << "\n" << bank.output;
 }
 
-// In English: the operator cancels the fixed deposit (command 12); the
+// In English: the operator cancels the fixed deposit (command 12), listed
+// with his own other waiting requests only; the
 // query (command 13) by operator, amount range, state and result finds it,
 // prints its detail with the bank's logo, prints the list and saves it.
 TEST_F(Approvals, ACancellationFoundByTheAdvancedQueryPrintedAndSavedInEnglish) {
@@ -144,6 +145,9 @@ TEST_F(Approvals, ACancellationFoundByTheAdvancedQueryPrintedAndSavedInEnglish) 
   EXPECT_EQ(Count(cancel.output, "bank: NTWCLKST"), 2u);
   const std::string list = cancel.output.substr(cancel.output.rfind("read lvList:"));
   EXPECT_FALSE(Has(list, "0000100002")) << list;
+  // Only the operator's own wait to be cancelled: not OPR002's 0000100004.
+  EXPECT_TRUE(Has(list, "0000100001|") && Has(list, "0000100003|")) << list;
+  EXPECT_FALSE(Has(cancel.output, "0000100004")) << cancel.output;
 
   const fs::path saved = root_ / "requests.txt";
   ShellRun query = Run("--charset 437 13",

@@ -647,6 +647,21 @@ TEST_F(QuovanRun, WhatTheRunDidNotUseIsToldAtItsEnd) {
       << run.output;
 }
 
+// A script that presses a button the box does not have is told so, with the
+// box's own buttons; the box keeps its default and the next answer goes to
+// the next box.
+TEST_F(QuovanRun, AScriptAnswerTheBoxDoesNotHaveIsRefused) {
+  ShellRun run = QuovanScript("box yes\nwindow TFXRateQryFrm\n  advance 50\n  click btExit\nend\n",
+                              "--fail-next NTCURRAT:transport 8");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(Has(run.output, "-> yes (script)")) << run.output;
+  EXPECT_TRUE(Has(run.output, "    buttons: ok\n    -> ok (default)\n    the script's answer yes refused\n"))
+      << run.output;
+  EXPECT_TRUE(Has(run.output, "script: the box \"")) << run.output;
+  EXPECT_TRUE(Has(run.output, "\" has no button yes; its buttons: ok\n")) << run.output;
+  EXPECT_FALSE(Has(run.output, "of the script not used")) << run.output;
+}
+
 TEST_F(QuovanRun, HelpListsTheTransactionsTheBankAnswers) {
   ShellRun run = Quovan("--help");
   EXPECT_EQ(run.status, 0) << run.output;

@@ -167,7 +167,8 @@ TEST_F(RemitRun, TheBookedInstructionCarriesTheWordsOfTheAmountTyped) {
 
 // Refusals: a transfer within the bank to an account of 10 characters, and
 // at 20:00, outside the bank's hours; a refused instruction and one the
-// bank never got keep every field; nothing of them is stored.
+// bank never got keep every field; nothing of them is stored. So does one
+// whose reply was lost.
 TEST_F(RemitRun, RefusedInstructionsKeepTheWindowAsTyped) {
   const std::string fill =
       "  type edRecAccount 81235000\n  click btAutoMake\n  type edRemAmount 9999999\n"
@@ -195,6 +196,17 @@ TEST_F(RemitRun, RefusedInstructionsKeepTheWindowAsTyped) {
        "--fail-next NTKSTOPR:transport 2",
        1,
        {"[error box]"}},
+      // The bank booked it, but its reply was cut: the road's box, then the
+      // one that sends the user to the transaction query first.
+      {"the reply lost",
+       10,
+       fill + "  type edRemAmount 1000\n  click btOperation\n",
+       "--fail-next NTKSTOPR:truncated 2",
+       2,
+       {"[error box]",
+        Utf8(GBK("未能读取银行对本笔业务的回复，交易结果未知，银行可能已受理。请先在交易查询中查看该笔业务，确认未被受理后再"
+                 "重新提交。")),
+        "TQVEdit edRemAmount [1000]"}},
   };
   int index = 0;
   for (const Row& row : rows) {
