@@ -38,6 +38,10 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, const Atomic
 // were removed.
 int RemoveStaleTemporaries(std::string_view folder);
 
+// The same for the temporaries of one file: only "<name>.tmp" and six
+// letters or digits, in the file's own folder. Returns how many were removed.
+int RemoveStaleTemporariesOf(std::string_view path);
+
 // Appends the bytes to the file, creating it when missing. The file is
 // opened, written and closed in this one call. Returns false when any step
 // fails (some bytes may then have been written).
