@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "hk/remit/payee_book_fixture_test.h"
 
@@ -107,6 +108,61 @@ TEST_F(ImportReview, AutomaticNumbersFollowTheRowsUnderReview) {
            w.Click("CancelBtn");
            w.Click("btnExit");
          });
+}
+
+TEST_F(ImportReview, EveryRowDeletedImportsAnEmptyList) {
+  EXPECT_EQ(Review({Refused("N1", "1", "ONE", Text("QVPY131"))},
+                   [](WindowDriver& w, TImportRecvResultFrm&) {
+                     w.SelectRows("lvRecvInfo", {0});
+                     w.Click("DeleteBtn");
+                     w.Click("ImportBtn");
+                   }),
+            mrOk);
+  EXPECT_TRUE(taken.empty());
+}
+
+// The list and its buttons while browsing, the detail while a row is
+// modified: a row chosen meanwhile would take the detail of another.
+TEST_F(ImportReview, TheListIsClosedWhileARowIsModified) {
+  Review({Refused("N1", "1", "ONE", Text("QVPY131"))}, [](WindowDriver& w, TImportRecvResultFrm& form) {
+    const std::vector<TControl*> browsing{form.ModifyBtn, form.DeleteBtn, form.ImportBtn, form.btnExit,
+                                          form.lvRecvInfo};
+    const std::vector<TControl*> editing{form.OkBtn,      form.CancelBtn,           form.CrtSqnEd,
+                                         form.btAutoMake, form.edReceiveAccount,    form.cbxNameType,
+                                         form.panelName,  form.redReceiverNameAddr, form.redCopreBankNameAddr};
+    auto expectState = [&](bool modifying) {
+      for (TControl* control : browsing) EXPECT_EQ(control->Enabled(), !modifying) << control->Name();
+      for (TControl* control : editing) EXPECT_EQ(control->Enabled(), modifying) << control->Name();
+    };
+    expectState(false);
+    w.SelectRows("lvRecvInfo", {0});
+    w.Click("ModifyBtn");
+    EXPECT_EQ(form.state, 2);
+    expectState(true);
+    w.Click("CancelBtn");
+    expectState(false);
+    w.Click("btnExit");
+  });
+}
+
+// What typing let through (its balloon shown) is checked again at OK.
+TEST_F(ImportReview, OkRefusesAnAccountOfOtherCharacters) {
+  const std::string reason = Text("QVPY131");
+  Review({Refused("N1", "1", "ONE", reason)}, [&](WindowDriver& w, TImportRecvResultFrm& form) {
+    w.SelectRows("lvRecvInfo", {0});
+    w.Click("ModifyBtn");
+    w.Type("edReceiveAccount", "1#2");
+    const size_t balloons = kst::desktop::Balloons().size();
+    w.Click("OkBtn");
+    ASSERT_EQ(kst::desktop::Balloons().size(), balloons + 1);
+    EXPECT_EQ(kst::desktop::Balloons().back().control, "edReceiveAccount");
+    EXPECT_EQ(kst::desktop::Balloons().back().text, Text("KST0105"));
+    EXPECT_EQ(form.state, 2);
+    EXPECT_EQ(form.reviewRows[0]["CRTACC"], "1");
+    EXPECT_EQ(form.reviewRows[0]["ERRMSG"], reason);
+    w.Click("CancelBtn");
+    w.Click("btnExit");
+  });
 }
 
 TEST_F(ImportReview, AnUnknownBankTypeIsMendedByChoosingOne) {
