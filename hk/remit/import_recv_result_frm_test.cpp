@@ -172,7 +172,7 @@ TEST_F(ImportReview, AnUnknownBankTypeIsMendedByChoosingOne) {
   EXPECT_EQ(Review({abroad},
                    [&](WindowDriver& w, TImportRecvResultFrm& form) {
                      w.SelectRows("lvRecvInfo", {0});
-                     EXPECT_EQ(form.currentPicker, nullptr);
+                     EXPECT_EQ(form.detail.currentPicker, nullptr);
                      w.Click("ModifyBtn");
                      w.Click("OkBtn");
                      EXPECT_EQ(kst::desktop::Balloons().back().control, "cbxNameType");

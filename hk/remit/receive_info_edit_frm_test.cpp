@@ -54,11 +54,14 @@ TEST_F(PayeeEditor, AddsPayeesOfEachBankTypeAmendsDeletesAndSavesTheBook) {
               TypeDetail(w, "ZRK0000003", "003-368-1", "WONG\r\nKOWLOON");
               w.Choose("cbxRecBank", kHsbc + ", " + GBK("美元"));
               w.Click("btnOK");
+              EXPECT_EQ(w.Read("cbxRecBank"), "") << "the detail emptied for the next";
 
               w.Click("btnAdd");
               TypeDetail(w, "M1", "021987654320018", "SHEN JIANG LOGISTICS");
               w.Choose("cbxNameType", GBK("本行内地分行"));
               EXPECT_EQ(Sent("NTDPTNBR").size(), 1u);
+              EXPECT_FALSE(form.detail.pickerFactory->GetForm(ntHKLocalBank)->Visible()) << "in its place";
+              EXPECT_TRUE(form.detail.currentPicker->Visible());
               w.Choose("cbxBankBranch", GBK("上海分行"));
               w.Click("btnOK");
 
@@ -227,6 +230,8 @@ TEST_F(PayeeEditor, OkRefusesWhatTheTypingRulesRefuse) {
       TypeDetail(w, "N1", "004-512", "NEW PAYEE", "BANK OF Y");
       w.Choose("cbxRecBank", kHsbc + ", " + GBK("港币"));
       w.Type(c.control, c.text);
+      ASSERT_FALSE(BalloonTexts().empty());
+      EXPECT_EQ(BalloonTexts().back(), Text(c.code)) << "told while typing";
       const size_t balloons = kst::desktop::Balloons().size();
       w.Click("btnOK");
       ASSERT_EQ(kst::desktop::Balloons().size(), balloons + 1);
@@ -311,7 +316,7 @@ TEST_F(PayeeEditor, ABankTypeWithoutPickerIsRefusedAndNothingElseFails) {
     w.Click("btnAdd");
     TypeDetail(w, "X1", "1", "NOBODY");
     w.Choose("cbxNameType", GBK("境外银行"));
-    EXPECT_EQ(form.currentPicker, nullptr);
+    EXPECT_EQ(form.detail.currentPicker, nullptr);
     EXPECT_EQ(form.StatusBar->SimpleText(), "") << "no picker is awaited";
     w.Click("btnOK");
     EXPECT_EQ(kst::desktop::Balloons().back().control, "cbxNameType");
@@ -322,7 +327,7 @@ TEST_F(PayeeEditor, ABankTypeWithoutPickerIsRefusedAndNothingElseFails) {
     // deleted.
     w.SelectRows("lvRecvInfo", {2});
     EXPECT_EQ(w.Read("CrtSqnEd"), "Q5");
-    EXPECT_EQ(form.currentPicker, nullptr);
+    EXPECT_EQ(form.detail.currentPicker, nullptr);
     w.Click("btnAmend");
     w.Click("btnOK");
     EXPECT_EQ(kst::desktop::Balloons().back().text, Text("KSTP001"));

@@ -96,7 +96,7 @@ TEST_F(PayeeSearch, APayeeAddedInTheEditorIsOfferedOnReturn) {
     w.Type("edReceiveAccount", "GB33BUKB20201555555555");
     w.Type("redReceiverNameAddr", "NEW PAYEE");
     w.Choose("cbxNameType", GBK("其他银行"));
-    dynamic_cast<TOtherBankNameFrm*>(editor.currentPicker)->redRecBankNameAddr->SetText("BANK OF Q");
+    dynamic_cast<TOtherBankNameFrm*>(editor.detail.currentPicker)->redRecBankNameAddr->SetText("BANK OF Q");
     w.Click("btnOK");
     w.Click("btnSave");
     w.Click("btnExit");
