@@ -12,9 +12,9 @@
 // picker is refused, "KSTP001"), writes the row back without its reason
 // and checks every row again (a repeated number "QVPY131", a repeated payee
 // "QVPY132" naming the earlier row): a row keeps its old reason until it is
-// itself mended. Delete drops the
-// selected rows. Import closes with mrOk only when no row carries a reason;
-// Exit (or closing) ends with mrCancel, which drops the rows.
+// itself mended. Delete drops the selected rows. Import closes with mrOk
+// only when no row carries a reason; Exit (or closing) ends with mrCancel,
+// which drops the rows.
 //
 // The caller reads `reviewRows` after an mrOk: the rows as the list shows
 // them ("CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP; ERRMSG").
