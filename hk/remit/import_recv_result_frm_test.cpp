@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "hk/remit/payee_book_fixture_test.h"
@@ -143,6 +145,29 @@ TEST_F(ImportReview, TheListIsClosedWhileARowIsModified) {
     expectState(false);
     w.Click("btnExit");
   });
+}
+
+// The review tells of the wait for a bank list as the editor does.
+TEST_F(ImportReview, TheStatusLineTellsOfTheWaitForABankList) {
+  TImportRecvResultFrm* review = nullptr;
+  std::vector<std::string> statuses;
+  kst::desktop::SetInteractiveAnswerer([&](const kst::desktop::Shown& shown) -> std::optional<kst::desktop::Answer> {
+    if (review != nullptr && std::holds_alternative<kst::desktop::MessageBoxShown>(shown))
+      statuses.push_back(review->StatusBar->SimpleText());
+    return std::nullopt;
+  });
+  Review({Refused("N1", "1", "ONE", Text("QVPY131"))}, [&](WindowDriver& w, TImportRecvResultFrm& form) {
+    review = &form;
+    w.SelectRows("lvRecvInfo", {0});
+    w.Click("ModifyBtn");
+    kst_client::zovuz::FailNext("NTDPTNBR", {kst_client::zovuz::Fault::kTransport, -2, "", "no line"});
+    w.Choose("cbxNameType", GBK("本行内地分行"));
+    EXPECT_EQ(form.StatusBar->SimpleText(), "");
+    w.Click("CancelBtn");
+    w.Click("btnExit");
+  });
+  kst::desktop::SetInteractiveAnswerer(nullptr);
+  EXPECT_EQ(statuses, std::vector<std::string>{Text("KST0124")});
 }
 
 // What typing let through (its balloon shown) is checked again at OK.

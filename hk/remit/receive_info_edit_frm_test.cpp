@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "client/outform/outform.h"
@@ -262,6 +264,28 @@ TEST_F(PayeeEditor, TheLocalPickerAsksAgainForItsBanksAfterAFailedQuery) {
     EXPECT_EQ(Sent("NTRTGLST").size(), 2u);
     EXPECT_EQ(BalloonTexts().back(), Text("KST0061"));
   });
+}
+
+// While a picker's bank list is asked for, the status line says so, and
+// says nothing once it is done, whatever the bank answered.
+TEST_F(PayeeEditor, TheStatusLineTellsOfTheWaitForABankList) {
+  TReceiveInfoEditFrm* editor = nullptr;
+  std::vector<std::string> statuses;
+  kst::desktop::SetInteractiveAnswerer([&](const kst::desktop::Shown& shown) -> std::optional<kst::desktop::Answer> {
+    if (editor != nullptr && std::holds_alternative<kst::desktop::MessageBoxShown>(shown))
+      statuses.push_back(editor->StatusBar->SimpleText());
+    return std::nullopt;
+  });
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    editor = &form;
+    w.Click("btnAdd");
+    kst_client::zovuz::FailNext("NTDPTNBR", {kst_client::zovuz::Fault::kTransport, -2, "", "no line"});
+    w.Choose("cbxNameType", GBK("本行内地分行"));
+    EXPECT_EQ(form.StatusBar->SimpleText(), "");
+    w.Click("btnCancel");
+  });
+  kst::desktop::SetInteractiveAnswerer(nullptr);
+  EXPECT_EQ(statuses, std::vector<std::string>{Text("KST0124")});
 }
 
 TEST_F(PayeeEditor, ClosingWithChangesAsksAndAFailedSaveKeepsTheEditorOpen) {
