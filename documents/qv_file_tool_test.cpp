@@ -1,12 +1,16 @@
 #include "documents/qv_file_tool.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "client/common/common_kv_link.h"
 #include "client/riduver/riduver.h"
@@ -146,6 +150,37 @@ TEST_F(FileToolTest, CsvAndTxtGetTheSameText) {
     ASSERT_TRUE(QVFileTool::Export(Payees(), p)) << name;
     EXPECT_EQ(kst_test::ReadFile(Path(name)), GBK("收款人编号") + "," + GBK("收款人帐号") + "\r\nZRK0000001,012-345")
         << name;
+  }
+}
+
+TEST_F(FileToolTest, AnExportRemovesTheLeftoversOfAKilledExportOfItsFileOnly) {
+  struct Case {
+    const char* file;
+    const char* written;  // the file the export writes
+    bool password;
+  } cases[] = {
+      {"a.txt", "a.txt", false}, {"b.xls", "b.xls", false}, {"c.exls", "c.xls", true}, {"d.etxt", "d.etxt", true}};
+  fs::create_directories(dir_ / "sub");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string written = c.written;
+    const std::string leftover = written + ".tmpAb12Cd";
+    const std::vector<std::string> kept{written + ".tmpAb12C", "z" + written.substr(1) + ".tmpAb12Cd",
+                                        "sub/" + leftover, written + ".tmpLive00"};
+    for (const std::string& name : kept) std::ofstream(Path(name)) << "ZRK0000001";
+    std::ofstream(Path(leftover)) << "ZRK0000001";
+    // An export of the same file still at work holds the lock on its own.
+    const int live = ::open(Path(written + ".tmpLive00").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    if (c.password) {
+      desktop::AnswerText("pw");
+      desktop::AnswerText("pw");
+    }
+    QVProperty p = Params(Path(c.file));
+    EXPECT_TRUE(QVFileTool::Export(Payees(), p));
+    ::close(live);
+    EXPECT_FALSE(fs::exists(Path(leftover)));
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(Path(name))) << name;
   }
 }
 

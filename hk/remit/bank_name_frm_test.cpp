@@ -129,4 +129,37 @@ TEST_F(Pickers, AFreeTextBankFollowsTheRemittanceTextRules) {
   EXPECT_EQ(kst::desktop::Balloons().back().text, Text("KST0099"));
 }
 
+// A window docks the picker of each bank type chosen in its panel: the one
+// shown before goes out of sight, and a type without picker leaves none.
+TEST_F(Pickers, ThePickerOfAnotherBankTypeTakesThePlaceOfThePreviousOne) {
+  // The factory goes before the panel, which would free the pickers as its
+  // children.
+  TForm host{nullptr};
+  auto* panel = new TQVPanel(&host);
+  panel->SetParent(&host);
+  BankNameFormFactory factory;
+  TBankNameFormInterfaceFrm* shown = nullptr;
+  const struct {
+    int type;
+    std::vector<int> visible;  // the types whose picker is in sight afterwards
+  } steps[] = {{ntOtherBank, {ntOtherBank}},
+               {ntHKLocalBank, {ntHKLocalBank}},
+               {ntHKLocalBank, {ntHKLocalBank}},
+               {ntMainlandBranch, {ntMainlandBranch}},
+               {3, {}},
+               {ntOtherBank, {ntOtherBank}}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.type);
+    shown = DockBankNamePicker(&factory, shown, step.type, panel);
+    EXPECT_EQ(shown, factory.GetForm(step.type));
+    if (shown != nullptr) {
+      EXPECT_EQ(shown->Parent(), panel);
+    }
+    std::vector<int> visible;
+    for (const auto& [type, picker] : factory)
+      if (picker->Visible()) visible.push_back(type);
+    EXPECT_EQ(visible, step.visible);
+  }
+}
+
 }  // namespace

@@ -1,13 +1,11 @@
 #include "hk/remit/import_recv_result_frm.h"
 
-#include <new>
 #include <vector>
 
 #include "core/chinese_literal.h"
+#include "hk/remit/payee_detail.h"
 #include "hk/remit/payee_detail_design.h"
 #include "hk/services/hk_payee_records.h"
-#include "hk/services/hk_remit_checks.h"
-#include "hk/services/hk_window_helpers.h"
 #include "host/common_message_box.h"
 #include "ui/controls_binding.h"
 #include "ui/form_design.h"
@@ -17,12 +15,6 @@ KST_VCL_CLASS_INFO(TImportRecvResultFrm, TTemplateFrm)
 TImportRecvResultFrm* ImportRecvResultFrm = nullptr;
 
 using FormDesign::Place;
-
-namespace {
-
-const char* const kNoBankPicker = "KSTP001";
-
-}  // namespace
 
 // The design-time texts are the simplified-Chinese window's; the form
 // strings replace them.
@@ -87,33 +79,16 @@ TImportRecvResultFrm::TImportRecvResultFrm(TComponent* AOwner, const QVPropertyV
   ImportBtn->OnClick = TNotifyEvent(this, &TImportRecvResultFrm::ImportBtnClick);
   btAutoMake->OnClick = TNotifyEvent(this, &TImportRecvResultFrm::btAutoMakeClick);
   lvRecvInfo->OnSelectItem = TLVSelectItemEvent(this, &TImportRecvResultFrm::lvRecvInfoSelectItem);
-  cbxNameType->OnChange = TNotifyEvent(this, &TImportRecvResultFrm::cbxNameTypeChange);
-  redReceiverNameAddr->OnChange = TNotifyEvent(this, &TImportRecvResultFrm::redReceiverNameAddrChange);
-  redCopreBankNameAddr->OnChange = TNotifyEvent(this, &TImportRecvResultFrm::redCopreBankNameAddrChange);
-  edReceiveAccount->OnChange = TNotifyEvent(this, &TImportRecvResultFrm::edReceiveAccountChange);
   OnClose = TCloseEvent(this, &TImportRecvResultFrm::FormClose);
-}
-
-// The pickers lie on panelName, which would free them as its children:
-// their factory goes first.
-TImportRecvResultFrm::~TImportRecvResultFrm() {
-  currentPicker = nullptr;
-  pickerFactory.reset();
 }
 
 void TImportRecvResultFrm::InitData() {
   HKCommon::FillPayeeList(reviewRows, *lvRecvInfo);
   SetState(0);
-  HKCommon::FillBankTypeList(*cbxNameType);
-  try {
-    pickerFactory = std::make_unique<BankNameFormFactory>();
-  } catch (const std::bad_alloc&) {
-    Common::ShowErrorBox("KST0018", "");
+  if (!detail.Start()) {
     Close();
     return;
   }
-  cbxNameType->SetItemIndex(0);
-  ShowPicker(0);
   fieldList = HKCommon::kPayeeReviewFields;
 }
 
@@ -128,21 +103,14 @@ void TImportRecvResultFrm::SetState(int s) {
   btAutoMake->SetEnabled(CrtSqnEd->Enabled());
 }
 
-void TImportRecvResultFrm::ShowPicker(int type) {
-  currentPicker = DockBankNamePicker(pickerFactory.get(), currentPicker, type, panelName);
-}
-
 void TImportRecvResultFrm::lvRecvInfoSelectItem(TObject*, TListItem*, bool Selected) {
   if (Selected) {
     QVProperty record;
     lvRecvInfo->GetSelected(record, fieldList);
-    Common::SetControlsData(this, record, true);
-    ShowPicker(cbxNameType->ItemIndex());
-    if (currentPicker != nullptr) currentPicker->SetData(record);
+    detail.Show(record);
   } else {
-    HKCommon::ClearPayeeFields(this);
-    ShowPicker(cbxNameType->ItemIndex());
-    if (currentPicker != nullptr) currentPicker->Clear();
+    detail.ShowPicker(cbxNameType->ItemIndex());
+    detail.Clear();
   }
 }
 
@@ -158,28 +126,17 @@ void TImportRecvResultFrm::DeleteBtnClick(TObject*) {
   lvRecvInfo->ClearSelected();
   reviewRows.clear();
   lvRecvInfo->Get(reviewRows, fieldList, false);
-  HKCommon::ClearPayeeFields(this);
-  if (currentPicker != nullptr) currentPicker->Clear();
+  detail.Clear();
 }
 
 void TImportRecvResultFrm::OkBtnClick(TObject*) {
-  if (!HKCommon::CheckRemitChars(*edReceiveAccount, *this)) return;
-  if (!HKCommon::CheckRemitText(*redReceiverNameAddr, *this)) return;
-  if (!HKCommon::CheckRemitText(*redCopreBankNameAddr, *this)) return;
+  if (!detail.CheckTexts()) return;
   QVProperty record;
   if (!Common::GetControlsData(this, record, true)) return;
-  record["CRTNDR"] = redReceiverNameAddr->GetStrByLines();
-  record["AGNNDR"] = redCopreBankNameAddr->GetStrByLines();
-  // Without a picker there is no bank to take: the user chooses a type.
-  if (currentPicker == nullptr) {
-    ShowInfoTip(cbxNameType, kNoBankPicker);
-    return;
-  }
-  if (!currentPicker->GetData(record)) return;
+  if (!detail.TakeBank(record)) return;
   ApplyRow(record);
   SetState(0);
-  HKCommon::ClearPayeeFields(this);
-  currentPicker->Clear();
+  detail.Clear();
 }
 
 void TImportRecvResultFrm::ApplyRow(const QVProperty& record) {
@@ -199,7 +156,7 @@ bool TImportRecvResultFrm::AllRowsClean() const {
 
 void TImportRecvResultFrm::CancelBtnClick(TObject*) {
   HKCommon::ClearPayeeFields(this);
-  ShowPicker(cbxNameType->ItemIndex());
+  detail.ShowPicker(cbxNameType->ItemIndex());
   SetState(0);
 }
 
@@ -214,17 +171,5 @@ void TImportRecvResultFrm::btAutoMakeClick(TObject*) {
   taken.insert(taken.end(), reviewRows.begin(), reviewRows.end());
   CrtSqnEd->SetText(Common::GetNextPayeeNumber(taken));
 }
-
-void TImportRecvResultFrm::cbxNameTypeChange(TObject*) { ShowPicker(cbxNameType->ItemIndex()); }
-
-void TImportRecvResultFrm::redReceiverNameAddrChange(TObject*) {
-  HKCommon::CheckRemitText(*redReceiverNameAddr, *this);
-}
-
-void TImportRecvResultFrm::redCopreBankNameAddrChange(TObject*) {
-  HKCommon::CheckRemitText(*redCopreBankNameAddr, *this);
-}
-
-void TImportRecvResultFrm::edReceiveAccountChange(TObject*) { HKCommon::CheckRemitChars(*edReceiveAccount, *this); }
 
 void TImportRecvResultFrm::FormClose(TObject*, TCloseAction&) { lvRecvInfo->ClearSelection(); }

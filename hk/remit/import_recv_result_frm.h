@@ -6,14 +6,15 @@
 // only numbers new payees: btAutoMake proposes the first number neither the
 // book nor a row under review holds). State 0 browses; Modify (with a row
 // selected) enters state 2, where the selected row's detail is edited, with
-// its bank through the picker of its bank type (bank_name_frm.h); OK checks
-// the account's characters, the two texts, the controls' own checks and
-// the picker (a bank type without picker is refused, "KSTP001"), writes
-// the row back without its reason and checks every row again (a repeated
-// number "QVPY131", a repeated payee "QVPY132" naming the earlier row): a
-// row keeps its old reason until it is itself mended. Delete drops the
-// selected rows. Import closes with mrOk only when no row carries a reason;
-// Exit (or closing) ends with mrCancel, which drops the rows.
+// its bank through the picker of its bank type (payee_detail.h, shared with
+// the payee-book editor); OK checks the account's characters, the two
+// texts, the controls' own checks and the picker (a bank type without
+// picker is refused, "KSTP001"), writes the row back without its reason
+// and checks every row again (a repeated number "QVPY131", a repeated payee
+// "QVPY132" naming the earlier row): a row keeps its old reason until it is
+// itself mended. Delete drops the selected rows. Import closes with mrOk
+// only when no row carries a reason; Exit (or closing) ends with mrCancel,
+// which drops the rows.
 //
 // The caller reads `reviewRows` after an mrOk: the rows as the list shows
 // them ("CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP; ERRMSG").
@@ -21,11 +22,9 @@
 // Its texts come from the form strings "[Kestrum:TImportRecvResultFrm]".
 #pragma once
 
-#include <memory>
-
 #include "core/export.h"
 #include "core/qv_types.h"
-#include "hk/remit/bank_name_frm.h"
+#include "hk/remit/payee_detail.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_controls.h"
 #include "platform/qvctl/qv_edit.h"
@@ -36,7 +35,6 @@ class TImportRecvResultFrm : public TTemplateFrm {
   KST_VCL_CLASS(TImportRecvResultFrm)
 
   TImportRecvResultFrm(TComponent* AOwner, const QVPropertyVector& rows, const QVPropertyVector& book);
-  ~TImportRecvResultFrm() override;
 
   TQVListView* lvRecvInfo = Designed<TQVListView>("lvRecvInfo");
   TQVSpeedButton* ModifyBtn = Designed<TQVSpeedButton>("ModifyBtn");
@@ -55,7 +53,6 @@ class TImportRecvResultFrm : public TTemplateFrm {
 
   void InitData() override;
   void SetState(int s);
-  void ShowPicker(int type);
   void ApplyRow(const QVProperty& record);
   bool AllRowsClean() const;
 
@@ -66,16 +63,12 @@ class TImportRecvResultFrm : public TTemplateFrm {
   void ImportBtnClick(TObject* Sender);
   void btAutoMakeClick(TObject* Sender);
   void lvRecvInfoSelectItem(TObject* Sender, TListItem* Item, bool Selected);
-  void cbxNameTypeChange(TObject* Sender);
-  void redReceiverNameAddrChange(TObject* Sender);
-  void redCopreBankNameAddrChange(TObject* Sender);
-  void edReceiveAccountChange(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
 
   QVPropertyVector reviewRows;
   QVPropertyVector payeeBook;
-  std::unique_ptr<BankNameFormFactory> pickerFactory;
-  TBankNameFormInterfaceFrm* currentPicker = nullptr;
+  // The detail's fields and bank picker.
+  PayeeDetail detail{*this};
   QVString fieldList;
   int state = 0;
 

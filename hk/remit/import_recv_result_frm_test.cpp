@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "hk/remit/payee_book_fixture_test.h"
 
@@ -109,6 +112,84 @@ TEST_F(ImportReview, AutomaticNumbersFollowTheRowsUnderReview) {
          });
 }
 
+TEST_F(ImportReview, EveryRowDeletedImportsAnEmptyList) {
+  EXPECT_EQ(Review({Refused("N1", "1", "ONE", Text("QVPY131"))},
+                   [](WindowDriver& w, TImportRecvResultFrm&) {
+                     w.SelectRows("lvRecvInfo", {0});
+                     w.Click("DeleteBtn");
+                     w.Click("ImportBtn");
+                   }),
+            mrOk);
+  EXPECT_TRUE(taken.empty());
+}
+
+// The list and its buttons while browsing, the detail while a row is
+// modified: a row chosen meanwhile would take the detail of another.
+TEST_F(ImportReview, TheListIsClosedWhileARowIsModified) {
+  Review({Refused("N1", "1", "ONE", Text("QVPY131"))}, [](WindowDriver& w, TImportRecvResultFrm& form) {
+    const std::vector<TControl*> browsing{form.ModifyBtn, form.DeleteBtn, form.ImportBtn, form.btnExit,
+                                          form.lvRecvInfo};
+    const std::vector<TControl*> editing{form.OkBtn,      form.CancelBtn,           form.CrtSqnEd,
+                                         form.btAutoMake, form.edReceiveAccount,    form.cbxNameType,
+                                         form.panelName,  form.redReceiverNameAddr, form.redCopreBankNameAddr};
+    auto expectState = [&](bool modifying) {
+      for (TControl* control : browsing) EXPECT_EQ(control->Enabled(), !modifying) << control->Name();
+      for (TControl* control : editing) EXPECT_EQ(control->Enabled(), modifying) << control->Name();
+    };
+    expectState(false);
+    w.SelectRows("lvRecvInfo", {0});
+    w.Click("ModifyBtn");
+    EXPECT_EQ(form.state, 2);
+    expectState(true);
+    w.Click("CancelBtn");
+    expectState(false);
+    w.Click("btnExit");
+  });
+}
+
+// The review tells of the wait for a bank list as the editor does.
+TEST_F(ImportReview, TheStatusLineTellsOfTheWaitForABankList) {
+  TImportRecvResultFrm* review = nullptr;
+  std::vector<std::string> statuses;
+  kst::desktop::SetInteractiveAnswerer([&](const kst::desktop::Shown& shown) -> std::optional<kst::desktop::Answer> {
+    if (review != nullptr && std::holds_alternative<kst::desktop::MessageBoxShown>(shown))
+      statuses.push_back(review->StatusBar->SimpleText());
+    return std::nullopt;
+  });
+  Review({Refused("N1", "1", "ONE", Text("QVPY131"))}, [&](WindowDriver& w, TImportRecvResultFrm& form) {
+    review = &form;
+    w.SelectRows("lvRecvInfo", {0});
+    w.Click("ModifyBtn");
+    kst_client::zovuz::FailNext("NTDPTNBR", {kst_client::zovuz::Fault::kTransport, -2, "", "no line"});
+    w.Choose("cbxNameType", GBK("本行内地分行"));
+    EXPECT_EQ(form.StatusBar->SimpleText(), "");
+    w.Click("CancelBtn");
+    w.Click("btnExit");
+  });
+  kst::desktop::SetInteractiveAnswerer(nullptr);
+  EXPECT_EQ(statuses, std::vector<std::string>{Text("KST0124")});
+}
+
+// What typing let through (its balloon shown) is checked again at OK.
+TEST_F(ImportReview, OkRefusesAnAccountOfOtherCharacters) {
+  const std::string reason = Text("QVPY131");
+  Review({Refused("N1", "1", "ONE", reason)}, [&](WindowDriver& w, TImportRecvResultFrm& form) {
+    w.SelectRows("lvRecvInfo", {0});
+    w.Click("ModifyBtn");
+    w.Type("edReceiveAccount", "1#2");
+    const size_t balloons = kst::desktop::Balloons().size();
+    w.Click("OkBtn");
+    ASSERT_EQ(kst::desktop::Balloons().size(), balloons + 1);
+    EXPECT_EQ(kst::desktop::Balloons().back().control, "edReceiveAccount");
+    EXPECT_EQ(kst::desktop::Balloons().back().text, Text("KST0105"));
+    EXPECT_EQ(form.state, 2);
+    EXPECT_EQ(form.reviewRows[0]["CRTACC"], "1");
+    EXPECT_EQ(form.reviewRows[0]["ERRMSG"], reason);
+    w.Click("CancelBtn");
+    w.Click("btnExit");
+  });
+}
+
 TEST_F(ImportReview, AnUnknownBankTypeIsMendedByChoosingOne) {
   QVProperty abroad = Refused("N7", "7", "SEVEN", Text("KSTP002"));
   abroad.erase("BNKTYP");
@@ -116,7 +197,7 @@ TEST_F(ImportReview, AnUnknownBankTypeIsMendedByChoosingOne) {
   EXPECT_EQ(Review({abroad},
                    [&](WindowDriver& w, TImportRecvResultFrm& form) {
                      w.SelectRows("lvRecvInfo", {0});
-                     EXPECT_EQ(form.currentPicker, nullptr);
+                     EXPECT_EQ(form.detail.currentPicker, nullptr);
                      w.Click("ModifyBtn");
                      w.Click("OkBtn");
                      EXPECT_EQ(kst::desktop::Balloons().back().control, "cbxNameType");

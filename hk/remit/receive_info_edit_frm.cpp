@@ -1,6 +1,5 @@
 #include "hk/remit/receive_info_edit_frm.h"
 
-#include <new>
 #include <vector>
 
 #include "core/chinese_literal.h"
@@ -8,11 +7,10 @@
 #include "documents/qv_file_tool.h"
 #include "documents/qv_print.h"
 #include "hk/remit/import_recv_result_frm.h"
+#include "hk/remit/payee_detail.h"
 #include "hk/remit/payee_detail_design.h"
 #include "hk/services/hk_payee_records.h"
 #include "hk/services/hk_record_format.h"
-#include "hk/services/hk_remit_checks.h"
-#include "hk/services/hk_window_helpers.h"
 #include "host/account_texts.h"
 #include "host/common_message_box.h"
 #include "host/finance.h"
@@ -29,9 +27,6 @@ TReceiveInfoEditFrm* ReceiveInfoEditFrm = nullptr;
 using FormDesign::Place;
 
 namespace {
-
-// A bank type whose text names no picker.
-const char* const kNoBankPicker = "KSTP001";
 
 // The payee file's columns: field and title.
 const std::string& FileColumns() {
@@ -102,10 +97,6 @@ TReceiveInfoEditFrm::TReceiveInfoEditFrm(TComponent* AOwner) : TTemplateFrm(AOwn
   btnPrintCurrent->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnPrintCurrentClick);
   btnHelp->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnHelpClick);
   lvRecvInfo->OnSelectItem = TLVSelectItemEvent(this, &TReceiveInfoEditFrm::lvRecvInfoSelectItem);
-  cbxNameType->OnChange = TNotifyEvent(this, &TReceiveInfoEditFrm::cbxNameTypeChange);
-  redReceiverNameAddr->OnChange = TNotifyEvent(this, &TReceiveInfoEditFrm::redReceiverNameAddrChange);
-  redCopreBankNameAddr->OnChange = TNotifyEvent(this, &TReceiveInfoEditFrm::redCopreBankNameAddrChange);
-  edReceiveAccount->OnChange = TNotifyEvent(this, &TReceiveInfoEditFrm::edReceiveAccountChange);
   OnClose = TCloseEvent(this, &TReceiveInfoEditFrm::FormClose);
   btnSaveAs->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnSaveAsClick);
   btnOpen->OnClick = TNotifyEvent(this, &TReceiveInfoEditFrm::btnOpenClick);
@@ -114,28 +105,12 @@ TReceiveInfoEditFrm::TReceiveInfoEditFrm(TComponent* AOwner) : TTemplateFrm(AOwn
   btnLoad->OnMouseDown = TMouseEvent(this, &TReceiveInfoEditFrm::btnLoadMouseDown);
 }
 
-// The pickers lie on panelName, which would free them as its children:
-// their factory goes first.
-TReceiveInfoEditFrm::~TReceiveInfoEditFrm() {
-  currentPicker = nullptr;
-  pickerFactory.reset();
-}
-
 void TReceiveInfoEditFrm::InitData() {
   readStore = g_SysInfo->LocalInfo.GetData();
   book = HKCommon::ReadPayeeBook();
   HKCommon::FillPayeeList(book, *lvRecvInfo);
   SetState(0);
-  HKCommon::FillBankTypeList(*cbxNameType);
-  try {
-    pickerFactory = std::make_unique<BankNameFormFactory>();
-  } catch (const std::bad_alloc&) {
-    Common::ShowErrorBox("KST0018", "");
-    Close();
-    return;
-  }
-  cbxNameType->SetItemIndex(0);
-  ShowBankNamePicker(cbxNameType->ItemIndex());
+  if (!detail.Start()) Close();
 }
 
 void TReceiveInfoEditFrm::SetState(int s) {
@@ -152,24 +127,6 @@ void TReceiveInfoEditFrm::SetState(int s) {
   btAutoMake->SetEnabled(CrtSqnEd->Enabled());
   if (s == 1 && CrtSqnEd->CanFocus()) CrtSqnEd->SetFocus();
   if (s == 0 && lvRecvInfo->CanFocus()) lvRecvInfo->SetFocus();
-}
-
-void TReceiveInfoEditFrm::ShowBankNamePicker(int type) {
-  // The status line is the user's only sign of the wait: it goes with the
-  // wait, whatever the picker's list query did.
-  ScopedStatus status(*this, "KST0124");
-  currentPicker = DockBankNamePicker(pickerFactory.get(), currentPicker, type, panelName);
-}
-
-void TReceiveInfoEditFrm::ShowPayee(const QVProperty& row) {
-  Common::SetControlsData(this, row, true);
-  ShowBankNamePicker(cbxNameType->ItemIndex());
-  if (currentPicker != nullptr) currentPicker->SetData(row);
-}
-
-void TReceiveInfoEditFrm::ClearDetail() {
-  HKCommon::ClearPayeeFields(this);
-  if (currentPicker != nullptr) currentPicker->Clear();
 }
 
 void TReceiveInfoEditFrm::RefillList() { HKCommon::FillPayeeList(book, *lvRecvInfo); }
@@ -209,7 +166,7 @@ bool TReceiveInfoEditFrm::AmendPayee(const QVProperty& payee) {
 
 void TReceiveInfoEditFrm::btnAddClick(TObject*) {
   HKCommon::ClearPayeeFields(this);
-  ShowBankNamePicker(cbxNameType->ItemIndex());
+  detail.ShowPicker(cbxNameType->ItemIndex());
   SetState(1);
 }
 
@@ -224,32 +181,23 @@ void TReceiveInfoEditFrm::btnAmendClick(TObject*) {
 void TReceiveInfoEditFrm::btnOKClick(TObject*) {
   QVProperty record;
   if (!TBaseTemplateFrm::GetControlsData(this, record, true)) return;
-  if (!HKCommon::CheckRemitChars(*edReceiveAccount, *this)) return;
-  if (!HKCommon::CheckRemitText(*redReceiverNameAddr, *this)) return;
-  if (!HKCommon::CheckRemitText(*redCopreBankNameAddr, *this)) return;
-  record["CRTNDR"] = redReceiverNameAddr->GetStrByLines();
-  record["AGNNDR"] = redCopreBankNameAddr->GetStrByLines();
-  if (currentPicker == nullptr) {
-    ShowInfoTip(cbxNameType, kNoBankPicker);
-    return;
-  }
-  if (!currentPicker->GetData(record)) return;
+  if (!detail.CheckTexts()) return;
+  if (!detail.TakeBank(record)) return;
   HKCommon::FormatPayee(record);
   const QVProperty payee = HKCommon::StoredPayee(record);
   if (!(state == 1 ? AddPayee(payee) : AmendPayee(payee))) return;
   SetState(0);
   RefillList();
-  HKCommon::ClearPayeeFields(this);
   modified = true;
-  currentPicker->Clear();
+  detail.Clear();
 }
 
 void TReceiveInfoEditFrm::btnCancelClick(TObject*) {
   if (const TListItem* item = lvRecvInfo->Selected()) {
-    ShowPayee(RowRecord(*lvRecvInfo, item->Index()));
+    detail.Show(RowRecord(*lvRecvInfo, item->Index()));
   } else {
     HKCommon::ClearPayeeFields(this);
-    ShowBankNamePicker(cbxNameType->ItemIndex());
+    detail.ShowPicker(cbxNameType->ItemIndex());
   }
   SetState(0);
 }
@@ -258,7 +206,7 @@ void TReceiveInfoEditFrm::btnDeleteClick(TObject*) {
   HKCommon::RemoveSelectedPayees(*lvRecvInfo, book, "CRTSQN", 0);
   RefillList();
   modified = true;
-  ClearDetail();
+  detail.Clear();
 }
 
 bool TReceiveInfoEditFrm::SaveBook() {
@@ -307,21 +255,11 @@ void TReceiveInfoEditFrm::btnHelpClick(TObject*) {
 
 void TReceiveInfoEditFrm::lvRecvInfoSelectItem(TObject*, TListItem* Item, bool Selected) {
   if (Selected) {
-    ShowPayee(RowRecord(*lvRecvInfo, Item->Index()));
+    detail.Show(RowRecord(*lvRecvInfo, Item->Index()));
   } else {
-    ClearDetail();
+    detail.Clear();
   }
 }
-
-void TReceiveInfoEditFrm::cbxNameTypeChange(TObject*) { ShowBankNamePicker(cbxNameType->ItemIndex()); }
-
-void TReceiveInfoEditFrm::redReceiverNameAddrChange(TObject*) { HKCommon::CheckRemitText(*redReceiverNameAddr, *this); }
-
-void TReceiveInfoEditFrm::redCopreBankNameAddrChange(TObject*) {
-  HKCommon::CheckRemitText(*redCopreBankNameAddr, *this);
-}
-
-void TReceiveInfoEditFrm::edReceiveAccountChange(TObject*) { HKCommon::CheckRemitChars(*edReceiveAccount, *this); }
 
 void TReceiveInfoEditFrm::FormClose(TObject*, TCloseAction& Action) {
   lvRecvInfo->ClearSelection();

@@ -17,7 +17,7 @@
 // locked); OK or Cancel go back to 0, a refused OK stays. OK collects the
 // detail with the controls' own checks, the account's characters and the
 // text rules of the two rich edits, then the bank through the picker of the
-// chosen bank type (bank_name_frm.h). A payee number already in the book
+// chosen bank type (payee_detail.h, shared with the import review). A payee number already in the book
 // ("KST0033") or a payee the book holds under another number ("QVPY132",
 // naming it) is refused at the number; an amended payee is compared with
 // the other payees only, and moves to the end of the list. A bank type
@@ -40,11 +40,9 @@
 // Its texts come from the form strings "[Kestrum:TReceiveInfoEditFrm]".
 #pragma once
 
-#include <memory>
-
 #include "core/export.h"
 #include "core/qv_types.h"
-#include "hk/remit/bank_name_frm.h"
+#include "hk/remit/payee_detail.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_controls.h"
 #include "platform/qvctl/qv_edit.h"
@@ -55,7 +53,6 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
   KST_VCL_CLASS(TReceiveInfoEditFrm)
 
   explicit TReceiveInfoEditFrm(TComponent* AOwner);
-  ~TReceiveInfoEditFrm() override;
 
   TQVListView* lvRecvInfo = Designed<TQVListView>("lvRecvInfo");
   TQVBitBtn* btnAdd = Designed<TQVBitBtn>("btnAdd");
@@ -80,7 +77,6 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
 
   void InitData() override;
   void SetState(int s);
-  void ShowBankNamePicker(int type);
   bool AddPayee(const QVProperty& payee);
   bool AmendPayee(const QVProperty& payee);
 
@@ -94,10 +90,6 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
   void btnPrintCurrentClick(TObject* Sender);
   void btnHelpClick(TObject* Sender);
   void lvRecvInfoSelectItem(TObject* Sender, TListItem* Item, bool Selected);
-  void cbxNameTypeChange(TObject* Sender);
-  void redReceiverNameAddrChange(TObject* Sender);
-  void redCopreBankNameAddrChange(TObject* Sender);
-  void edReceiveAccountChange(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void btnSaveAsClick(TObject* Sender);
   void btnOpenClick(TObject* Sender);
@@ -114,8 +106,8 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
   QVPropertyVector book;
   // The rows the last import refused, each with "ERRMSG".
   QVPropertyVector rejectedRows;
-  std::unique_ptr<BankNameFormFactory> pickerFactory;
-  TBankNameFormInterfaceFrm* currentPicker = nullptr;
+  // The detail's fields and bank picker.
+  PayeeDetail detail{*this};
   int state = 0;
   bool modified = false;
   // The local information store as this window read it (or last saved it).
@@ -125,9 +117,6 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
   static void Design(TCustomForm& form);
   // The book into the store and the store to disk; true when saved.
   bool SaveBook();
-  // The payee of a list row on the detail and its picker.
-  void ShowPayee(const QVProperty& row);
-  void ClearDetail();
   void RefillList();
   // The book replaced by what an import made of it.
   void TakeImportedBook(QVPropertyVector& payees);

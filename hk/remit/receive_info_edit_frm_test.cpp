@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "client/outform/outform.h"
@@ -56,11 +58,14 @@ TEST_F(PayeeEditor, AddsPayeesOfEachBankTypeAmendsDeletesAndSavesTheBook) {
               TypeDetail(w, "ZRK0000003", "003-368-1", "WONG\r\nKOWLOON");
               w.Choose("cbxRecBank", kHsbc + ", " + GBK("美元"));
               w.Click("btnOK");
+              EXPECT_EQ(w.Read("cbxRecBank"), "") << "the detail emptied for the next";
 
               w.Click("btnAdd");
               TypeDetail(w, "M1", "021987654320018", "SHEN JIANG LOGISTICS");
               w.Choose("cbxNameType", GBK("本行内地分行"));
               EXPECT_EQ(Sent("NTDPTNBR").size(), 1u);
+              EXPECT_FALSE(form.detail.pickerFactory->GetForm(ntHKLocalBank)->Visible()) << "in its place";
+              EXPECT_TRUE(form.detail.currentPicker->Visible());
               w.Choose("cbxBankBranch", GBK("上海分行"));
               w.Click("btnOK");
 
@@ -150,12 +155,14 @@ TEST_F(PayeeEditor, ATakenNumberOrARepeatedPayeeIsRefusedAtTheNumber) {
     std::string number, account, payee;
     std::string balloon;  // "" accepted
   } cases[] = {
+      {"the first payee's number", "ZRK0000001", "1", "NEW", "KST0033"},
       {"a taken number", "ZRK0000002", "1", "NEW", "KST0033"},
       {"a repeat under a new number", "N9", "004-512-838", "CHAN TAI MAN\r\nWAN CHAI", "QVPY132  ;ZRK0000001"},
       {"an empty number, once", "", "2", "NEW TWO", ""},
       {"an empty number again", "", "3", "NEW THREE", "KST0033"},
   };
   RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    bool added = false;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       const size_t payees = form.book.size();
@@ -167,8 +174,11 @@ TEST_F(PayeeEditor, ATakenNumberOrARepeatedPayeeIsRefusedAtTheNumber) {
       if (c.balloon.empty()) {
         EXPECT_EQ(form.book.size(), payees + 1);
         EXPECT_EQ(form.state, 0);
+        EXPECT_TRUE(form.modified) << "the book differs from the store";
+        added = true;
         continue;
       }
+      EXPECT_EQ(form.modified, added) << "a refused payee changes nothing";
       EXPECT_EQ(form.book.size(), payees);
       EXPECT_EQ(form.state, 1) << "still adding";
       ASSERT_EQ(kst::desktop::Balloons().size(), balloons + 1);
@@ -190,6 +200,114 @@ TEST_F(PayeeEditor, ATakenNumberOrARepeatedPayeeIsRefusedAtTheNumber) {
     w.AnswerBox(IDNO);
   });
   EXPECT_EQ(HKCommon::ReadPayeeBook().size(), 4u) << "not saved";
+}
+
+// Two payees are one when account, name and address, bank line and bank
+// type agree; the agent bank is no part of it.
+TEST_F(PayeeEditor, APayeeIsTheSameByAccountNameBankAndBankType) {
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    const QVProperty first = form.book[0];
+    struct Case {
+      const char* name;
+      const char* field;
+      std::string value;
+      bool refused;
+    } cases[] = {
+        {"another agent bank", "AGNNDR", "BANK OF Y", true}, {"another account", "CRTACC", "004-512-839", false},
+        {"another name", "CRTNDR", "CHAN TAI MAN", false},   {"another bank line", "C_BNKNDR", kHsbc + ", 32", false},
+        {"another bank type", "BNKTYP", "2", false},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      QVProperty payee = first;
+      payee["CRTSQN"] = "S" + std::to_string(++serial);
+      payee[c.field] = c.value;
+      const size_t balloons = kst::desktop::Balloons().size();
+      EXPECT_EQ(form.AddPayee(payee), !c.refused);
+      ASSERT_EQ(kst::desktop::Balloons().size(), balloons + (c.refused ? 1 : 0));
+      if (c.refused) {
+        EXPECT_EQ(kst::desktop::Balloons().back().text, Text("QVPY132  ;ZRK0000001"));
+      }
+    }
+    EXPECT_EQ(form.book.size(), 8u);
+    w.AnswerBox(IDNO);
+  });
+}
+
+// The account's characters and the two texts' rules are checked again at
+// OK: what typing let through (its balloon shown) is not taken.
+TEST_F(PayeeEditor, OkRefusesWhatTheTypingRulesRefuse) {
+  struct Case {
+    const char* control;
+    std::string text;
+    const char* code;
+  } cases[] = {
+      {"edReceiveAccount", "004#512", "KST0105"},
+      {"redReceiverNameAddr", std::string(36, 'N'), "KST0100"},
+      {"redCopreBankNameAddr", "BANK OF Y & Z", "KST0064"},
+  };
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.control);
+      w.Click("btnAdd");
+      TypeDetail(w, "N1", "004-512", "NEW PAYEE", "BANK OF Y");
+      w.Choose("cbxRecBank", kHsbc + ", " + GBK("港币"));
+      w.Type(c.control, c.text);
+      ASSERT_FALSE(BalloonTexts().empty());
+      EXPECT_EQ(BalloonTexts().back(), Text(c.code)) << "told while typing";
+      const size_t balloons = kst::desktop::Balloons().size();
+      w.Click("btnOK");
+      ASSERT_EQ(kst::desktop::Balloons().size(), balloons + 1);
+      EXPECT_EQ(kst::desktop::Balloons().back().control, c.control);
+      EXPECT_EQ(kst::desktop::Balloons().back().text, Text(c.code));
+      EXPECT_EQ(form.state, 1);
+      EXPECT_EQ(form.book.size(), 4u);
+      EXPECT_FALSE(form.modified);
+      w.Click("btnCancel");
+    }
+  });
+}
+
+// A local bank list whose query failed holds its blank entry alone; showing
+// a payee asks the bank again, so the payee's bank is known and not told as
+// missing from the list.
+TEST_F(PayeeEditor, TheLocalPickerAsksAgainForItsBanksAfterAFailedQuery) {
+  kst_client::zovuz::FailNext("NTRTGLST", {kst_client::zovuz::Fault::kTransport, -2, "", "no line"});
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) {
+    ASSERT_EQ(Sent("NTRTGLST").size(), 1u);
+    const std::vector<std::string> before = BalloonTexts();
+    w.SelectRows("lvRecvInfo", {0});
+    EXPECT_EQ(Sent("NTRTGLST").size(), 2u);
+    EXPECT_EQ(BalloonTexts(), before) << "the payee's bank is a member";
+    // The bank has no member in US dollars of that name: told, from the
+    // list now known, without asking again.
+    w.SelectRows("lvRecvInfo", {1});
+    EXPECT_EQ(Sent("NTRTGLST").size(), 2u);
+    EXPECT_EQ(BalloonTexts().back(), Text("KST0061"));
+  });
+}
+
+// While a picker's bank list is asked for, the status line says so, and
+// says nothing once it is done, whatever the bank answered.
+TEST_F(PayeeEditor, TheStatusLineTellsOfTheWaitForABankList) {
+  TReceiveInfoEditFrm* editor = nullptr;
+  std::vector<std::string> statuses;
+  kst::desktop::SetInteractiveAnswerer([&](const kst::desktop::Shown& shown) -> std::optional<kst::desktop::Answer> {
+    if (editor != nullptr && std::holds_alternative<kst::desktop::MessageBoxShown>(shown))
+      statuses.push_back(editor->StatusBar->SimpleText());
+    return std::nullopt;
+  });
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    editor = &form;
+    w.Click("btnAdd");
+    kst_client::zovuz::FailNext("NTDPTNBR", {kst_client::zovuz::Fault::kTransport, -2, "", "no line"});
+    w.Choose("cbxNameType", GBK("本行内地分行"));
+    EXPECT_EQ(form.StatusBar->SimpleText(), "");
+    w.Click("btnCancel");
+  });
+  kst::desktop::SetInteractiveAnswerer(nullptr);
+  EXPECT_EQ(statuses, std::vector<std::string>{Text("KST0124")});
 }
 
 TEST_F(PayeeEditor, ClosingWithChangesAsksAndAFailedSaveKeepsTheEditorOpen) {
@@ -244,7 +362,7 @@ TEST_F(PayeeEditor, ABankTypeWithoutPickerIsRefusedAndNothingElseFails) {
     w.Click("btnAdd");
     TypeDetail(w, "X1", "1", "NOBODY");
     w.Choose("cbxNameType", GBK("境外银行"));
-    EXPECT_EQ(form.currentPicker, nullptr);
+    EXPECT_EQ(form.detail.currentPicker, nullptr);
     EXPECT_EQ(form.StatusBar->SimpleText(), "") << "no picker is awaited";
     w.Click("btnOK");
     EXPECT_EQ(kst::desktop::Balloons().back().control, "cbxNameType");
@@ -255,7 +373,7 @@ TEST_F(PayeeEditor, ABankTypeWithoutPickerIsRefusedAndNothingElseFails) {
     // deleted.
     w.SelectRows("lvRecvInfo", {2});
     EXPECT_EQ(w.Read("CrtSqnEd"), "Q5");
-    EXPECT_EQ(form.currentPicker, nullptr);
+    EXPECT_EQ(form.detail.currentPicker, nullptr);
     w.Click("btnAmend");
     w.Click("btnOK");
     EXPECT_EQ(kst::desktop::Balloons().back().text, Text("KSTP001"));
@@ -414,6 +532,43 @@ TEST_F(PayeeEditor, ASaveOverABookAnotherWindowSavedIsRefused) {
     }
   });
   EXPECT_NE(StoreFileBytes(), theirs);
+}
+
+// The review's own checks see only the rows under review: a row it lets
+// through that the book still refuses brings it back, until the user leaves.
+TEST_F(PayeeEditor, TheReviewComesBackWhileTheMergeStillRefusesRows) {
+  const std::string file = (dir_ / "payees.txt").string();
+  std::vector<size_t> reviewed;
+  kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
+    w.AdvanceClock(50);
+    auto& review = FormAs<TImportRecvResultFrm>(w);
+    reviewed.push_back(review.reviewRows.size());
+    if (reviewed.size() > 1) {
+      EXPECT_EQ(review.reviewRows[0]["CRTSQN"], "ZRK0000001");
+      EXPECT_EQ(review.reviewRows[0]["ERRMSG"], Text("QVPY131"));
+      w.Click("btnExit");
+      return;
+    }
+    w.SelectRows("lvRecvInfo", {1, 2});
+    w.Click("DeleteBtn");
+    w.SelectRows("lvRecvInfo", {0});
+    w.Click("ModifyBtn");
+    w.Click("OkBtn");
+    w.Click("ImportBtn");
+    EXPECT_TRUE(w.Ended());
+  });
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    w.SelectRows("lvRecvInfo", {3});
+    w.Click("btnDelete");
+    kst::desktop::ChooseFile(file, 2);
+    w.Click("btnSaveAs");
+    kst::desktop::ChooseFile(file);
+    w.Click("btnLoad");
+    EXPECT_EQ(form.book.size(), 3u);
+    EXPECT_TRUE(form.rejectedRows.empty());
+    w.AnswerBox(IDNO);
+  });
+  EXPECT_EQ(reviewed, (std::vector<size_t>{3, 1}));
 }
 
 TEST_F(PayeeEditor, PrintShowsTheListedRowsAndAnEmptyBookPrintsNothing) {

@@ -1,7 +1,7 @@
 #include "hk/remit/recv_info_qry_frm.h"
 
+#include "core/byte_text.h"
 #include "core/chinese_literal.h"
-#include "core/string_util.h"
 #include "hk/remit/receive_info_edit_frm.h"
 #include "hk/services/hk_payee_records.h"
 #include "hk/services/hk_record_format.h"
@@ -96,7 +96,7 @@ void TRecvInfoQryFrm::ShowRows(const QVPropertyVector& rows) {
 }
 
 void TRecvInfoQryFrm::QueryBtnClick(TObject*) {
-  const QVString keyword = StringUtil::TrimAll(KeyEd->Text());
+  const QVString keyword(ByteText::TrimControls(KeyEd->Text()));
   QVPropertyVector found;
   for (const QVProperty& payee : payees)
     if (keyword.empty() || HoldsKeyword(payee, keyword)) found.push_back(payee);

@@ -58,6 +58,14 @@ TEST_F(PayeeSearch, AKeywordSearchesTheWholeBookButOnlyAnOfferedPayeeIsTaken) {
     w.Type("KeyEd", "   ");
     w.Click("QueryBtn");
     EXPECT_EQ(form.RecvLv->Items()->Count(), 4);
+    // Blanks and control characters around a pasted keyword are no part of
+    // it; a double-byte character at its end is ("\xA1\xA1" under 950).
+    for (const auto& [pasted, count] :
+         {std::pair<std::string, int>{"\x02 LEE SIU\x1F\r\n", 1}, {"LEE SIU MING\xA1\xA1", 0}}) {
+      form.KeyEd->SetText(pasted);
+      w.Click("QueryBtn");
+      EXPECT_EQ(form.RecvLv->Items()->Count(), count) << pasted;
+    }
     // A bank type's text finds that type's payees through their display field.
     w.Type("KeyEd", GBK("香港本地银行"));
     w.Click("QueryBtn");
@@ -88,7 +96,7 @@ TEST_F(PayeeSearch, APayeeAddedInTheEditorIsOfferedOnReturn) {
     w.Type("edReceiveAccount", "GB33BUKB20201555555555");
     w.Type("redReceiverNameAddr", "NEW PAYEE");
     w.Choose("cbxNameType", GBK("其他银行"));
-    dynamic_cast<TOtherBankNameFrm*>(editor.currentPicker)->redRecBankNameAddr->SetText("BANK OF Q");
+    dynamic_cast<TOtherBankNameFrm*>(editor.detail.currentPicker)->redRecBankNameAddr->SetText("BANK OF Q");
     w.Click("btnOK");
     w.Click("btnSave");
     w.Click("btnExit");

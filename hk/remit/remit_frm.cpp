@@ -3,8 +3,8 @@
 #include <new>
 #include <string>
 
+#include "core/byte_text.h"
 #include "core/chinese_literal.h"
-#include "core/string_util.h"
 #include "hk/remit/recv_info_qry_frm.h"
 #include "hk/services/account_detail_frm.h"
 #include "hk/services/hk_bank_rules.h"
@@ -550,7 +550,7 @@ void TRemitFrm::ApplyPayee(const QVProperty& payee) {
 
 void TRemitFrm::CrtSqnEdChange(TObject*) {
   if (applyingPayee) return;
-  const QVString number = StringUtil::TrimAll(CrtSqnEd->Text());
+  const QVString number(ByteText::TrimControls(CrtSqnEd->Text()));
   if (number.empty()) return;
   // Only the payees this mode may pay, each as the drop-down offers it (a
   // Hong Kong local payee in the receiving currency, its bank line cut to

@@ -389,7 +389,7 @@ TEST_F(Remit, APayeeNumberBringsInAPayeeTheModeMayPay) {
     auto& panel = *static_cast<TLocalReceiveInfoFrm*>(form.receiverPanel);
     kst::desktop::ClearRecord();
     w.Type("CrtSqnEd", "");
-    form.CrtSqnEd->SetText(" ZRK0000001 ");  // pasted: longer than can be typed
+    form.CrtSqnEd->SetText(" \x01ZRK0000001\x1F ");  // pasted: longer than can be typed
     EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000001");
     EXPECT_EQ(form.CrtSqnEd->SelStart, 10);
     EXPECT_EQ(w.Read("edRecAccount"), "012-875-0-123456");
@@ -676,6 +676,26 @@ TEST_F(Remit, EachModeSendsItsInstructionSavesThePayeeAndResets) {
       EXPECT_EQ(form.StatusBar->SimpleText(), "");
     });
   }
+}
+
+// Without saving the payee the number may stay empty, and the book is left
+// as it was.
+TEST_F(Remit, AnInstructionWithoutSavingThePayeeNeedsNoNumberAndStoresNothing) {
+  const QVPropertyVector book = HKCommon::ReadPayeeBook();
+  Open(rtOverseas, [&](WindowDriver& w, TRemitFrm&) {
+    w.Choose("cbxRemAccountNo", "#1");
+    FillPayee(w, rtOverseas, "DE0002");
+    w.Type("CrtSqnEd", "");
+    w.Tick("cbSaveNewRecv", false);
+    kst::desktop::ClearRecord();
+    w.Click("btOperation");
+    EXPECT_EQ(Sent("CRTSQN"), "");
+    EXPECT_EQ(Sent("CRTACC"), "DE0002");
+    EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 1u) << "the accepted box alone";
+    EXPECT_TRUE(BalloonsAt().empty());
+  });
+  EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), 1u);
+  EXPECT_EQ(HKCommon::ReadPayeeBook(), book);
 }
 
 TEST_F(Remit, ACrossCurrencyInstructionTakesTheHostsHourAndTheResetUndoesItsLayout) {

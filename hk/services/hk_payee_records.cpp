@@ -190,15 +190,18 @@ void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, Q
     QVProperty shown = row;
     FormatPayee(shown);
     QVProperty payee = StoredPayee(shown, true);
-    if (shown.GetValue("BNKTYP").empty() || shown.GetValue("C_BNKTYP").empty()) {
-      payee["C_BNKTYP"] = shown.GetValue("C_BNKTYP");
-      payee["ERRMSG"] = Common::GetMessageText("KSTP002", true);
-      rejected.push_back(std::move(payee));
-      continue;
-    }
+    // The number first, as for every refused row: a row refused for its bank
+    // type keeps its number, so the user's mended row is not refused later as
+    // a repeat of a number another row of the file took meanwhile.
     const QVString number = payee.GetValue("CRTSQN");
     if (!numbers.insert(number).second) {
       payee["ERRMSG"] = takenNumber;
+      rejected.push_back(std::move(payee));
+      continue;
+    }
+    if (shown.GetValue("BNKTYP").empty() || shown.GetValue("C_BNKTYP").empty()) {
+      payee["C_BNKTYP"] = shown.GetValue("C_BNKTYP");
+      payee["ERRMSG"] = Common::GetMessageText("KSTP002", true);
       rejected.push_back(std::move(payee));
       continue;
     }
@@ -243,7 +246,10 @@ void FilterPayees(const QVPropertyVector& payees, const QVString& bankType, cons
       const QVString code = CurrencyCodeOf(bankLine.substr(p + 1));
       if (payee.GetValue("BNKTYP") != bankType || code != currency) continue;
       QVProperty copy = payee;
-      copy["BNKNDR"] = bankLine.substr(0, p == 0 ? 0 : p - 1);
+      // The bank's name ends just before the separator: before the comma of
+      // ", ", before a lone comma or blank.
+      const bool commaBlank = p > 0 && bankLine[p] == ' ' && bankLine[p - 1] == ',';
+      copy["BNKNDR"] = bankLine.substr(0, commaBlank ? p - 1 : p);
       out.push_back(std::move(copy));
     } else if (payee.GetValue("BNKTYP") == bankType) {
       out.push_back(payee);

@@ -26,19 +26,20 @@
 // or stored payees) into the book under the book's rules, in file order:
 // each row turned into a stored payee ("CRTSQN", "CRTACC", "CRTNDR",
 // "AGNNDR", "BNKTYP", "C_BNKNDR" through FormatPayee) is refused with
-// "ERRMSG" when its bank type text names no bank type ("KSTP002"; the row
-// keeps that text in "C_BNKTYP"), when its number is in the book or was
-// taken by an earlier row ("QVPY131"; a row refused as a repeat keeps its
-// number taken), or when an accepted payee has its "CRTACC", "CRTNDR",
-// "C_BNKNDR" and "BNKTYP" ("QVPY132" naming it); otherwise it is appended
-// to the book. `rejected` is replaced by the refused rows. One pass, with
-// the numbers and payees looked up by hash.
+// "ERRMSG" when its number is in the book or was taken by an earlier row
+// ("QVPY131"; a row refused for its bank type or as a repeat keeps its
+// number taken), when its bank type text names no bank type ("KSTP002"; the
+// row keeps that text in "C_BNKTYP"), or when an accepted payee has its
+// "CRTACC", "CRTNDR", "C_BNKNDR" and "BNKTYP" ("QVPY132" naming it);
+// otherwise it is appended to the book. `rejected` is replaced by the
+// refused rows. One pass, with the numbers and payees looked up by hash.
 //
 // FilterPayees appends the payees of a bank type (and for Hong Kong local
 // payees, "0", of the currency whose name ends their bank line, the line
-// then cut to the bank's name); FilterRecordsByText replaces the output by
-// the records whose field contains the text. ShowPayeeDropDown fills the
-// list edit's drop-down from the book, only while the edit has the focus.
+// then cut to the bank's name, just before ", " or a lone comma or blank);
+// FilterRecordsByText replaces the output by the records whose field
+// contains the text. ShowPayeeDropDown fills the list edit's drop-down from
+// the book, only while the edit has the focus.
 //
 // Failures of the host services library throw TException to the caller.
 #pragma once

@@ -226,6 +226,8 @@ TEST_F(PayeeRecords, AnImportIsMergedUnderTheBooksRules) {
       FileRow("N3", "555", "EPSILON", "HSBC, USD", "LOCAL"),         // a payee accepted before it
       FileRow("N4", "888", "THETA", "BANK OF X, LONDON", "ABROAD"),  // no such bank type
       FileRow("N5", "888", "THETA", "BANK OF X, LONDON", "OTHER"),   // a free-text bank kept as it is
+      FileRow("N4", "889", "IOTA", "Q", "OTHER"),                    // N4 stays taken by the unknown type
+      FileRow("N1", "890", "KAPPA", "Q", "ABROAD"),                  // the number is looked at first
   };
   QVPropertyVector rejected{QVProperty{{"CRTSQN", "stale"}}};
   HKCommon::MergeImportedPayees(book, rows, rejected);
@@ -239,10 +241,12 @@ TEST_F(PayeeRecords, AnImportIsMergedUnderTheBooksRules) {
                                  {"CRTNDR", "THETA"},
                                  {"C_BNKNDR", "BANK OF X, LONDON"},
                                  {"BNKTYP", "2"}}));
-  EXPECT_EQ(Field(rejected, "CRTSQN"), (std::vector<std::string>{"ZRK0000002", "N1", "N2", "N2", "N3", "N4"}));
-  EXPECT_EQ(Field(rejected, "ERRMSG"),
-            (std::vector<std::string>{"Repeated number", "Repeated number", "Same payee as ZRK0000001",
-                                      "Repeated number", "Same payee as N1", "Unknown bank type"}));
+  EXPECT_EQ(Field(rejected, "CRTSQN"),
+            (std::vector<std::string>{"ZRK0000002", "N1", "N2", "N2", "N3", "N4", "N4", "N1"}));
+  EXPECT_EQ(
+      Field(rejected, "ERRMSG"),
+      (std::vector<std::string>{"Repeated number", "Repeated number", "Same payee as ZRK0000001", "Repeated number",
+                                "Same payee as N1", "Unknown bank type", "Repeated number", "Repeated number"}));
   EXPECT_EQ(rejected[5]["C_BNKTYP"], "ABROAD") << "the text the user has to mend";
   EXPECT_EQ(rejected[0].count("BNKNDR"), 0u) << "stored payees, plus their reason";
 }
@@ -306,6 +310,36 @@ TEST_F(PayeeRecords, TheBookIsReadWithoutDisplayFields) {
   EXPECT_EQ(offered[0].GetValue("C_BNKTYP"), "LOCAL");
 }
 
+TEST_F(PayeeRecords, TheMergeTakesAPayeeAsTheSameByAccountNameBankAndBankType) {
+  // Against ZRK0000003 ("333", "GAMMA", "BOC SHENZHEN", mainland): each row
+  // differs from it in one field.
+  const struct {
+    const char* name;
+    QVProperty row;
+    const char* refused;  // nullptr: accepted
+  } cases[] = {
+      {"all four the same, another agent bank",
+       QVProperty{{"CRTSQN", "K1"},
+                  {"CRTACC", "333"},
+                  {"CRTNDR", "GAMMA"},
+                  {"BNKNDR", "BOC SHENZHEN"},
+                  {"AGNNDR", "AGENT"},
+                  {"C_BNKTYP", "MAINLAND"}},
+       "Same payee as ZRK0000003"},
+      {"another account", FileRow("K2", "334", "GAMMA", "BOC SHENZHEN", "MAINLAND"), nullptr},
+      {"another name", FileRow("K3", "333", "GAMMB", "BOC SHENZHEN", "MAINLAND"), nullptr},
+      {"another bank", FileRow("K4", "333", "GAMMA", "BOC BEIJING", "MAINLAND"), nullptr},
+      {"another bank type", FileRow("K5", "333", "GAMMA", "BOC SHENZHEN", "OTHER"), nullptr},
+  };
+  for (const auto& c : cases) {
+    QVPropertyVector book = DemoBook(), rejected;
+    HKCommon::MergeImportedPayees(book, QVPropertyVector{c.row}, rejected);
+    EXPECT_EQ(book.size(), c.refused ? 4u : 5u) << c.name;
+    EXPECT_EQ(Field(rejected, "ERRMSG"), c.refused ? std::vector<std::string>{c.refused} : std::vector<std::string>{})
+        << c.name;
+  }
+}
+
 TEST_F(PayeeRecords, ListRemoveAndClear) {
   auto* view = new TQVListView(&form_);
   QVPropertyVector book = Book();
@@ -352,8 +386,8 @@ TEST_F(PayeeRecords, TheDropDownOffersThePayeesOfTheTypeAndCurrency) {
     const char* text;
     std::vector<std::vector<std::string>> rows;
   } cases[] = {
-      // A line with a blank alone before its currency loses the bank name's last character too.
-      {"0", "21", "", {{"111", "ZRK0000001", "ALPHA", "HSBC", ""}, {"444", "ZRK0000004", "DELTA, LTD", "HSB", ""}}},
+      // A line with a blank alone before its currency keeps the bank's whole name too.
+      {"0", "21", "", {{"111", "ZRK0000001", "ALPHA", "HSBC", ""}, {"444", "ZRK0000004", "DELTA, LTD", "HSBC", ""}}},
       {"0", "32", "", {{"222", "ZRK0000002", "BETA", "HSBC", ""}}},
       {"0", "", "", {}},  // every local bank line ends in a known currency
       {"1", "", "", {{"333", "ZRK0000003", "GAMMA", "BOC SHENZHEN", ""}}},
@@ -371,13 +405,18 @@ TEST_F(PayeeRecords, TheDropDownOffersThePayeesOfTheTypeAndCurrency) {
   EXPECT_EQ(edit->Columns().Items(0)->Caption(), "Account");
   EXPECT_EQ(edit->Columns().Items(4)->Width, 180);
 
-  // The local filter cuts the bank line before its last separator.
+  // The local filter cuts the bank line just before its last separator:
+  // ", ", a lone comma or a lone blank.
   QVPropertyVector out{QVProperty{{"CRTSQN", "kept"}}};
   HKCommon::FilterPayees(QVPropertyVector{QVProperty{{"BNKTYP", "0"}, {"BNKNDR", "WING LUNG BANK, USD"}},
+                                          QVProperty{{"BNKTYP", "0"}, {"BNKNDR", "DAH SING BANK,USD"}},
+                                          QVProperty{{"BNKTYP", "0"}, {"BNKNDR", "CHONG HING BANK USD"}},
+                                          QVProperty{{"BNKTYP", "0"}, {"BNKNDR", " USD"}},
                                           QVProperty{{"BNKTYP", "0"}, {"BNKNDR", "NOSEPARATOR"}},
                                           QVProperty{{"BNKTYP", "1"}, {"BNKNDR", "X, USD"}}},
                          "0", "32", out);
-  EXPECT_EQ(Field(out, "BNKNDR"), (std::vector<std::string>{"", "WING LUNG BANK", "NOSEPARATOR"}));
+  EXPECT_EQ(Field(out, "BNKNDR"),
+            (std::vector<std::string>{"", "WING LUNG BANK", "DAH SING BANK", "CHONG HING BANK", "", "NOSEPARATOR"}));
 
   QVPropertyVector found{QVProperty{{"A", "old"}}};
   HKCommon::FilterRecordsByText(found, Book(), "CRTNDR", "A");

@@ -136,6 +136,10 @@ bool IsTemporaryName(const std::string& name) {
   return std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
+bool IsTemporaryNameOf(const std::string& name, const std::string& file) {
+  return name.size() == file.size() + 10 && name.compare(0, file.size(), file) == 0 && IsTemporaryName(name);
+}
+
 bool RemoveIfStale(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -160,6 +164,23 @@ int RemoveStaleTemporaries(std::string_view folder) {
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;
     if (IsTemporaryName(it->path().filename().string()) && RemoveIfStale(it->path().string())) ++removed;
+  }
+  return removed;
+}
+
+int RemoveStaleTemporariesOf(std::string_view path) {
+  namespace fs = std::filesystem;
+  const fs::path target(NativePath(path));
+  const std::string file = target.filename().string();
+  if (file.empty()) return 0;
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  int removed = 0;
+  std::error_code ec;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;
+    if (IsTemporaryNameOf(it->path().filename().string(), file) && RemoveIfStale(it->path().string())) ++removed;
   }
   return removed;
 }

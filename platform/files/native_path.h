@@ -43,6 +43,10 @@ int RemoveStaleTemporaries(std::string_view folder);
 // ("-2", "-3" ...) when that name is taken.
 std::string AsideName(std::string_view path);
 
+// The same for the temporaries of one file: only "<name>.tmp" and six
+// letters or digits, in the file's own folder. Returns how many were removed.
+int RemoveStaleTemporariesOf(std::string_view path);
+
 // Appends the bytes to the file, creating it when missing. The file is
 // opened, written and closed in this one call. Returns false when any step
 // fails (some bytes may then have been written). With a `line_end`, bytes

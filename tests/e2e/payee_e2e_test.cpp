@@ -435,11 +435,14 @@ TEST_F(QuovanRun, RefusedImportedPayeesAreMendedInTheReview) {
   const std::vector<std::string> reads = ReadsOf(run.output, "lvRecvInfo");
   ASSERT_EQ(reads.size(), 3u) << run.output;
   // The review as it opened: four refused rows, each with its reason.
-  for (const std::string& row : {"ZRK0000001|GB01|TAKEN NUMBER|BANK OF Z||" + U("其他银行|文件中该收款人编号重复。"),
-                                 "N000000003|GB11|ABROAD PAYEE|BANK OF Q||" + U("境外银行|收款行类型不正确。"),
-                                 "N000000004|GB23|SAME NUMBER|BANK OF S||" + U("其他银行|文件中该收款人编号重复。")})
+  for (const std::string& row :
+       {"ZRK0000001|GB01|TAKEN NUMBER|BANK OF Z||" + U("其他银行|该收款人编号已在收款人簿中或在前面的行中使用。"),
+        "N000000003|GB11|ABROAD PAYEE|BANK OF Q||" + U("境外银行|收款行类型不正确。"),
+        "N000000004|GB23|SAME NUMBER|BANK OF S||" + U("其他银行|该收款人编号已在收款人簿中或在前面的行中使用。")})
     EXPECT_TRUE(ShowsLine(reads[0], row)) << row << "\n" << reads[0];
-  EXPECT_TRUE(Has(reads[0], U("该收款人已存在，收款人编号为ZRK0000004。"))) << reads[0];
+  EXPECT_TRUE(Has(reads[0],
+                  U("该收款人（帐号、名称及地址、收款行、收款行类型）与收款人簿中或前面行中的收款人ZRK0000004相同。")))
+      << reads[0];
   // Mended: no reason left.
   for (const std::string& row : {"ZRK0000006|GB01|TAKEN NUMBER|BANK OF Z||" + U("其他银行|"),
                                  "N000000003|GB11|ABROAD PAYEE|BANK OF Q||" + U("其他银行|"),

@@ -241,7 +241,10 @@ TEST_F(RemitRun, APayeeThatIsNotStoredIsTold) {
                          "5");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 2u) << run.output;
-    EXPECT_TRUE(ShowsLine(run.output, Utf8(GBK("该收款人已存在，收款人编号为ZRK0000006。")))) << run.output;
+    EXPECT_TRUE(ShowsLine(
+        run.output,
+        Utf8(GBK("该收款人（帐号、名称及地址、收款行、收款行类型）与收款人簿中或前面行中的收款人ZRK0000006相同。"))))
+        << run.output;
   }
   {
     SCOPED_TRACE("the book not written");
