@@ -24,7 +24,7 @@ void FillTypeLists(TQVComboBoxEx& dateType, TQVComboBoxEx& oprType) {
 }
 
 void SetCodes(QVProperty& condition, const TQVComboBoxEx& dateType) {
-  condition["DATFLG"] = dateType.ItemIndex() == 0 ? "A" : "B";
+  condition["DATFLG"] = QVString(dateType.ItemIndex() == 0 ? "A" : "B");
   const QVString type = condition["C_TRSCOD"];
   condition["TRSCOD"] = type == Common::GetMessageText("KST0107", true)
                             ? QVString()

@@ -33,7 +33,7 @@ bool TForeignReceiveInfoFrm::GetData(QVProperty& record) {
   record["BNKNDR"] = redRecBankNameAddr->GetStrByLines();
   record["AGNNDR"] = redCopreBankNameAddr->GetStrByLines();
   record["CRTNDR"] = redReceiverNameAddr->GetStrByLines();
-  record["BNKTYP"] = "2";
+  record["BNKTYP"] = QVString("2");
   return true;
 }
 

@@ -23,6 +23,6 @@ TInsideReceiveInfoFrm::TInsideReceiveInfoFrm(TComponent* AOwner) : TRemitFormInt
 bool TInsideReceiveInfoFrm::GetData(QVProperty& record) {
   if (!CheckText(*redReceiverNameAddr)) return false;
   record["CRTNDR"] = redReceiverNameAddr->GetStrByLines();
-  record["BNKTYP"] = "2";
+  record["BNKTYP"] = QVString("2");
   return true;
 }

@@ -450,7 +450,7 @@ TEST_F(QuovanRun, RefusedImportedPayeesAreMendedInTheReview) {
     EXPECT_TRUE(ShowsLine(reads[1], row)) << row << "\n" << reads[1];
   // The book: its seven payees, the good row, then the mended ones.
   EXPECT_EQ(Count(reads[2], "ZRK"), 8u) << reads[2];
-  for (const std::string& number : {"N000000004|GB22", "ZRK0000006|GB01", "N000000003|GB11", "N000000005|GB23"})
+  for (const char* number : {"N000000004|GB22", "ZRK0000006|GB01", "N000000003|GB11", "N000000005|GB23"})
     EXPECT_TRUE(Has(reads[2], number)) << number << "\n" << reads[2];
   EXPECT_FALSE(Has(reads[2], "N000000002")) << "dropped in the review";
   EXPECT_LT(reads[2].find("N000000004"), reads[2].find("ZRK0000006"));
