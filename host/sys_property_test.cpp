@@ -292,7 +292,10 @@ TEST_F(SysPropertyTest, DemoTablesAreWhatTheLoaderMakesOfTheDemoPropertyFiles) {
     TIniPlus expected, loaded;
     expected.LoadStream(*demo.Text(key));
     SysCommand::GetText(key, loaded);
-    EXPECT_GT(loaded.size(), 0) << key;
+    // The demo's shared settings are empty: this module reads none of them.
+    if (std::string(key) != "SYS:PROP:UNISYSPARAM") {
+      EXPECT_GT(loaded.size(), 0) << key;
+    }
     EXPECT_EQ(loaded.ToStream(), expected.ToStream()) << key;
   }
   std::vector<std::string> needed;
