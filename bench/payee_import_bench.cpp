@@ -31,7 +31,7 @@ QVPropertyVector Import() {
     const int payee = i % 10 == 9 ? i / 2 : i;
     rows.push_back(QVProperty{{"CRTSQN", "IMP" + std::to_string(i)},
                               {"CRTACC", std::to_string(812300000000LL + payee)},
-                              {"CRTNDR", "PAYEE " + std::to_string(payee)},
+                              {"CRTNDR", std::string("PAYEE ").append(std::to_string(payee))},
                               {"BNKNDR", "HSBC, HKD"},
                               {"C_BNKTYP", "LOCAL"}});
   }
@@ -78,9 +78,9 @@ void BindBankTypes() {
 }
 
 QVProperty StoredPayee(int i) {
-  return QVProperty{{"CRTSQN", "B" + std::to_string(i)},
+  return QVProperty{{"CRTSQN", std::string("B").append(std::to_string(i))},
                     {"CRTACC", std::to_string(700000000LL + i)},
-                    {"CRTNDR", "PAYEE " + std::to_string(i)},
+                    {"CRTNDR", std::string("PAYEE ").append(std::to_string(i))},
                     {"C_BNKNDR", "HSBC, 21"},
                     {"BNKTYP", "0"}};
 }
@@ -90,9 +90,9 @@ QVPropertyVector PayeeFile(int rows, int book) {
   for (int i = 0; i < rows; ++i) {
     const bool taken = i % 10 == 3, repeat = i % 10 == 7;
     const int payee = repeat ? i % book : book + i;
-    file.push_back(QVProperty{{"CRTSQN", taken ? "B" + std::to_string(i % book) : "F" + std::to_string(i)},
+    file.push_back(QVProperty{{"CRTSQN", std::string(taken ? "B" : "F").append(std::to_string(taken ? i % book : i))},
                               {"CRTACC", std::to_string(700000000LL + payee)},
-                              {"CRTNDR", "PAYEE " + std::to_string(payee)},
+                              {"CRTNDR", std::string("PAYEE ").append(std::to_string(payee))},
                               {"BNKNDR", "HSBC, HKD"},
                               {"C_BNKTYP", "LOCAL"}});
   }

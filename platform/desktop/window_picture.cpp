@@ -29,7 +29,10 @@ std::string ShownValue(const TComponent& c) {
     return group->ItemIndex() < 0 ? "" : group->Items()->Strings(group->ItemIndex());
   if (auto* view = dynamic_cast<const TListView*>(&c)) {
     std::string rows;
-    for (int i = 0; i < view->Items()->Count(); ++i) rows += (i ? "\n" : "") + Cells(*view->Items()->Item(i));
+    for (int i = 0; i < view->Items()->Count(); ++i) {
+      if (i) rows += '\n';
+      rows += Cells(*view->Items()->Item(i));
+    }
     return rows;
   }
   if (auto* item = dynamic_cast<const TMenuItem*>(&c)) return item->Caption();
