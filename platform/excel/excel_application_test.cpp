@@ -392,6 +392,29 @@ std::map<std::string, std::string> Parts(const std::string& sheet_data) {
           {"xl/worksheets/a.xml", "<worksheet><sheetData>" + sheet_data + "</sheetData></worksheet>"}};
 }
 
+// The file is replaced only by a whole workbook: one the library fails to
+// write (a picture that is gone) leaves the old file as it was and no
+// temporary beside it; a good one replaces it.
+TEST_F(SpreadsheetProgram, AWorkbookThatFailsToBeWrittenLeavesTheOldFileWhole) {
+  const std::string path = Path("kept.xlsx");
+  std::ofstream(path, std::ios::binary) << "the old file";
+  kst::excel::Workbook book = kst::excel::NewWorkbook("kept.xlsx");
+  book.sheets[0].At(1, 1).kind = Cell::Kind::Text;
+  book.sheets[0].At(1, 1).text = u"new";
+  book.sheets[0].pictures.push_back({1, Path("gone.png"), 0, 0});
+  std::string error;
+  EXPECT_FALSE(kst::excel::WriteWorkbookFile(path, book, error));
+  EXPECT_EQ(error.rfind("The workbook could not be written: ", 0), 0u) << error;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+
+  book.sheets[0].pictures.clear();
+  ASSERT_TRUE(kst::excel::WriteWorkbookFile(path, book, error)) << error;
+  EXPECT_EQ(Read(path).sheets[0].cells.at({1, 1}).text, u"new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
 TEST(XlsxReader, ReadsWhatFitsTheFormatAndRefusesTheRest) {
   auto doctype = Parts("");
   doctype["xl/sharedStrings.xml"] = "<!DOCTYPE sst [<!ENTITY a 'aaaa'>]><sst><si><t>&a;</t></si></sst>";

@@ -1,6 +1,7 @@
 // Choosing the reader by content, and the .xlsx writer (libxlsxwriter).
 #include "platform/excel/workbook_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -118,18 +120,14 @@ bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& erro
   return false;
 }
 
-bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::string& error) {
-  ScratchFile scratch;
-  if (scratch.path().empty()) {
-    error = "The program could not make a temporary file.";
-    return false;
-  }
+namespace {
+
+// The workbook as an .xlsx file by libxlsxwriter, into `file` (made or
+// truncated); the library's verdict.
+lxw_error WriteXlsx(const std::string& file, const Workbook& book) {
   lxw_workbook_options options = {};
-  lxw_workbook* out = workbook_new_opt(scratch.path().c_str(), &options);
-  if (!out) {
-    error = "The program could not make the workbook.";
-    return false;
-  }
+  lxw_workbook* out = workbook_new_opt(file.c_str(), &options);
+  if (!out) return LXW_ERROR_CREATING_XLSX_FILE;
   Formats formats(out);
   std::string utf8;
   lxw_error status = LXW_NO_ERROR;
@@ -173,18 +171,43 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
     }
   }
   const lxw_error closed = workbook_close(out);
-  if (status == LXW_NO_ERROR) status = closed;
-  std::string bytes;
-  if (status != LXW_NO_ERROR || !Slurp(scratch.path(), bytes) || bytes.empty()) {
-    error = std::string("The workbook could not be written: ") + lxw_strerror(status);
+  return status == LXW_NO_ERROR ? closed : status;
+}
+
+std::string NotWritten(lxw_error status) { return std::string("The workbook could not be written: ") + lxw_strerror(status); }
+
+}  // namespace
+
+bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::string& error) {
+  if (!book.key) {
+    // Written in place of the file at once: the library writes the
+    // temporary of the atomic save itself, and nothing is read back.
+    std::optional<lxw_error> status;
+    const bool written = WriteFileAtomic(NativePath(path), [&](int fd, const std::string& temporary) {
+      status = WriteXlsx(temporary, book);
+      struct stat made {};
+      if (*status == LXW_NO_ERROR && (::fstat(fd, &made) != 0 || made.st_size == 0)) status = LXW_ERROR_CREATING_XLSX_FILE;
+      return *status == LXW_NO_ERROR;
+    });
+    if (written) return true;
+    error = status && *status != LXW_NO_ERROR ? NotWritten(*status) : "Cannot access '" + path + "'.";
     return false;
   }
-  if (book.key) {
-    bytes = Encipher(bytes, *book.key);
-    if (bytes.empty()) {
-      error = "The workbook could not be enciphered.";
-      return false;
-    }
+  ScratchFile scratch;
+  if (scratch.path().empty()) {
+    error = "The program could not make a temporary file.";
+    return false;
+  }
+  const lxw_error status = WriteXlsx(scratch.path(), book);
+  std::string bytes;
+  if (status != LXW_NO_ERROR || !Slurp(scratch.path(), bytes) || bytes.empty()) {
+    error = NotWritten(status);
+    return false;
+  }
+  bytes = Encipher(bytes, *book.key);
+  if (bytes.empty()) {
+    error = "The workbook could not be enciphered.";
+    return false;
   }
   if (!WriteFileAtomic(NativePath(path), bytes)) {
     error = "Cannot access '" + path + "'.";

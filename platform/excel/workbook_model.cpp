@@ -7,6 +7,11 @@
 #include "platform/win32/code_pages.h"
 
 namespace kst::excel {
+namespace {
+
+constexpr int kHintSteps = 32;
+
+}  // namespace
 
 const Cell* Worksheet::Find(int row, int column) const {
   const auto it = cells.find({row, column});
@@ -16,7 +21,11 @@ const Cell* Worksheet::Find(int row, int column) const {
 Cell& Worksheet::At(int row, int column) { return cells[{row, column}]; }
 
 Worksheet::Cells::iterator Worksheet::At(Cells::const_iterator hint, int row, int column) {
-  return cells.try_emplace(hint, std::make_pair(row, column));
+  const std::pair<int, int> place{row, column};
+  // A walk down a column passes the cells of each row on its way to the
+  // next: a few steps from the hint still find the place without a search.
+  for (int step = 0; step < kHintSteps && hint != cells.end() && hint->first < place; ++step) ++hint;
+  return cells.try_emplace(hint, place);
 }
 
 void Worksheet::Tidy(int row, int column) {

@@ -64,9 +64,10 @@ struct Worksheet {
   const Cell* Find(int row, int column) const;
   // The cell, made (empty, unformatted) when none is kept there.
   Cell& At(int row, int column);
-  // The same, looked for first at `hint`: a walk over a range in row order
-  // that passes the place after the last cell it reached (Tidy's answer)
-  // finds each next cell in one step.
+  // The same, looked for first at `hint` and a few cells after it: a walk
+  // over a range that passes the place after the last cell it reached
+  // (Tidy's answer) finds each next cell in a step or a few, in row order
+  // and down a column of a sheet a few cells wide alike.
   Cells::iterator At(Cells::const_iterator hint, int row, int column);
   // Drops the cell when it holds neither value nor format.
   void Tidy(int row, int column);

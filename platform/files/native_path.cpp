@@ -76,6 +76,11 @@ bool AppendToFile(std::string_view path, std::string_view bytes, std::string_vie
 }
 
 bool WriteFileAtomic(std::string_view path, std::string_view bytes, const AtomicWriteOptions& options) {
+  return WriteFileAtomic(path, [bytes](int fd, const std::string&) { return WriteAll(fd, bytes); }, options);
+}
+
+bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, const std::string& temporary)>& fill,
+                     const AtomicWriteOptions& options) {
   const std::string target = NativePath(path);
   if (target.empty()) {
     errno = ENOENT;
@@ -117,7 +122,7 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, const Atomic
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0 &&
+  bool ok = fill(fd, temp) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0 &&
             std::rename(temp.c_str(), target.c_str()) == 0;
   const int error = errno;
   if (!ok) ::unlink(temp.c_str());

@@ -5,6 +5,7 @@
 // turns such a path into one this machine can open ("\" becomes "/").
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,13 @@ struct AtomicWriteOptions {
 // RemoveStaleTemporaries can tell one a killed writer left from one being
 // written.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes, const AtomicWriteOptions& options = {});
+
+// The same for a writer that makes the content itself: `fill` writes the
+// temporary, through its descriptor or by its name (a library that opens
+// files by name truncates and writes that very file), and answers whether
+// it succeeded; false fails the write as above, with the errno it left.
+bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, const std::string& temporary)>& fill,
+                     const AtomicWriteOptions& options = {});
 
 // Removes, in `folder` and the folders below it, the temporaries of
 // WriteFileAtomic whose writer is gone (no process holds their lock).
