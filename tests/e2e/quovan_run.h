@@ -117,9 +117,12 @@ class QuovanRun : public ::testing::Test {
     at.tm_min = minute;
     at.tm_isdst = -1;
     const long long target = static_cast<long long>(std::mktime(&at)) * 1000;
-    const long long now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+    // Whole seconds: the module adds the offset to the desktop's clock read
+    // to the second, so a fraction of a second in it would set the module's
+    // clock up to a second before the time asked for (09:59:59 for 10:00,
+    // the last hour's date and hour in the windows) while the bank's, read
+    // to the millisecond, is past it.
+    const long long now = static_cast<long long>(std::time(nullptr)) * 1000;
     ReplaceLine(profile / "kv" / "items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
                 "SYS:BASE:SERVERTIMEDIFFERENT = " + std::to_string(target - now));
     return profile;
