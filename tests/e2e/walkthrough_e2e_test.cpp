@@ -89,7 +89,7 @@ TEST_F(WalkThrough, TheTransferIsSentApprovedAndFoundDecidedAtAnyHour) {
     EXPECT_TRUE(Has(row_read, Utf8(GBK("|行内转账|完成(成功)|812345678901|")))) << row_read;
     EXPECT_TRUE(Has(row_read, "|2,345.60||60012345|CHAN TAI MAN|")) << row_read;
     const std::string flow = ReadOf(runs[2].output, "cwbStep");
-    for (const std::string& line : {Utf8(GBK("操作：SUBMIT")), Utf8(GBK("登录名：OPR002")), Utf8(GBK("操作：APPROVE")),
+    for (const std::string& line : {Utf8(GBK("操作：提交")), Utf8(GBK("登录名：OPR002")), Utf8(GBK("操作：批准")),
                                     Utf8(GBK("意见：invoice checked"))})
       EXPECT_TRUE(ShowsLine(flow, line)) << line << "\n" << flow;
   }
