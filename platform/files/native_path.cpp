@@ -158,19 +158,27 @@ bool RemoveIfStale(const std::string& path) {
   return removed;
 }
 
-}  // namespace
-
-int RemoveStaleTemporaries(std::string_view folder) {
+// Removes the stale temporaries among the regular files the walk of
+// `folder` visits (a directory_iterator or a recursive one) whose name
+// `matches`; symbolic links are neither followed nor removed.
+template <typename Walk, typename Matches>
+int RemoveStaleIn(const std::filesystem::path& folder, const Matches& matches) {
   namespace fs = std::filesystem;
   int removed = 0;
   std::error_code ec;
-  fs::recursive_directory_iterator it(NativePath(folder), fs::directory_options::skip_permission_denied, ec), end;
+  Walk it(folder, fs::directory_options::skip_permission_denied, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;
-    if (IsTemporaryName(it->path().filename().string()) && RemoveIfStale(it->path().string())) ++removed;
+    if (matches(it->path().filename().string()) && RemoveIfStale(it->path().string())) ++removed;
   }
   return removed;
+}
+
+}  // namespace
+
+int RemoveStaleTemporaries(std::string_view folder) {
+  return RemoveStaleIn<std::filesystem::recursive_directory_iterator>(NativePath(folder), IsTemporaryName);
 }
 
 int RemoveStaleTemporariesOf(std::string_view path) {
@@ -179,15 +187,8 @@ int RemoveStaleTemporariesOf(std::string_view path) {
   const std::string file = target.filename().string();
   if (file.empty()) return 0;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  int removed = 0;
-  std::error_code ec;
-  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code type_ec;
-    if (!it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;
-    if (IsTemporaryNameOf(it->path().filename().string(), file) && RemoveIfStale(it->path().string())) ++removed;
-  }
-  return removed;
+  return RemoveStaleIn<fs::directory_iterator>(
+      folder, [&file](const std::string& name) { return IsTemporaryNameOf(name, file); });
 }
 
 }  // namespace kst
