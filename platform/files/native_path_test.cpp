@@ -105,4 +105,25 @@ TEST_F(Folder, StaleTemporariesAreRemovedAndLiveOnesKept) {
   EXPECT_EQ(kst::RemoveStaleTemporaries((dir_ / "missing").string()), 0);
 }
 
+// Two files set aside within one second keep both: the second name is
+// numbered on rather than taking the first's.
+TEST_F(Folder, AnAsideNameIsBesideTheFileAndNeverOneTaken) {
+  const std::string file = At("ledger.sqlite");
+  for (;;) {
+    const std::string first = kst::AsideName(file);
+    EXPECT_EQ(fs::path(first).parent_path(), dir_);
+    const std::string base = first.substr(0, first.size() - std::string(".sqlite").size());
+    EXPECT_EQ(fs::path(first).filename().string().size(), std::string("ledger-damaged-yyyymmdd-hhmmss.sqlite").size());
+    EXPECT_EQ(fs::path(base).filename().string().rfind("ledger-damaged-", 0), 0u) << first;
+    std::ofstream(first) << "x";
+    const std::string second = kst::AsideName(file);
+    EXPECT_FALSE(fs::exists(second)) << second;
+    if (second.rfind(base, 0) == 0) {  // the same second
+      EXPECT_EQ(second, base + "-2.sqlite");
+      break;
+    }
+    fs::remove(first);
+  }
+}
+
 }  // namespace
