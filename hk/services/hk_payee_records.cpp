@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -133,8 +134,10 @@ void SavePayee(const QVProperty& payee) {
 }
 
 bool CheckNewPayee(const QVProperty& payee) {
-  for (const char* field : {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"}) {
-    if (payee.GetValue(field).empty() && !(field == std::string("C_BNKNDR") && payee.GetValue("BNKTYP") == kOtherBankType)) {
+  // A payee within the bank has no bank line.
+  const bool bankLineOptional = payee.GetValue("BNKTYP") == kOtherBankType;
+  for (const std::string_view field : {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"}) {
+    if (payee.GetValue(std::string(field)).empty() && !(bankLineOptional && field == "C_BNKNDR")) {
       Common::ShowInfoBox("KST0098", "");
       return false;
     }
@@ -242,7 +245,7 @@ void FilterPayees(const QVPropertyVector& payees, const QVString& bankType, cons
   for (const QVProperty& payee : payees) {
     const QVString bankLine = payee.GetValue("BNKNDR");
     const std::size_t p = bankLine.find_last_of(", ");
-    if (bankType == "0" && p != std::string::npos) {
+    if (bankType == kHongKongLocalBankType && p != std::string::npos) {
       const QVString code = CurrencyCodeOf(bankLine.substr(p + 1));
       if (payee.GetValue("BNKTYP") != bankType || code != currency) continue;
       QVProperty copy = payee;
