@@ -280,4 +280,18 @@ TEST_F(SaveLocalInfoTest, ASaveWaitsForTheLockAnotherWindowHolds) {
   EXPECT_TRUE(CloseHandle(other));
 }
 
+// A host item that fails in the middle of a save throws to the caller and
+// lets the store's lock go: no later save, of any window, waits for ever.
+TEST_F(SaveLocalInfoTest, ASaveThatThrowsLetsTheLockGo) {
+  Data().RemoveItem("SYS:LOCALFILE:SYSDATADIR");
+  EXPECT_THROW(Finance::SaveLocalInfoOver(finance_.get(), TLocalInfo().GetData(), false), TException);
+  HANDLE other = CreateFileA((MainFile() + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED whole;
+  EXPECT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole))
+      << "the lock is still held";
+  EXPECT_TRUE(CloseHandle(other));
+}
+
 }  // namespace
