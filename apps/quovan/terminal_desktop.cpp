@@ -26,28 +26,8 @@ using kst::desktop::ShellCallShown;
 using kst::desktop::Shown;
 using kst::desktop::TextDialogShown;
 
-struct Button {
-  int id;
-  const char* name;
-};
-
-std::vector<Button> ButtonsOf(UINT flags) {
-  switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, "ok"}, {IDCANCEL, "cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "abort"}, {IDRETRY, "retry"}, {IDIGNORE, "ignore"}};
-    case MB_YESNOCANCEL: return {{IDYES, "yes"}, {IDNO, "no"}, {IDCANCEL, "cancel"}};
-    case MB_YESNO: return {{IDYES, "yes"}, {IDNO, "no"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "retry"}, {IDCANCEL, "cancel"}};
-    default: return {{IDOK, "ok"}};
-  }
-}
-
-const char* ButtonName(int id) {
-  for (UINT type : {MB_ABORTRETRYIGNORE, MB_YESNOCANCEL, MB_OKCANCEL, MB_RETRYCANCEL})
-    for (const Button& button : ButtonsOf(type))
-      if (button.id == id) return button.name;
-  return "?";
-}
+using kst::desktop::BoxButtons;
+using kst::desktop::ButtonName;
 
 const char* KindOf(UINT flags) {
   switch (flags & 0xF0) {
@@ -85,7 +65,7 @@ std::string DescribeBox(const MessageBoxShown& box, int code_page, bool with_ans
   out += "\n";
   out += Indented(ForTerminal(box.text, code_page));
   out += "    buttons:";
-  for (const Button& button : ButtonsOf(box.flags)) out += std::string(" ") + button.name;
+  for (int button : BoxButtons(box.flags)) out += std::string(" ") + ButtonName(button);
   out += "\n";
   if (with_answer) {
     out += std::string("    -> ") + ButtonName(box.result) + " (" + By(box.answered_by) + ")\n";
@@ -163,7 +143,7 @@ std::string DescribeRefusedAnswer(const MessageBoxShown& box, int code_page) {
   std::string text = ForTerminal(box.text, code_page);
   text = text.substr(0, text.find_first_of("\r\n"));
   std::string out = std::string("the box \"") + text + "\" has no button " + ButtonName(box.refused) + "; its buttons:";
-  for (const Button& button : ButtonsOf(box.flags)) out += std::string(" ") + button.name;
+  for (int button : BoxButtons(box.flags)) out += std::string(" ") + ButtonName(button);
   return out;
 }
 
@@ -233,13 +213,13 @@ std::optional<kst::desktop::Answer> TerminalAnswerer::Answer(const Shown& shown)
   showed_.insert(kst::desktop::Record().size());
   if (const auto* box = std::get_if<MessageBoxShown>(&shown)) {
     out_ << DescribeBox(*box, code_page_, false);
-    const auto buttons = ButtonsOf(box->flags);
+    const std::vector<int> buttons = BoxButtons(box->flags);
     for (;;) {
       out_ << "  answer (a button, Enter for the default)> " << std::flush;
       auto line = ReadLine(false);
       if (!line || line->empty()) return std::nullopt;
-      for (const Button& button : buttons)
-        if (*line == button.name) return kst::desktop::Answer{kst::desktop::BoxAnswer{button.id}};
+      for (int button : buttons)
+        if (*line == ButtonName(button)) return kst::desktop::Answer{kst::desktop::BoxAnswer{button}};
       out_ << "  not a button of this box\n";
     }
   }

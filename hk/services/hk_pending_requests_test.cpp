@@ -186,6 +186,8 @@ TEST_F(PendingRequests, OneBoxNamesEveryRefusedRequest) {
   EXPECT_EQ(box.rfind("0000199998 <KST0051>", 0), 0u) << box;
   EXPECT_EQ(box.compare(line_end + 2, 20, "0000199999 <KST0051>"), 0) << box;
   EXPECT_EQ(box.find("\r\n", line_end + 2), std::string::npos) << box;
+  // A request the bank does not know is in no state: none is said.
+  EXPECT_EQ(box.find("<KST0426>"), std::string::npos) << box;
 
   // An operator without the right is refused per request.
   zovuz::SetOperator("OPR009");

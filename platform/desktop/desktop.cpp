@@ -151,13 +151,22 @@ void CancelTextDialog() { PushAnswer(TextAnswer{}); }
 
 std::size_t PendingAnswers() { return Desktop().script.size(); }
 
+namespace {
+const std::pair<const char*, int> kButtonNames[] = {{"ok", IDOK},         {"cancel", IDCANCEL}, {"abort", IDABORT},
+                                                    {"retry", IDRETRY},   {"ignore", IDIGNORE}, {"yes", IDYES},
+                                                    {"no", IDNO}};
+}  // namespace
+
 int ButtonId(const std::string& name) {
-  static const std::pair<const char*, int> buttons[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT},
-                                                        {"retry", IDRETRY}, {"ignore", IDIGNORE}, {"yes", IDYES},
-                                                        {"no", IDNO}};
-  for (const auto& [button, id] : buttons)
+  for (const auto& [button, id] : kButtonNames)
     if (name == button) return id;
   return 0;
+}
+
+const char* ButtonName(int id) {
+  for (const auto& [button, button_id] : kButtonNames)
+    if (id == button_id) return button;
+  return "?";
 }
 
 void SetInteractiveAnswerer(InteractiveAnswerer answerer) { Desktop().answerer = std::move(answerer); }

@@ -138,6 +138,8 @@ std::size_t PendingAnswers();
 // A box button by its name ("ok", "cancel", "yes", "no", "abort", "retry",
 // "ignore"), or 0.
 int ButtonId(const std::string& name);
+// The name of a box button, "?" for an id that is none.
+const char* ButtonName(int id);
 // The buttons a box of these flags shows, in their order.
 std::vector<int> BoxButtons(UINT flags);
 
