@@ -12,6 +12,7 @@
 #include "client/kv/kv.h"
 #include "client/kv/kv_profile.h"
 #include "client/kv/kv_property_files.h"
+#include "client/kv/kv_text.h"
 #include "client/outform/outform.h"
 #include "client/revav/revav.h"
 #include "client/riduver/riduver.h"
@@ -52,14 +53,13 @@ constexpr const char* kModuleSettings = "SOFTWARE\\ZRK\\Kestrum";
 // a profile without them is found before the machine folder is touched.
 constexpr const char* kFoldersTheShellFills[] = {"SYS:LOCALFILE:PROPDIR", "SYS:LOCALFILE:IMGDIR"};
 
-// "" when every line of the file ends with a line end, else where the file
-// is cut short: its last line lacks one (a file cut while written or copied
-// would otherwise lose its last items unnoticed).
+// "" when the file ends its last line, else where it is cut short (a file
+// cut while written or copied would otherwise lose its last items
+// unnoticed).
 std::string WhereCutShort(const fs::path& file) {
   std::string text, why;
-  if (!ReadWholeFile(file.string(), &text, &why) || text.empty() || text.back() == '\n') return "";
-  const auto line = std::count(text.begin(), text.end(), '\n') + 1;
-  return file.string() + ":" + std::to_string(line) + ": the last line has no line end: the file is cut short";
+  if (!ReadWholeFile(file.string(), &text, &why)) return "";
+  return kst_client::kv::WhereCutShort(text, file.string());
 }
 
 // The log's size limit as the module reads it, written so that it cannot be
