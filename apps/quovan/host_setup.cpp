@@ -114,17 +114,18 @@ std::string LocalInfoBackupKey() {
          MachineText(kModuleSettings, "BackupKeySuffix");
 }
 
-// Puts the backup's content in place of the unreadable file: that file is
-// kept aside, and the main file is written anew from the backup as the
-// module saves it (under its password, for the user's id-card number), so
-// the next start reads it too.
+// Puts the backup's content in place of the unreadable file: a copy of that
+// file is kept aside, then the main file is written anew from the backup as
+// the module saves it (under its password, for the user's id-card number),
+// replacing it at once, so the next start reads it too. Whatever fails, the
+// file is still there as it was.
 bool RestoreFromBackup(const std::string& path, const std::string& backup, const std::string& content,
                        std::ostream& out, std::string* error) {
   std::error_code ec;
   const std::string aside = kst::AsideName(path);
-  fs::rename(path, aside, ec);
+  fs::copy_file(path, aside, ec);
   if (ec) {
-    *error = "the local information " + path + " cannot be moved aside: " + ec.message();
+    *error = "the local information " + path + " cannot be kept aside as " + aside + ": " + ec.message();
     return false;
   }
   kst_client::tally::DataFile file;
@@ -137,8 +138,9 @@ bool RestoreFromBackup(const std::string& path, const std::string& backup, const
   const bool written = kst_client::tally::WriteDataFile(path, file, &why);
   std::fill(file.key.begin(), file.key.end(), '\0');
   if (!written) {
+    fs::remove(aside, ec);
     *error = "the local information " + path + " cannot be written from its backup: " + why +
-             " (the unreadable file is kept as " + aside + ")";
+             " (the unreadable file is left as it was)";
     return false;
   }
   out << "local information: restored from the backup " << backup << " (the unreadable file is kept as " << aside
