@@ -535,14 +535,12 @@ TEST_F(QuovanRun, ShellsStartingTogetherOnANewMachineFolderLoseNoInstruction) {
   for (int n = 0; n < kShells; ++n) {
     NewRoot("shell" + std::to_string(n));
     shells.emplace_back([n, &runs, machine, root = root_] {
-      const std::string command =
-          "cd / && '" + std::string(QUOVAN_PATH) + "' --machine '" + machine.string() +
-          "' --bank-query NTKSTOPR:NTOPRMODX.BUSMOD=00001,NTOPRKSTX.ACCNBR=812345678901,NTOPRKSTX.APPAMT=10.00,"
-          "NTOPRKSTX.EPTDAT=20991231,NTOPRKSTX.EPTTIM=100000,NTOPRKSTX.YURREF=SHELL-" +
-          std::to_string(n) + " </dev/null >'" + (root / "output.txt").string() + "' 2>&1";
-      const int raw = std::system(command.c_str());
-      runs[n].status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-      runs[n].output = ReadAll(root / "output.txt");
+      runs[n] = RunQuovan(machine,
+                          "--bank-query NTKSTOPR:NTOPRMODX.BUSMOD=00001,NTOPRKSTX.ACCNBR=812345678901,"
+                          "NTOPRKSTX.APPAMT=10.00,NTOPRKSTX.EPTDAT=20991231,NTOPRKSTX.EPTTIM=100000,"
+                          "NTOPRKSTX.YURREF=SHELL-" +
+                              std::to_string(n),
+                          "/dev/null", root / "output.txt");
     });
   }
   for (std::thread& shell : shells) shell.join();
