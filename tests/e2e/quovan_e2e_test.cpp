@@ -680,7 +680,11 @@ namespace {
 // A first build or installation in a log: a few lines of progress, the
 // compiler's messages as they come, apt-get's chatter left out.
 TEST_F(QuovanRun, ProgressOfTheBuildAndTheInstallationIsAFewLinesInALog) {
-  std::string ninja = "[0/200] Re-checking globbed directories...\n", apt;
+  // CMake run again by ninja first: its report left out, its error shown.
+  std::string ninja =
+      "[0/200] Re-checking globbed directories...\n-- Configuring done (0.1s)\n-- Generating done (0.0s)\n"
+      "CMake Warning at CMakeLists.txt:4 (find_package):\n",
+      apt;
   for (int i = 1; i <= 200; ++i) {
     ninja += "[" + std::to_string(i) + "/200] Building CXX object part" + std::to_string(i) + ".o\n";
     if (i == 70) ninja += "part70.cpp:3:1: warning: unused variable\n";
@@ -705,6 +709,8 @@ TEST_F(QuovanRun, ProgressOfTheBuildAndTheInstallationIsAFewLinesInALog) {
       << build;
   EXPECT_TRUE(Has(build, "build: 100% (200/200)\n")) << build;
   EXPECT_FALSE(Has(build, "Building CXX") || Has(build, "no work to do")) << build;
+  EXPECT_FALSE(Has(build, "-- ")) << build;
+  EXPECT_TRUE(Has(build, "CMake Warning at CMakeLists.txt:4 (find_package):\n")) << build;
   const std::string setup = progress("apt setup 40", "apt.txt");
   EXPECT_EQ(Count(setup, "setup: downloading "), 11u) << setup;
   EXPECT_TRUE(Has(setup, "setup: setting up 100% (40/40)\n")) << setup;
