@@ -9,8 +9,7 @@
 // (algorithm 0x201, cipher text as long as the line); then it is Base64
 // encoded and stored followed by CR LF, on a line of its own: a last line
 // left without its line end (a writer killed mid-line) is ended first. A
-// line whose encipherment fails is
-// dropped: it is never stored in the clear.
+// line whose encipherment fails is dropped: it is never stored in the clear.
 //
 // Before each line the file is trimmed when it is larger than MAXSIZE
 // ("0x" hexadecimal or decimal, read as unsigned; 0, as a text that is no

@@ -12,6 +12,7 @@
 #include "client/kv/kv.h"
 #include "client/kv/kv_profile.h"
 #include "client/kv/kv_property_files.h"
+#include "client/kv/kv_text.h"
 #include "client/outform/outform.h"
 #include "client/revav/revav.h"
 #include "client/riduver/riduver.h"
@@ -52,14 +53,13 @@ constexpr const char* kModuleSettings = "SOFTWARE\\ZRK\\Kestrum";
 // a profile without them is found before the machine folder is touched.
 constexpr const char* kFoldersTheShellFills[] = {"SYS:LOCALFILE:PROPDIR", "SYS:LOCALFILE:IMGDIR"};
 
-// "" when every line of the file ends with a line end, else where the file
-// is cut short: its last line lacks one (a file cut while written or copied
-// would otherwise lose its last items unnoticed).
+// "" when the file ends its last line, else where it is cut short (a file
+// cut while written or copied would otherwise lose its last items
+// unnoticed).
 std::string WhereCutShort(const fs::path& file) {
   std::string text, why;
-  if (!ReadWholeFile(file.string(), &text, &why) || text.empty() || text.back() == '\n') return "";
-  const auto line = std::count(text.begin(), text.end(), '\n') + 1;
-  return file.string() + ":" + std::to_string(line) + ": the last line has no line end: the file is cut short";
+  if (!ReadWholeFile(file.string(), &text, &why)) return "";
+  return kst_client::kv::WhereCutShort(text, file.string());
 }
 
 // The log's size limit as the module reads it, written so that it cannot be
@@ -114,17 +114,18 @@ std::string LocalInfoBackupKey() {
          MachineText(kModuleSettings, "BackupKeySuffix");
 }
 
-// Puts the backup's content in place of the unreadable file: that file is
-// kept aside, and the main file is written anew from the backup as the
-// module saves it (under its password, for the user's id-card number), so
-// the next start reads it too.
+// Puts the backup's content in place of the unreadable file: a copy of that
+// file is kept aside, then the main file is written anew from the backup as
+// the module saves it (under its password, for the user's id-card number),
+// replacing it at once, so the next start reads it too. Whatever fails, the
+// file is still there as it was.
 bool RestoreFromBackup(const std::string& path, const std::string& backup, const std::string& content,
                        std::ostream& out, std::string* error) {
   std::error_code ec;
   const std::string aside = kst::AsideName(path);
-  fs::rename(path, aside, ec);
+  fs::copy_file(path, aside, ec);
   if (ec) {
-    *error = "the local information " + path + " cannot be moved aside: " + ec.message();
+    *error = "the local information " + path + " cannot be kept aside as " + aside + ": " + ec.message();
     return false;
   }
   kst_client::tally::DataFile file;
@@ -137,8 +138,9 @@ bool RestoreFromBackup(const std::string& path, const std::string& backup, const
   const bool written = kst_client::tally::WriteDataFile(path, file, &why);
   std::fill(file.key.begin(), file.key.end(), '\0');
   if (!written) {
+    fs::remove(aside, ec);
     *error = "the local information " + path + " cannot be written from its backup: " + why +
-             " (the unreadable file is kept as " + aside + ")";
+             " (the unreadable file is left as it was)";
     return false;
   }
   out << "local information: restored from the backup " << backup << " (the unreadable file is kept as " << aside

@@ -39,12 +39,12 @@ std::string ProfileFolder(const std::string& option);
 // of its "kv/" and "txr/" folders and its registry.txt can be read, and
 // that "kv/items.txt" (the host's own items) is there, ends each line with a
 // line end (a last line without one is a file cut short) and names the
-// property and image folders the shell fills; the settings a
-// stand-in would otherwise replace quietly: the language library's
-// character set and the log's size limit ("MAXSIZE" of "SYS:BASE:LOGCFG",
-// a positive number of bytes, decimal or "0x" hexadecimal). Answers the
-// character set the profile names (936 when it names none), or 0 with
-// *error naming the file and the reason.
+// property and image folders the shell fills; the settings a stand-in would
+// otherwise replace quietly: the language library's character set and the
+// log's size limit ("MAXSIZE" of "SYS:BASE:LOGCFG", a positive number of
+// bytes, decimal or "0x" hexadecimal). Answers the character set the
+// profile names (936 when it names none), or 0 with *error naming the file
+// and the reason.
 // A user names one of the profile's further users (users/NAME, whose kv/
 // files are checked too); "" is the profile's own user.
 int CheckProfile(const std::string& profile, const std::string& user, std::string* error);

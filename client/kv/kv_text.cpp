@@ -1,5 +1,7 @@
 #include "client/kv/kv_text.h"
 
+#include <algorithm>
+
 #include "client/support/code_page_text.h"
 
 namespace kst_client::kv {
@@ -43,6 +45,12 @@ std::vector<std::string> Lines(std::string_view text) {
   }
   lines.emplace_back(text.substr(start));
   return lines;
+}
+
+std::string WhereCutShort(std::string_view text, std::string_view file) {
+  if (text.empty() || text.back() == '\n') return "";
+  const auto line = std::count(text.begin(), text.end(), '\n') + 1;
+  return std::string(file) + ":" + std::to_string(line) + ": the last line has no line end: the file is cut short";
 }
 
 std::string TrimBlanks(std::string_view text) {

@@ -23,6 +23,12 @@ std::string UnescapeBreaks(std::string_view text);
 // Lines cut at LF, a CR before the LF dropped; an empty text has no lines.
 std::vector<std::string> Lines(std::string_view text);
 std::string TrimBlanks(std::string_view text);
+// "" when every line of `text` ends with a line end, else why the file it
+// was read from is taken as cut short (while written or copied, its lost
+// lines would go unnoticed): "<file>:<line>: the last line has no line
+// end: the file is cut short". Every line of a profile's data files ends
+// with one.
+std::string WhereCutShort(std::string_view text, std::string_view file);
 
 struct IniSection {
   std::string name;

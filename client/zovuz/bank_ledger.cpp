@@ -367,16 +367,12 @@ BankPackage ReadBankData(const std::string& profile_folder) {
   BankPackage data;
   const Table* table = nullptr;
   int number = 0;
-  const std::vector<std::string> lines = kv::Lines(content.str());
-  for (const std::string& raw : lines) {
+  const std::string text = content.str();
+  if (std::string cut = kv::WhereCutShort(text, file.string()); !cut.empty()) throw std::runtime_error(cut);
+  for (const std::string& raw : kv::Lines(text)) {
     ++number;
     const std::string line = kv::TrimBlanks(raw);
     const std::string where = file.string() + ":" + std::to_string(number) + ": ";
-    // Every line of the file ends with a line end, so the last piece after
-    // the last one is empty; text there is a file cut off while it was
-    // written or copied, whose lost lines would go unnoticed.
-    if (number == static_cast<int>(lines.size()) && !line.empty())
-      throw std::runtime_error(where + "the last line has no line end: the file is cut short");
     if (line.empty() || line[0] == '#') continue;
     if (line.front() == '[' && line.back() == ']') {
       table = FindTable(line.substr(1, line.size() - 2));

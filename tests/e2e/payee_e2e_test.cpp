@@ -1,10 +1,7 @@
 // Command 6, the payee book, through the shell.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -567,15 +564,11 @@ TEST_F(QuovanRun, ShellsSavingTheBookAtOnceLoseNoPayeeWithoutSayingSo) {
     for (int i = 0; i < kShells; ++i) {
       running.emplace_back([this, &shells, &savedText, &refusedText, at = first + i] {
         Shell& shell = shells[at];
-        const fs::path output = root_ / (shell.number + ".out");
-        const std::string command = "'" + std::string(QUOVAN_PATH) + "' --machine '" + machine_.string() +
-                                    "' --script '" + (root_ / (shell.number + ".txt")).string() + "' 6 </dev/null >'" +
-                                    output.string() + "' 2>&1";
-        const int raw = std::system(command.c_str());
-        shell.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        const std::string text = ReadAll(output);
-        shell.saved = Has(text, savedText);
-        shell.refused = Has(text, refusedText);
+        const ShellRun run = RunQuovan(machine_, "--script '" + (root_ / (shell.number + ".txt")).string() + "' 6",
+                                       "/dev/null", root_ / (shell.number + ".out"));
+        shell.status = run.status;
+        shell.saved = Has(run.output, savedText);
+        shell.refused = Has(run.output, refusedText);
       });
     }
     for (std::thread& thread : running) thread.join();

@@ -378,33 +378,6 @@ TEST_F(QuovanRun, TheBankAnswersKeepsItsLedgerAndResetsToTheProfile) {
   EXPECT_FALSE(Has(reset.output, "ZOVUZ.dll replies not given back"));
 }
 
-// A damaged ledger stops only what asks the bank; --reset-bank keeps it
-// aside and makes a fresh one.
-TEST_F(QuovanRun, ADamagedLedgerIsNamedAndTheResetKeepsItAside) {
-  ASSERT_EQ(Quovan("--bank-query NTCURRAT").status, 0);
-  const fs::path ledger = machine_ / "bank" / "ledger.sqlite";
-  const std::string damaged = ReadAll(ledger).substr(0, 3000);
-  WriteAll(ledger, damaged);
-  const std::string refusal = "the bank's ledger " + ledger.string() + " is damaged";
-  ShellRun run = Quovan("14 --bank-query NTCURRAT");
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(Has(run.output, "bank: " + refusal)) << run.output;
-  EXPECT_TRUE(Has(run.output, "--reset-bank puts the profile's data back"));
-  EXPECT_TRUE(Has(run.output, "CallFunc(\"14\")\n  [shell] open https://")) << run.output;
-  EXPECT_TRUE(Has(run.output, "bank query NTCURRAT -> -2")) << run.output;
-  EXPECT_EQ(ReadAll(ledger), damaged);
-
-  ShellRun reset = Quovan("--reset-bank --bank-query NTCURRAT");
-  EXPECT_EQ(reset.status, 0) << reset.output;
-  EXPECT_TRUE(Has(reset.output, "bank: the refused ledger is kept as " + (machine_ / "bank" / "ledger-damaged-").string()))
-      << reset.output;
-  EXPECT_TRUE(Has(reset.output, "NTCURRATZ: CCYNBR=32 MRKTYP=0 BUYRAT=7.7500000")) << reset.output;
-  int kept = 0;
-  for (const auto& entry : fs::directory_iterator(machine_ / "bank"))
-    kept += entry.path() != ledger && ReadAll(entry.path()) == damaged;
-  EXPECT_EQ(kept, 1);
-}
-
 // Files of the machine folder found damaged: each is named with the way
 // out, what needs no such file still runs, and the way out loses nothing
 // the file held. Each row: a first run that makes the files, the damage, the
@@ -412,6 +385,15 @@ TEST_F(QuovanRun, ADamagedLedgerIsNamedAndTheResetKeepsItAside) {
 // "MACHINE" in a text stands for the row's machine folder.
 TEST_F(QuovanRun, DamagedFilesOfTheMachineFolderAreNamedAndLoseNothing) {
   const std::string read_book = "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n";
+  std::string damaged;  // the damaged file as the row left it
+  // Whether exactly one file of `folder` named "<stem>-damaged-..." holds
+  // the damaged file.
+  auto kept_aside = [&](const fs::path& folder, const std::string& stem) {
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+      kept += entry.path().filename().string().starts_with(stem + "-damaged-") && ReadAll(entry.path()) == damaged;
+    EXPECT_EQ(kept, 1) << folder;
+  };
   struct Run {
     std::string args;
     std::string script = "";  // "": none
@@ -426,6 +408,21 @@ TEST_F(QuovanRun, DamagedFilesOfTheMachineFolderAreNamedAndLoseNothing) {
     // What the files hold after the mending run, and what it showed.
     std::function<void(const fs::path& machine, const std::string& mended)> kept;
   } rows[] = {
+      {.name = "a damaged ledger",
+       .before = {{.args = "--bank-query NTCURRAT"}},
+       .damage =
+           [&](const fs::path& machine) {
+             damaged = ReadAll(machine / "bank" / "ledger.sqlite").substr(0, 3000);
+             WriteAll(machine / "bank" / "ledger.sqlite", damaged);
+           },
+       .meets = {.args = "14 --bank-query NTCURRAT",
+                 .shown = {"bank: the bank's ledger MACHINE/bank/ledger.sqlite is damaged",
+                           "--reset-bank puts the profile's data back", "CallFunc(\"14\")\n  [shell] open https://",
+                           "bank query NTCURRAT -> -2"}},
+       .mends = {.args = "--reset-bank --bank-query NTCURRAT",
+                 .shown = {"bank: the refused ledger is kept as MACHINE/bank/ledger-damaged-",
+                           "NTCURRATZ: CCYNBR=32 MRKTYP=0 BUYRAT=7.7500000"}},
+       .kept = [&](const fs::path& machine, const std::string&) { kept_aside(machine / "bank", "ledger"); }},
       {.name = "a folder in the ledger's place",
        .before = {},
        .damage =
@@ -453,9 +450,10 @@ TEST_F(QuovanRun, DamagedFilesOfTheMachineFolderAreNamedAndLoseNothing) {
                    .script = "window TReceiveInfoEditFrm\n  advance 50\n  select lvRecvInfo 0\n  click btnDelete\n"
                              "  click btnSave\n  click btnExit\nend\n"}},
        .damage =
-           [](const fs::path& machine) {
-             const std::string saved = ReadAll(machine / "Data" / "localinfo.dat");
-             WriteAll(machine / "Data" / "localinfo.dat", saved.substr(0, saved.size() / 2));
+           [&](const fs::path& machine) {
+             damaged = ReadAll(machine / "Data" / "localinfo.dat");
+             damaged.resize(damaged.size() / 2);
+             WriteAll(machine / "Data" / "localinfo.dat", damaged);
            },
        .meets = {.args = "6",
                  .status = 2,
@@ -467,10 +465,17 @@ TEST_F(QuovanRun, DamagedFilesOfTheMachineFolderAreNamedAndLoseNothing) {
                  .shown = {"local information: restored from the backup MACHINE/SysData/info-bak.einf (the "
                            "unreadable file is kept as MACHINE/Data/localinfo-damaged-"}},
        .kept =
-           [](const fs::path&, const std::string& mended) {
+           [&](const fs::path& machine, const std::string& mended) {
              const std::string book = ReadOf(mended, "lvRecvInfo");
              EXPECT_FALSE(Has(book, "ZRK0000001|")) << "the payee deleted before the save\n" << book;
              EXPECT_TRUE(Has(book, "ZRK0000002|")) << book;
+             kept_aside(machine / "Data", "localinfo");
+             // The file written from the backup is the one a later start reads.
+             ShellRun later = QuovanScript(read_book, "6");
+             EXPECT_EQ(later.status, 0) << later.output;
+             EXPECT_TRUE(Has(later.output, "local information: read from " + (machine / "Data" / "localinfo.dat").string()))
+                 << later.output;
+             EXPECT_EQ(ReadOf(later.output, "lvRecvInfo"), book);
            }},
       {.name = "a log whose last line was left without its end",
        .before = {{.args = "14"}},
@@ -530,14 +535,12 @@ TEST_F(QuovanRun, ShellsStartingTogetherOnANewMachineFolderLoseNoInstruction) {
   for (int n = 0; n < kShells; ++n) {
     NewRoot("shell" + std::to_string(n));
     shells.emplace_back([n, &runs, machine, root = root_] {
-      const std::string command =
-          "cd / && '" + std::string(QUOVAN_PATH) + "' --machine '" + machine.string() +
-          "' --bank-query NTKSTOPR:NTOPRMODX.BUSMOD=00001,NTOPRKSTX.ACCNBR=812345678901,NTOPRKSTX.APPAMT=10.00,"
-          "NTOPRKSTX.EPTDAT=20991231,NTOPRKSTX.EPTTIM=100000,NTOPRKSTX.YURREF=SHELL-" +
-          std::to_string(n) + " </dev/null >'" + (root / "output.txt").string() + "' 2>&1";
-      const int raw = std::system(command.c_str());
-      runs[n].status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-      runs[n].output = ReadAll(root / "output.txt");
+      runs[n] = RunQuovan(machine,
+                          "--bank-query NTKSTOPR:NTOPRMODX.BUSMOD=00001,NTOPRKSTX.ACCNBR=812345678901,"
+                          "NTOPRKSTX.APPAMT=10.00,NTOPRKSTX.EPTDAT=20991231,NTOPRKSTX.EPTTIM=100000,"
+                          "NTOPRKSTX.YURREF=SHELL-" +
+                              std::to_string(n),
+                          "/dev/null", root / "output.txt");
     });
   }
   for (std::thread& shell : shells) shell.join();
@@ -677,7 +680,11 @@ namespace {
 // A first build or installation in a log: a few lines of progress, the
 // compiler's messages as they come, apt-get's chatter left out.
 TEST_F(QuovanRun, ProgressOfTheBuildAndTheInstallationIsAFewLinesInALog) {
-  std::string ninja = "[0/200] Re-checking globbed directories...\n", apt;
+  // CMake run again by ninja first: its report left out, its error shown.
+  std::string ninja =
+      "[0/200] Re-checking globbed directories...\n-- Configuring done (0.1s)\n-- Generating done (0.0s)\n"
+      "CMake Warning at CMakeLists.txt:4 (find_package):\n",
+      apt;
   for (int i = 1; i <= 200; ++i) {
     ninja += "[" + std::to_string(i) + "/200] Building CXX object part" + std::to_string(i) + ".o\n";
     if (i == 70) ninja += "part70.cpp:3:1: warning: unused variable\n";
@@ -702,6 +709,8 @@ TEST_F(QuovanRun, ProgressOfTheBuildAndTheInstallationIsAFewLinesInALog) {
       << build;
   EXPECT_TRUE(Has(build, "build: 100% (200/200)\n")) << build;
   EXPECT_FALSE(Has(build, "Building CXX") || Has(build, "no work to do")) << build;
+  EXPECT_FALSE(Has(build, "-- ")) << build;
+  EXPECT_TRUE(Has(build, "CMake Warning at CMakeLists.txt:4 (find_package):\n")) << build;
   const std::string setup = progress("apt setup 40", "apt.txt");
   EXPECT_EQ(Count(setup, "setup: downloading "), 11u) << setup;
   EXPECT_TRUE(Has(setup, "setup: setting up 100% (40/40)\n")) << setup;

@@ -77,6 +77,22 @@ struct ShellRun {
   std::string output;
 };
 
+// The shell on `machine` as the user calls it from `folder`, reading
+// `input`, its output written to `output` and read back. It touches no other
+// file of the test, so shells may run at once from several threads, each
+// with its own output.
+inline ShellRun RunQuovan(const fs::path& machine, const std::string& args, const fs::path& input,
+                          const fs::path& output, const fs::path& folder = "/") {
+  const std::string command = "cd '" + folder.string() + "' && '" + std::string(QUOVAN_PATH) + "' --machine '" +
+                              machine.string() + "' " + args + " <'" + input.string() + "' >'" + output.string() +
+                              "' 2>&1";
+  ShellRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.output = ReadAll(output);
+  return run;
+}
+
 class QuovanRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,17 +162,9 @@ class QuovanRun : public ::testing::Test {
   // The shell as the user calls it: with this test's machine folder (a later
   // --machine in args wins), from `folder`, reading `input`.
   ShellRun Quovan(const std::string& args, const std::string& input = "", const fs::path& folder = "/") {
-    const fs::path output = root_ / "output.txt";
     const fs::path stdin_file = root_ / "input.txt";
     WriteAll(stdin_file, input);
-    const std::string command = "cd '" + folder.string() + "' && '" + std::string(QUOVAN_PATH) + "' --machine '" +
-                                machine_.string() + "' " + args + " <'" + stdin_file.string() + "' >'" +
-                                output.string() + "' 2>&1";
-    ShellRun run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.output = ReadAll(output);
-    return run;
+    return RunQuovan(machine_, args, stdin_file, root_ / "output.txt", folder);
   }
 
   // The same answering from `script`, written to this test's folder first.

@@ -1,8 +1,8 @@
 // Commands 2 to 5, the remittance window, through the shell against the
 // simulated bank.
 #include <gtest/gtest.h>
-#include <chrono>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
