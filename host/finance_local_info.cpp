@@ -77,12 +77,13 @@ class StoreLock {
       mayWrite_ = GetLastError() == ERROR_PATH_NOT_FOUND;
       return;
     }
-    OVERLAPPED whole;
+    // Every window must lock the same byte: the offset is read from here.
+    OVERLAPPED whole{};
     held_ = mayWrite_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole);
   }
   ~StoreLock() {
     if (file_ == INVALID_HANDLE_VALUE) return;
-    OVERLAPPED whole;
+    OVERLAPPED whole{};
     if (held_) UnlockFileEx(file_, 0, 1, 0, &whole);
     CloseHandle(file_);
   }
@@ -101,10 +102,11 @@ class StoreLock {
   bool mayWrite_ = false;
 };
 
-// Whether the store file still holds `read`; false with `failure` set when
-// it cannot be told. On a change the host's store takes the file's text.
-bool StoreUnchanged(TFinance& finance, const std::string& path, const std::string& read, const std::string& data,
-                    bool& unchanged, std::string& failure) {
+// Whether the store file still holds the store's saved text; false with
+// `failure` set when it cannot be told. On a change the host's store and its
+// saved text take the file's text.
+bool StoreUnchanged(TFinance& finance, const std::string& path, const std::string& data, bool& unchanged,
+                    std::string& failure) {
   unchanged = true;
   if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
       (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
@@ -121,13 +123,19 @@ bool StoreUnchanged(TFinance& finance, const std::string& path, const std::strin
     failure = e.Message;
     return false;
   }
-  if (onDisk == read) return true;
+  const TLocalInfo store;
+  const std::string saved = store.GetSavedData();
+  if (onDisk == saved) return true;
   // The host's store composes its text again from the records it holds: the
   // file's text as the store would give it back is what counts.
-  TLocalInfo store;
   store.SetData(onDisk);
-  unchanged = store.GetData() == read;
-  if (unchanged) store.SetData(data);
+  const std::string composed = store.GetData();
+  unchanged = composed == saved;
+  if (unchanged) {
+    store.SetData(data);
+  } else {
+    store.SetSavedData(composed);
+  }
   return true;
 }
 
@@ -149,19 +157,21 @@ QVString GetBackupKey() {
 
 namespace {
 
-// SaveLocalInfo under the store's lock, checked against `read` when given;
-// `failure` is the text to show for kFailed.
-LocalInfoSave SaveLocked(TFinance& finance, const QVString* read, std::string& failure) {
-  std::string data = TLocalInfo().GetData();
+// SaveLocalInfo under the store's lock, with `checked` only over the store
+// this process last read or wrote; `failure` is the text to show for
+// kFailed.
+LocalInfoSave SaveLocked(TFinance& finance, bool checked, std::string& failure) {
+  const TLocalInfo store;
+  std::string data = store.GetData();
   const std::string path = TLocalFile().GetLocalInfo();
   const StoreLock lock(path);
   if (!lock.MayWrite()) {
     failure = lock.Failure();
     return LocalInfoSave::kFailed;
   }
-  if (read) {
+  if (checked) {
     bool unchanged = true;
-    if (!StoreUnchanged(finance, path, *read, data, unchanged, failure)) return LocalInfoSave::kFailed;
+    if (!StoreUnchanged(finance, path, data, unchanged, failure)) return LocalInfoSave::kFailed;
     if (!unchanged) {
       Log::Info("The local information was saved by another window since it was read: not saved", kLocation);
       return LocalInfoSave::kChangedElsewhere;
@@ -195,20 +205,29 @@ LocalInfoSave SaveLocked(TFinance& finance, const QVString* read, std::string& f
   } catch (const TException& e) {
     failure = e.Message;
   }
-  return saved ? LocalInfoSave::kSaved : LocalInfoSave::kFailed;
+  if (!saved) return LocalInfoSave::kFailed;
+  store.SetSavedData(data);
+  return LocalInfoSave::kSaved;
 }
 
-LocalInfoSave Save(TFinance* finance, const QVString* read, bool showErrors) {
-  if (!finance) {
-    Log::Error("No finance library: the local information is not saved", kLocation);
-    return LocalInfoSave::kFailed;
-  }
+LocalInfoSave Save(TFinance* finance, bool checked, bool showErrors) {
   std::string failure;
+  LocalInfoSave result = LocalInfoSave::kFailed;
+  if (!finance) {
+    failure = "No finance library: the local information is not saved";
+  } else {
+    try {
+      result = SaveLocked(*finance, checked, failure);
+    } catch (const TException&) {
+      if (checked) TLocalInfo().SetData(TLocalInfo().GetSavedData());
+      throw;
+    }
+  }
   // The box waits for the lock to go: another window must not wait on it.
-  const LocalInfoSave result = SaveLocked(*finance, read, failure);
   if (result == LocalInfoSave::kFailed) {
+    if (checked) TLocalInfo().SetData(TLocalInfo().GetSavedData());
     Log::Error(failure, kLocation);
-    if (showErrors) Common::ShowErrorBox(failure, "");
+    if (showErrors && finance) Common::ShowErrorBox(failure, "");
   }
   return result;
 }
@@ -216,11 +235,9 @@ LocalInfoSave Save(TFinance* finance, const QVString* read, bool showErrors) {
 }  // namespace
 
 bool SaveLocalInfo(TFinance* finance, bool showErrors) {
-  return Save(finance, nullptr, showErrors) == LocalInfoSave::kSaved;
+  return Save(finance, false, showErrors) == LocalInfoSave::kSaved;
 }
 
-LocalInfoSave SaveLocalInfoOver(TFinance* finance, const QVString& read, bool showErrors) {
-  return Save(finance, &read, showErrors);
-}
+LocalInfoSave SaveLocalInfoChecked(TFinance* finance, bool showErrors) { return Save(finance, true, showErrors); }
 
 }  // namespace Finance

@@ -13,20 +13,24 @@
 //
 // Several processes may share one machine folder (two shells, as users run
 // two windows), each holding the store as it read it. Every save holds the
-// store's lock from its first read to its last write: LockFileEx on
-// "<file of SYS:LOCALFILE:LOCALINFO>.lock" beside the store (the store itself
-// is replaced by each write, so it cannot carry the lock). SaveLocalInfoOver
-// writes only while the store file still holds `read`, the store's text
-// (TLocalInfo::GetData) that the caller's change started from: the file's
-// record text, read through the finance library, is compared with it — as
-// the host's store would hold it, so a file written in another layout of
-// the same records still counts as unchanged. A missing file was saved by
-// nobody and counts as unchanged. When another process saved since, nothing
-// is written, the host's store takes the file's text (so that a window
-// opened again starts from what is on disk), it is logged, and no box is
-// shown: the caller tells the user what its own change was. A store file
-// that cannot be read, or a lock that cannot be had, is a failure as above,
-// and nothing is written either.
+// store's lock from its first read to its last write: LockFileEx on the
+// first byte of "<file of SYS:LOCALFILE:LOCALINFO>.lock" beside the store
+// (the store itself is replaced by each write, so it cannot carry the
+// lock). SaveLocalInfoChecked writes only while the store file still holds
+// the store's saved text (TLocalInfo::GetSavedData: what this process last
+// read from the file or wrote to it): the file's record text, read through
+// the finance library, is compared with it as the host's store would hold
+// it, so a file written in another layout of the same records still counts
+// as unchanged. A missing file was saved by nobody and counts as unchanged.
+// When another process saved since, nothing is written, the host's store
+// and its saved text take the file's text (so that a window opened again
+// starts from what is on disk), it is logged, and no box is shown: the
+// caller tells the user what its own change was. A store file that cannot
+// be read, or a lock that cannot be had, is a failure as above, and nothing
+// is written either. After a failure, or a TException passed on, the host's
+// store goes back to its saved text: no window lists what is not on disk,
+// and no later save takes that text for another window's. Each successful
+// save makes what it wrote the saved text.
 //
 // The two secrets are settings of the installation, under HKEY_LOCAL_MACHINE
 // "SOFTWARE\ZRK\Kestrum": "LocalInfoPassword" (the file's password) and
@@ -48,7 +52,7 @@ namespace Finance {
 bool SaveLocalInfo(TFinance* finance, bool showErrors);
 
 enum class LocalInfoSave { kSaved, kFailed, kChangedElsewhere };
-LocalInfoSave SaveLocalInfoOver(TFinance* finance, const QVString& read, bool showErrors);
+LocalInfoSave SaveLocalInfoChecked(TFinance* finance, bool showErrors);
 QVString GetBackupKey();
 
 }  // namespace Finance

@@ -202,10 +202,11 @@ void SaveAsAnotherWindow(const std::string& path, const std::string& content) {
   ASSERT_TRUE(tally::WriteDataFile(path, file, &error)) << error;
 }
 
-// A save that started from `read` writes only over the store it read: no
+// A save writes only over the store this process last read or wrote: no
 // file (nobody saved), the same text, or the same records in another
 // layout. Any other file is left as it is, with its backup, and the host's
-// store takes its text; one that cannot be read is a failure.
+// store and its saved text take the file's text; one that cannot be read is
+// a failure, and the store goes back to what was read.
 TEST_F(SaveLocalInfoTest, ASaveWritesOnlyOverTheStoreItStartedFrom) {
   const std::string read = TLocalInfo().GetData();
   const std::string mine = read + "CRTSQN=2 ;CRTACC=mine\r\n";
@@ -223,7 +224,7 @@ TEST_F(SaveLocalInfoTest, ASaveWritesOnlyOverTheStoreItStartedFrom) {
       {"another window saved since", theirs, Finance::LocalInfoSave::kChangedElsewhere, theirs},
       {"another window emptied the book", "[HKRECVINFO]\r\n", Finance::LocalInfoSave::kChangedElsewhere,
        "[HKRECVINFO]\r\n"},
-      {"a file that cannot be read", "!", Finance::LocalInfoSave::kFailed, mine},
+      {"a file that cannot be read", "!", Finance::LocalInfoSave::kFailed, read},
   };
   const std::string main = kst::NativePath(MainFile());
   const std::string backup = kst::NativePath(BackupFile());
@@ -238,9 +239,12 @@ TEST_F(SaveLocalInfoTest, ASaveWritesOnlyOverTheStoreItStartedFrom) {
       SaveAsAnotherWindow(main, c.onDisk);
     }
     const std::string before = kst_test::ReadFile(main);
-    Data().SetText("SYS:LOCALFILE:LOCALINFODATA", mine);
-    EXPECT_EQ(Finance::SaveLocalInfoOver(finance_.get(), read, true), c.result);
+    TLocalInfo().SetSavedData(read);
+    TLocalInfo().SetData(mine);
+    EXPECT_EQ(Finance::SaveLocalInfoChecked(finance_.get(), true), c.result);
     EXPECT_EQ(TLocalInfo().GetData(), c.storeAfter);
+    EXPECT_EQ(TLocalInfo().GetSavedData(), c.result == Finance::LocalInfoSave::kFailed ? read : c.storeAfter)
+        << "what the next save is checked against";
     if (c.result == Finance::LocalInfoSave::kSaved) {
       EXPECT_EQ(ReadBack(MainFile(), kPassword), mine);
       EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
@@ -254,6 +258,50 @@ TEST_F(SaveLocalInfoTest, ASaveWritesOnlyOverTheStoreItStartedFrom) {
   EXPECT_NE(Log().find("saved by another window since it was read: not saved"), std::string::npos);
 }
 
+// What a save is checked against is what the process read, taken before
+// its first change, not what the store holds when it saves: a change that
+// failed to reach the disk is taken back, and the next change is saved
+// rather than taken for another window's.
+TEST_F(SaveLocalInfoTest, AFailedSaveIsTakenBackAndTheNextOneWrites) {
+  const std::string read = TLocalInfo().GetData();
+  QVPropertyVector book;
+  TLocalInfo().GetSection("HKRECVINFO", book);
+  const std::string lock = kst::NativePath(MainFile() + ".lock");
+  fs::create_directories(lock);
+
+  QVPropertyVector first = book;
+  first.push_back(QVProperty{{"CRTSQN", "2"}, {"CRTACC", "first"}});
+  TLocalInfo().SetSection("HKRECVINFO", first);
+  EXPECT_EQ(Finance::SaveLocalInfoChecked(finance_.get(), true), Finance::LocalInfoSave::kFailed);
+  EXPECT_EQ(TLocalInfo().GetData(), read) << "the store lists nothing that is not on disk";
+  EXPECT_FALSE(fs::exists(kst::NativePath(MainFile())));
+  ASSERT_EQ(kst::desktop::MessageBoxes().size(), 1u);
+  EXPECT_NE(kst::desktop::MessageBoxes()[0].text.find("cannot be locked"), std::string::npos);
+
+  fs::remove(lock);
+  QVPropertyVector second = book;
+  second.push_back(QVProperty{{"CRTSQN", "3"}, {"CRTACC", "second"}});
+  TLocalInfo().SetSection("HKRECVINFO", second);
+  const std::string saved = TLocalInfo().GetData();
+  EXPECT_EQ(Finance::SaveLocalInfoChecked(finance_.get(), true), Finance::LocalInfoSave::kSaved);
+  EXPECT_EQ(ReadBack(MainFile(), kPassword), saved);
+  EXPECT_EQ(saved.find("first"), std::string::npos);
+
+  // A save that throws takes its change back too.
+  TLocalInfo().SetSection("HKRECVINFO", first);
+  Data().RemoveItem("SYS:LOCALFILE:SYSDATADIR");
+  EXPECT_THROW(Finance::SaveLocalInfoChecked(finance_.get(), false), TException);
+  EXPECT_EQ(TLocalInfo().GetData(), saved);
+}
+
+// Leaves the stack below the caller holding ones, as a thread that has run
+// for a while holds old values: a lock structure left uninitialised then
+// names other bytes than every other window's.
+[[gnu::noinline]] void DirtyStack() {
+  volatile unsigned char used[64 * 1024];
+  for (size_t i = 0; i < sizeof used; ++i) used[i] = 1;
+}
+
 // The lock is the store's, seen by every process: a save waits while
 // another holds it, and writes once it is let go.
 TEST_F(SaveLocalInfoTest, ASaveWaitsForTheLockAnotherWindowHolds) {
@@ -261,19 +309,20 @@ TEST_F(SaveLocalInfoTest, ASaveWaitsForTheLockAnotherWindowHolds) {
   HANDLE other = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              nullptr, OPEN_ALWAYS, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
-  OVERLAPPED whole;
-  ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole));
+  OVERLAPPED first{};
+  ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first));
   const std::string read = TLocalInfo().GetData();
   std::atomic<bool> done{false};
   Finance::LocalInfoSave result = Finance::LocalInfoSave::kFailed;
   std::thread saving([&] {
-    result = Finance::SaveLocalInfoOver(finance_.get(), read, false);
+    DirtyStack();
+    result = Finance::SaveLocalInfoChecked(finance_.get(), false);
     done = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(done.load());
   EXPECT_FALSE(fs::exists(kst::NativePath(MainFile()))) << "written under another window's lock";
-  EXPECT_TRUE(UnlockFileEx(other, 0, 1, 0, &whole));
+  EXPECT_TRUE(UnlockFileEx(other, 0, 1, 0, &first));
   saving.join();
   EXPECT_EQ(result, Finance::LocalInfoSave::kSaved);
   EXPECT_EQ(ReadBack(MainFile(), kPassword), read);
@@ -284,12 +333,12 @@ TEST_F(SaveLocalInfoTest, ASaveWaitsForTheLockAnotherWindowHolds) {
 // lets the store's lock go: no later save, of any window, waits for ever.
 TEST_F(SaveLocalInfoTest, ASaveThatThrowsLetsTheLockGo) {
   Data().RemoveItem("SYS:LOCALFILE:SYSDATADIR");
-  EXPECT_THROW(Finance::SaveLocalInfoOver(finance_.get(), TLocalInfo().GetData(), false), TException);
+  EXPECT_THROW(Finance::SaveLocalInfoChecked(finance_.get(), false), TException);
   HANDLE other = CreateFileA((MainFile() + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
-  OVERLAPPED whole;
-  EXPECT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole))
+  OVERLAPPED first{};
+  EXPECT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first))
       << "the lock is still held";
   EXPECT_TRUE(CloseHandle(other));
 }

@@ -1,7 +1,10 @@
 #include "host/sys_info.h"
 
 #include <cctype>
+#include <optional>
+#include <string>
 
+#include "core/t_exception.h"
 #include "host/sys_command.h"
 #include "platform/process_state.h"
 #include "platform/vcl/format_settings.h"
@@ -90,18 +93,58 @@ std::string TLocalFile::GetHelpFile() const { return SysCommand::GetString("SYS:
 std::string TLocalFile::GetCsHelp() const { return SysCommand::GetString("SYS:LOCALFILE:CSHELP"); }
 std::string TLocalFile::GetLocalInfo() const { return SysCommand::GetString("SYS:LOCALFILE:LOCALINFO"); }
 
-std::string TLocalInfo::GetData() const {
+namespace {
+
+std::optional<std::string>& SavedLocalInfo() {
+  static std::optional<std::string> saved;
+  return saved;
+}
+
+const bool saved_registered = kst::RegisterReset("local information saved", [] { SavedLocalInfo().reset(); });
+
+std::string HostLocalInfo() {
   std::string text;
   SysCommand::GetText(kLocalInfoData, text);
   return text;
 }
 
-void TLocalInfo::SetData(const std::string& text) const { SysCommand::SetText(kLocalInfoData, text); }
+// Every use of the store passes here first, so the text the host read from
+// the file is taken before the module changes any of it.
+void TakeSavedLocalInfo() {
+  if (SavedLocalInfo()) return;
+  try {
+    SavedLocalInfo() = HostLocalInfo();
+  } catch (const TException&) {
+    // The host holds no store yet: nothing was read.
+    SavedLocalInfo() = "";
+  }
+}
+
+}  // namespace
+
+std::string TLocalInfo::GetData() const {
+  TakeSavedLocalInfo();
+  return HostLocalInfo();
+}
+
+void TLocalInfo::SetData(const std::string& text) const {
+  TakeSavedLocalInfo();
+  SysCommand::SetText(kLocalInfoData, text);
+}
 
 void TLocalInfo::GetSection(const std::string& section, QVPropertyVector& records) const {
+  TakeSavedLocalInfo();
   SysCommand::GetIniPlusSection(kLocalInfoData, section, records);
 }
 
 void TLocalInfo::SetSection(const std::string& section, const QVPropertyVector& records) const {
+  TakeSavedLocalInfo();
   SysCommand::SetIniPlusSection(kLocalInfoData, section, records);
 }
+
+std::string TLocalInfo::GetSavedData() const {
+  TakeSavedLocalInfo();
+  return *SavedLocalInfo();
+}
+
+void TLocalInfo::SetSavedData(const std::string& text) const { SavedLocalInfo() = text; }

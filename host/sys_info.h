@@ -80,6 +80,13 @@ class TLocalFile {
 // The local information store "SYS:LOCALFILE:LOCALINFODATA", one section of
 // records at a time. Writing a section changes the host's store only; saving
 // it to disk is the finance wrapper's business.
+//
+// The saved text is the store as this process last read it from its file or
+// wrote it there: the host reads the file before the module starts, so it
+// is the host's store as the module first finds it (taken before the
+// module's first change), until the finance wrapper's save or its look at
+// the file sets it anew. A save is checked against it, never against what a
+// window happens to hold.
 class TLocalInfo {
  public:
   virtual ~TLocalInfo() = default;
@@ -88,6 +95,8 @@ class TLocalInfo {
   void SetData(const std::string& text) const;
   void GetSection(const std::string& section, QVPropertyVector& records) const;
   void SetSection(const std::string& section, const QVPropertyVector& records) const;
+  std::string GetSavedData() const;
+  void SetSavedData(const std::string& text) const;
 };
 
 class SysInfo {

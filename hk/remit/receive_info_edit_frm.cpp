@@ -106,7 +106,6 @@ TReceiveInfoEditFrm::TReceiveInfoEditFrm(TComponent* AOwner) : TTemplateFrm(AOwn
 }
 
 void TReceiveInfoEditFrm::InitData() {
-  readStore = g_SysInfo->LocalInfo.GetData();
   book = HKCommon::ReadPayeeBook();
   HKCommon::FillPayeeList(book, *lvRecvInfo);
   SetState(0);
@@ -210,23 +209,27 @@ void TReceiveInfoEditFrm::btnDeleteClick(TObject*) {
 }
 
 bool TReceiveInfoEditFrm::SaveBook() {
-  const QVPropertyVector saved = HKCommon::ReadPayeeBook();
+  // The list started from a book another window has replaced on disk since:
+  // writing it would drop what that window saved, however often it is asked.
+  if (outdated) {
+    Common::ShowErrorBox("QVPY135", "");
+    return false;
+  }
   g_SysInfo->LocalInfo.SetSection(HKCommon::kPayeeBook, book);
   // The finance library's failure is shown there, in an error box: the
-  // user must learn that the book is not on disk. The store goes back to
-  // the book on disk, so that no later save of another window writes the
-  // edits the user may still drop.
-  switch (Finance::SaveLocalInfoOver(g_Finance, readStore, true)) {
+  // user must learn that the book is not on disk. The store is back to the
+  // book on disk, so that no later save writes the edits the user may still
+  // drop.
+  switch (Finance::SaveLocalInfoChecked(g_Finance, true)) {
     case Finance::LocalInfoSave::kSaved: break;
-    case Finance::LocalInfoSave::kFailed: g_SysInfo->LocalInfo.SetSection(HKCommon::kPayeeBook, saved); return false;
+    case Finance::LocalInfoSave::kFailed: return false;
     case Finance::LocalInfoSave::kChangedElsewhere:
-      // Writing this list would drop what the other window saved. The
-      // store already holds the book on disk; the list stays for the user
-      // to export or to repeat in the book opened again.
+      // The store already holds the book on disk; the list stays for the
+      // user to export or to repeat in the book opened again.
+      outdated = true;
       Common::ShowErrorBox("QVPY135", "");
       return false;
   }
-  readStore = g_SysInfo->LocalInfo.GetData();
   modified = false;
   Common::ShowInfoBox("QVPY124", "");
   return true;

@@ -7,9 +7,10 @@
 // back (and the store to disk, through the finance library; a failure is
 // shown in an error box and keeps the changes unsaved). Other windows (other
 // shells on the machine folder) may save the book meanwhile: a save writes
-// only while the store on disk is still the one this window read, else it
-// is refused with "QVPY135", nothing written and the list kept; the store
-// then holds what is on disk, so the window opened again shows it. The
+// only while the store on disk is still the one this process read or last
+// saved, else it is refused with "QVPY135", nothing written and the list
+// kept, as every later save of this window is; the store then holds what
+// is on disk, so the window opened again shows it. The
 // list shows a formatted copy; the book holds, for each payee, exactly
 // "CRTSQN", "CRTACC", "CRTNDR", "AGNNDR", "BNKTYP" and "C_BNKNDR".
 //
@@ -110,8 +111,9 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
   PayeeDetail detail{*this};
   int state = 0;
   bool modified = false;
-  // The local information store as this window read it (or last saved it).
-  QVString readStore;
+  // Another window saved the book since this one read it: no save of this
+  // list is taken.
+  bool outdated = false;
 
  private:
   static void Design(TCustomForm& form);

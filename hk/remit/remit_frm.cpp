@@ -505,13 +505,15 @@ void TRemitFrm::SaveNewPayee() {
   receiverFields.KeepFields("C_BNKNDR,AGNNDR,CRTNDR");
   payee.AddProperty(receiverFields);
   if (!HKCommon::CheckNewPayee(payee)) return;
-  const QVString read = TLocalInfo().GetData();
-  HKCommon::SavePayee(payee);
-  // The instruction is accepted whatever happens here, but a payee book
-  // that was not stored must not pass for stored: the failure is shown. A
-  // book another window saved since this one read it is not written over.
-  if (Finance::SaveLocalInfoOver(g_Finance, read, true) == Finance::LocalInfoSave::kChangedElsewhere)
-    Common::ShowErrorBox("QVPY135", "");
+  // A payee the book holds already leaves nothing to store, and nothing to
+  // refuse when another window saved the book meanwhile.
+  if (!HKCommon::SavePayee(payee)) return;
+  // The instruction is accepted whatever happens here, but a payee that was
+  // not stored must not pass for stored: a failure is shown, and the store
+  // is back to what is on disk. A book another window saved since this
+  // process read it is not written over.
+  if (Finance::SaveLocalInfoChecked(g_Finance, true) == Finance::LocalInfoSave::kChangedElsewhere)
+    Common::ShowErrorBox("QVPY136", "");
 }
 
 void TRemitFrm::ResetAfterSubmit() {

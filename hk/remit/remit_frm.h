@@ -34,9 +34,11 @@
 // currency rule and the panel's checks, in that order; the first that
 // fails has told the user and nothing is sent. The instruction goes out as
 // "NTKSTOPR" with the payer taken from the selected payer-account entry's
-// own record. Accepted: the payee is saved in the payee book when the box
-// is ticked (its problems shown in boxes; the instruction stays accepted),
-// then the window resets with a new reference. Refused or not sent: every
+// own record. Accepted: a payee the book lacks is saved in the payee book
+// when the box is ticked (its problems shown in boxes, "QVPY136" when
+// another window saved the book since this process read it; the
+// instruction stays accepted); a payee the book holds writes nothing. Then
+// the window resets with a new reference. Refused or not sent: every
 // field stays as typed.
 //
 // Its texts come from the form strings "[Kestrum:TRemitFrm]".

@@ -923,7 +923,7 @@ TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
          theirs = SaveStoreElsewhere(kst_client::kv::Data().Text("SYS:LOCALFILE:LOCALINFODATA").value() +
                                      "CRTSQN=ZRK0000099 ;CRTACC=99 ;CRTNDR=THEIRS ;C_BNKNDR=BANK 99 ;BNKTYP=2\r\n");
        },
-       Text("QVPY135"), 16u},
+       Text("QVPY136"), 16u},
       {"the book not stored", [](WindowDriver&) {},
        [] { kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "LocalInfoPassword", ""); }, "",
        16u},
@@ -951,6 +951,54 @@ TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
       theirs.clear();
     }
   }
+}
+
+// Only a payee the book lacks is stored after an accepted instruction, and
+// each save is checked against the book as this process last read or wrote
+// it: a payee of the book stores nothing, so another window's save
+// meanwhile is nothing to refuse; a save that fails takes its payee out of
+// the book again, and the next instruction's payee is stored, not taken for
+// another window's change.
+TEST_F(Remit, OnlyANewPayeeIsStoredAndAFailedSaveLeavesNoPayeeBehind) {
+  const std::string book = kst_client::kv::Data().Text("SYS:LOCALFILE:LOCALINFODATA").value();
+  const std::string read = SaveStoreElsewhere(book);
+  const std::filesystem::path lock = dir_ / "data" / "localinfo.dat.lock";
+  auto submit = [](WindowDriver& w) {
+    kst::desktop::ClearRecord();
+    w.AdvanceClock(1000);
+    w.Click("btOperation");
+    return kst::desktop::MessageBoxes();
+  };
+  auto booked = [](const std::string& account) { return HKCommon::ReadPayeeBook().Find("CRTACC", account) >= 0; };
+  std::filesystem::create_directories(lock);
+  Open(rtToMainland, [&](WindowDriver& w, TRemitFrm&) {
+    FillPayee(w, rtToMainland, "755900000000001");
+    auto boxes = submit(w);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].flags, 16u);
+    EXPECT_NE(boxes[1].text.find("cannot be locked"), std::string::npos) << boxes[1].text;
+    EXPECT_FALSE(booked("755900000000001")) << "the book lists a payee that was not stored";
+    EXPECT_EQ(StoreFileBytes(), read);
+
+    std::filesystem::remove(lock);
+    FillPayee(w, rtToMainland, "755900000000002");
+    boxes = submit(w);
+    ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes.back().text);
+    EXPECT_TRUE(booked("755900000000002"));
+    EXPECT_NE(StoreFileBytes(), read) << "stored";
+  });
+  Open(rtToMainland, [&](WindowDriver& w, TRemitFrm&) {
+    w.Type("CrtSqnEd", "ZRK0000004");
+    w.Type("edRemAmount", "1000");
+    const std::string theirs = SaveStoreElsewhere(kst_client::kv::Data().Text("SYS:LOCALFILE:LOCALINFODATA").value() +
+                                                  "CRTSQN=ZRK0000099 ;CRTACC=99 ;CRTNDR=THEIRS ;C_BNKNDR=BANK 99 ;"
+                                                  "BNKTYP=2\r\n");
+    const auto boxes = submit(w);
+    ASSERT_EQ(boxes.size(), 1u) << "a payee of the book: nothing stored, nothing told; "
+                               << (boxes.empty() ? "" : boxes.back().text);
+    EXPECT_EQ(boxes[0].flags, 64u);
+    EXPECT_EQ(StoreFileBytes(), theirs);
+  });
 }
 
 TEST_F(Remit, TheButtonsOfModeAccountRateAndTheBanksPages) {

@@ -127,10 +127,12 @@ void ReadOfferedPayees(const QVString& bankType, const QVString& currency, QVPro
   FilterPayees(book, bankType, currency, offered);
 }
 
-void SavePayee(const QVProperty& payee) {
+bool SavePayee(const QVProperty& payee) {
   QVPropertyVector book = ReadPayeeBook();
-  if (book.Find("CRTSQN", payee.GetValue("CRTSQN")) < 0) book.push_back(payee);
+  if (book.Find("CRTSQN", payee.GetValue("CRTSQN")) >= 0) return false;
+  book.push_back(payee);
   TLocalInfo().SetSection(kPayeeBook, book);
+  return true;
 }
 
 bool CheckNewPayee(const QVProperty& payee) {

@@ -6,9 +6,10 @@
 // "ZRK9999999" the book is full: TException "KST0396", which the calling
 // window shows, rather than a number no later call would recognise.
 //
-// SavePayee appends the payee when its number is new and leaves a stored
-// payee of that number as it is; the section is written back either way.
-// Saving the store to disk is the caller's next step.
+// SavePayee appends the payee when its number is new and writes the section
+// back (true); a stored payee of that number is left as it is and nothing is
+// written (false). Saving the store to disk is the caller's next step, when
+// there is one.
 //
 // CheckNewPayee: false after an information box when one of "CRTACC",
 // "CRTNDR", "C_BNKNDR" and "BNKTYP" is empty or missing (the bank line may
@@ -98,7 +99,7 @@ extern const char* const kSamePayeeFields;
 // when missing).
 QVProperty StoredPayee(const QVProperty& record, bool presentOnly = false);
 
-void SavePayee(const QVProperty& payee);
+bool SavePayee(const QVProperty& payee);
 bool CheckNewPayee(const QVProperty& payee);
 void CheckImportedPayeeNumbers(QVPropertyVector& rows);
 void CheckImportedPayeeDuplicates(QVPropertyVector& rows);

@@ -106,12 +106,16 @@ TEST_F(PayeeRecords, NextNumberIsTheFirstGap) {
 }
 
 TEST_F(PayeeRecords, SavingAndCheckingANewPayee) {
-  // A known number with another agent bank: the stored payee stays, the book is written.
+  // A known number with another agent bank: the stored payee stays, and
+  // nothing is written (the store keeps even the display field a rewrite
+  // of the book would drop).
   QVProperty known = Payee("ZRK0000002", "222", "BETA", "HSBC, 32", "0");
   known["AGNNDR"] = "NEW AGENT";
   EXPECT_TRUE(HKCommon::CheckNewPayee(known));
-  kst_client::kv::Data().SetText("SYS:LOCALFILE:LOCALINFODATA", "[HKRECVINFO]\r\nCRTSQN=ZRK0000002 ;CRTACC=222\r\n");
-  HKCommon::SavePayee(known);
+  const std::string stored = "[HKRECVINFO]\r\nCRTSQN=ZRK0000002 ;CRTACC=222 ;BNKNDR=OLD LINE\r\n";
+  kst_client::kv::Data().SetText("SYS:LOCALFILE:LOCALINFODATA", stored);
+  EXPECT_FALSE(HKCommon::SavePayee(known));
+  EXPECT_EQ(kst_client::kv::Data().Text("SYS:LOCALFILE:LOCALINFODATA").value(), stored);
   EXPECT_EQ(Book().size(), 1u);
   EXPECT_EQ(Book()[0].GetValue("AGNNDR"), "");
   EXPECT_EQ(Book()[0].GetValue("CRTNDR"), "");
@@ -149,7 +153,7 @@ TEST_F(PayeeRecords, SavingAndCheckingANewPayee) {
   }
 
   const QVProperty fresh = Payee("ZRK0000005", "555", "EPSILON", "HSBC, 21", "0");
-  HKCommon::SavePayee(fresh);
+  EXPECT_TRUE(HKCommon::SavePayee(fresh));
   const QVPropertyVector book = Book();
   ASSERT_EQ(book.size(), 5u);
   EXPECT_EQ(book[4], fresh);

@@ -1,13 +1,15 @@
 #include "platform/win32/files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <set>
+#include <utility>
 #include <string>
 
 #include "platform/files/machine_folder.h"
@@ -15,10 +17,11 @@
 #include "platform/process_state.h"
 #include "platform/win32/last_error.h"
 
-// A handle from CreateFileA: an open descriptor.
+// A handle from CreateFileA: an open descriptor and the ranges it locked
+// (start, length).
 struct FileHandle {
   int fd = -1;
-  bool locked = false;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> locked;
 };
 
 namespace {
@@ -152,7 +155,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPVOID security,
     SetLastError(FailedOn(native, errno));
     return INVALID_HANDLE_VALUE;
   }
-  auto* handle = new FileHandle{fd};
+  auto* handle = new FileHandle{fd, {}};
   Files().handles.insert(handle);
   return handle;
 }
@@ -178,36 +181,71 @@ FileHandle* OpenHandle(HANDLE handle) {
   return nullptr;
 }
 
+struct ByteRange {
+  std::uint64_t start;
+  std::uint64_t length;
+};
+
+// The range a lock call names; false (ERROR_INVALID_PARAMETER) when there is
+// none or it lies beyond what a descriptor can lock.
+bool RangeOf(const OVERLAPPED* overlapped, DWORD bytes_low, DWORD bytes_high, ByteRange& range) {
+  if (overlapped) {
+    range.start = (std::uint64_t{overlapped->OffsetHigh} << 32) | overlapped->Offset;
+    range.length = (std::uint64_t{bytes_high} << 32) | bytes_low;
+    constexpr std::uint64_t kLimit = std::numeric_limits<off_t>::max();
+    if (range.length > 0 && range.start <= kLimit && range.length <= kLimit - range.start) return true;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return false;
+}
+
+// An open file description lock: owned by the handle, as a lock of the home
+// platform is, not by the process, so two handles of one process exclude
+// each other as two processes do; closing the handle lets it go.
+int SetRangeLock(int fd, short type, const ByteRange& range, bool wait) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(range.start);
+  lock.l_len = static_cast<off_t>(range.length);
+  int result;
+  while ((result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock)) != 0 && errno == EINTR) {
+  }
+  return result;
+}
+
 }  // namespace
 
-BOOL LockFileEx(HANDLE handle, DWORD flags, DWORD, DWORD, DWORD, LPOVERLAPPED) {
+BOOL LockFileEx(HANDLE handle, DWORD flags, DWORD, DWORD bytes_low, DWORD bytes_high, LPOVERLAPPED overlapped) {
   FileHandle* file = OpenHandle(handle);
   if (!file) return FALSE;
-  if (file->locked) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+  ByteRange range;
+  if (!RangeOf(overlapped, bytes_low, bytes_high, range)) return FALSE;
+  for (const auto& [start, length] : file->locked) {
+    if (start < range.start + range.length && range.start < start + length) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  const short type = (flags & LOCKFILE_EXCLUSIVE_LOCK) ? F_WRLCK : F_RDLCK;
+  if (SetRangeLock(file->fd, type, range, !(flags & LOCKFILE_FAIL_IMMEDIATELY)) != 0) {
+    SetLastError(errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION : ErrorFromErrno(errno));
     return FALSE;
   }
-  int operation = (flags & LOCKFILE_EXCLUSIVE_LOCK) ? LOCK_EX : LOCK_SH;
-  if (flags & LOCKFILE_FAIL_IMMEDIATELY) operation |= LOCK_NB;
-  int result;
-  while ((result = ::flock(file->fd, operation)) != 0 && errno == EINTR) {
-  }
-  if (result != 0) {
-    SetLastError(errno == EWOULDBLOCK ? ERROR_LOCK_VIOLATION : ErrorFromErrno(errno));
-    return FALSE;
-  }
-  file->locked = true;
+  file->locked.emplace(range.start, range.length);
   return TRUE;
 }
 
-BOOL UnlockFileEx(HANDLE handle, DWORD, DWORD, DWORD, LPOVERLAPPED) {
+BOOL UnlockFileEx(HANDLE handle, DWORD, DWORD bytes_low, DWORD bytes_high, LPOVERLAPPED overlapped) {
   FileHandle* file = OpenHandle(handle);
   if (!file) return FALSE;
-  if (!file->locked || ::flock(file->fd, LOCK_UN) != 0) {
+  ByteRange range;
+  if (!RangeOf(overlapped, bytes_low, bytes_high, range)) return FALSE;
+  if (!file->locked.count({range.start, range.length}) || SetRangeLock(file->fd, F_UNLCK, range, false) != 0) {
     SetLastError(ERROR_NOT_LOCKED);
     return FALSE;
   }
-  file->locked = false;
+  file->locked.erase({range.start, range.length});
   return TRUE;
 }
 

@@ -58,23 +58,29 @@ BOOL CloseHandle(HANDLE handle);
 inline constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x00000001;
 inline constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x00000002;
 
+// As on the home platform, a plain structure: a caller that declares one
+// without initialising it hands over whatever offset its memory holds.
 struct OVERLAPPED {
-  std::uintptr_t Internal = 0;
-  std::uintptr_t InternalHigh = 0;
-  DWORD Offset = 0;
-  DWORD OffsetHigh = 0;
-  HANDLE hEvent = nullptr;
+  std::uintptr_t Internal;
+  std::uintptr_t InternalHigh;
+  DWORD Offset;
+  DWORD OffsetHigh;
+  HANDLE hEvent;
 };
 using LPOVERLAPPED = OVERLAPPED*;
 
-// A lock on a file opened with CreateFileA, seen by every other handle of the
-// file, in this process and in others (flock). The stand-in locks the whole
-// file whatever range is asked. Without LOCKFILE_FAIL_IMMEDIATELY the call
-// waits for the lock; with it, a lock held elsewhere fails at once
-// (ERROR_LOCK_VIOLATION). A handle that already holds its lock fails
-// (ERROR_INVALID_PARAMETER) rather than lock twice.
+// A lock on a range of bytes of a file opened with CreateFileA, seen by every
+// other handle of the file, in this process and in others (open file
+// description locks): the range starts at the overlapped structure's
+// Offset/OffsetHigh and is bytes_low/bytes_high long, so two handles that
+// lock different ranges do not hold each other off. Without
+// LOCKFILE_FAIL_IMMEDIATELY the call waits for the range; with it, a range
+// held elsewhere fails at once (ERROR_LOCK_VIOLATION). A handle that already
+// holds a lock on part of the range fails (ERROR_INVALID_PARAMETER) rather
+// than wait for itself; so do a null structure and an empty range.
 BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD bytes_low, DWORD bytes_high, LPOVERLAPPED overlapped);
-// Releases the handle's lock; ERROR_NOT_LOCKED when it holds none.
+// Releases a range the handle locked, given exactly as it was locked;
+// ERROR_NOT_LOCKED for any other.
 BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD bytes_low, DWORD bytes_high, LPOVERLAPPED overlapped);
 
 // The user's temporary folder, "Temp" in the machine folder (created when

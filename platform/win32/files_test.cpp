@@ -87,7 +87,7 @@ TEST_F(Files, AFileLockHoldsOffEveryOtherHandleUntilReleasedOrClosed) {
   HANDLE second = open();
   ASSERT_NE(first, INVALID_HANDLE_VALUE);
   ASSERT_NE(second, INVALID_HANDLE_VALUE);
-  OVERLAPPED at;
+  OVERLAPPED at{};
   EXPECT_TRUE(LockFileEx(first, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
   EXPECT_FALSE(LockFileEx(first, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << "held already";
@@ -105,6 +105,59 @@ TEST_F(Files, AFileLockHoldsOffEveryOtherHandleUntilReleasedOrClosed) {
   EXPECT_TRUE(CloseHandle(first));
   EXPECT_FALSE(LockFileEx(first, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// A lock holds the range it names, from the structure's offset: handles
+// that name different bytes do not hold each other off, so every party to a
+// lock must name the same bytes.
+TEST_F(Files, ALockHoldsOnlyTheBytesItNames) {
+  const std::string path = Path("store.lock");
+  auto open = [&] {
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_ALWAYS, 0, nullptr);
+  };
+  HANDLE first = open();
+  HANDLE second = open();
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  auto at = [](DWORD low, DWORD high = 0) {
+    OVERLAPPED overlapped{};
+    overlapped.Offset = low;
+    overlapped.OffsetHigh = high;
+    return overlapped;
+  };
+  constexpr DWORD kNow = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+  OVERLAPPED byte0 = at(0), byte1 = at(1), byte5 = at(5), far = at(0, 1), beyond = at(0, 0x80000000u);
+  ASSERT_TRUE(LockFileEx(first, kNow, 0, 1, 0, &byte0));
+  EXPECT_TRUE(LockFileEx(second, kNow, 0, 1, 0, &byte1)) << "the next byte is free";
+  EXPECT_TRUE(LockFileEx(second, kNow, 0, 1, 0, &far)) << "a byte beyond 4 GiB is free";
+  EXPECT_FALSE(LockFileEx(second, kNow, 0, 1, 0, &byte0));
+  EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+  EXPECT_FALSE(LockFileEx(first, kNow, 0, 3, 0, &byte1)) << "overlaps what the other handle holds";
+  EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+  EXPECT_FALSE(LockFileEx(first, kNow, 0, 4, 0, &byte0)) << "overlaps its own";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(LockFileEx(first, kNow, 0, 2, 0, &byte5));
+  struct Refused {
+    const char* name;
+    DWORD bytes_low;
+    OVERLAPPED* overlapped;
+  } refused[] = {{"no structure", 1, nullptr}, {"no bytes", 0, &byte0}, {"beyond any file", 1, &beyond}};
+  for (const Refused& r : refused) {
+    SetLastError(0);
+    EXPECT_FALSE(LockFileEx(first, kNow, 0, r.bytes_low, 0, r.overlapped)) << r.name;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << r.name;
+  }
+  EXPECT_FALSE(UnlockFileEx(first, 0, 1, 0, &byte5)) << "not the range locked";
+  EXPECT_EQ(GetLastError(), ERROR_NOT_LOCKED);
+  EXPECT_FALSE(UnlockFileEx(first, 0, 1, 0, &byte1)) << "the other handle's";
+  EXPECT_EQ(GetLastError(), ERROR_NOT_LOCKED);
+  EXPECT_TRUE(UnlockFileEx(first, 0, 1, 0, &byte0));
+  EXPECT_TRUE(LockFileEx(second, kNow, 0, 1, 0, &byte0)) << "let go";
+  EXPECT_FALSE(LockFileEx(second, kNow, 0, 1, 0, &byte5)) << "the first handle still holds 5 and 6";
+  EXPECT_TRUE(CloseHandle(first));
+  EXPECT_TRUE(LockFileEx(second, kNow, 0, 1, 0, &byte5)) << "closing lets every range go";
+  EXPECT_TRUE(CloseHandle(second));
 }
 
 TEST(CurrentDirectory, SizeQueryThenText) {

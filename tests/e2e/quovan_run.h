@@ -7,15 +7,19 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/vudivod/vudivod_crypto.h"
@@ -215,6 +219,62 @@ inline bool ShowsLine(const std::string& output, const std::string& line) {
   }
   return false;
 }
+
+// A shell that reads its input as the test writes it, through a named pipe,
+// so that a test acts between two of its steps (another shell's save, a
+// file moved) once the output shows the steps before have run: the shell
+// prints each prompt when the step before it is done.
+class LiveShell {
+ public:
+  // The pipe and the output are `folder`'s "live-input" and "live-output.txt".
+  LiveShell(const fs::path& machine, const std::string& args, const fs::path& folder)
+      : input_(folder / "live-input"), output_(folder / "live-output.txt") {
+    // A shell that ended early must fail the test, not kill it.
+    std::signal(SIGPIPE, SIG_IGN);
+    EXPECT_EQ(::mkfifo(input_.c_str(), 0600), 0) << input_;
+    running_ = std::thread([this, machine, args] { run_ = RunQuovan(machine, args, input_, output_); });
+    fd_ = ::open(input_.c_str(), O_WRONLY);  // once the shell opens its end
+    EXPECT_GE(fd_, 0) << input_;
+  }
+  LiveShell(const LiveShell&) = delete;
+  LiveShell& operator=(const LiveShell&) = delete;
+  ~LiveShell() { Finish(); }
+
+  void Send(const std::string& lines) {
+    for (size_t sent = 0; fd_ >= 0 && sent < lines.size();) {
+      const ssize_t n = ::write(fd_, lines.data() + sent, lines.size() - sent);
+      if (n <= 0) {
+        ADD_FAILURE() << "the shell took no more input";
+        return;
+      }
+      sent += static_cast<size_t>(n);
+    }
+  }
+  // Waits, a minute at most, until the output holds `text` `count` times.
+  bool WaitFor(const std::string& text, size_t count) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < until) {
+      if (Count(ReadAll(output_), text) >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "\"" << text << "\" not shown " << count << " times:\n" << ReadAll(output_);
+    return false;
+  }
+  std::string Output() const { return ReadAll(output_); }
+  // Ends the input; the run once the shell has ended.
+  ShellRun Finish() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (running_.joinable()) running_.join();
+    return run_;
+  }
+
+ private:
+  fs::path input_, output_;
+  int fd_ = -1;
+  ShellRun run_;
+  std::thread running_;
+};
 
 // The GBK text (a literal of the module's) as the shell prints it: UTF-8.
 inline std::string Utf8Of(int code_page, const std::string& bytes) {

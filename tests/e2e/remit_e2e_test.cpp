@@ -19,6 +19,13 @@ class RemitRun : public QuovanRun {
   ShellRun Remit(const fs::path& profile, const std::string& script, const std::string& args) {
     return QuovanScript(script, "--profile '" + profile.string() + "' " + args);
   }
+  // The payee book as command 6 lists it.
+  std::string Book(const fs::path& profile) {
+    const ShellRun run =
+        Remit(profile, "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n", "6");
+    EXPECT_EQ(run.status, 0) << run.output;
+    return ReadOf(run.output, "lvRecvInfo");
+  }
 };
 
 // The steps that open the window and let it and its receiver panel start.
@@ -372,6 +379,101 @@ TEST_F(RemitRun, TheWindowInEnglishAndInTraditionalChinese) {
                                   Utf8Of(950, BIG5("歐元")) + " | " + Utf8Of(950, BIG5("加拿大元"))})
     EXPECT_TRUE(Has(big5.output, text)) << text << "\n" << big5.output;
   EXPECT_FALSE(Has(big5.output, Utf8(GBK("广州分行")))) << big5.output;
+}
+
+// The texts a refused save of the payee book shows, in either window.
+std::string RefusedSaveTexts(const std::string& output) {
+  std::string shown;
+  for (const std::string& text : {Utf8(GBK("收方信息已在另一窗口中修改")), Utf8(GBK("收款人未加入收方信息"))})
+    if (Has(output, text)) shown += text + "\n";
+  return shown;
+}
+
+// What the first "read CONTROL" step printed in a window driven from the
+// input (the shell echoes the step, then prints the text on its own line);
+// "<not read>" when there is no such step.
+std::string LiveRead(const std::string& output, const std::string& control) {
+  const std::string step = "TRemitFrm> read " + control + "\n  ";
+  const size_t at = output.find(step);
+  if (at == std::string::npos) return "<not read>";
+  const size_t value = at + step.size();
+  return output.substr(value, output.find('\n', value) - value);
+}
+
+// Two shells on one machine folder: A sends to a payee of the book while B
+// adds a payee and saves the book. A's instruction adds nothing to the book,
+// so A writes nothing and says nothing; B's payee stays in the book.
+TEST_F(RemitRun, APayeeOfTheBookIsNoSaveToRefuseWhileAnotherShellSaves) {
+  const fs::path profile = ProfileAt(10, 30);
+  const std::string args = "--profile '" + profile.string() + "' ";
+  LiveShell a(machine_, args + "4", root_);
+  a.Send("advance 50\nadvance 50\ntype CrtSqnEd ZRK0000004\ntype edRemAmount 100\nread edRecAccount\n");
+  ASSERT_TRUE(a.WaitFor("TRemitFrm> ", 6));
+  ASSERT_EQ(LiveRead(a.Output(), "edRecAccount"), "755912345610001") << "the payee of the book\n" << a.Output();
+
+  const ShellRun b = Remit(profile,
+                           "window TReceiveInfoEditFrm\n  advance 50\n  click btnAdd\n  type CrtSqnEd B000000001\n"
+                           "  type edReceiveAccount ACB1\n  type redReceiverNameAddr SHELL B\n"
+                           "  choose cbxNameType " +
+                               Utf8(GBK("其他银行")) +
+                               "\n  type redRecBankNameAddr BANK OF B\n  click btnOK\n  click btnSave\n"
+                               "  click btnExit\nend\n",
+                           "6");
+  ASSERT_EQ(b.status, 0) << b.output;
+  ASSERT_TRUE(Has(b.output, Utf8(GBK("收方信息已保存。")))) << b.output;
+
+  a.Send("advance 1000\nanswer ok\nclick btOperation\nclick btExit\n");
+  const ShellRun run = a.Finish();
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
+  EXPECT_EQ(Count(run.output, "[information box]"), 1u) << run.output;
+  EXPECT_EQ(RefusedSaveTexts(run.output), "") << run.output;
+  EXPECT_FALSE(Has(run.output, "[error box]")) << run.output;
+  EXPECT_TRUE(Has(Book(profile), "B000000001|ACB1|SHELL B"));
+}
+
+// A save of the book that fails (its lock cannot be taken: a folder stands
+// in its place) is told and leaves no payee in the book that is not stored;
+// once the folder is gone, the next instruction's new payee is stored, not
+// refused as another window's change.
+TEST_F(RemitRun, TheSaveAfterAFailedSaveStoresItsPayee) {
+  const fs::path profile = ProfileAt(10, 30);
+  const std::string args = "--profile '" + profile.string() + "' ";
+  ASSERT_EQ(Remit(profile, "window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n", "6")
+                .status,
+            0);
+  const fs::path lock = machine_ / "Data" / "localinfo.dat.lock";
+  fs::remove(lock);
+  fs::create_directories(lock);
+  const std::string branch = Utf8(GBK("深圳分行"));
+  auto instruction = [&](const std::string& account, const std::string& name) {
+    return "type edRecAccount " + account + "\nclick btAutoMake\nread CrtSqnEd\ntype edRemAmount 100\n" +
+           "choose panelRemit.cbxBankBranch " + branch + "\ntype panelRemit.redReceiverNameAddr " + name +
+           "\nadvance 1000\n";
+  };
+  LiveShell a(machine_, args + "4", root_);
+  a.Send("advance 50\nadvance 50\n" + instruction("755900000000001", "FIRST PAYEE") +
+         "answer ok\nanswer ok\nclick btOperation\n");
+  ASSERT_TRUE(a.WaitFor("[error box]", 1));
+  const std::string failed = a.Output();
+  EXPECT_TRUE(Has(failed, "cannot be locked")) << failed;
+  const std::string first = LiveRead(failed, "CrtSqnEd");
+  ASSERT_EQ(first.substr(0, 3), "ZRK") << failed;
+
+  // The number of the payee that was not stored brings nothing back.
+  a.Send("type CrtSqnEd " + first + "\nread edRecAccount\n");
+  fs::remove(lock);
+  a.Send(instruction("755900000000002", "SECOND PAYEE") + "answer ok\nclick btOperation\nclick btExit\n");
+  const ShellRun run = a.Finish();
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 2u) << run.output;
+  EXPECT_EQ(Count(run.output, "[error box]"), 1u) << run.output;
+  EXPECT_EQ(RefusedSaveTexts(run.output), "") << run.output;
+  EXPECT_EQ(LiveRead(run.output, "edRecAccount"), "") << "the book listed a payee that was not stored\n" << run.output;
+
+  const std::string book = Book(profile);
+  EXPECT_TRUE(Has(book, "|755900000000002|SECOND PAYEE")) << book;
+  EXPECT_FALSE(Has(book, "755900000000001")) << book;
 }
 
 }  // namespace
