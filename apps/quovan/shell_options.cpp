@@ -198,10 +198,10 @@ Options:
                    bank keeps what earlier runs did (<machine>/bank/ledger.sqlite)
   --restore-local-info
                    when the local information file (<machine>/Data/localinfo.dat,
-                   the payee book among others) cannot be read, start from
-                   the backup the module writes at each save
-                   (<machine>/SysData/info-bak.einf); the unreadable file is
-                   kept aside
+                   the payee book among others) cannot be read or is not
+                   there, start from the backup the module writes at each save
+                   (<machine>/SysData/info-bak.einf), written into the file's
+                   place; an unreadable file is kept aside
   --fail-next FUNNAM:KIND
                    the bank's next answer to transaction FUNNAM fails; KIND is
                    transport, refusal, empty, malformed or truncated

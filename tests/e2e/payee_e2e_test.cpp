@@ -146,6 +146,59 @@ TEST_F(QuovanRun, RefusalsOfThePayeeBookAreToldAndLoseNothing) {
       << damaged.output;
 }
 
+// A store moved away after a save: the next start takes the profile's book
+// and says in one line that the backup holds the last save (the module's
+// next save would replace it); --restore-local-info writes the store from
+// that backup, and later starts read it.
+TEST_F(QuovanRun, AStoreMovedAwayIsToldAndRestoredFromItsBackup) {
+  ShellRun saved = QuovanScript(
+      "window TReceiveInfoEditFrm\n"
+      "  advance 50\n"
+      "  click btnAdd\n"
+      "  type CrtSqnEd O000000001\n"
+      "  type edReceiveAccount GB29NWBK60161331926819\n"
+      "  type redReceiverNameAddr ISLAND PARTS LTD\n"
+      "  choose cbxNameType " +
+          U("其他银行") +
+          "\n"
+          "  type redRecBankNameAddr BANK OF X, LONDON\n"
+          "  click btnOK\n"
+          "  click btnSave\n"
+          "  click btnExit\n"
+          "end\n",
+      "6");
+  ASSERT_EQ(saved.status, 0) << saved.output;
+  const std::string payee = "O000000001|GB29NWBK60161331926819|ISLAND PARTS LTD|";
+  const fs::path store = machine_ / "Data" / "localinfo.dat";
+  const fs::path backup = machine_ / "SysData" / "info-bak.einf";
+  fs::rename(store, root_ / "moved.dat");
+  const std::string read_book = "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n";
+
+  ShellRun moved = QuovanScript(read_book, "6");
+  EXPECT_EQ(moved.status, 0) << moved.output;
+  EXPECT_TRUE(ShowsLine(moved.output, "local information: there is no file " + store.string() + ", but its backup " +
+                                          backup.string() +
+                                          " holds the last save: --restore-local-info starts from it; this run "
+                                          "starts from the profile's, and its next save replaces that backup"))
+      << moved.output;
+  EXPECT_EQ(Count(moved.output, "local information"), 1u) << moved.output;
+  const std::string profiles = ReadOf(moved.output, "lvRecvInfo");
+  EXPECT_FALSE(Has(profiles, payee)) << profiles;
+  EXPECT_EQ(Count(profiles, "ZRK"), 7u) << profiles;
+  EXPECT_FALSE(fs::exists(store));
+
+  ShellRun restored = QuovanScript(read_book, "--restore-local-info 6");
+  EXPECT_EQ(restored.status, 0) << restored.output;
+  EXPECT_TRUE(ShowsLine(restored.output, "local information: restored from the backup " + backup.string() +
+                                             " (there was no file " + store.string() + ")"))
+      << restored.output;
+  const std::string book = ReadOf(restored.output, "lvRecvInfo");
+  EXPECT_TRUE(Has(book, payee)) << book;
+  ShellRun later = QuovanScript(read_book, "6");
+  EXPECT_TRUE(ShowsLine(later.output, "local information: read from " + store.string())) << later.output;
+  EXPECT_EQ(ReadOf(later.output, "lvRecvInfo"), book);
+}
+
 // The editor, its three pickers and the import review in traditional
 // Chinese and in English;
 // a book saved under 950 comes back as it was, its Hong Kong local payees
