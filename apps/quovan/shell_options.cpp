@@ -218,7 +218,9 @@ Options:
   --read-log       print the module's log of the machine folder and go: each
                    line of the file is one entry in Base64, enciphered first
                    when the profile's log configuration ("SYS:BASE:LOGCFG")
-                   has a PASSWORD; shown decoded, one entry a line
+                   has a PASSWORD; shown decoded, one entry a line (a last
+                   entry the file ends inside, without its line end, is
+                   named as cut short)
   -h, --help       this text
 
 Paths are taken as given, relative to the current folder; --machine names
@@ -262,7 +264,7 @@ Exit status: 0 when start-up succeeded and the module unloaded cleanly;
 1 when InitModule failed; 2 when the shell could not run (bad option,
 profile, script, machine folder or module library); 3 when the unload left
 something behind. --read-log: 0, or 2 when the log cannot be read, or 1 when
-a line of it is not an entry.
+a line of it is not an entry or its last entry is cut short.
 )";
 }
 
