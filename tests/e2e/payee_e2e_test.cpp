@@ -15,6 +15,14 @@ using namespace kst_e2e;
 
 std::string U(const char* utf8) { return utf8; }
 
+// The editor's steps that add a payee of another bank, its bank typed.
+std::string AddPayeeOfAnotherBank(const std::string& number, const std::string& account, const std::string& name,
+                                  const std::string& bank) {
+  return "  click btnAdd\n  type CrtSqnEd " + number + "\n  type edReceiveAccount " + account +
+         "\n  type redReceiverNameAddr " + name + "\n  choose cbxNameType " + U("其他银行") +
+         "\n  type redRecBankNameAddr " + bank + "\n  click btnOK\n";
+}
+
 // Payees of each bank type added (the mainland picker asks for the
 // branches, the local one for the RTGS banks), one amended in its agent
 // bank only, one deleted, the list printed and saved: the next start-up
@@ -42,16 +50,8 @@ TEST_F(QuovanRun, TheBookKeepsWhatCommandSixDidAcrossStartUps) {
                "  choose cbxBankBranch " +
                U("广州分行") +
                "\n"
-               "  click btnOK\n"
-               "  click btnAdd\n"
-               "  type CrtSqnEd O000000001\n"
-               "  type edReceiveAccount GB29NWBK60161331926819\n"
-               "  type redReceiverNameAddr ISLAND PARTS LTD\n"
-               "  choose cbxNameType " +
-               U("其他银行") +
-               "\n"
-               "  type redRecBankNameAddr BANK OF X, LONDON\n"
-               "  click btnOK\n"
+               "  click btnOK\n" +
+               AddPayeeOfAnotherBank("O000000001", "GB29NWBK60161331926819", "ISLAND PARTS LTD", "BANK OF X, LONDON") +
                "  select lvRecvInfo 5\n"
                "  click btnAmend\n"
                "  type redCopreBankNameAddr CITIBANK NEW YORK\n"
@@ -152,20 +152,9 @@ TEST_F(QuovanRun, RefusalsOfThePayeeBookAreToldAndLoseNothing) {
 // that backup, and later starts read it.
 TEST_F(QuovanRun, AStoreMovedAwayIsToldAndRestoredFromItsBackup) {
   ShellRun saved = QuovanScript(
-      "window TReceiveInfoEditFrm\n"
-      "  advance 50\n"
-      "  click btnAdd\n"
-      "  type CrtSqnEd O000000001\n"
-      "  type edReceiveAccount GB29NWBK60161331926819\n"
-      "  type redReceiverNameAddr ISLAND PARTS LTD\n"
-      "  choose cbxNameType " +
-          U("其他银行") +
-          "\n"
-          "  type redRecBankNameAddr BANK OF X, LONDON\n"
-          "  click btnOK\n"
-          "  click btnSave\n"
-          "  click btnExit\n"
-          "end\n",
+      "window TReceiveInfoEditFrm\n  advance 50\n" +
+          AddPayeeOfAnotherBank("O000000001", "GB29NWBK60161331926819", "ISLAND PARTS LTD", "BANK OF X, LONDON") +
+          "  click btnSave\n  click btnExit\nend\n",
       "6");
   ASSERT_EQ(saved.status, 0) << saved.output;
   const std::string payee = "O000000001|GB29NWBK60161331926819|ISLAND PARTS LTD|";
@@ -591,24 +580,9 @@ TEST_F(QuovanRun, ShellsSavingTheBookAtOnceLoseNoPayeeWithoutSayingSo) {
       const fs::path script = root_ / (std::string(number) + ".txt");
       WriteAll(script,
                "window TReceiveInfoEditFrm\n"
-               "  advance 50\n"
-               "  click btnAdd\n"
-               "  type CrtSqnEd " +
-                   std::string(number) +
-                   "\n"
-                   "  type edReceiveAccount AC" +
-                   number +
-                   "\n"
-                   "  type redReceiverNameAddr SHELL " +
-                   number +
-                   "\n"
-                   "  choose cbxNameType " +
-                   U("其他银行") +
-                   "\n"
-                   "  type redRecBankNameAddr BANK OF " +
-                   number +
-                   "\n"
-                   "  click btnOK\n"
+               "  advance 50\n" +
+                   AddPayeeOfAnotherBank(number, "AC" + std::string(number), "SHELL " + std::string(number),
+                                         "BANK OF " + std::string(number)) +
                    "  click btnSave\n"
                    "  answer no\n"
                    "  close\n"
