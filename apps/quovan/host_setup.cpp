@@ -114,16 +114,16 @@ std::string LocalInfoBackupKey() {
          MachineText(kModuleSettings, "BackupKeySuffix");
 }
 
-// Puts the backup's content in place of the unreadable file: a copy of that
-// file is kept aside, then the main file is written anew from the backup as
-// the module saves it (under its password, for the user's id-card number),
-// replacing it at once, so the next start reads it too. Whatever fails, the
-// file is still there as it was.
-bool RestoreFromBackup(const std::string& path, const std::string& backup, const std::string& content,
+// Puts the backup's content in place of the unreadable file, or of none: a
+// copy of a file that is there is kept aside, then the main file is written
+// anew from the backup as the module saves it (under its password, for the
+// user's id-card number), replacing it at once, so the next start reads it
+// too. Whatever fails, the file is still there as it was (or still absent).
+bool RestoreFromBackup(const std::string& path, const std::string& backup, const std::string& content, bool file_exists,
                        std::ostream& out, std::string* error) {
   std::error_code ec;
-  const std::string aside = kst::AsideName(path);
-  fs::copy_file(path, aside, ec);
+  const std::string aside = file_exists ? kst::AsideName(path) : "";
+  if (file_exists) fs::copy_file(path, aside, ec);
   if (ec) {
     *error = "the local information " + path + " cannot be kept aside as " + aside + ": " + ec.message();
     return false;
@@ -138,13 +138,13 @@ bool RestoreFromBackup(const std::string& path, const std::string& backup, const
   const bool written = kst_client::tally::WriteDataFile(path, file, &why);
   std::fill(file.key.begin(), file.key.end(), '\0');
   if (!written) {
-    fs::remove(aside, ec);
+    if (file_exists) fs::remove(aside, ec);
     *error = "the local information " + path + " cannot be written from its backup: " + why +
-             " (the unreadable file is left as it was)";
+             (file_exists ? " (the unreadable file is left as it was)" : " (there is still no file)");
     return false;
   }
-  out << "local information: restored from the backup " << backup << " (the unreadable file is kept as " << aside
-      << ")\n";
+  out << "local information: restored from the backup " << backup
+      << (file_exists ? " (the unreadable file is kept as " + aside : " (there was no file " + path) << ")\n";
   return true;
 }
 
@@ -153,16 +153,20 @@ bool RestoreFromBackup(const std::string& path, const std::string& backup, const
 // there again. A file that cannot be read is refused with its name rather
 // than replaced by the profile's store, which the next save would write
 // over it; the refusal says whether the backup of the last save can be read
-// and how to start from it, which `from_backup` then does.
+// and how to start from it, which `from_backup` then does. A file that is
+// not there (moved away, or never saved) starts from the profile's; as the
+// module's next save writes the backup first, a backup left from an earlier
+// save is told on one line, and `from_backup` starts from it.
 bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
   auto& store = kst_client::kv::Data();
   const auto item = store.Item(kLocalInfoFile);
   if (!item || item->empty()) return true;
   const std::string path = kst::NativePath(kst_client::kv::ExpandMachineFolder(*item));
   std::error_code ec;
-  if (!fs::exists(path, ec)) return true;
+  // A file that cannot even be looked at is not taken for a missing one.
+  const bool missing = !fs::exists(path, ec) && !ec;
   std::string content, why;
-  if (ReadLocalInfoFile(path, MachineText(kModuleSettings, "LocalInfoPassword"), &content, &why)) {
+  if (!missing && ReadLocalInfoFile(path, MachineText(kModuleSettings, "LocalInfoPassword"), &content, &why)) {
     store.SetText(kLocalInfoData, content);
     out << "local information: read from " << path << "\n";
     if (from_backup) out << "local information: it reads, so its backup was not used\n";
@@ -173,20 +177,39 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
   std::string saved, backup_why;
   const bool backup_reads = backup_exists && ReadLocalInfoFile(backup, LocalInfoBackupKey(), &saved, &backup_why);
   if (backup_reads && from_backup) {
-    if (!RestoreFromBackup(path, backup, saved, out, error)) return false;
+    if (!RestoreFromBackup(path, backup, saved, !missing, out, error)) return false;
     store.SetText(kLocalInfoData, saved);
     return true;
   }
+  if (missing) {
+    if (backup_reads)
+      out << "local information: there is no file " << path << ", but its backup " << backup
+          << " holds the last save: --restore-local-info starts from it; this run starts from the profile's, and its "
+             "next save replaces that backup\n";
+    else if (backup_exists)
+      out << "local information: there is no file " << path << ", and its backup " << backup << " cannot be read ("
+          << backup_why << "): this run starts from the profile's\n";
+    else if (from_backup)
+      out << "local information: there is no file " << path
+          << " and no backup of it: --restore-local-info has nothing to start from\n";
+    return true;
+  }
+  // Moving the file away starts from the profile's; the module's next save
+  // then writes its backup over the one that holds the last save.
   *error = "the local information " + path + " cannot be read (" + why + "); ";
   if (backup_reads)
-    *error += "its backup " + backup + " holds the last save: --restore-local-info starts from it (the unreadable "
-              "file is kept aside), or move the file away to start from the profile's, without the payees it held";
+    *error += "its backup " + backup +
+              " holds the last save: --restore-local-info starts from it (the unreadable file is kept aside), or "
+              "move the file away to start from the profile's, without the payees it held (the next save then "
+              "replaces the backup: until then --restore-local-info still starts from it)";
   else if (backup_exists)
     *error += "its backup " + backup + " cannot be read either (" + backup_why +
-              "): move the file away to start from the profile's, without the payees it held";
+              "): move the file away to start from the profile's, without the payees it held (the next save then "
+              "replaces the backup: copy it first to keep it)";
   else
     *error += "there is no backup of it" + (backup.empty() ? std::string() : " (" + backup + ")") +
-              ": move the file away to start from the profile's, without the payees it held";
+              ": move the file away to start from the profile's, without the payees it held (nothing else holds "
+              "them: keep the file you move)";
   return false;
 }
 

@@ -81,7 +81,10 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
 // names its backup ("info-bak.einf" of the system data folder, which the
 // module writes at each save); with `local_info_from_backup` the backup,
 // when it reads, takes the file's place (the file is kept aside as
-// "<name>-damaged-<date>-<time><extension>").
+// "<name>-damaged-<date>-<time><extension>"). A missing file starts from the
+// profile's store, with one line to `out` when a backup is there (the next
+// save would replace it); with `local_info_from_backup` a backup that reads
+// is written into the file's place and started from.
 bool RegisterClientLibraries(const std::string& profile, const std::string& user, int charset, std::ostream& out,
                              std::string* error, bool local_info_from_backup = false);
 

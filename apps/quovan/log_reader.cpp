@@ -27,6 +27,14 @@ int PrintLog(const std::string& file, const std::string& password, int code_page
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
+    // The module stores each entry with its line end: a file that ends
+    // without one ends inside an entry the writer did not finish, whose
+    // Base64 may still decode to a part of it.
+    if (lines.eof()) {
+      out << "(line " << number << ", the last entry, is cut short: the log ends before its line end)\n";
+      status = 1;
+      break;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     if (std::optional<std::string> entry = DecodeLogLine(line, password)) {

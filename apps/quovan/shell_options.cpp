@@ -198,10 +198,10 @@ Options:
                    bank keeps what earlier runs did (<machine>/bank/ledger.sqlite)
   --restore-local-info
                    when the local information file (<machine>/Data/localinfo.dat,
-                   the payee book among others) cannot be read, start from
-                   the backup the module writes at each save
-                   (<machine>/SysData/info-bak.einf); the unreadable file is
-                   kept aside
+                   the payee book among others) cannot be read or is not
+                   there, start from the backup the module writes at each save
+                   (<machine>/SysData/info-bak.einf), written into the file's
+                   place; an unreadable file is kept aside
   --fail-next FUNNAM:KIND
                    the bank's next answer to transaction FUNNAM fails; KIND is
                    transport, refusal, empty, malformed or truncated
@@ -218,7 +218,9 @@ Options:
   --read-log       print the module's log of the machine folder and go: each
                    line of the file is one entry in Base64, enciphered first
                    when the profile's log configuration ("SYS:BASE:LOGCFG")
-                   has a PASSWORD; shown decoded, one entry a line
+                   has a PASSWORD; shown decoded, one entry a line (a last
+                   entry the file ends inside, without its line end, is
+                   named as cut short)
   -h, --help       this text
 
 Paths are taken as given, relative to the current folder; --machine names
@@ -262,7 +264,7 @@ Exit status: 0 when start-up succeeded and the module unloaded cleanly;
 1 when InitModule failed; 2 when the shell could not run (bad option,
 profile, script, machine folder or module library); 3 when the unload left
 something behind. --read-log: 0, or 2 when the log cannot be read, or 1 when
-a line of it is not an entry.
+a line of it is not an entry or its last entry is cut short.
 )";
 }
 

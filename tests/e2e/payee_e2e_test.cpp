@@ -15,6 +15,14 @@ using namespace kst_e2e;
 
 std::string U(const char* utf8) { return utf8; }
 
+// The editor's steps that add a payee of another bank, its bank typed.
+std::string AddPayeeOfAnotherBank(const std::string& number, const std::string& account, const std::string& name,
+                                  const std::string& bank) {
+  return "  click btnAdd\n  type CrtSqnEd " + number + "\n  type edReceiveAccount " + account +
+         "\n  type redReceiverNameAddr " + name + "\n  choose cbxNameType " + U("其他银行") +
+         "\n  type redRecBankNameAddr " + bank + "\n  click btnOK\n";
+}
+
 // Payees of each bank type added (the mainland picker asks for the
 // branches, the local one for the RTGS banks), one amended in its agent
 // bank only, one deleted, the list printed and saved: the next start-up
@@ -42,16 +50,8 @@ TEST_F(QuovanRun, TheBookKeepsWhatCommandSixDidAcrossStartUps) {
                "  choose cbxBankBranch " +
                U("广州分行") +
                "\n"
-               "  click btnOK\n"
-               "  click btnAdd\n"
-               "  type CrtSqnEd O000000001\n"
-               "  type edReceiveAccount GB29NWBK60161331926819\n"
-               "  type redReceiverNameAddr ISLAND PARTS LTD\n"
-               "  choose cbxNameType " +
-               U("其他银行") +
-               "\n"
-               "  type redRecBankNameAddr BANK OF X, LONDON\n"
-               "  click btnOK\n"
+               "  click btnOK\n" +
+               AddPayeeOfAnotherBank("O000000001", "GB29NWBK60161331926819", "ISLAND PARTS LTD", "BANK OF X, LONDON") +
                "  select lvRecvInfo 5\n"
                "  click btnAmend\n"
                "  type redCopreBankNameAddr CITIBANK NEW YORK\n"
@@ -144,6 +144,48 @@ TEST_F(QuovanRun, RefusalsOfThePayeeBookAreToldAndLoseNothing) {
   EXPECT_TRUE(Has(damaged.output, "its backup " + (machine_ / "SysData" / "info-bak.einf").string() +
                                       " holds the last save: --restore-local-info starts from it"))
       << damaged.output;
+}
+
+// A store moved away after a save: the next start takes the profile's book
+// and says in one line that the backup holds the last save (the module's
+// next save would replace it); --restore-local-info writes the store from
+// that backup, and later starts read it.
+TEST_F(QuovanRun, AStoreMovedAwayIsToldAndRestoredFromItsBackup) {
+  ShellRun saved = QuovanScript(
+      "window TReceiveInfoEditFrm\n  advance 50\n" +
+          AddPayeeOfAnotherBank("O000000001", "GB29NWBK60161331926819", "ISLAND PARTS LTD", "BANK OF X, LONDON") +
+          "  click btnSave\n  click btnExit\nend\n",
+      "6");
+  ASSERT_EQ(saved.status, 0) << saved.output;
+  const std::string payee = "O000000001|GB29NWBK60161331926819|ISLAND PARTS LTD|";
+  const fs::path store = machine_ / "Data" / "localinfo.dat";
+  const fs::path backup = machine_ / "SysData" / "info-bak.einf";
+  fs::rename(store, root_ / "moved.dat");
+  const std::string read_book = "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n";
+
+  ShellRun moved = QuovanScript(read_book, "6");
+  EXPECT_EQ(moved.status, 0) << moved.output;
+  EXPECT_TRUE(ShowsLine(moved.output, "local information: there is no file " + store.string() + ", but its backup " +
+                                          backup.string() +
+                                          " holds the last save: --restore-local-info starts from it; this run "
+                                          "starts from the profile's, and its next save replaces that backup"))
+      << moved.output;
+  EXPECT_EQ(Count(moved.output, "local information"), 1u) << moved.output;
+  const std::string profiles = ReadOf(moved.output, "lvRecvInfo");
+  EXPECT_FALSE(Has(profiles, payee)) << profiles;
+  EXPECT_EQ(Count(profiles, "ZRK"), 7u) << profiles;
+  EXPECT_FALSE(fs::exists(store));
+
+  ShellRun restored = QuovanScript(read_book, "--restore-local-info 6");
+  EXPECT_EQ(restored.status, 0) << restored.output;
+  EXPECT_TRUE(ShowsLine(restored.output, "local information: restored from the backup " + backup.string() +
+                                             " (there was no file " + store.string() + ")"))
+      << restored.output;
+  const std::string book = ReadOf(restored.output, "lvRecvInfo");
+  EXPECT_TRUE(Has(book, payee)) << book;
+  ShellRun later = QuovanScript(read_book, "6");
+  EXPECT_TRUE(ShowsLine(later.output, "local information: read from " + store.string())) << later.output;
+  EXPECT_EQ(ReadOf(later.output, "lvRecvInfo"), book);
 }
 
 // The editor, its three pickers and the import review in traditional
@@ -538,24 +580,9 @@ TEST_F(QuovanRun, ShellsSavingTheBookAtOnceLoseNoPayeeWithoutSayingSo) {
       const fs::path script = root_ / (std::string(number) + ".txt");
       WriteAll(script,
                "window TReceiveInfoEditFrm\n"
-               "  advance 50\n"
-               "  click btnAdd\n"
-               "  type CrtSqnEd " +
-                   std::string(number) +
-                   "\n"
-                   "  type edReceiveAccount AC" +
-                   number +
-                   "\n"
-                   "  type redReceiverNameAddr SHELL " +
-                   number +
-                   "\n"
-                   "  choose cbxNameType " +
-                   U("其他银行") +
-                   "\n"
-                   "  type redRecBankNameAddr BANK OF " +
-                   number +
-                   "\n"
-                   "  click btnOK\n"
+               "  advance 50\n" +
+                   AddPayeeOfAnotherBank(number, "AC" + std::string(number), "SHELL " + std::string(number),
+                                         "BANK OF " + std::string(number)) +
                    "  click btnSave\n"
                    "  answer no\n"
                    "  close\n"

@@ -677,6 +677,53 @@ TEST_F(QuovanRun, HelpListsTheTransactionsTheBankAnswers) {
 
 namespace {
 
+// scripts/demo's own choice of what the shell runs: command 14 when it is
+// given no command, whatever the options, on no terminal. The script runs
+// from a copy of its folder whose setup, build tool and progress are stubs
+// and whose build holds the shell built here, so nothing is built again.
+TEST_F(QuovanRun, TheDemoRunsCommandFourteenWhenItIsGivenNoCommand) {
+  const fs::path repo = root_ / "repo";
+  fs::create_directories(repo / "scripts");
+  fs::create_directories(repo / "build" / "demo");
+  fs::create_directories(root_ / "bin");
+  fs::copy_file(fs::path(KST_SOURCE_DIR) / "scripts" / "demo", repo / "scripts" / "demo");
+  WriteAll(repo / "scripts" / "setup", "#!/bin/sh\n");
+  WriteAll(repo / "scripts" / "progress", "#!/bin/sh\ncat >/dev/null\n");
+  WriteAll(root_ / "bin" / "cmake", "#!/bin/sh\n");
+  WriteAll(repo / "build" / "demo" / "build.ninja", "");
+  for (const fs::path& stub : {repo / "scripts" / "setup", repo / "scripts" / "progress", root_ / "bin" / "cmake"})
+    fs::permissions(stub, fs::perms::owner_exec, fs::perm_options::add);
+  fs::create_symlink(QUOVAN_PATH, repo / "build" / "demo" / "quovan");
+  const std::string machine = "--machine '" + machine_.string() + "' ";
+  const struct {
+    const char* name;
+    std::string args;
+    bool fourteen;      // whether command 14 runs
+    std::string shown;  // what else the run shows
+    int status = 0;
+  } rows[] = {
+      {"no argument (the default machine folder)", "", true, "machine folder " + (root_ / "data" / "kestrum").string()},
+      {"options only", machine + "--charset 437", true, "character set 437"},
+      {"a command", machine + "15", false, "CallFunc(\"15\")"},
+      {"the prompt", machine + "-i", false, "command number (Enter to quit)> "},
+      {"the log", machine + "--read-log", false, "Kestrum.InitModule Done"},
+      {"an option without its value", machine + "--charset", false, "--charset needs a value", 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path output = root_ / "demo.txt";
+    const std::string command = "cd '" + root_.string() + "' && PATH='" + (root_ / "bin").string() +
+                                "':\"$PATH\" XDG_DATA_HOME='" + (root_ / "data").string() + "' '" +
+                                (repo / "scripts" / "demo").string() + "' " + row.args + " </dev/null >'" +
+                                output.string() + "' 2>&1";
+    const int raw = std::system(command.c_str());
+    const std::string shown = ReadAll(output);
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, row.status) << shown;
+    EXPECT_EQ(Has(shown, "CallFunc(\"14\")"), row.fourteen) << shown;
+    EXPECT_TRUE(Has(shown, row.shown)) << row.shown << "\n" << shown;
+  }
+}
+
 // A first build or installation in a log: a few lines of progress, the
 // compiler's messages as they come, apt-get's chatter left out.
 TEST_F(QuovanRun, ProgressOfTheBuildAndTheInstallationIsAFewLinesInALog) {
