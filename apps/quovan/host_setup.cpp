@@ -53,9 +53,9 @@ constexpr const char* kModuleSettings = "SOFTWARE\\ZRK\\Kestrum";
 // a profile without them is found before the machine folder is touched.
 constexpr const char* kFoldersTheShellFills[] = {"SYS:LOCALFILE:PROPDIR", "SYS:LOCALFILE:IMGDIR"};
 
-// "" when the file ends its last line, else where it is cut short (a file
-// cut while written or copied would otherwise lose its last items
-// unnoticed).
+// "" when the file ends its last line, else the refusal naming that line
+// (an editor may have left its line end out; a file cut while written or
+// copied would otherwise lose its last items unnoticed).
 std::string WhereCutShort(const fs::path& file) {
   std::string text, why;
   if (!ReadWholeFile(file.string(), &text, &why)) return "";
