@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <stdexcept>
 #include <vector>
 
 #include "apps/quovan/path_check.h"
@@ -250,7 +251,12 @@ int CheckProfile(const std::string& profile, const std::string& user, std::strin
     }
   }
   kst_client::kv::Store store;
-  kst_client::kv::LoadProfileForUser(profile, user, 936, store);
+  try {
+    kst_client::kv::LoadProfileForUser(profile, user, 936, store);
+  } catch (const std::runtime_error& e) {
+    *error = e.what();  // names the file: a text without a code, a byte-order mark
+    return 0;
+  }
   for (const char* item : kFoldersTheShellFills) {
     if (auto folder = store.Item(item); !folder || folder->empty()) {
       *error = (root / "kv" / "items.txt").string() + " (the host's items of the profile): no " + item +

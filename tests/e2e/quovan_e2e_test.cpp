@@ -290,6 +290,14 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .shown = {"kv/items.txt:28: the last line needs its line end (an editor may have left it out): check that "
                  "the line is whole and end it\n"},
        .not_shown = "profile has no"},
+      {.name = "kv/items.txt with a byte-order mark is refused, asking for it saved without one",
+       .prepare =
+           [](const fs::path&, const fs::path& profile) {
+             WriteAll(profile / "kv" / "items.txt", "\xEF\xBB\xBF" + ReadAll(profile / "kv" / "items.txt"));
+           },
+       .status = 2,
+       .shown = {"kv/items.txt:1: the file starts with a byte-order mark: save it without one, as plain UTF-8\n"},
+       .not_shown = "U+FEFF"},
       {.name = "kv/items.txt without the property folder names the file and the key",
        .edits = {{"kv/items.txt", "SYS:LOCALFILE:PROPDIR", ""}},
        .status = 2,
