@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <stdexcept>
 #include <vector>
 
 #include "apps/quovan/path_check.h"
@@ -53,9 +54,9 @@ constexpr const char* kModuleSettings = "SOFTWARE\\ZRK\\Kestrum";
 // a profile without them is found before the machine folder is touched.
 constexpr const char* kFoldersTheShellFills[] = {"SYS:LOCALFILE:PROPDIR", "SYS:LOCALFILE:IMGDIR"};
 
-// "" when the file ends its last line, else where it is cut short (a file
-// cut while written or copied would otherwise lose its last items
-// unnoticed).
+// "" when the file ends its last line, else the refusal naming that line
+// (an editor may have left its line end out; a file cut while written or
+// copied would otherwise lose its last items unnoticed).
 std::string WhereCutShort(const fs::path& file) {
   std::string text, why;
   if (!ReadWholeFile(file.string(), &text, &why)) return "";
@@ -273,7 +274,12 @@ int CheckProfile(const std::string& profile, const std::string& user, std::strin
     }
   }
   kst_client::kv::Store store;
-  kst_client::kv::LoadProfileForUser(profile, user, 936, store);
+  try {
+    kst_client::kv::LoadProfileForUser(profile, user, 936, store);
+  } catch (const std::runtime_error& e) {
+    *error = e.what();  // names the file: a text without a code, a byte-order mark
+    return 0;
+  }
   for (const char* item : kFoldersTheShellFills) {
     if (auto folder = store.Item(item); !folder || folder->empty()) {
       *error = (root / "kv" / "items.txt").string() + " (the host's items of the profile): no " + item +

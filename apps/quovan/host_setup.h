@@ -38,8 +38,10 @@ std::string ProfileFolder(const std::string& option);
 // Checks a profile before anything is written: the folder; that every file
 // of its "kv/" and "txr/" folders and its registry.txt can be read, and
 // that "kv/items.txt" (the host's own items) is there, ends each line with a
-// line end (a last line without one is a file cut short) and names the
-// property and image folders the shell fills; the settings a stand-in would
+// line end (a last line without one may be a file cut short: the refusal
+// asks to check the line and end it) and names the property and image
+// folders the shell fills; that the kv files convert to the host's code
+// page (none starts with a byte-order mark); the settings a stand-in would
 // otherwise replace quietly: the language library's character set and the
 // log's size limit ("MAXSIZE" of "SYS:BASE:LOGCFG", a positive number of
 // bytes, decimal or "0x" hexadecimal). Answers the character set the

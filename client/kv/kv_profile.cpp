@@ -16,11 +16,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A profile file's text. An editor may start a UTF-8 file with a
+// byte-order mark (EF BB BF), which no code page of the host has a code
+// for: such a file is refused with what to do, rather than by that
+// character's code.
 std::string ReadWhole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
-  return out.str();
+  std::string text = out.str();
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+    throw support::CodePageError(path.string() +
+                                 ":1: the file starts with a byte-order mark: save it without one, as plain UTF-8");
+  return text;
 }
 
 // Calls fn(section, line) for every data line of a "[KEY]"-sectioned file.

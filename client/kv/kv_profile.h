@@ -32,7 +32,9 @@ namespace kst_client::kv {
 // name, except the province sections "PBPVCCOD" and "SYPVCLST"; a value
 // the catalogue lacks, keys, field and section names stay as read. Throws
 // std::runtime_error when the folder does not exist, and
-// support::CodePageError naming the file for a text without a form.
+// support::CodePageError naming the file for a text without a form; a file
+// that starts with a byte-order mark is refused so, naming its line 1 and
+// asking for it saved without one.
 void LoadProfile(const std::string& profile_folder, int code_page, Store& store);
 
 // A profile may hold further users of the same company and machine, each a

@@ -91,7 +91,8 @@ TEST(KvStandIn, LoadsAProfileFolder) {
 }
 
 // A profile text the host's code page cannot hold stops the load with its
-// file named; it never reaches the module as UTF-8.
+// file named; it never reaches the module as UTF-8. A byte-order mark at the
+// start is told as such, with what to do.
 TEST(KvStandIn, AProfileTextWithoutAFormInTheCodePageIsRefused) {
   fs::path root = fs::path(::testing::TempDir()) / "kv_code_page_test";
   fs::remove_all(root);
@@ -101,6 +102,8 @@ TEST(KvStandIn, AProfileTextWithoutAFormInTheCodePageIsRefused) {
   } rows[] = {
       {"a character GBK lacks", "SYS:CORP:NAME = \xF0\x9F\x98\x80\n", "items.txt: U+1F600"},
       {"bytes that are no UTF-8", "SYS:CORP:NAME = \xFF\x01\n", "items.txt: the text is not valid UTF-8"},
+      {"a byte-order mark an editor wrote", "\xEF\xBB\xBFSYS:CORP:NAME = x\n",
+       "items.txt:1: the file starts with a byte-order mark: save it without one, as plain UTF-8"},
   };
   for (const auto& row : rows) {
     WriteFile(root / "kv/items.txt", row.text);

@@ -50,7 +50,8 @@ std::vector<std::string> Lines(std::string_view text) {
 std::string WhereCutShort(std::string_view text, std::string_view file) {
   if (text.empty() || text.back() == '\n') return "";
   const auto line = std::count(text.begin(), text.end(), '\n') + 1;
-  return std::string(file) + ":" + std::to_string(line) + ": the last line has no line end: the file is cut short";
+  return std::string(file) + ":" + std::to_string(line) +
+         ": the last line needs its line end (an editor may have left it out): check that the line is whole and end it";
 }
 
 std::string TrimBlanks(std::string_view text) {

@@ -23,11 +23,13 @@ std::string UnescapeBreaks(std::string_view text);
 // Lines cut at LF, a CR before the LF dropped; an empty text has no lines.
 std::vector<std::string> Lines(std::string_view text);
 std::string TrimBlanks(std::string_view text);
-// "" when every line of `text` ends with a line end, else why the file it
-// was read from is taken as cut short (while written or copied, its lost
-// lines would go unnoticed): "<file>:<line>: the last line has no line
-// end: the file is cut short". Every line of a profile's data files ends
-// with one.
+// "" when every line of `text` ends with a line end (LF), else the refusal
+// of the file it was read from, naming its last line: "<file>:<line>: the
+// last line needs its line end (an editor may have left it out): check that
+// the line is whole and end it". A file cut short while written or copied
+// ends the same way, and its lost lines would go unnoticed, so the reader
+// takes no such file; the text says what to do for either cause. Every line
+// of a profile's data files ends with one.
 std::string WhereCutShort(std::string_view text, std::string_view file);
 
 struct IniSection {

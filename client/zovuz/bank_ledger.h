@@ -39,10 +39,11 @@
 // tables and their fields are fixed by the schema below; an unknown table or
 // field, a field without "=", an amount (BALANCE, FROZEN, AMOUNT, AMTAMT,
 // INTAMT) that is not a number with at most two decimals, a last line
-// without its line end (a file cut short: every line ends with one), a file
-// without a record, and a folder in the file's place fail the load with a
-// reason. BALANCE, FROZEN and AMOUNT are
-// kept as whole cents. A ledger made before a column was added gains it, empty.
+// without its line end (every line ends with one: an editor may have left
+// it out, or the file was cut short, and the refusal asks to check the line
+// and end it), a file without a record, and a folder in the file's place
+// fail the load with a reason. BALANCE, FROZEN and AMOUNT are kept as whole
+// cents. A ledger made before a column was added gains it, empty.
 //
 // Every statement binds its values as parameters; names of tables and
 // columns come only from the fixed schema. Failures throw

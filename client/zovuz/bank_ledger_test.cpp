@@ -292,11 +292,12 @@ TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
       {"empty", "", "ledger.txt holds no records"},
       {"tables without records", "# none yet\n[ACCOUNT]\n\n[FXRATE]\n", "ledger.txt holds no records"},
       {"a field without =", "[CURRENCY]\nCCYNBR=10 ;CCYNAM\n", ":2: a field without \"=\": CCYNAM"},
-      {"cut within a record", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\nCCYNBR=2", ":3: the last line has no line end"},
-      {"cut after a table's name", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n[ACCOUNT]", ":3: the last line has no line end"},
-      {"cut within a comment", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n# the acc", ":3: the last line has no line end"},
-      {"cut between CR and LF", "[CURRENCY]\r\nCCYNBR=10 ;CCYNAM=x\r", ":2: the last line has no line end"},
-      {"blanks after the last line end", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n  ", ":3: the last line has no line end"},
+      {"cut within a record", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\nCCYNBR=2", ":3: the last line needs its line end"},
+      {"cut after a table's name", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n[ACCOUNT]",
+       ":3: the last line needs its line end"},
+      {"cut within a comment", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n# the acc", ":3: the last line needs its line end"},
+      {"cut between CR and LF", "[CURRENCY]\r\nCCYNBR=10 ;CCYNAM=x\r", ":2: the last line needs its line end"},
+      {"blanks after the last line end", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n  ", ":3: the last line needs its line end"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

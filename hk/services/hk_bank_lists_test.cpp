@@ -152,6 +152,28 @@ TEST_F(BankLists, TheComboLeavesOutTheBankItself) {
   EXPECT_TRUE(banks.empty());
 }
 
+// A payee's bank chooses only the entry that is its whole text: a name that
+// shares a beginning with an entry names another bank, and a bank the list
+// lacks leaves no entry chosen, whatever was chosen before.
+TEST_F(BankLists, ABankEntryIsChosenOnlyByItsWholeText) {
+  combo_->Init(std::vector<std::string>{"BANK OF CHINA", "BANK OF CHINA (HONG KONG) LIMITED", "HSBC"});
+  const struct {
+    const char* bank;
+    int chosen;
+  } rows[] = {
+      {"BANK OF CHINA (HONG KONG) LIMITED", 1},
+      {"BANK OF CHINA", 0},  // though a longer entry begins with it
+      {"BANK OF", -1},       // only the beginning of entries
+      {"HSBC LIMITED", -1},  // an entry is only its beginning
+      {"", -1},
+  };
+  for (const auto& row : rows) {
+    combo_->SetItemIndex(2);
+    HKCommon::SelectBankEntry(*combo_, row.bank);
+    EXPECT_EQ(combo_->ItemIndex(), row.chosen) << '"' << row.bank << '"';
+  }
+}
+
 TEST_F(BankLists, AFailingCurrencyLookupLeavesTheComboAsItWas) {
   QVPropertyVector banks;
   QVProperty request;

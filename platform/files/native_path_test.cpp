@@ -105,6 +105,29 @@ TEST_F(Folder, StaleTemporariesAreRemovedAndLiveOnesKept) {
   EXPECT_EQ(kst::RemoveStaleTemporaries((dir_ / "missing").string()), 0);
 }
 
+// Only the file's own leftovers go: a name that merely begins with the
+// file's is another file's temporary, or no temporary at all.
+TEST_F(Folder, StaleTemporariesOfOneFileAreItsOwnOnly) {
+  fs::create_directories(dir_ / "sub");
+  const struct {
+    const char* name;
+    bool removed;
+  } rows[] = {
+      {"a.csv.tmpABC123", true},
+      {"a.csv.tmpzz9ZZ0", true},
+      {"a.csv.bak.tmpABC123", false},  // another file's: a.csv.bak's
+      {"a.csv2.tmpABC123", false},
+      {"ba.csv.tmpABC123", false},
+      {"a.csv.tmpABC12", false},  // five letters: not mkstemp's
+      {"sub/a.csv.tmpABC123", false},
+      {"a.csv", false},
+  };
+  for (const auto& row : rows) std::ofstream(At(row.name)) << "x";
+
+  EXPECT_EQ(kst::RemoveStaleTemporariesOf(At("a.csv")), 2);
+  for (const auto& row : rows) EXPECT_EQ(fs::exists(At(row.name)), !row.removed) << row.name;
+}
+
 // Two files set aside within one second keep both: the second name is
 // numbered on rather than taking the first's.
 TEST_F(Folder, AnAsideNameIsBesideTheFileAndNeverOneTaken) {

@@ -274,7 +274,8 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
              WriteAll(profile / "bank" / "ledger.txt", data.substr(0, data.find("CCYNBR=32 ;CCYNAM") + 13));
            },
        .status = 2,
-       .shown = {"bank/ledger.txt:11: the last line has no line end: the file is cut short\n"}},
+       .shown = {"bank/ledger.txt:11: the last line needs its line end (an editor may have left it out): check that "
+                 "the line is whole and end it\n"}},
       {.name = "a field of the bank data without \"=\" is refused with its line",
        .edits = {{"bank/ledger.txt", "CCYNBR=10 ;CCYNAM", "CCYNBR=10 ;CCYNAM"}},
        .status = 2,
@@ -286,8 +287,17 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
              WriteAll(profile / "kv" / "items.txt", items.substr(0, items.find("SYS:LOCALFILE:PROPDIR") + 10));
            },
        .status = 2,
-       .shown = {"kv/items.txt:28: the last line has no line end: the file is cut short\n"},
+       .shown = {"kv/items.txt:28: the last line needs its line end (an editor may have left it out): check that "
+                 "the line is whole and end it\n"},
        .not_shown = "profile has no"},
+      {.name = "kv/items.txt with a byte-order mark is refused, asking for it saved without one",
+       .prepare =
+           [](const fs::path&, const fs::path& profile) {
+             WriteAll(profile / "kv" / "items.txt", "\xEF\xBB\xBF" + ReadAll(profile / "kv" / "items.txt"));
+           },
+       .status = 2,
+       .shown = {"kv/items.txt:1: the file starts with a byte-order mark: save it without one, as plain UTF-8\n"},
+       .not_shown = "U+FEFF"},
       {.name = "kv/items.txt without the property folder names the file and the key",
        .edits = {{"kv/items.txt", "SYS:LOCALFILE:PROPDIR", ""}},
        .status = 2,

@@ -1,0 +1,40 @@
+#include "client/kv/kv_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A file whose last line has no line end is refused with the number of that
+// line; only LF ends a line, so a CR left alone is the lost line's start.
+TEST(KvText, ALastLineWithoutItsLineEndIsNamedByItsNumber) {
+  const struct {
+    const char* name;
+    std::string text;
+    int line;  // 0: taken
+  } rows[] = {
+      {"empty", "", 0},
+      {"one line, ended", "A = 1\n", 0},
+      {"lines ended with CR LF", "A = 1\r\nB = 2\r\n", 0},
+      {"an empty last line", "A = 1\n\n", 0},
+      {"one line, not ended", "A = 1", 1},
+      {"the third line, not ended", "A = 1\nB = 2\nC", 3},
+      {"CR LF lines, the last not ended", "A = 1\r\nB = 2\r\nC = 3", 3},
+      {"cut between CR and LF", "A = 1\r\nB = 2\r", 2},
+      {"blanks after the last line end", "A = 1\n  ", 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string refusal = kst_client::kv::WhereCutShort(row.text, "kv/items.txt");
+    if (row.line == 0) {
+      EXPECT_EQ(refusal, "");
+    } else {
+      EXPECT_EQ(refusal, "kv/items.txt:" + std::to_string(row.line) +
+                             ": the last line needs its line end (an editor may have left it out): check that the "
+                             "line is whole and end it");
+    }
+  }
+}
+
+}  // namespace
