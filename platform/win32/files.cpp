@@ -9,8 +9,8 @@
 #include <cstring>
 #include <limits>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "platform/files/machine_folder.h"
 #include "platform/files/native_path.h"

@@ -23,6 +23,11 @@ class Files : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
   // The module writes "\" between folder and name.
   std::string Path(const std::string& name) const { return dir_.string() + "\\" + name; }
+  // A handle of "store.lock" as each window opens it to lock it.
+  HANDLE OpenLockFile() const {
+    return CreateFileA(Path("store.lock").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_ALWAYS, 0, nullptr);
+  }
 
   fs::path dir_;
 };
@@ -78,13 +83,8 @@ TEST_F(Files, LockedFileRefusesWritingButNotReading) {
 // Two handles of one file stand for two processes: flock locks belong to the
 // open file, not to the process.
 TEST_F(Files, AFileLockHoldsOffEveryOtherHandleUntilReleasedOrClosed) {
-  const std::string path = Path("store.lock");
-  auto open = [&] {
-    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_ALWAYS, 0, nullptr);
-  };
-  HANDLE first = open();
-  HANDLE second = open();
+  HANDLE first = OpenLockFile();
+  HANDLE second = OpenLockFile();
   ASSERT_NE(first, INVALID_HANDLE_VALUE);
   ASSERT_NE(second, INVALID_HANDLE_VALUE);
   OVERLAPPED at{};
@@ -111,13 +111,8 @@ TEST_F(Files, AFileLockHoldsOffEveryOtherHandleUntilReleasedOrClosed) {
 // that name different bytes do not hold each other off, so every party to a
 // lock must name the same bytes.
 TEST_F(Files, ALockHoldsOnlyTheBytesItNames) {
-  const std::string path = Path("store.lock");
-  auto open = [&] {
-    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_ALWAYS, 0, nullptr);
-  };
-  HANDLE first = open();
-  HANDLE second = open();
+  HANDLE first = OpenLockFile();
+  HANDLE second = OpenLockFile();
   ASSERT_NE(first, INVALID_HANDLE_VALUE);
   ASSERT_NE(second, INVALID_HANDLE_VALUE);
   auto at = [](DWORD low, DWORD high = 0) {

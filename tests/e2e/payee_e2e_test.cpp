@@ -15,14 +15,6 @@ using namespace kst_e2e;
 
 std::string U(const char* utf8) { return utf8; }
 
-// The editor's steps that add a payee of another bank, its bank typed.
-std::string AddPayeeOfAnotherBank(const std::string& number, const std::string& account, const std::string& name,
-                                  const std::string& bank) {
-  return "  click btnAdd\n  type CrtSqnEd " + number + "\n  type edReceiveAccount " + account +
-         "\n  type redReceiverNameAddr " + name + "\n  choose cbxNameType " + U("其他银行") +
-         "\n  type redRecBankNameAddr " + bank + "\n  click btnOK\n";
-}
-
 // Payees of each bank type added (the mainland picker asks for the
 // branches, the local one for the RTGS banks), one amended in its agent
 // bank only, one deleted, the list printed and saved: the next start-up

@@ -6,8 +6,8 @@
 // changes no test while nothing a user sees changed.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,6 +218,14 @@ inline bool ShowsLine(const std::string& output, const std::string& line) {
     if (text != std::string::npos && shown.compare(text, std::string::npos, line) == 0) return true;
   }
   return false;
+}
+
+// The payee editor's steps that add a payee of another bank, its bank typed.
+inline std::string AddPayeeOfAnotherBank(const std::string& number, const std::string& account, const std::string& name,
+                                         const std::string& bank) {
+  return "  click btnAdd\n  type CrtSqnEd " + number + "\n  type edReceiveAccount " + account +
+         "\n  type redReceiverNameAddr " + name + "\n  choose cbxNameType " + Utf8(GBK("其他银行")) +
+         "\n  type redRecBankNameAddr " + bank + "\n  click btnOK\n";
 }
 
 // A shell that reads its input as the test writes it, through a named pipe,

@@ -412,12 +412,9 @@ TEST_F(RemitRun, APayeeOfTheBookIsNoSaveToRefuseWhileAnotherShellSaves) {
   ASSERT_EQ(LiveRead(a.Output(), "edRecAccount"), "755912345610001") << "the payee of the book\n" << a.Output();
 
   const ShellRun b = Remit(profile,
-                           "window TReceiveInfoEditFrm\n  advance 50\n  click btnAdd\n  type CrtSqnEd B000000001\n"
-                           "  type edReceiveAccount ACB1\n  type redReceiverNameAddr SHELL B\n"
-                           "  choose cbxNameType " +
-                               Utf8(GBK("其他银行")) +
-                               "\n  type redRecBankNameAddr BANK OF B\n  click btnOK\n  click btnSave\n"
-                               "  click btnExit\nend\n",
+                           "window TReceiveInfoEditFrm\n  advance 50\n" +
+                               AddPayeeOfAnotherBank("B000000001", "ACB1", "SHELL B", "BANK OF B") +
+                               "  click btnSave\n  click btnExit\nend\n",
                            "6");
   ASSERT_EQ(b.status, 0) << b.output;
   ASSERT_TRUE(Has(b.output, Utf8(GBK("收方信息已保存。")))) << b.output;
