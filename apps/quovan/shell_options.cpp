@@ -81,9 +81,9 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) return fail("unknown option " + arg);
     options.commands.push_back(arg);
   }
-  if (options.read_log &&
-      (!options.commands.empty() || options.interactive || !options.script.empty() || !options.user.empty() ||
-       !options.module.empty() || options.reset_bank || !options.fail_next.empty() || !options.bank_queries.empty()))
+  if (options.read_log && (!options.commands.empty() || options.interactive || !options.script.empty() ||
+                           !options.user.empty() || !options.module.empty() || options.reset_bank ||
+                           options.restore_local_info || !options.fail_next.empty() || !options.bank_queries.empty()))
     return fail("--read-log takes only --profile, --machine and --charset");
   return ParsedOptions{options, ""};
 }

@@ -51,6 +51,8 @@ TEST(ShellOptions, RefusedCommandLines) {
       {"read-log with commands", {"--read-log", "14"}, "--read-log takes only --profile, --machine and --charset"},
       {"read-log for a user", {"--read-log", "--user", "approver"},
        "--read-log takes only --profile, --machine and --charset"},
+      {"read-log restoring the local information", {"--read-log", "--restore-local-info"},
+       "--read-log takes only --profile, --machine and --charset"},
   };
   for (const auto& c : cases) {
     auto parsed = ParseShellOptions(c.args);
