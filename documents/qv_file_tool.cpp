@@ -15,7 +15,6 @@
 #include "host/finance.h"
 #include "host/sys_info.h"
 #include "host/vu_divod.h"
-#include "platform/files/native_path.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/registry.h"
 
@@ -120,20 +119,14 @@ bool Export(const QVPropertyVector& records, QVProperty& parameters) {
   }
   const QVString ext = QVUtil::GetFileExt(path);
   const QVStringVector2D table(records, MappingTable(parameters));
-  // An export killed midway leaves its temporary beside the file, holding
-  // every record: the next export of that file takes it away
-  // (RemoveStaleTemporariesOf below). Only that file's own temporaries go,
-  // and none a writer still holds.
 
   if (ext == "XLS" || ext == "XLSX") {
     QVProperty workbookParameters = parameters;
     workbookParameters["_logo"] = TLocalFile().GetImgDir() + "logo.jpg";
-    kst::RemoveStaleTemporariesOf(path);
     Excelapp::ExportTable(path, table, "", workbookParameters);
     return true;
   }
   if (ext == "TXT" || ext == "CSV") {
-    kst::RemoveStaleTemporariesOf(path);
     if (CSV::WriteFile(path, table)) return true;
     ReportUnwritten(path, QVUtil::LastFileError());
     return false;
@@ -143,7 +136,6 @@ bool Export(const QVPropertyVector& records, QVProperty& parameters) {
     if (password.text().empty()) return false;
     // "x.exls" -> "x.xls", "x.EXLSX" -> "x.xlsx"
     const QVString workbookPath = path.SubString(0, path.size() - ext.size()) + QVString(ext.substr(1)).ToLower();
-    kst::RemoveStaleTemporariesOf(workbookPath);
     Excelapp::ExportTable(workbookPath, table, password.text(), QVProperty());
     return true;
   }
@@ -152,7 +144,6 @@ bool Export(const QVPropertyVector& records, QVProperty& parameters) {
     if (password.text().empty()) return false;
     QVString text;
     CSV::ToText(table, text);
-    kst::RemoveStaleTemporariesOf(path);
     if (g_VUDivod && g_VUDivod->SaveEncryptStreamWithPwd(path, text, password.text())) return true;
     ReportUnwritten(path, "");
     return false;

@@ -96,6 +96,9 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
     exists = ::stat(target.c_str(), &existing) == 0;
   }
 
+  // A writer killed before its rename left its temporary beside the file,
+  // holding the whole content: each save of the file takes those away.
+  RemoveStaleTemporariesOf(target);
   std::string temp;
   int fd = -1;
   // The lock is taken after the file is made; a cleaner may have removed the

@@ -30,7 +30,8 @@ struct AtomicWriteOptions {
 // The temporary is named after the target, "<target>.tmp" and six letters
 // or digits, and stays locked (flock) by its writer until it is renamed, so
 // RemoveStaleTemporaries can tell one a killed writer left from one being
-// written.
+// written; each write first removes the target's own stale temporaries
+// (RemoveStaleTemporariesOf).
 bool WriteFileAtomic(std::string_view path, std::string_view bytes, const AtomicWriteOptions& options = {});
 
 // The same for a writer that makes the content itself: `fill` writes the
@@ -46,14 +47,14 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
 // were removed.
 int RemoveStaleTemporaries(std::string_view folder);
 
+// The same for the temporaries of one file: only "<name>.tmp" and six
+// letters or digits, in the file's own folder. Returns how many were removed.
+int RemoveStaleTemporariesOf(std::string_view path);
+
 // Where a file (or folder) that cannot be used is kept aside: beside it,
 // "<stem>-damaged-<yyyymmdd-hhmmss><extension>" in local time, numbered on
 // ("-2", "-3" ...) when that name is taken.
 std::string AsideName(std::string_view path);
-
-// The same for the temporaries of one file: only "<name>.tmp" and six
-// letters or digits, in the file's own folder. Returns how many were removed.
-int RemoveStaleTemporariesOf(std::string_view path);
 
 // Appends the bytes to the file, creating it when missing. The file is
 // opened, written and closed in this one call. Returns false when any step

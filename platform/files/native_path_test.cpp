@@ -128,6 +128,21 @@ TEST_F(Folder, StaleTemporariesOfOneFileAreItsOwnOnly) {
   for (const auto& row : rows) EXPECT_EQ(fs::exists(At(row.name)), !row.removed) << row.name;
 }
 
+// A write of a file takes away what a killed write of that same file left,
+// and nothing of another file or of a writer still at work.
+TEST_F(Folder, AWriteTakesAwayTheStaleTemporariesOfItsFileOnly) {
+  for (const char* name : {"a.csv.tmpABC123", "b.csv.tmpABC123", "a.csv.tmpLIVE00"}) std::ofstream(At(name)) << "x";
+  const int live = ::open(At("a.csv.tmpLIVE00").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+  ASSERT_TRUE(kst::WriteFileAtomic(At("a.csv"), "new"));
+  EXPECT_EQ(ReadAll(At("a.csv")), "new");
+  EXPECT_FALSE(fs::exists(At("a.csv.tmpABC123")));
+  EXPECT_TRUE(fs::exists(At("b.csv.tmpABC123")));
+  EXPECT_TRUE(fs::exists(At("a.csv.tmpLIVE00")));
+  ::close(live);
+}
+
 // Two files set aside within one second keep both: the second name is
 // numbered on rather than taking the first's.
 TEST_F(Folder, AnAsideNameIsBesideTheFileAndNeverOneTaken) {
