@@ -4,6 +4,7 @@
 // Input: first byte (bit 0: code page 950 instead of 936; bit 1: 437, whose
 // English names come from the bundle's "@@ mapped.437.txt"), then a bundle
 // of files under "kv/" (see WriteBundle), e.g. "@@ items.txt".
+#include <stdexcept>
 #include <string>
 
 #include "client/kv/kv_profile.h"
@@ -27,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kv::LoadProfile(folder, code_page, store);
   } catch (const kst_client::support::CodePageError&) {
     return 0;  // a text the code page cannot hold is refused, as documented
+  } catch (const std::runtime_error& e) {
+    // So is an items.txt whose last line has no line end.
+    FUZZ_CHECK(std::string(e.what()).find("the last line needs its line end") != std::string::npos);
+    return 0;
   }
   for (const auto& [key, value] : store.Items()) FUZZ_CHECK(store.Item(key).has_value());
   if (code_page == 437) {

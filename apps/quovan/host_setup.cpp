@@ -54,15 +54,6 @@ constexpr const char* kModuleSettings = "SOFTWARE\\ZRK\\Kestrum";
 // a profile without them is found before the machine folder is touched.
 constexpr const char* kFoldersTheShellFills[] = {"SYS:LOCALFILE:PROPDIR", "SYS:LOCALFILE:IMGDIR"};
 
-// "" when the file ends its last line, else the refusal naming that line
-// (an editor may have left its line end out; a file cut while written or
-// copied would otherwise lose its last items unnoticed).
-std::string WhereCutShort(const fs::path& file) {
-  std::string text, why;
-  if (!ReadWholeFile(file.string(), &text, &why)) return "";
-  return kst_client::kv::WhereCutShort(text, file.string());
-}
-
 // The log's size limit as the module reads it, written so that it cannot be
 // misread: digits only (or "0x" and hexadecimal digits), above 0, within 32
 // bits.
@@ -265,19 +256,11 @@ int CheckProfile(const std::string& profile, const std::string& user, std::strin
     *error = catalogue.error;
     return 0;
   }
-  std::vector<fs::path> item_files{root / "kv" / "items.txt"};
-  if (!user.empty()) item_files.push_back(fs::path(kst_client::kv::UserFolder(profile, user)) / "kv" / "items.txt");
-  for (const fs::path& file : item_files) {
-    if (std::string cut = WhereCutShort(file); !cut.empty()) {
-      *error = cut;
-      return 0;
-    }
-  }
   kst_client::kv::Store store;
   try {
     kst_client::kv::LoadProfileForUser(profile, user, 936, store);
   } catch (const std::runtime_error& e) {
-    *error = e.what();  // names the file: a text without a code, a byte-order mark
+    *error = e.what();  // names the file: a text without a code, a byte-order mark, a last line cut short
     return 0;
   }
   for (const char* item : kFoldersTheShellFills) {

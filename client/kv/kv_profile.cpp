@@ -163,7 +163,12 @@ void LoadFolder(const std::string& folder, int code_page, const EnglishNames& en
     return WithEnglishNames(ReadWhole(path), records, english, path.string());
   };
 
-  for (const std::string& raw : Lines(text_of(root / "items.txt"))) {
+  // A last item without its line end may be one cut short: the file is
+  // refused rather than read without the items it lost.
+  const fs::path items = root / "items.txt";
+  const std::string items_text = ReadWhole(items);
+  if (std::string cut = WhereCutShort(items_text, items.string()); !cut.empty()) throw std::runtime_error(cut);
+  for (const std::string& raw : Lines(FromUtf8(items_text, code_page, items.string()))) {
     std::string line = TrimBlanks(raw);
     if (line.empty() || line[0] == '#') continue;
     auto [key, value] = SplitPair(line);

@@ -31,7 +31,8 @@ namespace kst_client::kv {
 // (txr/mapped.437.txt, client/support/profile_pairs.h) as its English
 // name, except the province sections "PBPVCCOD" and "SYPVCLST"; a value
 // the catalogue lacks, keys, field and section names stay as read. Throws
-// std::runtime_error when the folder does not exist, and
+// std::runtime_error when the folder does not exist or the last line of
+// its items.txt has no line end (WhereCutShort's refusal), and
 // support::CodePageError naming the file for a text without a form; a file
 // that starts with a byte-order mark is refused so, naming its line 1 and
 // asking for it saved without one.

@@ -92,7 +92,8 @@ TEST(KvStandIn, LoadsAProfileFolder) {
 
 // A profile text the host's code page cannot hold stops the load with its
 // file named; it never reaches the module as UTF-8. A byte-order mark at the
-// start is told as such, with what to do.
+// start and a last item without its line end are told as such, with what
+// to do.
 TEST(KvStandIn, AProfileTextWithoutAFormInTheCodePageIsRefused) {
   fs::path root = fs::path(::testing::TempDir()) / "kv_code_page_test";
   fs::remove_all(root);
@@ -104,6 +105,8 @@ TEST(KvStandIn, AProfileTextWithoutAFormInTheCodePageIsRefused) {
       {"bytes that are no UTF-8", "SYS:CORP:NAME = \xFF\x01\n", "items.txt: the text is not valid UTF-8"},
       {"a byte-order mark an editor wrote", "\xEF\xBB\xBFSYS:CORP:NAME = x\n",
        "items.txt:1: the file starts with a byte-order mark: save it without one, as plain UTF-8"},
+      {"a last item without its line end", "SYS:CORP:NAME = x\nSYS:CORP:RELNBR = 7",
+       "items.txt:2: the last line needs its line end"},
   };
   for (const auto& row : rows) {
     WriteFile(root / "kv/items.txt", row.text);
