@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "client/txr/txr_catalogue.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,16 +51,16 @@ std::map<std::string, std::string> CodesInTheSources() {
   return codes;
 }
 
-// The codes of a catalogue that have a text.
+// The codes of a catalogue that have a text, as the language library reads
+// the demo profile's catalogues.
 std::set<std::string> CodesWithText(int code_page) {
+  const kst_client::txr::Catalogue catalogue = kst_client::txr::LoadCatalogue((kSource / "profiles/demo").string());
+  EXPECT_EQ(catalogue.error, "");
   std::set<std::string> codes;
-  std::istringstream lines(ReadAll(kSource / "profiles/demo/txr" / ("messages." + std::to_string(code_page) + ".txt")));
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto equals = line.find('=');
-    if (line.empty() || line[0] == '#' || line[0] == ';' || equals == std::string::npos) continue;
-    if (equals + 1 < line.size()) codes.insert(line.substr(0, equals));
-  }
+  const auto messages = catalogue.messages.find(code_page);
+  if (messages == catalogue.messages.end()) return codes;
+  for (const auto& [code, text] : messages->second)
+    if (!text.empty()) codes.insert(code);
   return codes;
 }
 

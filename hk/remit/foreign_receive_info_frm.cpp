@@ -1,6 +1,7 @@
 #include "hk/remit/foreign_receive_info_frm.h"
 
 #include "core/chinese_literal.h"
+#include "hk/services/hk_payee_records.h"
 
 KST_VCL_CLASS_INFO(TForeignReceiveInfoFrm, TRemitFormInterfaceFrm)
 
@@ -33,7 +34,7 @@ bool TForeignReceiveInfoFrm::GetData(QVProperty& record) {
   record["BNKNDR"] = redRecBankNameAddr->GetStrByLines();
   record["AGNNDR"] = redCopreBankNameAddr->GetStrByLines();
   record["CRTNDR"] = redReceiverNameAddr->GetStrByLines();
-  record["BNKTYP"] = QVString("2");
+  record["BNKTYP"] = HKCommon::kOtherBankType;
   return true;
 }
 

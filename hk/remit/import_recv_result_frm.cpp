@@ -109,7 +109,7 @@ void TImportRecvResultFrm::lvRecvInfoSelectItem(TObject*, TListItem*, bool Selec
     lvRecvInfo->GetSelected(record, fieldList);
     detail.Show(record);
   } else {
-    detail.ShowPicker(cbxNameType->ItemIndex());
+    detail.ShowPicker();
     detail.Clear();
   }
 }
@@ -155,8 +155,7 @@ bool TImportRecvResultFrm::AllRowsClean() const {
 }
 
 void TImportRecvResultFrm::CancelBtnClick(TObject*) {
-  HKCommon::ClearPayeeFields(this);
-  detail.ShowPicker(cbxNameType->ItemIndex());
+  detail.Blank();
   SetState(0);
 }
 

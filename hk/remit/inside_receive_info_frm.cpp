@@ -1,6 +1,7 @@
 #include "hk/remit/inside_receive_info_frm.h"
 
 #include "core/chinese_literal.h"
+#include "hk/services/hk_payee_records.h"
 
 KST_VCL_CLASS_INFO(TInsideReceiveInfoFrm, TRemitFormInterfaceFrm)
 
@@ -23,6 +24,6 @@ TInsideReceiveInfoFrm::TInsideReceiveInfoFrm(TComponent* AOwner) : TRemitFormInt
 bool TInsideReceiveInfoFrm::GetData(QVProperty& record) {
   if (!CheckText(*redReceiverNameAddr)) return false;
   record["CRTNDR"] = redReceiverNameAddr->GetStrByLines();
-  record["BNKTYP"] = QVString("2");
+  record["BNKTYP"] = HKCommon::kOtherBankType;
   return true;
 }

@@ -43,26 +43,31 @@ bool PayeeDetail::Start() {
     return false;
   }
   bankType_->SetItemIndex(0);
-  ShowPicker(bankType_->ItemIndex());
+  ShowPicker();
   return true;
 }
 
-void PayeeDetail::ShowPicker(int type) {
+void PayeeDetail::ShowPicker() {
   // The status line is the user's only sign of the wait: it goes with the
   // wait, whatever the picker's list query did.
   ScopedStatus status(form_, "KST0124");
-  currentPicker = DockBankNamePicker(pickerFactory.get(), currentPicker, type, host_);
+  currentPicker = DockBankNamePicker(pickerFactory.get(), currentPicker, bankType_->ItemIndex(), host_);
 }
 
 void PayeeDetail::Show(const QVProperty& record) {
   Common::SetControlsData(&form_, record, true);
-  ShowPicker(bankType_->ItemIndex());
+  ShowPicker();
   if (currentPicker != nullptr) currentPicker->SetData(record);
 }
 
 void PayeeDetail::Clear() {
   HKCommon::ClearPayeeFields(&form_);
   if (currentPicker != nullptr) currentPicker->Clear();
+}
+
+void PayeeDetail::Blank() {
+  HKCommon::ClearPayeeFields(&form_);
+  ShowPicker();
 }
 
 bool PayeeDetail::CheckTexts() {
@@ -81,7 +86,7 @@ bool PayeeDetail::TakeBank(QVProperty& record) {
   return currentPicker->GetData(record);
 }
 
-void PayeeDetail::BankTypeChange(TObject*) { ShowPicker(bankType_->ItemIndex()); }
+void PayeeDetail::BankTypeChange(TObject*) { ShowPicker(); }
 
 void PayeeDetail::AccountChange(TObject*) { HKCommon::CheckRemitChars(*account_, form_); }
 

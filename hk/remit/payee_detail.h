@@ -7,11 +7,13 @@
 // - Start lists the bank types, makes the pickers and docks the first
 //   type's; false after the "KST0018" box when the pickers cannot be made
 //   (the window then closes).
-// - ShowPicker docks the picker of a type in the window's panelName in place
-//   of the one shown (none for a type without picker), under the status
-//   "KST0124" while it is fetched; choosing a bank type docks its picker.
+// - ShowPicker docks the picker of the chosen bank type in the window's
+//   panelName in place of the one shown (none for a type without picker),
+//   under the status "KST0124" while it is fetched; choosing a bank type
+//   docks its picker.
 // - Show puts a record on the fields and its bank on the picker of its type;
-//   Clear empties the fields and the picker.
+//   Clear empties the fields and the picker; Blank empties the fields and
+//   shows the picker of the bank type they leave chosen.
 // - While the user types, the account's characters and the two texts' rules
 //   are checked (a balloon, nothing refused); CheckTexts runs the same
 //   checks at OK and stops at the first that fails.
@@ -39,9 +41,10 @@ class PayeeDetail {
   PayeeDetail& operator=(const PayeeDetail&) = delete;
 
   bool Start();
-  void ShowPicker(int type);
+  void ShowPicker();
   void Show(const QVProperty& record);
   void Clear();
+  void Blank();
   bool CheckTexts();
   bool TakeBank(QVProperty& record);
 

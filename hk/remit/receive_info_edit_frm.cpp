@@ -164,8 +164,7 @@ bool TReceiveInfoEditFrm::AmendPayee(const QVProperty& payee) {
 }
 
 void TReceiveInfoEditFrm::btnAddClick(TObject*) {
-  HKCommon::ClearPayeeFields(this);
-  detail.ShowPicker(cbxNameType->ItemIndex());
+  detail.Blank();
   SetState(1);
 }
 
@@ -195,8 +194,7 @@ void TReceiveInfoEditFrm::btnCancelClick(TObject*) {
   if (const TListItem* item = lvRecvInfo->Selected()) {
     detail.Show(RowRecord(*lvRecvInfo, item->Index()));
   } else {
-    HKCommon::ClearPayeeFields(this);
-    detail.ShowPicker(cbxNameType->ItemIndex());
+    detail.Blank();
   }
   SetState(0);
 }

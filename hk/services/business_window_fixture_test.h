@@ -67,18 +67,23 @@ class BusinessWindow : public InstructionRoad {
     InstructionRoad::TearDown();
   }
 
+  // The local information file's password and its owner's IC number, as
+  // BindFinance sets them.
+  static constexpr const char* kStorePassword = "Rl3ps9%Wextunoa";
+  static constexpr const char* kStoreOwner = "110101198001010011";
+
   // The finance library bound (g_Finance) with the installation's settings,
   // keeping the local information store's files in `folder`; it goes at
   // TearDown.
   void BindFinance(const std::filesystem::path& folder) {
     kst_client::tally::Register();
     kst::registry::CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Quovan\\Business");
-    kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "LocalInfoPassword", "Rl3ps9%Wextunoa");
+    kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "LocalInfoPassword", kStorePassword);
     kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZRK\\Kestrum", "BackupKeySuffix", "kstinfo8");
     std::filesystem::create_directories(folder);
     auto& kv = kst_client::kv::Data();
     kv.SetItem("SYS:BASE:APPNAM", "Quovan");
-    kv.SetItem("SYS:USER:ICNO", "110101198001010011");
+    kv.SetItem("SYS:USER:ICNO", kStoreOwner);
     kv.SetItem("SYS:LOCALFILE:SYSDATADIR", folder.string() + "\\");
     kv.SetItem("SYS:LOCALFILE:LOCALINFO", (folder / "localinfo.dat").string());
     g_Finance = new TFinance(LoadLibraryA("Tally.Dll"), nullptr, "Quovan");
@@ -90,8 +95,8 @@ class BusinessWindow : public InstructionRoad {
   static std::string SaveStoreElsewhere(const std::string& content) {
     kst_client::tally::DataFile file;
     file.type = "LOCALINFO";
-    file.owner = "110101198001010011";
-    file.key = "Rl3ps9%Wextunoa";
+    file.owner = kStoreOwner;
+    file.key = kStorePassword;
     file.content = content;
     const std::string path = *kst_client::kv::Data().Item("SYS:LOCALFILE:LOCALINFO");
     std::string error;

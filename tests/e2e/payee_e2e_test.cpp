@@ -76,8 +76,7 @@ TEST_F(QuovanRun, TheBookKeepsWhatCommandSixDidAcrossStartUps) {
   EXPECT_TRUE(Has(first.output, U("收方信息已保存。")));
   EXPECT_FALSE(Has(first.output, "window script:")) << first.output;
 
-  ShellRun second =
-      QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n", "6");
+  ShellRun second = QuovanScript(kReadPayeeBook, "6");
   EXPECT_EQ(second.status, 0) << second.output;
   EXPECT_TRUE(Has(second.output, "local information: read from ")) << second.output;
   EXPECT_EQ(ReadOf(second.output, "lvRecvInfo"), book);
@@ -153,9 +152,8 @@ TEST_F(QuovanRun, AStoreMovedAwayIsToldAndRestoredFromItsBackup) {
   const fs::path store = machine_ / "Data" / "localinfo.dat";
   const fs::path backup = machine_ / "SysData" / "info-bak.einf";
   fs::rename(store, root_ / "moved.dat");
-  const std::string read_book = "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n";
 
-  ShellRun moved = QuovanScript(read_book, "6");
+  ShellRun moved = QuovanScript(kReadPayeeBook, "6");
   EXPECT_EQ(moved.status, 0) << moved.output;
   EXPECT_TRUE(ShowsLine(moved.output, "local information: there is no file " + store.string() + ", but its backup " +
                                           backup.string() +
@@ -168,14 +166,14 @@ TEST_F(QuovanRun, AStoreMovedAwayIsToldAndRestoredFromItsBackup) {
   EXPECT_EQ(Count(profiles, "ZRK"), 7u) << profiles;
   EXPECT_FALSE(fs::exists(store));
 
-  ShellRun restored = QuovanScript(read_book, "--restore-local-info 6");
+  ShellRun restored = QuovanScript(kReadPayeeBook, "--restore-local-info 6");
   EXPECT_EQ(restored.status, 0) << restored.output;
   EXPECT_TRUE(ShowsLine(restored.output, "local information: restored from the backup " + backup.string() +
                                              " (there was no file " + store.string() + ")"))
       << restored.output;
   const std::string book = ReadOf(restored.output, "lvRecvInfo");
   EXPECT_TRUE(Has(book, payee)) << book;
-  ShellRun later = QuovanScript(read_book, "6");
+  ShellRun later = QuovanScript(kReadPayeeBook, "6");
   EXPECT_TRUE(ShowsLine(later.output, "local information: read from " + store.string())) << later.output;
   EXPECT_EQ(ReadOf(later.output, "lvRecvInfo"), book);
 }
@@ -241,8 +239,7 @@ TEST_F(QuovanRun, ThePayeeBookInTraditionalChineseAndEnglish) {
     EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
     EXPECT_FALSE(LogHas("SetComponetsStrings() failed"));
 
-    ShellRun again = QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n",
-                                  charset + "6");
+    ShellRun again = QuovanScript(kReadPayeeBook, charset + "6");
     const std::string book = ReadOf(again.output, "lvRecvInfo");
     EXPECT_EQ(book, ReadOf(run.output, "lvRecvInfo"));
     EXPECT_EQ(Count(book, "ZRK"), 6u) << book;
@@ -411,14 +408,17 @@ TEST_F(QuovanRun, ThePayeeBookGoesToFilesAndComesBackFromThem) {
   EXPECT_EQ(std::vector<std::string>(rows.end() - static_cast<long>(expected.size()), rows.end()), expected);
 }
 
+// The payee file's titles as the editor writes them.
+std::string PayeeFileTitles() {
+  return GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") + "\r\n";
+}
+
 // A file of payees with a number the book holds, a payee the book holds, a
 // bank type the table lacks and a number used twice, added to the book: the
 // refused rows are mended (a new number, a bank type chosen) or dropped in
 // the review, imported again, and join the book with the one good row.
 TEST_F(QuovanRun, RefusedImportedPayeesAreMendedInTheReview) {
-  const std::string header =
-      GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型");
-  WriteAll(root_ / "payees.txt", header + "\r\n" + "ZRK0000001,GB01,TAKEN NUMBER,BANK OF Z,," + GBK("其他银行") +
+  WriteAll(root_ / "payees.txt", PayeeFileTitles() + "ZRK0000001,GB01,TAKEN NUMBER,BANK OF Z,," + GBK("其他银行") +
                                      "\r\n" + "N000000002,755912345610001,\"" + GBK("深圳华南贸易有限公司") + "\r\n" +
                                      GBK("深圳市福田区深南大道6008号") + "\"," + GBK("深圳分行") + ",," +
                                      GBK("本行内地分行") + "\r\n" + "N000000003,GB11,ABROAD PAYEE,BANK OF Q,," +
@@ -486,11 +486,6 @@ TEST_F(QuovanRun, RefusedImportedPayeesAreMendedInTheReview) {
   EXPECT_FALSE(Has(reads[2], "N000000002")) << "dropped in the review";
   EXPECT_LT(reads[2].find("N000000004"), reads[2].find("ZRK0000006"));
   EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
-}
-
-// The payee file's titles as the editor writes them.
-std::string PayeeFileTitles() {
-  return GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") + "\r\n";
 }
 
 // Open (replace) with a file of which no row can be taken — an unclosed
@@ -593,8 +588,7 @@ TEST_F(QuovanRun, ShellsSavingTheBookAtOnceLoseNoPayeeWithoutSayingSo) {
     for (std::thread& thread : running) thread.join();
   }
 
-  ShellRun last =
-      QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n", "6");
+  ShellRun last = QuovanScript(kReadPayeeBook, "6");
   ASSERT_EQ(last.status, 0) << last.output;
   const std::string book = ReadOf(last.output, "lvRecvInfo");
   int saved = 0, refused = 0, kept = 0;

@@ -394,7 +394,6 @@ TEST_F(QuovanRun, TheBankAnswersKeepsItsLedgerAndResetsToTheProfile) {
 // run that meets it, the run that mends it, and what must still be there.
 // "MACHINE" in a text stands for the row's machine folder.
 TEST_F(QuovanRun, DamagedFilesOfTheMachineFolderAreNamedAndLoseNothing) {
-  const std::string read_book = "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n";
   std::string damaged;  // the damaged file as the row left it
   // Whether exactly one file of `folder` named "<stem>-damaged-..." holds
   // the damaged file.
@@ -471,7 +470,7 @@ TEST_F(QuovanRun, DamagedFilesOfTheMachineFolderAreNamedAndLoseNothing) {
                            "its backup MACHINE/SysData/info-bak.einf holds the last save: --restore-local-info "
                            "starts from it (the unreadable file is kept aside)"}},
        .mends = {.args = "--restore-local-info 6",
-                 .script = read_book,
+                 .script = kReadPayeeBook,
                  .shown = {"local information: restored from the backup MACHINE/SysData/info-bak.einf (the "
                            "unreadable file is kept as MACHINE/Data/localinfo-damaged-"}},
        .kept =
@@ -481,7 +480,7 @@ TEST_F(QuovanRun, DamagedFilesOfTheMachineFolderAreNamedAndLoseNothing) {
              EXPECT_TRUE(Has(book, "ZRK0000002|")) << book;
              kept_aside(machine / "Data", "localinfo");
              // The file written from the backup is the one a later start reads.
-             ShellRun later = QuovanScript(read_book, "6");
+             ShellRun later = QuovanScript(kReadPayeeBook, "6");
              EXPECT_EQ(later.status, 0) << later.output;
              EXPECT_TRUE(Has(later.output, "local information: read from " + (machine / "Data" / "localinfo.dat").string()))
                  << later.output;
@@ -490,20 +489,18 @@ TEST_F(QuovanRun, DamagedFilesOfTheMachineFolderAreNamedAndLoseNothing) {
       {.name = "a log whose last line was left without its end",
        .before = {{.args = "14"}},
        .damage =
-           [](const fs::path& machine) {
-             // A copy beside the machine folder, to compare with afterwards.
+           [&](const fs::path& machine) {
              const std::string log = ReadAll(machine / "Log" / "kestrum.log");
-             WriteAll(machine / "Log" / "kestrum.log", log + log.substr(0, 20));
-             WriteAll(machine.parent_path() / "damaged.log", log + log.substr(0, 20));
+             damaged = log + log.substr(0, 20);
+             WriteAll(machine / "Log" / "kestrum.log", damaged);
            },
        .meets = {.args = "14", .shown = {"CallFunc(\"14\")\n  [shell] open https://"}},
        .mends = {.args = "--read-log", .shown = {"][demo][INFO]Kestrum.InitModule Done\n"}},
        .kept =
-           [](const fs::path& machine, const std::string& mended) {
+           [&](const fs::path& machine, const std::string& mended) {
              EXPECT_EQ(Count(mended, "][demo][INFO]Kestrum.InitModule Done\n"), 2u) << mended;
              // The cut line is kept as it was and ended; every line after it
              // is an entry of its own.
-             const std::string damaged = ReadAll(machine.parent_path() / "damaged.log");
              const std::string log = ReadAll(machine / "Log" / "kestrum.log");
              ASSERT_TRUE(log.starts_with(damaged + "\r\n")) << log;
              int entries = 0;
@@ -722,13 +719,13 @@ TEST_F(QuovanRun, TheDemoRunsCommandFourteenWhenItIsGivenNoCommand) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const fs::path output = root_ / "demo.txt";
-    const std::string command = "cd '" + root_.string() + "' && PATH='" + (root_ / "bin").string() +
-                                "':\"$PATH\" XDG_DATA_HOME='" + (root_ / "data").string() + "' '" +
-                                (repo / "scripts" / "demo").string() + "' " + row.args + " </dev/null >'" +
-                                output.string() + "' 2>&1";
-    const int raw = std::system(command.c_str());
-    const std::string shown = ReadAll(output);
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, row.status) << shown;
+    const ShellRun run = RunCommand("cd '" + root_.string() + "' && PATH='" + (root_ / "bin").string() +
+                                        "':\"$PATH\" XDG_DATA_HOME='" + (root_ / "data").string() + "' '" +
+                                        (repo / "scripts" / "demo").string() + "' " + row.args + " </dev/null >'" +
+                                        output.string() + "' 2>&1",
+                                    output);
+    const std::string& shown = run.output;
+    EXPECT_EQ(run.status, row.status) << shown;
     EXPECT_EQ(Has(shown, "CallFunc(\"14\")"), row.fourteen) << shown;
     EXPECT_TRUE(Has(shown, row.shown)) << row.shown << "\n" << shown;
   }

@@ -85,16 +85,21 @@ struct ShellRun {
 // `input`, its output written to `output` and read back. It touches no other
 // file of the test, so shells may run at once from several threads, each
 // with its own output.
-inline ShellRun RunQuovan(const fs::path& machine, const std::string& args, const fs::path& input,
-                          const fs::path& output, const fs::path& folder = "/") {
-  const std::string command = "cd '" + folder.string() + "' && '" + std::string(QUOVAN_PATH) + "' --machine '" +
-                              machine.string() + "' " + args + " <'" + input.string() + "' >'" + output.string() +
-                              "' 2>&1";
+// A command line run by the system's shell, its exit status and the output
+// it wrote to `output`, read back once it has ended.
+inline ShellRun RunCommand(const std::string& command, const fs::path& output) {
   ShellRun run;
   const int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   run.output = ReadAll(output);
   return run;
+}
+
+inline ShellRun RunQuovan(const fs::path& machine, const std::string& args, const fs::path& input,
+                          const fs::path& output, const fs::path& folder = "/") {
+  return RunCommand("cd '" + folder.string() + "' && '" + std::string(QUOVAN_PATH) + "' --machine '" +
+                        machine.string() + "' " + args + " <'" + input.string() + "' >'" + output.string() + "' 2>&1",
+                    output);
 }
 
 class QuovanRun : public ::testing::Test {
@@ -219,6 +224,10 @@ inline bool ShowsLine(const std::string& output, const std::string& line) {
   }
   return false;
 }
+
+// The payee editor's script that reads the book and closes.
+inline const std::string kReadPayeeBook =
+    "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n";
 
 // The payee editor's steps that add a payee of another bank, its bank typed.
 inline std::string AddPayeeOfAnotherBank(const std::string& number, const std::string& account, const std::string& name,

@@ -21,8 +21,7 @@ class RemitRun : public QuovanRun {
   }
   // The payee book as command 6 lists it.
   std::string Book(const fs::path& profile) {
-    const ShellRun run =
-        Remit(profile, "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n", "6");
+    const ShellRun run = Remit(profile, kReadPayeeBook, "6");
     EXPECT_EQ(run.status, 0) << run.output;
     return ReadOf(run.output, "lvRecvInfo");
   }

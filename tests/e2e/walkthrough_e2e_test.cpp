@@ -49,13 +49,9 @@ class WalkThrough : public QuovanRun {
     const fs::path file = root_ / ("block" + std::to_string(n) + ".sh");
     const fs::path output = root_ / ("block" + std::to_string(n) + ".txt");
     WriteAll(file, block);
-    const std::string command =
-        "cd '" + root_.string() + "' && bash -e '" + file.string() + "' </dev/null >'" + output.string() + "' 2>&1";
-    ShellRun run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.output = ReadAll(output);
-    return run;
+    return RunCommand(
+        "cd '" + root_.string() + "' && bash -e '" + file.string() + "' </dev/null >'" + output.string() + "' 2>&1",
+        output);
   }
 };
 
