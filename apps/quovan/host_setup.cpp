@@ -13,7 +13,6 @@
 #include "client/kv/kv.h"
 #include "client/kv/kv_profile.h"
 #include "client/kv/kv_property_files.h"
-#include "client/kv/kv_text.h"
 #include "client/outform/outform.h"
 #include "client/revav/revav.h"
 #include "client/riduver/riduver.h"
