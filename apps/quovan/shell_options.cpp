@@ -171,7 +171,9 @@ Commands this build can run:
   17  web page: fees                                ("FEE")
 The windows are printed as text pictures when they open; they start their
 work 50 ms later ("advance 50"), the remittance window's receiver panel 50 ms
-after that. Any other number does nothing.
+after that. Any other number does nothing. Driven from a script, the clock
+stands still but for its advances; from the terminal or standard input, it
+keeps running, each advance adding its step.
 A command the user's rights do not allow (one the user's menu does not
 show) is refused by the module. A number beyond 32 bits is no command: it is
 not passed to the module. When a web page command opens nothing, the

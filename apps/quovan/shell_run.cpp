@@ -29,6 +29,7 @@
 #include "client/txr/txr.h"
 #include "client/vudivod/vudivod.h"
 #include "client/zovuz/zovuz.h"
+#include "platform/desktop/clock.h"
 #include "platform/vcl/forms.h"
 #include "platform/win32/libraries.h"
 
@@ -288,6 +289,10 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   } else {
     answerer.Install();
     answerer.AfterEachStep([&] { printer.PrintNew(out); });
+    // A person drives the windows: one left open for minutes reads the time
+    // it is, not the time of its last step, and an advance only adds to it.
+    // A script's run keeps the stopped clock its steps decide alone.
+    kst::clock::KeepRunning(true);
   }
 
   HostWindow window(out);

@@ -13,6 +13,9 @@ namespace {
 
 struct State {
   std::optional<std::int64_t> frozen;
+  // What the advances of a running clock added to the real clock.
+  std::int64_t step = 0;
+  bool keep_running = false;
   std::map<int, Listener> listeners;
   int next_id = 1;
 };
@@ -38,7 +41,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 
 std::int64_t NowMilliseconds() {
   const State& s = Current();
-  return s.frozen ? *s.frozen : RealMilliseconds();
+  return s.frozen ? *s.frozen : RealMilliseconds() + s.step;
 }
 
 std::time_t Time() { return static_cast<std::time_t>(FloorDiv(NowMilliseconds(), 1000)); }
@@ -63,8 +66,11 @@ bool SetLocal(int year, int month, int day, int hour, int minute, int second) {
 
 void Advance(std::int64_t milliseconds) {
   State& s = Current();
-  s.frozen = NowMilliseconds() + milliseconds;
-  std::int64_t now = *s.frozen;
+  if (s.frozen || !s.keep_running)
+    s.frozen = NowMilliseconds() + milliseconds;
+  else
+    s.step += milliseconds;
+  const std::int64_t now = NowMilliseconds();
   // Listeners may add or remove listeners while being called: walk the ids
   // taken before the first call and skip any that are gone by their turn.
   std::vector<int> ids;
@@ -76,6 +82,8 @@ void Advance(std::int64_t milliseconds) {
     fn(now);
   }
 }
+
+void KeepRunning(bool running) { Current().keep_running = running; }
 
 bool IsFrozen() { return Current().frozen.has_value(); }
 

@@ -5,10 +5,13 @@
 // test sets it (Set, SetLocal), it stands still and moves only when Advance is
 // called; every advance notifies the listeners (the class library's timers
 // and the desktop's script hook here), so a timer fires exactly when the
-// script moves time past it. Times are milliseconds since 1970-01-01 00:00:00
-// UTC; SetLocal reads its fields in the process's time zone, as the C
-// library's local-time conversion does. The reset makes the clock follow the
-// real clock again and drops every listener.
+// script moves time past it. An Advance of a clock that follows the real
+// clock stops it there too, unless the clock is told to keep running (a
+// person drives the desktop: a window left open must not stand at the time
+// of its last step). Times are milliseconds since 1970-01-01 00:00:00 UTC;
+// SetLocal reads its fields in the process's time zone, as the C library's
+// local-time conversion does. The reset makes the clock follow the real clock
+// again, stopping at its next advance, and drops every listener.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +35,16 @@ bool SetLocal(int year, int month, int day, int hour, int minute, int second);
 
 // Moves the clock forward (a negative step moves it back) and then calls the
 // listeners. A clock that still follows the real clock stops at real time
-// plus the step.
+// plus the step, or, when kept running, follows the real clock from then on
+// with every step taken added.
 void Advance(std::int64_t milliseconds);
 
-// True once the clock was set or advanced (it no longer follows real time).
+// Whether an Advance leaves a clock that follows the real clock running
+// (true) or stops it (false, the default). A stopped clock stays stopped.
+void KeepRunning(bool running);
+
+// True once the clock was set, or advanced while not kept running (it no
+// longer follows real time).
 bool IsFrozen();
 
 // A listener is called after every Advance with the new time. The id returned

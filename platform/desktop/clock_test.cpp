@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
+
+#include "platform/process_state.h"
 
 namespace {
 
@@ -20,6 +24,44 @@ TEST(Clock, SetStopsItAndAdvanceMovesItAndNotifies) {
   kst::clock::RemoveListener(id);
   kst::clock::Advance(1);
   EXPECT_EQ(seen.size(), 2u);
+}
+
+// Without a test setting it, an advance stops the clock at real time plus
+// the step; kept running, the clock goes on from there with the steps added,
+// until something sets it.
+TEST(Clock, AnAdvanceStopsTheRealClockUnlessItIsKeptRunning) {
+  const auto real = [] {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  };
+  const auto moves = [] {
+    const std::int64_t before = kst::clock::NowMilliseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return kst::clock::NowMilliseconds() != before;
+  };
+  std::int64_t from = real();
+  kst::clock::Advance(60'000);
+  EXPECT_TRUE(kst::clock::IsFrozen());
+  EXPECT_GE(kst::clock::NowMilliseconds(), from + 60'000);
+  EXPECT_FALSE(moves());
+
+  kst::ResetProcessState();
+  kst::clock::KeepRunning(true);
+  std::vector<std::int64_t> seen;
+  kst::clock::AddListener([&](std::int64_t now) { seen.push_back(now); });
+  from = real();
+  kst::clock::Advance(60'000);
+  kst::clock::Advance(1'000);
+  EXPECT_FALSE(kst::clock::IsFrozen());
+  EXPECT_GE(kst::clock::NowMilliseconds(), from + 61'000);
+  EXPECT_TRUE(moves());
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_GE(seen[1], from + 61'000);
+
+  kst::clock::Set(5'000);
+  EXPECT_FALSE(moves());
+  kst::clock::Advance(10);
+  EXPECT_EQ(kst::clock::NowMilliseconds(), 5'010);
 }
 
 TEST(Clock, ListenerMayRemoveItselfAndOthersWhileCalled) {
