@@ -363,8 +363,7 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& 
     l.Execute(std::string("UPDATE ACCOUNT SET FROZEN = ") + kFrozen + " + CAST(? AS INTEGER) WHERE ACCNBR = ?",
               {std::to_string(cents), account});
   }
-  l.Execute("INSERT INTO HISTORY (REQNBR, SEQNBR, OPRNBR, ACTION, STAMP, NOTE, CHANNEL) "
-            "VALUES (?, '1', ?, 'SUBMIT', ?, '', '1')", {number, oprnbr, ServerStamp()});
+  AddHistory(l, number, oprnbr, "SUBMIT", "");
   const auto name = l.Select("SELECT OPRNAM FROM OPERATOR WHERE OPRNBR = ?", {oprnbr});
   reply.push_back({"NTKSTRTNZ",
                    {{"ERRCOD", "SUC0000"}, {"ERRTXT", ""}, {"REQNBR", number}, {"REQSTA", "AUT"}, {"REQSTS", "AUT"},

@@ -142,14 +142,6 @@ void RequestHistory(Ledger& l, const std::string&, const BankPackage& request, B
   AppendRows(reply, "NTQBSHSTZ", steps);
 }
 
-void AddHistory(Ledger& l, const std::string& number, const std::string& oprnbr, const std::string& action,
-                const std::string& note) {
-  const auto last = l.Select("SELECT COALESCE(MAX(CAST(SEQNBR AS INTEGER)), 0) FROM HISTORY WHERE REQNBR = ?",
-                             {number});
-  l.Execute("INSERT INTO HISTORY (REQNBR, SEQNBR, OPRNBR, ACTION, STAMP, NOTE, CHANNEL) VALUES (?, ?, ?, ?, ?, ?, '1')",
-            {number, std::to_string(std::stoll(last[0][0].second) + 1), oprnbr, action, ServerStamp(), note});
-}
-
 // A rate in units of 1e-7: the bank's quote ("0.1279000") or the client's
 // fixed-point digits of the format "11D7" ("00001279000"); -1 for a text
 // that is neither.

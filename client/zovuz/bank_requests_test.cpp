@@ -55,19 +55,6 @@ TEST_F(BankRequests, AnInstructionsOwnTextsComeBackInItsDetail) {
   EXPECT_EQ(numbers, 1);
 }
 
-// One decision (NTGRTKST, with a flag per request) or cancellation
-// (NTCCLKST) by an operator: RETCOD, then each result row's ERRCOD.
-std::vector<std::string> Decide(const std::string& oprnbr, const std::string& funnam,
-                                const std::vector<std::pair<std::string, std::string>>& requests) {
-  BankPackage request{{"INFO", {{"FUNNAM", funnam}, {"DATTYP", "2"}}}};
-  for (const auto& [number, flag] : requests)
-    request.push_back({funnam + "X", {{"REQNBR", number}, {"GRTFLG", flag}, {"GRTDSP", ""}}});
-  std::vector<std::string> answer;
-  for (const BankRecord& r : AnswerRequest(Bank(), oprnbr, request))
-    answer.push_back(r.section == "INFO" ? r.Get("RETCOD") : r.Get("ERRCOD"));
-  return answer;
-}
-
 // Each request of a decision is judged on its own, in this order: the
 // operator's right to the transaction (the cancel right for a cancellation),
 // the request's existence, its state, the maker, the flag.
@@ -243,6 +230,49 @@ TEST_F(BankRequests, TheListToCancelFromHoldsTheOperatorsOwnWaitingRequests) {
     EXPECT_EQ(Numbers(Ask(c.oprnbr, "NTWCLKST", "NTWAUKSTX", c.condition)), c.cancel);
     EXPECT_EQ(Numbers(Ask(c.oprnbr, "NTWAUKST", "NTWAUKSTX", {})), "0001 0002 0003 0004");
   }
+}
+
+// Shells on one machine folder each read a clock of their own: a decision
+// taken on a clock behind the submission's (by seconds, or across
+// midnight) is not stamped before the request it decides, and a request
+// numbered later is not stamped before one numbered earlier.
+TEST_F(BankRequests, NoDecisionIsStampedBeforeItsRequestNorARequestBeforeAnEarlierOne) {
+  struct At {
+    int day, hour, minute, second;
+  };
+  const struct {
+    const char* name;
+    const char* reference;
+    At submitted;
+    At decided;
+  } rows[] = {
+      {"a clock ten seconds behind", "REF-A", {5, 10, 17, 13}, {5, 10, 17, 3}},
+      {"across midnight", "REF-B", {6, 0, 0, 5}, {5, 23, 59, 50}},
+      {"the next request on a clock behind", "REF-C", {5, 23, 59, 55}, {5, 23, 59, 58}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const At& s = row.submitted;
+    ASSERT_TRUE(kst::clock::SetLocal(2027, 1, s.day, s.hour, s.minute, s.second));
+    std::string number;
+    for (const BankRecord& r :
+         AnswerRequest(Bank(), "OPR001", Order("00001", {{"YURREF", row.reference}, {"EPTDAT", "20270106"}})))
+      if (r.section == "NTKSTRTNZ") number = r.Get("REQNBR");
+    ASSERT_FALSE(number.empty());
+    const At& d = row.decided;
+    ASSERT_TRUE(kst::clock::SetLocal(2027, 1, d.day, d.hour, d.minute, d.second));
+    ASSERT_EQ(Decide("OPR002", "NTGRTKST", {{number, "Y"}}), (std::vector<std::string>{"0", "SUC0000"}));
+    const auto steps =
+        Bank().Select("SELECT ACTION, STAMP FROM HISTORY WHERE REQNBR = ? ORDER BY CAST(SEQNBR AS INTEGER)", {number});
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[1][0].second, "APPROVE");
+    EXPECT_LE(steps[0][1].second, steps[1][1].second);
+  }
+  const auto entered = Bank().Select(
+      "SELECT r.REQNBR, h.STAMP FROM REQUEST r JOIN HISTORY h ON h.REQNBR = r.REQNBR "
+      "AND CAST(h.SEQNBR AS INTEGER) = 1 ORDER BY r.REQNBR");
+  for (std::size_t i = 1; i < entered.size(); ++i)
+    EXPECT_LE(entered[i - 1][1].second, entered[i][1].second) << entered[i][0].second;
 }
 
 // The steps of a request's flow are named in the client's language; the

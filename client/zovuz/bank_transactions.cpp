@@ -1,5 +1,6 @@
 #include "client/zovuz/bank_transactions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -60,6 +61,17 @@ std::string ServerStamp() {
   std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
   return text;
+}
+
+void AddHistory(Ledger& l, const std::string& number, const std::string& oprnbr, const std::string& action,
+                const std::string& note) {
+  const auto last = l.Select(
+      "SELECT COALESCE((SELECT MAX(CAST(SEQNBR AS INTEGER)) FROM HISTORY WHERE REQNBR = ?), 0), "
+      "COALESCE((SELECT MAX(STAMP) FROM HISTORY), '')",
+      {number});
+  const std::string stamp = std::max(ServerStamp(), last[0][1].second);
+  l.Execute("INSERT INTO HISTORY (REQNBR, SEQNBR, OPRNBR, ACTION, STAMP, NOTE, CHANNEL) VALUES (?, ?, ?, ?, ?, ?, '1')",
+            {number, std::to_string(std::stoll(last[0][0].second) + 1), oprnbr, action, stamp, note});
 }
 
 std::string Say(std::string_view chinese, std::string_view english, const std::vector<std::string>& args) {

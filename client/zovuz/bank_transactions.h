@@ -165,6 +165,14 @@ std::string RequestField(Ledger& l, const std::string& number, const std::string
 // milliseconds), as "yyyymmddhhnnss" in local time.
 std::string ServerStamp();
 
+// Adds the next step to a request's history (its first: SUBMIT), stamped
+// with the bank's clock. Every shell on a machine folder reads a clock of
+// its own, so a step is never stamped before the latest step the ledger
+// holds: a decision never comes before the request it decides, nor a
+// request before one numbered earlier.
+void AddHistory(Ledger& l, const std::string& number, const std::string& oprnbr, const std::string& action,
+                const std::string& note);
+
 // A text of the bank in the client's language: Chinese (the exchange writes
 // it in GBK, or in Big5 with traditional characters), or English when the
 // language library's character set is 437. "%1".."%9" take the arguments in

@@ -1,12 +1,15 @@
 // Test support: the ZOVUZ.dll stand-in's two working entries, bound by
 // ordinal as the module binds them, and one exchange as a value; packages
-// as text, and an instruction the bank accepts as it stands.
+// as text, an instruction the bank accepts as it stands, and decisions.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_xml.h"
 #include "client/zovuz/zovuz.h"
 #include "platform/win32/libraries.h"
@@ -91,6 +94,19 @@ inline std::string Answer(const BankPackage& reply) {
   for (const BankRecord& r : reply)
     if (r.section == "NTKSTRTNZ") return r.Get("ERRCOD");
   return "no NTKSTRTNZ";
+}
+
+// One decision (NTGRTKST, with a flag per request) or cancellation
+// (NTCCLKST) by an operator: RETCOD, then each result row's ERRCOD.
+inline std::vector<std::string> Decide(const std::string& oprnbr, const std::string& funnam,
+                                       const std::vector<std::pair<std::string, std::string>>& requests) {
+  BankPackage request{{"INFO", {{"FUNNAM", funnam}, {"DATTYP", "2"}}}};
+  for (const auto& [number, flag] : requests)
+    request.push_back({funnam + "X", {{"REQNBR", number}, {"GRTFLG", flag}, {"GRTDSP", ""}}});
+  std::vector<std::string> answer;
+  for (const BankRecord& r : AnswerRequest(Bank(), oprnbr, request))
+    answer.push_back(r.section == "INFO" ? r.Get("RETCOD") : r.Get("ERRCOD"));
+  return answer;
 }
 
 }  // namespace kst_client::zovuz::test

@@ -293,6 +293,20 @@ class LiveShell {
   std::thread running_;
 };
 
+// What the nth "read CONTROL" step (the first when nth is 0) printed in a
+// window of `window_class` driven from the input (the shell echoes the
+// step, then prints the text on its own line); "<not read>" when there is
+// no such step.
+inline std::string LiveRead(const std::string& output, const std::string& window_class, const std::string& control,
+                            size_t nth = 0) {
+  const std::string step = window_class + "> read " + control + "\n  ";
+  size_t at = output.find(step);
+  for (size_t i = 0; i < nth && at != std::string::npos; ++i) at = output.find(step, at + 1);
+  if (at == std::string::npos) return "<not read>";
+  const size_t value = at + step.size();
+  return output.substr(value, output.find('\n', value) - value);
+}
+
 // The GBK text (a literal of the module's) as the shell prints it: UTF-8.
 inline std::string Utf8Of(int code_page, const std::string& bytes) {
   const std::u8string text = kst::literal::ToUtf8(code_page, bytes);

@@ -388,17 +388,6 @@ std::string RefusedSaveTexts(const std::string& output) {
   return shown;
 }
 
-// What the first "read CONTROL" step printed in a window driven from the
-// input (the shell echoes the step, then prints the text on its own line);
-// "<not read>" when there is no such step.
-std::string LiveRead(const std::string& output, const std::string& control) {
-  const std::string step = "TRemitFrm> read " + control + "\n  ";
-  const size_t at = output.find(step);
-  if (at == std::string::npos) return "<not read>";
-  const size_t value = at + step.size();
-  return output.substr(value, output.find('\n', value) - value);
-}
-
 // Two shells on one machine folder: A sends to a payee of the book while B
 // adds a payee and saves the book. A's instruction adds nothing to the book,
 // so A writes nothing and says nothing; B's payee stays in the book.
@@ -408,7 +397,8 @@ TEST_F(RemitRun, APayeeOfTheBookIsNoSaveToRefuseWhileAnotherShellSaves) {
   LiveShell a(machine_, args + "4", root_);
   a.Send("advance 50\nadvance 50\ntype CrtSqnEd ZRK0000004\ntype edRemAmount 100\nread edRecAccount\n");
   ASSERT_TRUE(a.WaitFor("TRemitFrm> ", 6));
-  ASSERT_EQ(LiveRead(a.Output(), "edRecAccount"), "755912345610001") << "the payee of the book\n" << a.Output();
+  ASSERT_EQ(LiveRead(a.Output(), "TRemitFrm", "edRecAccount"), "755912345610001") << "the payee of the book\n"
+                                                                                  << a.Output();
 
   const ShellRun b = Remit(profile,
                            "window TReceiveInfoEditFrm\n  advance 50\n" +
@@ -453,7 +443,7 @@ TEST_F(RemitRun, TheSaveAfterAFailedSaveStoresItsPayee) {
   ASSERT_TRUE(a.WaitFor("[error box]", 1));
   const std::string failed = a.Output();
   EXPECT_TRUE(Has(failed, "cannot be locked")) << failed;
-  const std::string first = LiveRead(failed, "CrtSqnEd");
+  const std::string first = LiveRead(failed, "TRemitFrm", "CrtSqnEd");
   ASSERT_EQ(first.substr(0, 3), "ZRK") << failed;
 
   // The number of the payee that was not stored brings nothing back.
@@ -465,7 +455,8 @@ TEST_F(RemitRun, TheSaveAfterAFailedSaveStoresItsPayee) {
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 2u) << run.output;
   EXPECT_EQ(Count(run.output, "[error box]"), 1u) << run.output;
   EXPECT_EQ(RefusedSaveTexts(run.output), "") << run.output;
-  EXPECT_EQ(LiveRead(run.output, "edRecAccount"), "") << "the book listed a payee that was not stored\n" << run.output;
+  EXPECT_EQ(LiveRead(run.output, "TRemitFrm", "edRecAccount"), "") << "the book listed a payee that was not stored\n"
+                                                                   << run.output;
 
   const std::string book = Book(profile);
   EXPECT_TRUE(Has(book, "|755900000000002|SECOND PAYEE")) << book;
