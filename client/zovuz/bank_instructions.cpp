@@ -76,17 +76,48 @@ Verdict JudgeOperatorAndAccount(Ledger& l, const std::string& oprnbr, const std:
   return {};
 }
 
+// A request's state as a user reads it, in the client's language: waiting,
+// or finished with its result; a state the bank has no name for goes out
+// as it is kept.
+std::string StateName(const std::string& state, const std::string& result) {
+  static const struct {
+    const char* state;
+    const char* result;
+    const char* chinese;
+    const char* english;
+  } kStates[] = {
+      {"AUT", "", "等待审批", "waiting for approval"},    {"FIN", "S", "完成(成功)", "finished, succeeded"},
+      {"FIN", "R", "完成(否决)", "finished, refused"},    {"FIN", "C", "完成(撤消)", "finished, cancelled"},
+      {"FIN", "F", "完成(失败)", "finished, not booked"},
+  };
+  for (const auto& named : kStates)
+    if (state == named.state && result == named.result) return Say(named.chinese, named.english);
+  return result.empty() ? state : state + "/" + result;
+}
+
+// A reference already used is refused, so that an instruction sent again
+// (its reply lost on the way) is not booked twice. The refusal names the
+// request that holds the reference and its state: the user learns the
+// instruction is there, not that it failed.
 Verdict JudgeReference(Ledger& l, const BankRecord& order) {
   const std::string reference = order.Get("YURREF");
   if (reference.empty()) return {"HKB0006", Say("业务参考号为空。", "The business reference is empty.")};
-  if (!l.Select("SELECT 1 FROM REQUEST WHERE YURREF = ?", {reference}).empty())
-    return {"HKB0006", Say("业务参考号已使用：%1", "The business reference is already used: %1", {reference})};
+  const auto holder = l.Select(
+      "SELECT REQNBR, REQSTS, COALESCE(RTNFLG, '') FROM REQUEST WHERE YURREF = ? ORDER BY REQNBR LIMIT 1", {reference});
+  if (!holder.empty())
+    return {"HKB0006", Say("业务参考号%1已被请求%2使用，%3：未再次入账",
+                           "The business reference %1 is already used by request %2, %3: it was not booked again",
+                           {reference, holder[0][0].second, StateName(holder[0][1].second, holder[0][2].second)})};
   return {};
 }
 
 Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string& busmod, const BankRecord& order) {
   const Verdict who = JudgeOperatorAndAccount(l, oprnbr, busmod, order);
   if (!who.code.empty()) return who;
+  // Before anything that may have changed since the reference was first
+  // sent (the hour, the balance): a resend is told it is booked.
+  const Verdict reference = JudgeReference(l, order);
+  if (!reference.code.empty()) return reference;
 
   const std::string date = order.Get("EPTDAT");
   const std::string time = order.Get("EPTTIM");
@@ -106,7 +137,7 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
   const auto balance = l.Select("SELECT BALANCE FROM ACCOUNT WHERE ACCNBR = ?", {order.Get("ACCNBR")});
   if (cents > std::stoll(balance[0][0].second))
     return {"HKB0005", Say("金额超过账户余额：%1", "The amount exceeds the account's balance: %1", {amount})};
-  return JudgeReference(l, order);
+  return {};
 }
 
 // --- fixed deposits ----------------------------------------------------------
@@ -235,6 +266,8 @@ Verdict JudgeMaturityChange(Ledger& l, const std::string& oprnbr, const std::str
                             long long* cents) {
   const Verdict who = JudgeOperatorAndAccount(l, oprnbr, busmod, order);
   if (!who.code.empty()) return who;
+  const Verdict reference = JudgeReference(l, order);
+  if (!reference.code.empty()) return reference;
   const std::string number = order.Get("BUSNBR");
   const auto deposit = l.Select("SELECT AMOUNT, MATDAT, COALESCE(RCDSTS, '') FROM DEPOSIT WHERE DPTNBR = ? AND ACCNBR = ?",
                                 {number, order.Get("ACCNBR")});
@@ -246,8 +279,6 @@ Verdict JudgeMaturityChange(Ledger& l, const std::string& oprnbr, const std::str
                            "The maturity instruction of this deposit can no longer be changed: %1", {number})};
   const Verdict maturity = JudgeMaturity(l, order);
   if (!maturity.code.empty()) return maturity;
-  const Verdict reference = JudgeReference(l, order);
-  if (!reference.code.empty()) return reference;
   *cents = std::stoll(deposit[0][0].second);
   Put(order, "EPTDAT", date);
   Put(order, "EPTTIM", time);

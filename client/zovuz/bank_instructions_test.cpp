@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "client/txr/txr.h"
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/zovuz_test_support.h"
@@ -52,6 +53,51 @@ TEST_F(BankInstructions, AnInstructionBecomesARequestWaitingForApprovalOrIsRefus
   EXPECT_EQ(stored[0][3].second, "AUT");
   EXPECT_EQ(stored[0][4].second, "OPR001");
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 7u);
+}
+
+// A used reference is refused naming the request that holds it and that
+// request's state, in the client's language and code page. An instruction
+// sent again once its hour has passed is told the same: whatever changed
+// since, it learns that it is booked.
+TEST_F(BankInstructions, AUsedReferenceIsRefusedNamingTheRequestThatHoldsItAndItsState) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001"))), "SUC0000");  // REF-1, 0000100005
+  ASSERT_EQ(Decide("OPR002", "NTGRTKST", {{"0000100001", "Y"}, {"0000100003", "N"}}),
+            (std::vector<std::string>{"0", "SUC0000", "SUC0000"}));
+  ASSERT_EQ(Decide("OPR001", "NTCCLKST", {{"0000100002", ""}}), (std::vector<std::string>{"0", "SUC0000"}));
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 11, 5, 0));
+  const struct {
+    int charset;
+    std::string reference;
+    std::string text;
+  } rows[] = {
+      {936, "REF-1", "业务参考号REF-1已被请求0000100005使用，等待审批：未再次入账"},
+      {950, "REF-1", "業務參考號REF-1已被請求0000100005使用，等待審批：未再次入賬"},
+      {437, "REF-1",
+       "The business reference REF-1 is already used by request 0000100005, waiting for approval: it was not booked "
+       "again"},
+      {437, "20261210093000",
+       "The business reference 20261210093000 is already used by request 0000100001, finished, succeeded: it was not "
+       "booked again"},
+      {437, "20261211101500",
+       "The business reference 20261211101500 is already used by request 0000100002, finished, cancelled: it was not "
+       "booked again"},
+      {936, "20261212143000", "业务参考号20261212143000已被请求0000100003使用，完成(否决)：未再次入账"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.reference + " " + std::to_string(row.charset));
+    kst_client::txr::SetCharset(row.charset);
+    const Exchanged sent = Exchange(WritePackage(Order("00001", {{"YURREF", row.reference}}), row.charset));
+    const ReadResult reply = ReadPackage(sent.reply);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    const BankRecord* result = nullptr;
+    for (const BankRecord& r : reply.package)
+      if (r.section == "NTKSTRTNZ") result = &r;
+    ASSERT_NE(result, nullptr) << Fields(reply.package);
+    EXPECT_EQ(result->Get("ERRCOD"), "HKB0006");
+    EXPECT_EQ(result->Get("ERRTXT"), row.text);
+  }
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 5u);
 }
 
 }  // namespace

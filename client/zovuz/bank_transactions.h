@@ -33,13 +33,16 @@
 //   checked in this order:
 //     HKB0001 the operator holds no right to the business mode (OPRMODE)
 //     HKB0002 ACCNBR (with ACCBBK, when sent) is no open account of the mode
+//     HKB0006 YURREF is empty or already used; the text names the request
+//             that holds it and its state (an instruction sent again after
+//             its reply was lost learns that it is there, whatever changed
+//             since)
 //     HKB0003 EPTDAT/EPTTIM not "yyyymmdd"/"hhmmss" within 09:00-16:00
 //     HKB0004 the expected hour has passed on the bank's clock (the desktop's
 //             clock plus "SYS:BASE:SERVERTIMEDIFFERENT"); 10:00 is still on
 //             time at 10:45, as the client judges it
 //     HKB0005 the amount (APPAMT, else CRTAMT) is no amount, not above zero,
 //             or over the balance
-//     HKB0006 YURREF is empty or already used
 //   A fixed deposit (TRSCOD "DPST") without BUSNBR is a new deposit, judged
 //   as above and then:
 //     HKB0007 CCYNBR is not the account's currency
@@ -50,9 +53,9 @@
 //             (INTACC) pays to is no open account
 //   Accepted, it holds its principal on the account (HOLD, added to FROZEN).
 //   One with BUSNBR changes that deposit's maturity instruction: HKB0001 and
-//   HKB0002 as above, then HKB0009 (no such deposit of ACCNBR), HKB0010 (its
-//   RCDSTS does not begin "LDE", or the change would take effect on or after
-//   its maturity date), HKB0017, HKB0006. It takes effect as of the bank's
+//   HKB0002 and HKB0006 as above, then HKB0009 (no such deposit of ACCNBR),
+//   HKB0010 (its RCDSTS does not begin "LDE", or the change would take effect
+//   on or after its maturity date), HKB0017. It takes effect as of the bank's
 //   clock, whatever EPTDAT and EPTTIM say: within 09:00-16:00 of a working
 //   day (Monday to Friday) at once, before 09:00 at 09:00, after 16:00 or on
 //   a closed day at 09:00 of the next working day; the request keeps that

@@ -230,6 +230,35 @@ TEST_F(RemitRun, RefusedInstructionsKeepTheWindowAsTyped) {
   }
 }
 
+// The bank booked the instruction but its reply was lost; the operation
+// button clicked again in the same window sends the same reference, and the
+// bank refuses it naming the request that holds it: the ledger holds the
+// instruction once, and the user is told where it is.
+TEST_F(RemitRun, AResendAfterALostReplyIsToldTheRequestThatHoldsIt) {
+  const fs::path profile = ProfileAt(10, 30);
+  ShellRun run = Remit(profile,
+                       kStart +
+                           "  type edRecAccount 81235000\n  click btAutoMake\n  type edRemAmount 1000\n"
+                           "  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n  read edReferenceID\n"
+                           "  click btOperation\n  click btOperation\nend\n",
+                       "--fail-next NTKSTOPR:truncated 2");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 2u) << run.output;
+  const std::string reference = ReadOf(run.output, "edReferenceID");
+  ASSERT_EQ(reference.size(), 14u) << run.output;
+  const size_t resent = run.output.rfind("[information box]");
+  ASSERT_NE(resent, std::string::npos) << run.output;
+  EXPECT_TRUE(Has(run.output.substr(resent),
+                  Utf8(GBK("业务参考号")) + reference + Utf8(GBK("已被请求0000100005使用，等待审批：未再次入账"))))
+      << run.output;
+
+  const ShellRun ledger = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS");
+  EXPECT_EQ(ledger.status, 0) << ledger.output;
+  EXPECT_EQ(Count(ledger.output, "YURREF=" + reference), 1u) << ledger.output;
+  EXPECT_EQ(Count(ledger.output, "REQNBR=0000100005"), 1u) << ledger.output;
+  EXPECT_FALSE(Has(ledger.output, "REQNBR=0000100006")) << ledger.output;
+}
+
 // After an accepted instruction the payee is stored: a payee that is
 // already in the book under another number is told, and a book that cannot
 // be written is told; the instruction stays accepted either way.
