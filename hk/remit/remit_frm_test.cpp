@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -782,6 +783,22 @@ TEST_F(Remit, AHiddenDateRowTakesTheHourTheInstructionIsSentIn) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind(row.box, 0), 0u) << boxes[0];
   }
+}
+
+// An empty required field is named in the user's language, the payee
+// account (the one list edit) too.
+TEST_F(Remit, AnEmptyPayeeAccountIsNamedInTheUsersLanguage) {
+  const std::pair<int, std::string> rows[] = {{936, GBK("收款人帐号不能为空")},
+                                              {950, BIG5("收款人帳號不能為空")},
+                                              {437, "Payee account cannot be empty"}};
+  for (const auto& [codePage, text] : rows) {
+    SCOPED_TRACE(codePage);
+    kst_client::txr::SetCharset(codePage);
+    kst::desktop::ClearRecord();
+    Open(rtOverseas, [](WindowDriver& w, TRemitFrm&) { w.Click("btOperation"); });
+    EXPECT_EQ(BalloonsAt(), std::vector<std::string>{"edRecAccount " + text});
+  }
+  EXPECT_TRUE(BusinessWindow::Sent("NTKSTOPR").empty());
 }
 
 // The checks in their order; the first that fails has told the user, and
