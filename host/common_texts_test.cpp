@@ -65,6 +65,26 @@ TEST_F(CommonServices, RequestStatusTexts) {
   EXPECT_EQ(coded.GetValue("ERRTXT"), "bad account");
 }
 
+// In English a blank parts the lead-in's colon from the state.
+TEST(RequestStatusTextInEnglish, TheStateFollowsTheLeadInAfterABlank) {
+  kst_test::BindHostServicesAndLanguage(437, true);
+  g_SysProperty = new TSysProperty("Kestrum");
+  const struct {
+    const char* kind;
+    const char* state;
+    std::string expected;
+  } cases[] = {
+      {"OPR", "AUT", "The transaction was submitted: Waiting for approval"},
+      {"CANCEL", "FIN", "The request was cancelled: Completed"},
+  };
+  for (const auto& c : cases) {
+    QVProperty record{{"ERRCOD", "SUC0000"}, {"REQSTS", c.state}};
+    EXPECT_EQ(Common::GetRequestStatusText(record, "", c.kind), c.expected) << c.kind;
+  }
+  delete g_SysProperty;
+  g_SysProperty = nullptr;
+}
+
 TEST_F(CommonServices, AccountTextsAreTakenApart) {
   const std::string sep = ", ";
   const std::string branch = GBK("广州分行");

@@ -26,7 +26,7 @@ QVString GetRequestStatusText(QVProperty& record, const QVString& extra, const Q
   if (kind == "CANCEL") text = GetMessageText("QVMF144", true);
   if (state.empty()) return text;
 
-  if (!text.empty()) text += ":";
+  if (!text.empty()) text += GetMessageText(kLeadInColon, true);
   text += ParameterTables().GetC_ReqSts(state);
   if (state == "AUT" && !record["OPRALS"].empty()) {
     text.append("(").append(GetMessageText(record["OPRALS"], true)).append(")");

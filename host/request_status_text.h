@@ -4,7 +4,7 @@
 //   refused (ERRTXT filled, or made from an ERRCOD other than "SUC0000"):
 //     "QVMF142" (for the kinds OPR, QUERY, CANCEL) + the reason
 //   accepted: "QVMF143" (OPR) / "QVMF144" (CANCEL) / nothing (other kinds);
-//     with a state (REQSTS, else REQSTA): ":" (after a lead-in) + the
+//     with a state (REQSTS, else REQSTA): kLeadInColon (after a lead-in) + the
 //     state's name, + "(" alias ")" for AUT with OPRALS, + "(" result flag
 //     name ")" for FIN with RTNFLG, + the extra text
 // The kind is the caller's, else the record's OPRSQN. The record gains the
@@ -15,6 +15,11 @@
 #include "core/qv_types.h"
 
 namespace Common {
+
+// The colon between a lead-in and what follows it ("submitted" and the
+// state; "cancellation failed" and the reason): ":" in Chinese, ": " in
+// English.
+inline constexpr const char* kLeadInColon = "QVMF146";
 
 QVString GetRequestStatusText(QVProperty& record, const QVString& extra, const QVString& kind);
 

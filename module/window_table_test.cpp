@@ -1,10 +1,12 @@
 // Every window of the module, built in each of the three code pages from
 // the demo profile's form strings: the window comes up with no error in its
 // error list (every text its template needs is there) and its caption in
-// that language, and every message code it uses has its text there. A
+// that language, every message code it uses has its text there, and in
+// English no control names its field in Chinese. A
 // window joins the table when it joins the module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "host/common_message_text.h"
 #include "host/library_binding.h"
 #include "platform/com/class_factories.h"
+#include "platform/qvctl/qv_data_aware.h"
 #include "platform/vcl/application.h"
 #include "tests/host_services_support.h"
 
@@ -96,6 +99,22 @@ std::vector<WindowRow> Windows() {
   };
 }
 
+// The names of the window's data-aware controls (its frames' too) that are
+// not plain English: the name a control's own check gives its field.
+std::vector<std::string> ControlNamesNotInEnglish(TComponent& owner) {
+  std::vector<std::string> names;
+  for (int i = 0; i < owner.ComponentCount(); ++i) {
+    TComponent* component = owner.Components(i);
+    const auto* data = dynamic_cast<const TQVDataAware*>(component);
+    if (data != nullptr && std::any_of(data->CtrlName.begin(), data->CtrlName.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      names.push_back(component->Name());
+    const std::vector<std::string> inner = ControlNamesNotInEnglish(*component);
+    names.insert(names.end(), inner.begin(), inner.end());
+  }
+  return names;
+}
+
 TEST(WindowTable, EveryWindowHasEveryTextInEachCodePage) {
   for (int code_page : {936, 950, 437}) {
     kst_test::BindHostServicesAndLanguage(code_page, true);
@@ -114,6 +133,9 @@ TEST(WindowTable, EveryWindowHasEveryTextInEachCodePage) {
                                                     : row.caption437);
       for (const std::string& code : row.codes)
         EXPECT_NE(Common::GetMessageText(code, true), code) << code << " has no text";
+      if (code_page == 437) {
+        EXPECT_EQ(ControlNamesNotInEnglish(*form), std::vector<std::string>{});
+      }
       form->Free();
     }
     CoUninitialize();

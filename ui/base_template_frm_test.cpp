@@ -331,15 +331,17 @@ TEST_F(WindowTemplates, TheClassTableHasFiftySixRowsInItsOrderAndTheFirstMatchWi
   button->SetText("OK");
   auto* list_edit = NewDesigned<TQVListEdit>(*form, "edList", form.get());
   list_edit->SetText("design");
-  list_edit->SetCtrlName("would fail under row 6");
+  list_edit->SetCtrlName("design name");
   QVIniPlus strings;
   strings["btnA"] = {Record("Caption", "\xC8\xB7\xB6\xA8")};
-  strings["edList"] = {Record("Text", "list")};
+  strings["edList"] = {Record("Text", "list"), Record("CtrlName", "Payee account")};
   EXPECT_TRUE(form->SetComponetsStrings(strings, button));
   EXPECT_TRUE(button->ParentFont());
   EXPECT_EQ(button->Caption(), "\xC8\xB7\xB6\xA8");
-  EXPECT_TRUE(form->SetComponetsStrings(strings, list_edit));  // row 56: no CtrlName step
+  // Row 56 names the list edit in the language, as row 6 names an edit.
+  EXPECT_TRUE(form->SetComponetsStrings(strings, list_edit));
   EXPECT_EQ(list_edit->Text(), "list");
+  EXPECT_EQ(list_edit->CtrlName, "Payee account");
   EXPECT_TRUE(form->ErrorList.empty());
 }
 

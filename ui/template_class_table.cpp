@@ -145,7 +145,9 @@ std::vector<TemplateClassRow> BuildTable() {
       /* 53 */ Row<TQVSaveDialog>({Text("Title"), Filter(false)}),
       /* 54 */ Row<TQVOpenPictureDialog>({Text("Title"), Filter(true)}),
       /* 55 */ Row<TQVSavePictureDialog>({Text("Title"), Filter(true)}),
-      /* 56 */ Row<TQVListEdit>({Language(), Charset(), hint, help, Ime(), Size(), text}),
+      // A list edit names itself in its own check's message as an edit does:
+      // its CtrlName too is the language's.
+      /* 56 */ Row<TQVListEdit>({Language(), Charset(), hint, help, Ime(), Size(), text, ctrl_name}),
   };
   return table;
 }

@@ -291,7 +291,7 @@ void THKHandleFrm::btnOkClick(TObject*) {
     approvalRate[pair] = DataHandler::FormatFixedPoint(reply["CURRAT"], kRateFormat);
     pending = Common::GetMessageText("KST0081", true) + row.GetValue("C_CCYNBR") + ", " +
               Common::GetMessageText("KST0082", true) + row.GetValue("C_CRTCCY") + ", " +
-              Common::GetMessageText("KST0083", true) + reply["CURRAT"] + "\n\r" + confirmText;
+              Common::GetMessageText("KST0083", true) + reply["CURRAT"] + "\r\n" + confirmText;
   }
   if (!pending.empty()) confirmText = pending;
   ExecuteAction("Y");

@@ -442,6 +442,11 @@ bool TRemitFrm::CheckInBankAccount() {
 }
 
 bool TRemitFrm::CollectRequest(QVProperty& record) {
+  // A hidden date row is nothing the user chose: the instruction is for the
+  // hour it is sent in, not the hour the row was hidden at, which may have
+  // passed meanwhile.
+  const bool dateRowShown = panelExpectDate->Visible();
+  if (!dateRowShown) HKCommon::InitExpectDateTime(*edExpectDay, *edExpectTime);
   record["ATHFLG"] = "N";
   if (gbRemitFee->Visible()) {
     if (rdRemiter->Checked()) {
@@ -463,7 +468,6 @@ bool TRemitFrm::CollectRequest(QVProperty& record) {
   // nothing): the instruction carries the words of the amount typed,
   // shown or not.
   record["APPAMTCAP"] = TypedAmountInWords();
-  const bool dateRowShown = panelExpectDate->Visible();
   if (!HKCommon::CheckExpectDateTime(*edExpectDay, *edExpectTime, *this, dateRowShown ? 1 : 0)) return false;
   if (!HKCommon::CheckRemitChars(*edRecAccount, *this)) return false;
   if (!HKCommon::CheckRemitText(*redRemMessage, *this)) return false;

@@ -17,7 +17,8 @@
 // Layout: the receiving-amount row shows, and the window has its full
 // height, only while a receiving currency other than the debit currency is
 // chosen; the expected-date row then hides and is reset to the host's date
-// and hour. One amount is typed at a time: the other is read-only until the
+// and hour, and read again from the host's clock when the instruction is
+// sent (a hidden row is no choice of the user's). One amount is typed at a time: the other is read-only until the
 // typed one is emptied. Under code page 437 the capital words are hidden,
 // though still filled; an instruction carries the words of the amount typed.
 // Enter never moves the focus here, whatever the host's setting.

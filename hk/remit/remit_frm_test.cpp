@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "hk/services/hk_remit_checks.h"
 #include "host/common_message_text.h"
 #include "host/finance.h"
+#include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
 #include "platform/win32/html_help.h"
 #include "platform/win32/registry.h"
@@ -103,6 +106,16 @@ class Remit : public kst_test::BusinessWindow {
     if (record == std::string::npos || open == std::string::npos) return "<absent>";
     const size_t start = open + field.size() + 2;
     return xml.substr(start, xml.find("</" + field + ">", start) - start);
+  }
+  // The server's clock set to read hh:mm:ss of the local clock's day now.
+  static void ServerClockAt(int hour, int minute, int second) {
+    const std::time_t now = kst::clock::Time();
+    std::tm at = *std::localtime(&now);
+    at.tm_hour = hour;
+    at.tm_min = minute;
+    at.tm_sec = second;
+    at.tm_isdst = -1;
+    kst_client::kv::Data().SetItem("SYS:BASE:SERVERTIMEDIFFERENT", std::to_string((std::mktime(&at) - now) * 1000LL));
   }
   // What a user fills for an instruction of each mode.
   static void FillPayee(WindowDriver& w, int type, const std::string& account) {
@@ -737,6 +750,57 @@ TEST_F(Remit, ACrossCurrencyInstructionTakesTheHostsHourAndTheResetUndoesItsLayo
   });
 }
 
+// A cross-currency instruction (its date row hidden) goes for the hour it is
+// sent in, not the hour the window opened with: opened seconds before the
+// hour and sent after it, it is judged at the new hour: at 16:00 still
+// within the bank's hours and accepted, at 17:00 outside them, told by the
+// window's own box and not sent.
+TEST_F(Remit, AHiddenDateRowTakesTheHourTheInstructionIsSentIn) {
+  struct Row {
+    int openedAt;      // the server's hour; opened at hh:59:50
+    std::string sent;  // EPTDAT and EPTTIM, "" when nothing is sent
+    std::string box;
+  } rows[] = {
+      {15, "20270105 160000", Text("QVMF143")},
+      {16, "", Text("KST0104")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.openedAt);
+    kst::desktop::ClearRecord();
+    const size_t sentBefore = BusinessWindow::Sent("NTKSTOPR").size();
+    ServerClockAt(row.openedAt, 59, 50);
+    Open(rtInBank, [&](WindowDriver& w, TRemitFrm& form) {
+      FillPayee(w, rtInBank, "81235000");
+      w.Choose("cbxRecCurrency", "USD");
+      ASSERT_FALSE(form.panelExpectDate->Visible());
+      EXPECT_EQ(w.Read("edExpectTime"), std::to_string(row.openedAt));
+      w.AdvanceClock(15000);
+      w.Click("btOperation");
+    });
+    const bool sent = BusinessWindow::Sent("NTKSTOPR").size() > sentBefore;
+    EXPECT_EQ(sent ? Sent("EPTDAT") + " " + Sent("EPTTIM") : "", row.sent);
+    const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(row.box, 0), 0u) << boxes[0];
+  }
+}
+
+// An empty required field is named in the user's language, the payee
+// account (the one list edit) too.
+TEST_F(Remit, AnEmptyPayeeAccountIsNamedInTheUsersLanguage) {
+  const std::pair<int, std::string> rows[] = {{936, GBK("收款人帐号不能为空")},
+                                              {950, BIG5("收款人帳號不能為空")},
+                                              {437, "Payee account cannot be empty"}};
+  for (const auto& [codePage, text] : rows) {
+    SCOPED_TRACE(codePage);
+    kst_client::txr::SetCharset(codePage);
+    kst::desktop::ClearRecord();
+    Open(rtOverseas, [](WindowDriver& w, TRemitFrm&) { w.Click("btOperation"); });
+    EXPECT_EQ(BalloonsAt(), std::vector<std::string>{"edRecAccount " + text});
+  }
+  EXPECT_TRUE(BusinessWindow::Sent("NTKSTOPR").empty());
+}
+
 // The checks in their order; the first that fails has told the user, and
 // nothing is sent, every field kept.
 TEST_F(Remit, ARefusedCheckSendsNothingAndKeepsTheFields) {
@@ -757,7 +821,7 @@ TEST_F(Remit, ARefusedCheckSendsNothingAndKeepsTheFields) {
       {"hour outside, date row hidden", rtToMainland,
        [](WindowDriver& w) {
          w.Choose("cbxRecCurrency", "USD");
-         FormAs<TRemitFrm>(w).edExpectTime->SetText("17");
+         ServerClockAt(17, 0, 5);
        },
        "", Text("KST0104")},
       {"account characters", rtOverseas, [](WindowDriver& w) { w.Type("edRecAccount", "DE#1"); },
@@ -771,6 +835,7 @@ TEST_F(Remit, ARefusedCheckSendsNothingAndKeepsTheFields) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    ServerClockAt(10, 45, 0);
     Open(row.type, [&](WindowDriver& w, TRemitFrm& form) {
       FillPayee(w, row.type, row.type == rtInBank ? "81235000" : "ACC1");
       row.spoil(w);

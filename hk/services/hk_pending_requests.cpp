@@ -5,6 +5,7 @@
 #include "hk/services/hk_record_format.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
+#include "host/request_status_text.h"
 
 namespace HKCommon {
 namespace {
@@ -115,7 +116,8 @@ bool CancelRequests(const QVPropertyVector& rows, QVPropertyVector& replyRows) {
     Common::ShowErrorBox(Common::GetMessageText(kCancelResultMissing, true), "");
     return false;
   }
-  const QVString failed = FailedLines(rows, replyRows, Common::GetMessageText("KST0053", true), ":");
+  const QVString failed = FailedLines(rows, replyRows, Common::GetMessageText("KST0053", true),
+                                    Common::GetMessageText(Common::kLeadInColon, true));
   if (!failed.empty()) {
     Common::ShowErrorBox(failed, "");
     return false;

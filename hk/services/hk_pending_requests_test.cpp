@@ -217,6 +217,15 @@ TEST_F(PendingRequests, ARequestWithoutAResultRowFailed) {
   EasyCom::EntryPoints().SDKXmlComm = g_exchange;
 }
 
+// In English a blank parts the lead-in's colon from the bank's reason.
+TEST_F(PendingRequests, AFailedCancellationReadsInEnglish) {
+  kst_client::txr::SetCharset(437);
+  zovuz::SetOperator("OPR001");
+  QVPropertyVector replies;
+  EXPECT_FALSE(HKCommon::CancelRequests({QVProperty{{"REQNBR", "0000100009"}}}, replies));
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"0000100009 The cancellation failed: No such request"});
+}
+
 TEST_F(PendingRequests, CancelJudgesEveryRow) {
   zovuz::SetOperator("OPR001");
   QVPropertyVector replies;

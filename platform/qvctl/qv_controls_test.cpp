@@ -15,6 +15,8 @@
 #include "platform/qvctl/qv_list_edit.h"
 #include "platform/qvctl/qv_list_view.h"
 #include "platform/vcl/forms.h"
+#include "tests/file_contents.h"
+#include "tests/tab_separated_text.h"
 
 namespace {
 
@@ -184,6 +186,37 @@ TEST(QVControls, ListViewAddsAndReadsBackRowsByFieldsAndByColumn) {
   Record none;
   EXPECT_FALSE(view.GetSelected(none, "ACC"));
   EXPECT_TRUE(none.empty());
+}
+
+// A cell with a line break (a name and address), a TAB or a quote is
+// quoted, so each row of the list is one record of the saved file, and the
+// file read back as tab-separated text gives the list's texts.
+TEST(QVControls, ListViewSavesEachRowAsOneRecord) {
+  TQVListView view(nullptr);
+  view.SetColumns("Payee:100:L; Note:80:L; Amount:80:R;");
+  const std::vector<std::vector<std::string>> rows = {
+      {"CHAN TAI MAN\r\nWAN CHAI\r\nHONG KONG", "PART\tONE", "1.00"},
+      {"THE \"EAST\" CO.", "LINE\nFEED", "2.00"},
+      {"\"", "CR\rALONE", ""},
+      {"PLAIN", "", "3.00"},
+  };
+  std::vector<Record> records;
+  for (const auto& row : rows) records.push_back({{"N", row[0]}, {"T", row[1]}, {"A", row[2]}});
+  view.Add(records, "N; T; A");
+
+  const auto path = std::filesystem::temp_directory_path() / ("kst-lv-q-" + std::to_string(::getpid()) + ".txt");
+  ASSERT_TRUE(view.SaveToFile(path.string()));
+  const std::string text = kst_test::ReadFile(path);
+  std::filesystem::remove(path);
+  EXPECT_EQ(text,
+            "Payee\tNote\tAmount\r\n"
+            "\"CHAN TAI MAN\r\nWAN CHAI\r\nHONG KONG\"\t\"PART\tONE\"\t1.00\r\n"
+            "\"THE \"\"EAST\"\" CO.\"\t\"LINE\nFEED\"\t2.00\r\n"
+            "\"\"\"\"\t\"CR\rALONE\"\t\r\n"
+            "PLAIN\t\t3.00\r\n");
+  std::vector<std::vector<std::string>> expected = {{"Payee", "Note", "Amount"}};
+  expected.insert(expected.end(), rows.begin(), rows.end());
+  EXPECT_EQ(kst_test::ReadTabSeparated(text), expected);
 }
 
 TEST(QVControls, ListEditPicksAWholeRecordFromItsDropDown) {

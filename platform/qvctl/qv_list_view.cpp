@@ -52,13 +52,40 @@ void TQVListView::ClearSelected() {
     if (Items()->Item(i)->Selected()) Items()->Delete(i);
 }
 
+namespace {
+
+// A field as tab-separated text holds it: as it is, or, when it holds a TAB,
+// a line break or a quote (a name and address of several lines), between
+// quotes with each quote doubled, so that a row stays one record of the file
+// and reads back as the list showed it.
+void AppendField(std::string& text, const std::string& field) {
+  if (field.find_first_of("\t\r\n\"") == std::string::npos) {
+    text += field;
+    return;
+  }
+  text += '"';
+  for (const char c : field) {
+    if (c == '"') text += '"';
+    text += c;
+  }
+  text += '"';
+}
+
+}  // namespace
+
 bool TQVListView::SaveToFile(const std::string& path, bool) const {
   std::string text;
-  for (int c = 0; c < Columns()->Count(); ++c) text.append(c ? "\t" : "").append(Columns()->GetItem(c)->Caption());
+  for (int c = 0; c < Columns()->Count(); ++c) {
+    if (c) text += '\t';
+    AppendField(text, Columns()->GetItem(c)->Caption());
+  }
   text += "\r\n";
   const int width = std::max(Columns()->Count(), 1);
   for (int row = 0; row < Items()->Count(); ++row) {
-    for (int c = 0; c < width; ++c) text.append(c ? "\t" : "").append(Cell(row, c));
+    for (int c = 0; c < width; ++c) {
+      if (c) text += '\t';
+      AppendField(text, Cell(row, c));
+    }
     text += "\r\n";
   }
   return kst::WriteFileAtomic(path, text);

@@ -15,8 +15,10 @@
 //                     row; a field the record lacks leaves its cell ""
 //   ClearSelected()   deletes the selected rows (no event)
 //   SaveToFile(path)  the captions, then every row, cells joined by TAB,
-//                     lines by CR LF, in the bytes held; written whole or not
-//                     at all; false on failure
+//                     lines by CR LF, in the bytes held; a cell holding a
+//                     TAB, CR, LF or '"' goes between '"' with each '"'
+//                     doubled, so each row is one record; written whole or
+//                     not at all; false on failure
 //
 // Selection events are the class library's (list_view.h).
 #pragma once

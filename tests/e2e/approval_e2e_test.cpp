@@ -8,6 +8,7 @@
 
 #include "core/chinese_literal.h"
 #include "tests/e2e/quovan_run.h"
+#include "tests/tab_separated_text.h"
 
 namespace {
 
@@ -168,6 +169,30 @@ TEST_F(Approvals, ACancellationFoundByTheAdvancedQueryPrintedAndSavedInEnglish) 
   for (const char* key : {";TRSCOD=", ";C_REQSTS=", "REQNBR=0000100002", ";OPRDAT=20261211"})
     EXPECT_TRUE(Has(query.output, key)) << key;
   EXPECT_TRUE(Has(ReadAll(saved), "0000100002\tN\t20261216\t")) << ReadAll(saved);
+}
+
+// The query of every transaction saved with "保存列表": each listed request
+// is one record of the file read as tab-separated text, its payee's name and
+// address (two lines) one field.
+TEST_F(Approvals, ASavedListHoldsOneRecordPerRequest) {
+  const fs::path saved = root_ / "requests.txt";
+  ShellRun query = Run("--reset-bank 13", "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n"
+                                          "  click btnSelectAll\n  click btnSaveList\n  click btnExit\nend\n"
+                                          "window THandleHighQuryFrm\n  advance 50\n  type edBgnDat 20260101\n"
+                                          "  type edEndDat 20301231\n  click OkBtn\nend\n"
+                                          "file " + saved.string() + "\n");
+  const auto records = kst_test::ReadTabSeparated(ReadAll(saved));
+  ASSERT_EQ(records.size(), 5u) << ReadAll(saved);
+  const std::string payees[] = {
+      GBK("东方电子元件有限公司") + "\r\n" + GBK("香港九龙观塘道388号创纪之城1期12楼"), "",
+      "PACIFIC COAST TRADING INC.\r\n1200 MARKET STREET, SAN FRANCISCO CA 94102", GBK("环球贸易有限公司")};
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(records[i].size(), 15u);
+    if (i == 0) continue;  // the captions
+    EXPECT_EQ(records[i][0], "000010000" + std::to_string(i));
+    EXPECT_EQ(records[i][11], payees[i - 1]);
+  }
 }
 
 // In English: a refused request reads alike in the decision's box and in the

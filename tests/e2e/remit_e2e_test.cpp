@@ -259,6 +259,36 @@ TEST_F(RemitRun, AResendAfterALostReplyIsToldTheRequestThatHoldsIt) {
   EXPECT_FALSE(Has(ledger.output, "REQNBR=0000100006")) << ledger.output;
 }
 
+// A cross-currency transfer (its date row hidden) opened in the last minute
+// before the hour and sent after it goes for the hour it is sent in: at
+// 16:00 the bank takes it (it is not refused as passed), at 17:00 the
+// window tells its own hours and sends nothing.
+TEST_F(RemitRun, AHiddenDateRowTakesTheHourTheTransferIsSentIn) {
+  struct Row {
+    int hour;  // opened at hh:59, sent 65 seconds later
+    size_t sent;
+    std::string told;
+  } rows[] = {
+      {15, 1, Utf8(GBK("交易提交成功:等待审批"))},
+      {16, 0, Utf8(GBK("当前不在银行受理时间（09时至16时）内，请在受理时间内提交。"))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.hour);
+    NewRoot("at" + std::to_string(row.hour));
+    ShellRun run = Remit(ProfileAt(row.hour, 59),
+                         kStart + "  type edRecAccount 81235000\n  click btAutoMake\n  type edRemAmount 1000\n"
+                                  "  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n  choose cbxRecCurrency " +
+                             Utf8(GBK("美元")) + "\n  read edExpectTime\n  advance 65000\n  click btOperation\nend\n",
+                         "2");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadOf(run.output, "edExpectTime"), std::to_string(row.hour));
+    EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), row.sent) << run.output;
+    EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), row.sent) << run.output;
+    EXPECT_TRUE(Has(run.output, row.told)) << run.output;
+    EXPECT_FALSE(Has(run.output, Utf8(GBK("期望日期时间已过")))) << run.output;
+  }
+}
+
 // After an accepted instruction the payee is stored: a payee that is
 // already in the book under another number is told, and a book that cannot
 // be written is told; the instruction stays accepted either way.
