@@ -408,6 +408,10 @@ TEST_F(QuovanRun, ThePayeeBookGoesToFilesAndComesBackFromThem) {
   EXPECT_EQ(std::vector<std::string>(rows.end() - static_cast<long>(expected.size()), rows.end()), expected);
 }
 
+// The import review's script that reads the refused rows and leaves them.
+const std::string kReadAndLeaveTheReview =
+    "window TImportRecvResultFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n";
+
 // The payee file's titles as the editor writes them.
 std::string PayeeFileTitles() {
   return GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") + "\r\n";
@@ -507,14 +511,8 @@ TEST_F(QuovanRun, AnImportedRowHoldingTheBooksSeparatorIsRefusedAndTheBookKeepsI
       "  click btnLoad\n"
       "  click btnSave\n"
       "  click btnExit\n"
-      "end\n"
-      "window TImportRecvResultFrm\n"
-      "  advance 50\n"
-      "  read lvRecvInfo\n"
-      "  click btnExit\n"
-      "end\n"
-      "file " +
-          (root_ / "payees.txt").string() + "\n",
+      "end\n" +
+          kReadAndLeaveTheReview + "file " + (root_ / "payees.txt").string() + "\n",
       "6");
   EXPECT_EQ(run.status, 0) << run.output;
   const std::vector<std::string> reads = ReadsOf(run.output, "lvRecvInfo");
@@ -565,14 +563,9 @@ TEST_F(QuovanRun, AnOpenThatTakesNoRowLeavesTheBookAndItsStoreAsTheyWere) {
       "  click btnOpen\n"
       "  read lvRecvInfo\n"
       "  close\n"
-      "end\n"
-      "window TImportRecvResultFrm\n"
-      "  advance 50\n"
-      "  read lvRecvInfo\n"
-      "  click btnExit\n"
-      "end\n"
-      "file " +
-          (root_ / "quote.txt").string() + "\nfile " + (root_ / "ragged.txt").string() + "\n",
+      "end\n" +
+          kReadAndLeaveTheReview + "file " + (root_ / "quote.txt").string() + "\nfile " +
+          (root_ / "ragged.txt").string() + "\n",
       "6");
   EXPECT_EQ(run.status, 0) << run.output;
   const std::vector<std::string> reads = ReadsOf(run.output, "lvRecvInfo");
