@@ -134,12 +134,19 @@ void BM_MergeImportedPayeesLinear(benchmark::State& state) {
     for (const QVProperty& payee : book) numbers.insert(payee.GetValue("CRTSQN"));
     for (const QVProperty& row : file) {
       QVProperty r = row;
+      HKCommon::DropOuterBlanks(r);
       HKCommon::FormatRecord(r);
       QVProperty p;
       for (const char* field : {"CRTSQN", "CRTACC", "CRTNDR", "AGNNDR", "BNKTYP", "C_BNKNDR"})
         if (r.ContainsKey(field)) p[field] = r.GetValue(field);
       if (!numbers.insert(p.GetValue("CRTSQN")).second) {
         p["ERRMSG"] = Common::GetMessageText("QVPY131", true);
+        rejected.push_back(p);
+        continue;
+      }
+      const QVString unkept = HKCommon::FieldNotKeptAsIs(p);
+      if (!unkept.empty()) {
+        p["ERRMSG"] = Common::GetMessageText(HKCommon::NotKeptAsIs(unkept), true);
         rejected.push_back(p);
         continue;
       }

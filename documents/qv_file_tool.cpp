@@ -1,6 +1,7 @@
 #include "documents/qv_file_tool.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/chinese_literal.h"
 #include "core/qv_file.h"
@@ -11,10 +12,12 @@
 #include "documents/qv_translate.h"
 #include "host/common_format_file.h"
 #include "host/common_message_box.h"
+#include "host/common_message_text.h"
 #include "host/common_module_calls.h"
 #include "host/finance.h"
 #include "host/sys_info.h"
 #include "host/vu_divod.h"
+#include "platform/win32/files.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/registry.h"
 
@@ -83,6 +86,33 @@ QVString TemplatePathBeside(const QVString& path) {
 bool IsEmptyFile(const QVString& path) {
   QVString bytes;
   return QVUtil::ReadFile(path, bytes, "rb") && bytes.empty();
+}
+
+bool IsFolder(const QVString& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// What the records lack, told with the template's path: no row at all, or
+// the first row without a value in a column the file has (its number among
+// the rows below the titles); "" when a checked column is in no row, which
+// the general text tells.
+QVString WhatIsMissing(const QVPropertyVector& records, const QVStringVector& checks, const QVStringVector2D& mappings,
+                       const QVString& templatePath) {
+  if (records.empty()) return "QVPY143  ;" + templatePath;
+  for (const QVString& field : checks) {
+    const QVStringVector* titles = nullptr;
+    for (const QVStringVector& row : mappings)
+      if (!row.empty() && row[0] == field) titles = &row;
+    const QVString title = titles != nullptr && titles->size() > 1 ? (*titles)[1] : field;
+    bool inFile = false;
+    for (const QVProperty& record : records) inFile = inFile || !record.GetValue(field).empty();
+    if (!inFile) return QVString();
+    for (std::size_t i = 0; i < records.size(); ++i)
+      if (records[i].GetValue(field).empty())
+        return "QVPY144  ;" + std::to_string(i + 1) + " ;" + title + " ;" + templatePath;
+  }
+  return QVString();
 }
 
 }  // namespace
@@ -162,6 +192,11 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats) 
     if (path.empty()) return false;
     parameters["_File"] = path;
   }
+  // The dialog lets a folder be chosen; no reader would say what went wrong.
+  if (IsFolder(path)) {
+    Common::ShowErrorBox("QVPY145  ;" + path, "");
+    return false;
+  }
   const QVString checks = parameters.GetValue("_FieldsToCheck");
   const QVStringVector2D mappings = MappingTable(parameters);
 
@@ -194,15 +229,18 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats) 
 
   if (checks.empty() || records.CheckFields(checks)) return true;
 
-  records.clear();
   QVStringVector titles;
   for (const QVStringVector& row : mappings)
     if (!row.empty()) titles.push_back(row.size() > 1 ? row[1] : row[0]);
   if (mappings.empty()) titles = QVStringVector(checks, ",", false);
-  Common::ShowInfoBox(GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到excel文件第一行，"
-                          "或者直接把数据添加到模板文件相应列，再进行导入操作"),
-                      "");
   const QVString templatePath = TemplatePathBeside(path);
+  // Every column may be there: then the text says which row lacks what.
+  const QVString missing = WhatIsMissing(records, QVStringVector(checks, ",", false), mappings, templatePath);
+  records.clear();
+  Common::ShowInfoBox(missing.empty() ? GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到"
+                                            "excel文件第一行，或者直接把数据添加到模板文件相应列，再进行导入操作")
+                                      : Common::GetMessageText(missing, true),
+                      "");
   // A workbook of that name would lose its first sheet: only with the user's yes.
   if (QVUtil::FileExists(templatePath) && Common::AskYesNo("KST0424  ;" + templatePath) != IDYES) return false;
   Excelapp::ExportTable(templatePath, QVStringVector2D{titles}, "", QVProperty());

@@ -24,7 +24,12 @@
 // of the titles is written beside the file ("<path less 4 bytes>_template.xls",
 // cut no further than the name's last "."; a name without an extension gets
 // "_template.xls" appended). A file of that name is replaced only when the
-// user says yes to "KST0424".
+// user says yes to "KST0424". What the user is told names what is missing:
+// no row at all ("QVPY143"), or the first row (counted below the titles)
+// without a value in a checked column that other rows fill ("QVPY144",
+// naming the column's title), each with the template's path; a checked
+// column no row fills gets the general text of fields lacking. A folder
+// for the file is refused before anything is read ("QVPY145").
 //
 // Export returns true when the file was written: a text file or enciphered
 // file that could not be written is reported ("KSTL001", with the system's

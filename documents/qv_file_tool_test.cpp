@@ -246,18 +246,29 @@ TEST_F(FileToolTest, TextImportFillsFieldsFromTitlesOrTheirOwnNames) {
   }
 }
 
+// The box says what is missing and where the template is: no row, the
+// first row without a value of a column the file has, or (a column no row
+// fills) the general text.
 TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
+  const std::string lacking =
+      GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到excel文件第一行，"
+          "或者直接把数据添加到模板文件相应列，再进行导入操作");
   struct Case {
     const char* name;
     std::string file, text, checks;
     bool ok;
     std::string templ;  // the last four characters of the path give way
+    std::string box;    // the message code and its arguments before the template's path
   } cases[] = {
       {"a row lacks a checked field", "lack.csv", "CRTSQN,CRTACC\r\n1,2\r\n3,", "CRTSQN,CRTACC", false,
-       "lack_template.xls"},
-      {"empty file with checks", "empty.csv", "", "CRTSQN", false, "empty_template.xls"},
-      {"empty file without checks", "empty2.csv", "", "", true, "empty2_template.xls"},
-      {"five-character extension", "lack.xlsx", "", "CRTSQN,NOSUCH", false, "lack._template.xls"},
+       "lack_template.xls", "QVPY144  ;2 ;" + GBK("收款人帐号") + " ;"},
+      {"a row without its number", "nonumber.txt", GBK("收款人编号,收款人帐号") + "\r\n1,2\r\n3,4\r\n,5\r\n",
+       "CRTSQN,CRTACC", false, "nonumber_template.xls", "QVPY144  ;3 ;" + GBK("收款人编号") + " ;"},
+      {"titles and no row", "titles.txt", GBK("收款人编号,收款人帐号") + "\r\n", "CRTSQN,CRTACC", false,
+       "titles_template.xls", "QVPY143  ;"},
+      {"empty file with checks", "empty.csv", "", "CRTSQN", false, "empty_template.xls", "QVPY143  ;"},
+      {"empty file without checks", "empty2.csv", "", "", true, "empty2_template.xls", ""},
+      {"a column no row fills", "lack.xlsx", "", "CRTSQN,NOSUCH", false, "lack._template.xls", ""},
   };
   for (const Case& c : cases) {
     if (c.file.ends_with(".xlsx")) {
@@ -276,6 +287,8 @@ TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
     if (c.ok) continue;
     ASSERT_EQ(desktop::MessageBoxes().size(), 1u) << c.name;
     EXPECT_EQ(desktop::MessageBoxes()[0].flags, 64u) << c.name;
+    EXPECT_EQ(desktop::MessageBoxes()[0].text, c.box.empty() ? lacking : Common::GetMessageText(c.box + templ, true))
+        << c.name;
     kst::excel::Workbook book;
     std::string error;
     ASSERT_TRUE(kst::excel::ReadWorkbookFile(templ, book, error)) << error;
@@ -365,6 +378,24 @@ TEST_F(FileToolTest, TitlesWrittenAsMessageCodesAreLocalised) {
   QVPropertyVector records;
   ASSERT_TRUE(QVFileTool::Import(records, p, true));
   EXPECT_EQ(records[0].GetValue("CRTSQN"), "ZRK0000001");
+}
+
+// A folder chosen for the file is told as one: nothing is read, no
+// template is written.
+TEST_F(FileToolTest, AFolderChosenForTheFileIsToldAndNothingRead) {
+  for (const std::string name : {"folder", "folder.txt"}) {
+    SCOPED_TRACE(name);
+    fs::create_directories(Path(name));
+    desktop::ClearRecord();
+    desktop::ChooseFile(Path(name));
+    QVPropertyVector records{{{"stale", "1"}}};
+    QVProperty p = Params("", "CRTSQN,CRTACC");
+    EXPECT_FALSE(QVFileTool::Import(records, p, true));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Common::GetMessageText("QVPY145  ;" + Path(name), false)});
+    EXPECT_EQ(desktop::MessageBoxes()[0].flags, 16u);
+    EXPECT_TRUE(kst_client::tally::Calls().empty()) << "no reader";
+    EXPECT_FALSE(fs::exists(Path("folder_template.xls")));
+  }
 }
 
 TEST_F(FileToolTest, FilesThatCannotBeWrittenOrReadAreReported) {

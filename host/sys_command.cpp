@@ -13,6 +13,11 @@ namespace {
 const std::string kFieldSeparator = " ;";
 const std::string kRecordSeparator = "\r\n";
 
+// A section of a sectioned record text as the module hands it to the host.
+std::string SectionText(const QVPropertyVector& records) {
+  return records.Serialize(kFieldSeparator, kRecordSeparator, true);
+}
+
 KV& Bound() {
   KV* kv = KV::Current();
   if (!kv) throw TException("Host services library is not bound.");
@@ -187,10 +192,16 @@ void GetIniPlusSection(const std::string& key, const std::string& section, VecPr
 }
 
 void SetIniPlusSection(const std::string& key, const std::string& section, const QVPropertyVector& records) {
-  std::string text = records.Serialize(kFieldSeparator, kRecordSeparator, true);
+  std::string text = SectionText(records);
   Write([&](KV& kv, char* error) {
     return kv.pSetIniPlusSection(key.c_str(), section.c_str(), text.c_str(), static_cast<int>(text.size()), error);
   });
+}
+
+QVPropertyVector IniPlusSectionReadBack(const QVPropertyVector& records) {
+  QVPropertyVector read;
+  read.ParseLines(SectionText(records));
+  return read;
 }
 
 }  // namespace SysCommand

@@ -70,5 +70,11 @@ void SetText(const std::string& key, const TIniPlus& text);     // 351
 void GetIniPlusSection(const std::string& key, const std::string& section, QVPropertyVector& records);
 void GetIniPlusSection(const std::string& key, const std::string& section, VecProperty& records);
 void SetIniPlusSection(const std::string& key, const std::string& section, const QVPropertyVector& records);
+// The records as SetIniPlusSection stores them and the GetIniPlusSection of
+// a QVPropertyVector reads them back: the section's record text written and
+// read again, without the library. A
+// value the record text cannot carry (one holding " ;", blanks at its ends,
+// the text it writes for a line break) comes back changed.
+QVPropertyVector IniPlusSectionReadBack(const QVPropertyVector& records);
 
 }  // namespace SysCommand

@@ -297,6 +297,25 @@ TEST_F(SysCommandTest, WritersSendExactlyTheirText) {
   EXPECT_EQ(ArgsOfLastCall(356), (std::vector<std::string>{"X", "HKRECVINFO", "CRTSQN=1 ;NAME=n\r\nCRTSQN=2\r\n"}));
 }
 
+// What the module's read-back of a section says the store gives back is
+// what the host library gives back, also after the store's text was taken
+// whole and read again (a restart): values it carries as they are, and
+// values it does not.
+TEST_F(SysCommandTest, ASectionReadBackIsWhatTheStoreGivesBackAfterARestart) {
+  const std::string values[] = {"plain",       "a, b = c (d);e", "two\r\nlines", "lone\nbreak",    "holds ;A=1",
+                                "ends blank ", " starts blank",  "<+Nx7Ytsc/>",  "holds ; nothing"};
+  QVPropertyVector records;
+  for (const std::string& value : values) records.push_back(QVProperty{{"CRTSQN", "1"}, {"CRTNDR", value}});
+  SysCommand::SetIniPlusSection("X", "HKRECVINFO", records);
+  Data().SetText("X", Data().Text("X").value());
+  QVPropertyVector stored;
+  SysCommand::GetIniPlusSection("X", "HKRECVINFO", stored);
+  const QVPropertyVector read = SysCommand::IniPlusSectionReadBack(records);
+  EXPECT_EQ(read, stored);
+  ASSERT_EQ(read.size(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(read[i] == records[i], i < 4) << values[i];
+}
+
 TEST_F(SysCommandTest, ScalarItemsAndHandles) {
   Data().SetItem("B", "1");
   EXPECT_TRUE(SysCommand::GetBool("B"));

@@ -134,6 +134,7 @@ void TImportRecvResultFrm::OkBtnClick(TObject*) {
   QVProperty record;
   if (!Common::GetControlsData(this, record, true)) return;
   if (!detail.TakeBank(record)) return;
+  if (!detail.TakeAsStored(record)) return;
   ApplyRow(record);
   SetState(0);
   detail.Clear();

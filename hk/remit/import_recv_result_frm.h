@@ -9,7 +9,9 @@
 // its bank through the picker of its bank type (payee_detail.h, shared with
 // the payee-book editor); OK checks the account's characters, the two
 // texts, the controls' own checks and the picker (a bank type without
-// picker is refused, "KSTP001"), writes the row back without its reason
+// picker is refused, "KSTP001") and refuses a row the book would not give
+// back as it is ("QVPY140"; a number holding ";", "QVPY142", as the
+// editor does), writes the row back, outer blanks dropped, without its reason
 // and checks every row again (a repeated number "QVPY131", a repeated payee
 // "QVPY132" naming the earlier row): a row keeps its old reason until it is
 // itself mended. Delete drops the selected rows. Import closes with mrOk

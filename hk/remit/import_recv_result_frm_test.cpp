@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "client/zovuz/bank_ledger.h"
 #include "hk/remit/payee_book_fixture_test.h"
 
 namespace {
@@ -188,6 +189,38 @@ TEST_F(ImportReview, OkRefusesAnAccountOfOtherCharacters) {
     w.Click("CancelBtn");
     w.Click("btnExit");
   });
+}
+
+// OK takes a row back only as the book would keep it: a number holding
+// the book's separator is refused as typed, a bank from the bank's list
+// holding it at the pickers' panel, naming the bank.
+TEST_F(ImportReview, OkRefusesARowTheBookWouldNotKeepAsItIs) {
+  const std::string boc = "BANK OF CHINA (HONG KONG) LIMITED";
+  kst_client::zovuz::Bank().Execute("UPDATE RTGS SET RTGSNM = ? WHERE RTGSBK = '012'", {boc + " ;CRTACC=1"});
+  const std::string reason = Text("QVPY140  ;" + Text("KST0088"));
+  EXPECT_EQ(Review({Refused("N1 ;CRTNDR=", "1", "ONE", reason)},
+                   [&](WindowDriver& w, TImportRecvResultFrm& form) {
+                     w.SelectRows("lvRecvInfo", {0});
+                     w.Click("ModifyBtn");
+                     w.Click("OkBtn");
+                     EXPECT_EQ(BalloonsAt().back(), "CrtSqnEd " + Text("QVPY142"));
+                     w.Type("CrtSqnEd", "N1");
+                     w.Choose("cbxNameType", GBK("香港本地银行"));
+                     w.Choose("cbxRecBank", boc + " ;CRTACC=1, " + GBK("港币"));
+                     w.Click("OkBtn");
+                     EXPECT_EQ(BalloonsAt().back(), "panelName " + Text("QVPY140  ;" + Text("KST0090")));
+                     EXPECT_EQ(form.state, 2);
+                     EXPECT_EQ(form.reviewRows[0]["CRTSQN"], "N1 ;CRTNDR=") << "the row as it was";
+                     EXPECT_EQ(form.reviewRows[0]["ERRMSG"], reason);
+                     w.Choose("cbxRecBank", "THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED, " + GBK("港币"));
+                     w.Click("OkBtn");
+                     EXPECT_EQ(form.state, 0);
+                     w.Click("ImportBtn");
+                   }),
+            mrOk);
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0]["CRTSQN"], "N1");
+  EXPECT_EQ(taken[0]["ERRMSG"], "");
 }
 
 TEST_F(ImportReview, AnUnknownBankTypeIsMendedByChoosingOne) {

@@ -18,12 +18,14 @@ const char* const kNoBankPicker = "KSTP001";
 
 PayeeDetail::PayeeDetail(TTemplateFrm& form)
     : form_(form),
+      number_(form.Designed<TQVEdit>("CrtSqnEd")),
       account_(form.Designed<TQVEdit>("edReceiveAccount")),
       name_(form.Designed<TQVRichEdit>("redReceiverNameAddr")),
       agent_(form.Designed<TQVRichEdit>("redCopreBankNameAddr")),
       bankType_(form.Designed<TQVComboBoxEx>("cbxNameType")),
       host_(form.Designed<TQVPanel>("panelName")) {
   bankType_->OnChange = TNotifyEvent(this, &PayeeDetail::BankTypeChange);
+  number_->OnChange = TNotifyEvent(this, &PayeeDetail::NumberChange);
   account_->OnChange = TNotifyEvent(this, &PayeeDetail::AccountChange);
   name_->OnChange = TNotifyEvent(this, &PayeeDetail::NameChange);
   agent_->OnChange = TNotifyEvent(this, &PayeeDetail::AgentChange);
@@ -71,7 +73,8 @@ void PayeeDetail::Blank() {
 }
 
 bool PayeeDetail::CheckTexts() {
-  return HKCommon::CheckRemitChars(*account_, form_) && HKCommon::CheckRemitText(*name_, form_) &&
+  return (!number_->Enabled() || HKCommon::CheckPayeeNumber(*number_, form_)) &&
+         HKCommon::CheckRemitChars(*account_, form_) && HKCommon::CheckRemitText(*name_, form_) &&
          HKCommon::CheckRemitText(*agent_, form_);
 }
 
@@ -86,7 +89,24 @@ bool PayeeDetail::TakeBank(QVProperty& record) {
   return currentPicker->GetData(record);
 }
 
+bool PayeeDetail::TakeAsStored(QVProperty& record) {
+  HKCommon::DropOuterBlanks(record);
+  QVProperty payee = record;
+  HKCommon::FormatPayee(payee);
+  const QVString field = HKCommon::FieldNotKeptAsIs(HKCommon::StoredPayee(payee));
+  if (field.empty()) return true;
+  TWinControl* control = bankType_;
+  if (field == "CRTSQN") control = number_;
+  if (field == "CRTACC") control = account_;
+  if (field == "CRTNDR") control = name_;
+  if (field == "AGNNDR") control = agent_;
+  if (field == "C_BNKNDR") control = host_;
+  return HKCommon::detail::Refuse(*control, form_, HKCommon::NotKeptAsIs(field));
+}
+
 void PayeeDetail::BankTypeChange(TObject*) { ShowPicker(); }
+
+void PayeeDetail::NumberChange(TObject*) { HKCommon::CheckPayeeNumber(*number_, form_); }
 
 void PayeeDetail::AccountChange(TObject*) { HKCommon::CheckRemitChars(*account_, form_); }
 

@@ -181,6 +181,7 @@ void TReceiveInfoEditFrm::btnOKClick(TObject*) {
   if (!TBaseTemplateFrm::GetControlsData(this, record, true)) return;
   if (!detail.CheckTexts()) return;
   if (!detail.TakeBank(record)) return;
+  if (!detail.TakeAsStored(record)) return;
   HKCommon::FormatPayee(record);
   const QVProperty payee = HKCommon::StoredPayee(record);
   if (!(state == 1 ? AddPayee(payee) : AmendPayee(payee))) return;

@@ -18,7 +18,9 @@
 // locked); OK or Cancel go back to 0, a refused OK stays. OK collects the
 // detail with the controls' own checks, the account's characters and the
 // text rules of the two rich edits, then the bank through the picker of the
-// chosen bank type (payee_detail.h, shared with the import review). A payee number already in the book
+// chosen bank type (payee_detail.h, shared with the import review), and
+// refuses a payee the book would not give back as it is ("QVPY140" at the
+// field; a payee number holding ";", "QVPY142"). A payee number already in the book
 // ("KST0033") or a payee the book holds under another number ("QVPY132",
 // naming it) is refused at the number; an amended payee is compared with
 // the other payees only, and moves to the end of the list. A bank type

@@ -11,6 +11,8 @@
 
 #include "client/outform/outform.h"
 #include "client/tally/tally.h"
+#include "client/zovuz/bank_ledger.h"
+#include "documents/qv_file_tool.h"
 #include "hk/remit/import_recv_result_frm.h"
 #include "hk/remit/payee_book_fixture_test.h"
 #include "platform/win32/message_box.h"
@@ -33,6 +35,13 @@ class PayeeEditor : public kst_test::PayeeBook {
     return ShowModalForm<TReceiveInfoEditFrm>();
   }
 };
+
+// The payee file's columns as the editor maps them.
+std::string FileColumnsOfTheEditor() {
+  return GBK(
+      "CRTSQN|收款人编号,CRTACC|收款人帐号,CRTNDR|收款人名称及地址,BNKNDR|收款行名称及地址,AGNNDR|"
+      "收款行代理行名称及地址,C_BNKTYP|收款行类型");
+}
 
 // The payee's detail typed as a user does (the bank is the picker's).
 void TypeDetail(WindowDriver& w, const std::string& number, const std::string& account, const std::string& name,
@@ -246,6 +255,8 @@ TEST_F(PayeeEditor, OkRefusesWhatTheTypingRulesRefuse) {
       {"edReceiveAccount", "004#512", "KST0105"},
       {"redReceiverNameAddr", std::string(36, 'N'), "KST0100"},
       {"redCopreBankNameAddr", "BANK OF Y & Z", "KST0064"},
+      // The book's separator, which would make the rest other fields.
+      {"CrtSqnEd", "2 ;CRTNDR=", "QVPY142"},
   };
   RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
     for (const Case& c : cases) {
@@ -267,6 +278,110 @@ TEST_F(PayeeEditor, OkRefusesWhatTheTypingRulesRefuse) {
       w.Click("btnCancel");
     }
   });
+}
+
+// A bank whose name in the bank's own list holds the book's separator is
+// refused at OK, naming the bank. Blanks at a field's ends, which the store
+// drops, are dropped: the list shows the payee as it is stored. A stored
+// payee whose number holds a semicolon (an import takes it) is amended:
+// its number cannot be typed.
+TEST_F(PayeeEditor, OkRefusesAPayeeTheBookWouldNotKeepAsItIs) {
+  const std::string boc = "BANK OF CHINA (HONG KONG) LIMITED";
+  kst_client::zovuz::Bank().Execute("UPDATE RTGS SET RTGSNM = ? WHERE RTGSBK = '012'", {boc + " ;CRTACC=1"});
+  SetBook({kHsbcHkd, kBocUsd, kShenzhen, kLondon, "CRTSQN=Q;5 ;CRTACC=5 ;CRTNDR=FIVE ;C_BNKNDR=BANK FIVE ;BNKTYP=2"});
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    w.Click("btnAdd");
+    TypeDetail(w, "N2", "004-512", "NEW PAYEE");
+    w.Choose("cbxRecBank", boc + " ;CRTACC=1, " + GBK("港币"));
+    const size_t balloons = kst::desktop::Balloons().size();
+    w.Click("btnOK");
+    ASSERT_EQ(kst::desktop::Balloons().size(), balloons + 1);
+    EXPECT_EQ(kst::desktop::Balloons().back().control, "panelName");
+    EXPECT_EQ(kst::desktop::Balloons().back().text, Text("QVPY140  ;" + Text("KST0090")));
+    EXPECT_EQ(form.state, 1);
+    EXPECT_EQ(form.book.size(), 5u);
+    w.Click("btnCancel");
+
+    w.Click("btnAdd");
+    TypeDetail(w, " N3 ", " 004-513 ", " NEW\r\nPAYEE ");
+    w.Choose("cbxRecBank", kHsbc + ", " + GBK("港币"));
+    w.Click("btnOK");
+    ASSERT_EQ(form.book.size(), 6u);
+    EXPECT_EQ(form.lvRecvInfo->Cell(5, 0) + "|" + form.lvRecvInfo->Cell(5, 1) + "|" + form.lvRecvInfo->Cell(5, 2),
+              "N3|004-513|NEW\r\nPAYEE");
+
+    w.SelectRows("lvRecvInfo", {4});
+    w.Click("btnAmend");
+    w.Type("redCopreBankNameAddr", "AGENT FIVE");
+    w.Click("btnOK");
+    EXPECT_EQ(form.state, 0) << "amended";
+    w.Click("btnSave");
+    w.Click("btnExit");
+  });
+  const QVPropertyVector book = HKCommon::ReadPayeeBook();
+  ASSERT_EQ(book.size(), 6u);
+  EXPECT_EQ(book[4], (QVProperty{{"CRTSQN", "N3"},
+                                 {"CRTACC", "004-513"},
+                                 {"CRTNDR", "NEW\r\nPAYEE"},
+                                 {"AGNNDR", ""},
+                                 {"C_BNKNDR", kHsbc + ", 21"},
+                                 {"BNKTYP", "0"}}));
+  EXPECT_EQ(book[5].GetValue("CRTSQN"), "Q;5");
+  EXPECT_EQ(book[5].GetValue("AGNNDR"), "AGENT FIVE");
+}
+
+// A workbook's row holding the book's separator is refused to the review
+// as a text file's is, naming the field; the clean row is added; the
+// review's OK refuses the row until its number is mended.
+TEST_F(PayeeEditor, AWorkbooksRowTheBookWouldNotKeepGoesToTheReview) {
+  const std::string file = (dir_ / "payees.xlsx").string();
+  const std::string other = GBK("其他银行");
+  kst_client::kv::Data().SetItem("SYS:LOCALFILE:IMGDIR", dir_.string() + "/");
+  QVProperty parameters{{"_File", file}, {"_FieldMappings", FileColumnsOfTheEditor()}};
+  ASSERT_TRUE(QVFileTool::Export(
+      QVPropertyVector{
+          {{"CRTSQN", "N000000013"},
+           {"CRTACC", "GB13"},
+           {"CRTNDR", "ACME LTD ;CRTACC=999999999"},
+           {"BNKNDR", "BANK OF X ;CRTSQN=ZRK0000001"},
+           {"C_BNKTYP", other}},
+          {{"CRTSQN", "N2 ;CRTACC=1"},
+           {"CRTACC", "GB14"},
+           {"CRTNDR", "NUMBERED"},
+           {"BNKNDR", "B"},
+           {"C_BNKTYP", other}},
+          {{"CRTSQN", "N000000014"}, {"CRTACC", "GB15"}, {"CRTNDR", "CLEAN"}, {"BNKNDR", "B"}, {"C_BNKTYP", other}}},
+      parameters));
+  std::vector<std::string> reasons;
+  kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
+    w.AdvanceClock(50);
+    auto& review = FormAs<TImportRecvResultFrm>(w);
+    for (const QVProperty& row : review.reviewRows)
+      reasons.push_back(row.GetValue("CRTSQN") + ": " + row.GetValue("ERRMSG"));
+    w.SelectRows("lvRecvInfo", {1});
+    w.Click("ModifyBtn");
+    w.Click("OkBtn");
+    EXPECT_EQ(kst::desktop::Balloons().back().control, "CrtSqnEd");
+    EXPECT_EQ(kst::desktop::Balloons().back().text, Text("QVPY142"));
+    EXPECT_EQ(review.state, 2) << "the row still holds it";
+    w.Type("CrtSqnEd", "N2");
+    w.Click("OkBtn");
+    w.SelectRows("lvRecvInfo", {0});
+    w.Click("DeleteBtn");
+    w.Click("ImportBtn");
+    EXPECT_TRUE(w.Ended());
+  });
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    kst::desktop::ChooseFile(file);
+    w.Click("btnLoad");
+    EXPECT_EQ(form.book.size(), 6u);
+    EXPECT_EQ(form.book[4].GetValue("CRTSQN"), "N000000014");
+    EXPECT_EQ(form.book[5].GetValue("CRTSQN"), "N2");
+    EXPECT_EQ(form.book[0].GetValue("CRTACC"), "004-512-838") << "ZRK0000001 as it was";
+    w.AnswerBox(IDNO);
+  });
+  EXPECT_EQ(reasons, (std::vector<std::string>{"N000000013: " + Text("QVPY140  ;" + Text("KST0089")),
+                                               "N2 ;CRTACC=1: " + Text("QVPY140  ;" + Text("KST0088"))}));
 }
 
 // A local bank list whose query failed holds its blank entry alone; showing

@@ -458,6 +458,7 @@ bool TRemitFrm::CollectRequest(QVProperty& record) {
     }
   }
   if (!Common::GetControlsData(this, record, true)) return false;
+  if (!HKCommon::CheckPayeeNumber(*CrtSqnEd, *this)) return false;
   // The window's walk does not reach the docked panel's controls: their
   // own checks (a receiver or a bank left empty) run here, on a scratch
   // record, as the panel's GetData takes no empty text for a fault.
@@ -508,6 +509,7 @@ void TRemitFrm::SaveNewPayee() {
     receiverFields["C_BNKNDR"] += ", " + (cbxRecCurrency->GetAnsiString().empty() ? remCurrencyCode : recCurrencyCode);
   receiverFields.KeepFields("C_BNKNDR,AGNNDR,CRTNDR");
   payee.AddProperty(receiverFields);
+  HKCommon::DropOuterBlanks(payee);
   if (!HKCommon::CheckNewPayee(payee)) return;
   // A payee the book holds already leaves nothing to store, and nothing to
   // refuse when another window saved the book meanwhile.
@@ -556,6 +558,7 @@ void TRemitFrm::ApplyPayee(const QVProperty& payee) {
 
 void TRemitFrm::CrtSqnEdChange(TObject*) {
   if (applyingPayee) return;
+  if (!HKCommon::CheckPayeeNumber(*CrtSqnEd, *this)) return;
   const QVString number(ByteText::TrimControls(CrtSqnEd->Text()));
   if (number.empty()) return;
   // Only the payees this mode may pay, each as the drop-down offers it (a

@@ -29,14 +29,17 @@
 // A payee chosen replaces the whole receiver panel, the fields it lacks
 // emptied.
 //
-// Submitting (btOperation): the controls' own checks (the window's, then
-// its receiver panel's: a required field left empty), the expected date and
+// Submitting (btOperation): the controls' own checks (the window's, the
+// payee number's ";" ("QVPY142", told while typed too), then its receiver
+// panel's: a required field left empty), the expected date and
 // hour, the receiver account's characters, the message, the overseas
 // currency rule and the panel's checks, in that order; the first that
 // fails has told the user and nothing is sent. The instruction goes out as
 // "NTKSTOPR" with the payer taken from the selected payer-account entry's
 // own record. Accepted: a payee the book lacks is saved in the payee book
-// when the box is ticked (its problems shown in boxes, "QVPY136" when
+// when the box is ticked, its fields' outer blanks dropped (its problems
+// shown in boxes, "QVPY141" when a field would not read back from the book
+// as it is, "QVPY136" when
 // another window saved the book since this process read it; the
 // instruction stays accepted); a payee the book holds writes nothing. Then
 // the window resets with a new reference. Refused or not sent: every

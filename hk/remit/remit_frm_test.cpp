@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/tally/tally.h"
+#include "client/zovuz/bank_ledger.h"
 #include "core/chinese_literal.h"
 #include "hk/remit/foreign_receive_info_frm.h"
 #include "hk/remit/from_hk_receive_info_frm.h"
@@ -832,6 +833,9 @@ TEST_F(Remit, ARefusedCheckSendsNothingAndKeepsTheFields) {
        Tip("cbxRecCurrency", "KST0103")},
       {"receiver characters", rtInBank, [](WindowDriver& w) { w.Type("panelRemit.redReceiverNameAddr", "A&B"); },
        Tip("redReceiverNameAddr", "KST0064")},
+      // The number is stored with the payee: it never holds the book's separator.
+      {"payee number holding the separator", rtHongKongLocal, [](WindowDriver& w) { w.Type("CrtSqnEd", "2 ;CRTNDR="); },
+       Tip("CrtSqnEd", "QVPY142")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1016,6 +1020,48 @@ TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
       theirs.clear();
     }
   }
+}
+
+// A bank of the bank's own lists whose name holds the book's separator
+// goes out in the instruction as it is, but is no bank line to store: the
+// payee is not added, the user is told, and the book stays as it was.
+TEST_F(Remit, ABankOfTheBanksListsHoldingTheBooksSeparatorIsSentButNoPayeeIsStored) {
+  struct Row {
+    int type;
+    const char* update;
+    const char* stored;  // the bank's text in its ledger
+    std::string chosen;
+    const char* list;
+  } rows[] = {
+      {rtToMainland, "UPDATE BRANCH SET MNUNAM = ? WHERE MNUCOD = '75'", "深圳分行 ;CRTACC=1",
+       GBK("深圳分行") + " ;CRTACC=1", "panelRemit.cbxBankBranch"},
+      {rtHongKongLocal, "UPDATE RTGS SET RTGSNM = ? WHERE RTGSBK = '012'",
+       "BANK OF CHINA (HONG KONG) LIMITED ;CRTACC=1", "BANK OF CHINA (HONG KONG) LIMITED ;CRTACC=1",
+       "panelRemit.cbxRecBank"},
+  };
+  const QVPropertyVector book = HKCommon::ReadPayeeBook();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    zovuz::Bank().Execute(row.update, {row.stored});
+    kst::desktop::ClearRecord();
+    Open(row.type, [&](WindowDriver& w, TRemitFrm&) {
+      w.Type("edRecAccount", "755900001");
+      w.Click("btAutoMake");
+      w.Type("edRemAmount", "1000");
+      w.Choose(row.list, row.chosen);
+      w.Type("panelRemit.redReceiverNameAddr", "NEW PAYEE LTD");
+      w.AdvanceClock(1000);
+      w.Click("btOperation");
+      EXPECT_EQ(Sent("BNKNDR"), row.chosen) << "the bank's copy is intact";
+      const auto boxes = kst::desktop::MessageBoxes();
+      ASSERT_EQ(boxes.size(), 2u);
+      EXPECT_EQ(boxes[0].flags, 64u) << "accepted";
+      EXPECT_EQ(boxes[1].text, Text("QVPY141  ;" + Text("KST0090")));
+      EXPECT_EQ(w.Read("edRecAccount"), "") << "reset all the same";
+    });
+    EXPECT_EQ(HKCommon::ReadPayeeBook(), book);
+  }
+  EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), 2u);
 }
 
 // Only a payee the book lacks is stored after an accepted instruction, and

@@ -8,12 +8,15 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
+#include "core/byte_text.h"
 #include "core/t_exception.h"
 #include "hk/services/hk_bank_rules.h"
 #include "hk/services/hk_record_format.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
+#include "host/sys_command.h"
 #include "host/sys_info.h"
 #include "ui/controls_binding.h"
 
@@ -38,6 +41,27 @@ std::string KeyOf(const QVProperty& row, std::initializer_list<const char*> fiel
 // the merge compares stored payees.
 std::string DuplicateKey(const QVProperty& row) { return KeyOf(row, {"CRTACC", "CRTNDR", "BNKNDR", "C_BNKTYP"}); }
 std::string StoredPayeeKey(const QVProperty& payee) { return KeyOf(payee, {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"}); }
+
+// Whether the store gives the record back as it is (a record without
+// fields comes back as no record at all).
+bool ReadsBack(const QVProperty& record) {
+  const QVPropertyVector read = SysCommand::IniPlusSectionReadBack(QVPropertyVector{record});
+  return read.empty() ? record.empty() : read.size() == 1 && read[0] == record;
+}
+
+// The stored fields the user types or chooses, in the order of the payee
+// list's columns, each with the message that titles its column.
+const std::pair<const char*, const char*> kFieldTitles[] = {
+    {"CRTSQN", "KST0088"}, {"CRTACC", "KST0087"}, {"CRTNDR", "KST0089"}, {"C_BNKNDR", "KST0090"}, {"AGNNDR", "KST0092"},
+};
+
+// A reason naming a field of the payee by its column's title.
+QVString ReasonNaming(const char* code, const QVString& field) {
+  QVString title = field;
+  for (const auto& [name, titleCode] : kFieldTitles)
+    if (field == name) title = Common::GetMessageText(titleCode, true);
+  return QVString(code) + "  ;" + title;
+}
 
 }  // namespace
 
@@ -76,6 +100,8 @@ const char* const kOtherBankType = "2";
 const char* const kPayeeListFields = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP";
 const char* const kPayeeReviewFields = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; C_BNKTYP; ERRMSG";
 const char* const kSamePayeeFields = "CRTACC,CRTNDR,C_BNKNDR,BNKTYP";
+const char* const kNotKeptAsIs = "QVPY140";
+const char* const kNotAddedAsIs = "QVPY141";
 
 QVProperty StoredPayee(const QVProperty& record, bool presentOnly) {
   QVProperty payee;
@@ -127,6 +153,23 @@ void ReadOfferedPayees(const QVString& bankType, const QVString& currency, QVPro
   FilterPayees(book, bankType, currency, offered);
 }
 
+void DropOuterBlanks(QVProperty& record) {
+  for (auto& [field, value] : record) value = QVString(ByteText::Trim(value));
+}
+
+QVString FieldNotKeptAsIs(const QVProperty& payee) {
+  if (ReadsBack(payee)) return QVString();
+  // The field that the record text cannot carry even alone: the one the
+  // user has to change.
+  for (const auto& [field, title] : kFieldTitles)
+    if (payee.ContainsKey(field) && !ReadsBack(QVProperty{{field, payee.GetValue(field)}})) return field;
+  for (const auto& [field, value] : payee)
+    if (!ReadsBack(QVProperty{{field, value}})) return field;
+  return payee.begin()->first;
+}
+
+QVString NotKeptAsIs(const QVString& field) { return ReasonNaming(kNotKeptAsIs, field); }
+
 bool SavePayee(const QVProperty& payee) {
   QVPropertyVector book = ReadPayeeBook();
   if (book.Find("CRTSQN", payee.GetValue("CRTSQN")) >= 0) return false;
@@ -143,6 +186,11 @@ bool CheckNewPayee(const QVProperty& payee) {
       Common::ShowInfoBox("KST0098", "");
       return false;
     }
+  }
+  const QVString unkept = FieldNotKeptAsIs(payee);
+  if (!unkept.empty()) {
+    Common::ShowInfoBox(Common::GetMessageText(ReasonNaming(kNotAddedAsIs, unkept), true), "");
+    return false;
   }
   const QVPropertyVector book = ReadPayeeBook();
   const std::int32_t known = book.Find("CRTSQN", payee.GetValue("CRTSQN"));
@@ -193,6 +241,7 @@ void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, Q
   const QVString takenNumber = Common::GetMessageText("QVPY131", true);
   for (const QVProperty& row : rows) {
     QVProperty shown = row;
+    DropOuterBlanks(shown);
     FormatPayee(shown);
     QVProperty payee = StoredPayee(shown, true);
     // The number first, as for every refused row: a row refused for its bank
@@ -207,6 +256,12 @@ void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, Q
     if (shown.GetValue("BNKTYP").empty() || shown.GetValue("C_BNKTYP").empty()) {
       payee["C_BNKTYP"] = shown.GetValue("C_BNKTYP");
       payee["ERRMSG"] = Common::GetMessageText("KSTP002", true);
+      rejected.push_back(std::move(payee));
+      continue;
+    }
+    const QVString unkept = FieldNotKeptAsIs(payee);
+    if (!unkept.empty()) {
+      payee["ERRMSG"] = Common::GetMessageText(NotKeptAsIs(unkept), true);
       rejected.push_back(std::move(payee));
       continue;
     }

@@ -11,12 +11,22 @@
 // written (false). Saving the store to disk is the caller's next step, when
 // there is one.
 //
+// Every road into the book (the import merge, the editor's and the import
+// review's OK, the remittance window's save of a new payee) stores a payee
+// only as the store will give it back: the blanks at either end of a field,
+// which the store's reader drops, are dropped first (DropOuterBlanks), and
+// a payee of which a field would still come back changed is refused naming
+// that field (FieldNotKeptAsIs: the payee written as the book's record text
+// and read again; a " ;" inside a value would read back as other fields,
+// or as another payee).
+//
 // CheckNewPayee: false after an information box when one of "CRTACC",
 // "CRTNDR", "C_BNKNDR" and "BNKTYP" is empty or missing (the bank line may
 // be empty for kOtherBankType: a payee within the bank has none; the
-// overseas panel requires its bank before anything is sent), or a stored payee
-// holds the number with another of the four (both "KST0098"), or another
-// number holds the same four ("QVPY132" naming it).
+// overseas panel requires its bank before anything is sent), when a field
+// would not be kept as it is ("QVPY141" naming it: the payee was not added),
+// or a stored payee holds the number with another of the four (both
+// "KST0098"), or another number holds the same four ("QVPY132" naming it).
 //
 // The import checks mark "ERRMSG" only (nothing is shown): a number repeated
 // from an earlier row ("QVPY131"); a row whose "CRTACC,CRTNDR,BNKNDR,C_BNKTYP"
@@ -26,14 +36,16 @@
 // MergeImportedPayees takes imported rows (the payee file's display fields,
 // or stored payees) into the book under the book's rules, in file order:
 // each row turned into a stored payee ("CRTSQN", "CRTACC", "CRTNDR",
-// "AGNNDR", "BNKTYP", "C_BNKNDR" through FormatPayee) is refused with
-// "ERRMSG" when its number is in the book or was taken by an earlier row
-// ("QVPY131"; a row refused for its bank type or as a repeat keeps its
-// number taken), when its bank type text names no bank type ("KSTP002"; the
-// row keeps that text in "C_BNKTYP"), or when an accepted payee has its
-// "CRTACC", "CRTNDR", "C_BNKNDR" and "BNKTYP" ("QVPY132" naming it);
-// otherwise it is appended to the book. `rejected` is replaced by the
-// refused rows. One pass, with the numbers and payees looked up by hash.
+// "AGNNDR", "BNKTYP", "C_BNKNDR" through FormatPayee, its fields' outer
+// blanks dropped first) is refused with "ERRMSG" when its number is in the
+// book or was taken by an earlier row ("QVPY131"; a row refused for its
+// bank type, a field or as a repeat keeps its number taken), when its bank
+// type text names no bank type ("KSTP002"; the row keeps that text in
+// "C_BNKTYP"), when a field would not be kept as it is ("QVPY140" naming
+// it), or when an accepted payee has its "CRTACC", "CRTNDR", "C_BNKNDR" and
+// "BNKTYP" ("QVPY132" naming it); otherwise it is appended to the book.
+// `rejected` is replaced by the refused rows. One pass, with the numbers and
+// payees looked up by hash.
 //
 // FilterPayees appends the payees of a bank type (and for Hong Kong local
 // payees, "0", of the currency whose name ends their bank line, the line
@@ -98,6 +110,17 @@ extern const char* const kSamePayeeFields;
 // `presentOnly`, only those the record holds; otherwise every one, empty
 // when missing).
 QVProperty StoredPayee(const QVProperty& record, bool presentOnly = false);
+
+// The record with the blanks (0x20) at either end of each value dropped.
+void DropOuterBlanks(QVProperty& record);
+// "" when the payee, written as the book's record text and read back, is
+// the same payee; else the field that would come back changed, the first in
+// the order of the payee list's columns (then any other, in key order) that
+// the record text cannot carry even alone.
+QVString FieldNotKeptAsIs(const QVProperty& payee);
+// The refusal of such a field, naming it by its column's title: "QVPY140"
+// with its argument, for Common::GetMessageText or a balloon.
+QVString NotKeptAsIs(const QVString& field);
 
 bool SavePayee(const QVProperty& payee);
 bool CheckNewPayee(const QVProperty& payee);

@@ -7,6 +7,7 @@
 
 #include "client/kv/kv.h"
 #include "client/txr/txr.h"
+#include "core/chinese_literal.h"
 #include "core/t_exception.h"
 #include "hk/services/hk_record_format.h"
 #include "host/sys_info.h"
@@ -38,7 +39,9 @@ class PayeeRecords : public ::testing::Test {
                                      {"KST0088", "No."},
                                      {"KST0089", "Name"},
                                      {"KST0090", "Bank"},
-                                     {"KST0092", "Agent"}})
+                                     {"KST0092", "Agent"},
+                                     {"QVPY140", "Not kept: %1"},
+                                     {"QVPY141", "Not added: %1"}})
       kst_client::txr::SetMessage(936, code, text);
     WriteBook(DemoBook());
   }
@@ -144,6 +147,11 @@ TEST_F(PayeeRecords, SavingAndCheckingANewPayee) {
       {"no bank type", Payee("MINE-8", "888", "IOTA", "BOC BEIJING", ""), false, "Number taken"},
       {"a stored payee's number, no bank either", Payee("ZRK0000003", "333", "GAMMA", "", "1"), false, "Number taken"},
       {"nothing but a number", QVProperty{{"CRTSQN", "MINE-8"}}, false, "Number taken"},
+      // A bank's name from the bank's list that the book would read back as
+      // other fields: the account would become "1, 21".
+      {"a bank line holding the book's separator", Payee("MINE-8", "888", "IOTA", "BOC ;CRTACC=1, 21", "0"), false,
+       "Not added: Bank"},
+      {"a number holding it", Payee("MINE-8 ;CRTNDR=", "888", "IOTA", "BOC, 21", "0"), false, "Not added: No."},
   };
   for (const auto& c : cases) {
     kst::desktop::ClearRecord();
@@ -253,6 +261,75 @@ TEST_F(PayeeRecords, AnImportIsMergedUnderTheBooksRules) {
                                 "Same payee as N1", "Unknown bank type", "Repeated number", "Repeated number"}));
   EXPECT_EQ(rejected[5]["C_BNKTYP"], "ABROAD") << "the text the user has to mend";
   EXPECT_EQ(rejected[0].count("BNKNDR"), 0u) << "stored payees, plus their reason";
+}
+
+// Every payee the merge accepts reads back from the store exactly as
+// accepted: a field the book's record text cannot carry as given refuses
+// its row, naming the field; blanks at a field's ends, which the store
+// drops, are dropped at once. Rows that read back are taken as before.
+TEST_F(PayeeRecords, EveryPayeeTheMergeAcceptsReadsBackFromTheStoreAsAccepted) {
+  auto row = [](const char* number, const char* account, const std::string& name, const std::string& bank,
+                const char* agent, const char* type) {
+    return QVProperty{{"CRTSQN", number}, {"CRTACC", account}, {"CRTNDR", name},
+                      {"BNKNDR", bank},   {"AGNNDR", agent},   {"C_BNKTYP", type}};
+  };
+  const struct {
+    const char* name;
+    QVProperty row;
+    const char* refused;     // nullptr: accepted
+    QVProperty stored = {};  // of an accepted row
+  } cases[] = {
+      {"the separator in the number", row("N1 ;CRTACC=9", "1", "ONE", "B", "", "OTHER"), "Not kept: No."},
+      {"in the account", row("N2", "GB13 ;CRTNDR=X", "TWO", "B", "", "OTHER"), "Not kept: Account"},
+      {"in the name, naming another payee's account", row("N3", "GB13", "ACME LTD ;CRTACC=999999999", "B", "", "OTHER"),
+       "Not kept: Name"},
+      {"in the bank, naming another payee's number",
+       row("N4", "GB14", "FOUR", "BANK OF X ;CRTSQN=ZRK0000001", "", "OTHER"), "Not kept: Bank"},
+      {"in a local bank line", row("N5", "GB15", "FIVE", "HSBC ;CRTACC=1, HKD", "", "LOCAL"), "Not kept: Bank"},
+      {"in the agent bank", row("N6", "GB16", "SIX", "B", "AGENT ;UNIT 5", "OTHER"), "Not kept: Agent"},
+      {"in the bank type's text", row("N7", "GB17", "SEVEN", "B", "", "OTHER ;BNKTYP=0"), "Unknown bank type"},
+      {"an everyday name that would lose its end", row("N8", "GB18", "ACME LTD ; UNIT 5", "B", "", "OTHER"),
+       "Not kept: Name"},
+      {"the text the store writes for a line break", row("N9", "GB19", "A<+Nx7Ytsc/>B", "B", "", "OTHER"),
+       "Not kept: Name"},
+      {"a row the review passed on, still holding it",
+       [&] {
+         QVProperty passed = row("N10", "GB20", "TEN ;CRTNDR=", "B", "", "OTHER");
+         passed["ERRMSG"] = "";
+         return passed;
+       }(),
+       "Not kept: Name"},
+      {"blanks at every field's ends", row(" B1 ", " 111 ", " BLANK NAME ", " BANK B, HKD ", " AGENT B ", " LOCAL "),
+       nullptr,
+       QVProperty{{"CRTSQN", "B1"},
+                  {"CRTACC", "111"},
+                  {"CRTNDR", "BLANK NAME"},
+                  {"C_BNKNDR", "BANK B, 21"},
+                  {"AGNNDR", "AGENT B"},
+                  {"BNKTYP", "0"}}},
+      {"a blank before a number of the book", row(" ZRK0000001", "1", "X", "B", "", "OTHER"), "Repeated number"},
+      {"commas, equals, brackets, semicolons and Chinese text",
+       row("C1", "12-3(4)", "WONG, A=B (HK);" + GBK("陈大文") + "\r\nLINE 2", "BANK (X), A=B;C", "", "OTHER"), nullptr,
+       QVProperty{{"CRTSQN", "C1"},
+                  {"CRTACC", "12-3(4)"},
+                  {"CRTNDR", "WONG, A=B (HK);" + GBK("陈大文") + "\r\nLINE 2"},
+                  {"C_BNKNDR", "BANK (X), A=B;C"},
+                  {"AGNNDR", ""},
+                  {"BNKTYP", "2"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVPropertyVector book = DemoBook(), rejected;
+    HKCommon::MergeImportedPayees(book, QVPropertyVector{c.row}, rejected);
+    EXPECT_EQ(Field(rejected, "ERRMSG"), c.refused ? std::vector<std::string>{c.refused} : std::vector<std::string>{});
+    ASSERT_EQ(book.size(), c.refused ? 4u : 5u);
+    if (!c.refused) {
+      EXPECT_EQ(book[4], c.stored);
+    }
+    WriteBook(book);
+    EXPECT_EQ(Book(), book) << "the book reads back as merged";
+    EXPECT_EQ(Book()[0], DemoBook()[0]) << "the book's own payee keeps its account";
+  }
 }
 
 // Only a Hong Kong local payee's bank line ends in a currency: any other

@@ -48,6 +48,10 @@ QVString RemitCharsetFault(const QVString& text) {
   return double_bytes > kMaxDoubleBytes ? QVString(kRemitTooManyDoubleBytes) : QVString();
 }
 
+QVString PayeeNumberFault(const QVString& text) {
+  return text.find(';') == std::string::npos ? QVString() : QVString(kPayeeNumberRefused);
+}
+
 bool CutRemitLines(TStrings& lines) {
   const bool cut = lines.Count() > kMaxLines;
   while (lines.Count() > kMaxLines) lines.Delete(kMaxLines);

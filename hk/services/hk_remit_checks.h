@@ -13,6 +13,9 @@
 // (when it can take it), shows the code as an information balloon at it
 // (form.ShowInfoTip) and answers false. Nothing is logged or thrown.
 //
+// A payee number may hold any character but ";", the separator of the
+// payee book's record text: the number is stored with the payee.
+//
 // CheckRemitLines cuts a text of more than four lines to four with the notice
 // "KST0099" and goes on: it answers false only for a line that is too long.
 // CheckRemitText runs the character check and then the line check, always
@@ -45,11 +48,14 @@ inline constexpr const char* kRemitTooManyDoubleBytes = "KST0109";
 inline constexpr const char* kRemitLinesCut = "KST0099";
 inline constexpr const char* kRemitLineTooLong = "KST0100";
 inline constexpr const char* kWholeAmountOnly = "QVET044";
+inline constexpr const char* kPayeeNumberRefused = "QVPY142";
 
 // "" or kRemitCharsRefused.
 QVString RemitCharsFault(const QVString& text);
 // "", kRemitCharsetRefused or kRemitTooManyDoubleBytes.
 QVString RemitCharsetFault(const QVString& text);
+// "" or kPayeeNumberRefused.
+QVString PayeeNumberFault(const QVString& text);
 // Deletes the fifth line until four remain; true when it deleted any.
 bool CutRemitLines(TStrings& lines);
 // "" or kRemitLineTooLong.
@@ -75,6 +81,12 @@ bool Refuse(TWinControl& control, Form& form, const QVString& code) {
 template <class Form>
 bool CheckRemitChars(TWinControl& control, Form& form) {
   const QVString fault = RemitCharsFault(control.Text());
+  return fault.empty() || detail::Refuse(control, form, fault);
+}
+
+template <class Form>
+bool CheckPayeeNumber(TWinControl& control, Form& form) {
+  const QVString fault = PayeeNumberFault(control.Text());
   return fault.empty() || detail::Refuse(control, form, fault);
 }
 

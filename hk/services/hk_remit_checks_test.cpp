@@ -57,6 +57,18 @@ TEST(RemitChecks, SingleLineCharacters) {
   for (const FaultCase& c : cases) EXPECT_EQ(HKCommon::RemitCharsFault(c.text), c.fault) << c.name;
 }
 
+// A payee number is refused only for the separator of the book's record
+// text: numbers of other programs' files keep their characters.
+TEST(RemitChecks, PayeeNumbers) {
+  const FaultCase cases[] = {
+      {"generated", "ZRK0000001", ""},
+      {"other characters", "GB-13/A_1 " + GBK("中"), ""},
+      {"a semicolon", "A;1", "QVPY142"},
+      {"the separator and a field", "2 ;CRTNDR=", "QVPY142"},
+  };
+  for (const FaultCase& c : cases) EXPECT_EQ(HKCommon::PayeeNumberFault(c.text), c.fault) << c.name;
+}
+
 TEST(RemitChecks, FreeTextCharactersAndDoubleBytes) {
   const FaultCase cases[] = {
       {"basic with line breaks", "ABC LTD\r\n1 MAIN ST (HK)", ""},

@@ -408,6 +408,10 @@ TEST_F(QuovanRun, ThePayeeBookGoesToFilesAndComesBackFromThem) {
   EXPECT_EQ(std::vector<std::string>(rows.end() - static_cast<long>(expected.size()), rows.end()), expected);
 }
 
+// The import review's script that reads the refused rows and leaves them.
+const std::string kReadAndLeaveTheReview =
+    "window TImportRecvResultFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n";
+
 // The payee file's titles as the editor writes them.
 std::string PayeeFileTitles() {
   return GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") + "\r\n";
@@ -488,6 +492,48 @@ TEST_F(QuovanRun, RefusedImportedPayeesAreMendedInTheReview) {
   EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
 }
 
+// A payee file of other programs whose row holds the book's field
+// separator: the row goes to the review with its reason, the clean rows are
+// added (their outer blanks dropped), and after Save the next start-up
+// lists the book as it was but for the accepted rows: ZRK0000001 once,
+// with its own account, and no payee of account 999999999.
+TEST_F(QuovanRun, AnImportedRowHoldingTheBooksSeparatorIsRefusedAndTheBookKeepsItsPayees) {
+  const std::string other = GBK("其他银行");
+  WriteAll(root_ / "payees.txt", PayeeFileTitles() +
+                                     "N000000013,GB13,ACME LTD ;CRTACC=999999999,BANK OF X ;CRTSQN=ZRK0000001,," +
+                                     other + "\r\nN000000014,GB14,ACME LTD,BANK OF X,," + other +
+                                     "\r\n N000000015 ,GB15, ACME LTD ; UNIT 5 ,BANK OF X,," + other +
+                                     "\r\n N000000016 , GB16 , WING ON ,BANK OF Y ,," + other + "\r\n");
+  ShellRun run = QuovanScript(
+      "window TReceiveInfoEditFrm\n"
+      "  advance 50\n"
+      "  read lvRecvInfo\n"
+      "  click btnLoad\n"
+      "  click btnSave\n"
+      "  click btnExit\n"
+      "end\n" +
+          kReadAndLeaveTheReview + "file " + (root_ / "payees.txt").string() + "\n",
+      "6");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::vector<std::string> reads = ReadsOf(run.output, "lvRecvInfo");
+  ASSERT_EQ(reads.size(), 2u) << run.output;
+  const std::string refused =
+      U("收方信息无法按原样保存收款人名称及地址：其中含有空格后接分号，或收方信息自用的文字。请修改。");
+  EXPECT_TRUE(ShowsLine(
+      reads[1], "N000000013|GB13|ACME LTD ;CRTACC=999999999|BANK OF X ;CRTSQN=ZRK0000001||" + U("其他银行|") + refused))
+      << reads[1];
+  EXPECT_TRUE(ShowsLine(reads[1], "N000000015|GB15|ACME LTD ; UNIT 5|BANK OF X||" + U("其他银行|") + refused))
+      << reads[1];
+  EXPECT_TRUE(Has(run.output, U("收方信息已保存。"))) << run.output;
+
+  ShellRun next = QuovanScript(kReadPayeeBook, "6");
+  EXPECT_EQ(next.status, 0) << next.output;
+  EXPECT_EQ(ReadOf(next.output, "lvRecvInfo"), reads[0] + "    N000000014|GB14|ACME LTD|BANK OF X||" + U("其他银行|") +
+                                                   "\n    N000000016|GB16|WING ON|BANK OF Y||" + U("其他银行|") + "\n");
+  EXPECT_EQ(Count(ReadOf(next.output, "lvRecvInfo"), "ZRK0000001|012-875-0-123456|"), 1u);
+  EXPECT_FALSE(Has(next.output, "999999999")) << next.output;
+}
+
 // Open (replace) with a file of which no row can be taken — an unclosed
 // quote, rows a column short — reaches the review each time, and when the
 // user leaves it the book, its store and the store's backup are byte for
@@ -517,14 +563,9 @@ TEST_F(QuovanRun, AnOpenThatTakesNoRowLeavesTheBookAndItsStoreAsTheyWere) {
       "  click btnOpen\n"
       "  read lvRecvInfo\n"
       "  close\n"
-      "end\n"
-      "window TImportRecvResultFrm\n"
-      "  advance 50\n"
-      "  read lvRecvInfo\n"
-      "  click btnExit\n"
-      "end\n"
-      "file " +
-          (root_ / "quote.txt").string() + "\nfile " + (root_ / "ragged.txt").string() + "\n",
+      "end\n" +
+          kReadAndLeaveTheReview + "file " + (root_ / "quote.txt").string() + "\nfile " +
+          (root_ / "ragged.txt").string() + "\n",
       "6");
   EXPECT_EQ(run.status, 0) << run.output;
   const std::vector<std::string> reads = ReadsOf(run.output, "lvRecvInfo");
