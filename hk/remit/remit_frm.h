@@ -36,8 +36,9 @@
 // "NTKSTOPR" with the payer taken from the selected payer-account entry's
 // own record. Accepted: a payee the book lacks is saved in the payee book
 // when the box is ticked (its problems shown in boxes, "QVPY136" when
-// another window saved the book since this process read it; the
-// instruction stays accepted); a payee the book holds writes nothing. Then
+// another window saved the book since this process read it, a failed save
+// beginning with "QVLI021": the payee was not added; the instruction stays
+// accepted); a payee the book holds writes nothing. Then
 // the window resets with a new reference. Refused or not sent: every
 // field stays as typed.
 //
