@@ -154,9 +154,10 @@ TEST_F(QuovanRun, ASaveThatDoesNotReachTheStoreLeavesItsBackupAsItWas) {
   ASSERT_TRUE(a.WaitFor("TReceiveInfoEditFrm> ", 5));
   fs::rename(data, root_ / "Data.kept");
   WriteAll(data, "a file where the folder was");
-  a.Send("click btnSave\nanswer no\nclose\n");
+  a.Send("answer ok\nclick btnSave\nanswer no\nclose\n");
   const ShellRun run = a.Finish();
   EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Count(run.output, "[error box]"), 1u) << "closed answering No: " << run.output;
   EXPECT_TRUE(ShowsLine(run.output, "[error box]")) << run.output;
   EXPECT_TRUE(Has(run.output, U("收方信息未保存，本窗口的修改仍保留。文件 ") + (data / "localinfo.dat").string() +
                                   U(" 无法写入：其所在文件夹不存在或不是文件夹。该文件及其备份均保持原样。")))
@@ -198,9 +199,10 @@ TEST_F(QuovanRun, AStoreRemovedUnderAnOpenEditorIsNotTakenForNobodysSave) {
 
   std::string steps = AddPayeeOfAnotherBank("B000000003", "ACB3", "SHELL A", "BANK OF A");
   for (size_t at; (at = steps.find("  ")) != std::string::npos;) steps.erase(at, 2);
-  a.Send(steps + "click btnSave\nanswer no\nclose\n");
+  a.Send(steps + "answer ok\nclick btnSave\nanswer no\nclose\n");
   const ShellRun run = a.Finish();
   EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Count(run.output, "[error box]"), 1u) << "closed answering No: " << run.output;
   EXPECT_TRUE(Has(run.output, U("收方信息未保存，本窗口的修改仍保留。文件 ") + store.string() +
                                   U(" 在本窗口读取之后已被删除。为免丢失其他窗口可能已保存的内容，未写入任何内容。其备份 ") +
                                   backup.string() + U(" 可将其恢复：请以 --restore-local-info 启动客户端")))
