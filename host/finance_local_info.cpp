@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "host/common_message_box.h"
+#include "host/common_message_text.h"
 #include "host/finance.h"
 #include "host/log.h"
 #include "host/sys_command.h"
 #include "host/sys_info.h"
+#include "platform/files/native_path.h"
 #include "platform/win32/files.h"
 #include "platform/win32/last_error.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/registry.h"
 
 namespace {
@@ -65,6 +68,58 @@ std::string ModuleSetting(const char* name) {
 
 std::string ErrorText(const char* error) { return std::string(error, strnlen(error, TFinance::kErrorSize)); }
 
+// A path as the user finds it on this machine, one separator throughout.
+std::string Shown(const std::string& path) { return kst::NativePath(path); }
+
+// The system's own words for an error code, without its line end.
+std::string SystemText(DWORD error) {
+  char* text = nullptr;
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text), 0, nullptr);
+  if (!text) return "error " + std::to_string(error);
+  std::string words = text;
+  LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) words.pop_back();
+  return words;
+}
+
+// Why a file of the store could not be used, in the user's language where
+// a look at the path or the system's error code (taken at the failure) tells
+// it; `otherwise` (the library's or the system's own words) when neither
+// does.
+std::string WhyNotUsed(const std::string& path, DWORD error, const std::string& otherwise) {
+  const char* reason = nullptr;
+  const DWORD file = GetFileAttributesA(path.c_str());
+  const size_t slash = path.find_last_of("\\/");
+  const DWORD folder =
+      slash == std::string::npos ? FILE_ATTRIBUTE_DIRECTORY : GetFileAttributesA(path.substr(0, slash).c_str());
+  if (file != INVALID_FILE_ATTRIBUTES && (file & FILE_ATTRIBUTE_DIRECTORY)) {
+    reason = "QVLI010";
+  } else if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY)) {
+    reason = "QVLI012";
+  } else if (error == ERROR_ACCESS_DENIED) {
+    reason = "QVLI011";
+  } else if (error == ERROR_DISK_FULL) {
+    reason = "QVLI013";
+  }
+  return reason ? std::string(Common::GetMessageText(reason, false)) : otherwise;
+}
+
+// What a save that wrote nothing tells: a message code whose %1 is what
+// failed (a file, or the failure's own text) and %2 why; %3 is what the
+// caller's user did not get saved. Without a code, `what` is the text.
+struct Failure {
+  const char* code = nullptr;
+  std::string what, why;
+
+  std::string Text(const QVString& notSaved) const {
+    if (!code) return what;
+    return Common::GetMessageText(std::string(code) + "  ;" + what + " ;" + why + " ;" +
+                                      std::string(Common::GetMessageText(notSaved, false)),
+                                  false);
+  }
+};
+
 // The store's lock, held from the first read of a save to its last write.
 class StoreLock {
  public:
@@ -72,14 +127,16 @@ class StoreLock {
     file_ = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_ALWAYS, 0, nullptr);
     if (file_ == INVALID_HANDLE_VALUE) {
+      error_ = GetLastError();
       // No window can write a store into a folder that is not there: the
       // save goes on, and the library's own failure tells the user why.
-      mayWrite_ = GetLastError() == ERROR_PATH_NOT_FOUND;
+      mayWrite_ = error_ == ERROR_PATH_NOT_FOUND;
       return;
     }
     // Every window must lock the same byte: the offset is read from here.
     OVERLAPPED whole{};
     held_ = mayWrite_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole);
+    if (!held_) error_ = GetLastError();
   }
   ~StoreLock() {
     if (file_ == INVALID_HANDLE_VALUE) return;
@@ -91,52 +148,67 @@ class StoreLock {
   StoreLock& operator=(const StoreLock&) = delete;
 
   bool MayWrite() const { return mayWrite_; }
-  std::string Failure() const {
-    return "The local information cannot be locked: " + path_ + " (error " + std::to_string(GetLastError()) + ")";
-  }
+  Failure Failed() const { return {"QVLI002", Shown(path_), WhyNotUsed(path_, error_, SystemText(error_))}; }
 
  private:
   std::string path_;
   HANDLE file_ = INVALID_HANDLE_VALUE;
   bool held_ = false;
   bool mayWrite_ = false;
+  DWORD error_ = ERROR_SUCCESS;
 };
 
-// Whether the store file still holds the store's saved text; false with
-// `failure` set when it cannot be told. On a change the host's store and its
-// saved text take the file's text.
-bool StoreUnchanged(TFinance& finance, const std::string& path, const std::string& data, bool& unchanged,
-                    std::string& failure) {
-  unchanged = true;
-  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
-      (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
-    return true;
+// What the store file holds against the store's saved text.
+enum class StoreFile {
+  kUnchanged,
+  // Another process saved since: the host's store and its saved text took
+  // the file's text.
+  kChanged,
+  // Removed since this process read or wrote it.
+  kGone,
+  // It cannot be read: `failure` says why.
+  kUnreadable,
+};
+
+StoreFile CheckStoreFile(TFinance& finance, const std::string& path, const std::string& data, Failure& failure) {
+  const TLocalInfo store;
+  // A file in a folder that is not there is no one's save either: the
+  // write then fails and names the folder.
+  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD missing = GetLastError();
+    if (missing == ERROR_PATH_NOT_FOUND) return StoreFile::kUnchanged;
+    // Only a process that never found the file and never wrote it may take
+    // its absence for "nobody saved": for any other, the last save (its own
+    // or another window's) went with the file, and only the backup still
+    // holds it, which this save would replace.
+    if (missing == ERROR_FILE_NOT_FOUND) return store.SavedInFile() ? StoreFile::kGone : StoreFile::kUnchanged;
+  }
   std::string onDisk;
   QVString error;
   try {
     Secret password{ModuleSetting("LocalInfoPassword")};
+    SetLastError(ERROR_SUCCESS);
     if (!finance.ReadFileText(path, password.text, onDisk, error)) {
-      failure = "The local information " + path + " cannot be read: " + error;
-      return false;
+      const DWORD reason = GetLastError();
+      failure = {"QVLI003", Shown(path), WhyNotUsed(path, reason, error)};
+      return StoreFile::kUnreadable;
     }
   } catch (const TException& e) {
-    failure = e.Message;
-    return false;
+    failure = {"QVLI004", e.Message, ""};
+    return StoreFile::kUnreadable;
   }
-  const TLocalInfo store;
   const std::string saved = store.GetSavedData();
-  if (onDisk == saved) return true;
+  if (onDisk == saved) return StoreFile::kUnchanged;
   // The host's store composes its text again from the records it holds: the
   // file's text as the store would give it back is what counts.
   store.SetData(onDisk);
   const std::string composed = store.GetData();
-  unchanged = composed == saved;
-  if (unchanged) {
+  if (composed == saved) {
     store.SetData(data);
-  } else {
-    store.SetSavedData(composed);
+    return StoreFile::kUnchanged;
   }
-  return true;
+  store.SetSavedData(composed, true);
+  return StoreFile::kChanged;
 }
 
 }  // namespace
@@ -157,64 +229,78 @@ QVString GetBackupKey() {
 
 namespace {
 
+// The backup of a text the store file now holds; a failure is only logged.
+void SaveBackup(TFinance& finance, const std::string& backup, const std::string& data) {
+  char error[TFinance::kErrorSize] = {};
+  Secret backupKey;
+  try {
+    backupKey.text = GetBackupKey();
+    if (!finance.pSaveFile(backup.c_str(), data.c_str(), backupKey.text.c_str(), error, "", "000", "LOCALINFO",
+                           finance.writeVersion))
+      Log::Error("The backup " + backup + " was not saved: " + ErrorText(error), kLocation);
+  } catch (const TException& e) {
+    Log::Error("The backup " + backup + " was not saved: " + e.Message, kLocation);
+  }
+}
+
 // SaveLocalInfo under the store's lock, with `checked` only over the store
-// this process last read or wrote; `failure` is the text to show for
-// kFailed.
-LocalInfoSave SaveLocked(TFinance& finance, bool checked, std::string& failure) {
+// this process last read or wrote; `failure` tells of kFailed and
+// kFileGone.
+LocalInfoSave SaveLocked(TFinance& finance, bool checked, Failure& failure) {
   const TLocalInfo store;
   std::string data = store.GetData();
   const std::string path = TLocalFile().GetLocalInfo();
+  // Every host item is read before the first write: one that fails leaves
+  // both files as they were.
+  const std::string backup = TLocalFile().GetSysDataDir() + "info-bak.einf";
+  std::string owner = TUserInfo().GetIcNo();
+  if (owner.empty()) owner = kNoOwner;
   const StoreLock lock(path);
   if (!lock.MayWrite()) {
-    failure = lock.Failure();
+    failure = lock.Failed();
     return LocalInfoSave::kFailed;
   }
   if (checked) {
-    bool unchanged = true;
-    if (!StoreUnchanged(finance, path, data, unchanged, failure)) return LocalInfoSave::kFailed;
-    if (!unchanged) {
-      Log::Info("The local information was saved by another window since it was read: not saved", kLocation);
-      return LocalInfoSave::kChangedElsewhere;
+    switch (CheckStoreFile(finance, path, data, failure)) {
+      case StoreFile::kUnchanged: break;
+      case StoreFile::kUnreadable: return LocalInfoSave::kFailed;
+      case StoreFile::kChanged:
+        Log::Info("The local information was saved by another window since it was read: not saved", kLocation);
+        return LocalInfoSave::kChangedElsewhere;
+      case StoreFile::kGone:
+        failure = {"QVLI005", Shown(path), Shown(backup)};
+        return LocalInfoSave::kFileGone;
     }
   }
   Log::Info("Saving loacal info, size is " + std::to_string(data.size()) + " byte(s).", kLocation);
 
+  // The store file first, its backup after it: a save that does not reach
+  // the file leaves the backup as it was, holding a save that did.
   char error[TFinance::kErrorSize] = {};
-  {
-    const std::string backup = TLocalFile().GetSysDataDir() + "info-bak.einf";
-    Secret backupKey;
-    try {
-      backupKey.text = GetBackupKey();
-      if (!finance.pSaveFile(backup.c_str(), data.c_str(), backupKey.text.c_str(), error, "", "000", "LOCALINFO",
-                             finance.writeVersion))
-        Log::Error("The backup " + backup + " was not saved: " + ErrorText(error), kLocation);
-    } catch (const TException& e) {
-      Log::Error("The backup " + backup + " was not saved: " + e.Message, kLocation);
-    }
-  }
-
-  std::string owner = TUserInfo().GetIcNo();
-  if (owner.empty()) owner = kNoOwner;
-  std::memset(error, 0, sizeof error);
   bool saved = false;
   try {
     Secret password{ModuleSetting("LocalInfoPassword")};
+    SetLastError(ERROR_SUCCESS);
     saved = finance.pSaveFile(path.c_str(), data.c_str(), password.text.c_str(), error, owner.c_str(), "000",
                               "LOCALINFO", finance.writeVersion);
-    if (!saved) failure = ErrorText(error);
+    if (!saved) {
+      const DWORD reason = GetLastError();
+      failure = {"QVLI001", Shown(path), WhyNotUsed(path, reason, ErrorText(error))};
+    }
   } catch (const TException& e) {
-    failure = e.Message;
+    failure = {"QVLI004", e.Message, ""};
   }
   if (!saved) return LocalInfoSave::kFailed;
-  store.SetSavedData(data);
+  store.SetSavedData(data, true);
+  SaveBackup(finance, backup, data);
   return LocalInfoSave::kSaved;
 }
 
-LocalInfoSave Save(TFinance* finance, bool checked, bool showErrors) {
-  std::string failure;
+LocalInfoSave Save(TFinance* finance, bool checked, bool showErrors, const QVString& notSaved) {
+  Failure failure;
   LocalInfoSave result = LocalInfoSave::kFailed;
   if (!finance) {
-    failure = "No finance library: the local information is not saved";
+    failure.what = "No finance library: the local information is not saved";
   } else {
     try {
       result = SaveLocked(*finance, checked, failure);
@@ -224,10 +310,11 @@ LocalInfoSave Save(TFinance* finance, bool checked, bool showErrors) {
     }
   }
   // The box waits for the lock to go: another window must not wait on it.
-  if (result == LocalInfoSave::kFailed) {
+  if (result == LocalInfoSave::kFailed || result == LocalInfoSave::kFileGone) {
     if (checked) TLocalInfo().SetData(TLocalInfo().GetSavedData());
-    Log::Error(failure, kLocation);
-    if (showErrors && finance) Common::ShowErrorBox(failure, "");
+    const std::string text = failure.Text(notSaved);
+    Log::Error(text, kLocation);
+    if (showErrors && finance) Common::ShowMessageBox(text, "", MB_ICONERROR);
   }
   return result;
 }
@@ -235,9 +322,11 @@ LocalInfoSave Save(TFinance* finance, bool checked, bool showErrors) {
 }  // namespace
 
 bool SaveLocalInfo(TFinance* finance, bool showErrors) {
-  return Save(finance, false, showErrors) == LocalInfoSave::kSaved;
+  return Save(finance, false, showErrors, "QVLI022") == LocalInfoSave::kSaved;
 }
 
-LocalInfoSave SaveLocalInfoChecked(TFinance* finance, bool showErrors) { return Save(finance, true, showErrors); }
+LocalInfoSave SaveLocalInfoChecked(TFinance* finance, bool showErrors, const QVString& notSaved) {
+  return Save(finance, true, showErrors, notSaved);
+}
 
 }  // namespace Finance

@@ -2,14 +2,22 @@
 // "SYS:LOCALFILE:LOCALINFODATA", which holds the payee book among others)
 // through the finance library, to a backup file and to its own file.
 //
-// SaveLocalInfo writes the backup "<sys data dir>info-bak.einf" under the
-// backup key with no owner, then the file of "SYS:LOCALFILE:LOCALINFO" under
-// the local information password for the user's IC number ("0000000000" for
-// a user without one). A backup that cannot be written (or whose key cannot
-// be built) is logged with Log::Error and does not stop the main file. The
-// result is the main file's: on failure the library's text is logged at
-// "Finance::SaveLocalInfo" and, with showErrors, shown in an error box. A
-// failing host item passes its TException to the caller.
+// SaveLocalInfo writes the file of "SYS:LOCALFILE:LOCALINFO" under the
+// local information password for the user's IC number ("0000000000" for a
+// user without one), then, once that file is written, the backup
+// "<sys data dir>info-bak.einf" under the backup key with no owner: a save
+// that does not reach the file leaves the backup byte for byte as it was.
+// A backup that cannot be written (or whose key cannot be built) is logged
+// with Log::Error and changes nothing else. Every host item is read before
+// the first write; a failing one passes its TException to the caller, with
+// nothing written. The result is the main file's. A save that writes
+// nothing is logged at "Finance::SaveLocalInfo" and, with showErrors, shown
+// in an error box (as given, already localised): the message names the
+// file (one separator throughout), says why in words ("QVLI010" a folder
+// in its place, "QVLI011" permission denied, "QVLI012" its folder missing
+// or not a folder, "QVLI013" the disk full; otherwise the library's own
+// text) and that nothing was written, and begins with the caller's
+// `notSaved` message: what its user did not get saved.
 //
 // Several processes may share one machine folder (two shells, as users run
 // two windows), each holding the store as it read it. Every save holds the
@@ -21,16 +29,21 @@
 // read from the file or wrote to it): the file's record text, read through
 // the finance library, is compared with it as the host's store would hold
 // it, so a file written in another layout of the same records still counts
-// as unchanged. A missing file was saved by nobody and counts as unchanged.
-// When another process saved since, nothing is written, the host's store
-// and its saved text take the file's text (so that a window opened again
-// starts from what is on disk), it is logged, and no box is shown: the
-// caller tells the user what its own change was. A store file that cannot
-// be read, or a lock that cannot be had, is a failure as above, and nothing
-// is written either. After a failure, or a TException passed on, the host's
-// store goes back to its saved text: no window lists what is not on disk,
-// and no later save takes that text for another window's. Each successful
-// save makes what it wrote the saved text.
+// as unchanged. A missing file counts as unchanged only while this process
+// has found none and written none (TLocalInfo::SavedInFile); one removed
+// after that is kFileGone: nothing is written, the backup (which holds the
+// last save that reached the file) is kept, and the box says so and how to
+// restore it. A file whose folder is missing is left to the write, which
+// fails and names the folder. When another process saved since, nothing is
+// written, the host's store and its saved text take the file's text (so
+// that a window opened again starts from what is on disk), it is logged,
+// and no box is shown: the caller tells the user what its own change was.
+// A store file that cannot be read, or a lock that cannot be had, is a
+// failure as above, and nothing is written either. After a failure, a
+// removed file, or a TException passed on, the host's store goes back to
+// its saved text: no window lists what is not on disk, and no later save
+// takes that text for another window's. Each successful save makes what it
+// wrote the saved text.
 //
 // The two secrets are settings of the installation, under HKEY_LOCAL_MACHINE
 // "SOFTWARE\ZRK\Kestrum": "LocalInfoPassword" (the file's password) and
@@ -51,8 +64,10 @@ namespace Finance {
 
 bool SaveLocalInfo(TFinance* finance, bool showErrors);
 
-enum class LocalInfoSave { kSaved, kFailed, kChangedElsewhere };
-LocalInfoSave SaveLocalInfoChecked(TFinance* finance, bool showErrors);
+enum class LocalInfoSave { kSaved, kFailed, kChangedElsewhere, kFileGone };
+// `notSaved`: the message code of what the caller's user did not get saved
+// (the book's changes, a payee), shown first in a failure's box.
+LocalInfoSave SaveLocalInfoChecked(TFinance* finance, bool showErrors, const QVString& notSaved = "QVLI022");
 QVString GetBackupKey();
 
 }  // namespace Finance

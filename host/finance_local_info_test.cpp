@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "client/tally/tally.h"
 #include "client/tally/tally_file.h"
 #include "client/txr/txr.h"
+#include "host/common_message_text.h"
 #include "host/finance.h"
 #include "host/kv.h"
 #include "host/library_binding.h"
@@ -25,6 +27,7 @@
 #include "platform/win32/registry.h"
 #include "tests/file_contents.h"
 #include "tests/host_services_support.h"
+#include "tests/ordinary_user.h"
 
 namespace {
 
@@ -88,20 +91,33 @@ class SaveLocalInfoTest : public ::testing::Test {
 
   std::string Log() const { return kst_test::LogText(Path("kestrum.log")); }
 
+  // A message's text; a code without one fails the test.
+  static std::string Text(const std::string& code) {
+    const std::string text = Common::GetMessageText(code, false);
+    EXPECT_NE(text, code) << "no text";
+    return text;
+  }
+  // The box of a save that wrote nothing: what failed, why, and (first)
+  // what the caller's user did not get saved.
+  static std::string Failure(const std::string& code, const std::string& what, const std::string& why,
+                             const std::string& notSaved = "QVLI022") {
+    return Text(code + "  ;" + what + " ;" + why + " ;" + Text(notSaved));
+  }
+
   fs::path dir_;
   std::unique_ptr<TFinance> finance_;
 };
 
-TEST_F(SaveLocalInfoTest, StoreGoesToBackupAndMainFileUnderTheirKeys) {
+TEST_F(SaveLocalInfoTest, StoreGoesToMainFileThenBackupUnderTheirKeys) {
   const std::string data = TLocalInfo().GetData();
   ASSERT_TRUE(Finance::SaveLocalInfo(finance_.get(), true));
 
   const auto saves = Saves();
   ASSERT_EQ(saves.size(), 2u);
-  EXPECT_EQ(saves[0].path, BackupFile());
-  EXPECT_EQ(saves[0].owner, "");
-  EXPECT_EQ(saves[1].path, MainFile());
-  EXPECT_EQ(saves[1].owner, kIcNo);
+  EXPECT_EQ(saves[0].path, MainFile());
+  EXPECT_EQ(saves[0].owner, kIcNo);
+  EXPECT_EQ(saves[1].path, BackupFile());
+  EXPECT_EQ(saves[1].owner, "");
   for (const auto& save : saves) {
     EXPECT_EQ(save.sys, "000");
     EXPECT_EQ(save.type, "LOCALINFO");
@@ -122,7 +138,7 @@ TEST_F(SaveLocalInfoTest, StoreGoesToBackupAndMainFileUnderTheirKeys) {
 TEST_F(SaveLocalInfoTest, UserWithoutIcNumberSavesUnderTheNeutralOwner) {
   Data().SetItem("SYS:USER:ICNO", "");
   ASSERT_TRUE(Finance::SaveLocalInfo(finance_.get(), false));
-  EXPECT_EQ(Saves().back().owner, "0000000000");
+  EXPECT_EQ(Saves().front().owner, "0000000000");
 }
 
 TEST_F(SaveLocalInfoTest, BackupKeyIsGlobalKeyAndSuffix) {
@@ -173,19 +189,26 @@ TEST_F(SaveLocalInfoTest, FailedMainFileIsFalseLoggedAndShownWhenAsked) {
   };
   for (const auto& c : cases) {
     kst::desktop::ClearRecord();
-    Data().SetItem("SYS:LOCALFILE:LOCALINFO", Path(c.missing_password ? "data" : "gone") + "\\localinfo.dat");
+    const std::string main = Path(c.missing_password ? "data" : "gone") + "\\localinfo.dat";
+    Data().SetItem("SYS:LOCALFILE:LOCALINFO", main);
     if (c.missing_password) kst::registry::SetString(HKEY_LOCAL_MACHINE, kModuleKey, "LocalInfoPassword", "");
     const size_t saves = Saves().size();
     EXPECT_FALSE(Finance::SaveLocalInfo(finance_.get(), c.show)) << c.name;
-    // Without its password the main file is not even attempted.
-    EXPECT_EQ(Saves().size() - saves, c.missing_password ? 1u : 2u) << c.name;
+    // Without its password the main file is not even attempted; the backup
+    // follows only a main file written.
+    EXPECT_EQ(Saves().size() - saves, c.missing_password ? 0u : 1u) << c.name;
     const auto boxes = kst::desktop::MessageBoxes();
     ASSERT_EQ(boxes.size(), c.show ? 1u : 0u) << c.name;
     if (c.show) {
       EXPECT_EQ(boxes[0].caption, "") << c.name;
+      EXPECT_EQ(boxes[0].flags, 16u) << c.name;
       EXPECT_NE(Log().find("[ERROR][Finance::SaveLocalInfo]" + boxes[0].text + "\n"), std::string::npos) << c.name;
       if (c.missing_password) {
-        EXPECT_NE(boxes[0].text.find("LocalInfoPassword"), std::string::npos);
+        EXPECT_EQ(boxes[0].text, Failure("QVLI004", "Missing setting: HKEY_LOCAL_MACHINE\\" + std::string(kModuleKey) +
+                                                        "\\LocalInfoPassword", ""));
+      } else {
+        // The file named with one separator, why in words, what was not saved.
+        EXPECT_EQ(boxes[0].text, Failure("QVLI001", kst::NativePath(main), Text("QVLI012")));
       }
     }
   }
@@ -203,10 +226,12 @@ void SaveAsAnotherWindow(const std::string& path, const std::string& content) {
 }
 
 // A save writes only over the store this process last read or wrote: no
-// file (nobody saved), the same text, or the same records in another
-// layout. Any other file is left as it is, with its backup, and the host's
-// store and its saved text take the file's text; one that cannot be read is
-// a failure, and the store goes back to what was read.
+// file (nobody saved, as far as this process knows), the same text, or the
+// same records in another layout. Any other file is left as it is, with
+// its backup, and the host's store and its saved text take the file's
+// text; one that cannot be read is a failure, and so is a file this
+// process read that is gone since (the last save went with it): the store
+// goes back to what was read.
 TEST_F(SaveLocalInfoTest, ASaveWritesOnlyOverTheStoreItStartedFrom) {
   const std::string read = TLocalInfo().GetData();
   const std::string mine = read + "CRTSQN=2 ;CRTACC=mine\r\n";
@@ -216,8 +241,10 @@ TEST_F(SaveLocalInfoTest, ASaveWritesOnlyOverTheStoreItStartedFrom) {
     std::string onDisk;  // "-": no file; "!": not the library's file
     Finance::LocalInfoSave result;
     std::string storeAfter;
+    bool fileRead = true;  // what was read came from a file
   } cases[] = {
-      {"no file yet", "-", Finance::LocalInfoSave::kSaved, mine},
+      {"no file yet", "-", Finance::LocalInfoSave::kSaved, mine, false},
+      {"the file read, removed since", "-", Finance::LocalInfoSave::kFileGone, read},
       {"the text read", read, Finance::LocalInfoSave::kSaved, mine},
       {"the records read, lines ending in LF", "[HKRECVINFO]\nCRTSQN=1 ;CRTACC=012-345\n",
        Finance::LocalInfoSave::kSaved, mine},
@@ -239,23 +266,89 @@ TEST_F(SaveLocalInfoTest, ASaveWritesOnlyOverTheStoreItStartedFrom) {
       SaveAsAnotherWindow(main, c.onDisk);
     }
     const std::string before = kst_test::ReadFile(main);
-    TLocalInfo().SetSavedData(read);
+    TLocalInfo().SetSavedData(read, c.fileRead);
     TLocalInfo().SetData(mine);
     EXPECT_EQ(Finance::SaveLocalInfoChecked(finance_.get(), true), c.result);
     EXPECT_EQ(TLocalInfo().GetData(), c.storeAfter);
     EXPECT_EQ(TLocalInfo().GetSavedData(), c.result == Finance::LocalInfoSave::kFailed ? read : c.storeAfter)
         << "what the next save is checked against";
+    const auto boxes = kst::desktop::MessageBoxes();
     if (c.result == Finance::LocalInfoSave::kSaved) {
       EXPECT_EQ(ReadBack(MainFile(), kPassword), mine);
-      EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+      EXPECT_TRUE(boxes.empty());
     } else {
       EXPECT_EQ(kst_test::ReadFile(main), before) << "nothing written";
       EXPECT_FALSE(fs::exists(backup));
-      EXPECT_EQ(kst::desktop::MessageBoxes().size(), c.result == Finance::LocalInfoSave::kFailed ? 1u : 0u)
+      EXPECT_EQ(boxes.size(), c.result == Finance::LocalInfoSave::kChangedElsewhere ? 0u : 1u)
           << "the caller tells of the other window";
+    }
+    if (c.result == Finance::LocalInfoSave::kFileGone && !boxes.empty()) {
+      EXPECT_EQ(boxes[0].text, Failure("QVLI005", main, backup)) << "how to restore it";
     }
   }
   EXPECT_NE(Log().find("saved by another window since it was read: not saved"), std::string::npos);
+}
+
+// A save that does not reach the store file leaves its backup byte for byte
+// as it was, so the backup still holds the last save that did: whatever
+// keeps the file from being written (its folder replaced by a file, with or
+// without a file found before; a folder in the file's place; a folder the
+// user may not write). The box names the file, says why and that nothing
+// was saved; the store goes back to what is on disk.
+TEST_F(SaveLocalInfoTest, ASaveThatDoesNotReachTheFileLeavesTheBackupAsItWas) {
+  const std::string first = TLocalInfo().GetData();
+  const std::string later = first + "CRTSQN=2 ;CRTACC=later\r\n";
+  const fs::path data = dir_ / "data";
+  const std::string main = kst::NativePath(MainFile());
+  auto folderReplacedByAFile = [&] {
+    fs::remove_all(data);
+    std::ofstream(data) << "a file where the folder was";
+  };
+  struct Case {
+    const char* name;
+    bool fileRead;  // the process read the file, or wrote it
+    std::function<void()> stop;
+    const char* failed;  // the box: written, or read
+    const char* why;
+    bool asOrdinaryUser = false;
+  } cases[] = {
+      {"its folder replaced by a file", true, folderReplacedByAFile, "QVLI001", "QVLI012"},
+      {"no file found, and its folder replaced by a file", false, folderReplacedByAFile, "QVLI001", "QVLI012"},
+      {"a folder in the file's place", true,
+       [&] {
+         fs::remove(main);
+         fs::create_directories(fs::path(main) / "kept");
+       },
+       "QVLI003", "QVLI010"},
+      {"a folder this user may not write", true,
+       [&] { fs::permissions(data, fs::perms::owner_write, fs::perm_options::remove); }, "QVLI001", "QVLI011", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    fs::remove(kst::NativePath(BackupFile()));
+    TLocalInfo().SetSavedData(first, false);
+    TLocalInfo().SetData(first);
+    ASSERT_EQ(Finance::SaveLocalInfoChecked(finance_.get(), false), Finance::LocalInfoSave::kSaved);
+    const std::string backup = kst_test::ReadFile(kst::NativePath(BackupFile()));
+    ASSERT_FALSE(backup.empty());
+    TLocalInfo().SetSavedData(first, c.fileRead);
+    TLocalInfo().SetData(later);
+    kst::desktop::ClearRecord();
+    // The result, the box and whether the store went back, as one text.
+    auto save = [&] {
+      const auto result = Finance::SaveLocalInfoChecked(finance_.get(), true);
+      const auto boxes = kst::desktop::MessageBoxes();
+      return std::to_string(static_cast<int>(result)) + "|" + (boxes.empty() ? "no box" : boxes.back().text) + "|" +
+             (TLocalInfo().GetData() == first ? "back" : "kept");
+    };
+    const std::string done = c.asOrdinaryUser ? kst_test::AsOrdinaryUser(dir_, c.stop, save) : (c.stop(), save());
+    EXPECT_EQ(done, std::to_string(static_cast<int>(Finance::LocalInfoSave::kFailed)) + "|" +
+                        Failure(c.failed, main, Text(c.why)) + "|back");
+    EXPECT_EQ(kst_test::ReadFile(kst::NativePath(BackupFile())), backup) << "the backup as it was";
+    if (fs::is_directory(data)) fs::permissions(data, fs::perms::owner_all, fs::perm_options::add);
+  }
 }
 
 // What a save is checked against is what the process read, taken before
@@ -276,7 +369,8 @@ TEST_F(SaveLocalInfoTest, AFailedSaveIsTakenBackAndTheNextOneWrites) {
   EXPECT_EQ(TLocalInfo().GetData(), read) << "the store lists nothing that is not on disk";
   EXPECT_FALSE(fs::exists(kst::NativePath(MainFile())));
   ASSERT_EQ(kst::desktop::MessageBoxes().size(), 1u);
-  EXPECT_NE(kst::desktop::MessageBoxes()[0].text.find("cannot be locked"), std::string::npos);
+  EXPECT_EQ(kst::desktop::MessageBoxes()[0].text, Failure("QVLI002", lock, Text("QVLI010")))
+      << "the lock named with one separator, and a folder in its place named as such";
 
   fs::remove(lock);
   QVPropertyVector second = book;

@@ -8,6 +8,7 @@
 #include "host/sys_command.h"
 #include "platform/process_state.h"
 #include "platform/vcl/format_settings.h"
+#include "platform/win32/files.h"
 
 SysInfo* g_SysInfo = nullptr;
 
@@ -95,8 +96,16 @@ std::string TLocalFile::GetLocalInfo() const { return SysCommand::GetString("SYS
 
 namespace {
 
-std::optional<std::string>& SavedLocalInfo() {
-  static std::optional<std::string> saved;
+// The store as this process last read it from its file or wrote it there,
+// and whether that text is a file's: false while the process has found no
+// file and written none.
+struct SavedStore {
+  std::string text;
+  bool inFile = false;
+};
+
+std::optional<SavedStore>& SavedLocalInfo() {
+  static std::optional<SavedStore> saved;
   return saved;
 }
 
@@ -109,15 +118,22 @@ std::string HostLocalInfo() {
 }
 
 // Every use of the store passes here first, so the text the host read from
-// the file is taken before the module changes any of it.
+// the file is taken before the module changes any of it, with whether there
+// was a file to read.
 void TakeSavedLocalInfo() {
   if (SavedLocalInfo()) return;
+  SavedStore saved;
   try {
-    SavedLocalInfo() = HostLocalInfo();
+    saved.text = HostLocalInfo();
   } catch (const TException&) {
     // The host holds no store yet: nothing was read.
-    SavedLocalInfo() = "";
   }
+  try {
+    saved.inFile = GetFileAttributesA(TLocalFile().GetLocalInfo().c_str()) != INVALID_FILE_ATTRIBUTES;
+  } catch (const TException&) {
+    // The host names no file: none was read.
+  }
+  SavedLocalInfo() = saved;
 }
 
 }  // namespace
@@ -144,7 +160,14 @@ void TLocalInfo::SetSection(const std::string& section, const QVPropertyVector& 
 
 std::string TLocalInfo::GetSavedData() const {
   TakeSavedLocalInfo();
-  return *SavedLocalInfo();
+  return SavedLocalInfo()->text;
 }
 
-void TLocalInfo::SetSavedData(const std::string& text) const { SavedLocalInfo() = text; }
+bool TLocalInfo::SavedInFile() const {
+  TakeSavedLocalInfo();
+  return SavedLocalInfo()->inFile;
+}
+
+void TLocalInfo::SetSavedData(const std::string& text, bool inFile) const {
+  SavedLocalInfo() = SavedStore{text, inFile};
+}

@@ -86,7 +86,10 @@ class TLocalFile {
 // is the host's store as the module first finds it (taken before the
 // module's first change), until the finance wrapper's save or its look at
 // the file sets it anew. A save is checked against it, never against what a
-// window happens to hold.
+// window happens to hold. SavedInFile tells whether that text is a file's:
+// the file "SYS:LOCALFILE:LOCALINFO" was there when the saved text was first
+// taken, or has been read or written since; false while this process has
+// found no file and written none.
 class TLocalInfo {
  public:
   virtual ~TLocalInfo() = default;
@@ -96,7 +99,8 @@ class TLocalInfo {
   void GetSection(const std::string& section, QVPropertyVector& records) const;
   void SetSection(const std::string& section, const QVPropertyVector& records) const;
   std::string GetSavedData() const;
-  void SetSavedData(const std::string& text) const;
+  bool SavedInFile() const;
+  void SetSavedData(const std::string& text, bool inFile) const;
 };
 
 class SysInfo {

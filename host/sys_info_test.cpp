@@ -1,6 +1,10 @@
 #include "host/sys_info.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "client/kv/kv.h"
 #include "core/chinese_literal.h"
@@ -8,6 +12,7 @@
 #include "host/sys_command.h"
 #include "platform/desktop/clock.h"
 #include "platform/files/machine_folder.h"
+#include "platform/process_state.h"
 #include "platform/vcl/format_settings.h"
 #include "platform/win32/libraries.h"
 
@@ -144,6 +149,41 @@ TEST(SysInfoDemo, TheDemoProfileAnswersEveryAccessor) {
   info.LocalInfo.GetSection("HKRECVINFO", payees);
   EXPECT_FALSE(payees.empty());
   EXPECT_FALSE(SysCommand::GetItemField("SYS:BASE:LOGCFG", "LOGPATH").empty());
+}
+
+// The saved store is the host's store as the module first uses it, with
+// whether its file was there then: a file the host read, none yet, or no
+// file named at all. What happens to the file later changes neither.
+TEST_F(SysInfoTest, TheSavedStoreIsTakenAtFirstUseWithWhetherItsFileWasThere) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("sys_info_saved_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string text = "[HKRECVINFO]\r\nCRTSQN=1 ;CRTACC=1\r\n";
+  struct Case {
+    const char* name;
+    bool named, there;
+  } cases[] = {{"its file there", true, true}, {"no file yet", true, false}, {"no file named", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kst::ResetProcessState();
+    kst_client::RegisterKv();
+    KV::Instance(LoadLibraryA("kv.dll"));
+    const fs::path file = dir / "localinfo.dat";
+    fs::remove(file);
+    if (c.there) std::ofstream(file) << "a store file";
+    if (c.named) {
+      Data().SetItem("SYS:LOCALFILE:LOCALINFO", file.string());
+    } else {
+      Data().RemoveItem("SYS:LOCALFILE:LOCALINFO");
+    }
+    Data().SetText("SYS:LOCALFILE:LOCALINFODATA", text);
+    EXPECT_EQ(TLocalInfo().SavedInFile(), c.there);
+    fs::remove(file);
+    TLocalInfo().SetData("[HKRECVINFO]\r\n");
+    EXPECT_EQ(TLocalInfo().SavedInFile(), c.there);
+    EXPECT_EQ(TLocalInfo().GetSavedData(), text);
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

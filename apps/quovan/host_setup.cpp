@@ -1,7 +1,14 @@
 #include "apps/quovan/host_setup.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
@@ -27,6 +34,8 @@
 #include "platform/desktop/desktop_settings.h"
 #include "platform/files/machine_folder.h"
 #include "platform/files/native_path.h"
+#include "platform/win32/files.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/window_messages.h"
@@ -85,33 +94,118 @@ std::string MachineText(const std::string& path, const char* name) {
 // password, the backup under the backup key); false with the reason.
 bool ReadLocalInfoFile(const std::string& path, std::string key, std::string* content, std::string* why) {
   std::string bytes;
-  bool read = kst_client::tally::ReadWholeFile(path, &bytes, why);
+  bool read = ReadWholeFile(path, &bytes, why);
   if (read) read = kst_client::tally::DecodeContent(bytes, key, content, why);
   std::fill(key.begin(), key.end(), '\0');
   return read;
 }
 
-// The backup the module writes beside each save of the local information:
-// "info-bak.einf" of the system data folder, under the client's
-// installation key followed by the module's backup key suffix.
-std::string LocalInfoBackupPath() {
+// A path that is there as a folder; a file, a missing path or one that
+// cannot be looked at is none.
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+// Whether the system refuses this user the reading of a file that is there.
+bool ReadingDenied(const std::string& path) { return ::access(path.c_str(), R_OK) != 0 && errno == EACCES; }
+
+// The backup the module writes after each save of the local information
+// that reached its file: "info-bak.einf" of the system data folder, under
+// the client's installation key followed by the module's backup key
+// suffix. A backup that could not be written is only logged, so it may be
+// older than the file: what start-up knows of it is when it was written.
+struct LocalInfoBackup {
+  enum class State { kNone, kFolder, kUnreadable, kReads };
+  State state = State::kNone;
+  std::string path;
+  std::string written;  // local date and time, to the minute
+  std::string why;      // kUnreadable
+  std::string content;  // kReads
+
+  // A backup that is a file: "<path>, written <time>".
+  std::string Named() const { return path + ", written " + written; }
+};
+
+// When a file was last written, local time, to the minute.
+std::string WrittenAt(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return "at an unknown time";
+  std::tm local{};
+  localtime_r(&status.st_mtime, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+LocalInfoBackup LookAtBackup() {
+  LocalInfoBackup backup;
   const auto folder = kst_client::kv::Data().Item("SYS:LOCALFILE:SYSDATADIR");
-  if (!folder || folder->empty()) return "";
-  return kst::NativePath(kst_client::kv::ExpandMachineFolder(*folder) + "info-bak.einf");
-}
-std::string LocalInfoBackupKey() {
+  if (!folder || folder->empty()) return backup;
+  backup.path = kst::NativePath(kst_client::kv::ExpandMachineFolder(*folder) + "info-bak.einf");
+  std::error_code ec;
+  if (!fs::exists(backup.path, ec)) return backup;
+  if (IsFolder(backup.path)) {
+    backup.state = LocalInfoBackup::State::kFolder;
+    return backup;
+  }
+  backup.written = WrittenAt(backup.path);
   const std::string app = kst_client::kv::Data().Item("SYS:BASE:APPNAM").value_or("");
-  return MachineText("SOFTWARE\\ZRK\\" + app + "\\Application", "GlobalKey") +
-         MachineText(kModuleSettings, "BackupKeySuffix");
+  const std::string key = MachineText("SOFTWARE\\ZRK\\" + app + "\\Application", "GlobalKey") +
+                          MachineText(kModuleSettings, "BackupKeySuffix");
+  backup.state = ReadLocalInfoFile(backup.path, key, &backup.content, &backup.why) ? LocalInfoBackup::State::kReads
+                                                                                   : LocalInfoBackup::State::kUnreadable;
+  return backup;
 }
+
+// The store's lock as the module's saves take it: the first byte of
+// "<file>.lock" beside the file, held until this goes.
+class LocalInfoLock {
+ public:
+  explicit LocalInfoLock(const std::string& path) : path_(path + ".lock") {
+    file_ = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_ALWAYS, 0, nullptr);
+    OVERLAPPED first{};
+    held_ = file_ != INVALID_HANDLE_VALUE && LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first);
+    if (!held_) why_ = IsFolder(path_) ? "it is a folder, not a file" : SystemWords(GetLastError());
+  }
+  ~LocalInfoLock() {
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    OVERLAPPED first{};
+    if (held_) UnlockFileEx(file_, 0, 1, 0, &first);
+    CloseHandle(file_);
+  }
+  LocalInfoLock(const LocalInfoLock&) = delete;
+  LocalInfoLock& operator=(const LocalInfoLock&) = delete;
+
+  bool Held() const { return held_; }
+  std::string Failure() const { return "its lock " + path_ + " cannot be taken (" + why_ + ")"; }
+
+ private:
+  // The system's text for a code, without its line end.
+  static std::string SystemWords(DWORD code) {
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    if (!text) return "system error " + std::to_string(code);
+    std::string words = text;
+    LocalFree(text);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) words.pop_back();
+    return words;
+  }
+
+  std::string path_, why_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  bool held_ = false;
+};
 
 // Puts the backup's content in place of the unreadable file, or of none: a
 // copy of a file that is there is kept aside, then the main file is written
 // anew from the backup as the module saves it (under its password, for the
 // user's id-card number), replacing it at once, so the next start reads it
 // too. Whatever fails, the file is still there as it was (or still absent).
-bool RestoreFromBackup(const std::string& path, const std::string& backup, const std::string& content, bool file_exists,
-                       std::ostream& out, std::string* error) {
+bool RestoreFromBackup(const std::string& path, const LocalInfoBackup& backup, bool file_exists, std::ostream& out,
+                       std::string* error) {
   std::error_code ec;
   const std::string aside = file_exists ? kst::AsideName(path) : "";
   if (file_exists) fs::copy_file(path, aside, ec);
@@ -124,7 +218,7 @@ bool RestoreFromBackup(const std::string& path, const std::string& backup, const
   file.owner = kst_client::kv::Data().Item("SYS:USER:ICNO").value_or("");
   if (file.owner.empty()) file.owner = "0000000000";
   file.key = MachineText(kModuleSettings, "LocalInfoPassword");
-  file.content = content;
+  file.content = backup.content;
   std::string why;
   const bool written = kst_client::tally::WriteDataFile(path, file, &why);
   std::fill(file.key.begin(), file.key.end(), '\0');
@@ -134,7 +228,7 @@ bool RestoreFromBackup(const std::string& path, const std::string& backup, const
              (file_exists ? " (the unreadable file is left as it was)" : " (there is still no file)");
     return false;
   }
-  out << "local information: restored from the backup " << backup
+  out << "local information: restored from the backup " << backup.Named()
       << (file_exists ? " (the unreadable file is kept as " + aside : " (there was no file " + path) << ")\n";
   return true;
 }
@@ -143,16 +237,28 @@ bool RestoreFromBackup(const std::string& path, const std::string& backup, const
 // starts from its own file, not from the profile, so a saved payee book is
 // there again. A file that cannot be read is refused with its name rather
 // than replaced by the profile's store, which the next save would write
-// over it; the refusal says whether the backup of the last save can be read
-// and how to start from it, which `from_backup` then does. A file that is
-// not there (moved away, or never saved) starts from the profile's; as the
-// module's next save writes the backup first, a backup left from an earlier
-// save is told on one line, and `from_backup` starts from it.
+// over it; the refusal says why (permission denied, a folder in its place,
+// or what the file holds), what is known of the backup and how to start
+// from it, which `from_backup` then does. A file that is not there (moved
+// away, or never saved) starts from the profile's; a backup left from an
+// earlier save is told on one line (the next save replaces it), and
+// `from_backup` starts from it, or refuses to start when it cannot be read.
+// `from_backup` holds the store's lock from its first look at the file to
+// its write, as a save does.
 bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
+  using State = LocalInfoBackup::State;
   auto& store = kst_client::kv::Data();
   const auto item = store.Item(kLocalInfoFile);
   if (!item || item->empty()) return true;
   const std::string path = kst::NativePath(kst_client::kv::ExpandMachineFolder(*item));
+  std::optional<LocalInfoLock> lock;
+  if (from_backup) {
+    lock.emplace(path);
+    if (!lock->Held()) {
+      *error = "the local information " + path + " cannot be restored: " + lock->Failure();
+      return false;
+    }
+  }
   std::error_code ec;
   // A file that cannot even be looked at is not taken for a missing one.
   const bool missing = !fs::exists(path, ec) && !ec;
@@ -163,44 +269,124 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
     if (from_backup) out << "local information: it reads, so its backup was not used\n";
     return true;
   }
-  const std::string backup = LocalInfoBackupPath();
-  const bool backup_exists = !backup.empty() && fs::exists(backup, ec);
-  std::string saved, backup_why;
-  const bool backup_reads = backup_exists && ReadLocalInfoFile(backup, LocalInfoBackupKey(), &saved, &backup_why);
-  if (backup_reads && from_backup) {
-    if (!RestoreFromBackup(path, backup, saved, !missing, out, error)) return false;
-    store.SetText(kLocalInfoData, saved);
+  // Nothing can be kept aside, or done in its place, with a file this user
+  // may not read.
+  if (!missing && ReadingDenied(path)) {
+    *error = "the local information " + path +
+             " cannot be read: permission denied (this user may not read it). Have its owner or an administrator "
+             "let this user read and write it, or start as the user it belongs to; nothing was written";
+    return false;
+  }
+  const LocalInfoBackup backup = LookAtBackup();
+  if (backup.state == State::kReads && from_backup && !IsFolder(path)) {
+    if (!RestoreFromBackup(path, backup, !missing, out, error)) return false;
+    store.SetText(kLocalInfoData, backup.content);
     return true;
   }
   if (missing) {
-    if (backup_reads)
-      out << "local information: there is no file " << path << ", but its backup " << backup
-          << " holds the last save: --restore-local-info starts from it; this run starts from the profile's, and its "
-             "next save replaces that backup\n";
-    else if (backup_exists)
-      out << "local information: there is no file " << path << ", and its backup " << backup << " cannot be read ("
-          << backup_why << "): this run starts from the profile's\n";
+    const std::string none = "there is no file " + path;
+    if (backup.state != State::kNone && backup.state != State::kReads && from_backup) {
+      *error = "the local information cannot be restored: " + none + ", and its backup ";
+      if (backup.state == State::kFolder) {
+        *error += backup.path +
+                  " is a folder, not a file; nothing was written: to start from the profile's book, start without "
+                  "--restore-local-info";
+      } else {
+        *error += backup.Named() + ", cannot be read (" + backup.why +
+                  "); nothing was written. A backup written under another key reads again once the client's key "
+                  "(the registry value GlobalKey of its installation) is as it was; to start from the profile's "
+                  "book instead, start without --restore-local-info (its next save then replaces the backup: copy "
+                  "it first to keep it)";
+      }
+      return false;
+    }
+    if (backup.state == State::kReads)
+      out << "local information: " << none << "; its backup " << backup.Named()
+          << ", reads: --restore-local-info starts from it; this run starts from the profile's, and its next save "
+             "replaces that backup\n";
+    else if (backup.state == State::kUnreadable)
+      out << "local information: " << none << ", and its backup " << backup.Named() << ", cannot be read ("
+          << backup.why << "): this run starts from the profile's, and its next save replaces that backup: copy it "
+          << "first to keep it\n";
+    else if (backup.state == State::kFolder)
+      out << "local information: " << none << ", and its backup " << backup.path
+          << " is a folder, not a file: this run starts from the profile's (no save can write its backup while "
+             "the folder is there)\n";
     else if (from_backup)
-      out << "local information: there is no file " << path
-          << " and no backup of it: --restore-local-info has nothing to start from\n";
+      out << "local information: " << none << " and no backup of it: --restore-local-info has nothing to start from\n";
     return true;
+  }
+  if (IsFolder(path)) {
+    *error = "the local information " + path +
+             " is a folder, not a file: move it away (a folder holds no payee book), then start again" +
+             (backup.state == State::kReads
+                  ? "; its backup " + backup.Named() + ", reads: --restore-local-info then starts from it"
+                  : std::string());
+    return false;
   }
   // Moving the file away starts from the profile's; the module's next save
   // then writes its backup over the one that holds the last save.
   *error = "the local information " + path + " cannot be read (" + why + "); ";
-  if (backup_reads)
-    *error += "its backup " + backup +
-              " holds the last save: --restore-local-info starts from it (the unreadable file is kept aside), or "
-              "move the file away to start from the profile's, without the payees it held (the next save then "
-              "replaces the backup: until then --restore-local-info still starts from it)";
-  else if (backup_exists)
-    *error += "its backup " + backup + " cannot be read either (" + backup_why +
-              "): move the file away to start from the profile's, without the payees it held (the next save then "
-              "replaces the backup: copy it first to keep it)";
-  else
-    *error += "there is no backup of it" + (backup.empty() ? std::string() : " (" + backup + ")") +
-              ": move the file away to start from the profile's, without the payees it held (nothing else holds "
-              "them: keep the file you move)";
+  switch (backup.state) {
+    case State::kReads:
+      *error += "its backup " + backup.Named() +
+                ", reads: --restore-local-info starts from it (the unreadable file is kept aside), or move the file "
+                "away to start from the profile's, without the payees it held (the next save then replaces the "
+                "backup: until then --restore-local-info still starts from it)";
+      break;
+    case State::kUnreadable:
+      *error += "its backup " + backup.Named() + ", cannot be read either (" + backup.why +
+                "): move the file away to start from the profile's, without the payees it held (the next save then "
+                "replaces the backup: copy it first to keep it)";
+      break;
+    case State::kFolder:
+    case State::kNone:
+      *error += (backup.state == State::kFolder ? "its backup " + backup.path + " is a folder, not a file"
+                                                : "there is no backup of it" +
+                                                      (backup.path.empty() ? std::string() : " (" + backup.path + ")")) +
+                ": move the file away to start from the profile's, without the payees it held (nothing else holds "
+                "them: keep the file you move)";
+      break;
+  }
+  return false;
+}
+
+// The code page a machine folder's saved texts are in: the payee book and
+// the rest of the local information, the registry's values. They are
+// written in the desktop's code page and read back in it, so the first run
+// that prepares the folder sets it for every later one.
+constexpr const char* kCodePageFile = "codepage.txt";
+
+std::string CodePageName(int code_page) {
+  return code_page == 950 ? "950 (Big5, as --charset 950 writes it)" : "936 (GBK, as --charset 936 or 437 writes it)";
+}
+
+bool KeepCodePage(int charset, std::string* error) {
+  const int code_page = AnsiCodePage(charset);
+  const std::string file = (fs::path(kst::MachineFolder()) / kCodePageFile).string();
+  const std::string what = file + " (the code page of the machine folder's texts)";
+  std::error_code ec;
+  if (!fs::exists(file, ec) && !ec) {
+    if (kst::WriteFileAtomic(file, std::to_string(code_page) + "\n")) return true;
+    *error = "cannot write " + what + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  if (!ReadWholeFile(file, &text, error)) {
+    *error = what + ": " + *error;
+    return false;
+  }
+  const std::string kept = text.substr(0, text.find_first_of("\r\n"));
+  if (kept != "936" && kept != "950") {
+    *error = what + " holds \"" + kept + "\", not 936 or 950";
+    return false;
+  }
+  if (std::stoi(kept) == code_page) return true;
+  *error = "the machine folder " + kst::MachineFolder() + " holds its texts (the payee book, the registry's values) in code page " +
+           CodePageName(std::stoi(kept)) + ", and this run's character set " + std::to_string(charset) +
+           " (given by --charset, or the profile's default) reads and writes code page " + CodePageName(code_page) +
+           ": they would be misread, and saved back misread. Run with --charset " + kept +
+           " on this folder, or give another --machine folder";
   return false;
 }
 
@@ -311,6 +497,7 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
     *error = "cannot create the machine folder " + kst::MachineFolder() + ": " + (ec ? ec.message() : why);
     return false;
   }
+  if (!KeepCodePage(charset, error)) return false;
   // A traditional-Chinese desktop: the host's own texts (kv's items) come in
   // Big5 then, and the module's ANSI code page says so.
   auto& settings = kst::desktop::CurrentSettings();

@@ -4,7 +4,10 @@
 //
 // PrepareMachine chooses the machine folder (creating it), sets the desktop's
 // code page for the character set, keeps the registry in the folder's
-// "registry.txt" and seeds it from the profile's. RegisterClientLibraries
+// "registry.txt" and seeds it from the profile's. The folder keeps the code
+// page its first run wrote its texts in ("codepage.txt": 936 for the
+// character sets 936 and 437, 950 for 950); a run whose character set reads
+// another is refused, naming both, before anything else is written. RegisterClientLibraries
 // registers every client stand-in over the profile, creates the local
 // folders the host hands out (and the log's), starts the local information
 // store from the file the module saved it to when there is one (a file that
@@ -79,14 +82,22 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
 
 // The host services answer for `user` ("" the profile's own); the bank acts
 // for the operator the bank knows by the user's id-card number. A local
-// information file that cannot be read stops the start with advice that
-// names its backup ("info-bak.einf" of the system data folder, which the
-// module writes at each save); with `local_info_from_backup` the backup,
-// when it reads, takes the file's place (the file is kept aside as
-// "<name>-damaged-<date>-<time><extension>"). A missing file starts from the
-// profile's store, with one line to `out` when a backup is there (the next
-// save would replace it); with `local_info_from_backup` a backup that reads
-// is written into the file's place and started from.
+// information file that cannot be read stops the start with advice: one
+// this user may not read, or a folder in its place, is said to be so, with
+// only what can mend it; any other names its backup ("info-bak.einf" of
+// the system data folder, which the module writes after each save that
+// reached the file), when it was written, and whether it reads; with
+// `local_info_from_backup` the backup, when it reads, takes the file's
+// place (the file is kept aside as "<name>-damaged-<date>-<time><extension>").
+// A missing file starts from the profile's store, with one line to `out`
+// when a backup is there (when it was written, and that the next save
+// replaces it); with `local_info_from_backup` a backup that reads is
+// written into the file's place and started from, and one that does not
+// stops the start with nothing written. Every text about the backup says
+// when it was written, never that it holds the last save: a backup the
+// module could not write is only logged. `local_info_from_backup` holds
+// the store's lock ("<file>.lock", as the module's saves take it) from its
+// first look at the file to its write.
 bool RegisterClientLibraries(const std::string& profile, const std::string& user, int charset, std::ostream& out,
                              std::string* error, bool local_info_from_backup = false);
 

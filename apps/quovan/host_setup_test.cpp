@@ -1,19 +1,26 @@
 #include "apps/quovan/host_setup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "client/kv/kv.h"
 #include "client/tally/tally_file.h"
 #include "platform/files/native_path.h"
 #include "platform/process_state.h"
+#include "platform/win32/files.h"
 #include "platform/win32/registry.h"
 #include "tests/file_contents.h"
+#include "tests/ordinary_user.h"
 
 namespace quovan {
 namespace {
@@ -47,7 +54,7 @@ class LocalInfoAtStart : public ::testing::Test {
 
   // The machine folder made anew, holding the main file and the backup as
   // given: none, one the module saved (holding kSaved), or a damaged one.
-  enum class Kind { kNone, kSaved, kDamaged };
+  enum class Kind { kNone, kSaved, kDamaged, kFolder, kLoop };
   void MakeMachine(Kind file, Kind backup) {
     kst::ResetProcessState();
     fs::remove_all(machine_);
@@ -58,6 +65,11 @@ class LocalInfoAtStart : public ::testing::Test {
     auto write = [&](const std::string& path, Kind kind, const std::string& owner, const std::string& key) {
       if (kind == Kind::kDamaged) {
         ASSERT_TRUE(kst::WriteFileAtomic(path, "not the finance library's file"));
+      } else if (kind == Kind::kFolder) {
+        fs::create_directories(fs::path(path) / "kept");
+      } else if (kind == Kind::kLoop) {
+        // A name that cannot even be looked at: it leads to itself.
+        fs::create_symlink(fs::path(path).filename(), path);
       } else if (kind == Kind::kSaved) {
         kst_client::tally::DataFile data;
         data.type = "LOCALINFO";
@@ -85,58 +97,92 @@ class LocalInfoAtStart : public ::testing::Test {
     return text;
   }
 
+  // The backup as start-up names it: its path and when it was written.
+  std::string BackupNamed() const {
+    struct stat status {};
+    EXPECT_EQ(::stat(backup_.c_str(), &status), 0);
+    std::tm local{};
+    localtime_r(&status.st_mtime, &local);
+    char written[32];
+    std::strftime(written, sizeof written, "%Y-%m-%d %H:%M", &local);
+    return backup_ + ", written " + written;
+  }
+
   fs::path root_, machine_;
   std::string file_, backup_;
   std::ostringstream out_;
 };
 
 TEST_F(LocalInfoAtStart, TheLastSaveIsNeverLeftBehindUntold) {
-  const std::string restored = "local information: restored from the backup " + backup_;
+  const std::string restored = "local information: restored from the backup ";
+  const std::string none = "local information: there is no file ";
   struct Row {
     const char* name;
     Kind file, backup;
     bool restore;
     bool starts;
-    std::string told;  // in the output, or in the error when it does not start
+    // In the output, or in the error when it does not start; BACKUP stands
+    // for the backup's path and when it was written.
+    std::string told;
     bool from_backup;  // the store and its file hold the backup's book, else the store the profile's
   } rows[] = {
       {"an unreadable file whose backup reads", Kind::kDamaged, Kind::kSaved, false, false,
-       "its backup " + backup_ +
-           " holds the last save: --restore-local-info starts from it (the unreadable file is kept aside), or move "
-           "the file away to start from the profile's, without the payees it held (the next save then replaces the "
-           "backup: until then --restore-local-info still starts from it)",
+       "its backup BACKUP, reads: --restore-local-info starts from it (the unreadable file is kept aside), or move "
+       "the file away to start from the profile's, without the payees it held (the next save then replaces the "
+       "backup: until then --restore-local-info still starts from it)",
        false},
       {"an unreadable file restored", Kind::kDamaged, Kind::kSaved, true, true,
-       restored + " (the unreadable file is kept as ", true},
+       restored + "BACKUP (the unreadable file is kept as ", true},
+      {"a file that cannot be looked at", Kind::kLoop, Kind::kSaved, false, false,
+       "the local information " + file_ + " cannot be read (", false},
+      {"a folder in the file's place", Kind::kFolder, Kind::kSaved, true, false,
+       "the local information " + file_ +
+           " is a folder, not a file: move it away (a folder holds no payee book), then start again; its backup "
+           "BACKUP, reads: --restore-local-info then starts from it",
+       false},
       {"a file moved away, its backup reading", Kind::kNone, Kind::kSaved, false, true,
-       "local information: there is no file " + file_ + ", but its backup " + backup_ +
-           " holds the last save: --restore-local-info starts from it; this run starts from the profile's, and its "
-           "next save replaces that backup\n",
+       none + file_ +
+           "; its backup BACKUP, reads: --restore-local-info starts from it; this run starts from the profile's, "
+           "and its next save replaces that backup\n",
        false},
       {"a file moved away, restored", Kind::kNone, Kind::kSaved, true, true,
-       restored + " (there was no file " + file_ + ")\n", true},
-      {"a file moved away, its backup unreadable", Kind::kNone, Kind::kDamaged, true, true,
-       "local information: there is no file " + file_ + ", and its backup " + backup_ + " cannot be read (", false},
+       restored + "BACKUP (there was no file " + file_ + ")\n", true},
+      {"a file moved away, its backup unreadable", Kind::kNone, Kind::kDamaged, false, true,
+       none + file_ + ", and its backup BACKUP, cannot be read (not a finance data file): this run starts from the "
+                      "profile's, and its next save replaces that backup: copy it first to keep it\n",
+       false},
+      {"a file moved away, its unreadable backup asked for", Kind::kNone, Kind::kDamaged, true, false,
+       "the local information cannot be restored: there is no file " + file_ +
+           ", and its backup BACKUP, cannot be read (not a finance data file); nothing was written",
+       false},
+      {"a file moved away, a folder in its backup's place", Kind::kNone, Kind::kFolder, false, true,
+       none + file_ + ", and its backup " + backup_ + " is a folder, not a file: this run starts from the profile's",
+       false},
       {"a first start", Kind::kNone, Kind::kNone, false, true, "", false},
       {"a first start, asked to restore", Kind::kNone, Kind::kNone, true, true,
-       "local information: there is no file " + file_ +
-           " and no backup of it: --restore-local-info has nothing to start from\n",
-       false},
+       none + file_ + " and no backup of it: --restore-local-info has nothing to start from\n", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     MakeMachine(row.file, row.backup);
+    std::string told = row.told;
+    if (const size_t at = told.find("BACKUP"); at != std::string::npos) told.replace(at, 6, BackupNamed());
     const std::string before = kst_test::ReadFile(file_);
+    const fs::file_type kind = fs::symlink_status(file_).type();
+    const std::string backup = kst_test::ReadFile(backup_);
     std::string error;
     EXPECT_EQ(RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, row.restore), row.starts) << error;
-    const std::string told = row.starts ? out_.str() : error;
-    if (row.told.empty()) {
-      EXPECT_EQ(told.find("local information"), std::string::npos) << told;
+    const std::string shown = row.starts ? out_.str() : error;
+    if (told.empty()) {
+      EXPECT_EQ(shown.find("local information"), std::string::npos) << shown;
     } else {
-      EXPECT_NE(told.find(row.told), std::string::npos) << row.told << "\n" << told;
+      EXPECT_NE(shown.find(told), std::string::npos) << told << "\n" << shown;
     }
+    EXPECT_EQ(shown.find("holds the last save"), std::string::npos) << "what start-up cannot know";
+    EXPECT_EQ(kst_test::ReadFile(backup_), backup) << "the backup as it was";
     if (!row.starts) {
       EXPECT_EQ(kst_test::ReadFile(file_), before) << "the unreadable file as it was";
+      EXPECT_EQ(fs::symlink_status(file_).type(), kind) << "nothing written";
       continue;
     }
     const std::string book = kst_client::kv::Data().Text("SYS:LOCALFILE:LOCALINFODATA").value_or("");
@@ -146,6 +192,91 @@ TEST_F(LocalInfoAtStart, TheLastSaveIsNeverLeftBehindUntold) {
     } else {
       EXPECT_TRUE(book.find("ZRK0000001") != std::string::npos && book.find("B000000001") == std::string::npos) << book;
       EXPECT_FALSE(fs::exists(file_)) << "the profile's book is written by the module's save only";
+    }
+  }
+}
+
+// A file this user may not read is told as such, with no advice that would
+// fail (keeping it aside needs reading it), and nothing is written.
+TEST_F(LocalInfoAtStart, AFileThisUserMayNotReadIsToldSo) {
+  for (bool restore : {false, true}) {
+    SCOPED_TRACE(restore ? "asked to restore" : "a plain start");
+    MakeMachine(Kind::kSaved, Kind::kSaved);
+    const std::string before = kst_test::ReadFile(file_);
+    const std::string told = kst_test::AsOrdinaryUser(
+        root_, [&] { fs::permissions(file_, fs::perms::none); },
+        [&] {
+          std::string error;
+          return RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, restore) ? "started" : error;
+        });
+    EXPECT_EQ(told, "the local information " + file_ +
+                        " cannot be read: permission denied (this user may not read it). Have its owner or an "
+                        "administrator let this user read and write it, or start as the user it belongs to; nothing "
+                        "was written");
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(kst_test::ReadFile(file_), before);
+    for (const auto& entry : fs::directory_iterator(machine_ / "Data"))
+      EXPECT_FALSE(entry.path().filename().string().starts_with("localinfo-damaged-")) << entry.path();
+  }
+}
+
+// The restore takes the store's lock, as a save does, before it looks at
+// the file: while another shell holds it, nothing is read or written.
+TEST_F(LocalInfoAtStart, TheRestoreWaitsForTheLockOfTheStore) {
+  MakeMachine(Kind::kNone, Kind::kSaved);
+  HANDLE other = CreateFileA((file_ + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED first{};
+  ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first));
+  std::atomic<bool> done{false};
+  bool started = false;
+  std::string error;
+  std::thread restoring([&] {
+    started = RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, true);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(done.load());
+  EXPECT_FALSE(fs::exists(file_)) << "written under another shell's lock";
+  EXPECT_TRUE(UnlockFileEx(other, 0, 1, 0, &first));
+  restoring.join();
+  EXPECT_TRUE(started) << error;
+  EXPECT_EQ(FileText(), std::optional<std::string>(kSaved));
+  EXPECT_TRUE(CloseHandle(other));
+}
+
+// A machine folder keeps the code page its first run wrote its texts in:
+// a run in another is refused, naming both, before anything is written;
+// 936 and 437 write the same.
+class CodePageOfTheMachineFolder : public LocalInfoAtStart {};
+
+TEST_F(CodePageOfTheMachineFolder, ARunInAnotherCodePageIsRefused) {
+  struct Row {
+    int first, then;
+    std::string refused;  // "": accepted
+  } rows[] = {
+      {950, 936,
+       "holds its texts (the payee book, the registry's values) in code page 950 (Big5, as --charset 950 writes it), "
+       "and this run's character set 936 (given by --charset, or the profile's default) reads and writes code page "
+       "936 (GBK, as --charset 936 or 437 writes it): they would be misread, and saved back misread. Run with "
+       "--charset 950 on this folder, or give another --machine folder"},
+      {437, 950, "in code page 936 (GBK, as --charset 936 or 437 writes it), and this run's character set 950"},
+      {437, 936, ""},
+      {950, 950, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.first) + " then " + std::to_string(row.then));
+    kst::ResetProcessState();
+    fs::remove_all(machine_);
+    std::string error;
+    ASSERT_TRUE(PrepareMachine(ProfileFolder(""), machine_.string(), row.first, out_, &error)) << error;
+    const std::string registry = kst_test::ReadFile(machine_ / "registry.txt");
+    kst::ResetProcessState();
+    EXPECT_EQ(PrepareMachine(ProfileFolder(""), machine_.string(), row.then, out_, &error), row.refused.empty());
+    if (!row.refused.empty()) {
+      EXPECT_NE(error.find(row.refused), std::string::npos) << error;
+      EXPECT_EQ(kst_test::ReadFile(machine_ / "registry.txt"), registry) << "nothing written";
     }
   }
 }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/native_path.h"
+
 namespace quovan {
 namespace {
 
@@ -46,22 +48,10 @@ std::string WhyNotFolder(const std::string& path) {
 bool ReadWholeFile(const std::string& path, std::string* text, std::string* error) {
   const int fd = OpenForReading(path, error);
   if (fd < 0) return false;
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      *error = SystemReason(errno);
-      ::close(fd);
-      return false;
-    }
-    content.append(buffer, static_cast<size_t>(got));
-  }
+  const bool read = kst::ReadToEnd(fd, text);
+  if (!read) *error = SystemReason(errno);
   ::close(fd);
-  *text = std::move(content);
-  return true;
+  return read;
 }
 
 }  // namespace quovan

@@ -194,16 +194,19 @@ Options:
   --script FILE    answer from FILE instead of the terminal
   --charset CP     the language library's character set: 936 (simplified
                    Chinese), 950 (traditional Chinese) or 437 (English);
-                   default: the profile's
+                   default: the profile's. A machine folder keeps the code
+                   page of its first run's texts (<machine>/codepage.txt:
+                   936 for 936 and 437, 950 for 950) and refuses another
   --reset-bank     put the simulated bank back to the profile's bank data
                    (profile/bank/ledger.txt) before the run; otherwise the
                    bank keeps what earlier runs did (<machine>/bank/ledger.sqlite)
   --restore-local-info
                    when the local information file (<machine>/Data/localinfo.dat,
                    the payee book among others) cannot be read or is not
-                   there, start from the backup the module writes at each save
-                   (<machine>/SysData/info-bak.einf), written into the file's
-                   place; an unreadable file is kept aside
+                   there, start from the backup the module writes after each
+                   save (<machine>/SysData/info-bak.einf), written into the
+                   file's place; an unreadable file is kept aside. A backup
+                   that cannot be read stops the run, with nothing written
   --fail-next FUNNAM:KIND
                    the bank's next answer to transaction FUNNAM fails; KIND is
                    transport, refusal, empty, malformed or truncated

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "client/support/bookkeeping.h"
 #include "client/tally/tally_file.h"
 #include "platform/process_state.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/libraries.h"
 
 namespace kst_client::tally {
@@ -46,6 +48,16 @@ Call& Record(int ordinal, const char* path) {
 
 void SetError(char* error, std::string_view message) { support::WriteErrorText(error, kErrorSize, message); }
 
+// A file the system did not let the library read or write: its text, and
+// the system's reason left as the last error, as the platform's file calls
+// leave it.
+bool FileFailed(char* error, std::string_view message) {
+  const int reason = errno;
+  SetError(error, message);
+  SetLastError(kst::win32::ErrorFromErrno(reason));
+  return false;
+}
+
 // True when the ordinal is told to fail; its message goes into `error`.
 bool Injected(int ordinal, char* error = nullptr) { return S().failures.Inject(ordinal, error, kErrorSize); }
 
@@ -79,8 +91,8 @@ bool ReadFile(const char* path, char** out, const char* key, char* error, const 
     if (Injected(6, error)) return false;
     if (!path || !out) return SetError(error, "invalid argument"), false;
     std::string bytes, content, message;
-    if (!ReadWholeFile(path, &bytes, &message) || !DecodeContent(bytes, Text(key), &content, &message))
-      return SetError(error, message), false;
+    if (!ReadWholeFile(path, &bytes, &message)) return FileFailed(error, message);
+    if (!DecodeContent(bytes, Text(key), &content, &message)) return SetError(error, message), false;
     *out = HandOut(content);
     return true;
   } catch (...) {
@@ -123,7 +135,7 @@ bool SaveFile(const char* path, const char* data, const char* key, char* error, 
     file.key = Text(key);
     file.content = data;
     std::string message;
-    if (!WriteDataFile(path, file, &message)) return SetError(error, message), false;
+    if (!WriteDataFile(path, file, &message)) return FileFailed(error, message);
     return true;
   } catch (...) {
     SetError(error, "internal error");

@@ -29,7 +29,11 @@
 // length, which is larger than the buffer when the value did not fit. A
 // ".bef" file of the older layout is the record text alone, without header;
 // 6 refuses it and 7 reads it (and refuses a file of the current layout).
-// SaveFile writes atomically. Keys are never recorded.
+// SaveFile writes atomically. Keys are never recorded. When the system does
+// not let 6 read or 8 write the file (a folder in its place, no permission,
+// a full disk), the message names the file and the reason, and the reason
+// is also left as the last error (GetLastError), as a file call of the
+// platform leaves it.
 #pragma once
 
 #include <string>

@@ -4,9 +4,13 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -198,23 +202,35 @@ bool WriteDataFile(std::string_view path, const DataFile& file, std::string* err
   std::string bytes;
   if (!EncodeDataFile(file, &bytes, error)) return false;
   if (!kst::WriteFileAtomic(path, bytes)) {
-    *error = "cannot write file " + std::string(path);
+    const int reason = errno;
+    *error = "cannot write file " + kst::NativePath(path) + ": " + std::strerror(reason);
+    errno = reason;
     return false;
   }
   return true;
 }
 
 bool ReadWholeFile(std::string_view path, std::string* bytes, std::string* error) {
-  std::ifstream in(kst::NativePath(path), std::ios::binary);
-  if (!in) {
-    *error = "cannot open file " + std::string(path);
+  const std::string native = kst::NativePath(path);
+  // A folder opens for reading here, and only its first read fails.
+  auto fail = [&](const std::string& what, int reason) {
+    *error = what + native + ": " + (reason == EISDIR ? "it is a folder, not a file" : std::strerror(reason));
+    errno = reason;
     return false;
+  };
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("cannot open file ", errno);
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return fail("cannot open file ", EISDIR);
   }
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = "cannot read file " + std::string(path);
-    return false;
+  if (!kst::ReadToEnd(fd, bytes)) {
+    const int reason = errno;
+    ::close(fd);
+    return fail("cannot read file ", reason);
   }
+  ::close(fd);
   return true;
 }
 

@@ -26,7 +26,9 @@
 // (the file's key enciphered for the owner's private key) and is stored as is.
 //
 // Failures are reported as false with an English message; nothing throws
-// except allocation.
+// except allocation. A file that cannot be read or written is named by its
+// native path with the system's reason ("Permission denied"; a folder in
+// its place is said so), and errno is left as the failure set it.
 #pragma once
 
 #include <optional>

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "client/tally/tally_file.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/libraries.h"
 
 namespace {
@@ -297,6 +298,38 @@ TEST_F(TallyTest, FailedSaveLeavesThePreviousFileWhole) {
   EXPECT_FALSE(save_(path.c_str(), "X=1", kKey.c_str(), err, "1", "000", "LOCALINFO", 21));
   EXPECT_STREQ(err, "disk full");
   EXPECT_EQ(FileBytes(path), before);
+}
+
+// A file the system keeps from the library is told by its native path and
+// the reason, and the reason is left as the last error, as a file call of
+// the platform leaves it: a folder in the file's place is said to be one
+// (and is never read as a file), a folder that is a file is none.
+TEST_F(TallyTest, AFileTheSystemRefusesIsNamedWithItsReason) {
+  std::filesystem::create_directories(Path("folder.einf"));
+  WriteBytes(Path("plain"), "a file, not a folder");
+  struct Case {
+    const char* name;
+    bool save;
+    std::string path, message;
+    DWORD last_error;
+  } cases[] = {
+      {"reading a folder", false, dir_ + "\\folder.einf",
+       "cannot open file " + Path("folder.einf") + ": it is a folder, not a file", ERROR_ACCESS_DENIED},
+      {"saving over a folder", true, dir_ + "\\folder.einf",
+       "cannot write file " + Path("folder.einf") + ": Is a directory", ERROR_ACCESS_DENIED},
+      {"saving into a file", true, Path("plain") + "\\info.einf",
+       "cannot write file " + Path("plain") + "/info.einf: Not a directory", ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(ERROR_SUCCESS);
+    char err[128] = {};
+    char* out = nullptr;
+    EXPECT_FALSE(c.save ? save_(c.path.c_str(), "X=1", kKey.c_str(), err, "1", "000", "LOCALINFO", 21)
+                        : read_(c.path.c_str(), &out, kKey.c_str(), err, "000", "", 20));
+    EXPECT_EQ(std::string(err), c.message);
+    EXPECT_EQ(GetLastError(), c.last_error);
+  }
 }
 
 TEST_F(TallyTest, LongMessagesAreCutToTheErrorBuffer) {

@@ -107,6 +107,7 @@ TReceiveInfoEditFrm::TReceiveInfoEditFrm(TComponent* AOwner) : TTemplateFrm(AOwn
 
 void TReceiveInfoEditFrm::InitData() {
   book = HKCommon::ReadPayeeBook();
+  savedBook = book;
   HKCommon::FillPayeeList(book, *lvRecvInfo);
   SetState(0);
   if (!detail.Start()) Close();
@@ -211,27 +212,35 @@ bool TReceiveInfoEditFrm::SaveBook() {
   // The list started from a book another window has replaced on disk since:
   // writing it would drop what that window saved, however often it is asked.
   if (outdated) {
-    Common::ShowErrorBox("QVPY135", "");
+    ShowChangedElsewhere();
     return false;
   }
   g_SysInfo->LocalInfo.SetSection(HKCommon::kPayeeBook, book);
-  // The finance library's failure is shown there, in an error box: the
-  // user must learn that the book is not on disk. The store is back to the
-  // book on disk, so that no later save writes the edits the user may still
+  // A save that writes nothing is shown there, in an error box: the user
+  // must learn that the book is not on disk. The store is back to the book
+  // on disk, so that no later save writes the edits the user may still
   // drop.
-  switch (Finance::SaveLocalInfoChecked(g_Finance, true)) {
+  switch (Finance::SaveLocalInfoChecked(g_Finance, true, "QVLI020")) {
     case Finance::LocalInfoSave::kSaved: break;
-    case Finance::LocalInfoSave::kFailed: return false;
+    case Finance::LocalInfoSave::kFailed:
+    case Finance::LocalInfoSave::kFileGone: return false;
     case Finance::LocalInfoSave::kChangedElsewhere:
       // The store already holds the book on disk; the list stays for the
       // user to export or to repeat in the book opened again.
       outdated = true;
-      Common::ShowErrorBox("QVPY135", "");
+      ShowChangedElsewhere();
       return false;
   }
+  savedBook = book;
   modified = false;
   Common::ShowInfoBox("QVPY124", "");
   return true;
+}
+
+void TReceiveInfoEditFrm::ShowChangedElsewhere() {
+  // A list with no change of its own loses nothing: the user is told so,
+  // not asked to repeat a change there was none of.
+  Common::ShowErrorBox(book == savedBook ? "QVLI030" : "QVPY135", "");
 }
 
 void TReceiveInfoEditFrm::btnSaveClick(TObject*) { SaveBook(); }

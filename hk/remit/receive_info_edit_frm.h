@@ -8,9 +8,13 @@
 // shown in an error box and keeps the changes unsaved). Other windows (other
 // shells on the machine folder) may save the book meanwhile: a save writes
 // only while the store on disk is still the one this process read or last
-// saved, else it is refused with "QVPY135", nothing written and the list
-// kept, as every later save of this window is; the store then holds what
-// is on disk, so the window opened again shows it. The
+// saved, else it is refused with "QVPY135" ("QVLI030" when the list is the
+// book as this window read or last saved it: nothing of it is lost),
+// nothing written and the list kept, as every later save of this window
+// is; the store then holds what is on disk, so the window opened again
+// shows it. A store file removed since it was read is refused too (the
+// finance wrapper's box tells how to restore it), and so is every save
+// while it stays removed. The
 // list shows a formatted copy; the book holds, for each payee, exactly
 // "CRTSQN", "CRTACC", "CRTNDR", "AGNNDR", "BNKTYP" and "C_BNKNDR".
 //
@@ -107,6 +111,8 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
 
   // The working copy of the payee book, in list order.
   QVPropertyVector book;
+  // The book as this window read it or last saved it.
+  QVPropertyVector savedBook;
   // The rows the last import refused, each with "ERRMSG".
   QVPropertyVector rejectedRows;
   // The detail's fields and bank picker.
@@ -121,6 +127,8 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
   static void Design(TCustomForm& form);
   // The book into the store and the store to disk; true when saved.
   bool SaveBook();
+  // The refusal of a save over a book another window saved since.
+  void ShowChangedElsewhere();
   void RefillList();
   // The book replaced by what an import made of it.
   void TakeImportedBook(QVPropertyVector& payees);

@@ -426,6 +426,9 @@ TEST_F(PayeeEditor, TheStatusLineTellsOfTheWaitForABankList) {
 }
 
 TEST_F(PayeeEditor, ClosingWithChangesAsksAndAFailedSaveKeepsTheEditorOpen) {
+  // The file named, the library's reason, and that the book was not saved.
+  const std::string saveFailed =
+      Text("QVLI001  ;" + (dir_ / "localinfo.dat").string() + " ;disk full ;" + Text("QVLI020"));
   RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
     w.Click("btnAmend");
     EXPECT_EQ(kst::desktop::MessageBoxTexts().back(), Text("KST0012"));
@@ -443,14 +446,14 @@ TEST_F(PayeeEditor, ClosingWithChangesAsksAndAFailedSaveKeepsTheEditorOpen) {
     w.Close();
     EXPECT_FALSE(w.Ended()) << "the edits did not reach the disk";
     EXPECT_TRUE(form.modified);
-    EXPECT_EQ(kst::desktop::MessageBoxTexts().back(), "disk full");
+    EXPECT_EQ(kst::desktop::MessageBoxTexts().back(), saveFailed);
     EXPECT_EQ(form.lvRecvInfo->Items()->Count(), 3);
     w.AnswerBox(IDNO);
     w.Close();
     EXPECT_TRUE(w.Ended());
   });
   EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{Text("KST0012"), Text("QVPY133"),
-                                                                       Text("QVPY133"), "disk full", Text("QVPY133")}));
+                                                                       Text("QVPY133"), saveFailed, Text("QVPY133")}));
   EXPECT_EQ(HKCommon::ReadPayeeBook().size(), 4u);
 }
 
@@ -647,6 +650,27 @@ TEST_F(PayeeEditor, ASaveOverABookAnotherWindowSavedIsRefused) {
     }
   });
   EXPECT_NE(StoreFileBytes(), theirs);
+}
+
+// A save of a list this window did not change, after another window saved
+// the book, is refused as any other, but told as what it is: nothing of
+// this window was lost. A change made after that is refused as a change.
+TEST_F(PayeeEditor, ASaveWithoutChangesAfterAnotherWindowsSaveIsToldItLostNothing) {
+  SaveStoreElsewhere(kst_client::kv::Data().Text("SYS:LOCALFILE:LOCALINFODATA").value());
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) {
+    const std::string theirs = SaveStoreElsewhere(kst_client::kv::Data().Text("SYS:LOCALFILE:LOCALINFODATA").value() +
+                                                  "CRTSQN=ZRK0000009 ;CRTACC=9 ;CRTNDR=NINE ;C_BNKNDR=BANK NINE ;"
+                                                  "BNKTYP=2\r\n");
+    kst::desktop::ClearRecord();
+    w.Click("btnSave");
+    w.SelectRows("lvRecvInfo", {0});
+    w.Click("btnDelete");
+    w.Click("btnSave");
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{Text("QVLI030"), Text("QVPY135")}));
+    EXPECT_EQ(StoreFileBytes(), theirs) << "nothing written";
+    w.AnswerBox(IDNO);
+    w.Close();
+  });
 }
 
 // The review's own checks see only the rows under review: a row it lets

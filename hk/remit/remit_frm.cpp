@@ -515,10 +515,10 @@ void TRemitFrm::SaveNewPayee() {
   // refuse when another window saved the book meanwhile.
   if (!HKCommon::SavePayee(payee)) return;
   // The instruction is accepted whatever happens here, but a payee that was
-  // not stored must not pass for stored: a failure is shown, and the store
-  // is back to what is on disk. A book another window saved since this
-  // process read it is not written over.
-  if (Finance::SaveLocalInfoChecked(g_Finance, true) == Finance::LocalInfoSave::kChangedElsewhere)
+  // not stored must not pass for stored: a failure is shown, saying the
+  // payee was not added, and the store is back to what is on disk. A book
+  // another window saved since this process read it is not written over.
+  if (Finance::SaveLocalInfoChecked(g_Finance, true, "QVLI021") == Finance::LocalInfoSave::kChangedElsewhere)
     Common::ShowErrorBox("QVPY136", "");
 }
 

@@ -39,9 +39,9 @@
 // own record. Accepted: a payee the book lacks is saved in the payee book
 // when the box is ticked, its fields' outer blanks dropped (its problems
 // shown in boxes, "QVPY141" when a field would not read back from the book
-// as it is, "QVPY136" when
-// another window saved the book since this process read it; the
-// instruction stays accepted); a payee the book holds writes nothing. Then
+// as it is, "QVPY136" when another window saved the book since this process
+// read it, a failed save beginning with "QVLI021": the payee was not added;
+// the instruction stays accepted); a payee the book holds writes nothing. Then
 // the window resets with a new reference. Refused or not sent: every
 // field stays as typed.
 //

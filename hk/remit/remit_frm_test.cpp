@@ -1087,7 +1087,8 @@ TEST_F(Remit, OnlyANewPayeeIsStoredAndAFailedSaveLeavesNoPayeeBehind) {
     auto boxes = submit(w);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].flags, 16u);
-    EXPECT_NE(boxes[1].text.find("cannot be locked"), std::string::npos) << boxes[1].text;
+    EXPECT_EQ(boxes[1].text, Text("QVLI002  ;" + lock.string() + " ;" + Text("QVLI010") + " ;" + Text("QVLI021")))
+        << "the payee not added, the lock and why";
     EXPECT_FALSE(booked("755900000000001")) << "the book lists a payee that was not stored";
     EXPECT_EQ(StoreFileBytes(), read);
 

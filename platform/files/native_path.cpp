@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 namespace kst {
 
@@ -39,6 +40,22 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+bool ReadToEnd(int fd, std::string* bytes) {
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    content.append(buffer, static_cast<size_t>(got));
+  }
+  *bytes = std::move(content);
+  return true;
+}
 
 std::string AsideName(std::string_view path) {
   namespace fs = std::filesystem;

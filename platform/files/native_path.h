@@ -56,6 +56,10 @@ int RemoveStaleTemporariesOf(std::string_view path);
 // ("-2", "-3" ...) when that name is taken.
 std::string AsideName(std::string_view path);
 
+// Reads what is left of an open descriptor, to its end, into `bytes`
+// (replaced). False with errno set when a read fails.
+bool ReadToEnd(int fd, std::string* bytes);
+
 // Appends the bytes to the file, creating it when missing. The file is
 // opened, written and closed in this one call. Returns false when any step
 // fails (some bytes may then have been written). With a `line_end`, bytes

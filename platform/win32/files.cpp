@@ -46,18 +46,7 @@ const bool registered = kst::RegisterReset("files", [] {
 
 bool IsLocked(const std::string& native) { return Files().locked.count(native) > 0; }
 
-DWORD ErrorFromErrno(int err) {
-  switch (err) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EEXIST: return ERROR_FILE_EXISTS;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS: return ERROR_ACCESS_DENIED;
-  }
-  return ERROR_ACCESS_DENIED;
-}
+using kst::win32::ErrorFromErrno;
 
 // A missing file in a missing folder is "path not found" on the home
 // platform; a missing file in an existing folder is "file not found".

@@ -1,5 +1,6 @@
 #include "platform/win32/last_error.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -28,6 +29,7 @@ const char* SystemText(DWORD code) {
     case ERROR_SHARING_VIOLATION:
       return "The process cannot access the file because it is being used by another process.\r\n";
     case ERROR_FILE_EXISTS: return "The file exists.\r\n";
+    case ERROR_DISK_FULL: return "There is not enough space on the disk.\r\n";
     case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.\r\n";
     case ERROR_INSUFFICIENT_BUFFER: return "The data area passed to a system call is too small.\r\n";
     case ERROR_MOD_NOT_FOUND: return "The specified module could not be found.\r\n";
@@ -125,5 +127,22 @@ HLOCAL LocalFree(HLOCAL block) {
 }
 
 namespace kst::win32 {
+
 int LiveLocalBlocks() { return static_cast<int>(LiveBlocks().size()); }
+
+DWORD ErrorFromErrno(int err) {
+  switch (err) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return ERROR_ACCESS_DENIED;
+  }
+  return ERROR_ACCESS_DENIED;
+}
+
 }  // namespace kst::win32

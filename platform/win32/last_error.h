@@ -25,6 +25,7 @@ inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 inline constexpr DWORD ERROR_LOCK_VIOLATION = 33;
 inline constexpr DWORD ERROR_FILE_EXISTS = 80;
+inline constexpr DWORD ERROR_DISK_FULL = 112;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
@@ -61,6 +62,11 @@ HLOCAL LocalAlloc(UINT flags, std::size_t bytes);
 HLOCAL LocalFree(HLOCAL block);
 
 namespace kst::win32 {
+
+// The home platform's error code for a failed call of the C runtime or the
+// system here (errno): what a file call of the platform sets, and what a
+// stand-in library leaves as the last error when a file fails it.
+DWORD ErrorFromErrno(int err);
 
 // Blocks handed out by LocalAlloc and not yet released (tests check that a
 // caller gives back what FormatMessageA allocated).

@@ -220,6 +220,8 @@ TEST_F(DepositRun, InEnglishNoCapitalWordsInTraditionalChineseTheDepositsInBig5)
   EXPECT_TRUE(Has(run.output, "TQVEdit edCapitalization [")) << run.output;
   EXPECT_TRUE(Has(run.output, "TFixedDepositeFrm FixedDepositeFrm \"Fixed Deposits\""));
 
+  // A machine folder keeps the code page of its first run's texts.
+  NewRoot("big5");
   run =
       Deposits(profile, Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  select lvFixedDeposit 0\n  picture\n"),
                "--charset 950");

@@ -122,6 +122,9 @@ TEST_F(QuovanRun, RefusalsOfThePayeeBookAreToldAndLoseNothing) {
   EXPECT_FALSE(Has(ReadOf(run.output, "lvRecvInfo"), "ZRK0000008"));
   EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
   EXPECT_FALSE(fs::exists(machine_ / "Data" / "localinfo.dat"));
+  // A save that reached no file wrote no backup either.
+  const fs::path backup = machine_ / "SysData" / "info-bak.einf";
+  EXPECT_FALSE(fs::exists(backup));
 
   // A damaged local information file: the shell names it and starts nothing.
   WriteAll(machine_ / "Data" / "localinfo.dat", "not the finance library's file");
@@ -130,17 +133,95 @@ TEST_F(QuovanRun, RefusalsOfThePayeeBookAreToldAndLoseNothing) {
   EXPECT_TRUE(Has(damaged.output, (machine_ / "Data" / "localinfo.dat").string() + " cannot be read"))
       << damaged.output;
   EXPECT_FALSE(Has(damaged.output, "InitModule")) << damaged.output;
-  // The backup, written under its own key before the failed save, is
-  // named as the way back to the payees.
-  EXPECT_TRUE(Has(damaged.output, "its backup " + (machine_ / "SysData" / "info-bak.einf").string() +
-                                      " holds the last save: --restore-local-info starts from it"))
+  EXPECT_TRUE(Has(damaged.output, "there is no backup of it (" + backup.string() + "): move the file away"))
       << damaged.output;
 }
 
+// A save in the editor that does not reach the store file (its folder
+// replaced by a file while the editor is open) is told, and leaves the
+// backup as it was: a store damaged later and restored from the backup
+// gives back the payees the user deleted and dropped.
+TEST_F(QuovanRun, ASaveThatDoesNotReachTheStoreLeavesItsBackupAsItWas) {
+  ASSERT_EQ(QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n", "6").status,
+            0);
+  const fs::path data = machine_ / "Data";
+  const fs::path backup = machine_ / "SysData" / "info-bak.einf";
+  const std::string backedUp = ReadAll(backup);
+  ASSERT_FALSE(backedUp.empty());
+
+  LiveShell a(machine_, "6", root_);
+  a.Send("advance 50\nselect lvRecvInfo 0,1,2\nclick btnDelete\nread lvRecvInfo\n");
+  ASSERT_TRUE(a.WaitFor("TReceiveInfoEditFrm> ", 5));
+  fs::rename(data, root_ / "Data.kept");
+  WriteAll(data, "a file where the folder was");
+  a.Send("answer ok\nclick btnSave\nanswer no\nclose\n");
+  const ShellRun run = a.Finish();
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Count(run.output, "[error box]"), 1u) << "closed answering No: " << run.output;
+  EXPECT_TRUE(ShowsLine(run.output, "[error box]")) << run.output;
+  EXPECT_TRUE(Has(run.output, U("收方信息未保存，本窗口的修改仍保留。文件 ") + (data / "localinfo.dat").string() +
+                                  U(" 无法写入：其所在文件夹不存在或不是文件夹。该文件及其备份均保持原样。")))
+      << run.output;
+  EXPECT_FALSE(Has(run.output, U("收方信息已保存。"))) << run.output;
+  EXPECT_EQ(ReadAll(backup), backedUp) << "the backup as it was";
+
+  fs::remove(data);
+  fs::rename(root_ / "Data.kept", data);
+  WriteAll(data / "localinfo.dat", "damaged later");
+  ShellRun restored = QuovanScript(kReadPayeeBook, "--restore-local-info 6");
+  EXPECT_EQ(restored.status, 0) << restored.output;
+  EXPECT_EQ(Count(ReadOf(restored.output, "lvRecvInfo"), "ZRK"), 7u) << "the payees deleted and dropped\n"
+                                                                       << restored.output;
+}
+
+// Shell A has the editor open; shell B saves a payee; the store file is
+// removed; A adds a payee and saves. A's save is refused (it would have
+// written a book without B's payee, and its backup too), nothing is
+// written, and A is told how to restore the store; the backup then gives
+// B's payee back.
+TEST_F(QuovanRun, AStoreRemovedUnderAnOpenEditorIsNotTakenForNobodysSave) {
+  ASSERT_EQ(QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n", "6").status,
+            0);
+  const fs::path store = machine_ / "Data" / "localinfo.dat";
+  const fs::path backup = machine_ / "SysData" / "info-bak.einf";
+  LiveShell a(machine_, "6", root_);
+  a.Send("advance 50\n");
+  ASSERT_TRUE(a.WaitFor("TReceiveInfoEditFrm> ", 2));
+
+  const ShellRun b = QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n" +
+                                      AddPayeeOfAnotherBank("B000000002", "ACB2", "SHELL B", "BANK OF B") +
+                                      "  click btnSave\n  click btnExit\nend\n",
+                                  "6");
+  ASSERT_EQ(b.status, 0) << b.output;
+  ASSERT_TRUE(Has(b.output, U("收方信息已保存。"))) << b.output;
+  const std::string backedUp = ReadAll(backup);
+  fs::remove(store);
+
+  std::string steps = AddPayeeOfAnotherBank("B000000003", "ACB3", "SHELL A", "BANK OF A");
+  for (size_t at; (at = steps.find("  ")) != std::string::npos;) steps.erase(at, 2);
+  a.Send(steps + "answer ok\nclick btnSave\nanswer no\nclose\n");
+  const ShellRun run = a.Finish();
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Count(run.output, "[error box]"), 1u) << "closed answering No: " << run.output;
+  EXPECT_TRUE(Has(run.output, U("收方信息未保存，本窗口的修改仍保留。文件 ") + store.string() +
+                                  U(" 在本窗口读取之后已被删除。为免丢失其他窗口可能已保存的内容，未写入任何内容。其备份 ") +
+                                  backup.string() + U(" 可将其恢复：请以 --restore-local-info 启动客户端")))
+      << run.output;
+  EXPECT_FALSE(Has(run.output, U("收方信息已保存。"))) << run.output;
+  EXPECT_FALSE(fs::exists(store)) << "nothing written";
+  EXPECT_EQ(ReadAll(backup), backedUp) << "the backup of B's save kept";
+
+  ShellRun restored = QuovanScript(kReadPayeeBook, "--restore-local-info 6");
+  EXPECT_EQ(restored.status, 0) << restored.output;
+  const std::string book = ReadOf(restored.output, "lvRecvInfo");
+  EXPECT_TRUE(Has(book, "B000000002|ACB2|SHELL B")) << book;
+  EXPECT_FALSE(Has(book, "B000000003")) << book;
+}
+
 // A store moved away after a save: the next start takes the profile's book
-// and says in one line that the backup holds the last save (the module's
-// next save would replace it); --restore-local-info writes the store from
-// that backup, and later starts read it.
+// and says in one line when the backup was written (the module's next save
+// would replace it); --restore-local-info writes the store from that
+// backup, and later starts read it.
 TEST_F(QuovanRun, AStoreMovedAwayIsToldAndRestoredFromItsBackup) {
   ShellRun saved = QuovanScript(
       "window TReceiveInfoEditFrm\n  advance 50\n" +
@@ -155,9 +236,10 @@ TEST_F(QuovanRun, AStoreMovedAwayIsToldAndRestoredFromItsBackup) {
 
   ShellRun moved = QuovanScript(kReadPayeeBook, "6");
   EXPECT_EQ(moved.status, 0) << moved.output;
-  EXPECT_TRUE(ShowsLine(moved.output, "local information: there is no file " + store.string() + ", but its backup " +
-                                          backup.string() +
-                                          " holds the last save: --restore-local-info starts from it; this run "
+  const std::string written = WrittenAt(backup);
+  EXPECT_TRUE(ShowsLine(moved.output, "local information: there is no file " + store.string() + "; its backup " +
+                                          backup.string() + ", written " + written +
+                                          ", reads: --restore-local-info starts from it; this run "
                                           "starts from the profile's, and its next save replaces that backup"))
       << moved.output;
   EXPECT_EQ(Count(moved.output, "local information"), 1u) << moved.output;
@@ -169,7 +251,7 @@ TEST_F(QuovanRun, AStoreMovedAwayIsToldAndRestoredFromItsBackup) {
   ShellRun restored = QuovanScript(kReadPayeeBook, "--restore-local-info 6");
   EXPECT_EQ(restored.status, 0) << restored.output;
   EXPECT_TRUE(ShowsLine(restored.output, "local information: restored from the backup " + backup.string() +
-                                             " (there was no file " + store.string() + ")"))
+                                             ", written " + written + " (there was no file " + store.string() + ")"))
       << restored.output;
   const std::string book = ReadOf(restored.output, "lvRecvInfo");
   EXPECT_TRUE(Has(book, payee)) << book;

@@ -467,12 +467,12 @@ TEST_F(QuovanRun, DamagedFilesOfTheMachineFolderAreNamedAndLoseNothing) {
        .meets = {.args = "6",
                  .status = 2,
                  .shown = {"the local information MACHINE/Data/localinfo.dat cannot be read (",
-                           "its backup MACHINE/SysData/info-bak.einf holds the last save: --restore-local-info "
-                           "starts from it (the unreadable file is kept aside)"}},
+                           "its backup MACHINE/SysData/info-bak.einf, written ",
+                           ", reads: --restore-local-info starts from it (the unreadable file is kept aside)"}},
        .mends = {.args = "--restore-local-info 6",
                  .script = kReadPayeeBook,
-                 .shown = {"local information: restored from the backup MACHINE/SysData/info-bak.einf (the "
-                           "unreadable file is kept as MACHINE/Data/localinfo-damaged-"}},
+                 .shown = {"local information: restored from the backup MACHINE/SysData/info-bak.einf, written ",
+                           " (the unreadable file is kept as MACHINE/Data/localinfo-damaged-"}},
        .kept =
            [&](const fs::path& machine, const std::string& mended) {
              const std::string book = ReadOf(mended, "lvRecvInfo");
@@ -530,6 +530,27 @@ TEST_F(QuovanRun, DamagedFilesOfTheMachineFolderAreNamedAndLoseNothing) {
     shell(row.meets);
     row.kept(machine_, shell(row.mends));
   }
+}
+
+// A machine folder prepared in Big5 refuses a run in GBK (the default, or
+// English, whose texts are GBK too), naming both code pages, with
+// --reset-bank as without it; a run in its own code page still starts.
+TEST_F(QuovanRun, AMachineFolderRefusesACodePageItsTextsAreNotIn) {
+  ASSERT_EQ(Quovan("--charset 950 14").status, 0);
+  for (const char* args : {"14", "--reset-bank 14", "--charset 437 14"}) {
+    SCOPED_TRACE(args);
+    ShellRun run = Quovan(args);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_TRUE(Has(run.output, "quovan: the machine folder " + machine_.string() +
+                                    " holds its texts (the payee book, the registry's values) in code page 950 (Big5, "
+                                    "as --charset 950 writes it), and this run's character set "))
+        << run.output;
+    EXPECT_TRUE(Has(run.output, " reads and writes code page 936 (GBK, as --charset 936 or 437 writes it)"))
+        << run.output;
+    EXPECT_FALSE(Has(run.output, "bank: reset")) << run.output;
+  }
+  ShellRun own = Quovan("--charset 950 --reset-bank 14");
+  EXPECT_EQ(own.status, 0) << own.output;
 }
 
 // Shells that start together on a new machine folder, each submitting one

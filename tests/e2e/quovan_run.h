@@ -225,6 +225,18 @@ inline bool ShowsLine(const std::string& output, const std::string& line) {
   return false;
 }
 
+// When a file was last written, as the shell names it: local time, to the
+// minute ("2026-12-15 10:02").
+inline std::string WrittenAt(const fs::path& file) {
+  struct stat status {};
+  EXPECT_EQ(::stat(file.c_str(), &status), 0) << file;
+  std::tm local{};
+  localtime_r(&status.st_mtime, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
 // The payee editor's script that reads the book and closes.
 inline const std::string kReadPayeeBook =
     "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n";

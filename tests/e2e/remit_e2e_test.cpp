@@ -315,6 +315,12 @@ TEST_F(RemitRun, APayeeThatIsNotStoredIsTold) {
     SCOPED_TRACE("the book not written");
     NewRoot("unsaved");
     const fs::path profile = ProfileAt(10, 30);
+    // A book saved before, with its backup.
+    ASSERT_EQ(Remit(profile, "window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n", "6")
+                  .status,
+              0);
+    const fs::path backup = machine_ / "SysData" / "info-bak.einf";
+    const std::string backedUp = ReadAll(backup);
     ReplaceLine(profile / "kv" / "items.txt",
                 "SYS:LOCALFILE:LOCALINFO =", "SYS:LOCALFILE:LOCALINFO = ${MACHINE}\\NoSuchFolder\\localinfo.dat");
     ShellRun run = Remit(profile, kStart + payee + "  click btAutoMake\n  click btOperation\n  picture\nend\n", "5");
@@ -324,6 +330,12 @@ TEST_F(RemitRun, APayeeThatIsNotStoredIsTold) {
     EXPECT_NE(accepted, std::string::npos) << run.output;
     EXPECT_NE(failed, std::string::npos) << run.output;
     EXPECT_LT(accepted, failed);
+    // What was not saved, the file with one separator, and why.
+    EXPECT_TRUE(Has(run.output, Utf8(GBK("收款人未加入收方信息（交易本身已提交成功）。文件 ")) +
+                                    (machine_ / "NoSuchFolder" / "localinfo.dat").string() +
+                                    Utf8(GBK(" 无法写入：其所在文件夹不存在或不是文件夹。该文件及其备份均保持原样。"))))
+        << run.output;
+    EXPECT_EQ(ReadAll(backup), backedUp) << "the backup of the last save that reached its file";
     EXPECT_TRUE(ShowsLine(run.output, "TQVListEdit edRecAccount []")) << run.output;
   }
 }
@@ -442,7 +454,8 @@ TEST_F(RemitRun, TheWindowInEnglishAndInTraditionalChinese) {
 // The texts a refused save of the payee book shows, in either window.
 std::string RefusedSaveTexts(const std::string& output) {
   std::string shown;
-  for (const std::string& text : {Utf8(GBK("收方信息已在另一窗口中修改")), Utf8(GBK("收款人未加入收方信息"))})
+  for (const std::string& text :
+       {Utf8(GBK("收方信息已在另一窗口中修改，本次未保存")), Utf8(GBK("收款人未加入收方信息：收方信息已在另一窗口中修改"))})
     if (Has(output, text)) shown += text + "\n";
   return shown;
 }
@@ -501,7 +514,9 @@ TEST_F(RemitRun, TheSaveAfterAFailedSaveStoresItsPayee) {
          "answer ok\nanswer ok\nclick btOperation\n");
   ASSERT_TRUE(a.WaitFor("[error box]", 1));
   const std::string failed = a.Output();
-  EXPECT_TRUE(Has(failed, "cannot be locked")) << failed;
+  EXPECT_TRUE(Has(failed, Utf8(GBK("收款人未加入收方信息（交易本身已提交成功）。收方信息的锁文件 ")) + lock.string() +
+                              Utf8(GBK(" 无法打开或锁定：该位置是一个文件夹，而不是文件。未写入任何内容。"))))
+      << failed;
   const std::string first = LiveRead(failed, "TRemitFrm", "CrtSqnEd");
   ASSERT_EQ(first.substr(0, 3), "ZRK") << failed;
 
