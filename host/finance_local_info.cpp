@@ -71,18 +71,6 @@ std::string ErrorText(const char* error) { return std::string(error, strnlen(err
 // A path as the user finds it on this machine, one separator throughout.
 std::string Shown(const std::string& path) { return kst::NativePath(path); }
 
-// The system's own words for an error code, without its line end.
-std::string SystemText(DWORD error) {
-  char* text = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                 error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text), 0, nullptr);
-  if (!text) return "error " + std::to_string(error);
-  std::string words = text;
-  LocalFree(text);
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) words.pop_back();
-  return words;
-}
-
 // Why a file of the store could not be used, in the user's language where
 // a look at the path or the system's error code (taken at the failure) tells
 // it; `otherwise` (the library's or the system's own words) when neither
@@ -148,7 +136,7 @@ class StoreLock {
   StoreLock& operator=(const StoreLock&) = delete;
 
   bool MayWrite() const { return mayWrite_; }
-  Failure Failed() const { return {"QVLI002", Shown(path_), WhyNotUsed(path_, error_, SystemText(error_))}; }
+  Failure Failed() const { return {"QVLI002", Shown(path_), WhyNotUsed(path_, error_, kst::win32::SystemWords(error_))}; }
 
  private:
   std::string path_;

@@ -167,7 +167,7 @@ class LocalInfoLock {
                         OPEN_ALWAYS, 0, nullptr);
     OVERLAPPED first{};
     held_ = file_ != INVALID_HANDLE_VALUE && LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first);
-    if (!held_) why_ = IsFolder(path_) ? "it is a folder, not a file" : SystemWords(GetLastError());
+    if (!held_) why_ = IsFolder(path_) ? "it is a folder, not a file" : kst::win32::SystemWords(GetLastError());
   }
   ~LocalInfoLock() {
     if (file_ == INVALID_HANDLE_VALUE) return;
@@ -182,18 +182,6 @@ class LocalInfoLock {
   std::string Failure() const { return "its lock " + path_ + " cannot be taken (" + why_ + ")"; }
 
  private:
-  // The system's text for a code, without its line end.
-  static std::string SystemWords(DWORD code) {
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    if (!text) return "system error " + std::to_string(code);
-    std::string words = text;
-    LocalFree(text);
-    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) words.pop_back();
-    return words;
-  }
-
   std::string path_, why_;
   HANDLE file_ = INVALID_HANDLE_VALUE;
   bool held_ = false;

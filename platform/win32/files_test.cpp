@@ -181,4 +181,13 @@ TEST(FormatMessage, SystemTextInALocalBlockReleasedOnce) {
   EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
 }
 
+// A failure's reason in a message: the system's text without its line end
+// and period, its block given back; a code without a text by its number.
+TEST(FormatMessage, SystemWordsEndWithoutLineEndOrPeriod) {
+  EXPECT_EQ(kst::win32::SystemWords(ERROR_ACCESS_DENIED), "Access is denied");
+  EXPECT_EQ(kst::win32::SystemWords(0x80004005u), "Unspecified error");
+  EXPECT_EQ(kst::win32::SystemWords(999999), "system error 999999");
+  EXPECT_EQ(kst::win32::LiveLocalBlocks(), 0);
+}
+
 }  // namespace

@@ -145,4 +145,15 @@ DWORD ErrorFromErrno(int err) {
   return ERROR_ACCESS_DENIED;
 }
 
+std::string SystemWords(DWORD code) {
+  char* text = nullptr;
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+  if (!text) return "system error " + std::to_string(code);
+  std::string words = text;
+  LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) words.pop_back();
+  return words;
+}
+
 }  // namespace kst::win32

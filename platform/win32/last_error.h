@@ -13,6 +13,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <string>
 
 #include "platform/win32/win_types.h"
 
@@ -67,6 +68,11 @@ namespace kst::win32 {
 // system here (errno): what a file call of the platform sets, and what a
 // stand-in library leaves as the last error when a file fails it.
 DWORD ErrorFromErrno(int err);
+
+// The system's words for an error code as a message names a failure: the
+// text FormatMessageA gives, without its line end and closing period;
+// "system error <code>" for a code the system has no text for.
+std::string SystemWords(DWORD code);
 
 // Blocks handed out by LocalAlloc and not yet released (tests check that a
 // caller gives back what FormatMessageA allocated).
