@@ -427,6 +427,12 @@ TEST_F(Remit, APayeeNumberBringsInAPayeeTheModeMayPay) {
     EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), "ORIENT SUPPLIES");
     w.Click("btAutoMake");
     EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000002");
+    // The separator of the book's record text is told as it is typed, as
+    // the other fields' refused characters are.
+    kst::desktop::ClearRecord();
+    w.Type("CrtSqnEd", "2 ;CRTNDR=");
+    ASSERT_FALSE(BalloonsAt().empty());
+    EXPECT_EQ(BalloonsAt().back(), Tip("CrtSqnEd", "QVPY142"));
   });
 }
 
