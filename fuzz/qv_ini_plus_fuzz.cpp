@@ -4,6 +4,7 @@
 // Input: first byte (reader choice), then field separator NUL record
 // separator NUL text.
 #include <string>
+#include <string_view>
 
 #include "core/qv_ini_plus.h"
 #include "core/qv_property.h"
@@ -12,16 +13,21 @@
 
 namespace {
 
-// A record line that Parse would read as a comment, or a key or value that
-// its own text cannot carry, makes the written text mean something else;
-// the format has no escape for those, so no round trip is promised.
+// A record line that Parse would read as a comment or as a section's
+// header (its first byte past blanks and tabs a "#", ";" or "["), or a key
+// or value that its own text cannot carry, makes the written text mean
+// something else; the format has no escape for those, so no round trip is
+// promised.
 bool Writable(const QVIniPlus& ini) {
   for (const auto& [name, records] : ini) {
     if (name.find_first_of("]\r\n") != std::string::npos) return false;
     for (const QVProperty& record : records) {
       if (record.empty()) return false;
       const std::string line = record.Serialize();
-      if (line.size() < 2 || line[0] == '#' || line[0] == ';') return false;
+      const std::size_t first = line.find_first_not_of(" \t");
+      if (line.size() < 2) return false;
+      if (first != std::string::npos && std::string_view("#;[").find(line[first]) != std::string_view::npos)
+        return false;
     }
   }
   return true;
