@@ -154,6 +154,9 @@ enum class StoreFile {
   kChanged,
   // Removed since this process read or wrote it.
   kGone,
+  // Written by another process since this one found none, and removed
+  // after that.
+  kGoneAfterOtherSave,
   // It cannot be read: `failure` says why.
   kUnreadable,
 };
@@ -165,11 +168,15 @@ StoreFile CheckStoreFile(TFinance& finance, const std::string& path, const std::
   if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
     const DWORD missing = GetLastError();
     if (missing == ERROR_PATH_NOT_FOUND) return StoreFile::kUnchanged;
-    // Only a process that never found the file and never wrote it may take
-    // its absence for "nobody saved": for any other, the last save (its own
-    // or another window's) went with the file, and only the backup still
-    // holds it, which this save would replace.
-    if (missing == ERROR_FILE_NOT_FOUND) return store.SavedInFile() ? StoreFile::kGone : StoreFile::kUnchanged;
+    // Only a process that never found the file and never wrote it, while
+    // no other saved, may take its absence for "nobody saved": for any
+    // other, the last save (its own or another window's) went with the
+    // file, and only the backup still holds it, which this save would
+    // replace.
+    if (missing == ERROR_FILE_NOT_FOUND) {
+      if (store.SavedInFile()) return StoreFile::kGone;
+      return store.BackupChanged() ? StoreFile::kGoneAfterOtherSave : StoreFile::kUnchanged;
+    }
   }
   std::string onDisk;
   QVString error;
@@ -240,7 +247,7 @@ LocalInfoSave SaveLocked(TFinance& finance, bool checked, Failure& failure) {
   const std::string path = TLocalFile().GetLocalInfo();
   // Every host item is read before the first write: one that fails leaves
   // both files as they were.
-  const std::string backup = TLocalFile().GetSysDataDir() + "info-bak.einf";
+  const std::string backup = TLocalFile().GetLocalInfoBackup();
   std::string owner = TUserInfo().GetIcNo();
   if (owner.empty()) owner = kNoOwner;
   const StoreLock lock(path);
@@ -257,6 +264,9 @@ LocalInfoSave SaveLocked(TFinance& finance, bool checked, Failure& failure) {
         return LocalInfoSave::kChangedElsewhere;
       case StoreFile::kGone:
         failure = {"QVLI005", Shown(path), Shown(backup)};
+        return LocalInfoSave::kFileGone;
+      case StoreFile::kGoneAfterOtherSave:
+        failure = {"QVLI006", Shown(path), Shown(backup)};
         return LocalInfoSave::kFileGone;
     }
   }

@@ -30,8 +30,11 @@
 // the finance library, is compared with it as the host's store would hold
 // it, so a file written in another layout of the same records still counts
 // as unchanged. A missing file counts as unchanged only while this process
-// has found none and written none (TLocalInfo::SavedInFile); one removed
-// after that is kFileGone: nothing is written, the backup (which holds the
+// has found none and written none (TLocalInfo::SavedInFile) and the backup
+// is as it was then (TLocalInfo::BackupChanged: no other process saved
+// since); one removed after this process found or wrote it is kFileGone
+// ("QVLI005"), and so is one another process wrote since and that was
+// removed after ("QVLI006"): nothing is written, the backup (which holds the
 // last save that reached the file) is kept, and the box says so and how to
 // restore it. A file whose folder is missing is left to the write, which
 // fails and names the folder. When another process saved since, nothing is

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -225,6 +227,18 @@ void SaveAsAnotherWindow(const std::string& path, const std::string& content) {
   ASSERT_TRUE(tally::WriteDataFile(path, file, &error)) << error;
 }
 
+// Another process's save, as its library writes the main file and then the
+// backup.
+void SaveWithBackupAsAnotherWindow(const std::string& path, const std::string& backup, const std::string& content) {
+  SaveAsAnotherWindow(path, content);
+  tally::DataFile file;
+  file.type = "LOCALINFO";
+  file.key = std::string("G7f3a") + kSuffix;
+  file.content = content;
+  std::string error;
+  ASSERT_TRUE(tally::WriteDataFile(backup, file, &error)) << error;
+}
+
 // A save writes only over the store this process last read or wrote: no
 // file (nobody saved, as far as this process knows), the same text, or the
 // same records in another layout. Any other file is left as it is, with
@@ -287,6 +301,86 @@ TEST_F(SaveLocalInfoTest, ASaveWritesOnlyOverTheStoreItStartedFrom) {
     }
   }
   EXPECT_NE(Log().find("saved by another window since it was read: not saved"), std::string::npos);
+}
+
+// A process that found no file and wrote none takes a missing file for
+// none only while the backup is as it found it: a backup written since is
+// another process's save, whose file was then removed. That save is
+// refused, nothing is written, and the box says how to restore it.
+TEST_F(SaveLocalInfoTest, AFileAnotherWindowSavedAfterThisOneFoundNoneIsNotTakenForNone) {
+  const std::string read = TLocalInfo().GetData();
+  const std::string mine = read + "CRTSQN=2 ;CRTACC=mine\r\n";
+  const std::string main = kst::NativePath(MainFile());
+  const std::string backup = kst::NativePath(BackupFile());
+  struct Case {
+    const char* name;
+    bool backupFound;       // a backup of an earlier save was there when this process found no file
+    bool savedElsewhere;    // another window saved since, and its file was removed
+    Finance::LocalInfoSave result;
+  } cases[] = {
+      {"no backup, nobody saved since", false, false, Finance::LocalInfoSave::kSaved},
+      {"a backup found, nobody saved since", true, false, Finance::LocalInfoSave::kSaved},
+      {"no backup found, another window saved since", false, true, Finance::LocalInfoSave::kFileGone},
+      {"a backup found, another window saved over it since", true, true, Finance::LocalInfoSave::kFileGone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kst::desktop::ClearRecord();
+    fs::remove(main);
+    fs::remove(backup);
+    if (c.backupFound) SaveWithBackupAsAnotherWindow(main, backup, read + "CRTSQN=8 ;CRTACC=earlier\r\n");
+    fs::remove(main);
+    TLocalInfo().SetSavedData(read, false);
+    if (c.savedElsewhere) {
+      SaveWithBackupAsAnotherWindow(main, backup, read + "CRTSQN=9 ;CRTACC=theirs\r\n");
+      fs::remove(main);
+    }
+    const std::string backedUp = kst_test::ReadFile(backup);
+    TLocalInfo().SetData(mine);
+    EXPECT_EQ(Finance::SaveLocalInfoChecked(finance_.get(), true), c.result);
+    const auto boxes = kst::desktop::MessageBoxes();
+    if (c.result == Finance::LocalInfoSave::kSaved) {
+      EXPECT_EQ(ReadBack(MainFile(), kPassword), mine);
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    EXPECT_FALSE(fs::exists(main)) << "nothing written";
+    EXPECT_EQ(kst_test::ReadFile(backup), backedUp) << "the backup of the other window's save kept";
+    EXPECT_EQ(TLocalInfo().GetData(), read);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Failure("QVLI006", main, backup));
+  }
+}
+
+// The file this process saved is the store's from then on: removed after
+// that, it is a removal, not a file nobody wrote, and the backup of that
+// save is kept.
+TEST_F(SaveLocalInfoTest, AFileThisProcessSavedAndThatWasRemovedIsNotTakenForNone) {
+  const std::string main = kst::NativePath(MainFile());
+  const std::string backup = kst::NativePath(BackupFile());
+  ASSERT_EQ(Finance::SaveLocalInfoChecked(finance_.get(), true), Finance::LocalInfoSave::kSaved);
+  const std::string backedUp = kst_test::ReadFile(backup);
+  fs::remove(main);
+  TLocalInfo().SetData(TLocalInfo().GetData() + "CRTSQN=2 ;CRTACC=later\r\n");
+  EXPECT_EQ(Finance::SaveLocalInfoChecked(finance_.get(), true), Finance::LocalInfoSave::kFileGone);
+  EXPECT_FALSE(fs::exists(main));
+  EXPECT_EQ(kst_test::ReadFile(backup), backedUp);
+  ASSERT_EQ(kst::desktop::MessageBoxes().size(), 1u);
+  EXPECT_EQ(kst::desktop::MessageBoxes()[0].text, Failure("QVLI005", main, backup));
+}
+
+// A save the system refuses for want of space (a full disk, or the user's
+// quota used up) says so, not that permission is denied.
+TEST_F(SaveLocalInfoTest, ASaveOnAFullDiskSaysTheDiskIsFull) {
+  const std::string main = kst::NativePath(MainFile());
+  for (int reason : {ENOSPC, EDQUOT}) {
+    SCOPED_TRACE(reason);
+    kst::desktop::ClearRecord();
+    tally::FailEntry(8, "cannot write file " + main + ": " + std::strerror(reason), reason);
+    EXPECT_EQ(Finance::SaveLocalInfoChecked(finance_.get(), true), Finance::LocalInfoSave::kFailed);
+    ASSERT_EQ(kst::desktop::MessageBoxes().size(), 1u);
+    EXPECT_EQ(kst::desktop::MessageBoxes()[0].text, Failure("QVLI001", main, Text("QVLI013")));
+  }
 }
 
 // A save that does not reach the store file leaves its backup byte for byte

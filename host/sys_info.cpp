@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/qv_file.h"
 #include "core/t_exception.h"
 #include "host/sys_command.h"
 #include "platform/process_state.h"
@@ -93,15 +94,37 @@ std::string TLocalFile::GetTempDir() const { return SysCommand::GetString("SYS:L
 std::string TLocalFile::GetHelpFile() const { return SysCommand::GetString("SYS:LOCALFILE:HELPFILE"); }
 std::string TLocalFile::GetCsHelp() const { return SysCommand::GetString("SYS:LOCALFILE:CSHELP"); }
 std::string TLocalFile::GetLocalInfo() const { return SysCommand::GetString("SYS:LOCALFILE:LOCALINFO"); }
+std::string TLocalFile::GetLocalInfoBackup() const { return GetSysDataDir() + "info-bak.einf"; }
 
 namespace {
 
+// The backup as a save would find it: whether it is there, and its bytes.
+// Every save writes it anew, so bytes that differ are another save's.
+struct BackupSeen {
+  bool there = false;
+  QVString bytes;
+  bool operator==(const BackupSeen&) const = default;
+};
+
+BackupSeen LookAtBackup() {
+  BackupSeen seen;
+  try {
+    const std::string path = TLocalFile().GetLocalInfoBackup();
+    seen.there = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (seen.there) QVUtil::ReadFile(path, seen.bytes);
+  } catch (const TException&) {
+    // The host names no folder for it: no save can write one either.
+  }
+  return seen;
+}
+
 // The store as this process last read it from its file or wrote it there,
 // and whether that text is a file's: false while the process has found no
-// file and written none.
+// file and written none; then the backup as it was when the text was set.
 struct SavedStore {
   std::string text;
   bool inFile = false;
+  BackupSeen backup;
 };
 
 std::optional<SavedStore>& SavedLocalInfo() {
@@ -117,23 +140,32 @@ std::string HostLocalInfo() {
   return text;
 }
 
+// The store's text as the host holds it, with whether there is a file (the
+// one the host read it from), and, without one, the backup as it is now.
+SavedStore TakeStore(std::string text, bool inFile) {
+  SavedStore saved{std::move(text), inFile, {}};
+  if (!inFile) saved.backup = LookAtBackup();
+  return saved;
+}
+
 // Every use of the store passes here first, so the text the host read from
 // the file is taken before the module changes any of it, with whether there
 // was a file to read.
 void TakeSavedLocalInfo() {
   if (SavedLocalInfo()) return;
-  SavedStore saved;
+  std::string text;
   try {
-    saved.text = HostLocalInfo();
+    text = HostLocalInfo();
   } catch (const TException&) {
     // The host holds no store yet: nothing was read.
   }
+  bool inFile = false;
   try {
-    saved.inFile = GetFileAttributesA(TLocalFile().GetLocalInfo().c_str()) != INVALID_FILE_ATTRIBUTES;
+    inFile = GetFileAttributesA(TLocalFile().GetLocalInfo().c_str()) != INVALID_FILE_ATTRIBUTES;
   } catch (const TException&) {
     // The host names no file: none was read.
   }
-  SavedLocalInfo() = saved;
+  SavedLocalInfo() = TakeStore(std::move(text), inFile);
 }
 
 }  // namespace
@@ -163,11 +195,18 @@ std::string TLocalInfo::GetSavedData() const {
   return SavedLocalInfo()->text;
 }
 
+void TLocalInfo::TakeSavedData() const { TakeSavedLocalInfo(); }
+
 bool TLocalInfo::SavedInFile() const {
   TakeSavedLocalInfo();
   return SavedLocalInfo()->inFile;
 }
 
+bool TLocalInfo::BackupChanged() const {
+  TakeSavedLocalInfo();
+  return !SavedLocalInfo()->inFile && LookAtBackup() != SavedLocalInfo()->backup;
+}
+
 void TLocalInfo::SetSavedData(const std::string& text, bool inFile) const {
-  SavedLocalInfo() = SavedStore{text, inFile};
+  SavedLocalInfo() = TakeStore(text, inFile);
 }

@@ -75,6 +75,9 @@ class TLocalFile {
   std::string GetHelpFile() const;
   std::string GetCsHelp() const;
   std::string GetLocalInfo() const;
+  // Where the finance wrapper keeps the backup of the local information
+  // store: GetSysDataDir() followed by "info-bak.einf".
+  std::string GetLocalInfoBackup() const;
 };
 
 // The local information store "SYS:LOCALFILE:LOCALINFODATA", one section of
@@ -83,13 +86,18 @@ class TLocalFile {
 //
 // The saved text is the store as this process last read it from its file or
 // wrote it there: the host reads the file before the module starts, so it
-// is the host's store as the module first finds it (taken before the
+// is the host's store as the module finds it at start-up (TakeSavedData,
+// which InitModule calls; otherwise the first use takes it, before the
 // module's first change), until the finance wrapper's save or its look at
 // the file sets it anew. A save is checked against it, never against what a
 // window happens to hold. SavedInFile tells whether that text is a file's:
 // the file "SYS:LOCALFILE:LOCALINFO" was there when the saved text was first
 // taken, or has been read or written since; false while this process has
-// found no file and written none.
+// found no file and written none. For such a process, BackupChanged tells
+// whether the store's backup (TLocalFile::GetLocalInfoBackup) is no longer
+// what it was when the saved text was set: another process saved since
+// (a save writes the backup after the file), so a file missing then is one
+// removed after that save, not one nobody wrote.
 class TLocalInfo {
  public:
   virtual ~TLocalInfo() = default;
@@ -98,8 +106,12 @@ class TLocalInfo {
   void SetData(const std::string& text) const;
   void GetSection(const std::string& section, QVPropertyVector& records) const;
   void SetSection(const std::string& section, const QVPropertyVector& records) const;
+  // Takes the saved text now, unless it is taken already.
+  void TakeSavedData() const;
   std::string GetSavedData() const;
   bool SavedInFile() const;
+  bool BackupChanged() const;
+  // The backup, as it is now, goes with the text.
   void SetSavedData(const std::string& text, bool inFile) const;
 };
 

@@ -119,6 +119,10 @@ int InitModule(HMODULE kvHandle) {
         Application->Handle = static_cast<HWND>(mainApp);
         Common::InstallApplicationExceptionHandler();
         QVPrint::BindLibrary(print);
+        // The store as the host read it at its start: a file removed before
+        // the first window uses the store is then a removal, not a file
+        // nobody wrote.
+        g_SysInfo->LocalInfo.TakeSavedData();
         started = true;
       },
       "Unknown error during start-up.");

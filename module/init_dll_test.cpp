@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -145,6 +147,24 @@ TEST_F(StartUp, ASecondStartUpRebuildsTheGlobalsAndKeepsTheHostServicesObject) {
   EXPECT_EQ(reads, (std::vector<std::string>{"SYS:BASE:APPNAM", "SYS:BASEDLL:VUDIVOD", "SYS:BASEDLL:REVAV",
                                              "SYS:BASEDLL:FINANCE", "SYS:BASEDLL:MAINAPP", "SYS:BASEDLL:PRINT",
                                              "SYS:BASEDLL:EXCEL", "SYS:BASE:MAINTHREADID"}));
+}
+
+// Start-up takes the local information store as the host read it, with
+// whether its file was there: a file removed before the first window uses
+// the store is still one the host read.
+TEST_F(StartUp, TheStoreIsTakenAsTheHostReadItAtStartUp) {
+  const std::string file = (dir_ / "localinfo.dat").string();
+  const std::string read = "[HKRECVINFO]\r\nCRTSQN=1 ;CRTACC=1\r\n";
+  std::ofstream(file) << "the host's store file";
+  auto& data = kst_client::kv::Data();
+  data.SetItem("SYS:LOCALFILE:LOCALINFO", file);
+  data.SetItem("SYS:LOCALFILE:SYSDATADIR", dir_.string() + "\\");
+  data.SetText("SYS:LOCALFILE:LOCALINFODATA", read);
+  ASSERT_EQ(InitModule(Kv()), 0);
+  std::filesystem::remove(file);
+  data.SetText("SYS:LOCALFILE:LOCALINFODATA", "[HKRECVINFO]\r\n");
+  EXPECT_TRUE(g_SysInfo->LocalInfo.SavedInFile());
+  EXPECT_EQ(g_SysInfo->LocalInfo.GetSavedData(), read);
 }
 
 TEST_F(StartUp, DetachDeletesTheGlobalsAndReleasesOnlyTheLibrariesTheModuleLoaded) {

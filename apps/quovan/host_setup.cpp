@@ -1,5 +1,6 @@
 #include "apps/quovan/host_setup.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "apps/quovan/path_check.h"
@@ -91,12 +93,17 @@ std::string MachineText(const std::string& path, const char* name) {
 }
 
 // The record text of a local information file (the main file under its
-// password, the backup under the backup key); false with the reason.
-bool ReadLocalInfoFile(const std::string& path, std::string key, std::string* content, std::string* why) {
+// password, the backup under the backup key); false with the reason. With
+// `key_may_differ`, whether a file that does not read is the finance
+// library's, enciphered: one written under another key reads again once
+// the key is as it was.
+bool ReadLocalInfoFile(const std::string& path, std::string key, std::string* content, std::string* why,
+                       bool* key_may_differ = nullptr) {
   std::string bytes;
   bool read = ReadWholeFile(path, &bytes, why);
   if (read) read = kst_client::tally::DecodeContent(bytes, key, content, why);
   std::fill(key.begin(), key.end(), '\0');
+  if (key_may_differ) *key_may_differ = !read && kst_client::tally::IsEnciphered(bytes);
   return read;
 }
 
@@ -110,18 +117,32 @@ bool IsFolder(const std::string& path) {
 // Whether the system refuses this user the reading of a file that is there.
 bool ReadingDenied(const std::string& path) { return ::access(path.c_str(), R_OK) != 0 && errno == EACCES; }
 
+// Why a path cannot even be looked at; when permission is denied, the
+// folder on its way this user may not open.
+std::string WhyOutOfReach(const std::string& path, const std::error_code& ec) {
+  if (ec != std::errc::permission_denied) return ec.message();
+  fs::path folder;
+  for (const fs::path& part : fs::path(path).parent_path()) {
+    folder /= part;
+    if (::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) != 0 && errno == EACCES)
+      return "permission denied: this user may not open the folder " + folder.string();
+  }
+  return "permission denied";
+}
+
 // The backup the module writes after each save of the local information
 // that reached its file: "info-bak.einf" of the system data folder, under
 // the client's installation key followed by the module's backup key
 // suffix. A backup that could not be written is only logged, so it may be
 // older than the file: what start-up knows of it is when it was written.
 struct LocalInfoBackup {
-  enum class State { kNone, kFolder, kUnreadable, kReads };
+  enum class State { kReads, kNone, kUnreadable, kOutOfReach, kFolder };
   State state = State::kNone;
   std::string path;
   std::string written;  // local date and time, to the minute
-  std::string why;      // kUnreadable
+  std::string why;      // kUnreadable, kOutOfReach
   std::string content;  // kReads
+  bool key_may_differ = false;  // kUnreadable
 
   // A backup that is a file: "<path>, written <time>".
   std::string Named() const { return path + ", written " + written; }
@@ -144,7 +165,14 @@ LocalInfoBackup LookAtBackup() {
   if (!folder || folder->empty()) return backup;
   backup.path = kst::NativePath(kst_client::kv::ExpandMachineFolder(*folder) + "info-bak.einf");
   std::error_code ec;
-  if (!fs::exists(backup.path, ec)) return backup;
+  const bool there = fs::exists(backup.path, ec);
+  // One this user cannot look at is not taken for none.
+  if (ec) {
+    backup.state = LocalInfoBackup::State::kOutOfReach;
+    backup.why = WhyOutOfReach(backup.path, ec);
+    return backup;
+  }
+  if (!there) return backup;
   if (IsFolder(backup.path)) {
     backup.state = LocalInfoBackup::State::kFolder;
     return backup;
@@ -153,20 +181,30 @@ LocalInfoBackup LookAtBackup() {
   const std::string app = kst_client::kv::Data().Item("SYS:BASE:APPNAM").value_or("");
   const std::string key = MachineText("SOFTWARE\\ZRK\\" + app + "\\Application", "GlobalKey") +
                           MachineText(kModuleSettings, "BackupKeySuffix");
-  backup.state = ReadLocalInfoFile(backup.path, key, &backup.content, &backup.why) ? LocalInfoBackup::State::kReads
-                                                                                   : LocalInfoBackup::State::kUnreadable;
+  backup.state = ReadLocalInfoFile(backup.path, key, &backup.content, &backup.why, &backup.key_may_differ)
+                     ? LocalInfoBackup::State::kReads
+                     : LocalInfoBackup::State::kUnreadable;
   return backup;
 }
 
 // The store's lock as the module's saves take it: the first byte of
-// "<file>.lock" beside the file, held until this goes.
+// "<file>.lock" beside the file, held until this goes. While a save of
+// another window holds it, `out` is told once that the run waits for it.
 class LocalInfoLock {
  public:
-  explicit LocalInfoLock(const std::string& path) : path_(path + ".lock") {
+  LocalInfoLock(const std::string& path, std::ostream& out) : path_(path + ".lock") {
     file_ = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_ALWAYS, 0, nullptr);
     OVERLAPPED first{};
-    held_ = file_ != INVALID_HANDLE_VALUE && LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first);
+    if (file_ != INVALID_HANDLE_VALUE) {
+      held_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first);
+      if (!held_ && GetLastError() == ERROR_LOCK_VIOLATION) {
+        out << "local information: waiting for a save in another window to end (it holds the store's lock " << path_
+            << ")\n"
+            << std::flush;
+        held_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first);
+      }
+    }
     if (!held_) why_ = IsFolder(path_) ? "it is a folder, not a file" : kst::win32::SystemWords(GetLastError());
   }
   ~LocalInfoLock() {
@@ -188,17 +226,20 @@ class LocalInfoLock {
 };
 
 // Puts the backup's content in place of the unreadable file, or of none: a
-// copy of a file that is there is kept aside, then the main file is written
-// anew from the backup as the module saves it (under its password, for the
-// user's id-card number), replacing it at once, so the next start reads it
-// too. Whatever fails, the file is still there as it was (or still absent).
-bool RestoreFromBackup(const std::string& path, const LocalInfoBackup& backup, bool file_exists, std::ostream& out,
+// copy of a file that is there is kept aside (its name goes to `aside`),
+// then the main file is written anew from the backup as the module saves it
+// (under its password, for the user's id-card number), replacing it at
+// once, so the next start reads it too. Whatever fails, the file is still
+// there as it was (or still absent).
+bool RestoreFromBackup(const std::string& path, const LocalInfoBackup& backup, bool file_exists, std::string* aside,
                        std::string* error) {
   std::error_code ec;
-  const std::string aside = file_exists ? kst::AsideName(path) : "";
-  if (file_exists) fs::copy_file(path, aside, ec);
+  if (file_exists) {
+    *aside = kst::AsideName(path);
+    fs::copy_file(path, *aside, ec);
+  }
   if (ec) {
-    *error = "the local information " + path + " cannot be kept aside as " + aside + ": " + ec.message();
+    *error = "the local information " + path + " cannot be kept aside as " + *aside + ": " + ec.message();
     return false;
   }
   kst_client::tally::DataFile file;
@@ -211,37 +252,173 @@ bool RestoreFromBackup(const std::string& path, const LocalInfoBackup& backup, b
   const bool written = kst_client::tally::WriteDataFile(path, file, &why);
   std::fill(file.key.begin(), file.key.end(), '\0');
   if (!written) {
-    if (file_exists) fs::remove(aside, ec);
+    if (file_exists) fs::remove(*aside, ec);
     *error = "the local information " + path + " cannot be written from its backup: " + why +
              (file_exists ? " (the unreadable file is left as it was)" : " (there is still no file)");
     return false;
   }
-  out << "local information: restored from the backup " << backup.Named()
-      << (file_exists ? " (the unreadable file is kept as " + aside : " (there was no file " + path) << ")\n";
   return true;
+}
+
+// What start-up finds of the local information file.
+enum class StoreState { kReads, kMissing, kUnreadable, kDenied, kFolder };
+using BackupState = LocalInfoBackup::State;
+enum class Asked { kWithout, kWith, kEither };  // --restore-local-info
+enum class Outcome { kStart, kRestore, kRefuse };
+
+// Every case of the store's file and its backup, with and without
+// --restore-local-info: what the run does, and its words (lines to the
+// output when it starts, the error when it is refused). The first row that
+// fits is taken; a row without a backup state fits any (the backup is not
+// looked at when the file reads, or may not be read). In the words, {file}
+// is the file's path and {why} why it does not read; {backup} the backup's
+// path and when it was written, {backup path} its path alone, {backup at}
+// its path in parentheses (nothing when no folder is named for it),
+// {backup why} why it does not read or cannot be looked at, {key} a
+// sentence on the client's key when the backup may have been written under
+// another, {aside} where the unreadable file is kept.
+struct LocalInfoCase {
+  StoreState store;
+  std::optional<BackupState> backup;
+  Asked asked;
+  Outcome outcome;
+  const char* words;
+};
+
+constexpr const char* kFolderInItsPlace =
+    "the local information {file} is a folder, not a file: move it away (a folder holds no payee book), then start "
+    "again";
+constexpr const char* kNotRestored = "the local information cannot be restored: there is no file {file}, and its backup ";
+
+const LocalInfoCase kLocalInfoCases[] = {
+    {StoreState::kReads, std::nullopt, Asked::kWithout, Outcome::kStart, "local information: read from {file}"},
+    {StoreState::kReads, std::nullopt, Asked::kWith, Outcome::kStart,
+     "local information: read from {file}\nlocal information: it reads, so its backup was not used"},
+    // Nothing can be kept aside, or done in its place, with a file this
+    // user may not read.
+    {StoreState::kDenied, std::nullopt, Asked::kEither, Outcome::kRefuse,
+     "the local information {file} cannot be read: permission denied (this user may not read it). Have its owner or "
+     "an administrator let this user read and write it, or start as the user it belongs to; nothing was written"},
+    {StoreState::kFolder, BackupState::kReads, Asked::kEither, Outcome::kRefuse,
+     "{folder}; its backup {backup}, reads: --restore-local-info then starts from it"},
+    {StoreState::kFolder, std::nullopt, Asked::kEither, Outcome::kRefuse, "{folder}"},
+
+    // A file that is not there (moved away, or never saved) starts from the
+    // profile's; a backup left from an earlier save is told, since the next
+    // save replaces it.
+    {StoreState::kMissing, BackupState::kReads, Asked::kWith, Outcome::kRestore,
+     "local information: restored from the backup {backup} (there was no file {file})"},
+    {StoreState::kMissing, BackupState::kReads, Asked::kWithout, Outcome::kStart,
+     "local information: there is no file {file}; its backup {backup}, reads: --restore-local-info starts from it; "
+     "this run starts from the profile's, and its next save replaces that backup"},
+    {StoreState::kMissing, BackupState::kNone, Asked::kWith, Outcome::kStart,
+     "local information: there is no file {file} and no backup of it: --restore-local-info has nothing to start from"},
+    {StoreState::kMissing, BackupState::kNone, Asked::kWithout, Outcome::kStart, ""},
+    {StoreState::kMissing, BackupState::kUnreadable, Asked::kWith, Outcome::kRefuse,
+     "{not restored}{backup}, cannot be read ({backup why}); nothing was written. {key}To start from the profile's book "
+     "instead, start without --restore-local-info (its next save then replaces the backup: copy it first to keep it)"},
+    {StoreState::kMissing, BackupState::kUnreadable, Asked::kWithout, Outcome::kStart,
+     "local information: there is no file {file}, and its backup {backup}, cannot be read ({backup why}): this run "
+     "starts from the profile's, and its next save replaces that backup: copy it first to keep it"},
+    {StoreState::kMissing, BackupState::kOutOfReach, Asked::kWith, Outcome::kRefuse,
+     "{not restored}{backup path} cannot be looked at ({backup why}); nothing was written. Have its owner or an "
+     "administrator let this user reach it, or start as the user it belongs to; to start from the profile's book "
+     "instead, start without --restore-local-info"},
+    {StoreState::kMissing, BackupState::kOutOfReach, Asked::kWithout, Outcome::kStart,
+     "local information: there is no file {file}, and its backup {backup path} cannot be looked at ({backup why}): "
+     "this run starts from the profile's; to start from that backup, have its owner or an administrator let this "
+     "user reach it, then start with --restore-local-info"},
+    {StoreState::kMissing, BackupState::kFolder, Asked::kWith, Outcome::kRefuse,
+     "{not restored}{backup path} is a folder, not a file; nothing was written: to start from the profile's book, "
+     "start without --restore-local-info"},
+    {StoreState::kMissing, BackupState::kFolder, Asked::kWithout, Outcome::kStart,
+     "local information: there is no file {file}, and its backup {backup path} is a folder, not a file: this run "
+     "starts from the profile's (no save can write its backup while the folder is there)"},
+
+    // A file that cannot be read is refused with its name rather than
+    // replaced by the profile's store, which the next save would write over
+    // it. Moving the file away starts from the profile's; the module's next
+    // save then writes its backup over the one that holds the last save.
+    {StoreState::kUnreadable, BackupState::kReads, Asked::kWith, Outcome::kRestore,
+     "local information: restored from the backup {backup} (the unreadable file is kept as {aside})"},
+    {StoreState::kUnreadable, BackupState::kReads, Asked::kWithout, Outcome::kRefuse,
+     "{unreadable}its backup {backup}, reads: --restore-local-info starts from it (the unreadable file is kept aside), "
+     "or move the file away to start from the profile's, without the payees it held (the next save then replaces the "
+     "backup: until then --restore-local-info still starts from it)"},
+    {StoreState::kUnreadable, BackupState::kUnreadable, Asked::kEither, Outcome::kRefuse,
+     "{unreadable}its backup {backup}, cannot be read either ({backup why}): move the file away to start from the "
+     "profile's, without the payees it held (the next save then replaces the backup: copy it first to keep it)"},
+    {StoreState::kUnreadable, BackupState::kOutOfReach, Asked::kEither, Outcome::kRefuse,
+     "{unreadable}its backup {backup path} cannot be looked at ({backup why}): have its owner or an administrator let "
+     "this user reach it, then --restore-local-info starts from it if it reads; or move the file away to start from "
+     "the profile's, without the payees it held (keep the file you move)"},
+    {StoreState::kUnreadable, BackupState::kFolder, Asked::kEither, Outcome::kRefuse,
+     "{unreadable}its backup {backup path} is a folder, not a file: move the file away to start from the profile's, "
+     "without the payees it held (nothing else holds them: keep the file you move)"},
+    {StoreState::kUnreadable, BackupState::kNone, Asked::kEither, Outcome::kRefuse,
+     "{unreadable}there is no backup of it{backup at}: move the file away to start from the profile's, without the "
+     "payees it held (nothing else holds them: keep the file you move)"},
+};
+
+const LocalInfoCase& CaseOf(StoreState store, BackupState backup, bool asked) {
+  for (const LocalInfoCase& row : kLocalInfoCases)
+    if (row.store == store && (!row.backup || *row.backup == backup) &&
+        (row.asked == Asked::kEither || (row.asked == Asked::kWith) == asked))
+      return row;
+  throw std::logic_error("no case of the local information fits");
+}
+
+// The words of a case, its marks replaced (what a mark stands for is never
+// read for marks: a path may hold braces).
+std::string Words(const std::string& words, const std::string& path, const std::string& why,
+                  const LocalInfoBackup& backup, const std::string& aside) {
+  std::string text = words;
+  const std::pair<const char*, std::string> parts[] = {
+      {"{folder}", kFolderInItsPlace},
+      {"{not restored}", kNotRestored},
+      {"{unreadable}", "the local information {file} cannot be read ({why}); "},
+  };
+  for (const auto& [mark, part] : parts)
+    if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, std::strlen(mark), part);
+  const std::pair<const char*, std::string> marks[] = {
+      {"{file}", path},
+      {"{why}", why},
+      {"{backup}", backup.Named()},
+      {"{backup path}", backup.path},
+      {"{backup at}", backup.path.empty() ? "" : " (" + backup.path + ")"},
+      {"{backup why}", backup.why},
+      {"{key}", backup.key_may_differ ? "A backup written under another key reads again once the client's key (the "
+                                        "registry value GlobalKey of its installation) is as it was. "
+                                      : ""},
+      {"{aside}", aside},
+  };
+  std::string filled;
+  for (size_t at = 0; at < text.size();) {
+    const auto mark = std::find_if(std::begin(marks), std::end(marks),
+                                   [&](const auto& m) { return text.compare(at, std::strlen(m.first), m.first) == 0; });
+    if (mark == std::end(marks)) {
+      filled += text[at++];
+    } else {
+      filled += mark->second;
+      at += std::strlen(mark->first);
+    }
+  }
+  return filled;
 }
 
 // The local information store as the module last saved it: the client
 // starts from its own file, not from the profile, so a saved payee book is
-// there again. A file that cannot be read is refused with its name rather
-// than replaced by the profile's store, which the next save would write
-// over it; the refusal says why (permission denied, a folder in its place,
-// or what the file holds), what is known of the backup and how to start
-// from it, which `from_backup` then does. A file that is not there (moved
-// away, or never saved) starts from the profile's; a backup left from an
-// earlier save is told on one line (the next save replaces it), and
-// `from_backup` starts from it, or refuses to start when it cannot be read.
-// `from_backup` holds the store's lock from its first look at the file to
-// its write, as a save does.
+// there again; every other case is a row of kLocalInfoCases. `from_backup`
+// holds the store's lock from its first look at the file to its write, as
+// a save does.
 bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
-  using State = LocalInfoBackup::State;
   auto& store = kst_client::kv::Data();
   const auto item = store.Item(kLocalInfoFile);
   if (!item || item->empty()) return true;
   const std::string path = kst::NativePath(kst_client::kv::ExpandMachineFolder(*item));
   std::optional<LocalInfoLock> lock;
   if (from_backup) {
-    lock.emplace(path);
+    lock.emplace(path, out);
     if (!lock->Held()) {
       *error = "the local information " + path + " cannot be restored: " + lock->Failure();
       return false;
@@ -251,92 +428,29 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
   // A file that cannot even be looked at is not taken for a missing one.
   const bool missing = !fs::exists(path, ec) && !ec;
   std::string content, why;
-  if (!missing && ReadLocalInfoFile(path, MachineText(kModuleSettings, "LocalInfoPassword"), &content, &why)) {
-    store.SetText(kLocalInfoData, content);
-    out << "local information: read from " << path << "\n";
-    if (from_backup) out << "local information: it reads, so its backup was not used\n";
-    return true;
+  StoreState state = StoreState::kMissing;
+  if (!missing) {
+    if (ReadLocalInfoFile(path, MachineText(kModuleSettings, "LocalInfoPassword"), &content, &why))
+      state = StoreState::kReads;
+    else if (ReadingDenied(path))
+      state = StoreState::kDenied;
+    else
+      state = IsFolder(path) ? StoreState::kFolder : StoreState::kUnreadable;
   }
-  // Nothing can be kept aside, or done in its place, with a file this user
-  // may not read.
-  if (!missing && ReadingDenied(path)) {
-    *error = "the local information " + path +
-             " cannot be read: permission denied (this user may not read it). Have its owner or an administrator "
-             "let this user read and write it, or start as the user it belongs to; nothing was written";
+  const LocalInfoBackup backup =
+      state == StoreState::kReads || state == StoreState::kDenied ? LocalInfoBackup{} : LookAtBackup();
+  const LocalInfoCase& row = CaseOf(state, backup.state, from_backup);
+  std::string aside;
+  if (row.outcome == Outcome::kRestore && !RestoreFromBackup(path, backup, !missing, &aside, error)) return false;
+  const std::string words = Words(row.words, path, why, backup, aside);
+  if (row.outcome == Outcome::kRefuse) {
+    *error = words;
     return false;
   }
-  const LocalInfoBackup backup = LookAtBackup();
-  if (backup.state == State::kReads && from_backup && !IsFolder(path)) {
-    if (!RestoreFromBackup(path, backup, !missing, out, error)) return false;
-    store.SetText(kLocalInfoData, backup.content);
-    return true;
-  }
-  if (missing) {
-    const std::string none = "there is no file " + path;
-    if (backup.state != State::kNone && backup.state != State::kReads && from_backup) {
-      *error = "the local information cannot be restored: " + none + ", and its backup ";
-      if (backup.state == State::kFolder) {
-        *error += backup.path +
-                  " is a folder, not a file; nothing was written: to start from the profile's book, start without "
-                  "--restore-local-info";
-      } else {
-        *error += backup.Named() + ", cannot be read (" + backup.why +
-                  "); nothing was written. A backup written under another key reads again once the client's key "
-                  "(the registry value GlobalKey of its installation) is as it was; to start from the profile's "
-                  "book instead, start without --restore-local-info (its next save then replaces the backup: copy "
-                  "it first to keep it)";
-      }
-      return false;
-    }
-    if (backup.state == State::kReads)
-      out << "local information: " << none << "; its backup " << backup.Named()
-          << ", reads: --restore-local-info starts from it; this run starts from the profile's, and its next save "
-             "replaces that backup\n";
-    else if (backup.state == State::kUnreadable)
-      out << "local information: " << none << ", and its backup " << backup.Named() << ", cannot be read ("
-          << backup.why << "): this run starts from the profile's, and its next save replaces that backup: copy it "
-          << "first to keep it\n";
-    else if (backup.state == State::kFolder)
-      out << "local information: " << none << ", and its backup " << backup.path
-          << " is a folder, not a file: this run starts from the profile's (no save can write its backup while "
-             "the folder is there)\n";
-    else if (from_backup)
-      out << "local information: " << none << " and no backup of it: --restore-local-info has nothing to start from\n";
-    return true;
-  }
-  if (IsFolder(path)) {
-    *error = "the local information " + path +
-             " is a folder, not a file: move it away (a folder holds no payee book), then start again" +
-             (backup.state == State::kReads
-                  ? "; its backup " + backup.Named() + ", reads: --restore-local-info then starts from it"
-                  : std::string());
-    return false;
-  }
-  // Moving the file away starts from the profile's; the module's next save
-  // then writes its backup over the one that holds the last save.
-  *error = "the local information " + path + " cannot be read (" + why + "); ";
-  switch (backup.state) {
-    case State::kReads:
-      *error += "its backup " + backup.Named() +
-                ", reads: --restore-local-info starts from it (the unreadable file is kept aside), or move the file "
-                "away to start from the profile's, without the payees it held (the next save then replaces the "
-                "backup: until then --restore-local-info still starts from it)";
-      break;
-    case State::kUnreadable:
-      *error += "its backup " + backup.Named() + ", cannot be read either (" + backup.why +
-                "): move the file away to start from the profile's, without the payees it held (the next save then "
-                "replaces the backup: copy it first to keep it)";
-      break;
-    case State::kFolder:
-    case State::kNone:
-      *error += (backup.state == State::kFolder ? "its backup " + backup.path + " is a folder, not a file"
-                                                : "there is no backup of it" +
-                                                      (backup.path.empty() ? std::string() : " (" + backup.path + ")")) +
-                ": move the file away to start from the profile's, without the payees it held (nothing else holds "
-                "them: keep the file you move)";
-      break;
-  }
-  return false;
+  if (state == StoreState::kReads) store.SetText(kLocalInfoData, content);
+  if (row.outcome == Outcome::kRestore) store.SetText(kLocalInfoData, backup.content);
+  if (!words.empty()) out << words << "\n";
+  return true;
 }
 
 // The code page a machine folder's saved texts are in: the payee book and
@@ -345,40 +459,57 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
 // that prepares the folder sets it for every later one.
 constexpr const char* kCodePageFile = "codepage.txt";
 
+std::string CodePageFile() { return (fs::path(kst::MachineFolder()) / kCodePageFile).string(); }
+
 std::string CodePageName(int code_page) {
   return code_page == 950 ? "950 (Big5, as --charset 950 writes it)" : "936 (GBK, as --charset 936 or 437 writes it)";
 }
 
+// The code page a run of `charset` sets for a new machine folder: written
+// whole under its name only while no other run has set one, so that of two
+// first runs at once one sets it and the other finds it set.
 bool KeepCodePage(int charset, std::string* error) {
   const int code_page = AnsiCodePage(charset);
-  const std::string file = (fs::path(kst::MachineFolder()) / kCodePageFile).string();
-  const std::string what = file + " (the code page of the machine folder's texts)";
-  std::error_code ec;
-  if (!fs::exists(file, ec) && !ec) {
-    if (kst::WriteFileAtomic(file, std::to_string(code_page) + "\n")) return true;
-    *error = "cannot write " + what + ": " + std::strerror(errno);
-    return false;
+  int kept = MachineCodePage(error);
+  if (kept < 0) return false;
+  if (kept == 0) {
+    if (kst::WriteFileAtomic(CodePageFile(), std::to_string(code_page) + "\n", {.keep_existing = true})) return true;
+    if (errno != EEXIST) {
+      *error = "cannot write " + CodePageFile() + " (the code page of the machine folder's texts): " +
+               std::strerror(errno);
+      return false;
+    }
+    kept = MachineCodePage(error);
+    if (kept < 0) return false;
   }
-  std::string text;
-  if (!ReadWholeFile(file, &text, error)) {
-    *error = what + ": " + *error;
-    return false;
-  }
-  const std::string kept = text.substr(0, text.find_first_of("\r\n"));
-  if (kept != "936" && kept != "950") {
-    *error = what + " holds \"" + kept + "\", not 936 or 950";
-    return false;
-  }
-  if (std::stoi(kept) == code_page) return true;
+  if (kept == code_page) return true;
   *error = "the machine folder " + kst::MachineFolder() + " holds its texts (the payee book, the registry's values) in code page " +
-           CodePageName(std::stoi(kept)) + ", and this run's character set " + std::to_string(charset) +
+           CodePageName(kept) + ", and this run's character set " + std::to_string(charset) +
            " (given by --charset, or the profile's default) reads and writes code page " + CodePageName(code_page) +
-           ": they would be misread, and saved back misread. Run with --charset " + kept +
+           ": they would be misread, and saved back misread. Run with --charset " + std::to_string(kept) +
            " on this folder, or give another --machine folder";
   return false;
 }
 
 }  // namespace
+
+int MachineCodePage(std::string* error) {
+  const std::string file = CodePageFile();
+  const std::string what = file + " (the code page of the machine folder's texts)";
+  std::error_code ec;
+  if (!fs::exists(file, ec) && !ec) return 0;
+  std::string text;
+  if (!ReadWholeFile(file, &text, error)) {
+    *error = what + ": " + *error;
+    return -1;
+  }
+  const std::string kept = text.substr(0, text.find_first_of("\r\n"));
+  if (kept != "936" && kept != "950") {
+    *error = what + " holds \"" + kept + "\", not 936 or 950";
+    return -1;
+  }
+  return std::stoi(kept);
+}
 
 std::string ProfileFolder(const std::string& option) {
   return option.empty() ? std::string(KST_SOURCE_DIR) + "/profiles/demo" : option;

@@ -6,8 +6,10 @@
 // code page for the character set, keeps the registry in the folder's
 // "registry.txt" and seeds it from the profile's. The folder keeps the code
 // page its first run wrote its texts in ("codepage.txt": 936 for the
-// character sets 936 and 437, 950 for 950); a run whose character set reads
-// another is refused, naming both, before anything else is written. RegisterClientLibraries
+// character sets 936 and 437, 950 for 950), set by that run alone: of two
+// first runs at once in different code pages, one sets it and the other
+// finds it set; a run whose character set reads another is refused, naming
+// both, before anything else is written. RegisterClientLibraries
 // registers every client stand-in over the profile, creates the local
 // folders the host hands out (and the log's), starts the local information
 // store from the file the module saved it to when there is one (a file that
@@ -80,6 +82,12 @@ inline int AnsiCodePage(int charset) { return charset == 950 ? 950 : 936; }
 bool PrepareMachine(const std::string& profile, const std::string& machine, int charset, std::ostream& out,
                     std::string* error);
 
+// The code page the chosen machine folder's texts are in, as the run that
+// prepared it set it: 936 or 950; 0 when no run has set one yet; -1, with
+// *error naming the file and the reason, when it cannot be read or holds
+// neither. Reads only.
+int MachineCodePage(std::string* error);
+
 // The host services answer for `user` ("" the profile's own); the bank acts
 // for the operator the bank knows by the user's id-card number. A local
 // information file that cannot be read stops the start with advice: one
@@ -93,11 +101,15 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
 // when a backup is there (when it was written, and that the next save
 // replaces it); with `local_info_from_backup` a backup that reads is
 // written into the file's place and started from, and one that does not
-// stops the start with nothing written. Every text about the backup says
+// stops the start with nothing written. A backup that cannot even be looked
+// at (a folder on its way this user may not open) is said to be so, naming
+// that folder, never taken for none. Every text about the backup says
 // when it was written, never that it holds the last save: a backup the
-// module could not write is only logged. `local_info_from_backup` holds
-// the store's lock ("<file>.lock", as the module's saves take it) from its
-// first look at the file to its write.
+// module could not write is only logged; another key is named as a reason
+// only for a backup of the finance library that does not decipher.
+// `local_info_from_backup` holds the store's lock ("<file>.lock", as the
+// module's saves take it) from its first look at the file to its write,
+// and says once on `out` when it waits for another window's save.
 bool RegisterClientLibraries(const std::string& profile, const std::string& user, int charset, std::ostream& out,
                              std::string* error, bool local_info_from_backup = false);
 

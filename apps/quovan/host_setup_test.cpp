@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -53,8 +55,9 @@ class LocalInfoAtStart : public ::testing::Test {
   }
 
   // The machine folder made anew, holding the main file and the backup as
-  // given: none, one the module saved (holding kSaved), or a damaged one.
-  enum class Kind { kNone, kSaved, kDamaged, kFolder, kLoop };
+  // given: none, one the module saved (holding kSaved), one saved under
+  // another key, a damaged one, a folder, or a name that leads to itself.
+  enum class Kind { kNone, kSaved, kDamaged, kFolder, kLoop, kOtherKey };
   void MakeMachine(Kind file, Kind backup) {
     kst::ResetProcessState();
     fs::remove_all(machine_);
@@ -70,11 +73,11 @@ class LocalInfoAtStart : public ::testing::Test {
       } else if (kind == Kind::kLoop) {
         // A name that cannot even be looked at: it leads to itself.
         fs::create_symlink(fs::path(path).filename(), path);
-      } else if (kind == Kind::kSaved) {
+      } else if (kind == Kind::kSaved || kind == Kind::kOtherKey) {
         kst_client::tally::DataFile data;
         data.type = "LOCALINFO";
         data.owner = owner;
-        data.key = key;
+        data.key = kind == Kind::kOtherKey ? "another installation's key" : key;
         data.content = kSaved;
         ASSERT_TRUE(kst_client::tally::WriteDataFile(path, data, &error)) << error;
       }
@@ -116,6 +119,12 @@ class LocalInfoAtStart : public ::testing::Test {
 TEST_F(LocalInfoAtStart, TheLastSaveIsNeverLeftBehindUntold) {
   const std::string restored = "local information: restored from the backup ";
   const std::string none = "local information: there is no file ";
+  const std::string not_restored = "the local information cannot be restored: there is no file " + file_;
+  const std::string unreadable = "the local information " + file_ + " cannot be read (not a finance data file); ";
+  const std::string backup_reads =
+      "its backup BACKUP, reads: --restore-local-info starts from it (the unreadable file is kept aside), or move the "
+      "file away to start from the profile's, without the payees it held (the next save then replaces the backup: "
+      "until then --restore-local-info still starts from it)";
   struct Row {
     const char* name;
     Kind file, backup;
@@ -126,19 +135,40 @@ TEST_F(LocalInfoAtStart, TheLastSaveIsNeverLeftBehindUntold) {
     std::string told;
     bool from_backup;  // the store and its file hold the backup's book, else the store the profile's
   } rows[] = {
+      {"a file that reads", Kind::kSaved, Kind::kDamaged, false, true,
+       "local information: read from " + file_ + "\nparameter files: ", true},
+      {"a file that reads, asked to restore", Kind::kSaved, Kind::kDamaged, true, true,
+       "local information: read from " + file_ + "\nlocal information: it reads, so its backup was not used\n", true},
       {"an unreadable file whose backup reads", Kind::kDamaged, Kind::kSaved, false, false,
-       "its backup BACKUP, reads: --restore-local-info starts from it (the unreadable file is kept aside), or move "
-       "the file away to start from the profile's, without the payees it held (the next save then replaces the "
-       "backup: until then --restore-local-info still starts from it)",
-       false},
+       unreadable + backup_reads, false},
       {"an unreadable file restored", Kind::kDamaged, Kind::kSaved, true, true,
        restored + "BACKUP (the unreadable file is kept as ", true},
       {"a file that cannot be looked at", Kind::kLoop, Kind::kSaved, false, false,
-       "the local information " + file_ + " cannot be read (", false},
+       "the local information " + file_ + " cannot be read (Too many levels of symbolic links); " + backup_reads,
+       false},
       {"a folder in the file's place", Kind::kFolder, Kind::kSaved, true, false,
        "the local information " + file_ +
            " is a folder, not a file: move it away (a folder holds no payee book), then start again; its backup "
            "BACKUP, reads: --restore-local-info then starts from it",
+       false},
+      {"a folder in the file's place, no backup", Kind::kFolder, Kind::kNone, false, false,
+       "the local information " + file_ +
+           " is a folder, not a file: move it away (a folder holds no payee book), then start again",
+       false},
+      {"an unreadable file, its backup unreadable", Kind::kDamaged, Kind::kDamaged, true, false,
+       unreadable + "its backup BACKUP, cannot be read either (not a finance data file): move the file away to "
+                    "start from the profile's, without the payees it held (the next save then replaces the backup: "
+                    "copy it first to keep it)",
+       false},
+      {"an unreadable file, a folder in its backup's place", Kind::kDamaged, Kind::kFolder, false, false,
+       unreadable + "its backup " + backup_ +
+           " is a folder, not a file: move the file away to start from the profile's, without the payees it held "
+           "(nothing else holds them: keep the file you move)",
+       false},
+      {"an unreadable file, no backup", Kind::kDamaged, Kind::kNone, true, false,
+       unreadable + "there is no backup of it (" + backup_ +
+           "): move the file away to start from the profile's, without the payees it held (nothing else holds them: "
+           "keep the file you move)",
        false},
       {"a file moved away, its backup reading", Kind::kNone, Kind::kSaved, false, true,
        none + file_ +
@@ -151,9 +181,24 @@ TEST_F(LocalInfoAtStart, TheLastSaveIsNeverLeftBehindUntold) {
        none + file_ + ", and its backup BACKUP, cannot be read (not a finance data file): this run starts from the "
                       "profile's, and its next save replaces that backup: copy it first to keep it\n",
        false},
-      {"a file moved away, its unreadable backup asked for", Kind::kNone, Kind::kDamaged, true, false,
-       "the local information cannot be restored: there is no file " + file_ +
-           ", and its backup BACKUP, cannot be read (not a finance data file); nothing was written",
+      // Another key is named only where it can be the reason.
+      {"a file moved away, its damaged backup asked for", Kind::kNone, Kind::kDamaged, true, false,
+       not_restored +
+           ", and its backup BACKUP, cannot be read (not a finance data file); nothing was written. To start from the "
+           "profile's book instead, start without --restore-local-info (its next save then replaces the backup: copy "
+           "it first to keep it)",
+       false},
+      {"a file moved away, its backup under another key asked for", Kind::kNone, Kind::kOtherKey, true, false,
+       not_restored +
+           ", and its backup BACKUP, cannot be read (wrong key or damaged file); nothing was written. A backup "
+           "written under another key reads again once the client's key (the registry value GlobalKey of its "
+           "installation) is as it was. To start from the profile's book instead, start without "
+           "--restore-local-info (its next save then replaces the backup: copy it first to keep it)",
+       false},
+      {"a file moved away, a folder in its backup's place, asked to restore", Kind::kNone, Kind::kFolder, true, false,
+       not_restored + ", and its backup " + backup_ +
+           " is a folder, not a file; nothing was written: to start from the profile's book, start without "
+           "--restore-local-info",
        false},
       {"a file moved away, a folder in its backup's place", Kind::kNone, Kind::kFolder, false, true,
        none + file_ + ", and its backup " + backup_ + " is a folder, not a file: this run starts from the profile's",
@@ -175,10 +220,13 @@ TEST_F(LocalInfoAtStart, TheLastSaveIsNeverLeftBehindUntold) {
     const std::string shown = row.starts ? out_.str() : error;
     if (told.empty()) {
       EXPECT_EQ(shown.find("local information"), std::string::npos) << shown;
-    } else {
+    } else if (row.starts) {
       EXPECT_NE(shown.find(told), std::string::npos) << told << "\n" << shown;
+    } else {
+      EXPECT_EQ(shown, told);
     }
     EXPECT_EQ(shown.find("holds the last save"), std::string::npos) << "what start-up cannot know";
+    EXPECT_EQ(shown.find("waiting"), std::string::npos) << "no other window holds the lock";
     EXPECT_EQ(kst_test::ReadFile(backup_), backup) << "the backup as it was";
     if (!row.starts) {
       EXPECT_EQ(kst_test::ReadFile(file_), before) << "the unreadable file as it was";
@@ -220,8 +268,63 @@ TEST_F(LocalInfoAtStart, AFileThisUserMayNotReadIsToldSo) {
   }
 }
 
+// A backup this user cannot even look at (a folder on its way is not
+// theirs to open) is not taken for none: a start says so and what mends it,
+// a restore is refused, and nothing is written.
+TEST_F(LocalInfoAtStart, ABackupThisUserCannotLookAtIsToldSo) {
+  const std::string folder = (machine_ / "SysData").string();
+  const std::string out_of_reach =
+      "its backup " + backup_ + " cannot be looked at (permission denied: this user may not open the folder " +
+      folder + ")";
+  struct Row {
+    const char* name;
+    Kind file;
+    bool restore;
+    std::string told;  // started: a line of the output; refused: the error
+  } rows[] = {
+      {"a file moved away", Kind::kNone, false,
+       "started: local information: there is no file " + file_ + ", and " + out_of_reach +
+           ": this run starts from the profile's; to start from that backup, have its owner or an administrator let "
+           "this user reach it, then start with --restore-local-info\n"},
+      {"a file moved away, asked to restore", Kind::kNone, true,
+       "refused: the local information cannot be restored: there is no file " + file_ + ", and " + out_of_reach +
+           "; nothing was written. Have its owner or an administrator let this user reach it, or start as the user "
+           "it belongs to; to start from the profile's book instead, start without --restore-local-info"},
+      {"an unreadable file", Kind::kDamaged, true,
+       "refused: the local information " + file_ + " cannot be read (not a finance data file); " + out_of_reach +
+           ": have its owner or an administrator let this user reach it, then --restore-local-info starts from it "
+           "if it reads; or move the file away to start from the profile's, without the payees it held (keep the "
+           "file you move)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MakeMachine(row.file, Kind::kSaved);
+    const std::string file = kst_test::ReadFile(file_);
+    const std::string backup = kst_test::ReadFile(backup_);
+    const std::string told = kst_test::AsOrdinaryUser(
+        root_, [&] { fs::permissions(folder, fs::perms::none); },
+        [&] {
+          std::string error;
+          return RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, row.restore)
+                     ? "started: " + out_.str()
+                     : "refused: " + error;
+        });
+    fs::permissions(folder, fs::perms::owner_all);
+    if (row.told.starts_with("started: ")) {
+      EXPECT_TRUE(told.starts_with("started: ")) << told;
+      EXPECT_NE(told.find(row.told.substr(9)), std::string::npos) << row.told << "\n" << told;
+    } else {
+      EXPECT_EQ(told, row.told);
+    }
+    EXPECT_EQ(kst_test::ReadFile(backup_), backup) << "the backup as it was";
+    EXPECT_EQ(kst_test::ReadFile(file_), file) << "the file as it was";
+    EXPECT_EQ(fs::exists(file_), row.file != Kind::kNone);
+  }
+}
+
 // The restore takes the store's lock, as a save does, before it looks at
-// the file: while another shell holds it, nothing is read or written.
+// the file: while another shell holds it, nothing is read or written, and
+// the user is told once what the run waits for.
 TEST_F(LocalInfoAtStart, TheRestoreWaitsForTheLockOfTheStore) {
   MakeMachine(Kind::kNone, Kind::kSaved);
   HANDLE other = CreateFileA((file_ + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -243,6 +346,11 @@ TEST_F(LocalInfoAtStart, TheRestoreWaitsForTheLockOfTheStore) {
   restoring.join();
   EXPECT_TRUE(started) << error;
   EXPECT_EQ(FileText(), std::optional<std::string>(kSaved));
+  const std::string waiting = "local information: waiting for a save in another window to end (it holds the store's "
+                              "lock " + file_ + ".lock)\n";
+  const std::string shown = out_.str();
+  EXPECT_NE(shown.find(waiting), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(waiting), shown.rfind(waiting)) << "said once";
   EXPECT_TRUE(CloseHandle(other));
 }
 
@@ -278,6 +386,45 @@ TEST_F(CodePageOfTheMachineFolder, ARunInAnotherCodePageIsRefused) {
       EXPECT_NE(error.find(row.refused), std::string::npos) << error;
       EXPECT_EQ(kst_test::ReadFile(machine_ / "registry.txt"), registry) << "nothing written";
     }
+  }
+}
+
+// Two first runs at once on a new machine folder, in different code pages:
+// one prepares it, the other is refused as any later run in another code
+// page is; never both.
+TEST_F(CodePageOfTheMachineFolder, OfTwoFirstRunsAtOnceOneGoesAhead) {
+  enum Exit { kWentAhead = 0, kRefused = 1, kOtherError = 2 };
+  for (int pair = 0; pair < 10; ++pair) {
+    SCOPED_TRACE(pair);
+    fs::remove_all(machine_);
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t runs[2];
+    for (int n = 0; n < 2; ++n) {
+      runs[n] = ::fork();
+      ASSERT_GE(runs[n], 0);
+      if (runs[n] == 0) {
+        ::close(go[1]);
+        char start;
+        (void)!::read(go[0], &start, 1);  // both go when the parent closes its end
+        std::ostringstream out;
+        std::string error;
+        if (PrepareMachine(ProfileFolder(""), machine_.string(), n == 0 ? 936 : 950, out, &error))
+          ::_exit(kWentAhead);
+        ::_exit(error.find("holds its texts (the payee book, the registry's values) in code page") != std::string::npos
+                    ? kRefused
+                    : kOtherError);
+      }
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    std::multiset<int> exits;
+    for (pid_t run : runs) {
+      int status = 0;
+      ::waitpid(run, &status, 0);
+      exits.insert(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    EXPECT_EQ(exits, (std::multiset<int>{kWentAhead, kRefused}));
   }
 }
 

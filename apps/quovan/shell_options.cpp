@@ -223,9 +223,10 @@ Options:
   --read-log       print the module's log of the machine folder and go: each
                    line of the file is one entry in Base64, enciphered first
                    when the profile's log configuration ("SYS:BASE:LOGCFG")
-                   has a PASSWORD; shown decoded, one entry a line (a last
-                   entry the file ends inside, without its line end, is
-                   named as cut short)
+                   has a PASSWORD; shown decoded, one entry a line, read in
+                   the code page of the folder's texts (<machine>/codepage.txt)
+                   whatever --charset says (a last entry the file ends
+                   inside, without its line end, is named as cut short)
   -h, --help       this text
 
 Paths are taken as given, relative to the current folder; --machine names

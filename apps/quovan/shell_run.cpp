@@ -236,8 +236,16 @@ int ReadLog(const ShellOptions& options, std::ostream& out, std::ostream& err) {
     err << "quovan: " << error << "\n";
     return kCannotRun;
   }
-  const int code_page = AnsiCodePage(options.charset ? options.charset : profile_charset);
   ChooseMachineFolder(options.machine);
+  // The module writes its log in the code page of the folder's texts, which
+  // every run on the folder keeps: that, not this run's character set,
+  // reads it back.
+  int code_page = MachineCodePage(&error);
+  if (code_page < 0) {
+    err << "quovan: " << error << "\n";
+    return kCannotRun;
+  }
+  if (code_page == 0) code_page = AnsiCodePage(options.charset ? options.charset : profile_charset);
   const LogConfig log = ProfileLogConfig(profile, code_page);
   if (log.path.empty()) {
     err << "quovan: the profile " << profile << " configures no log (LOGPATH of SYS:BASE:LOGCFG)\n";

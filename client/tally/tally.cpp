@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string_view>
 
 #include "client/support/bookkeeping.h"
@@ -28,6 +29,7 @@ struct State {
   std::vector<Call> calls;
   support::BufferLedger buffers;  // handed out by 6 and 7
   support::Failures failures;
+  std::map<int, int> failure_reasons;  // ordinal -> errno left as the last error
 };
 
 State& S() {
@@ -59,7 +61,12 @@ bool FileFailed(char* error, std::string_view message) {
 }
 
 // True when the ordinal is told to fail; its message goes into `error`.
-bool Injected(int ordinal, char* error = nullptr) { return S().failures.Inject(ordinal, error, kErrorSize); }
+bool Injected(int ordinal, char* error = nullptr) {
+  if (!S().failures.Inject(ordinal, error, kErrorSize)) return false;
+  if (const auto reason = S().failure_reasons.find(ordinal); reason != S().failure_reasons.end())
+    SetLastError(kst::win32::ErrorFromErrno(reason->second));
+  return true;
+}
 
 char* HandOut(const std::string& text) { return S().buffers.HandOut(text); }
 
@@ -205,6 +212,9 @@ Counters GetCounters() {
 
 const std::vector<Call>& Calls() { return S().calls; }
 
-void FailEntry(int ordinal, std::string message) { S().failures.Set(ordinal, std::move(message)); }
+void FailEntry(int ordinal, std::string message, int reason) {
+  S().failures.Set(ordinal, std::move(message));
+  if (reason) S().failure_reasons[ordinal] = reason;
+}
 
 }  // namespace kst_client::tally

@@ -71,7 +71,9 @@ Counters GetCounters();
 const std::vector<Call>& Calls();
 
 // Makes every later call of the ordinal (6, 7, 8, 12 or 13) fail with the
-// message, until the process state is reset.
-void FailEntry(int ordinal, std::string message);
+// message, until the process state is reset. With a `reason` (an errno),
+// the failure is one the system gave: it is also left as the last error,
+// as a file the system refused leaves it.
+void FailEntry(int ordinal, std::string message, int reason = 0);
 
 }  // namespace kst_client::tally

@@ -236,6 +236,8 @@ bool ReadWholeFile(std::string_view path, std::string* bytes, std::string* error
 
 bool IsDataFile(std::string_view bytes) { return bytes.starts_with(kMark); }
 
+bool IsEnciphered(std::string_view bytes) { return HeaderField(bytes, "#ENC") == std::string(kCipherName); }
+
 std::optional<std::string> HeaderField(std::string_view bytes, std::string_view field) {
   Header header;
   if (!ParseHeader(bytes, &header)) return std::nullopt;

@@ -64,6 +64,10 @@ bool ReadWholeFile(std::string_view path, std::string* bytes, std::string* error
 // True when the bytes are in this layout.
 bool IsDataFile(std::string_view bytes);
 
+// True when the bytes are a file of this layout whose body is enciphered
+// with the library's cipher: only the key it was written under opens it.
+bool IsEnciphered(std::string_view bytes);
+
 // The value of a header line "<field>=<value>" (field as given, e.g. "#VER").
 std::optional<std::string> HeaderField(std::string_view bytes, std::string_view field);
 

@@ -673,6 +673,53 @@ TEST_F(PayeeEditor, ASaveWithoutChangesAfterAnotherWindowsSaveIsToldItLostNothin
   });
 }
 
+// The payee another window adds to the book it read.
+const std::string kTheirPayee = "CRTSQN=ZRK0000009 ;CRTACC=9 ;CRTNDR=NINE ;C_BNKNDR=BANK NINE ;BNKTYP=2\r\n";
+
+// After its own save the editor compares with what it saved, not with what
+// it first read: a list saved and then left as it is loses nothing when
+// another window saves, and is told so at every save.
+TEST_F(PayeeEditor, AListLeftAsItWasSavedLosesNothingWhenAnotherWindowSaves) {
+  SaveStoreElsewhere(kst_client::kv::Data().Text("SYS:LOCALFILE:LOCALINFODATA").value());
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) {
+    w.SelectRows("lvRecvInfo", {0});
+    w.Click("btnDelete");
+    w.Click("btnSave");
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY124")});
+    SaveStoreElsewhere(kst_client::kv::Data().Text("SYS:LOCALFILE:LOCALINFODATA").value() + kTheirPayee);
+    kst::desktop::ClearRecord();
+    w.Click("btnSave");
+    w.Click("btnSave");
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{Text("QVLI030"), Text("QVLI030")}));
+    w.Close();
+  });
+}
+
+// A change undone after the editor's own save is still a change: another
+// window's save then refuses it as one.
+TEST_F(PayeeEditor, AChangeUndoneAfterASaveIsStillAChange) {
+  SaveStoreElsewhere(kst_client::kv::Data().Text("SYS:LOCALFILE:LOCALINFODATA").value());
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) {
+    w.Click("btnAdd");
+    TypeDetail(w, "O1", "FR7630006000011234567890189", "PARIS PARTS");
+    w.Choose("cbxNameType", GBK("其他银行"));
+    w.Type("redRecBankNameAddr", "BANK OF Z");
+    w.Click("btnOK");
+    w.Click("btnSave");
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY124")});
+    w.SelectRows("lvRecvInfo", {4});
+    w.Click("btnDelete");
+    const std::string theirs =
+        SaveStoreElsewhere(kst_client::kv::Data().Text("SYS:LOCALFILE:LOCALINFODATA").value() + kTheirPayee);
+    kst::desktop::ClearRecord();
+    w.Click("btnSave");
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY135")}) << "the deletion is lost";
+    EXPECT_EQ(StoreFileBytes(), theirs);
+    w.AnswerBox(IDNO);
+    w.Close();
+  });
+}
+
 // The review's own checks see only the rows under review: a row it lets
 // through that the book still refuses brings it back, until the user leaves.
 TEST_F(PayeeEditor, TheReviewComesBackWhileTheMergeStillRefusesRows) {

@@ -143,9 +143,10 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
     mode = 0666 & ~mask;
   }
   bool ok = fill(fd, temp) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0 &&
-            std::rename(temp.c_str(), target.c_str()) == 0;
+            (options.keep_existing ? ::link(temp.c_str(), target.c_str()) == 0
+                                   : std::rename(temp.c_str(), target.c_str()) == 0);
   const int error = errno;
-  if (!ok) ::unlink(temp.c_str());
+  if (!ok || options.keep_existing) ::unlink(temp.c_str());
   // Closing releases the lock, after the temporary's name is gone.
   if (::close(fd) != 0 && ok) return false;
   errno = error;

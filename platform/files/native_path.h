@@ -19,6 +19,10 @@ struct AtomicWriteOptions {
   // A target that is a symbolic link is refused (errno ELOOP) rather than
   // replaced by a plain file.
   bool refuse_symlink = false;
+  // A target that is there, whatever it is, is left as it is and the write
+  // fails (errno EEXIST): the complete temporary is linked to the target's
+  // name, which only one of several writers at once gets.
+  bool keep_existing = false;
 };
 
 // Writes the bytes to a temporary file in the target's folder and renames it

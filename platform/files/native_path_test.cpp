@@ -84,6 +84,18 @@ TEST_F(Folder, AtomicWriteKeepsTheModeAndMayRefuseALink) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "no temporary left";
 }
 
+// A write that keeps an existing target makes the file whole when there is
+// none, and fails, leaving the target and no temporary, when there is one.
+TEST_F(Folder, AWriteThatKeepsAnExistingTargetWritesOnlyWhereThereIsNone) {
+  ASSERT_TRUE(kst::WriteFileAtomic(At("first"), "936\n", {.keep_existing = true}));
+  EXPECT_EQ(ReadAll(At("first")), "936\n");
+  errno = 0;
+  EXPECT_FALSE(kst::WriteFileAtomic(At("first"), "950\n", {.keep_existing = true}));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(ReadAll(At("first")), "936\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1) << "no temporary left";
+}
+
 TEST_F(Folder, StaleTemporariesAreRemovedAndLiveOnesKept) {
   fs::create_directories(dir_ / "Prop");
   for (const char* name : {"registry.txt.tmpAb12Cd", "Prop/city.txt.tmpZZ9zz9", "live.txt.tmpLIVE00", "notes.tmp",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -188,6 +189,20 @@ TEST(FormatMessage, SystemWordsEndWithoutLineEndOrPeriod) {
   EXPECT_EQ(kst::win32::SystemWords(0x80004005u), "Unspecified error");
   EXPECT_EQ(kst::win32::SystemWords(999999), "system error 999999");
   EXPECT_EQ(kst::win32::LiveLocalBlocks(), 0);
+}
+
+// A failure of the system here is told by the home platform's code for it:
+// a full disk (or a quota used up) is not a permission denied.
+TEST(LastError, EachReasonOfTheSystemHasTheHomePlatformsCode) {
+  const struct {
+    int reason;
+    DWORD code;
+  } rows[] = {
+      {ENOENT, ERROR_FILE_NOT_FOUND}, {ENOTDIR, ERROR_PATH_NOT_FOUND}, {EEXIST, ERROR_FILE_EXISTS},
+      {ENOSPC, ERROR_DISK_FULL},      {EDQUOT, ERROR_DISK_FULL},       {EACCES, ERROR_ACCESS_DENIED},
+      {EPERM, ERROR_ACCESS_DENIED},   {EISDIR, ERROR_ACCESS_DENIED},   {EROFS, ERROR_ACCESS_DENIED},
+  };
+  for (const auto& row : rows) EXPECT_EQ(kst::win32::ErrorFromErrno(row.reason), row.code) << row.reason;
 }
 
 }  // namespace

@@ -218,6 +218,61 @@ TEST_F(QuovanRun, AStoreRemovedUnderAnOpenEditorIsNotTakenForNobodysSave) {
   EXPECT_FALSE(Has(book, "B000000003")) << book;
 }
 
+// Shell S starts and waits at its prompt; shell B adds a payee and saves;
+// the store is moved away; only then does S open the payee book, add a
+// payee and save. S's save is refused, whether S started from that store
+// (it went with B's save) or found none (B wrote one since, and it went):
+// nothing is written, and the backup gives B's payee back.
+TEST_F(QuovanRun, AStoreMovedAwayBeforeTheFirstWindowIsNotTakenForNone) {
+  struct Row {
+    const char* name;
+    bool saved_before;  // S starts from a store
+    std::string told;
+  } rows[] = {
+      {"S started from the store", true, U(" 在本窗口读取之后已被删除。为免丢失其他窗口可能已保存的内容，未写入任何内容。")},
+      {"S found none", false, U(" 在本窗口未找到它之后由其他窗口写入，随后已被删除。为免丢失其他窗口已保存的内容，未写入任何内容。")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    NewRoot(row.saved_before ? "saved" : "none");
+    if (row.saved_before)
+      ASSERT_EQ(QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n", "6")
+                    .status,
+                0);
+    const fs::path store = machine_ / "Data" / "localinfo.dat";
+    const fs::path backup = machine_ / "SysData" / "info-bak.einf";
+    LiveShell s(machine_, "-i", root_);
+    ASSERT_TRUE(s.WaitFor("command number (Enter to quit)> ", 1));
+    EXPECT_EQ(Has(s.Output(), "local information: read from " + store.string()), row.saved_before) << s.Output();
+
+    const ShellRun b = QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n" +
+                                        AddPayeeOfAnotherBank("B000000002", "ACB2", "SHELL B", "BANK OF B") +
+                                        "  click btnSave\n  click btnExit\nend\n",
+                                    "6");
+    ASSERT_TRUE(Has(b.output, U("收方信息已保存。"))) << b.output;
+    const std::string backedUp = ReadAll(backup);
+    fs::rename(store, root_ / "moved.dat");
+
+    std::string steps = AddPayeeOfAnotherBank("B000000003", "ACB3", "SHELL S", "BANK OF S");
+    for (size_t at; (at = steps.find("  ")) != std::string::npos;) steps.erase(at, 2);
+    s.Send("6\nadvance 50\n" + steps + "answer ok\nclick btnSave\nanswer no\nclose\n\n");
+    const ShellRun run = s.Finish();
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Has(run.output, U("收方信息未保存，本窗口的修改仍保留。文件 ") + store.string() + row.told +
+                                    U("其备份 ") + backup.string() + U(" 可将其恢复")))
+        << run.output;
+    EXPECT_FALSE(Has(run.output, U("收方信息已保存。"))) << run.output;
+    EXPECT_FALSE(fs::exists(store)) << "nothing written";
+    EXPECT_EQ(ReadAll(backup), backedUp) << "the backup of B's save kept";
+
+    const ShellRun restored = QuovanScript(kReadPayeeBook, "--restore-local-info 6");
+    EXPECT_EQ(restored.status, 0) << restored.output;
+    const std::string book = ReadOf(restored.output, "lvRecvInfo");
+    EXPECT_TRUE(Has(book, "B000000002|ACB2|SHELL B")) << book;
+    EXPECT_FALSE(Has(book, "B000000003")) << book;
+  }
+}
+
 // A store moved away after a save: the next start takes the profile's book
 // and says in one line when the backup was written (the module's next save
 // would replace it); --restore-local-info writes the store from that

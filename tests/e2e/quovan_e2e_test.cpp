@@ -337,6 +337,22 @@ TEST_F(QuovanRun, TheLogReadsBackAsTextEvenEnciphered) {
   EXPECT_TRUE(Has(log.output, "][demo][INFO]Kestrum.InitModule Done\n")) << log.output;
 }
 
+// The module writes its log in the code page of the machine folder's texts:
+// a folder prepared in Big5 is read back in Big5, whatever character set
+// --read-log is given.
+TEST_F(QuovanRun, TheLogIsReadInTheCodePageOfItsMachineFolder) {
+  ASSERT_EQ(Quovan("--charset 950 14").status, 0);
+  const std::string entry = "[ERROR][Finance::SaveLocalInfo]" + BIG5("本地資訊未儲存。");
+  ASSERT_TRUE(kst::AppendToFile((machine_ / "Log" / "kestrum.log").string(),
+                                kst_client::vudivod::ToBase64(entry) + "\r\n"));
+  for (const char* args : {"--read-log", "--charset 936 --read-log"}) {
+    SCOPED_TRACE(args);
+    ShellRun log = Quovan(args);
+    EXPECT_EQ(log.status, 0) << log.output;
+    EXPECT_TRUE(Has(log.output, Utf8Of(950, entry) + "\n")) << log.output;
+  }
+}
+
 TEST_F(QuovanRun, InteractivePromptRunsTheCommandsTyped) {
   ShellRun run = Quovan("-i 15", "17\n98\n\n14\n");
   EXPECT_EQ(run.status, 0) << run.output;
