@@ -351,6 +351,34 @@ TEST_F(SaveLocalInfoTest, ASaveThatDoesNotReachTheFileLeavesTheBackupAsItWas) {
   }
 }
 
+// The library would end the store's text at a NUL: a store holding one,
+// whatever put it there, is not saved at all, by either save. The box
+// names the field, its record and section; the file and its backup stay
+// as they were, and the checked save takes the store back to them.
+TEST_F(SaveLocalInfoTest, AStoreHoldingANulIsNotSavedAndTheBoxNamesItsField) {
+  const std::string first = TLocalInfo().GetData();
+  ASSERT_TRUE(Finance::SaveLocalInfo(finance_.get(), false));
+  const std::string file = kst_test::ReadFile(kst::NativePath(MainFile()));
+  const std::string backup = kst_test::ReadFile(kst::NativePath(BackupFile()));
+  const std::string held = first + "CRTSQN=N01 ;CRTACC=A01 ;CRTNDR=NA" + std::string(1, '\0') +
+                           "ME ;BNKTYP=2\r\nCRTSQN=N02 ;CRTACC=A02\r\n[OTHER]\r\nKEY=1\r\n";
+  for (const bool checked : {true, false}) {
+    SCOPED_TRACE(checked ? "checked" : "unchecked");
+    kst::desktop::ClearRecord();
+    TLocalInfo().SetData(held);
+    const bool saved = checked ? Finance::SaveLocalInfoChecked(finance_.get(), true, "QVLI020") ==
+                                     Finance::LocalInfoSave::kSaved
+                               : Finance::SaveLocalInfo(finance_.get(), true);
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+    EXPECT_EQ(kst::desktop::MessageBoxTexts()[0],
+              Failure("QVLI008", "CRTNDR", "[HKRECVINFO] CRTSQN=N01", checked ? "QVLI020" : "QVLI022"));
+    EXPECT_EQ(kst_test::ReadFile(kst::NativePath(MainFile())), file);
+    EXPECT_EQ(kst_test::ReadFile(kst::NativePath(BackupFile())), backup);
+    EXPECT_EQ(TLocalInfo().GetData(), checked ? first : held);
+  }
+}
+
 // What a save is checked against is what the process read, taken before
 // its first change, not what the store holds when it saves: a change that
 // failed to reach the disk is taken back, and the next change is saved

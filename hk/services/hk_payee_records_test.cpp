@@ -292,6 +292,10 @@ TEST_F(PayeeRecords, EveryPayeeTheMergeAcceptsReadsBackFromTheStoreAsAccepted) {
        "Not kept: Name"},
       {"the text the store writes for a line break", row("N9", "GB19", "A<+Nx7Ytsc/>B", "B", "", "OTHER"),
        "Not kept: Name"},
+      // The store's file ends at a NUL: the payee and every later one would
+      // be lost from it.
+      {"a NUL in the name", row("N11", "GB21", std::string("NA\0ME", 5), "B", "", "OTHER"), "Not kept: Name"},
+      {"a NUL in the bank", row("N12", "GB22", "TWELVE", std::string("B\0X", 3), "", "OTHER"), "Not kept: Bank"},
       {"a row the review passed on, still holding it",
        [&] {
          QVProperty passed = row("N10", "GB20", "TEN ;CRTNDR=", "B", "", "OTHER");
