@@ -233,8 +233,8 @@ QVString CellText(const Variant& value, std::optional<InexactCell::Why>& why) {
     return digits;
   }
   QVString text = value.ToString();
-  if (raw.vt == VT_BSTR &&
-      kst::win32::ToWide(CP_ACP, text) != std::u16string_view(raw.bstrVal ? raw.bstrVal : u"", SysStringLen(raw.bstrVal)))
+  if (raw.vt == VT_BSTR && kst::win32::ToWide(CP_ACP, text) !=
+                               std::u16string_view(raw.bstrVal ? raw.bstrVal : u"", SysStringLen(raw.bstrVal)))
     why = InexactCell::Why::kCodePage;
   return text;
 }

@@ -127,8 +127,9 @@ QVString WhatIsMissing(const QVPropertyVector& records, const std::vector<std::s
 QVStringVector InexactRecords(const QVStringVector2D& table, const std::vector<Excelapp::InexactCell>& inexact,
                               const std::vector<std::size_t>& rows, const QVStringVector2D& mappings) {
   QVStringVector reasons(rows.size());
-  const auto header = std::find_if(table.begin(), table.end(),
-                                   [&](const QVStringVector& row) { return QVStringVector2D::IsHeaderRow(row, mappings); });
+  const auto header = std::find_if(table.begin(), table.end(), [&](const QVStringVector& row) {
+    return QVStringVector2D::IsHeaderRow(row, mappings);
+  });
   if (header == table.end()) return reasons;
   std::unordered_map<std::size_t, std::size_t> recordOfRow;
   for (std::size_t i = 0; i < rows.size(); ++i) recordOfRow.emplace(rows[i], i);
@@ -280,8 +281,7 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
   if (mappings.empty()) titles = QVStringVector(checks, ",", false);
   const QVString templatePath = TemplatePathBeside(path);
   // Every column may be there: then the text says which row lacks what.
-  const QVString missing =
-      WhatIsMissing(records, fileRows, QVStringVector(checks, ",", false), mappings, templatePath);
+  const QVString missing = WhatIsMissing(records, fileRows, QVStringVector(checks, ",", false), mappings, templatePath);
   records.clear();
   Common::ShowInfoBox(missing.empty() ? GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到"
                                             "excel文件第一行，或者直接把数据添加到模板文件相应列，再进行导入操作")

@@ -262,8 +262,8 @@ TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
     const char* name;
     std::string file, text, checks;
     bool ok;
-    std::string templ;  // the last four characters of the path give way
-    std::string box;    // the message code and its arguments before the template's path
+    std::string templ;                     // the last four characters of the path give way
+    std::string box;                       // the message code and its arguments before the template's path
     QVPropertyVector exported = Payees();  // a workbook's rows
   } cases[] = {
       {"a row lacks a checked field", "lack.csv", "CRTSQN,CRTACC\r\n1,2\r\n3,", "CRTSQN,CRTACC", false,

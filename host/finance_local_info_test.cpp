@@ -366,9 +366,9 @@ TEST_F(SaveLocalInfoTest, AStoreHoldingANulIsNotSavedAndTheBoxNamesItsField) {
     SCOPED_TRACE(checked ? "checked" : "unchecked");
     kst::desktop::ClearRecord();
     TLocalInfo().SetData(held);
-    const bool saved = checked ? Finance::SaveLocalInfoChecked(finance_.get(), true, "QVLI020") ==
-                                     Finance::LocalInfoSave::kSaved
-                               : Finance::SaveLocalInfo(finance_.get(), true);
+    const bool saved =
+        checked ? Finance::SaveLocalInfoChecked(finance_.get(), true, "QVLI020") == Finance::LocalInfoSave::kSaved
+                : Finance::SaveLocalInfo(finance_.get(), true);
     EXPECT_FALSE(saved);
     ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
     EXPECT_EQ(kst::desktop::MessageBoxTexts()[0],

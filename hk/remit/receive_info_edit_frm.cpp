@@ -36,9 +36,12 @@ namespace {
 // language; an import also takes the simplified-Chinese title that every
 // earlier export wrote, whatever the language.
 QVString FileColumns(const TQVListView& list) {
-  const std::string* const earlier[] = {&GBK("收款人编号"),       &GBK("收款人帐号"),
-                                        &GBK("收款人名称及地址"), &GBK("收款行名称及地址"),
-                                        &GBK("收款行代理行名称及地址"), &GBK("收款行类型")};
+  const std::string* const earlier[] = {&GBK("收款人编号"),
+                                        &GBK("收款人帐号"),
+                                        &GBK("收款人名称及地址"),
+                                        &GBK("收款行名称及地址"),
+                                        &GBK("收款行代理行名称及地址"),
+                                        &GBK("收款行类型")};
   const std::vector<std::string> fields = kst::qvctl::SplitFieldList(HKCommon::kPayeeListFields);
   QVString columns;
   for (size_t i = 0; i < fields.size() && i < std::size(earlier); ++i) {

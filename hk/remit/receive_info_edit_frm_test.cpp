@@ -430,9 +430,9 @@ TEST_F(PayeeEditor, AWorkbooksCellThatDoesNotReadAsItIsSendsItsRowToTheReview) {
     EXPECT_EQ(form.book[4].GetValue("CRTACC"), "81234567") << "a whole number as its digits";
     w.AnswerBox(IDNO);
   });
-  EXPECT_EQ(reasons, (std::vector<std::string>{
-                         "N1|6.22202020011223E+18|LONG ACCOUNT: " + Text("QVPY147  ;" + GBK("收款人帐号")),
-                         "N3|GB03|EMOJI ? NAME: " + Text("QVPY146  ;" + GBK("收款人名称及地址"))}));
+  EXPECT_EQ(reasons,
+            (std::vector<std::string>{"N1|6.22202020011223E+18|LONG ACCOUNT: " + Text("QVPY147  ;" + GBK("收款人帐号")),
+                                      "N3|GB03|EMOJI ? NAME: " + Text("QVPY146  ;" + GBK("收款人名称及地址"))}));
 }
 
 // A local bank list whose query failed holds its blank entry alone; showing

@@ -240,7 +240,8 @@ TEST_F(PayeeRecords, AnImportIsMergedUnderTheBooksRules) {
       FileRow("N5", "888", "THETA", "BANK OF X, LONDON", "OTHER"),   // a free-text bank kept as it is
       FileRow("N4", "889", "IOTA", "Q", "OTHER"),                    // N4 stays taken by the unknown type
       FileRow("N1", "890", "KAPPA", "Q", "ABROAD"),                  // the number is looked at first
-      [] {  // a cell the file tool did not read as it is
+      // a cell the file tool did not read as it is
+      [] {
         QVProperty row = FileRow("N6", "6.22202020011223E+18", "LAMBDA", "Q", "ABROAD");
         row["ERRMSG"] = "Account not read as it is";
         return row;

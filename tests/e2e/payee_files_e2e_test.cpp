@@ -76,32 +76,35 @@ TEST_F(QuovanRun, APayeeFileRowHoldingANulIsRefusedAndEveryOtherPayeeIsKept) {
 // number is taken as its digits; a workbook titled in traditional Chinese
 // is read under 950.
 TEST_F(QuovanRun, WorkbookCellsThatDoNotReadAsTheyAreAreRefusedInTheReview) {
-  const std::string titles = U(
-      "['收款人编号', '收款人帐号', '收款人名称及地址', '收款行名称及地址', '收款行代理行名称及地址', '收款行类型']");
+  const std::string titles =
+      U("['收款人编号', '收款人帐号', '收款人名称及地址', '收款行名称及地址', '收款行代理行名称及地址', '收款行类型']");
   WriteWorkbook(root_ / "cp936.xlsx",
-                "[" + titles + U(",\n"
-                                 " ['W01', 'GB01', 'EMOJI \\U0001F600 NAME', 'BANK', '', '其他银行'],\n"
-                                 " ['W02', 'GB02', 'TILDE \\u223c NAME', 'BANK', '', '其他银行'],\n"
-                                 " ['W03', 81234567, 'WHOLE NUMBER', 'BANK', '', '其他银行'],\n"
-                                 " ['W04', 6222020200112233445, 'NINETEEN DIGITS', 'BANK', '', '其他银行'],\n"
-                                 " ['W05', 12345678901234567890, 'TWENTY DIGITS', 'BANK', '', '其他银行'],\n"
-                                 " ['W06', 'GB06', 'CLEAN SIX', 'BANK', '', '其他银行']]"));
+                "[" + titles +
+                    U(",\n"
+                      " ['W01', 'GB01', 'EMOJI \\U0001F600 NAME', 'BANK', '', '其他银行'],\n"
+                      " ['W02', 'GB02', 'TILDE \\u223c NAME', 'BANK', '', '其他银行'],\n"
+                      " ['W03', 81234567, 'WHOLE NUMBER', 'BANK', '', '其他银行'],\n"
+                      " ['W04', 6222020200112233445, 'NINETEEN DIGITS', 'BANK', '', '其他银行'],\n"
+                      " ['W05', 12345678901234567890, 'TWENTY DIGITS', 'BANK', '', '其他银行'],\n"
+                      " ['W06', 'GB06', 'CLEAN SIX', 'BANK', '', '其他银行']]"));
   ShellRun run = QuovanScript(AddFileAndLeave(root_ / "cp936.xlsx"), "6");
   EXPECT_EQ(run.status, 0) << run.output;
-  const std::string text = U("收款人名称及地址中含有当前语言设置无法保存的字符。请在此修改，或在文件中修改后重新导入。");
+  const std::string text =
+      U("收款人名称及地址中含有当前语言设置无法保存的字符。请在此修改，或在文件中修改后重新导入。");
   const std::string number =
       U("收款人帐号是超过15位的数字，工作簿无法准确保存，第15位之后的数字可能已不是输入的数字。请在工作簿中将该列设置为"
         "文本格式，重新输入后再导入。");
-  EXPECT_EQ(ReadOf(run.output, "lvRecvInfo"), "    W01|GB01|EMOJI ? NAME|BANK||" + U("其他银行|") + text +
-                                                  "\n    W02|GB02|TILDE " + U("～") + " NAME|BANK||" +
-                                                  U("其他银行|") + text + "\n    W04|6.22202020011223E+18|NINETEEN "
-                                                  "DIGITS|BANK||" +
-                                                  U("其他银行|") + number +
-                                                  "\n    W05|1.23456789012346E+19|TWENTY DIGITS|BANK||" +
-                                                  U("其他银行|") + number + "\n")
+  EXPECT_EQ(ReadOf(run.output, "lvRecvInfo"),
+            "    W01|GB01|EMOJI ? NAME|BANK||" + U("其他银行|") + text + "\n    W02|GB02|TILDE " + U("～") +
+                " NAME|BANK||" + U("其他银行|") + text +
+                "\n    W04|6.22202020011223E+18|NINETEEN "
+                "DIGITS|BANK||" +
+                U("其他银行|") + number + "\n    W05|1.23456789012346E+19|TWENTY DIGITS|BANK||" + U("其他银行|") +
+                number + "\n")
       << run.output;
   const std::string book = ReadOf(run.output, "lvRecvInfo", 1);
-  EXPECT_TRUE(Has(book, "\n    W03|81234567|WHOLE NUMBER|BANK||" + U("其他银行|") + "\n    W06|GB06|CLEAN SIX|")) << book;
+  EXPECT_TRUE(Has(book, "\n    W03|81234567|WHOLE NUMBER|BANK||" + U("其他银行|") + "\n    W06|GB06|CLEAN SIX|"))
+      << book;
 
   NewRoot("cp950");
   WriteWorkbook(root_ / "cp950.xlsx",
@@ -147,7 +150,8 @@ TEST_F(QuovanRun, UnderBig5ThePayeeFilesAreTitledInTraditionalChinese) {
            "import sys, openpyxl\nfor row in openpyxl.load_workbook(sys.argv[1]).worksheets[0].iter_rows():\n"
            "    cells = [str(c.value) for c in row if c.value is not None]\n"
            "    if cells:\n        print('|'.join(cells))\n        break\n");
-  FILE* out = ::popen(("/usr/bin/python3 '" + script.string() + "' '" + (root_ / "book.xlsx").string() + "'").c_str(), "r");
+  FILE* out =
+      ::popen(("/usr/bin/python3 '" + script.string() + "' '" + (root_ / "book.xlsx").string() + "'").c_str(), "r");
   ASSERT_NE(out, nullptr);
   std::string first;
   for (int c; (c = std::fgetc(out)) != EOF && c != '\n';) first += static_cast<char>(c);
