@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "client/common/common_kv_link.h"
@@ -33,6 +32,7 @@
 #include "platform/win32/registry.h"
 #include "tests/file_contents.h"
 #include "tests/host_services_support.h"
+#include "tests/workbook_sample.h"
 
 namespace {
 
@@ -390,11 +390,10 @@ TEST_F(FileToolTest, WorkbookRoundTripAndOldFormats) {
 TEST_F(FileToolTest, AWorkbooksCellThatDoesNotReadAsItIsIsNamedForItsRow) {
   const std::string text = Common::GetMessageText("QVPY146  ;CRTACC", true);
   const std::string number = Common::GetMessageText("QVPY147  ;CRTACC", true);
-  using Value = std::variant<std::u16string, double>;
   const struct {
     const char* name;
     UINT codePage;
-    Value cell;
+    kst_test::WorkbookCell cell;
     std::string read;
     std::string reason;
   } cases[] = {
@@ -413,25 +412,11 @@ TEST_F(FileToolTest, AWorkbooksCellThatDoesNotReadAsItIsIsNamedForItsRow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     desktop::CurrentSettings().ansi_code_page = c.codePage;
-    kst::excel::Workbook book;
-    book.sheets.emplace_back();
-    auto put = [&](int row, int column, const Value& value) {
-      kst::excel::Cell& cell = book.sheets[0].At(row, column);
-      if (const auto* wide = std::get_if<std::u16string>(&value)) {
-        cell.kind = kst::excel::Cell::Kind::Text;
-        cell.text = *wide;
-      } else {
-        cell.kind = kst::excel::Cell::Kind::Number;
-        cell.number = std::get<double>(value);
-      }
-    };
-    for (const auto& [column, title] : {std::pair{1, u"CRTSQN"}, {2, u"CRTACC"}, {3, u"NOTE"}}) put(1, column, title);
-    for (const auto& [column, value] : {std::pair<int, Value>{1, u"N1"}, {2, c.cell}, {3, u"\U0001F600"}})
-      put(2, column, value);
-    put(3, 1, u"N2");
-    put(3, 2, u"CLEAN");
     std::string error;
-    ASSERT_TRUE(kst::excel::WriteWorkbookFile(Path("cells.xlsx"), book, error)) << error;
+    ASSERT_TRUE(kst_test::WriteWorkbook(
+        Path("cells.xlsx"), {{u"CRTSQN", u"CRTACC", u"NOTE"}, {u"N1", c.cell, u"\U0001F600"}, {u"N2", u"CLEAN"}},
+        error))
+        << error;
     QVPropertyVector records;
     QVStringVector inexact{"stale"};
     QVProperty p = Params(Path("cells.xlsx"), "CRTSQN,CRTACC");

@@ -15,9 +15,9 @@
 #include "documents/qv_file_tool.h"
 #include "hk/remit/import_recv_result_frm.h"
 #include "hk/remit/payee_book_fixture_test.h"
-#include "platform/excel/workbook_files.h"
 #include "platform/win32/message_box.h"
 #include "tests/file_contents.h"
+#include "tests/workbook_sample.h"
 
 namespace {
 
@@ -391,29 +391,15 @@ TEST_F(PayeeEditor, AWorkbooksRowTheBookWouldNotKeepGoesToTheReview) {
 // column of the file titled "ERRMSG" gives no row a reason.
 TEST_F(PayeeEditor, AWorkbooksCellThatDoesNotReadAsItIsSendsItsRowToTheReview) {
   const std::string file = (dir_ / "cells.xlsx").string();
-  kst::excel::Workbook workbook;
-  workbook.sheets.emplace_back();
-  using Value = std::variant<std::u16string, double>;
-  const std::vector<std::vector<Value>> cells = {
-      {u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型", u"ERRMSG"},
-      {u"N1", 6222020200112233445.0, u"LONG ACCOUNT", u"B", u"其他银行", u""},
-      {u"N2", 81234567.0, u"NUMBER ACCOUNT", u"B", u"其他银行", u"FORGED"},
-      {u"N3", u"GB03", u"EMOJI \U0001F600 NAME", u"B", u"其他银行", u""},
-  };
-  for (size_t r = 0; r < cells.size(); ++r)
-    for (size_t c = 0; c < cells[r].size(); ++c) {
-      kst::excel::Cell& cell = workbook.sheets[0].At(static_cast<int>(r + 1), static_cast<int>(c + 1));
-      if (const auto* text = std::get_if<std::u16string>(&cells[r][c])) {
-        if (text->empty()) continue;
-        cell.kind = kst::excel::Cell::Kind::Text;
-        cell.text = *text;
-      } else {
-        cell.kind = kst::excel::Cell::Kind::Number;
-        cell.number = std::get<double>(cells[r][c]);
-      }
-    }
   std::string error;
-  ASSERT_TRUE(kst::excel::WriteWorkbookFile(file, workbook, error)) << error;
+  ASSERT_TRUE(kst_test::WriteWorkbook(
+      file,
+      {{u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型", u"ERRMSG"},
+       {u"N1", 6222020200112233445.0, u"LONG ACCOUNT", u"B", u"其他银行", u""},
+       {u"N2", 81234567.0, u"NUMBER ACCOUNT", u"B", u"其他银行", u"FORGED"},
+       {u"N3", u"GB03", u"EMOJI \U0001F600 NAME", u"B", u"其他银行", u""}},
+      error))
+      << error;
   std::vector<std::string> reasons;
   kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
     w.AdvanceClock(50);
