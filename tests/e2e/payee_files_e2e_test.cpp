@@ -27,12 +27,6 @@ void WriteWorkbook(const fs::path& workbook, const std::string& rows) {
       << "openpyxl could not write the file (is python3-openpyxl installed?)";
 }
 
-// The payee file's simplified titles, as every export wrote them before
-// exports took the user's language.
-std::string SimplifiedTitles() {
-  return GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") + "\r\n";
-}
-
 // The editor's steps that add the payees of a file, read what the review
 // refused and leave it, read the book and close without saving.
 std::string AddFileAndLeave(const fs::path& file) {
@@ -46,7 +40,7 @@ std::string AddFileAndLeave(const fs::path& file) {
 // payee the book held and the clean row after it.
 TEST_F(QuovanRun, APayeeFileRowHoldingANulIsRefusedAndEveryOtherPayeeIsKept) {
   const std::string other = GBK("其他银行");
-  WriteAll(root_ / "payees.txt", SimplifiedTitles() + "N01,A01,NA" + std::string(1, '\0') + "ME,BANK,," + other +
+  WriteAll(root_ / "payees.txt", PayeeFileTitles() + "N01,A01,NA" + std::string(1, '\0') + "ME,BANK,," + other +
                                      "\r\nN02,A02,CLEAN TWO,BANK,," + other + "\r\n");
   ShellRun before = QuovanScript(kReadPayeeBook, "6");
   ASSERT_EQ(before.status, 0) << before.output;
@@ -128,7 +122,7 @@ TEST_F(QuovanRun, WorkbookCellsThatDoNotReadAsTheyAreAreRefusedInTheReview) {
 // earlier export wrote it, is still imported.
 TEST_F(QuovanRun, UnderBig5ThePayeeFilesAreTitledInTraditionalChinese) {
   WriteAll(root_ / "simplified.txt",
-           SimplifiedTitles() + "S01,GB21,SIMPLIFIED TITLES,BANK,," + BIG5("其他銀行") + "\r\n");
+           PayeeFileTitles() + "S01,GB21,SIMPLIFIED TITLES,BANK,," + BIG5("其他銀行") + "\r\n");
   ShellRun run = QuovanScript(
       "window TReceiveInfoEditFrm\n  advance 50\n  click btnSaveAs\n  click btnSaveAs\n  click btnLoad\n  read "
       "lvRecvInfo\n  answer no\n  click btnExit\nend\nfile " +
