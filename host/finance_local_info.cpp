@@ -150,8 +150,8 @@ class StoreLock {
 // The finance library takes the store's text as a NUL-terminated string:
 // from a NUL on, the file and its backup would lose the rest of the store,
 // every payee after it included. False for such a text, with the failure
-// naming the field that holds the NUL: its name, and the record by its
-// section and its first field (each up to the NUL).
+// naming the field that holds the NUL, and its record by its section and
+// its text up to the NUL (the record's fields in the store's order).
 bool HasNoNul(const std::string& data, Failure& failure) {
   const std::size_t nul = data.find('\0');
   if (nul == std::string::npos) return true;
@@ -160,7 +160,7 @@ bool HasNoNul(const std::string& data, Failure& failure) {
   const std::size_t separator = data.rfind(" ;", nul);
   const std::size_t field = separator == std::string::npos || separator < line ? line : separator + 2;
   const std::string before = data.substr(field, nul - field);
-  const std::string record = data.substr(line, std::min(data.find(" ;", line), nul) - line);
+  const std::string record = data.substr(line, nul - line);
   // The section is the nearest line above that opens with "[".
   std::string section;
   for (std::size_t end = line; end > 0;) {

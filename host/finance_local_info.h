@@ -20,8 +20,8 @@
 // `notSaved` message: what its user did not get saved. The library takes
 // the store's text as a NUL-terminated string, which would lose everything
 // after a NUL: a store holding one is not saved at all ("QVLI008", naming
-// the field, its record and section), and the file and its backup stay as
-// they were.
+// the field, and its record by its section and its text up to the NUL),
+// and the file and its backup stay as they were.
 //
 // Several processes may share one machine folder (two shells, as users run
 // two windows), each holding the store as it read it. Every save holds the

@@ -353,15 +353,20 @@ TEST_F(SaveLocalInfoTest, ASaveThatDoesNotReachTheFileLeavesTheBackupAsItWas) {
 
 // The library would end the store's text at a NUL: a store holding one,
 // whatever put it there, is not saved at all, by either save. The box
-// names the field, its record and section; the file and its backup stay
-// as they were, and the checked save takes the store back to them.
+// names the field, and its record by its section and its text up to the
+// NUL; the file and its backup stay as they were, and the checked save
+// takes the store back to them.
 TEST_F(SaveLocalInfoTest, AStoreHoldingANulIsNotSavedAndTheBoxNamesItsField) {
   const std::string first = TLocalInfo().GetData();
   ASSERT_TRUE(Finance::SaveLocalInfo(finance_.get(), false));
   const std::string file = kst_test::ReadFile(kst::NativePath(MainFile()));
   const std::string backup = kst_test::ReadFile(kst::NativePath(BackupFile()));
-  const std::string held = first + "CRTSQN=N01 ;CRTACC=A01 ;CRTNDR=NA" + std::string(1, '\0') +
-                           "ME ;BNKTYP=2\r\nCRTSQN=N02 ;CRTACC=A02\r\n[OTHER]\r\nKEY=1\r\n";
+  QVPropertyVector book;
+  TLocalInfo().GetSection("HKRECVINFO", book);
+  book.push_back(QVProperty{{"CRTSQN", "N01"}, {"CRTACC", "A01"}, {"CRTNDR", std::string("NA\0ME", 5)}});
+  book.push_back(QVProperty{{"CRTSQN", "N02"}, {"CRTACC", "A02"}});
+  TLocalInfo().SetSection("HKRECVINFO", book);
+  const std::string held = TLocalInfo().GetData();
   for (const bool checked : {true, false}) {
     SCOPED_TRACE(checked ? "checked" : "unchecked");
     kst::desktop::ClearRecord();
@@ -372,7 +377,7 @@ TEST_F(SaveLocalInfoTest, AStoreHoldingANulIsNotSavedAndTheBoxNamesItsField) {
     EXPECT_FALSE(saved);
     ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
     EXPECT_EQ(kst::desktop::MessageBoxTexts()[0],
-              Failure("QVLI008", "CRTNDR", "[HKRECVINFO] CRTSQN=N01", checked ? "QVLI020" : "QVLI022"));
+              Failure("QVLI008", "CRTNDR", "[HKRECVINFO] CRTACC=A01 ;CRTNDR=NA", checked ? "QVLI020" : "QVLI022"));
     EXPECT_EQ(kst_test::ReadFile(kst::NativePath(MainFile())), file);
     EXPECT_EQ(kst_test::ReadFile(kst::NativePath(BackupFile())), backup);
     EXPECT_EQ(TLocalInfo().GetData(), checked ? first : held);
