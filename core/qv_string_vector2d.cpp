@@ -65,9 +65,11 @@ bool QVStringVector2D::IsHeaderRow(const QVStringVector& row, const QVStringVect
   return false;
 }
 
-void QVStringVector2D::ToRecords(QVPropertyVector& records, const QVStringVector2D& mappings) const {
+void QVStringVector2D::ToRecords(QVPropertyVector& records, const QVStringVector2D& mappings,
+                                 std::vector<std::size_t>* rows) const {
   const QVStringVector* headers = nullptr;
-  for (const QVStringVector& row : *this) {
+  for (std::size_t at = 0; at < size(); ++at) {
+    const QVStringVector& row = (*this)[at];
     if (headers == nullptr) {
       if (IsHeaderRow(row, mappings)) headers = &row;
       continue;
@@ -78,7 +80,9 @@ void QVStringVector2D::ToRecords(QVPropertyVector& records, const QVStringVector
       QVString value = QVUtil::Trim(row[i]);
       if (!key.empty() && !value.empty()) record[std::move(key)] = std::move(value);
     }
-    if (!record.empty()) records.push_back(std::move(record));
+    if (record.empty()) continue;
+    records.push_back(std::move(record));
+    if (rows) rows->push_back(at);
   }
   records.ApplyFieldMappings(mappings);
 }

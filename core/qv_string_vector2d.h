@@ -8,7 +8,9 @@
 // and turns the rows after it into records. Nothing here throws TException.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/qv_containers.h"
 #include "core/qv_property_vector.h"
@@ -40,5 +42,7 @@ class QVStringVector2D : public QVVector<QVStringVector> {
   // Appends to `records` one record per row after the header row: trimmed
   // header -> trimmed cell, pairs with an empty side dropped, empty records
   // dropped; then ApplyFieldMappings. No header row gives no records.
-  void ToRecords(QVPropertyVector& records, const QVStringVector2D& mappings) const;
+  // `rows`, when given, gets the row (from 0) of each record appended.
+  void ToRecords(QVPropertyVector& records, const QVStringVector2D& mappings,
+                 std::vector<std::size_t>* rows = nullptr) const;
 };

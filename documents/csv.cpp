@@ -115,13 +115,13 @@ bool WriteFile(const QVString& path, const QVStringVector2D& table) {
   return QVUtil::WriteFile(path, text);
 }
 
-bool ReadFile(QVPropertyVector& records, const QVString& path) {
+bool ReadFile(QVPropertyVector& records, const QVString& path, std::vector<std::size_t>* lines) {
   QVString text;
   if (!QVUtil::ReadFile(path, text, "rb") || text.empty()) return false;
-  return Parse(records, text);
+  return Parse(records, text, lines);
 }
 
-bool Parse(QVPropertyVector& records, const QVString& text) {
+bool Parse(QVPropertyVector& records, const QVString& text, std::vector<std::size_t>* lines) {
   const std::string_view all(text);
   QVStringVector header;
   QVStringVector values;
@@ -129,6 +129,9 @@ bool Parse(QVPropertyVector& records, const QVString& text) {
   // A line is the bytes up to a CR or LF outside quotes, taken as they
   // stand: a doubled quote stays a pair for the split into cells.
   std::size_t lineStart = 0;
+  // The editor's line the current line starts on, and the one reached.
+  std::size_t startLine = 1;
+  std::size_t line = 1;
   auto endLine = [&](std::size_t lineEnd) {
     const std::string_view line = ByteText::TrimAll(all.substr(lineStart, lineEnd - lineStart));
     if (line.empty()) return;
@@ -141,6 +144,7 @@ bool Parse(QVPropertyVector& records, const QVString& text) {
     QVProperty record;
     RowToRecord(record, header, std::move(values));
     records.push_back(std::move(record));
+    if (lines) lines->push_back(startLine);
   };
   bool outside = true;
   const std::size_t n = all.size();
@@ -154,10 +158,14 @@ bool Parse(QVPropertyVector& records, const QVString& text) {
       } else {
         outside = true;
       }
-    } else if ((c == '\r' || c == '\n') && outside) {
-      endLine(i);
+    } else if (c == '\r' || c == '\n') {
+      if (outside) endLine(i);
       if (c == '\r' && i + 1 < n && all[i + 1] == '\n') ++i;
-      lineStart = i + 1;
+      ++line;
+      if (outside) {
+        lineStart = i + 1;
+        startLine = line;
+      }
     }
   }
   if (headerSeen) endLine(n);

@@ -24,7 +24,9 @@
 // or is empty.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/qv_types.h"
 
@@ -34,9 +36,13 @@ void ToText(const QVStringVector2D& table, QVString& text);
 bool WriteFile(const QVString& path, const QVStringVector2D& table);
 QVString QuoteField(const QVString& cell);
 
-bool ReadFile(QVPropertyVector& records, const QVString& path);
+// `lines`, when given, gets for each record appended the line of the text
+// (from 1) its row starts on, as an editor counts them: each line break
+// (CR LF, lone CR, lone LF) ends a line, also inside quotes, and skipped
+// lines count.
+bool ReadFile(QVPropertyVector& records, const QVString& path, std::vector<std::size_t>* lines = nullptr);
 // Always true.
-bool Parse(QVPropertyVector& records, const QVString& text);
+bool Parse(QVPropertyVector& records, const QVString& text, std::vector<std::size_t>* lines = nullptr);
 // The cells of one line; an empty line is one empty cell, a line ending in
 // "," ends with an empty cell.
 void SplitLine(QVStringVector& cells, const QVString& line);

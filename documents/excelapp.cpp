@@ -1,6 +1,9 @@
 #include "documents/excelapp.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "core/qv_file.h"
@@ -22,6 +25,8 @@ constexpr int kWindowState = 2;
 constexpr char kAmountType[] = "C";
 constexpr char kAmountFormat[] = "#,##0.00";
 constexpr char kTextFormat[] = "@";
+// The first whole number of 16 digits.
+constexpr double kFirstLongNumber = 1e15;
 
 // One wrapper per kind of call and kinds of argument.
 Variant Get(const Variant& object, const char* name) { return object.OlePropertyGet(name); }
@@ -214,7 +219,27 @@ void ExportTable(const QVString& fileName, const QVStringVector2D& table, const 
     DoText(workbook, "SaveAs", fileName);
 }
 
-void ImportSheet(const QVString& fileName, QVStringVector2D& table) {
+QVString CellText(const Variant& value, std::optional<InexactCell::Why>& why) {
+  const VARIANT& raw = value.Raw();
+  if (raw.vt == VT_R8 && std::isfinite(raw.dblVal) && raw.dblVal == std::trunc(raw.dblVal)) {
+    // The workbook's 15 significant digits: a longer whole number (an
+    // account typed as a number) has lost the digits after them.
+    if (std::fabs(raw.dblVal) >= kFirstLongNumber) {
+      why = InexactCell::Why::kLongNumber;
+      return value.ToString();
+    }
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%.0f", raw.dblVal == 0 ? 0.0 : raw.dblVal);
+    return digits;
+  }
+  QVString text = value.ToString();
+  if (raw.vt == VT_BSTR && kst::win32::ToWide(CP_ACP, text) !=
+                               std::u16string_view(raw.bstrVal ? raw.bstrVal : u"", SysStringLen(raw.bstrVal)))
+    why = InexactCell::Why::kCodePage;
+  return text;
+}
+
+void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<InexactCell>* inexact) {
   Variant application, workbook, worksheet;
   const bool attached = AttachApplication(application);
   const bool wasOpen = OpenWorkbook(application, fileName, workbook, true);
@@ -242,15 +267,22 @@ void ImportSheet(const QVString& fileName, QVStringVector2D& table) {
     Variant range;
     CellRange(worksheet, range, first, last, 1, columns);
     const Variant value = Get(range, "Value");
+    auto take = [&](const Variant& cell, QVStringVector& row) {
+      std::optional<InexactCell::Why> why;
+      row.push_back(CellText(cell, why));
+      if (why && inexact) inexact->push_back({table.size(), row.size() - 1, *why});
+    };
     if (!value.IsArray()) {
-      table.push_back(QVStringVector{QVString(value.ToString())});
+      QVStringVector row;
+      take(value, row);
+      table.push_back(std::move(row));
       continue;
     }
     const int high1 = value.ArrayHighBound(1);
     const int high2 = value.ArrayHighBound(2);
     for (int r = 1; r <= high1; ++r) {
       QVStringVector row;
-      for (int k = 1; k <= high2; ++k) row.push_back(value.GetElement(r, k).ToString());
+      for (int k = 1; k <= high2; ++k) take(value.GetElement(r, k), row);
       table.push_back(std::move(row));
     }
   }

@@ -19,8 +19,10 @@
 // open.
 //
 // ImportSheet appends to `table` every row of the first worksheet up to its
-// last used cell, each cell as text; then it quits a program it started, or
-// closes a workbook it opened, and leaves alone what was open before.
+// last used cell, each cell as text (CellText); then it quits a program it
+// started, or closes a workbook it opened, and leaves alone what was open
+// before. The cells whose text is not what the workbook holds go to
+// `inexact`, in row order, when it is given.
 // A used range of more than kMaxImportCells cells is refused with
 // TException "QVFR011 <rows>" (the rows that fit at that width).
 //
@@ -29,7 +31,10 @@
 // closed on that path.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "core/qv_types.h"
 #include "platform/vcl/ole_variant.h"
@@ -38,9 +43,33 @@ namespace Excelapp {
 
 inline constexpr std::int64_t kMaxImportCells = 1'000'000;
 
+// A cell of an imported table whose text is not what the workbook holds:
+// its place in the table (from 0) and why.
+struct InexactCell {
+  enum class Why {
+    // A text with characters the system's code page has no form for.
+    kCodePage,
+    // A whole number of more than 15 digits: the workbook keeps 15
+    // significant digits, so the digits after them are not the ones typed.
+    kLongNumber,
+  };
+  std::size_t row = 0;
+  std::size_t column = 0;
+  Why why = Why::kCodePage;
+};
+
 void ExportTable(const QVString& fileName, const QVStringVector2D& table, const QVString& password,
                  const QVProperty& parameters);
-void ImportSheet(const QVString& fileName, QVStringVector2D& table);
+void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<InexactCell>* inexact = nullptr);
+
+// A cell's value as text: a text through the system's code page; a whole
+// number of at most 15 digits as its digits ("81234567", never an
+// exponent); any other value by the class library's conversion (numbers
+// with 15 significant digits). `why` is set when that text is not the
+// value: a text that, converted back, is not the cell's (a character
+// without a form, or with a best fit only, in the code page), or a whole
+// number of more than 15 digits; otherwise it is left as it was.
+QVString CellText(const Variant& value, std::optional<InexactCell::Why>& why);
 
 // True when a running program was attached, false when one was started.
 bool AttachApplication(Variant& application);

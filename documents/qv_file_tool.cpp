@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/chinese_literal.h"
 #include "core/qv_file.h"
@@ -94,11 +96,12 @@ bool IsFolder(const QVString& path) {
 }
 
 // What the records lack, told with the template's path: no row at all, or
-// the first row without a value in a column the file has (its number among
-// the rows below the titles); "" when a checked column is in no row, which
-// the general text tells.
-QVString WhatIsMissing(const QVPropertyVector& records, const QVStringVector& checks, const QVStringVector2D& mappings,
-                       const QVString& templatePath) {
+// the first row without a value in a column the file has (by its row in
+// the file, `fileRows`: a record's index counts from 1 where none is
+// known); "" when a checked column is in no row, which the general text
+// tells.
+QVString WhatIsMissing(const QVPropertyVector& records, const std::vector<std::size_t>& fileRows,
+                       const QVStringVector& checks, const QVStringVector2D& mappings, const QVString& templatePath) {
   if (records.empty()) return "QVPY143  ;" + templatePath;
   for (const QVString& field : checks) {
     const QVStringVector* titles = nullptr;
@@ -110,9 +113,38 @@ QVString WhatIsMissing(const QVPropertyVector& records, const QVStringVector& ch
     if (!inFile) return QVString();
     for (std::size_t i = 0; i < records.size(); ++i)
       if (records[i].GetValue(field).empty())
-        return "QVPY144  ;" + std::to_string(i + 1) + " ;" + title + " ;" + templatePath;
+        return "QVPY144  ;" + std::to_string(i < fileRows.size() ? fileRows[i] : i + 1) + " ;" + title + " ;" +
+               templatePath;
   }
   return QVString();
+}
+
+// Why each record of a sheet is not as the workbook holds it, "" when it
+// is: the first cell of its row (`rows`: the table's row of each record)
+// that the table does not hold as the workbook does, in a column the
+// import takes (its title is one of the mappings', or there are none),
+// named by that title.
+QVStringVector InexactRecords(const QVStringVector2D& table, const std::vector<Excelapp::InexactCell>& inexact,
+                              const std::vector<std::size_t>& rows, const QVStringVector2D& mappings) {
+  QVStringVector reasons(rows.size());
+  const auto header = std::find_if(table.begin(), table.end(), [&](const QVStringVector& row) {
+    return QVStringVector2D::IsHeaderRow(row, mappings);
+  });
+  if (header == table.end()) return reasons;
+  std::unordered_map<std::size_t, std::size_t> recordOfRow;
+  for (std::size_t i = 0; i < rows.size(); ++i) recordOfRow.emplace(rows[i], i);
+  for (const Excelapp::InexactCell& cell : inexact) {
+    const auto record = recordOfRow.find(cell.row);
+    if (record == recordOfRow.end() || !reasons[record->second].empty() || cell.column >= header->size()) continue;
+    const QVString title = QVUtil::Trim((*header)[cell.column]);
+    bool taken = mappings.empty();
+    for (const QVStringVector& mapping : mappings)
+      for (const QVString& name : mapping) taken = taken || (!title.empty() && QVUtil::Trim(name) == title);
+    if (!taken) continue;
+    const char* code = cell.why == Excelapp::InexactCell::Why::kCodePage ? "QVPY146" : "QVPY147";
+    reasons[record->second] = Common::GetMessageText(std::string(code) + "  ;" + title, true);
+  }
+  return reasons;
 }
 
 }  // namespace
@@ -181,7 +213,8 @@ bool Export(const QVPropertyVector& records, QVProperty& parameters) {
   return false;
 }
 
-bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats) {
+bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, QVStringVector* inexact) {
+  if (inexact) inexact->clear();
   if (!CheckParams(parameters, "_File,_FieldMappings,_FieldsToCheck")) {
     RefuseParameters();
     return false;
@@ -201,13 +234,20 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats) 
   const QVStringVector2D mappings = MappingTable(parameters);
 
   records.clear();
+  // Each record's row as the user finds it in the file: the sheet's row, or
+  // the text's line.
+  std::vector<std::size_t> fileRows;
+  QVStringVector reasons;
   const QVString ext = QVUtil::GetFileExt(path);
   if (ext == "XLS" || ext == "XLSX") {
     QVStringVector2D table;
-    Excelapp::ImportSheet(path, table);
-    table.ToRecords(records, mappings);
+    std::vector<Excelapp::InexactCell> inexactCells;
+    Excelapp::ImportSheet(path, table, &inexactCells);
+    table.ToRecords(records, mappings, &fileRows);
+    reasons = InexactRecords(table, inexactCells, fileRows, mappings);
+    for (std::size_t& row : fileRows) ++row;
   } else if (ext == "TXT" || ext == "CSV") {
-    if (!CSV::ReadFile(records, path) && !IsEmptyFile(path)) {
+    if (!CSV::ReadFile(records, path, &fileRows) && !IsEmptyFile(path)) {
       Common::ShowErrorBox("QVFR010", "");
       return false;
     }
@@ -220,14 +260,20 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats) 
       Common::ShowErrorBox(GBK("密码错!"), "");
       return false;
     }
-    CSV::Parse(records, text);
+    CSV::Parse(records, text, &fileRows);
     records.ApplyFieldMappings(mappings);
   } else {
     if (!ImportOldFormat(path, records, parameters)) return false;
     records.ApplyFieldMappings(mappings);
   }
 
-  if (checks.empty() || records.CheckFields(checks)) return true;
+  if (checks.empty() || records.CheckFields(checks)) {
+    if (inexact) {
+      *inexact = std::move(reasons);
+      inexact->resize(records.size());
+    }
+    return true;
+  }
 
   QVStringVector titles;
   for (const QVStringVector& row : mappings)
@@ -235,7 +281,7 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats) 
   if (mappings.empty()) titles = QVStringVector(checks, ",", false);
   const QVString templatePath = TemplatePathBeside(path);
   // Every column may be there: then the text says which row lacks what.
-  const QVString missing = WhatIsMissing(records, QVStringVector(checks, ",", false), mappings, templatePath);
+  const QVString missing = WhatIsMissing(records, fileRows, QVStringVector(checks, ",", false), mappings, templatePath);
   records.clear();
   Common::ShowInfoBox(missing.empty() ? GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到"
                                             "excel文件第一行，或者直接把数据添加到模板文件相应列，再进行导入操作")

@@ -25,9 +25,10 @@
 // cut no further than the name's last "."; a name without an extension gets
 // "_template.xls" appended). A file of that name is replaced only when the
 // user says yes to "KST0424". What the user is told names what is missing:
-// no row at all ("QVPY143"), or the first row (counted below the titles)
-// without a value in a checked column that other rows fill ("QVPY144",
-// naming the column's title), each with the template's path; a checked
+// no row at all ("QVPY143"), or the first row without a value in a checked
+// column that other rows fill ("QVPY144", naming the row as the user finds
+// it in the file, the sheet's row or the text's line, blank ones counted,
+// and the column's title), each with the template's path; a checked
 // column no row fills gets the general text of fields lacking. A folder
 // for the file is refused before anything is read ("QVPY145").
 //
@@ -36,6 +37,13 @@
 // reason for a text file) and fails. Import
 // returns false when it failed (reported, or cancelled); a text file that
 // cannot be read is reported ("QVFR010"), an empty one gives no records.
+// `inexact`, when given, gets one text per record imported: "" for a
+// record that holds its row as the file does; else why a cell of the row,
+// in a column the import takes, is not as the workbook holds it
+// (Excelapp::CellText): text this code page cannot keep ("QVPY146") or a
+// whole number of more than 15 digits ("QVPY147", with the advice to
+// format the column as text), the first such cell, named by its column's
+// title in the file. The record holds the cell as it was read.
 // A workbook export is given the client's logo (image folder + "logo.jpg")
 // as "_logo"; the caller's record does not keep it. Passwords are wiped
 // after use. Failures of the spreadsheet program pass to the caller.
@@ -46,7 +54,7 @@
 namespace QVFileTool {
 
 bool Export(const QVPropertyVector& records, QVProperty& parameters);
-bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats);
+bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, QVStringVector* inexact = nullptr);
 
 // False when a key beginning "_" is not exactly one of the comma-separated
 // allowed names.

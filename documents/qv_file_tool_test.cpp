@@ -24,12 +24,15 @@
 #include "host/vu_divod.h"
 #include "platform/com/class_factories.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/desktop_settings.h"
 #include "platform/excel/excel_application.h"
 #include "platform/excel/workbook_files.h"
+#include "platform/win32/code_pages.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/registry.h"
 #include "tests/file_contents.h"
 #include "tests/host_services_support.h"
+#include "tests/workbook_sample.h"
 
 namespace {
 
@@ -247,8 +250,10 @@ TEST_F(FileToolTest, TextImportFillsFieldsFromTitlesOrTheirOwnNames) {
 }
 
 // The box says what is missing and where the template is: no row, the
-// first row without a value of a column the file has, or (a column no row
-// fills) the general text.
+// first row without a value of a column the file has (by its row in the
+// file: the text's line, blank lines and the lines of a quoted line break
+// counted, or the sheet's row), or (a column no row fills) the general
+// text.
 TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
   const std::string lacking =
       GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到excel文件第一行，"
@@ -257,13 +262,19 @@ TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
     const char* name;
     std::string file, text, checks;
     bool ok;
-    std::string templ;  // the last four characters of the path give way
-    std::string box;    // the message code and its arguments before the template's path
+    std::string templ;                     // the last four characters of the path give way
+    std::string box;                       // the message code and its arguments before the template's path
+    QVPropertyVector exported = Payees();  // a workbook's rows
   } cases[] = {
       {"a row lacks a checked field", "lack.csv", "CRTSQN,CRTACC\r\n1,2\r\n3,", "CRTSQN,CRTACC", false,
-       "lack_template.xls", "QVPY144  ;2 ;" + GBK("收款人帐号") + " ;"},
+       "lack_template.xls", "QVPY144  ;3 ;" + GBK("收款人帐号") + " ;"},
       {"a row without its number", "nonumber.txt", GBK("收款人编号,收款人帐号") + "\r\n1,2\r\n3,4\r\n,5\r\n",
-       "CRTSQN,CRTACC", false, "nonumber_template.xls", "QVPY144  ;3 ;" + GBK("收款人编号") + " ;"},
+       "CRTSQN,CRTACC", false, "nonumber_template.xls", "QVPY144  ;4 ;" + GBK("收款人编号") + " ;"},
+      {"after blank lines and a quoted line break", "blanks.txt",
+       "\r\n" + GBK("收款人编号,收款人帐号") + "\r\n\r\n1,\"A\r\nB\"\n\r3,4\r\n\r\n,5\r\n", "CRTSQN,CRTACC", false,
+       "blanks_template.xls", "QVPY144  ;9 ;" + GBK("收款人编号") + " ;"},
+      {"a sheet's row below the logo", "rows.xlsx", "", "CRTSQN,CRTACC", false, "rows._template.xls",
+       "QVPY144  ;9 ;" + GBK("收款人帐号") + " ;", QVPropertyVector{Payees()[0], {{"CRTSQN", "ZRK0000002"}}}},
       {"titles and no row", "titles.txt", GBK("收款人编号,收款人帐号") + "\r\n", "CRTSQN,CRTACC", false,
        "titles_template.xls", "QVPY143  ;"},
       {"empty file with checks", "empty.csv", "", "CRTSQN", false, "empty_template.xls", "QVPY143  ;"},
@@ -273,7 +284,7 @@ TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
   for (const Case& c : cases) {
     if (c.file.ends_with(".xlsx")) {
       QVProperty exported = Params(Path(c.file));
-      ASSERT_TRUE(QVFileTool::Export(Payees(), exported)) << c.name;
+      ASSERT_TRUE(QVFileTool::Export(c.exported, exported)) << c.name;
     } else {
       std::ofstream(Path(c.file), std::ios::binary) << c.text;
     }
@@ -368,6 +379,52 @@ TEST_F(FileToolTest, WorkbookRoundTripAndOldFormats) {
   EXPECT_FALSE(QVFileTool::Import(records, p, true));
   EXPECT_FALSE(kst_client::tally::Calls().empty()) << "the old-format reader";
   EXPECT_EQ(kst::excel::Applications().size(), programs) << "not the spreadsheet program";
+}
+
+// A workbook's texts are Unicode and its numbers binary: a record holds a
+// text as this code page converts it and a whole number as its digits. A
+// cell that does not read as the workbook holds it (a character the code
+// page has no form for, or only a best fit; a whole number of more than
+// 15 digits) is named for its row, by its column's title, with why; a
+// column the import does not take is not looked at.
+TEST_F(FileToolTest, AWorkbooksCellThatDoesNotReadAsItIsIsNamedForItsRow) {
+  const std::string text = Common::GetMessageText("QVPY146  ;CRTACC", true);
+  const std::string number = Common::GetMessageText("QVPY147  ;CRTACC", true);
+  const struct {
+    const char* name;
+    UINT codePage;
+    kst_test::WorkbookCell cell;
+    std::string read;
+    std::string reason;
+  } cases[] = {
+      {"Chinese text", 936, u"陈大文", GBK("陈大文"), ""},
+      {"an emoji", 936, u"EMOJI \U0001F600 NAME", "EMOJI ? NAME", text},
+      {"a character with a best fit only", 936, u"TILDE \u223C NAME", "TILDE " + GBK("～") + " NAME", text},
+      {"a simplified-only character under 950", 950, u"简体们", kst::win32::FromWide(950, u"简体们"), text},
+      {"traditional Chinese under 950", 950, u"陳大文", BIG5("陳大文"), ""},
+      {"a whole number", 936, 81234567.0, "81234567", ""},
+      {"fifteen digits", 936, 123456789012345.0, "123456789012345", ""},
+      {"a fraction", 936, 1234.5, "1234.5", ""},
+      {"sixteen digits", 936, 1000000000000000.0, "1E+15", number},
+      {"nineteen digits", 936, 6222020200112233445.0, "6.22202020011223E+18", number},
+      {"twenty digits", 936, 12345678901234567890.0, "1.23456789012346E+19", number},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktop::CurrentSettings().ansi_code_page = c.codePage;
+    std::string error;
+    ASSERT_TRUE(kst_test::WriteWorkbook(
+        Path("cells.xlsx"), {{u"CRTSQN", u"CRTACC", u"NOTE"}, {u"N1", c.cell, u"\U0001F600"}, {u"N2", u"CLEAN"}},
+        error))
+        << error;
+    QVPropertyVector records;
+    QVStringVector inexact{"stale"};
+    QVProperty p = Params(Path("cells.xlsx"), "CRTSQN,CRTACC");
+    ASSERT_TRUE(QVFileTool::Import(records, p, true, &inexact));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].GetValue("CRTACC"), c.read);
+    EXPECT_EQ(inexact, (QVStringVector{c.reason, ""}));
+  }
 }
 
 TEST_F(FileToolTest, TitlesWrittenAsMessageCodesAreLocalised) {

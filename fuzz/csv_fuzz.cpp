@@ -3,6 +3,7 @@
 // for the cells that keep their bytes through a line's trim.
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/string_util.h"
 #include "documents/csv.h"
@@ -54,10 +55,16 @@ QVString LinesAsRead(const QVString& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   QVPropertyVector records;
-  FUZZ_CHECK(CSV::Parse(records, text));
+  std::vector<std::size_t> lines;
+  FUZZ_CHECK(CSV::Parse(records, text, &lines));
   std::size_t breaks = 0;
   for (char c : text) breaks += c == '\r' || c == '\n';
   FUZZ_CHECK(records.size() <= breaks);
+  // Each record starts on a line of the text below the titles' and below
+  // the record before it.
+  FUZZ_CHECK(lines.size() == records.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    FUZZ_CHECK(lines[i] > (i > 0 ? lines[i - 1] : 1) && lines[i] <= breaks + 1);
 
   const QVStringVector2D table = TableOf(text);
   std::set<QVString> titles;

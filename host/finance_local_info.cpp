@@ -1,5 +1,6 @@
 #include "host/finance_local_info.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,6 +147,35 @@ class StoreLock {
   DWORD error_ = ERROR_SUCCESS;
 };
 
+// The finance library takes the store's text as a NUL-terminated string:
+// from a NUL on, the file and its backup would lose the rest of the store,
+// every payee after it included. False for such a text, with the failure
+// naming the field that holds the NUL, and its record by its section and
+// its text up to the NUL (the record's fields in the store's order).
+bool HasNoNul(const std::string& data, Failure& failure) {
+  const std::size_t nul = data.find('\0');
+  if (nul == std::string::npos) return true;
+  const std::size_t afterBreak = data.rfind('\n', nul);
+  const std::size_t line = afterBreak == std::string::npos ? 0 : afterBreak + 1;
+  const std::size_t separator = data.rfind(" ;", nul);
+  const std::size_t field = separator == std::string::npos || separator < line ? line : separator + 2;
+  const std::string before = data.substr(field, nul - field);
+  const std::string record = data.substr(line, nul - line);
+  // The section is the nearest line above that opens with "[".
+  std::string section;
+  for (std::size_t end = line; end > 0;) {
+    const std::size_t previous = end >= 2 ? data.rfind('\n', end - 2) : std::string::npos;
+    const std::size_t from = previous == std::string::npos ? 0 : previous + 1;
+    if (data[from] == '[') {
+      section = data.substr(from, data.find_first_of("]\r\n", from) + 1 - from);
+      break;
+    }
+    end = from;
+  }
+  failure = {"QVLI008", before.substr(0, before.find('=')), (section.empty() ? "" : section + " ") + record};
+  return false;
+}
+
 // What the store file holds against the store's saved text.
 enum class StoreFile {
   kUnchanged,
@@ -250,6 +280,7 @@ LocalInfoSave SaveLocked(TFinance& finance, bool checked, Failure& failure) {
   const std::string backup = TLocalFile().GetLocalInfoBackup();
   std::string owner = TUserInfo().GetIcNo();
   if (owner.empty()) owner = kNoOwner;
+  if (!HasNoNul(data, failure)) return LocalInfoSave::kFailed;
   const StoreLock lock(path);
   if (!lock.MayWrite()) {
     failure = lock.Failed();

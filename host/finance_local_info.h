@@ -17,7 +17,11 @@
 // in its place, "QVLI011" permission denied, "QVLI012" its folder missing
 // or not a folder, "QVLI013" the disk full; otherwise the library's own
 // text) and that nothing was written, and begins with the caller's
-// `notSaved` message: what its user did not get saved.
+// `notSaved` message: what its user did not get saved. The library takes
+// the store's text as a NUL-terminated string, which would lose everything
+// after a NUL: a store holding one is not saved at all ("QVLI008", naming
+// the field, and its record by its section and its text up to the NUL),
+// and the file and its backup stay as they were.
 //
 // Several processes may share one machine folder (two shells, as users run
 // two windows), each holding the store as it read it. Every save holds the

@@ -445,6 +445,39 @@ TEST_F(SaveLocalInfoTest, ASaveThatDoesNotReachTheFileLeavesTheBackupAsItWas) {
   }
 }
 
+// The library would end the store's text at a NUL: a store holding one,
+// whatever put it there, is not saved at all, by either save. The box
+// names the field, and its record by its section and its text up to the
+// NUL; the file and its backup stay as they were, and the checked save
+// takes the store back to them.
+TEST_F(SaveLocalInfoTest, AStoreHoldingANulIsNotSavedAndTheBoxNamesItsField) {
+  const std::string first = TLocalInfo().GetData();
+  ASSERT_TRUE(Finance::SaveLocalInfo(finance_.get(), false));
+  const std::string file = kst_test::ReadFile(kst::NativePath(MainFile()));
+  const std::string backup = kst_test::ReadFile(kst::NativePath(BackupFile()));
+  QVPropertyVector book;
+  TLocalInfo().GetSection("HKRECVINFO", book);
+  book.push_back(QVProperty{{"CRTSQN", "N01"}, {"CRTACC", "A01"}, {"CRTNDR", std::string("NA\0ME", 5)}});
+  book.push_back(QVProperty{{"CRTSQN", "N02"}, {"CRTACC", "A02"}});
+  TLocalInfo().SetSection("HKRECVINFO", book);
+  const std::string held = TLocalInfo().GetData();
+  for (const bool checked : {true, false}) {
+    SCOPED_TRACE(checked ? "checked" : "unchecked");
+    kst::desktop::ClearRecord();
+    TLocalInfo().SetData(held);
+    const bool saved =
+        checked ? Finance::SaveLocalInfoChecked(finance_.get(), true, "QVLI020") == Finance::LocalInfoSave::kSaved
+                : Finance::SaveLocalInfo(finance_.get(), true);
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+    EXPECT_EQ(kst::desktop::MessageBoxTexts()[0],
+              Failure("QVLI008", "CRTNDR", "[HKRECVINFO] CRTACC=A01 ;CRTNDR=NA", checked ? "QVLI020" : "QVLI022"));
+    EXPECT_EQ(kst_test::ReadFile(kst::NativePath(MainFile())), file);
+    EXPECT_EQ(kst_test::ReadFile(kst::NativePath(BackupFile())), backup);
+    EXPECT_EQ(TLocalInfo().GetData(), checked ? first : held);
+  }
+}
+
 // What a save is checked against is what the process read, taken before
 // its first change, not what the store holds when it saves: a change that
 // failed to reach the disk is taken back, and the next change is saved

@@ -199,8 +199,9 @@ void SetIniPlusSection(const std::string& key, const std::string& section, const
 }
 
 QVPropertyVector IniPlusSectionReadBack(const QVPropertyVector& records) {
+  const std::string text = SectionText(records);
   QVPropertyVector read;
-  read.ParseLines(SectionText(records));
+  read.ParseLines(text.substr(0, text.find('\0')));
   return read;
 }
 

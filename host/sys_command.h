@@ -74,7 +74,10 @@ void SetIniPlusSection(const std::string& key, const std::string& section, const
 // a QVPropertyVector reads them back: the section's record text written and
 // read again, without the library. A
 // value the record text cannot carry (one holding " ;", blanks at its ends,
-// the text it writes for a line break) comes back changed.
+// the text it writes for a line break) comes back changed. The store
+// reaches its file as a NUL-terminated text, so the text is read only up to
+// its first NUL: a value holding one comes back cut there, and the records
+// after it not at all.
 QVPropertyVector IniPlusSectionReadBack(const QVPropertyVector& records);
 
 }  // namespace SysCommand

@@ -316,6 +316,16 @@ TEST_F(SysCommandTest, ASectionReadBackIsWhatTheStoreGivesBackAfterARestart) {
   for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(read[i] == records[i], i < 4) << values[i];
 }
 
+// The store reaches its file as a NUL-terminated text: a value holding a
+// NUL comes back cut there, the fields written after it (in key order) and
+// every later record not at all.
+TEST_F(SysCommandTest, ASectionReadBackEndsAtTheFirstNul) {
+  const QVPropertyVector records{QVProperty{{"CRTSQN", "N01"}, {"CRTNDR", std::string("NA\0ME", 5)}},
+                                 QVProperty{{"CRTSQN", "N02"}, {"CRTNDR", "CLEAN TWO"}}};
+  const QVPropertyVector read = SysCommand::IniPlusSectionReadBack(records);
+  EXPECT_EQ(read, QVPropertyVector{(QVProperty{{"CRTNDR", "NA"}})});
+}
+
 TEST_F(SysCommandTest, ScalarItemsAndHandles) {
   Data().SetItem("B", "1");
   EXPECT_TRUE(SysCommand::GetBool("B"));

@@ -1,7 +1,10 @@
 #include "hk/remit/receive_info_edit_frm.h"
 
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "core/byte_text.h"
 #include "core/chinese_literal.h"
 #include "core/t_exception.h"
 #include "documents/qv_file_tool.h"
@@ -28,12 +31,25 @@ using FormDesign::Place;
 
 namespace {
 
-// The payee file's columns: field and title.
-const std::string& FileColumns() {
-  return GBK(
-      "CRTSQN|收款人编号,CRTACC|收款人帐号,CRTNDR|收款人名称及地址,BNKNDR|收款行名称及地址,AGNNDR|"
-      "收款行代理行名称及地址,"
-      "C_BNKTYP|收款行类型");
+// The payee file's columns: each field of the list with its titles. An
+// export writes the first, the list's own column title in the user's
+// language; an import also takes the simplified-Chinese title that every
+// earlier export wrote, whatever the language.
+QVString FileColumns(const TQVListView& list) {
+  const std::string* const earlier[] = {&GBK("收款人编号"),
+                                        &GBK("收款人帐号"),
+                                        &GBK("收款人名称及地址"),
+                                        &GBK("收款行名称及地址"),
+                                        &GBK("收款行代理行名称及地址"),
+                                        &GBK("收款行类型")};
+  const std::vector<std::string> fields = kst::qvctl::SplitFieldList(HKCommon::kPayeeListFields);
+  QVString columns;
+  for (size_t i = 0; i < fields.size() && i < std::size(earlier); ++i) {
+    if (i > 0) columns += ",";
+    columns += fields[i] + "|" + std::string(ByteText::Trim(list.Columns()->Items(static_cast<int>(i))->Caption())) +
+               "|" + *earlier[i];
+  }
+  return columns;
 }
 
 QVProperty RowRecord(const TQVListView& list, int row) {
@@ -288,7 +304,7 @@ void TReceiveInfoEditFrm::FormClose(TObject*, TCloseAction& Action) {
 void TReceiveInfoEditFrm::btnSaveAsClick(TObject*) {
   QVPropertyVector rows;
   lvRecvInfo->Get(rows, HKCommon::kPayeeReviewFields, false);
-  QVProperty parameters{{"_FieldMappings", FileColumns()}};
+  QVProperty parameters{{"_FieldMappings", FileColumns(*lvRecvInfo)}};
   try {
     if (!QVFileTool::Export(rows, parameters)) return;
   } catch (const std::exception& e) {
@@ -339,11 +355,12 @@ void TReceiveInfoEditFrm::TakeImportedBook(QVPropertyVector& payees) {
 
 bool TReceiveInfoEditFrm::ImportPayees(QVPropertyVector& payees) {
   rejectedRows.clear();
-  QVProperty parameters{{"_FieldMappings", FileColumns()}, {"_FieldsToCheck", "CRTSQN,CRTACC"}};
+  QVProperty parameters{{"_FieldMappings", FileColumns(*lvRecvInfo)}, {"_FieldsToCheck", "CRTSQN,CRTACC"}};
   QVPropertyVector rows;
+  QVStringVector inexact;
   bool read = false;
   try {
-    read = QVFileTool::Import(rows, parameters, true);
+    read = QVFileTool::Import(rows, parameters, true, &inexact);
   } catch (const std::exception& e) {
     Log::Error(e.what(), "TReceiveInfoEditFrm::ImportPayees");
     Common::ShowErrorBox(e.what(), "");
@@ -353,6 +370,9 @@ bool TReceiveInfoEditFrm::ImportPayees(QVPropertyVector& payees) {
     Common::ShowErrorBox("QVPY122", "");
     return false;
   }
+  // A row's reason is the file tool's, never a column of the file that
+  // happens to bear its name.
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i]["ERRMSG"] = i < inexact.size() ? inexact[i] : QVString();
   MergeImportedPayees(payees, rows);
   while (!rejectedRows.empty()) {
     auto review = MakeForm<TImportRecvResultFrm>(this, rejectedRows, payees);

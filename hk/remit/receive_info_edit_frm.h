@@ -35,10 +35,15 @@
 //
 // Files (the file tool, documents/qv_file_tool.h, asks for the file and
 // shows its own failures): Export (btnSaveAs) writes the listed payees with
-// the payee file's six columns and counts as saving the edits ("QVPY123").
+// the payee file's six columns, titled as the list's columns (the user's
+// language), and counts as saving the edits ("QVPY123"). An import takes a
+// column by that title, by the simplified-Chinese title every earlier
+// export wrote, or by its field's name.
 // Open (btnOpen) replaces the book by the payees of a file, Add (btnLoad)
 // adds them; either merges the file into a copy (MergeImportedPayees, the
-// book's rules) and shows the refused rows in TImportRecvResultFrm until
+// book's rules; a row with a cell the file tool did not read as the file
+// holds it is refused with the tool's reason) and shows the refused rows
+// in TImportRecvResultFrm until
 // none is refused or the user leaves it; the book takes the copy only when
 // the file was read ("QVPY122" otherwise, and after a failure the file tool
 // raised, its text in one box instead). An Open of which no row was taken

@@ -17,6 +17,7 @@
 #include "hk/remit/payee_book_fixture_test.h"
 #include "platform/win32/message_box.h"
 #include "tests/file_contents.h"
+#include "tests/workbook_sample.h"
 
 namespace {
 
@@ -382,6 +383,42 @@ TEST_F(PayeeEditor, AWorkbooksRowTheBookWouldNotKeepGoesToTheReview) {
   });
   EXPECT_EQ(reasons, (std::vector<std::string>{"N000000013: " + Text("QVPY140  ;" + Text("KST0089")),
                                                "N2 ;CRTACC=1: " + Text("QVPY140  ;" + Text("KST0088"))}));
+}
+
+// A workbook's cell that does not read as it is (an account typed as a
+// number of nineteen digits, a name with a character the code page has no
+// form for) sends its row to the review with the file tool's reason; a
+// column of the file titled "ERRMSG" gives no row a reason.
+TEST_F(PayeeEditor, AWorkbooksCellThatDoesNotReadAsItIsSendsItsRowToTheReview) {
+  const std::string file = (dir_ / "cells.xlsx").string();
+  std::string error;
+  ASSERT_TRUE(kst_test::WriteWorkbook(
+      file,
+      {{u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型", u"ERRMSG"},
+       {u"N1", 6222020200112233445.0, u"LONG ACCOUNT", u"B", u"其他银行", u""},
+       {u"N2", 81234567.0, u"NUMBER ACCOUNT", u"B", u"其他银行", u"FORGED"},
+       {u"N3", u"GB03", u"EMOJI \U0001F600 NAME", u"B", u"其他银行", u""}},
+      error))
+      << error;
+  std::vector<std::string> reasons;
+  kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
+    w.AdvanceClock(50);
+    for (const QVProperty& row : FormAs<TImportRecvResultFrm>(w).reviewRows)
+      reasons.push_back(row.GetValue("CRTSQN") + "|" + row.GetValue("CRTACC") + "|" + row.GetValue("CRTNDR") + ": " +
+                        row.GetValue("ERRMSG"));
+    w.Click("btnExit");
+  });
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    kst::desktop::ChooseFile(file);
+    w.Click("btnLoad");
+    ASSERT_EQ(form.book.size(), 5u);
+    EXPECT_EQ(form.book[4].GetValue("CRTSQN"), "N2");
+    EXPECT_EQ(form.book[4].GetValue("CRTACC"), "81234567") << "a whole number as its digits";
+    w.AnswerBox(IDNO);
+  });
+  EXPECT_EQ(reasons,
+            (std::vector<std::string>{"N1|6.22202020011223E+18|LONG ACCOUNT: " + Text("QVPY147  ;" + GBK("收款人帐号")),
+                                      "N3|GB03|EMOJI ? NAME: " + Text("QVPY146  ;" + GBK("收款人名称及地址"))}));
 }
 
 // A local bank list whose query failed holds its blank entry alone; showing

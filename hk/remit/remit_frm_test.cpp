@@ -1031,6 +1031,27 @@ TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
 // A bank of the bank's own lists whose name holds the book's separator
 // goes out in the instruction as it is, but is no bank line to store: the
 // payee is not added, the user is told, and the book stays as it was.
+// The new payee's number and account typed with blanks at their ends: sent
+// with "save payee" ticked, the payee is stored without them, as the book
+// would give it back, not refused.
+TEST_F(Remit, ANewPayeeTypedWithBlanksAtItsEndsIsStoredWithoutThem) {
+  Open(rtToMainland, [&](WindowDriver& w, TRemitFrm& form) {
+    FillPayee(w, rtToMainland, "755900001 ");
+    w.Type("CrtSqnEd", " N1 ");
+    ASSERT_TRUE(form.cbSaveNewRecv->Checked());
+    kst::desktop::ClearRecord();
+    w.AdvanceClock(1000);
+    w.Click("btOperation");
+    ASSERT_EQ(kst::desktop::MessageBoxes().size(), 1u) << kst::desktop::MessageBoxTexts().back();
+    EXPECT_EQ(kst::desktop::MessageBoxes()[0].flags, 64u) << "accepted";
+  });
+  const QVPropertyVector book = HKCommon::ReadPayeeBook();
+  const std::int32_t saved = book.Find("CRTSQN", "N1");
+  ASSERT_GE(saved, 0);
+  EXPECT_EQ(book[saved].GetValue("CRTACC"), "755900001");
+  EXPECT_EQ(book[saved].GetValue("CRTNDR"), "NEW PAYEE LTD");
+}
+
 TEST_F(Remit, ABankOfTheBanksListsHoldingTheBooksSeparatorIsSentButNoPayeeIsStored) {
   struct Row {
     int type;

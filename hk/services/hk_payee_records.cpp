@@ -253,6 +253,12 @@ void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, Q
       rejected.push_back(std::move(payee));
       continue;
     }
+    // The file's own reason: a cell of the row was not read as it is.
+    if (const QVString reason = row.GetValue("ERRMSG"); !reason.empty()) {
+      payee["ERRMSG"] = reason;
+      rejected.push_back(std::move(payee));
+      continue;
+    }
     if (shown.GetValue("BNKTYP").empty() || shown.GetValue("C_BNKTYP").empty()) {
       payee["C_BNKTYP"] = shown.GetValue("C_BNKTYP");
       payee["ERRMSG"] = Common::GetMessageText("KSTP002", true);

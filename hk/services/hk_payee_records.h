@@ -39,7 +39,9 @@
 // "AGNNDR", "BNKTYP", "C_BNKNDR" through FormatPayee, its fields' outer
 // blanks dropped first) is refused with "ERRMSG" when its number is in the
 // book or was taken by an earlier row ("QVPY131"; a row refused for its
-// bank type, a field or as a repeat keeps its number taken), when its bank
+// bank type, a field or as a repeat keeps its number taken), when it comes
+// with a reason of its own in "ERRMSG" (the file could not give a cell of
+// it as it is: that reason), when its bank
 // type text names no bank type ("KSTP002"; the row keeps that text in
 // "C_BNKTYP"), when a field would not be kept as it is ("QVPY140" naming
 // it), or when an accepted payee has its "CRTACC", "CRTNDR", "C_BNKNDR" and

@@ -240,6 +240,13 @@ TEST_F(PayeeRecords, AnImportIsMergedUnderTheBooksRules) {
       FileRow("N5", "888", "THETA", "BANK OF X, LONDON", "OTHER"),   // a free-text bank kept as it is
       FileRow("N4", "889", "IOTA", "Q", "OTHER"),                    // N4 stays taken by the unknown type
       FileRow("N1", "890", "KAPPA", "Q", "ABROAD"),                  // the number is looked at first
+      // a cell the file tool did not read as it is
+      [] {
+        QVProperty row = FileRow("N6", "6.22202020011223E+18", "LAMBDA", "Q", "ABROAD");
+        row["ERRMSG"] = "Account not read as it is";
+        return row;
+      }(),
+      FileRow("N6", "891", "MU", "Q", "OTHER"),  // N6 stays taken by it
   };
   QVPropertyVector rejected{QVProperty{{"CRTSQN", "stale"}}};
   HKCommon::MergeImportedPayees(book, rows, rejected);
@@ -254,11 +261,12 @@ TEST_F(PayeeRecords, AnImportIsMergedUnderTheBooksRules) {
                                  {"C_BNKNDR", "BANK OF X, LONDON"},
                                  {"BNKTYP", "2"}}));
   EXPECT_EQ(Field(rejected, "CRTSQN"),
-            (std::vector<std::string>{"ZRK0000002", "N1", "N2", "N2", "N3", "N4", "N4", "N1"}));
-  EXPECT_EQ(
-      Field(rejected, "ERRMSG"),
-      (std::vector<std::string>{"Repeated number", "Repeated number", "Same payee as ZRK0000001", "Repeated number",
-                                "Same payee as N1", "Unknown bank type", "Repeated number", "Repeated number"}));
+            (std::vector<std::string>{"ZRK0000002", "N1", "N2", "N2", "N3", "N4", "N4", "N1", "N6", "N6"}));
+  EXPECT_EQ(Field(rejected, "ERRMSG"),
+            (std::vector<std::string>{"Repeated number", "Repeated number", "Same payee as ZRK0000001",
+                                      "Repeated number", "Same payee as N1", "Unknown bank type", "Repeated number",
+                                      "Repeated number", "Account not read as it is", "Repeated number"}));
+  EXPECT_EQ(rejected[8]["CRTACC"], "6.22202020011223E+18") << "as the file tool read it";
   EXPECT_EQ(rejected[5]["C_BNKTYP"], "ABROAD") << "the text the user has to mend";
   EXPECT_EQ(rejected[0].count("BNKNDR"), 0u) << "stored payees, plus their reason";
 }
@@ -292,6 +300,10 @@ TEST_F(PayeeRecords, EveryPayeeTheMergeAcceptsReadsBackFromTheStoreAsAccepted) {
        "Not kept: Name"},
       {"the text the store writes for a line break", row("N9", "GB19", "A<+Nx7Ytsc/>B", "B", "", "OTHER"),
        "Not kept: Name"},
+      // The store's file ends at a NUL: the payee and every later one would
+      // be lost from it.
+      {"a NUL in the name", row("N11", "GB21", std::string("NA\0ME", 5), "B", "", "OTHER"), "Not kept: Name"},
+      {"a NUL in the bank", row("N12", "GB22", "TWELVE", std::string("B\0X", 3), "", "OTHER"), "Not kept: Bank"},
       {"a row the review passed on, still holding it",
        [&] {
          QVProperty passed = row("N10", "GB20", "TEN ;CRTNDR=", "B", "", "OTHER");

@@ -549,11 +549,6 @@ TEST_F(QuovanRun, ThePayeeBookGoesToFilesAndComesBackFromThem) {
 const std::string kReadAndLeaveTheReview =
     "window TImportRecvResultFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n";
 
-// The payee file's titles as the editor writes them.
-std::string PayeeFileTitles() {
-  return GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") + "\r\n";
-}
-
 // A file of payees with a number the book holds, a payee the book holds, a
 // bank type the table lacks and a number used twice, added to the book: the
 // refused rows are mended (a new number, a bank type chosen) or dropped in

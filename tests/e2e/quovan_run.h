@@ -241,6 +241,13 @@ inline std::string WrittenAt(const fs::path& file) {
 inline const std::string kReadPayeeBook =
     "window TReceiveInfoEditFrm\n  advance 50\n  read lvRecvInfo\n  click btnExit\nend\n";
 
+// The payee file's title line in simplified Chinese, as the editor writes
+// it under 936 (and as every export wrote it before exports took the
+// user's language).
+inline std::string PayeeFileTitles() {
+  return GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") + "\r\n";
+}
+
 // The payee editor's steps that add a payee of another bank, its bank typed.
 inline std::string AddPayeeOfAnotherBank(const std::string& number, const std::string& account, const std::string& name,
                                          const std::string& bank) {
