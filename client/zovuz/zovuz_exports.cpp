@@ -192,7 +192,7 @@ std::string ResetBank() {
 
 std::string CheckBankData(const std::string& profile_folder) {
   try {
-    ReadBankData(profile_folder);
+    ReadBankData(profile_folder, [](const BankRecord&) {});
     return "";
   } catch (const std::exception& e) {
     return e.what();
