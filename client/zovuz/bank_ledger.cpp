@@ -175,10 +175,19 @@ void CreateTables(sqlite3* db) {
                  (IsCents(column) ? " INTEGER" : " TEXT"))
                     .c_str());
   }
+}
+
+void CreateIndexes(sqlite3* db) {
   for (const Index& index : Indexes())
     Run(db, (std::string("CREATE INDEX IF NOT EXISTS \"") + index.name + "\" ON \"" + index.table + "\" (" +
              index.key + ")")
                 .c_str());
+}
+
+// The schema's tables, columns and indexes, made where missing.
+void CreateSchema(sqlite3* db) {
+  CreateTables(db);
+  CreateIndexes(db);
 }
 
 // Replaces every table's rows by the profile's, record by record as the
@@ -306,14 +315,17 @@ void Prepare(sqlite3* db, const std::string& path, const std::string& profile_fo
     const std::vector<std::string> tables =
         Column(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
     if (mark == std::to_string(kLedgerMark)) {
-      CreateTables(db);
+      CreateSchema(db);
     } else if (mark == "0" && tables.empty()) {
+      // Indexed once the rows are in: one sort a key, not a tree kept in
+      // order row by row.
       CreateTables(db);
       Load(db, profile_folder);
+      CreateIndexes(db);
       Mark(db);
     } else if (mark == "0" && IsUnmarkedLedger(db, tables)) {
       Mark(db);
-      CreateTables(db);
+      CreateSchema(db);
     } else {
       throw LedgerRefused(RefusalText(path, "is not a ledger of this bank"));
     }
@@ -509,7 +521,7 @@ Ledger::Ledger(const std::string& path, const std::string& profile_folder) {
   if (path == ":memory:") {
     db_ = OpenFile(path);
     try {
-      CreateTables(db_);
+      CreateSchema(db_);
       ResetFromProfile(profile_folder);
     } catch (...) {
       // A constructor that throws runs no destructor: close here.
