@@ -346,13 +346,14 @@ void Prepare(sqlite3* db, const std::string& path, const std::string& profile_fo
 
 // A ledger in the write-ahead journal: readers and the writer no longer
 // wait for one another, and the mode stays with the file. Switched only once
-// the file is accepted, so a refused file is left as it was. Another shell
-// reading a ledger still in the old journal keeps it from switching: it
-// then works as it is and switches at a later open.
+// the file is accepted, so a refused file is left as it was. A ledger that
+// cannot switch now (another shell reads it in the old journal, or the
+// folder's file system offers no shared memory) works as it is and tries
+// again at its next open.
 void UseWriteAheadJournal(sqlite3* db) {
   try {
     Column(db, "PRAGMA journal_mode = WAL");
-  } catch (const BusyError&) {
+  } catch (const std::runtime_error&) {
   }
 }
 
