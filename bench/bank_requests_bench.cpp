@@ -87,22 +87,27 @@ std::string MakeLedger(long waiting) {
   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + file);
   Exec(db, "BEGIN IMMEDIATE");
   {
-    Insert request(db,
-                   "INSERT INTO REQUEST (REQNBR, TRSCOD, BUSMOD, ACCNBR, CCYNBR, AMOUNT, YURREF, REQSTS, OPRNBR, "
-                   "EPTDAT, RTNFLG) VALUES (?, 'TRSF', '00001', '812345678901', '21', ?, ?, ?, 'OPR001', '20270105', ?)");
+    Insert request(
+        db,
+        "INSERT INTO REQUEST (REQNBR, TRSCOD, BUSMOD, ACCNBR, CCYNBR, AMOUNT, YURREF, REQSTS, OPRNBR, "
+        "EPTDAT, RTNFLG) VALUES (?, 'TRSF', '00001', '812345678901', '21', ?, ?, ?, 'OPR001', '20270105', ?)");
     Insert field(db, "INSERT INTO REQFIELD (REQNBR, NAME, VALUE) VALUES (?, ?, ?)");
-    Insert step(db,
-                "INSERT INTO HISTORY (REQNBR, SEQNBR, OPRNBR, ACTION, STAMP, NOTE, CHANNEL) VALUES (?, ?, ?, ?, ?, '', '1')");
+    Insert step(
+        db,
+        "INSERT INTO HISTORY (REQNBR, SEQNBR, OPRNBR, ACTION, STAMP, NOTE, CHANNEL) VALUES (?, ?, ?, ?, ?, '', '1')");
     for (long k = 0; k < 2 * waiting; ++k) {
       const std::string number = Number(k);
       const bool finished = k % 2 == 1;
       request.Row({number, std::to_string(Cents(k)), "BENCH" + number, finished ? "FIN" : "AUT", finished ? "S" : ""});
-      const std::pair<const char*, std::string> fields[] = {
-          {"BUSCOD", "N20010"},      {"ACCBBK", "81"},
-          {"ACCNAM", "GLOBAL TRADING LTD"}, {"EPTTIM", "100000"},
-          {"CRTACC", std::to_string(600000000000 + k)}, {"CRTNDR", "PAYEE " + number + "\nHONG KONG"},
-          {"CRTCCY", "21"},          {"CRTAMT", Amount(Cents(k))},
-          {"PYMDEL", "INVOICE " + number}};
+      const std::pair<const char*, std::string> fields[] = {{"BUSCOD", "N20010"},
+                                                            {"ACCBBK", "81"},
+                                                            {"ACCNAM", "GLOBAL TRADING LTD"},
+                                                            {"EPTTIM", "100000"},
+                                                            {"CRTACC", std::to_string(600000000000 + k)},
+                                                            {"CRTNDR", "PAYEE " + number + "\nHONG KONG"},
+                                                            {"CRTCCY", "21"},
+                                                            {"CRTAMT", Amount(Cents(k))},
+                                                            {"PYMDEL", "INVOICE " + number}};
       for (const auto& [name, value] : fields) field.Row({number, name, value});
       step.Row({number, "1", "OPR001", "SUBMIT", "20261210093012"});
       if (finished) step.Row({number, "2", "OPR002", "APPROVE", "20261211100000"});
@@ -134,8 +139,8 @@ kst_client::zovuz::BankFields TenWaiting(long waiting) {
 
 void SetRowTime(benchmark::State& state, long rows) {
   state.counters["rows"] = static_cast<double>(rows);
-  state.counters["row"] = benchmark::Counter(static_cast<double>(rows),
-                                             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["row"] = benchmark::Counter(
+      static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void ListBench(benchmark::State& state, const kst_client::zovuz::BankFields& condition, long expected) {
@@ -166,19 +171,19 @@ void PlainSelect(benchmark::State& state, const char* narrowed, long expected) {
   Ledger& ledger = Bank(state.range(0));  // made, and its indexes
   (void)ledger;
   sqlite3* db = nullptr;
-  sqlite3_open(kst_client::zovuz::BankFileIn((Folder().folder / std::to_string(state.range(0))).string()).c_str(),
-               &db);
+  sqlite3_open(kst_client::zovuz::BankFileIn((Folder().folder / std::to_string(state.range(0))).string()).c_str(), &db);
   const std::string sql =
-      std::string("SELECT r.REQNBR, r.TRSCOD, r.REQSTS, r.RTNFLG, r.BUSMOD, r.ACCNBR, r.CCYNBR, r.AMOUNT, r.YURREF, "
-                  "r.OPRNBR, r.EPTDAT, EXISTS (SELECT 1 FROM ATTACHMENT t WHERE t.REQNBR = r.REQNBR), "
-                  "(SELECT ACCNAM FROM ACCOUNT a WHERE a.ACCNBR = r.ACCNBR), "
-                  "(SELECT VALUE FROM REQFIELD WHERE REQNBR = r.REQNBR AND NAME = 'CRTACC'), "
-                  "(SELECT VALUE FROM REQFIELD WHERE REQNBR = r.REQNBR AND NAME = 'CRTNDR'), "
-                  "(SELECT VALUE FROM REQFIELD WHERE REQNBR = r.REQNBR AND NAME = 'CRTCCY'), "
-                  "(SELECT VALUE FROM REQFIELD WHERE REQNBR = r.REQNBR AND NAME = 'CRTAMT'), "
-                  "(SELECT VALUE FROM REQFIELD WHERE REQNBR = r.REQNBR AND NAME = 'BUSNBR'), "
-                  "(SELECT MIN(STAMP) FROM HISTORY WHERE REQNBR = r.REQNBR) "
-                  "FROM REQUEST r WHERE r.REQSTS = 'AUT' ") +
+      std::string(
+          "SELECT r.REQNBR, r.TRSCOD, r.REQSTS, r.RTNFLG, r.BUSMOD, r.ACCNBR, r.CCYNBR, r.AMOUNT, r.YURREF, "
+          "r.OPRNBR, r.EPTDAT, EXISTS (SELECT 1 FROM ATTACHMENT t WHERE t.REQNBR = r.REQNBR), "
+          "(SELECT ACCNAM FROM ACCOUNT a WHERE a.ACCNBR = r.ACCNBR), "
+          "(SELECT VALUE FROM REQFIELD WHERE REQNBR = r.REQNBR AND NAME = 'CRTACC'), "
+          "(SELECT VALUE FROM REQFIELD WHERE REQNBR = r.REQNBR AND NAME = 'CRTNDR'), "
+          "(SELECT VALUE FROM REQFIELD WHERE REQNBR = r.REQNBR AND NAME = 'CRTCCY'), "
+          "(SELECT VALUE FROM REQFIELD WHERE REQNBR = r.REQNBR AND NAME = 'CRTAMT'), "
+          "(SELECT VALUE FROM REQFIELD WHERE REQNBR = r.REQNBR AND NAME = 'BUSNBR'), "
+          "(SELECT MIN(STAMP) FROM HISTORY WHERE REQNBR = r.REQNBR) "
+          "FROM REQUEST r WHERE r.REQSTS = 'AUT' ") +
       narrowed + " ORDER BY r.REQNBR";
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
@@ -227,10 +232,10 @@ void BM_BankDecision(benchmark::State& state) {
   long k = 0;
   for (auto _ : state) {
     const std::string number = Number(2 * (k++ % state.range(0)));
-    const BankPackage reply = kst_client::zovuz::AnswerRequest(
-        ledger, "OPR002",
-        {{"INFO", {{"FUNNAM", "NTGRTKST"}, {"DATTYP", "2"}}},
-         {"NTGRTKSTX", {{"REQNBR", number}, {"GRTFLG", "Y"}, {"GRTDSP", "ok"}}}});
+    const BankPackage reply =
+        kst_client::zovuz::AnswerRequest(ledger, "OPR002",
+                                         {{"INFO", {{"FUNNAM", "NTGRTKST"}, {"DATTYP", "2"}}},
+                                          {"NTGRTKSTX", {{"REQNBR", number}, {"GRTFLG", "Y"}, {"GRTDSP", "ok"}}}});
     state.PauseTiming();
     if (reply.size() != 2 || reply[1].Get("ERRCOD") != "SUC0000") state.SkipWithError("the decision failed");
     Undecide(ledger, number);
@@ -250,9 +255,10 @@ void BM_PlainDecision(benchmark::State& state) {
     ledger.InTransaction([&] {
       ledger.Select("SELECT REQSTS, OPRNBR FROM REQUEST WHERE REQNBR = ?", {number});
       ledger.Execute("UPDATE REQUEST SET REQSTS = 'FIN', RTNFLG = 'S' WHERE REQNBR = ?", {number});
-      ledger.Execute("INSERT INTO HISTORY (REQNBR, SEQNBR, OPRNBR, ACTION, STAMP, NOTE, CHANNEL) "
-                     "VALUES (?, '2', 'OPR002', 'APPROVE', '20270105104500', 'ok', '1')",
-                     {number});
+      ledger.Execute(
+          "INSERT INTO HISTORY (REQNBR, SEQNBR, OPRNBR, ACTION, STAMP, NOTE, CHANNEL) "
+          "VALUES (?, '2', 'OPR002', 'APPROVE', '20270105104500', 'ok', '1')",
+          {number});
     });
     state.PauseTiming();
     Undecide(ledger, number);

@@ -117,7 +117,8 @@ struct SqliteError : std::runtime_error {
 
 // The ledger stayed busy; the reason is kept for the open's own text.
 struct BusyError : LedgerBusy {
-  BusyError(const std::string& what, const std::string& why) : LedgerBusy("bank ledger: " + what + ": " + why), reason(why) {}
+  BusyError(const std::string& what, const std::string& why)
+      : LedgerBusy("bank ledger: " + what + ": " + why), reason(why) {}
   std::string reason;
 };
 
@@ -179,8 +180,8 @@ void CreateTables(sqlite3* db) {
 
 void CreateIndexes(sqlite3* db) {
   for (const Index& index : Indexes())
-    Run(db, (std::string("CREATE INDEX IF NOT EXISTS \"") + index.name + "\" ON \"" + index.table + "\" (" +
-             index.key + ")")
+    Run(db, (std::string("CREATE INDEX IF NOT EXISTS \"") + index.name + "\" ON \"" + index.table + "\" (" + index.key +
+             ")")
                 .c_str());
 }
 

@@ -288,7 +288,8 @@ TEST_F(BankFile, ALedgerMadeWithoutIndexesGainsThemWhenOpened) {
           return 0;
         },
         &drops, nullptr);
-    for (const std::string& drop : drops) EXPECT_EQ(sqlite3_exec(db, drop.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const std::string& drop : drops)
+      EXPECT_EQ(sqlite3_exec(db, drop.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     ASSERT_FALSE(drops.empty());
   }
@@ -301,7 +302,8 @@ TEST_F(BankFile, ALedgerMadeWithoutIndexesGainsThemWhenOpened) {
       {"the waiting requests in order", "SELECT REQNBR FROM REQUEST WHERE REQSTS = 'AUT' ORDER BY REQNBR"},
       {"a request by its reference", "SELECT REQNBR FROM REQUEST WHERE YURREF = 'R'"},
       {"the last request number", "SELECT MAX(CAST(REQNBR AS INTEGER)) FROM REQUEST"},
-      {"a field of a request", "SELECT VALUE FROM REQFIELD WHERE REQNBR = '1' AND NAME = 'N' ORDER BY rowid DESC LIMIT 1"},
+      {"a field of a request",
+       "SELECT VALUE FROM REQFIELD WHERE REQNBR = '1' AND NAME = 'N' ORDER BY rowid DESC LIMIT 1"},
       {"a request's history", "SELECT STAMP FROM HISTORY WHERE REQNBR = '1'"},
       {"the latest stamp", "SELECT MAX(STAMP) FROM HISTORY"},
       {"a request's attachments", "SELECT 1 FROM ATTACHMENT WHERE REQNBR = '1'"},
@@ -437,9 +439,9 @@ TEST_F(BankFile, AShellKilledInTheMiddleOfAWriteLeavesTheLedgerAsItWas) {
   ::close(written[0]);
   Ledger after(file, ProfileFolder());
   EXPECT_EQ(after.Select("PRAGMA integrity_check").at(0).at(0).second, "ok");
-  EXPECT_EQ(after.Select("SELECT COUNT(*) FROM REQFIELD WHERE NAME LIKE 'KEPT%' AND VALUE = ?", {std::string(400, 'k')})
-                .at(0).at(0).second,
-            "20000");
+  const auto kept =
+      after.Select("SELECT COUNT(*) FROM REQFIELD WHERE NAME LIKE 'KEPT%' AND VALUE = ?", {std::string(400, 'k')});
+  EXPECT_EQ(kept.at(0).at(0).second, "20000");
   EXPECT_EQ(after.Select("SELECT BALANCE FROM ACCOUNT WHERE ACCNBR = '812345678901'").at(0).at(0).second, "125000000");
 }
 
@@ -462,7 +464,8 @@ TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
   const std::string cut =
       ": the last line needs its line end (an editor may have left it out): check that the line is whole and end it";
   std::string long_file = "[CURRENCY]\n";
-  for (int n = 0; n < 5000; ++n) long_file += "CCYNBR=" + std::to_string(n) + " ;CCYNAM=currency " + std::to_string(n) + "\n";
+  for (int n = 0; n < 5000; ++n)
+    long_file += "CCYNBR=" + std::to_string(n) + " ;CCYNAM=currency " + std::to_string(n) + "\n";
   const struct {
     const char* name;
     std::string text;

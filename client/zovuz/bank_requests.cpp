@@ -11,8 +11,8 @@ namespace {
   "ORDER BY f.rowid DESC LIMIT 1), '') AS " NAME ", "
 
 // The day a request was entered: the day of its first step.
-#define ENTERED_ON                                                                                         \
-  "COALESCE((SELECT substr(h.STAMP, 1, 8) FROM HISTORY h WHERE h.REQNBR = r.REQNBR "                       \
+#define ENTERED_ON                                                                   \
+  "COALESCE((SELECT substr(h.STAMP, 1, 8) FROM HISTORY h WHERE h.REQNBR = r.REQNBR " \
   "ORDER BY CAST(h.SEQNBR AS INTEGER) LIMIT 1), '')"
 
 // A request as the lists and the detail give it: the request row, the
@@ -24,8 +24,8 @@ const char kRequestColumns[] =
     "SELECT r.REQNBR, r.TRSCOD, r.REQSTS, COALESCE(r.RTNFLG, '') AS RTNFLG, r.BUSMOD, r.ACCNBR, r.CCYNBR, r.AMOUNT, "
     "r.YURREF, r.OPRNBR, r.EPTDAT, "
     "CASE WHEN EXISTS (SELECT 1 FROM ATTACHMENT t WHERE t.REQNBR = r.REQNBR) THEN 'Y' ELSE 'N' END AS ATHFLG, "
-    "COALESCE((SELECT a.ACCNAM FROM ACCOUNT a WHERE a.ACCNBR = r.ACCNBR), '') AS ACCNAM, " KEPT("CRTACC")
-        KEPT("CRTNDR") KEPT("CRTCCY") KEPT("CRTAMT") KEPT("BUSNBR") ENTERED_ON " AS OPRDAT FROM REQUEST r ";
+    "COALESCE((SELECT a.ACCNAM FROM ACCOUNT a WHERE a.ACCNBR = r.ACCNBR), '') AS ACCNAM, " KEPT("CRTACC") KEPT("CRTNDR")
+        KEPT("CRTCCY") KEPT("CRTAMT") KEPT("BUSNBR") ENTERED_ON " AS OPRDAT FROM REQUEST r ";
 
 #undef KEPT
 

@@ -145,7 +145,8 @@ TEST_F(BankRequests, ListsNarrowByStatesResultsDatesAmountsAndMaker) {
       {"entered from a day on", {{"BGNDAT", "20261213"}}, "0004"},
       {"a state run with letters over", {{"AUTSTR", "AUTFI"}}, "0001 0004"},
       {"a transaction type", {{"TRSCOD", "TRSF"}}, "0001 0004"},
-      {"conditions together", {{"AUTSTR", "FINAUT"}, {"RTNSTR", "S"}, {"MINAMT", "1000"}, {"MAXAMT", "10000"}},
+      {"conditions together",
+       {{"AUTSTR", "FINAUT"}, {"RTNSTR", "S"}, {"MINAMT", "1000"}, {"MAXAMT", "10000"}},
        "0002 0004"},
   };
   for (const auto& c : cases) {

@@ -121,7 +121,8 @@ int Exchange(const char* xml, char** reply, int* length, char* error) {
     // Other shells kept the ledger longer than the bank waits: a refusal the
     // user can act on; SQLite's words are for the log.
     logged.error = e.what();
-    answer = Refusal(logged.funnam, "E08", bank::Say("银行主机繁忙，请稍后再试。", "The bank's host is busy; please try again later."));
+    answer = Refusal(logged.funnam, "E08",
+                     bank::Say("银行主机繁忙，请稍后再试。", "The bank's host is busy; please try again later."));
   } catch (const std::exception& e) {
     // The ledger failed; its transaction was rolled back.
     logged.error = e.what();
