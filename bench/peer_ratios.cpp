@@ -41,6 +41,20 @@ constexpr Pair kPairs[] = {
     {"PageTemplate_ApprovalHistory/10000", "PageTemplate_PlainAppend/10000", "history page / plain append"},
     {"BM_FormatRecords", "BM_FormatRecordsMemoised", "display formatting / memoised lookups"},
     {"BM_FormatAmount", "BM_SnprintfAmount", "amount formatting / snprintf"},
+    {"BM_BankWaitingList/1000", "BM_PlainWaitingSelect/1000", "bank's list of 1,000 waiting requests / plain SELECT"},
+    {"BM_BankWaitingList/10000", "BM_PlainWaitingSelect/10000",
+     "bank's list of 10,000 waiting requests / plain SELECT"},
+    {"BM_BankWaitingList/50000", "BM_PlainWaitingSelect/50000",
+     "bank's list of 50,000 waiting requests / plain SELECT"},
+    {"BM_BankWaitingListOfTen/1000", "BM_PlainWaitingSelectOfTen/1000",
+     "bank's list narrowed to ten of 1,000 waiting / plain SELECT"},
+    {"BM_BankWaitingListOfTen/10000", "BM_PlainWaitingSelectOfTen/10000",
+     "bank's list narrowed to ten of 10,000 waiting / plain SELECT"},
+    {"BM_BankWaitingListOfTen/50000", "BM_PlainWaitingSelectOfTen/50000",
+     "bank's list narrowed to ten of 50,000 waiting / plain SELECT"},
+    {"BM_BankDecision/1000", "BM_PlainDecision/1000", "bank's decision among 1,000 waiting / plain statements"},
+    {"BM_BankDecision/10000", "BM_PlainDecision/10000", "bank's decision among 10,000 waiting / plain statements"},
+    {"BM_BankDecision/50000", "BM_PlainDecision/50000", "bank's decision among 50,000 waiting / plain statements"},
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string reason = zovuz::CheckBankData(folder);
   zovuz::BankPackage records;
   try {
-    records = zovuz::ReadBankData(folder);
+    zovuz::ReadBankData(folder, [&](const zovuz::BankRecord& record) { records.push_back(record); });
   } catch (const std::runtime_error& e) {
     FUZZ_CHECK(reason == e.what());
     return 0;

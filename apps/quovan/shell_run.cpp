@@ -185,11 +185,13 @@ bool PrepareBank(const ShellOptions& options, std::ostream& out, std::string* er
   return true;
 }
 
-// Every request the bank received, with the result the library gave.
+// Every request the bank received, with the result the library gave and
+// why the ledger failed it.
 void PrintBankLog(std::ostream& out) {
   for (const auto& r : kst_client::zovuz::Requests())
     out << "bank: " << (r.funnam.empty() ? "(unreadable request)" : r.funnam) << " -> " << r.result
-        << (r.result == 0 ? ", " + std::to_string(r.reply.size()) + " bytes answered" : "") << "\n";
+        << (r.result == 0 ? ", " + std::to_string(r.reply.size()) + " bytes answered" : "")
+        << (r.error.empty() ? "" : " (ledger: " + r.error + ")") << "\n";
 }
 
 bool CheckModuleFile(const std::string& file, std::string* error) {

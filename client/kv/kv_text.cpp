@@ -49,7 +49,10 @@ std::vector<std::string> Lines(std::string_view text) {
 
 std::string WhereCutShort(std::string_view text, std::string_view file) {
   if (text.empty() || text.back() == '\n') return "";
-  const auto line = std::count(text.begin(), text.end(), '\n') + 1;
+  return LastLineWithoutEnd(file, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+}
+
+std::string LastLineWithoutEnd(std::string_view file, std::size_t line) {
   return std::string(file) + ":" + std::to_string(line) +
          ": the last line needs its line end (an editor may have left it out): check that the line is whole and end it";
 }

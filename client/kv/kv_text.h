@@ -31,6 +31,9 @@ std::string TrimBlanks(std::string_view text);
 // takes no such file; the text says what to do for either cause. Every line
 // of a profile's data files ends with one.
 std::string WhereCutShort(std::string_view text, std::string_view file);
+// The same refusal for a file read as a stream, whose line `line` is its
+// last and has no line end.
+std::string LastLineWithoutEnd(std::string_view file, std::size_t line);
 
 struct IniSection {
   std::string name;

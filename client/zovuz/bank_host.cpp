@@ -55,14 +55,18 @@ BankPackage AnswerRequest(Ledger& ledger, const std::string& operator_id, const 
   if (!transaction)
     return Refusal(funnam, "E01", bank::Say("主机不支持此交易：%1", "The host does not answer the transaction %1", {funnam}));
   BankPackage reply{Info(funnam, "0", "")};
+  const auto work = [&] {
+    const std::string oprnbr = SessionOperator(ledger, operator_id);
+    if (!transaction->right_per_request && !bank::HasRight(ledger, oprnbr, funnam))
+      throw Refused{"E04", bank::Say("操作员%1无权执行此交易：%2", "Operator %1 holds no right to the transaction %2",
+                                     {oprnbr, funnam})};
+    transaction->run(ledger, oprnbr, request, reply);
+  };
   try {
-    ledger.InTransaction([&] {
-      const std::string oprnbr = SessionOperator(ledger, operator_id);
-      if (!transaction->right_per_request && !bank::HasRight(ledger, oprnbr, funnam))
-        throw Refused{"E04", bank::Say("操作员%1无权执行此交易：%2", "Operator %1 holds no right to the transaction %2",
-                                       {oprnbr, funnam})};
-      transaction->run(ledger, oprnbr, request, reply);
-    });
+    if (transaction->reads_only)
+      ledger.InReadTransaction(work);
+    else
+      ledger.InTransaction(work);
   } catch (const Refused& r) {
     return Refusal(funnam, r.code, r.text);
   }

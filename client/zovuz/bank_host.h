@@ -10,6 +10,9 @@
 //   E04 the operator holds no right to the transaction
 //   E05 what the request names does not exist
 //   E06 the request named does not exist
+//   E08 the bank is busy (its ledger stayed busy with other shells' work
+//       for longer than it waits): nothing was done, try again later
+//       (E07 is the record exchange's: no such attachment)
 // The bank acts for one operator at a time (SetOperator, SetOperatorOfUser);
 // by default the first operator of the bank data. Texts are UTF-8 here; the
 // exchange converts them. The transactions it answers, family by family,

@@ -12,7 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -65,6 +65,39 @@ const std::vector<Table>& Schema() {
   return schema;
 }
 
+// What the bank looks rows up by. The lists of requests and the decisions
+// read a request by its number (or its state, its amount), and for each
+// request its fields, history, attachments and holds; an instruction is
+// checked by its reference; a new request, deposit or history step follows
+// the last one.
+struct Index {
+  const char* name;
+  const char* table;
+  const char* key;
+};
+
+const std::vector<Index>& Indexes() {
+  static const std::vector<Index> indexes = {
+      {"REQUEST_BY_NUMBER", "REQUEST", "\"REQNBR\""},
+      {"REQUEST_BY_STATE", "REQUEST", "\"REQSTS\", \"REQNBR\""},
+      {"REQUEST_BY_STATE_AND_AMOUNT", "REQUEST", "\"REQSTS\", \"AMOUNT\""},
+      {"REQUEST_BY_AMOUNT", "REQUEST", "\"AMOUNT\""},
+      {"REQUEST_BY_REFERENCE", "REQUEST", "\"YURREF\""},
+      {"REQUEST_LAST_NUMBER", "REQUEST", "CAST(\"REQNBR\" AS INTEGER)"},
+      {"REQFIELD_OF_REQUEST", "REQFIELD", "\"REQNBR\", \"NAME\""},
+      {"HISTORY_OF_REQUEST", "HISTORY", "\"REQNBR\""},
+      {"HISTORY_BY_STAMP", "HISTORY", "\"STAMP\""},
+      {"ATTACHMENT_OF_REQUEST", "ATTACHMENT", "\"REQNBR\""},
+      {"ATTACHMENT_BY_FILE", "ATTACHMENT", "\"FILNBR\""},
+      {"HOLD_OF_REQUEST", "HOLD", "\"REQNBR\""},
+      {"ACCOUNT_BY_NUMBER", "ACCOUNT", "\"ACCNBR\""},
+      {"DEPOSIT_OF_ACCOUNT", "DEPOSIT", "\"ACCNBR\""},
+      {"DEPOSIT_BY_NUMBER", "DEPOSIT", "\"DPTNBR\""},
+      {"DEPOSIT_LAST_NUMBER", "DEPOSIT", "CAST(substr(\"DPTNBR\", 3) AS INTEGER)"},
+  };
+  return indexes;
+}
+
 bool IsCents(const std::string& column) { return column == "BALANCE" || column == "FROZEN" || column == "AMOUNT"; }
 bool IsAmount(const std::string& column) { return IsCents(column) || column == "AMTAMT" || column == "INTAMT"; }
 
@@ -82,8 +115,20 @@ struct SqliteError : std::runtime_error {
   int code;
 };
 
+// The ledger stayed busy; the reason is kept for the open's own text.
+struct BusyError : LedgerBusy {
+  BusyError(const std::string& what, const std::string& why)
+      : LedgerBusy("bank ledger: " + what + ": " + why), reason(why) {}
+  std::string reason;
+};
+
+[[noreturn]] void Throw(const std::string& what, const std::string& why, int result) {
+  if ((result & 0xFF) == SQLITE_BUSY || (result & 0xFF) == SQLITE_LOCKED) throw BusyError(what, why);
+  throw SqliteError(what, why, result);
+}
+
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
-  throw SqliteError(what, db ? sqlite3_errmsg(db) : "cannot open", db ? sqlite3_errcode(db) : SQLITE_CANTOPEN);
+  Throw(what, db ? sqlite3_errmsg(db) : "cannot open", db ? sqlite3_errcode(db) : SQLITE_CANTOPEN);
 }
 
 void Run(sqlite3* db, const char* sql) {
@@ -92,7 +137,7 @@ void Run(sqlite3* db, const char* sql) {
   if (rc != SQLITE_OK) {
     const std::string text = message ? message : "";
     sqlite3_free(message);
-    throw SqliteError(sql, text, rc);
+    Throw(sql, text, rc);
   }
 }
 
@@ -133,25 +178,46 @@ void CreateTables(sqlite3* db) {
   }
 }
 
-void Load(sqlite3* db, const BankPackage& data) {
+void CreateIndexes(sqlite3* db) {
+  for (const Index& index : Indexes())
+    Run(db, (std::string("CREATE INDEX IF NOT EXISTS \"") + index.name + "\" ON \"" + index.table + "\" (" + index.key +
+             ")")
+                .c_str());
+}
+
+// The schema's tables, columns and indexes, made where missing.
+void CreateSchema(sqlite3* db) {
+  CreateTables(db);
+  CreateIndexes(db);
+}
+
+// Replaces every table's rows by the profile's, record by record as the
+// file is read, through one prepared statement a table; the caller's
+// transaction makes it whole or nothing.
+void Load(sqlite3* db, const std::string& profile_folder) {
   for (const Table& t : Schema()) Run(db, (std::string("DELETE FROM \"") + t.name + "\"").c_str());
-  for (const BankRecord& record : data) {
+  std::map<const Table*, std::unique_ptr<Statement>> inserts;
+  ReadBankData(profile_folder, [&](const BankRecord& record) {
     const Table* table = FindTable(record.section);
-    std::string sql = std::string("INSERT INTO \"") + table->name + "\" VALUES (";
-    std::vector<std::string> params;
-    for (std::size_t i = 0; i < table->columns.size(); ++i) {
-      sql += i ? ", ?" : "?";
-      params.push_back(record.Get(table->columns[i]));
+    std::unique_ptr<Statement>& insert = inserts[table];
+    if (!insert) {
+      std::string sql = std::string("INSERT INTO \"") + table->name + "\" VALUES (";
+      for (std::size_t i = 0; i < table->columns.size(); ++i) sql += i ? ", ?" : "?";
+      insert = std::make_unique<Statement>(db, sql + ")", std::vector<std::string>{});
     }
-    sql += ")";
-    Statement s(db, sql, params);
+    sqlite3_stmt* stmt = insert->stmt;
     for (std::size_t i = 0; i < table->columns.size(); ++i) {
+      const std::string value = record.Get(table->columns[i]);
       long long cents = 0;
-      if (IsCents(table->columns[i]) && ParseCents(params[i], &cents))
-        sqlite3_bind_int64(s.stmt, static_cast<int>(i + 1), cents);
+      const int at = static_cast<int>(i + 1);
+      if (IsCents(table->columns[i]) && ParseCents(value, &cents))
+        sqlite3_bind_int64(stmt, at, cents);
+      else
+        sqlite3_bind_text(stmt, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     }
-    if (sqlite3_step(s.stmt) != SQLITE_DONE) Fail(db, sql);
-  }
+    if (sqlite3_step(stmt) != SQLITE_DONE) Fail(db, sqlite3_sql(stmt));
+    sqlite3_reset(stmt);
+  });
 }
 
 sqlite3* OpenFile(const std::string& path) {
@@ -180,8 +246,10 @@ class FolderLock {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMilliseconds);
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > give_up) {
-        const std::string why = errno == EWOULDBLOCK ? "another program holds it" : std::strerror(errno);
+        const bool busy = errno == EWOULDBLOCK;
+        const std::string why = busy ? "another program holds it" : std::strerror(errno);
         ::close(fd_);
+        if (busy) throw LedgerBusy("bank ledger: " + folder.string() + ": " + why);
         throw std::runtime_error("bank ledger: " + folder.string() + ": " + why);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -248,15 +316,17 @@ void Prepare(sqlite3* db, const std::string& path, const std::string& profile_fo
     const std::vector<std::string> tables =
         Column(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
     if (mark == std::to_string(kLedgerMark)) {
-      CreateTables(db);
+      CreateSchema(db);
     } else if (mark == "0" && tables.empty()) {
-      const BankPackage data = ReadBankData(profile_folder);
+      // Indexed once the rows are in: one sort a key, not a tree kept in
+      // order row by row.
       CreateTables(db);
-      Load(db, data);
+      Load(db, profile_folder);
+      CreateIndexes(db);
       Mark(db);
     } else if (mark == "0" && IsUnmarkedLedger(db, tables)) {
       Mark(db);
-      CreateTables(db);
+      CreateSchema(db);
     } else {
       throw LedgerRefused(RefusalText(path, "is not a ledger of this bank"));
     }
@@ -266,9 +336,25 @@ void Prepare(sqlite3* db, const std::string& path, const std::string& profile_fo
     if (e.code == SQLITE_NOTADB || e.code == SQLITE_CORRUPT)
       throw LedgerRefused(RefusalText(path, std::string("is damaged (") + sqlite3_errstr(e.code) + ")"));
     throw std::runtime_error("the bank's ledger " + path + " cannot be opened: " + e.reason);
+  } catch (const BusyError& e) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw LedgerBusy("the bank's ledger " + path + " cannot be opened: " + e.reason);
   } catch (...) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
+  }
+}
+
+// A ledger in the write-ahead journal: readers and the writer no longer
+// wait for one another, and the mode stays with the file. Switched only once
+// the file is accepted, so a refused file is left as it was. A ledger that
+// cannot switch now (another shell reads it in the old journal, or the
+// folder's file system offers no shared memory) works as it is and tries
+// again at its next open.
+void UseWriteAheadJournal(sqlite3* db) {
+  try {
+    Column(db, "PRAGMA journal_mode = WAL");
+  } catch (const std::runtime_error&) {
   }
 }
 
@@ -284,6 +370,7 @@ sqlite3* OpenLedgerFile(const std::string& path, const std::string& profile_fold
   sqlite3* db = OpenFile(path);
   try {
     Prepare(db, path, profile_folder);
+    UseWriteAheadJournal(db);
   } catch (...) {
     sqlite3_close(db);
     if (!existed) fs::remove(path, ec);
@@ -356,61 +443,87 @@ std::string FormatCents(long long cents) {
   return text;
 }
 
-BankPackage ReadBankData(const std::string& profile_folder) {
+namespace {
+
+// The refusal of a bank data file whose last line has no line end; "" when
+// it has one (or the file is empty). Taken before any line is read, as the
+// whole file's first check: the line counted only for a file refused.
+std::string CutShort(std::istream& in, const std::string& file) {
+  in.seekg(0, std::ios::end);
+  char last = '\n';
+  if (in.tellg() > 0) {
+    in.seekg(-1, std::ios::end);
+    in.get(last);
+  }
+  in.seekg(0);
+  if (!in) return "bank data: cannot read " + file;
+  if (last == '\n') return "";
+  std::size_t breaks = 0;
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+    breaks += static_cast<std::size_t>(std::count(chunk, chunk + in.gcount(), '\n'));
+  return kv::LastLineWithoutEnd(file, breaks + 1);
+}
+
+}  // namespace
+
+void ReadBankData(const std::string& profile_folder, const std::function<void(const BankRecord&)>& each) {
   const fs::path file = fs::path(profile_folder) / "bank" / "ledger.txt";
   std::error_code ec;
   if (fs::is_directory(file, ec)) throw std::runtime_error("bank data: " + file.string() + " is a folder, not a file");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("bank data: cannot read " + file.string());
-  std::stringstream content;
-  content << in.rdbuf();
-  BankPackage data;
+  if (std::string cut = CutShort(in, file.string()); !cut.empty()) throw std::runtime_error(cut);
   const Table* table = nullptr;
   int number = 0;
-  const std::string text = content.str();
-  if (std::string cut = kv::WhereCutShort(text, file.string()); !cut.empty()) throw std::runtime_error(cut);
-  for (const std::string& raw : kv::Lines(text)) {
+  bool any = false;
+  BankRecord record;
+  std::string raw;
+  while (std::getline(in, raw)) {
     ++number;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     const std::string line = kv::TrimBlanks(raw);
-    const std::string where = file.string() + ":" + std::to_string(number) + ": ";
     if (line.empty() || line[0] == '#') continue;
+    const std::string where = file.string() + ":" + std::to_string(number) + ": ";
     if (line.front() == '[' && line.back() == ']') {
       table = FindTable(line.substr(1, line.size() - 2));
       if (!table) throw std::runtime_error(where + "unknown table " + line);
       continue;
     }
     if (!table) throw std::runtime_error(where + "a record before the first table");
-    BankRecord record{table->name, {}};
+    record.section = table->name;
+    record.fields.clear();
     std::size_t start = 0;
     while (start <= line.size()) {
       std::size_t end = line.find(" ;", start);
       if (end == std::string::npos) end = line.size();
-      const std::string pair = kv::TrimBlanks(line.substr(start, end - start));
+      const std::string pair = kv::TrimBlanks(std::string_view(line).substr(start, end - start));
       start = end + 2;
       if (pair.empty()) continue;
       const std::size_t eq = pair.find('=');
       if (eq == std::string::npos) throw std::runtime_error(where + "a field without \"=\": " + pair);
-      const std::string name = kv::TrimBlanks(pair.substr(0, eq));
-      const std::string value = kv::UnescapeBreaks(kv::TrimBlanks(pair.substr(eq + 1)));
+      std::string name = kv::TrimBlanks(std::string_view(pair).substr(0, eq));
+      std::string value = kv::UnescapeBreaks(kv::TrimBlanks(std::string_view(pair).substr(eq + 1)));
       bool known = false;
       for (const char* c : table->columns) known = known || name == c;
       if (!known) throw std::runtime_error(where + "unknown field " + name + " of " + table->name);
       long long cents = 0;
       if (IsAmount(name) && !ParseCents(value, &cents)) throw std::runtime_error(where + "not an amount: " + value);
-      record.fields.emplace_back(name, value);
+      record.fields.emplace_back(std::move(name), std::move(value));
     }
-    data.push_back(std::move(record));
+    each(record);
+    any = true;
   }
+  if (in.bad()) throw std::runtime_error("bank data: cannot read " + file.string());
   // A bank without a record is a fault of the file, not an empty bank.
-  if (data.empty()) throw std::runtime_error("bank data: " + file.string() + " holds no records");
-  return data;
+  if (!any) throw std::runtime_error("bank data: " + file.string() + " holds no records");
 }
 
 Ledger::Ledger(const std::string& path, const std::string& profile_folder) {
   if (path == ":memory:") {
     db_ = OpenFile(path);
     try {
-      CreateTables(db_);
+      CreateSchema(db_);
       ResetFromProfile(profile_folder);
     } catch (...) {
       // A constructor that throws runs no destructor: close here.
@@ -443,12 +556,18 @@ std::unique_ptr<Ledger> Ledger::Reset(const std::string& path, const std::string
 Ledger::~Ledger() { sqlite3_close(db_); }
 
 void Ledger::ResetFromProfile(const std::string& profile_folder) {
-  const BankPackage data = ReadBankData(profile_folder);
-  InTransaction([&] { Load(db_, data); });
+  InTransaction([&] { Load(db_, profile_folder); });
 }
 
-void Ledger::InTransaction(const std::function<void()>& work) {
-  Run(db_, "BEGIN IMMEDIATE");
+void Ledger::InTransaction(const std::function<void()>& work) { Transact("BEGIN IMMEDIATE", work); }
+
+// Deferred: it takes no lock until it reads, and only a reader's.
+void Ledger::InReadTransaction(const std::function<void()>& work) { Transact("BEGIN", work); }
+
+void Ledger::SetBusyWait(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+
+void Ledger::Transact(const char* begin, const std::function<void()>& work) {
+  Run(db_, begin);
   try {
     work();
     // A commit that fails leaves the transaction open: it is rolled back

@@ -17,9 +17,19 @@
 // together make one ledger; a missing (or empty) file is made in place from
 // the profile's bank data ("bank/ledger.txt" of the profile folder) inside
 // one SQLite transaction, so a half-made bank is never seen and a killed
-// shell leaves a file the next start makes again. A busy ledger is waited
-// for (up to 30 seconds), not failed. ":memory:" gives a private bank loaded
-// afresh.
+// shell leaves a file the next start makes again. Once accepted, the file
+// keeps a write-ahead journal ("<name>-wal" and "-shm" beside it while it is
+// open): a shell reading the ledger never keeps another from opening,
+// reading or writing it, writers take turns, and a writer killed in the
+// middle leaves the ledger as it was before its transaction. A busy ledger
+// is waited for (up to 30 seconds, SetBusyWait), then failed with
+// LedgerBusy. ":memory:" gives a private bank loaded afresh.
+//
+// The bank finds its rows by key: every open makes the indexes of what it
+// looks up (a request by its number, state, amount or reference; a
+// request's fields, history, attachments and holds; an account, a deposit;
+// the last request and deposit numbers, the latest history stamp), also in a
+// ledger made before them.
 //
 // The file carries the schema's mark (SQLite's application id). A marked
 // file is upgraded when opened (a column or table the schema added since is
@@ -43,11 +53,14 @@
 // it out, or the file was cut short, and the refusal asks to check the line
 // and end it), a file without a record, and a folder in the file's place
 // fail the load with a reason. BALANCE, FROZEN and AMOUNT are kept as whole
-// cents. A ledger made before a column was added gains it, empty.
+// cents. A ledger made before a column was added gains it, empty. The file
+// is read as a stream, a line at a time, so neither a check nor a load holds
+// more of it than one record.
 //
 // Every statement binds its values as parameters; names of tables and
 // columns come only from the fixed schema. Failures throw
-// std::runtime_error with SQLite's text.
+// std::runtime_error with SQLite's text (LedgerBusy when the ledger stayed
+// busy).
 #pragma once
 
 #include <functional>
@@ -66,6 +79,14 @@ namespace kst_client::zovuz {
 // A ledger file that is damaged or not a ledger of this bank; the text names
 // the file and the way out.
 class LedgerRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The ledger stayed busy (another shell writing, or opening it) for longer
+// than the bank waits; the text is SQLite's, for the log. Nothing was
+// written: asked again later, the same call may go through.
+class LedgerBusy : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -90,8 +111,15 @@ class Ledger {
   void ResetFromProfile(const std::string& profile_folder);
 
   // Runs `work` in one write transaction: committed when it returns, rolled
-  // back when it throws (the exception goes on).
+  // back when it throws (the exception goes on). Writers take turns: it waits
+  // for another shell's write transaction, never for a reader.
   void InTransaction(const std::function<void()>& work);
+  // Runs `work` in one read transaction: it sees the ledger as it stood when
+  // it began, whatever another shell writes meanwhile, and keeps nobody
+  // waiting. `work` writes nothing.
+  void InReadTransaction(const std::function<void()>& work);
+  // How long a call waits for a busy ledger before LedgerBusy (default 30 s).
+  void SetBusyWait(int milliseconds);
 
   // Rows of a query, each as (column, text) pairs; NULL reads as "".
   std::vector<BankFields> Select(const std::string& sql, const std::vector<std::string>& params = {});
@@ -100,14 +128,18 @@ class Ledger {
 
  private:
   explicit Ledger(sqlite3* db) : db_(db) {}
+  void Transact(const char* begin, const std::function<void()>& work);
   sqlite3* db_ = nullptr;
 };
 
 // The columns of a table of the schema, in order; none for an unknown one.
 std::vector<std::string> TableColumns(const std::string& table);
 
-// The bank data file of a profile, read into records (throws on a fault).
-BankPackage ReadBankData(const std::string& profile_folder);
+// The bank data file of a profile, record by record in the file's order,
+// each handed to `each` (valid only during the call). A fault throws with
+// the file, the line and the reason once the records before it were handed
+// over; a last line without its line end, before any record.
+void ReadBankData(const std::string& profile_folder, const std::function<void(const BankRecord&)>& each);
 
 // A decimal text in units of its last decimal: with 4 decimals "2.25" ->
 // 22500. False for anything but an optional sign, at least one digit, and

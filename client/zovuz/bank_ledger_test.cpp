@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -97,8 +100,10 @@ TEST_F(BankFile, TheLedgerFileOutlivesItsOpenerAndResetsToTheProfile) {
   ResetBank();
   EXPECT_EQ(Bank().Select("SELECT BUYRAT FROM FXRATE WHERE CCYNBR = '32' AND MRKTYP = '0'")[0][0].second, "7.7500000");
   EXPECT_EQ(Bank().Select("SELECT BALANCE FROM ACCOUNT WHERE ACCNBR = '812345678901'")[0][0].second, "125000000");
-  for (const auto& entry : fs::directory_iterator(dir / "bank"))
-    EXPECT_EQ(entry.path().filename(), "ledger.sqlite");  // no temporary or lock file left
+  // Closed, it leaves no temporary, journal or lock file.
+  SetBankFile(":memory:");
+  Bank();
+  for (const auto& entry : fs::directory_iterator(dir / "bank")) EXPECT_EQ(entry.path().filename(), "ledger.sqlite");
 }
 
 std::string ReadAll(const fs::path& file) {
@@ -267,6 +272,179 @@ TEST_F(BankFile, TheLedgerIsMadeUnderTheFoldersExclusiveLock) {
   EXPECT_TRUE(made);
 }
 
+// A ledger made before the bank kept indexes gains them when it is opened:
+// nothing the bank looks up by scans a table of requests or of their rows.
+TEST_F(BankFile, ALedgerMadeWithoutIndexesGainsThemWhenOpened) {
+  const fs::path file = BankFileIn(dir.string());
+  { Ledger made(file.string(), ProfileFolder()); }
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    std::vector<std::string> drops;
+    sqlite3_exec(
+        db, "SELECT 'DROP INDEX \"' || name || '\"' FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL",
+        [](void* out, int, char** values, char**) {
+          static_cast<std::vector<std::string>*>(out)->push_back(values[0]);
+          return 0;
+        },
+        &drops, nullptr);
+    for (const std::string& drop : drops)
+      EXPECT_EQ(sqlite3_exec(db, drop.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_FALSE(drops.empty());
+  }
+  Ledger opened(file.string(), ProfileFolder());
+  const struct {
+    const char* lookup;
+    const char* sql;
+  } lookups[] = {
+      {"a request by its number", "SELECT REQSTS FROM REQUEST WHERE REQNBR = '1'"},
+      {"the waiting requests in order", "SELECT REQNBR FROM REQUEST WHERE REQSTS = 'AUT' ORDER BY REQNBR"},
+      {"a request by its reference", "SELECT REQNBR FROM REQUEST WHERE YURREF = 'R'"},
+      {"the last request number", "SELECT MAX(CAST(REQNBR AS INTEGER)) FROM REQUEST"},
+      {"a field of a request",
+       "SELECT VALUE FROM REQFIELD WHERE REQNBR = '1' AND NAME = 'N' ORDER BY rowid DESC LIMIT 1"},
+      {"a request's history", "SELECT STAMP FROM HISTORY WHERE REQNBR = '1'"},
+      {"the latest stamp", "SELECT MAX(STAMP) FROM HISTORY"},
+      {"a request's attachments", "SELECT 1 FROM ATTACHMENT WHERE REQNBR = '1'"},
+      {"what a request holds", "SELECT AMOUNT FROM HOLD WHERE REQNBR = '1'"},
+  };
+  for (const auto& l : lookups) {
+    std::string plan;
+    for (const BankFields& step : opened.Select(std::string("EXPLAIN QUERY PLAN ") + l.sql))
+      plan += BankRecord{"", step}.Get("detail") + "; ";
+    EXPECT_EQ(plan.find("SCAN"), std::string::npos) << l.lookup << ": " << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << l.lookup << ": " << plan;
+  }
+}
+
+// Waits up to `limit` for a child process; one still running then is
+// killed. Answers its exit status, -1 when it had to be killed.
+int WaitFor(pid_t child, std::chrono::milliseconds limit) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > give_up) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// While one shell holds a read of the ledger open (a long list), another
+// opens the ledger, reads it and books an instruction; the reader goes on
+// seeing the ledger as its read began.
+TEST_F(BankFile, AReadHeldOpenKeepsNoOtherShellFromOpeningReadingOrWriting) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const std::string file = BankFileIn(dir.string());
+  { Ledger made(file, ProfileFolder()); }
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    ::close(start[1]);
+    char go;
+    (void)::read(start[0], &go, 1);
+    int status = 3;
+    try {
+      Ledger ledger(file, ProfileFolder());
+      const bool read = ledger.Select("SELECT 1 FROM REQUEST").size() == 4u;
+      const bool wrote =
+          Answer(AnswerRequest(ledger, "OPR001", Order("00001", {{"YURREF", "WHILE-READ"}}))) == "SUC0000";
+      status = read && wrote ? 0 : 1;
+    } catch (...) {
+      status = 2;
+    }
+    ::_exit(status);
+  }
+  ::close(start[0]);
+  Ledger reader(file, ProfileFolder());
+  int status = -1;
+  reader.InReadTransaction([&] {
+    EXPECT_EQ(reader.Select("SELECT 1 FROM REQUEST").size(), 4u);
+    ::close(start[1]);  // the other shell starts while the read is open
+    status = WaitFor(other, std::chrono::seconds(10));
+    EXPECT_TRUE(reader.Select("SELECT 1 FROM REQUEST WHERE YURREF = 'WHILE-READ'").empty());
+  });
+  EXPECT_EQ(status, 0) << "0: opened, read and wrote; 1: refused; 2: failed; -1: still waiting after 10 s";
+  EXPECT_EQ(reader.Select("SELECT 1 FROM REQUEST WHERE YURREF = 'WHILE-READ'").size(), 1u);
+}
+
+// While another shell writes, the bank answers every query and list at
+// once; only the transactions that write wait for their turn (here longer
+// than the bank was told to wait).
+TEST_F(BankFile, AWritingShellKeepsNoQueryOrListWaiting) {
+  const std::string file = BankFileIn(dir.string());
+  SetBankFile(file);
+  Bank().SetBusyWait(50);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::vector<std::string> waiting;
+  for (const std::string& funnam : TransactionNames()) {
+    try {
+      AnswerRequest(Bank(), "OPR001", {{"INFO", {{"FUNNAM", funnam}, {"DATTYP", "2"}}}});
+    } catch (const LedgerBusy&) {
+      waiting.push_back(funnam);
+    }
+  }
+  std::sort(waiting.begin(), waiting.end());
+  EXPECT_EQ(waiting, (std::vector<std::string>{"NTCCLKST", "NTGRTKST", "NTKSTOPR"}));
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+}
+
+// A shell killed in the middle of a write, after much of it has reached the
+// disk, leaves the ledger whole and as it stood before that write.
+TEST_F(BankFile, AShellKilledInTheMiddleOfAWriteLeavesTheLedgerAsItWas) {
+  const std::string file = BankFileIn(dir.string());
+  {
+    // More rows than the page cache holds, so the write below changes pages
+    // that have to go out to the files before it is done.
+    Ledger made(file, ProfileFolder());
+    made.InTransaction([&] {
+      for (int n = 0; n < 20000; ++n)
+        made.Execute("INSERT INTO REQFIELD (REQNBR, NAME, VALUE) VALUES ('0000100001', ?, ?)",
+                     {"KEPT" + std::to_string(n), std::string(400, 'k')});
+    });
+  }
+  int written[2];
+  ASSERT_EQ(::pipe(written), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    ::close(written[0]);
+    try {
+      Ledger ledger(file, ProfileFolder());
+      ledger.InTransaction([&] {
+        ledger.Execute("UPDATE REQFIELD SET VALUE = 'CHANGED'");
+        ledger.Execute("UPDATE ACCOUNT SET BALANCE = 0");
+        (void)::write(written[1], "w", 1);
+        ::pause();
+      });
+    } catch (...) {
+    }
+    ::_exit(2);
+  }
+  ::close(written[1]);
+  char done = 0;
+  ASSERT_EQ(::read(written[0], &done, 1), 1);
+  ::kill(writer, SIGKILL);
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  ::close(written[0]);
+  Ledger after(file, ProfileFolder());
+  EXPECT_EQ(after.Select("PRAGMA integrity_check").at(0).at(0).second, "ok");
+  const auto kept =
+      after.Select("SELECT COUNT(*) FROM REQFIELD WHERE NAME LIKE 'KEPT%' AND VALUE = ?", {std::string(400, 'k')});
+  EXPECT_EQ(kept.at(0).at(0).second, "20000");
+  EXPECT_EQ(after.Select("SELECT BALANCE FROM ACCOUNT WHERE ACCNBR = '812345678901'").at(0).at(0).second, "125000000");
+}
+
 // A ledger whose first making fails (the profile's data is faulty) leaves
 // no file behind: the next start makes it whole.
 TEST_F(BankFile, AHalfMadeLedgerIsRemovedWhenItsFirstMakingFails) {
@@ -277,38 +455,56 @@ TEST_F(BankFile, AHalfMadeLedgerIsRemovedWhenItsFirstMakingFails) {
   EXPECT_EQ(Ledger(file.string(), ProfileFolder()).Select("SELECT 1 FROM ACCOUNT").size(), 5u);
 }
 
+// A fault of the bank data is told with the file, the line and the reason,
+// the same by the check the shell makes first, by a private bank's load and
+// by the making of a ledger file; a file cut short is told so before any
+// fault of its lines.
 TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
+  const std::string file = (dir / "bank" / "ledger.txt").string();
+  const std::string cut =
+      ": the last line needs its line end (an editor may have left it out): check that the line is whole and end it";
+  std::string long_file = "[CURRENCY]\n";
+  for (int n = 0; n < 5000; ++n)
+    long_file += "CCYNBR=" + std::to_string(n) + " ;CCYNAM=currency " + std::to_string(n) + "\n";
   const struct {
     const char* name;
-    const char* text;
-    const char* reason;
+    std::string text;
+    std::string reason;
   } cases[] = {
-      {"unknown table", "[NOSUCH]\n", "unknown table"},
-      {"unknown field", "[FXRATE]\nCCYNBR=1 ;DROP=x\n", "unknown field DROP"},
-      {"bad amount", "# c\n[ACCOUNT]\nACCNBR=1 ;BALANCE=1.234\n", ":3: not an amount"},
-      {"record before table", "CCYNBR=1\n", "before the first table"},
+      {"unknown table", "[NOSUCH]\n", file + ":1: unknown table [NOSUCH]"},
+      {"unknown field", "[FXRATE]\nCCYNBR=1 ;DROP=x\n", file + ":2: unknown field DROP of FXRATE"},
+      {"bad amount", "# c\n[ACCOUNT]\nACCNBR=1 ;BALANCE=1.234\n", file + ":3: not an amount: 1.234"},
+      {"record before table", "CCYNBR=1\n", file + ":1: a record before the first table"},
       {"a tier's bound with three decimals", "[INTRATE]\nCCYNBR=21 ;DPSTXT=M01 ;AMTAMT=100000.001 ;INTRAT=1\n",
-       ":2: not an amount: 100000.001"},
-      {"empty", "", "ledger.txt holds no records"},
-      {"tables without records", "# none yet\n[ACCOUNT]\n\n[FXRATE]\n", "ledger.txt holds no records"},
-      {"a field without =", "[CURRENCY]\nCCYNBR=10 ;CCYNAM\n", ":2: a field without \"=\": CCYNAM"},
-      {"cut within a record", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\nCCYNBR=2", ":3: the last line needs its line end"},
-      {"cut after a table's name", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n[ACCOUNT]",
-       ":3: the last line needs its line end"},
-      {"cut within a comment", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n# the acc", ":3: the last line needs its line end"},
-      {"cut between CR and LF", "[CURRENCY]\r\nCCYNBR=10 ;CCYNAM=x\r", ":2: the last line needs its line end"},
-      {"blanks after the last line end", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n  ", ":3: the last line needs its line end"},
+       file + ":2: not an amount: 100000.001"},
+      {"empty", "", "bank data: " + file + " holds no records"},
+      {"tables without records", "# none yet\n[ACCOUNT]\n\n[FXRATE]\n", "bank data: " + file + " holds no records"},
+      {"a field without =", "[CURRENCY]\nCCYNBR=10 ;CCYNAM\n", file + ":2: a field without \"=\": CCYNAM"},
+      {"lines ending CR LF", "[CURRENCY]\r\nCCYNBR=10 ;NOPE=1\r\n", file + ":2: unknown field NOPE of CURRENCY"},
+      {"a fault after thousands of good lines", long_file + "CCYNBR=1 ;CCYNAM=x ;X=1\n",
+       file + ":5002: unknown field X of CURRENCY"},
+      {"cut within a record", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\nCCYNBR=2", file + ":3" + cut},
+      {"cut after a table's name", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n[ACCOUNT]", file + ":3" + cut},
+      {"cut within a comment", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n# the acc", file + ":3" + cut},
+      {"cut between CR and LF", "[CURRENCY]\r\nCCYNBR=10 ;CCYNAM=x\r", file + ":2" + cut},
+      {"blanks after the last line end", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n  ", file + ":3" + cut},
+      {"cut, with a fault on an earlier line", "[NOSUCH]\nA=1", file + ":2" + cut},
+      {"cut after thousands of good lines", long_file + "CCYNBR=1", file + ":5002" + cut},
+  };
+  const auto refusal = [](const std::function<void()>& read) {
+    try {
+      read();
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
+    }
+    return std::string("no refusal");
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::create_directories(dir / "bank");
-    std::ofstream(dir / "bank" / "ledger.txt", std::ios::trunc) << c.text;
-    try {
-      ReadBankData(dir.string());
-      ADD_FAILURE() << "no failure";
-    } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
-    }
+    WriteAll(file, c.text);
+    EXPECT_EQ(CheckBankData(dir.string()), c.reason);
+    EXPECT_EQ(refusal([&] { Ledger(":memory:", dir.string()); }), c.reason);
+    EXPECT_EQ(refusal([&] { Ledger(BankFileIn((dir / "machine").string()), dir.string()); }), c.reason);
   }
 }
 

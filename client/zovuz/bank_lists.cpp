@@ -37,9 +37,9 @@ void RtgsMembers(Ledger& l, const std::string&, const BankPackage& request, Bank
 
 const Transactions& ListTransactions() {
   static const Transactions table = {
-      {"NTQPYCTL", {PayerAccounts}},
-      {"NTDPTNBR", {MenuEntries}},
-      {"NTRTGLST", {RtgsMembers}},
+      {"NTQPYCTL", {.run = PayerAccounts, .reads_only = true}},
+      {"NTDPTNBR", {.run = MenuEntries, .reads_only = true}},
+      {"NTRTGLST", {.run = RtgsMembers, .reads_only = true}},
   };
   return table;
 }

@@ -89,11 +89,11 @@ void Deposits(Ledger& l, const std::string&, const BankPackage& request, BankPac
 
 const Transactions& QueryTransactions() {
   static const Transactions table = {
-      {"NTCURRAT", {ExchangeRates}},
-      {"NTINTRAT", {InterestRates}},
-      {"NTCCYCUR", {PairRate}},
-      {"NTHKAINF", {AccountInfo}},
-      {"NTDPTINF", {Deposits}},
+      {"NTCURRAT", {.run = ExchangeRates, .reads_only = true}},
+      {"NTINTRAT", {.run = InterestRates, .reads_only = true}},
+      {"NTCCYCUR", {.run = PairRate, .reads_only = true}},
+      {"NTHKAINF", {.run = AccountInfo, .reads_only = true}},
+      {"NTDPTINF", {.run = Deposits, .reads_only = true}},
   };
   return table;
 }

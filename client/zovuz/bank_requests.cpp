@@ -10,37 +10,41 @@ namespace {
   "COALESCE((SELECT f.VALUE FROM REQFIELD f WHERE f.REQNBR = r.REQNBR AND f.NAME = '" NAME "' "           \
   "ORDER BY f.rowid DESC LIMIT 1), '') AS " NAME ", "
 
+// The day a request was entered: the day of its first step.
+#define ENTERED_ON                                                                   \
+  "COALESCE((SELECT substr(h.STAMP, 1, 8) FROM HISTORY h WHERE h.REQNBR = r.REQNBR " \
+  "ORDER BY CAST(h.SEQNBR AS INTEGER) LIMIT 1), '')"
+
 // A request as the lists and the detail give it: the request row, the
 // account's name, whether the bank holds attachments for it, the payee and
 // the receiving side as the instruction named them, and the day it was
-// entered (its first step).
+// entered. Each comes by the request's number through the ledger's indexes,
+// so a row costs the same however many requests the bank holds.
 const char kRequestColumns[] =
     "SELECT r.REQNBR, r.TRSCOD, r.REQSTS, COALESCE(r.RTNFLG, '') AS RTNFLG, r.BUSMOD, r.ACCNBR, r.CCYNBR, r.AMOUNT, "
     "r.YURREF, r.OPRNBR, r.EPTDAT, "
     "CASE WHEN EXISTS (SELECT 1 FROM ATTACHMENT t WHERE t.REQNBR = r.REQNBR) THEN 'Y' ELSE 'N' END AS ATHFLG, "
-    "COALESCE((SELECT a.ACCNAM FROM ACCOUNT a WHERE a.ACCNBR = r.ACCNBR), '') AS ACCNAM, " KEPT("CRTACC")
-        KEPT("CRTNDR") KEPT("CRTCCY") KEPT("CRTAMT") KEPT("BUSNBR")
-    "COALESCE((SELECT substr(h.STAMP, 1, 8) FROM HISTORY h WHERE h.REQNBR = r.REQNBR "
-    "ORDER BY CAST(h.SEQNBR AS INTEGER) LIMIT 1), '') AS OPRDAT FROM REQUEST r ";
+    "COALESCE((SELECT a.ACCNAM FROM ACCOUNT a WHERE a.ACCNBR = r.ACCNBR), '') AS ACCNAM, " KEPT("CRTACC") KEPT("CRTNDR")
+        KEPT("CRTCCY") KEPT("CRTAMT") KEPT("BUSNBR") ENTERED_ON " AS OPRDAT FROM REQUEST r ";
 
 #undef KEPT
 
 // A request row as the bank answers it: the amount (kept in cents) as an
 // amount, again as APPAMT.
 BankFields Answered(BankFields row) {
+  std::string amount;
   for (auto& [name, value] : row)
-    if (name == "AMOUNT") value = FormatCents(std::stoll(value));
-  row.push_back({"APPAMT", BankRecord{"", row}.Get("AMOUNT")});
+    if (name == "AMOUNT") amount = value = FormatCents(std::stoll(value));
+  row.emplace_back("APPAMT", std::move(amount));
   return row;
 }
 
-// Whether `code` is one of the codes of `run`, each `width` letters long
-// ("AUTBNKFINNTE" holds "FIN", not "TBN"); an empty run holds every code.
-bool InRun(const std::string& run, const std::string& code, std::size_t width) {
-  if (run.empty()) return true;
-  for (std::size_t at = 0; at + width <= run.size(); at += width)
-    if (run.compare(at, width, code) == 0) return true;
-  return false;
+// The codes of `run`, each `width` letters long ("AUTBNKFINNTE" holds
+// "FIN", not "TBN"; letters left over name no code).
+std::vector<std::string> Codes(const std::string& run, std::size_t width) {
+  std::vector<std::string> codes;
+  for (std::size_t at = 0; at + width <= run.size(); at += width) codes.push_back(run.substr(at, width));
+  return codes;
 }
 
 // The request lists: the waiting ones for approval or cancellation, every
@@ -50,32 +54,44 @@ bool InRun(const std::string& run, const std::string& code, std::size_t width) {
 // between BGNDAT and ENDDAT, the debit amount between MINAMT and MAXAMT, and
 // the maker (OPRLGN; thirty "*" stand for anyone). A condition sent empty,
 // or not sent, sets no limit. An `owner` lists only that operator's own
-// requests, whatever the conditions say.
+// requests, whatever the conditions say. Every condition is part of the
+// query, so a narrowed list costs the rows it finds.
 void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const std::string& owner,
                   const BankPackage& request, BankPackage& reply) {
   const BankRecord* c = First(request, section);
   const auto get = [c](const char* field) { return c ? c->Get(field) : std::string(); };
+  std::string where = "WHERE 1";
+  std::vector<std::string> params;
+  const auto narrow = [&](const std::string& condition, const std::vector<std::string>& values) {
+    where += " AND " + condition;
+    params.insert(params.end(), values.begin(), values.end());
+  };
+  // One of the codes sent; a run too short to hold one holds none.
+  const auto oneOf = [&](const std::string& column, const std::vector<std::string>& codes) {
+    std::string marks;
+    for (std::size_t i = 0; i < codes.size(); ++i) marks += i ? ", ?" : "?";
+    return codes.empty() ? std::string("0") : column + " IN (" + marks + ")";
+  };
+  if (waitingOnly) narrow("r.REQSTS = 'AUT'", {});
+  if (!get("TRSCOD").empty()) narrow("r.TRSCOD = ?", {get("TRSCOD")});
   std::string maker = get("OPRLGN");
   if (maker.find_first_not_of('*') == std::string::npos) maker.clear();
-  auto rows = l.Select(std::string(kRequestColumns) +
-                           "WHERE (? = '0' OR r.REQSTS = 'AUT') AND (? = '' OR r.TRSCOD = ?) "
-                           "AND (? = '' OR r.OPRNBR = ?) AND (? = '' OR r.OPRNBR = ?) ORDER BY r.REQNBR",
-                       {waitingOnly ? "1" : "0", get("TRSCOD"), get("TRSCOD"), maker, maker, owner, owner});
+  if (!maker.empty()) narrow("r.OPRNBR = ?", {maker});
+  if (!owner.empty()) narrow("r.OPRNBR = ?", {owner});
   long long cents = 0;
-  const long long low = !get("MINAMT").empty() && ParseCents(get("MINAMT"), &cents) ? cents : -1;
-  const long long high = !get("MAXAMT").empty() && ParseCents(get("MAXAMT"), &cents) ? cents : -1;
-  const std::string from = get("BGNDAT"), to = get("ENDDAT");
-  const char* dated = get("DATFLG") == "B" ? "EPTDAT" : "OPRDAT";
-  for (BankFields& row : rows) {
-    BankRecord r{"", row};
-    const long long amount = std::stoll(r.Get("AMOUNT"));
-    if ((low >= 0 && amount < low) || (high >= 0 && amount > high)) continue;
-    if (!InRun(get("AUTSTR"), r.Get("REQSTS"), 3)) continue;
-    if (!r.Get("RTNFLG").empty() && !InRun(get("RTNSTR"), r.Get("RTNFLG"), 1)) continue;
-    const std::string day = r.Get(dated);
-    if ((!from.empty() && day < from) || (!to.empty() && day > to)) continue;
+  if (!get("MINAMT").empty() && ParseCents(get("MINAMT"), &cents) && cents >= 0)
+    narrow("r.AMOUNT >= CAST(? AS INTEGER)", {std::to_string(cents)});
+  if (!get("MAXAMT").empty() && ParseCents(get("MAXAMT"), &cents) && cents >= 0)
+    narrow("r.AMOUNT <= CAST(? AS INTEGER)", {std::to_string(cents)});
+  if (!get("AUTSTR").empty()) narrow(oneOf("r.REQSTS", Codes(get("AUTSTR"), 3)), Codes(get("AUTSTR"), 3));
+  if (!get("RTNSTR").empty())
+    narrow("(COALESCE(r.RTNFLG, '') = '' OR " + oneOf("r.RTNFLG", Codes(get("RTNSTR"), 1)) + ")",
+           Codes(get("RTNSTR"), 1));
+  const std::string day = get("DATFLG") == "B" ? "COALESCE(r.EPTDAT, '')" : ENTERED_ON;
+  if (!get("BGNDAT").empty()) narrow(day + " >= ?", {get("BGNDAT")});
+  if (!get("ENDDAT").empty()) narrow(day + " <= ?", {get("ENDDAT")});
+  for (BankFields& row : l.Select(std::string(kRequestColumns) + where + " ORDER BY r.REQNBR", params))
     reply.push_back({"NTWAUKSTZ", Answered(std::move(row))});
-  }
 }
 
 // The requests waiting for a decision; only its maker may cancel one, so
@@ -235,16 +251,18 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
 
 }  // namespace
 
+#undef ENTERED_ON
+
 const Transactions& RequestTransactions() {
   static const Transactions table = {
-      {"NTWAUKST", {WaitingRequests}},
-      {"NTWCLKST", {CancellableRequests}},
+      {"NTWAUKST", {.run = WaitingRequests, .reads_only = true}},
+      {"NTWCLKST", {.run = CancellableRequests, .reads_only = true}},
       {"NTKSTTRS",
-       {[](Ledger& l, const std::string&, const BankPackage& r, BankPackage& reply) {
-         ListRequests(l, "NTKSTTRSX", false, "", r, reply);
-       }}},
-      {"NTWHKLST", {RequestDetail}},
-      {"NTQBSHST", {RequestHistory}},
+       {.run = [](Ledger& l, const std::string&, const BankPackage& r,
+                  BankPackage& reply) { ListRequests(l, "NTKSTTRSX", false, "", r, reply); },
+        .reads_only = true}},
+      {"NTWHKLST", {.run = RequestDetail, .reads_only = true}},
+      {"NTQBSHST", {.run = RequestHistory, .reads_only = true}},
       {"NTGRTKST",
        {[](Ledger& l, const std::string& o, const BankPackage& r, BankPackage& reply) {
           Decide(l, o, r, reply, {"NTGRTKST", "NTGRTKSTX", "NTOPRRTNZ"});

@@ -140,6 +140,14 @@ TEST_F(BankRequests, ListsNarrowByStatesResultsDatesAmountsAndMaker) {
       {"entered on these days", {{"DATFLG", "A"}, {"BGNDAT", "20261212"}, {"ENDDAT", "20261213"}}, "0003 0004"},
       {"expected on this day", {{"DATFLG", "B"}, {"BGNDAT", "20261216"}, {"ENDDAT", "20261216"}}, "0002 0004"},
       {"amounts", {{"MINAMT", "8800"}, {"MAXAMT", "15000.00"}}, "0001 0004"},
+      {"an amount bound below only", {{"MINAMT", "15000"}}, "0001 0003"},
+      {"an amount that is no number sets no limit", {{"MINAMT", "many"}, {"MAXAMT", "-1"}}, "0001 0002 0003 0004"},
+      {"entered from a day on", {{"BGNDAT", "20261213"}}, "0004"},
+      {"a state run with letters over", {{"AUTSTR", "AUTFI"}}, "0001 0004"},
+      {"a transaction type", {{"TRSCOD", "TRSF"}}, "0001 0004"},
+      {"conditions together",
+       {{"AUTSTR", "FINAUT"}, {"RTNSTR", "S"}, {"MINAMT", "1000"}, {"MAXAMT", "10000"}},
+       "0002 0004"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

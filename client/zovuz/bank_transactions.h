@@ -127,6 +127,9 @@ struct Transaction {
   // The operator's right to the transaction is judged request by request,
   // in the result rows, instead of refusing the whole transaction (E04).
   bool right_per_request = false;
+  // It only reads the ledger: it runs in a read transaction, which keeps no
+  // other shell waiting however long it lasts.
+  bool reads_only = false;
 };
 
 using Transactions = std::map<std::string, Transaction>;

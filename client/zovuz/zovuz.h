@@ -27,8 +27,9 @@
 //   bank; ResetBank() puts the profile's bank data back;
 // - FailNext(funnam, failure) makes the next call of that transaction fail in
 //   one of the ways the module must survive ("" for the next call of any);
-// - Requests() logs each call: the transaction, the request's bytes and the
-//   result; Buffers() counts the reply buffers.
+// - Requests() logs each call: the transaction, the request's bytes, the
+//   result and, when the ledger failed it, why; Buffers() counts the reply
+//   buffers.
 #pragma once
 
 #include <string>
@@ -113,6 +114,7 @@ struct LoggedRequest {
   std::string request;  // the bytes received
   int result = 0;       // what SDKXmlComm answered
   std::string reply;    // the bytes handed out (result 0)
+  std::string error;    // why the ledger failed it, in SQLite's words ("" when it did not)
 };
 const std::vector<LoggedRequest>& Requests();
 

@@ -117,8 +117,15 @@ int Exchange(const char* xml, char** reply, int* length, char* error) {
   BankPackage answer;
   try {
     answer = HostReply(read, logged.funnam, fault);
+  } catch (const LedgerBusy& e) {
+    // Other shells kept the ledger longer than the bank waits: a refusal the
+    // user can act on; SQLite's words are for the log.
+    logged.error = e.what();
+    answer = Refusal(logged.funnam, "E08",
+                     bank::Say("银行主机繁忙，请稍后再试。", "The bank's host is busy; please try again later."));
   } catch (const std::exception& e) {
     // The ledger failed; its transaction was rolled back.
+    logged.error = e.what();
     PutError(error, bank::Say("银行主机内部错误：%1", "Internal error of the bank's host: %1", {e.what()}));
     return logged.result = kHostError;
   }
@@ -192,7 +199,7 @@ std::string ResetBank() {
 
 std::string CheckBankData(const std::string& profile_folder) {
   try {
-    ReadBankData(profile_folder);
+    ReadBankData(profile_folder, [](const BankRecord&) {});
     return "";
   } catch (const std::exception& e) {
     return e.what();

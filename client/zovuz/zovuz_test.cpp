@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "client/txr/txr.h"
+#include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/zovuz.h"
 #include "client/zovuz/zovuz_test_support.h"
+#include "core/chinese_literal.h"
 
 namespace {
 
@@ -118,6 +125,50 @@ TEST_F(Zovuz, ItsOwnTextsComeInTheClientsLanguage) {
     EXPECT_EQ(Exchange(Package(Info("NTCURRAT"))).error, row.transport_error) << row.charset;
     EXPECT_NE(Exchange(Package(Info("NTNOSUCH"))).reply.find(row.refusal), std::string::npos) << row.charset;
   }
+}
+
+// Another shell keeps the ledger busy for longer than the bank waits: the
+// bank answers that it is busy and to try again, in the client's language,
+// as it words its other refusals; SQLite's words go to its log. Asked again
+// once the ledger is free, the same instruction goes through.
+TEST_F(Zovuz, ABusyLedgerIsToldInWordsAndItsReasonLogged) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kst-busy-bank-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  SetBankFile(BankFileIn(dir.string()));
+  Bank().SetBusyWait(50);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(BankFileIn(dir.string()).c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string order = Package(
+      Info("NTKSTOPR") +
+      "<NTOPRMODX><BUSMOD>00001</BUSMOD></NTOPRMODX><NTOPRKSTX><TRSCOD>TRSF</TRSCOD><ACCNBR>812345678901</ACCNBR>"
+      "<APPAMT>10.00</APPAMT><EPTDAT>20991231</EPTDAT><EPTTIM>100000</EPTTIM><YURREF>BUSY-1</YURREF></NTOPRKSTX>");
+  const struct {
+    int charset;
+    std::string text;
+  } rows[] = {
+      {936, GBK("银行主机繁忙，请稍后再试。")},
+      {950, BIG5("銀行主機繁忙，請稍後再試。")},
+      {437, "The bank's host is busy; please try again later."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.charset);
+    kst_client::txr::SetCharset(row.charset);
+    const Exchanged e = Exchange(order);
+    EXPECT_EQ(e.result, 0);
+    EXPECT_NE(e.reply.find("<RETCOD>E08</RETCOD><ERRMSG>" + row.text + "</ERRMSG>"), std::string::npos) << e.reply;
+    EXPECT_EQ(e.reply.find("locked"), std::string::npos);
+    EXPECT_EQ(Requests().back().error, "bank ledger: BEGIN IMMEDIATE: database is locked");
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  const Exchanged again = Exchange(order);
+  EXPECT_NE(again.reply.find("<ERRCOD>SUC0000</ERRCOD>"), std::string::npos) << again.reply;
+  EXPECT_EQ(Requests().back().error, "");
+  SetBankFile(":memory:");
+  Bank();
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Zovuz, EveryFailureTheModuleMustSurvive) {
