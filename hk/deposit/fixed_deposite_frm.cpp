@@ -581,7 +581,9 @@ QVString TFixedDepositeFrm::LookupInterestRate(bool retryFailed) {
   }
   const QVString term = record["DPSTXT"];
   if (rates.Find("DPSTXT", term) < 0) return "";
-  return HKCommon::InterestRateFor(rates, term, HKCommon::NormalisedAmount(edPrincipal->Text()));
+  const std::string principal = HKCommon::NormalisedAmount(edPrincipal->Text());
+  if (principal.empty()) return "";
+  return HKCommon::InterestRateFor(rates, term, principal);
 }
 
 void TFixedDepositeFrm::btnInterestRateQryClick(TObject*) {

@@ -255,11 +255,11 @@ TEST_F(DepositWindow, ABadPrincipalThenATermChangeShowsOneBoxEach) {
     w.Click("btnAdd");
     w.Choose("cbxDepositeTerm", "1 MONTH");
     w.Type("edPrincipal", "12x");
-    ASSERT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"12x is not a valid number"});
+    const std::string told = "12x" + GBK("不是有效的金额：金额只能由数字、小数点和千位分隔逗号组成。");
+    ASSERT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{told});
     // The term's rate reads the principal again: its box, and no second one.
     w.Choose("cbxDepositeTerm", "3 MONTHS");
-    EXPECT_EQ(kst::desktop::MessageBoxTexts(),
-              (std::vector<std::string>{"12x is not a valid number", "12x is not a valid number"}));
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{told, told}));
     EXPECT_EQ(w.Read("lbCurINTRate"), "");
     w.Click("btnCancel");
   });
