@@ -119,7 +119,7 @@ TEST_F(BankDeposits, ANewDepositIsJudgedHoldsItsPrincipalAndIsBookedOnceApproved
             "{DPTNBR=FD0000000006;AMOUNT=10000000;INTRAT=0.2500;VALDAT=20270105;MATDAT=20270112;INTAMT=4.79;"
             "RCDSTS=LDE 存续中;RSTFLG=A;DPTACC=812345678901;}");
   EXPECT_EQ(One("SELECT BALANCE || '/' || FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "115000000/1200000");
-  EXPECT_EQ(One("SELECT COUNT(*) FROM HOLD"), "0");
+  EXPECT_EQ(One("SELECT GROUP_CONCAT(REQNBR) FROM HOLD"), "0000100002");  // the demo's waiting deposit
 
   // Approved when the balance no longer covers it: nothing booked, the
   // request ends failed and says why.
@@ -159,7 +159,7 @@ TEST_F(BankDeposits, AMaturityChangeTakesEffectWithinTheHoursOrOnTheNextWorkingD
     EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", c.order)), c.errcod);
   }
   EXPECT_EQ(One("SELECT EPTDAT || ' ' || AMOUNT FROM REQUEST WHERE YURREF = 'M-5'"), "20270105 20000000");
-  EXPECT_EQ(One("SELECT COUNT(*) FROM HOLD"), "0");
+  EXPECT_EQ(One("SELECT GROUP_CONCAT(REQNBR) FROM HOLD"), "0000100002");  // the demo's waiting deposit
 
   // Friday after the cut-off: Monday at nine.
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 8, 16, 30, 0));
@@ -263,6 +263,28 @@ TEST_F(BankDeposits, ATermTheBankDoesNotOfferIsNamedInWords) {
   const BankPackage decided = AnswerRequest(Bank(), "OPR002", Decision("0000100005", "Y"));
   EXPECT_EQ(Field(decided, "NTOPRRTNZ", "RTNFLG"), "F");
   EXPECT_EQ(Field(decided, "NTOPRRTNZ", "ERRTXT"), "本行不提供此币种的此存期：一个月");
+}
+
+// The demo's waiting deposit (USD 5,000.00) holds its principal as the bank
+// places a deposit's hold: what else the account pays into deposits leaves
+// it bookable.
+TEST_F(BankDeposits, TheDemosWaitingDepositHoldsItsPrincipalAsTheBankPlacesIt) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const auto waiting = Bank().Select(
+      "SELECT r.REQNBR, r.ACCNBR, r.AMOUNT, COALESCE(h.ACCNBR || '/' || h.AMOUNT, 'none') FROM REQUEST r "
+      "LEFT JOIN HOLD h ON h.REQNBR = r.REQNBR WHERE r.TRSCOD = 'DPST' AND r.REQSTS = 'AUT'");
+  ASSERT_EQ(waiting.size(), 1u);
+  for (const BankFields& r : waiting) EXPECT_EQ(r[3].second, r[1].second + "/" + r[2].second) << r[0].second;
+  // 86,000.50 on the account: all but the held 5,000.00 may go into a deposit.
+  const auto usd = [](const char* amount, const char* reference) {
+    return NewDeposit({{"ACCNBR", "812345678902"}, {"CCYNBR", "32"}, {"DPSTXT", "M01"},
+                       {"DPTACC", "812345678902"}, {"APPAMT", amount}, {"YURREF", reference}});
+  };
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", usd("81000.51", "U-1"))), "HKB0005");
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", usd("81000.50", "U-2"))), "SUC0000");
+  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100005", "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
+  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100002", "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
+  EXPECT_EQ(One("SELECT BALANCE || '/' || COALESCE(FROZEN, '') FROM ACCOUNT WHERE ACCNBR = '812345678902'"), "0/");
 }
 
 }  // namespace

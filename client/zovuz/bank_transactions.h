@@ -159,9 +159,11 @@ const BankRecord* First(const BankPackage& request, const std::string& section);
 // A field the transaction cannot do without: refused with E03 when missing.
 std::string Need(const BankPackage& request, const std::string& section, const std::string& field);
 void AppendRows(BankPackage& reply, const std::string& section, const std::vector<BankFields>& rows);
-// The bank's current rate of one unit of `from` in `to` as it quotes it
-// ("0.1279000"); "1.0000000" for a currency against itself, "" for a pair
-// it does not quote.
+// The bank's current rate of the pair as it quotes it in its data: one
+// unit of `from` in `to` ("0.1279000"), a pair with yen in the unit the
+// data quotes yen in (the demo's: Hong Kong dollars for 100 yen);
+// "1.0000000" for a currency against itself, "" for a pair it does not
+// quote.
 std::string CurrentRate(Ledger& l, const std::string& from, const std::string& to);
 bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam);
 // The business an instruction or a query is about: Hong Kong account
