@@ -168,7 +168,7 @@ TEST_F(Query, TheWrappersCutTheReply) {
   // A failed query that still carries the section hands its rows back.
   QVProperty pair;
   pair["APPCCY"] = "21";
-  pair["CRTCCY"] = "65";
+  pair["CRTCCY"] = "43";  // a pair the bank does not quote
   EXPECT_FALSE(DariZid::QueryRecord("NTCCYCUR", "NTCCYCURX", "NTCCYCURZ", pair, first));
   EXPECT_TRUE(first.empty());
   EXPECT_EQ(Boxes().size(), 1u);

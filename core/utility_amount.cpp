@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "core/t_exception.h"
@@ -17,38 +18,52 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-[[noreturn]] void RefuseAmount(const std::string& amount) {
-  const std::string message = amount + " is not a valid number";
-  ShowErrorBox(message, nullptr, "");
-  throw TException(message);
-}
+AmountFaultTextFn g_fault_text = nullptr;
 
-}  // namespace
-
-std::string FormatAmount(const std::string& amount, ExtraDecimals extra) {
-  if (amount.empty()) return "0.00";
+// FormatAmount's reading without its box: the fault of the first character
+// that is wrong, or none with the plain amount in *out.
+std::optional<AmountFault> Normalise(const std::string& amount, ExtraDecimals extra, std::string* out) {
+  if (amount.empty()) {
+    *out = "0.00";
+    return std::nullopt;
+  }
   TStringBuffer result(20, 20);
   bool significant = false;  // a digit 1-9 or the point has been met
-  bool sign_allowed = true;  // nothing but blanks and "," so far
+  bool sign_allowed = true;  // nothing but blanks so far
   bool point = false;
   int decimals = 0;
+  // The whole part's thousands groups: digits since the last comma, and
+  // whether there was one. Dropping a comma that stands anywhere else would
+  // read "1,00" as a hundred.
+  int group = 0;
+  bool grouped = false;
   for (char c : amount) {
-    if (c == ' ' || c == ',') continue;
+    if (c == ' ') continue;
+    if (c == ',') {
+      if (point || group == 0 || (grouped ? group != 3 : group > 3)) return AmountFault::kComma;
+      grouped = true;
+      group = 0;
+      sign_allowed = false;
+      continue;
+    }
     if (c == '-') {
-      if (!sign_allowed) RefuseAmount(amount);
+      if (!sign_allowed) return AmountFault::kSign;
       sign_allowed = false;
       result << '-';
       continue;
     }
-    if (c != '.' && !IsDigit(c)) RefuseAmount(amount);
+    if (c != '.' && !IsDigit(c)) return AmountFault::kCharacter;
     sign_allowed = false;
     if (c == '.') {
       // A second point would silently make another amount of "1.2.3".
-      if (point) RefuseAmount(amount);
+      if (point) return AmountFault::kSecondPoint;
+      if (grouped && group != 3) return AmountFault::kComma;
+    } else if (!point) {
+      ++group;
     } else if (decimals == 2) {
       // Trailing zeros change nothing; any other digit would be cut off,
       // which only a host's amount may have done to it.
-      if (c != '0' && extra == ExtraDecimals::Refuse) RefuseAmount(amount);
+      if (c != '0' && extra == ExtraDecimals::Refuse) return AmountFault::kDecimals;
       continue;
     }
     if (!significant) {
@@ -62,14 +77,61 @@ std::string FormatAmount(const std::string& amount, ExtraDecimals extra) {
     else if (point)
       ++decimals;
   }
-  if (!significant) return "0.00";
+  if (!point && grouped && group != 3) return AmountFault::kComma;
+  if (!significant) {
+    *out = "0.00";
+    return std::nullopt;
+  }
   if (!point)
     result << ".00";
   else if (decimals == 0)
     result << "00";
   else if (decimals == 1)
     result << '0';
-  return result.ToString();
+  *out = result.ToString();
+  return std::nullopt;
+}
+
+}  // namespace
+
+void SetAmountFaultText(AmountFaultTextFn text) { g_fault_text = text; }
+
+std::string EnglishAmountFaultText(AmountFault fault, const std::string& amount) {
+  switch (fault) {
+    case AmountFault::kCharacter:
+      return amount + " is not a valid amount: an amount holds only digits, a decimal point and commas between "
+                      "thousands.";
+    case AmountFault::kSign: return amount + " is not a valid amount: a minus sign may only stand in front.";
+    case AmountFault::kSecondPoint: return amount + " is not a valid amount: it has more than one decimal point.";
+    case AmountFault::kDecimals: return amount + " is not a valid amount: it has more than two decimals.";
+    case AmountFault::kComma:
+      return amount + " is not a valid amount: a comma may only separate groups of three digits before the decimal "
+                      "point.";
+  }
+  return amount + " is not a valid amount.";
+}
+
+std::string FormatAmount(const std::string& amount, ExtraDecimals extra) {
+  std::string plain;
+  const std::optional<AmountFault> fault = Normalise(amount, extra, &plain);
+  if (!fault) return plain;
+  const std::string message = g_fault_text ? g_fault_text(*fault, amount) : EnglishAmountFaultText(*fault, amount);
+  ShowErrorBox(message, nullptr, "");
+  throw TException(message);
+}
+
+bool AmountBeingTyped(const std::string& amount) {
+  const size_t comma = amount.rfind(',');
+  if (comma == std::string::npos) return false;
+  std::string tail;
+  for (char c : amount.substr(comma + 1)) {
+    if (c == ' ') continue;
+    if (!IsDigit(c)) return false;
+    tail += c;
+  }
+  if (tail.size() >= 3) return false;
+  std::string plain;
+  return !Normalise(amount + std::string(3 - tail.size(), '0'), ExtraDecimals::Refuse, &plain);
 }
 
 std::string FormatAmount(const char* amount, ExtraDecimals extra) {

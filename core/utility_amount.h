@@ -3,10 +3,13 @@
 // Amounts travel as texts. FormatAmount normalises a typed amount to plain
 // digits with exactly two decimals ("1,234.5" -> "1234.50"); it refuses
 // anything that is not a plain amount — a character other than digits,
-// blanks, "," and "." (blanks and "," are skipped), a "-" anywhere but in
-// front, a second ".", a non-zero digit after the second decimal — by showing
-// an error box (no owner, empty caption) with the input followed by
-// " is not a valid number" and then throwing TException with that same text.
+// blanks, "," and "." (blanks are skipped), a "-" anywhere but in front, a
+// second ".", a non-zero digit after the second decimal, a "," that does not
+// stand between groups of three digits before the point ("1,000" and
+// "1,000,000.50" are amounts, "1,00", "10,0.5" and "1,000.00,5" are not) —
+// by showing an error box (no owner, empty caption) with the text of the
+// fault (AmountFaultText: the input and why it is refused) and then throwing
+// TException with that same text.
 // An amount that comes from the bank's host rather than from a user may carry
 // more decimals than an amount has: with ExtraDecimals::Cut those digits are
 // dropped after the second decimal instead of refused (everything else is
@@ -28,6 +31,25 @@
 namespace Utility {
 
 enum class ExtraDecimals { Refuse, Cut };
+
+// Why FormatAmount refuses a text.
+enum class AmountFault { kCharacter, kSign, kSecondPoint, kDecimals, kComma };
+
+// The text of a refusal, in the user's language. This folder sits below the
+// language library: the module's message texts install their own when they
+// are linked (always, in the module's library); without them, or with
+// nullptr, the refusal is told in English.
+using AmountFaultTextFn = std::string (*)(AmountFault fault, const std::string& amount);
+void SetAmountFaultText(AmountFaultTextFn text);
+// The refusal's text in English, for the language that has no text of its
+// own.
+std::string EnglishAmountFaultText(AmountFault fault, const std::string& amount);
+
+// Whether a text is an amount cut short while it is typed: its last ","
+// followed by fewer than three digits ("1,", "1,00"), which more digits
+// would make an amount FormatAmount takes. What is read while the user types
+// leaves such a text alone instead of refusing it at every keystroke.
+bool AmountBeingTyped(const std::string& amount);
 
 std::string FormatAmount(const std::string& amount, ExtraDecimals extra = ExtraDecimals::Refuse);
 std::string FormatAmount(const char* amount, ExtraDecimals extra = ExtraDecimals::Refuse);

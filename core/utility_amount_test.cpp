@@ -30,8 +30,11 @@ TEST(FormatAmount, NormalisesToTwoDecimals) {
       {"leading zeros", "00012.3", "12.30"},
       {"blank inside", "1 234", "1234.00"},
       {"grouped", "1,234,567", "1234567.00"},
+      {"a thousand", "1,000", "1000.00"},
+      {"a million and a half", "1,000,000.50", "1000000.50"},
+      {"grouped, negative", "-12,345.6", "-12345.60"},
+      {"a short first group", "00,012.30", "12.30"},
       {"plain", "1234567", "1234567.00"},
-      {"blanks and commas only", " , ,", "0.00"},
       {"zeros after two decimals", "1,234.5600", "1234.56"},
       {"minus after blanks", " -12", "-12.00"},
   };
@@ -39,27 +42,69 @@ TEST(FormatAmount, NormalisesToTwoDecimals) {
   EXPECT_EQ(FormatAmount(static_cast<const char*>(nullptr)), "0.00");
 }
 
-TEST(FormatAmount, RefusesAnythingButAPlainAmount) {
-  const char* refused[] = {
-      "1.2x",       // a letter
-      "+12",        // plus is no amount character
-      "1.2.3",      // a second point
-      "1.23abc",    // letters after the decimals
-      "1,234.567",  // a digit that would be cut off
-      "-1234.567",
-      "12-3",  // minus inside
-      "0-5",   // minus after a digit
-      "--5",   // two minus signs
-      "1.-5",
+TEST(FormatAmount, RefusesAnythingButAPlainAmountSayingWhy) {
+  const struct {
+    const char* input;
+    AmountFault fault;
+  } refused[] = {
+      {"1.2x", AmountFault::kCharacter},  // a letter
+      {"+12", AmountFault::kCharacter},   // plus is no amount character
+      {"1e5", AmountFault::kCharacter},   // no exponent
+      {"1.23abc", AmountFault::kCharacter},
+      {"12-3", AmountFault::kSign},  // minus inside
+      {"0-5", AmountFault::kSign},   // minus after a digit
+      {"--5", AmountFault::kSign},   // two minus signs
+      {"1.-5", AmountFault::kSign},
+      {"1.2.3", AmountFault::kSecondPoint},
+      {"1,234.567", AmountFault::kDecimals},  // a digit that would be cut off
+      {"-1234.567", AmountFault::kDecimals},
+      {"0.001", AmountFault::kDecimals},
+      // A comma only between groups of three digits before the point.
+      {"1,00", AmountFault::kComma},
+      {"10,0.5", AmountFault::kComma},
+      {"1,0000", AmountFault::kComma},
+      {"1234,567", AmountFault::kComma},
+      {",100", AmountFault::kComma},
+      {"100,", AmountFault::kComma},
+      {"1,,000", AmountFault::kComma},
+      {"1,000.00,5", AmountFault::kComma},
+      {"1.5,000", AmountFault::kComma},
+      {"-,100", AmountFault::kComma},
+      {" , ,", AmountFault::kComma},
   };
-  for (const char* input : refused) {
+  for (const auto& r : refused) {
     try {
-      FormatAmount(input);
-      ADD_FAILURE() << input << " was accepted";
+      FormatAmount(r.input);
+      ADD_FAILURE() << r.input << " was accepted";
     } catch (const TException& e) {
-      EXPECT_EQ(e.Message, std::string(input) + " is not a valid number");
+      EXPECT_EQ(e.Message, EnglishAmountFaultText(r.fault, r.input)) << r.input;
     }
   }
+}
+
+// The language's own text, installed above this folder, tells the refusal.
+TEST(FormatAmount, TellsARefusalInTheTextInstalled) {
+  SetAmountFaultText([](AmountFault fault, const std::string& amount) {
+    return amount + (fault == AmountFault::kComma ? " COMMA" : " OTHER");
+  });
+  EXPECT_THROW(FormatAmount("1,00"), TException);
+  SetAmountFaultText(nullptr);
+  EXPECT_THROW(FormatAmount("1,00"), TException);
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(),
+            (std::vector<std::string>{"1,00 COMMA", EnglishAmountFaultText(AmountFault::kComma, "1,00")}));
+}
+
+// An amount cut short while it is typed is one more digits may finish.
+TEST(AmountBeingTyped, IsAShortLastGroupThatDigitsMayComplete) {
+  const struct {
+    const char* text;
+    bool typing;
+  } rows[] = {
+      {"1,", true},       {"1,0", true},       {"1,00", true},       {"12,345,6", true},
+      {"1,000", false},   {"1,00.5", false},   {"10,0,5", false},    {"1.5,0", false},
+      {"100", false},     {"1,0x", false},     {"1234,5", false},    {",", false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(AmountBeingTyped(r.text), r.typing) << r.text;
 }
 
 TEST(FormatAmount, CutsAHostAmountAfterTheSecondDecimalWithoutABox) {
@@ -81,7 +126,8 @@ TEST(FormatAmount, ShowsTheRefusalInAnErrorBoxBeforeThrowing) {
   EXPECT_THROW(AmountToFloat("12a"), TException);
   const auto boxes = kst::desktop::MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "12a is not a valid number");
+  EXPECT_EQ(boxes[0].text,
+            "12a is not a valid amount: an amount holds only digits, a decimal point and commas between thousands.");
   EXPECT_EQ(boxes[0].caption, "");
   EXPECT_EQ(boxes[0].flags, 16u);
   EXPECT_EQ(boxes[0].owner, nullptr);

@@ -1,8 +1,8 @@
 // Amount texts as the user types them and the bank's host sends them:
 // FormatAmount, grouping, reading, and the amount in capital words.
 // A text FormatAmount accepts comes out as plain digits with two decimals,
-// which it accepts again unchanged; anything else is refused with an
-// exception (and an error box), never a crash.
+// which it accepts again unchanged, also grouped by thousands; anything else
+// is refused with an exception (and an error box), never a crash.
 // Input: first byte (currency choice; bit 7: the system's code page is 950),
 // then the amount text.
 #include <string>
@@ -40,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string formatted = Utility::FormatAmount(text);
     FUZZ_CHECK(PlainAmount(formatted));
     FUZZ_CHECK(Utility::FormatAmount(formatted) == formatted);
+    // The module's own grouping reads back as the same amount.
+    FUZZ_CHECK(Utility::FormatAmount(Utility::FormatThousands(formatted)) == formatted);
     Utility::AmountToFloat(text);
+    // An amount cut short while typed is never one as it stands.
+    FUZZ_CHECK(!Utility::AmountBeingTyped(text));
   } catch (const TException&) {
   }
   // A host's amount: only extra decimals are forgiven, and what comes out is

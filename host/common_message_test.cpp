@@ -3,7 +3,9 @@
 #include "client/txr/txr.h"
 #include "core/chinese_literal.h"
 #include "core/t_ini.h"
+#include "core/t_exception.h"
 #include "core/t_ini_plus.h"
+#include "core/utility_amount.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
 #include "host/library_binding.h"
@@ -155,6 +157,30 @@ TEST_F(CommonMessages, LocalizeIniPlusMapsEveryValue) {
   EXPECT_EQ(ini.GetField("PBPVCCOD", "A", 0), kMappedBig5);
   EXPECT_EQ(ini.GetField("PBPVCCOD", "B", 0), "x");
   EXPECT_EQ(ini.GetField("S", "C", 0), kMappedBig5);
+}
+
+// An amount is refused as it is read in the user's language, saying why;
+// the amount is put in as typed, also when it holds the code's separator.
+TEST_F(CommonMessages, AnAmountIsRefusedInTheUsersLanguageSayingWhy) {
+  const struct {
+    int charset;
+    std::string typed;
+    std::string told;
+  } rows[] = {
+      {936, "0.001", "0.001" + GBK("不是有效的金额：小数超过两位。")},
+      {936, "1e5", "1e5" + GBK("不是有效的金额：金额只能由数字、小数点和千位分隔逗号组成。")},
+      {936, "1,00", "1,00" + GBK("不是有效的金额：逗号只能用作千位分隔符，写在小数点前每三位数字之间。")},
+      {950, "10,0.5", "10,0.5" + BIG5("不是有效的金額：逗號只能用作千位分隔符，寫在小數點前每三位數字之間。")},
+      {950, "1.2.3", "1.2.3" + BIG5("不是有效的金額：小數點多於一個。")},
+      {437, "12-3", "12-3 is not a valid amount: a minus sign may only stand in front."},
+      {936, "1 ;x", "1 ;x" + GBK("不是有效的金额：金额只能由数字、小数点和千位分隔逗号组成。")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    kst_client::txr::SetCharset(row.charset);
+    EXPECT_THROW(Utility::FormatAmount(row.typed), TException);
+    EXPECT_EQ(LastBox().text, row.told);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "core/message_code.h"
 #include "core/t_ini.h"
+#include "core/t_exception.h"
 #include "core/t_ini_plus.h"
+#include "core/utility_amount.h"
 #include "host/txr.h"
 
 namespace Common {
@@ -16,6 +18,26 @@ std::string OrOriginal(std::string converted, const std::string& text) {
 std::string Mapped(const std::string& text, int charset) {
   return OrOriginal(TXR::GetMappedString(text, charset), text);
 }
+
+// An amount refused as it is read, told in the user's language with the
+// reason. The amount goes into the text as typed, not as an argument of the
+// code, whose " ;" it might hold: the code's place for it is asked for as
+// it stands. Without the language library (or a text for the code) the
+// refusal is told in English.
+std::string AmountFaultText(Utility::AmountFault fault, const std::string& amount) {
+  static const char* const kCodes[] = {"KST0461", "KST0462", "KST0463", "KST0464", "KST0465"};
+  const char* code = kCodes[static_cast<int>(fault)];
+  std::string text;
+  try {
+    text = GetMessageText(std::string(code) + "  ;%1", false);
+  } catch (const TException&) {
+    text = code;
+  }
+  const size_t at = text.find("%1");
+  if (at == std::string::npos || text.rfind(code, 0) == 0) return Utility::EnglishAmountFaultText(fault, amount);
+  return text.replace(at, 2, amount);
+}
+const bool amount_fault_text = (Utility::SetAmountFaultText(&AmountFaultText), true);
 
 }  // namespace
 

@@ -119,6 +119,21 @@ TEST_F(CommonServices, CollectingWalksExactClassesAndStopsAtAFailedCheck) {
   EXPECT_TRUE(record.ContainsKey("REQ"));
 }
 
+// "1,00" passes the package's own check but is no amount: the walk stops
+// after the one box that says why, as at a failed check.
+TEST_F(CommonServices, CollectingWalkStopsAtAnAmountThatIsRefused) {
+  TComponent owner(nullptr);
+  auto* amount = Put<TQVEdit>(owner, "C_APPAMT", "1,00");
+  amount->TextType = ttCurrencyGtZero;
+  Put<TQVMemo>(owner, "MEMO", "after");
+  QVProperty record;
+  EXPECT_FALSE(Common::GetControlsData(&owner, record, true));
+  EXPECT_FALSE(record.ContainsKey("APPAMT"));
+  EXPECT_FALSE(record.ContainsKey("MEMO"));
+  EXPECT_EQ(kst::desktop::MessageBoxes().size(), 1u);
+  EXPECT_TRUE(kst::desktop::Balloons().empty());
+}
+
 TEST_F(CommonServices, ShowingHonoursWriteEmpty) {
   TComponent owner(nullptr);
   auto* edit = Put<TQVEdit>(owner, "NAME", "old");

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "core/string_util.h"
+#include "core/t_exception.h"
 #include "core/utility_amount.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_controls.h"
@@ -21,7 +22,14 @@ template <class Edit>
 bool CollectEdit(Edit* edit, QVProperty& record, bool check) {
   if (check && !edit->Check(true)) return false;
   edit->Get(record);
-  NormalizeFieldValue(record, edit->DataField, static_cast<int>(edit->TextType));
+  try {
+    NormalizeFieldValue(record, edit->DataField, static_cast<int>(edit->TextType));
+  } catch (const TException&) {
+    // FormatAmount's box has said what is wrong with the amount, as a
+    // control's own check does with its balloon.
+    if (edit->CanFocus()) edit->SetFocus();
+    return false;
+  }
   return true;
 }
 

@@ -9,8 +9,9 @@
 // combo boxes, memos and rich edits check and copy; date pickers copy while
 // visible and bound; check boxes and radio buttons copy. A failed check (the
 // control shows why) ends the walk with false; what was copied stays. An
-// amount that is no number throws TException out of the walk (after
-// FormatAmount's box); the record is then half filled and must not be sent.
+// amount FormatAmount refuses (its box says why) ends the walk the same way,
+// the edit given the focus; the record is then half filled and must not be
+// sent.
 //
 // NormalizeFieldValue: amount kinds (ordinals 2, 19, 20) get FormatAmount's
 // form, stored under the last six characters of an eight-character field

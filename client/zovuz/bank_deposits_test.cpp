@@ -3,6 +3,7 @@
 // bank books once they are approved.
 #include <gtest/gtest.h>
 
+#include "client/txr/txr.h"
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/zovuz_test_support.h"
@@ -118,14 +119,16 @@ TEST_F(BankDeposits, ANewDepositIsJudgedHoldsItsPrincipalAndIsBookedOnceApproved
             "{DPTNBR=FD0000000006;AMOUNT=10000000;INTRAT=0.2500;VALDAT=20270105;MATDAT=20270112;INTAMT=4.79;"
             "RCDSTS=LDE 存续中;RSTFLG=A;DPTACC=812345678901;}");
   EXPECT_EQ(One("SELECT BALANCE || '/' || FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "115000000/1200000");
-  EXPECT_EQ(One("SELECT COUNT(*) FROM HOLD"), "0");
+  EXPECT_EQ(One("SELECT GROUP_CONCAT(REQNBR) FROM HOLD"), "0000100002");  // the demo's waiting deposit
 
   // Approved when the balance no longer covers it: nothing booked, the
   // request ends failed and says why.
   ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"YURREF", "D-4"}, {"APPAMT", "1000000.00"}}))),
             "SUC0000");
   Bank().Execute("UPDATE ACCOUNT SET BALANCE = 50000000 WHERE ACCNBR = '812345678901'");
-  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100007", "Y")), "NTOPRRTNZ", "RTNFLG"), "F");
+  const BankPackage failed = AnswerRequest(Bank(), "OPR002", Decision("0000100007", "Y"));
+  EXPECT_EQ(Field(failed, "NTOPRRTNZ", "ERRCOD") + " " + Field(failed, "NTOPRRTNZ", "RTNFLG"), "SUC0000 F");
+  EXPECT_EQ(Field(failed, "NTOPRRTNZ", "ERRTXT"), "账户可用余额不足，存款未能入账：1000000.00");
   EXPECT_EQ(One("SELECT COUNT(*) FROM DEPOSIT"), "6");
   EXPECT_EQ(One("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "1200000");
   EXPECT_EQ(One("SELECT ACTION FROM HISTORY WHERE REQNBR = '0000100007' ORDER BY CAST(SEQNBR AS INTEGER) DESC"),
@@ -156,7 +159,7 @@ TEST_F(BankDeposits, AMaturityChangeTakesEffectWithinTheHoursOrOnTheNextWorkingD
     EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", c.order)), c.errcod);
   }
   EXPECT_EQ(One("SELECT EPTDAT || ' ' || AMOUNT FROM REQUEST WHERE YURREF = 'M-5'"), "20270105 20000000");
-  EXPECT_EQ(One("SELECT COUNT(*) FROM HOLD"), "0");
+  EXPECT_EQ(One("SELECT GROUP_CONCAT(REQNBR) FROM HOLD"), "0000100002");  // the demo's waiting deposit
 
   // Friday after the cut-off: Monday at nine.
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 8, 16, 30, 0));
@@ -200,6 +203,88 @@ TEST_F(BankDeposits, AMaturityChangeOnTheMaturityDayIsRefused) {
   const std::string number = One("SELECT REQNBR FROM REQUEST WHERE YURREF = 'M-1'");
   EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision(number, "Y")), "NTOPRRTNZ", "RTNFLG"), "F");
   EXPECT_EQ(One("SELECT RSTFLG FROM DEPOSIT WHERE DPTNBR = 'FD0000000001'"), "A");
+}
+
+// A maturity change sent again after its reply was lost is not booked
+// twice: it is told the request that holds its reference, also once the
+// deposit has come too close to maturity to be changed again.
+TEST_F(BankDeposits, AMaturityChangeSentAgainIsToldItsRequestNotBookedTwice) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const BankPackage change = NewDeposit({{"BUSNBR", "FD0000000001"}, {"YURREF", "M-1"}, {"RSTFLG", "B"},
+                                         {"DPTACC", ""}, {"INTACC", "812345678901"}, {"APPAMT", "200000.00"}});
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", change)), "SUC0000");
+  const std::string told = "业务参考号M-1已被请求0000100005使用，等待审批：未再次入账";
+  const BankPackage again = AnswerRequest(Bank(), "OPR001", change);
+  EXPECT_EQ(Answer(again), "HKB0006");
+  EXPECT_EQ(Field(again, "NTKSTRTNZ", "ERRTXT"), told);
+  Bank().Execute("UPDATE DEPOSIT SET RCDSTS = 'LDF 临近到期' WHERE DPTNBR = 'FD0000000001'");
+  const BankPackage late = AnswerRequest(Bank(), "OPR001", change);
+  EXPECT_EQ(Answer(late), "HKB0006");
+  EXPECT_EQ(Field(late, "NTKSTRTNZ", "ERRTXT"), told);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM REQUEST WHERE TRSCOD = 'DPST'"), "2");
+  // A change of the same deposit under another reference is a change of its
+  // own, which the deposit no longer allows.
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"BUSNBR", "FD0000000001"}, {"YURREF", "M-2"},
+                                                                 {"RSTFLG", "C"}, {"DPTACC", ""}}))),
+            "HKB0010");
+}
+
+// A term the bank does not offer is named as the client names it, in the
+// client's language, when sent and when a waiting deposit is approved.
+TEST_F(BankDeposits, ATermTheBankDoesNotOfferIsNamedInWords) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const struct {
+    int charset;
+    const char* term;
+    std::string text;
+  } rows[] = {
+      {936, "M06", "本行不提供此币种的此存期：六个月"},
+      {950, "M02", "本行不提供此幣種的此存期：兩個月"},
+      {437, "M06", "The bank offers no such term in this currency: 6 months"},
+      {437, "Y02", "The bank offers no such term in this currency: 2 years"},
+      {437, "D01", "The bank offers no such term in this currency: 1 day"},
+      {936, "D14", "本行不提供此币种的此存期：十四天"},
+      {936, "M24", "本行不提供此币种的此存期：二十四个月"},
+      {936, "X06", "本行不提供此币种的此存期：X06"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.term);
+    kst_client::txr::SetCharset(row.charset);
+    const ReadResult reply =
+        ReadPackage(Exchange(WritePackage(NewDeposit({{"DPSTXT", row.term}}), row.charset)).reply);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(Field(reply.package, "NTKSTRTNZ", "ERRCOD"), "HKB0008");
+    EXPECT_EQ(Field(reply.package, "NTKSTRTNZ", "ERRTXT"), row.text);
+  }
+  // The term of a deposit waiting since before the bank dropped it.
+  kst_client::txr::SetCharset(936);
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"DPSTXT", "M01"}, {"YURREF", "D-9"}}))), "SUC0000");
+  Bank().Execute("DELETE FROM INTRATE WHERE CCYNBR = '21' AND DPSTXT = 'M01'");
+  const BankPackage decided = AnswerRequest(Bank(), "OPR002", Decision("0000100005", "Y"));
+  EXPECT_EQ(Field(decided, "NTOPRRTNZ", "RTNFLG"), "F");
+  EXPECT_EQ(Field(decided, "NTOPRRTNZ", "ERRTXT"), "本行不提供此币种的此存期：一个月");
+}
+
+// The demo's waiting deposit (USD 5,000.00) holds its principal as the bank
+// places a deposit's hold: what else the account pays into deposits leaves
+// it bookable.
+TEST_F(BankDeposits, TheDemosWaitingDepositHoldsItsPrincipalAsTheBankPlacesIt) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const auto waiting = Bank().Select(
+      "SELECT r.REQNBR, r.ACCNBR, r.AMOUNT, COALESCE(h.ACCNBR || '/' || h.AMOUNT, 'none') FROM REQUEST r "
+      "LEFT JOIN HOLD h ON h.REQNBR = r.REQNBR WHERE r.TRSCOD = 'DPST' AND r.REQSTS = 'AUT'");
+  ASSERT_EQ(waiting.size(), 1u);
+  for (const BankFields& r : waiting) EXPECT_EQ(r[3].second, r[1].second + "/" + r[2].second) << r[0].second;
+  // 86,000.50 on the account: all but the held 5,000.00 may go into a deposit.
+  const auto usd = [](const char* amount, const char* reference) {
+    return NewDeposit({{"ACCNBR", "812345678902"}, {"CCYNBR", "32"}, {"DPSTXT", "M01"},
+                       {"DPTACC", "812345678902"}, {"APPAMT", amount}, {"YURREF", reference}});
+  };
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", usd("81000.51", "U-1"))), "HKB0005");
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", usd("81000.50", "U-2"))), "SUC0000");
+  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100005", "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
+  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100002", "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
+  EXPECT_EQ(One("SELECT BALANCE || '/' || COALESCE(FROZEN, '') FROM ACCOUNT WHERE ACCNBR = '812345678902'"), "0/");
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ std::string Amount(const BankRecord& order) {
   return order.Get("APPAMT").empty() ? order.Get("CRTAMT") : order.Get("APPAMT");
 }
 
+bool IsDeposit(const BankRecord& order) { return order.Get("TRSCOD") == "DPST"; }
+// A deposit's number names the deposit whose maturity instruction changes.
+bool IsMaturityChange(const BankRecord& order) { return IsDeposit(order) && !order.Get("BUSNBR").empty(); }
+
 // Sets a field of a record, replacing every earlier value of that name.
 void Put(BankRecord& record, const std::string& name, const std::string& value) {
   std::erase_if(record.fields, [&](const auto& field) { return field.first == name; });
@@ -95,20 +99,46 @@ std::string StateName(const std::string& state, const std::string& result) {
   return result.empty() ? state : state + "/" + result;
 }
 
+// Whether the request that holds a reference is this instruction sent again
+// (its reply lost on the way): the same operator, kind, payer account and
+// deposit whose maturity changes, and for any other instruction the same
+// amount and the same receiver or term. A maturity change's principal is the
+// deposit's own, whatever the instruction says.
+bool SameInstruction(Ledger& l, const BankFields& held, const std::string& oprnbr, const BankRecord& order) {
+  const BankRecord request{"", held};
+  const std::string number = request.Get("REQNBR");
+  if (request.Get("OPRNBR") != oprnbr || request.Get("TRSCOD") != order.Get("TRSCOD") ||
+      request.Get("ACCNBR") != order.Get("ACCNBR") || RequestField(l, number, "BUSNBR") != order.Get("BUSNBR"))
+    return false;
+  if (IsMaturityChange(order)) return true;
+  long long cents = 0;
+  return ParseCents(Amount(order), &cents) && std::to_string(cents) == request.Get("AMOUNT") &&
+         RequestField(l, number, "CRTACC") == order.Get("CRTACC") &&
+         RequestField(l, number, "DPSTXT") == order.Get("DPSTXT");
+}
+
 // A reference already used is refused, so that an instruction sent again
 // (its reply lost on the way) is not booked twice. The refusal names the
 // request that holds the reference and its state: the user learns the
-// instruction is there, not that it failed.
-Verdict JudgeReference(Ledger& l, const BankRecord& order) {
+// instruction is there, not that it failed. A different instruction that
+// came by a reference another request holds (two users in the same second)
+// is told that nothing was booked, so that it is sent again under another.
+Verdict JudgeReference(Ledger& l, const std::string& oprnbr, const BankRecord& order) {
   const std::string reference = order.Get("YURREF");
   if (reference.empty()) return {"HKB0006", Say("业务参考号为空。", "The business reference is empty.")};
   const auto holder = l.Select(
-      "SELECT REQNBR, REQSTS, COALESCE(RTNFLG, '') FROM REQUEST WHERE YURREF = ? ORDER BY REQNBR LIMIT 1", {reference});
-  if (!holder.empty())
-    return {"HKB0006", Say("业务参考号%1已被请求%2使用，%3：未再次入账",
-                           "The business reference %1 is already used by request %2, %3: it was not booked again",
-                           {reference, holder[0][0].second, StateName(holder[0][1].second, holder[0][2].second)})};
-  return {};
+      "SELECT REQNBR, REQSTS, COALESCE(RTNFLG, '') AS RTNFLG, TRSCOD, ACCNBR, AMOUNT, OPRNBR FROM REQUEST "
+      "WHERE YURREF = ? ORDER BY REQNBR LIMIT 1",
+      {reference});
+  if (holder.empty()) return {};
+  if (!SameInstruction(l, holder[0], oprnbr, order))
+    return {"HKB0019", Say("业务参考号%1已被另一笔指令使用：本笔指令未入账，请用新的业务参考号重新提交",
+                           "The business reference %1 belongs to another instruction: this one was not booked; "
+                           "send it again with a new reference",
+                           {reference})};
+  return {"HKB0006", Say("业务参考号%1已被请求%2使用，%3：未再次入账",
+                         "The business reference %1 is already used by request %2, %3: it was not booked again",
+                         {reference, holder[0][0].second, StateName(holder[0][1].second, holder[0][2].second)})};
 }
 
 Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string& busmod, const BankRecord& order) {
@@ -116,7 +146,7 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
   if (!who.code.empty()) return who;
   // Before anything that may have changed since the reference was first
   // sent (the hour, the balance): a resend is told it is booked.
-  const Verdict reference = JudgeReference(l, order);
+  const Verdict reference = JudgeReference(l, oprnbr, order);
   if (!reference.code.empty()) return reference;
 
   const std::string date = order.Get("EPTDAT");
@@ -144,9 +174,6 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
 
 const char kRunningDeposit[] = "LDE 存续中";
 
-bool IsDeposit(const BankRecord& order) { return order.Get("TRSCOD") == "DPST"; }
-// A deposit's number names the deposit whose maturity instruction changes.
-bool IsMaturityChange(const BankRecord& order) { return IsDeposit(order) && !order.Get("BUSNBR").empty(); }
 
 chr::sys_days Day(const std::string& yyyymmdd) {
   return chr::sys_days(chr::year(std::stoi(yyyymmdd.substr(0, 4))) /
@@ -183,6 +210,28 @@ std::pair<std::string, std::string> EffectiveAt(const std::string& stamp) {
   const std::string time = stamp.substr(8, 6);
   if (WorkingDay(Day(date)) && time <= "160000") return {date, time < "090000" ? "090000" : time};
   return {Text(NextWorkingDay(Day(date))), "090000"};
+}
+
+// A term as its client names it, in the client's language: "D07" 七天
+// (7 days), "M06" 六个月 (6 months), "Y01" 一年 (1 year); a text that is no
+// such term stays as it is.
+std::string TermName(const std::string& term) {
+  static const char* const kDigits[] = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+  if (term.size() < 2 || !AllDigits(term.substr(1), term.size() - 1)) return term;
+  const int count = std::stoi(term.substr(1));
+  if (count < 1 || count > 99) return term;
+  std::string chinese = count == 2 ? "两" : "";
+  if (chinese.empty()) {
+    if (count >= 20) chinese += kDigits[count / 10];
+    if (count >= 10) chinese += "十";
+    chinese += kDigits[count % 10];
+  }
+  const std::string number = std::to_string(count) + " ";
+  const char* plural = count == 1 ? "" : "s";
+  if (term[0] == 'D') return Say(chinese + "天", number + "day" + plural);
+  if (term[0] == 'M') return Say(chinese + "个月", number + "month" + plural);
+  if (term[0] == 'Y') return Say(chinese + "年", number + "year" + plural);
+  return term;
 }
 
 // The end of a term ("D07" seven days, "M03" three months, "Y01" one year)
@@ -248,7 +297,7 @@ Verdict JudgeNewDeposit(Ledger& l, const BankRecord& order) {
   if (l.Select("SELECT 1 FROM INTRATE WHERE CCYNBR = ? AND DPSTXT = ?", {currency[0][0].second, order.Get("DPSTXT")})
           .empty())
     return {"HKB0008", Say("本行不提供此币种的此存期：%1", "The bank offers no such term in this currency: %1",
-                           {order.Get("DPSTXT")})};
+                           {TermName(order.Get("DPSTXT"))})};
   long long cents = 0;
   ParseCents(Amount(order), &cents);
   if (cents > Available(l, account))
@@ -266,7 +315,7 @@ Verdict JudgeMaturityChange(Ledger& l, const std::string& oprnbr, const std::str
                             long long* cents) {
   const Verdict who = JudgeOperatorAndAccount(l, oprnbr, busmod, order);
   if (!who.code.empty()) return who;
-  const Verdict reference = JudgeReference(l, order);
+  const Verdict reference = JudgeReference(l, oprnbr, order);
   if (!reference.code.empty()) return reference;
   const std::string number = order.Get("BUSNBR");
   const auto deposit = l.Select("SELECT AMOUNT, MATDAT, COALESCE(RCDSTS, '') FROM DEPOSIT WHERE DPTNBR = ? AND ACCNBR = ?",
@@ -303,7 +352,8 @@ Verdict PlaceDeposit(Ledger& l, const std::string& number, const BankFields& req
   const std::optional<chr::sys_days> end = AllDigits(start, 8) ? TermEnd(Day(start), term) : std::nullopt;
   const std::optional<long long> units = rate ? RateUnits(*rate) : std::nullopt;
   if (!end || !units)
-    return {"HKB0008", Say("本行不提供此币种的此存期：%1", "The bank offers no such term in this currency: %1", {term})};
+    return {"HKB0008",
+            Say("本行不提供此币种的此存期：%1", "The bank offers no such term in this currency: %1", {TermName(term)})};
   const long long days = (*end - Day(start)).count();
   const __int128 scaled = static_cast<__int128>(cents) * *units * days;
   const __int128 divisor = static_cast<__int128>(365) * 100 * 10000;

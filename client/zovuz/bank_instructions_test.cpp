@@ -35,7 +35,7 @@ TEST_F(BankInstructions, AnInstructionBecomesARequestWaitingForApprovalOrIsRefus
       {"over the balance", "00001", {{"APPAMT", "1250000.01"}}, "HKB0005"},
       {"nothing to pay", "00001", {{"APPAMT", "0.00"}}, "HKB0005"},
       {"no reference", "00001", {{"YURREF", ""}}, "HKB0006"},
-      {"a used reference", "00001", {{"YURREF", "20261210093000"}}, "HKB0006"},
+      {"a reference another instruction holds", "00001", {{"YURREF", "20261210093000"}}, "HKB0019"},
       {"the current hour, display fields and all", "00001", {}, "SUC0000"},
       {"the same reference again", "00001", {}, "HKB0006"},
       {"exactly four", "00001", {{"EPTTIM", "160000"}, {"YURREF", "REF-1600"}}, "SUC0000"},
@@ -55,16 +55,29 @@ TEST_F(BankInstructions, AnInstructionBecomesARequestWaitingForApprovalOrIsRefus
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 7u);
 }
 
-// A used reference is refused naming the request that holds it and that
-// request's state, in the client's language and code page. An instruction
-// sent again once its hour has passed is told the same: whatever changed
-// since, it learns that it is booked.
-TEST_F(BankInstructions, AUsedReferenceIsRefusedNamingTheRequestThatHoldsItAndItsState) {
+// The reply's result record (NTKSTRTNZ) of an instruction sent through the
+// exchange in a code page.
+BankRecord ResultOf(const BankPackage& order, int charset) {
+  kst_client::txr::SetCharset(charset);
+  const ReadResult reply = ReadPackage(Exchange(WritePackage(order, charset)).reply);
+  EXPECT_TRUE(reply.ok) << reply.error;
+  for (const BankRecord& r : reply.package)
+    if (r.section == "NTKSTRTNZ") return r;
+  ADD_FAILURE() << Fields(reply.package);
+  return {};
+}
+
+// An instruction sent again is refused naming the request that holds its
+// reference and that request's state, in the client's language and code
+// page. Sent again once its hour has passed it is told the same: whatever
+// changed since, it learns that it is booked.
+TEST_F(BankInstructions, AnInstructionSentAgainIsToldTheRequestThatHoldsItsReferenceAndItsState) {
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
-  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001"))), "SUC0000");  // REF-1, 0000100005
-  ASSERT_EQ(Decide("OPR002", "NTGRTKST", {{"0000100001", "Y"}, {"0000100003", "N"}}),
+  for (const char* reference : {"REF-1", "REF-2", "REF-3", "REF-4"})
+    ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001", {{"YURREF", reference}}))), "SUC0000");
+  ASSERT_EQ(Decide("OPR002", "NTGRTKST", {{"0000100006", "Y"}, {"0000100007", "N"}}),
             (std::vector<std::string>{"0", "SUC0000", "SUC0000"}));
-  ASSERT_EQ(Decide("OPR001", "NTCCLKST", {{"0000100002", ""}}), (std::vector<std::string>{"0", "SUC0000"}));
+  ASSERT_EQ(Decide("OPR001", "NTCCLKST", {{"0000100008", ""}}), (std::vector<std::string>{"0", "SUC0000"}));
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 11, 5, 0));
   const struct {
     int charset;
@@ -76,28 +89,64 @@ TEST_F(BankInstructions, AUsedReferenceIsRefusedNamingTheRequestThatHoldsItAndIt
       {437, "REF-1",
        "The business reference REF-1 is already used by request 0000100005, waiting for approval: it was not booked "
        "again"},
-      {437, "20261210093000",
-       "The business reference 20261210093000 is already used by request 0000100001, finished, succeeded: it was not "
-       "booked again"},
-      {437, "20261211101500",
-       "The business reference 20261211101500 is already used by request 0000100002, finished, cancelled: it was not "
-       "booked again"},
-      {936, "20261212143000", "业务参考号20261212143000已被请求0000100003使用，完成(否决)：未再次入账"},
+      {437, "REF-2",
+       "The business reference REF-2 is already used by request 0000100006, finished, succeeded: it was not booked "
+       "again"},
+      {437, "REF-4",
+       "The business reference REF-4 is already used by request 0000100008, finished, cancelled: it was not booked "
+       "again"},
+      {936, "REF-3", "业务参考号REF-3已被请求0000100007使用，完成(否决)：未再次入账"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.reference + " " + std::to_string(row.charset));
-    kst_client::txr::SetCharset(row.charset);
-    const Exchanged sent = Exchange(WritePackage(Order("00001", {{"YURREF", row.reference}}), row.charset));
-    const ReadResult reply = ReadPackage(sent.reply);
-    ASSERT_TRUE(reply.ok) << reply.error;
-    const BankRecord* result = nullptr;
-    for (const BankRecord& r : reply.package)
-      if (r.section == "NTKSTRTNZ") result = &r;
-    ASSERT_NE(result, nullptr) << Fields(reply.package);
-    EXPECT_EQ(result->Get("ERRCOD"), "HKB0006");
-    EXPECT_EQ(result->Get("ERRTXT"), row.text);
+    const BankRecord result = ResultOf(Order("00001", {{"YURREF", row.reference}}), row.charset);
+    EXPECT_EQ(result.Get("ERRCOD"), "HKB0006");
+    EXPECT_EQ(result.Get("ERRTXT"), row.text);
+  }
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 8u);
+}
+
+// A different instruction whose reference another request holds (two users
+// in the same second, a typed reference used before) is not that request:
+// it is refused saying that nothing was booked, and nothing is.
+TEST_F(BankInstructions, ADifferentInstructionUnderAHeldReferenceIsToldNothingWasBooked) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  Bank().Execute("INSERT INTO OPRMODE VALUES ('OPR002', 'N20010', '00001')");
+  const BankFields first = {{"YURREF", "20991231235958"}, {"CRTACC", "60012345"}};
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001", first))), "SUC0000");
+  const struct {
+    const char* name;
+    std::string oprnbr;
+    BankFields fields;
+    std::string errcod;
+  } rows[] = {
+      {"another amount", "OPR001", {{"APPAMT", "2000.00"}}, "HKB0019"},
+      {"another payer account", "OPR001", {{"ACCNBR", "812345678902"}}, "HKB0019"},
+      {"another receiver", "OPR001", {{"CRTACC", "60054321"}}, "HKB0019"},
+      {"another kind", "OPR001", {{"TRSCOD", "RMTL"}}, "HKB0019"},
+      {"another operator", "OPR002", {}, "HKB0019"},
+      {"a term", "OPR001", {{"DPSTXT", "M01"}}, "HKB0019"},
+      {"the same amount written otherwise", "OPR001", {{"APPAMT", "1000"}}, "HKB0006"},
+      {"the same instruction", "OPR001", {}, "HKB0006"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    BankFields fields = first;
+    fields.insert(fields.end(), row.fields.begin(), row.fields.end());
+    EXPECT_EQ(Answer(AnswerRequest(Bank(), row.oprnbr, Order("00001", fields))), row.errcod);
   }
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 5u);
+  const std::string refused = "20991231235958";
+  BankFields fields = first;
+  fields.emplace_back("APPAMT", "2000.00");
+  for (const auto& [charset, text] :
+       {std::pair{936, "业务参考号" + refused + "已被另一笔指令使用：本笔指令未入账，请用新的业务参考号重新提交"},
+        {437, "The business reference " + refused +
+                  " belongs to another instruction: this one was not booked; send it again with a new reference"}}) {
+    const BankRecord result = ResultOf(Order("00001", fields), charset);
+    EXPECT_EQ(result.Get("ERRCOD"), "HKB0019");
+    EXPECT_EQ(result.Get("ERRTXT"), text);
+  }
 }
 
 }  // namespace

@@ -244,8 +244,10 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
       l.Execute("INSERT INTO REQFIELD (REQNBR, NAME, VALUE) VALUES (?, 'CURRAT', ?)",
                 {number, QuotedRate(l, number)});
     }
-    reply.push_back({kind.reply, {{"REQNBR", number}, {"ERRCOD", "SUC0000"}, {"ERRTXT", ""}, {"REQSTS", state},
-                                  {"RTNFLG", result}}});
+    // A booking that failed is told with the bank's reason, as the history
+    // keeps it: the decision was taken, the request ends failed.
+    reply.push_back({kind.reply, {{"REQNBR", number}, {"ERRCOD", "SUC0000"}, {"ERRTXT", booked.text},
+                                  {"REQSTS", state}, {"RTNFLG", result}}});
   }
 }
 

@@ -33,10 +33,15 @@
 //   checked in this order:
 //     HKB0001 the operator holds no right to the business mode (OPRMODE)
 //     HKB0002 ACCNBR (with ACCBBK, when sent) is no open account of the mode
-//     HKB0006 YURREF is empty or already used; the text names the request
-//             that holds it and its state (an instruction sent again after
-//             its reply was lost learns that it is there, whatever changed
-//             since)
+//     HKB0006 YURREF is empty or already used by this instruction: the same
+//             operator, TRSCOD, ACCNBR and BUSNBR, and unless BUSNBR names a
+//             deposit the same amount, CRTACC and DPSTXT; the text names the
+//             request that holds it and its state (an instruction sent again
+//             after its reply was lost learns that it is there, whatever
+//             changed since)
+//     HKB0019 YURREF is held by a request of another instruction: the text
+//             says that nothing was booked and to send it again with a new
+//             reference
 //     HKB0003 EPTDAT/EPTTIM not "yyyymmdd"/"hhmmss" within 09:00-16:00
 //     HKB0004 the expected hour has passed on the bank's clock (the desktop's
 //             clock plus "SYS:BASE:SERVERTIMEDIFFERENT"); 10:00 is still on
@@ -46,14 +51,15 @@
 //   A fixed deposit (TRSCOD "DPST") without BUSNBR is a new deposit, judged
 //   as above and then:
 //     HKB0007 CCYNBR is not the account's currency
-//     HKB0008 the bank has no rate of that currency for DPSTXT (no such term)
+//     HKB0008 the bank has no rate of that currency for DPSTXT (no such term;
+//             the text names the term in words, "M06" as 六个月 / 6 months)
 //     HKB0005 the principal is over what the account may still spend (its
 //             balance less FROZEN)
 //     HKB0017 RSTFLG is not A, B or C, or the account A (DPTACC) or B
 //             (INTACC) pays to is no open account
 //   Accepted, it holds its principal on the account (HOLD, added to FROZEN).
 //   One with BUSNBR changes that deposit's maturity instruction: HKB0001 and
-//   HKB0002 and HKB0006 as above, then HKB0009 (no such deposit of ACCNBR),
+//   HKB0002 and HKB0006 (HKB0019) as above, then HKB0009 (no such deposit of ACCNBR),
 //   HKB0010 (its RCDSTS does not begin "LDE", or the change would take effect
 //   on or after its maturity date), HKB0017. It takes effect as of the bank's
 //   clock, whatever EPTDAT and EPTTIM say: within 09:00-16:00 of a working
@@ -91,7 +97,8 @@
 //   A decided request is settled (Settle): what it held goes back to the
 //   account; an approved fixed deposit is booked. A booking the ledger no
 //   longer allows ends the request "FIN" with result "F" and a history step
-//   FAIL with the reason.
+//   FAIL with the reason; its result row ("SUC0000": the decision was
+//   taken) carries that reason in ERRTXT.
 // Files (bank_files.cpp): the attachments, through the communication
 // library's record exchange rather than XML (zovuz.h).
 #pragma once
@@ -155,9 +162,11 @@ const BankRecord* First(const BankPackage& request, const std::string& section);
 // A field the transaction cannot do without: refused with E03 when missing.
 std::string Need(const BankPackage& request, const std::string& section, const std::string& field);
 void AppendRows(BankPackage& reply, const std::string& section, const std::vector<BankFields>& rows);
-// The bank's current rate of one unit of `from` in `to` as it quotes it
-// ("0.1279000"); "1.0000000" for a currency against itself, "" for a pair
-// it does not quote.
+// The bank's current rate of the pair as it quotes it in its data: one
+// unit of `from` in `to` ("0.1279000"), a pair with yen in the unit the
+// data quotes yen in (the demo's: Hong Kong dollars for 100 yen);
+// "1.0000000" for a currency against itself, "" for a pair it does not
+// quote.
 std::string CurrentRate(Ledger& l, const std::string& from, const std::string& to);
 bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam);
 // The business an instruction or a query is about: Hong Kong account

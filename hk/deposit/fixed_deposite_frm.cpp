@@ -378,14 +378,22 @@ void TFixedDepositeFrm::btnQueryClick(TObject*) {
 }
 
 void TFixedDepositeFrm::QueryDeposits(const QVProperty& condition) {
-  // Rows and records are replaced together or not at all: a row must
-  // always find its own deposit, or Modify would send another's (or none).
+  // Rows and records are replaced together: a row must always find its own
+  // deposit, or Modify would send another's (or none). A query that fails
+  // leaves no rows, as for an account without deposits: the deposits of the
+  // account asked for before would pass for this one's.
   QVPropertyVector rows;
-  if (!DariZid::QuerySection("NTDPTINF", "NTDPTINFX", "NTDPTINFZ", condition, rows)) return;
-  HKCommon::FormatRecords(rows);
+  const bool answered = DariZid::QuerySection("NTDPTINF", "NTDPTINFX", "NTDPTINFZ", condition, rows);
+  if (answered)
+    HKCommon::FormatRecords(rows);
+  else
+    rows.clear();
   depositList = std::move(rows);
   lvFixedDeposit->Items()->Clear();
   lvFixedDeposit->Add(depositList, kDepositFields);
+  // The rows went without a word to the selection: nothing is selected for
+  // Modify to change.
+  btnModify->SetEnabled(false);
 }
 
 void TFixedDepositeFrm::lvFixedDepositSelectItem(TObject*, TListItem* Item, bool Selected) {
@@ -450,7 +458,9 @@ void TFixedDepositeFrm::btnModifyClick(TObject*) {
   edReferenceID->SetText(HKCommon::NewReference());
 }
 
-void TFixedDepositeFrm::btnCancelClick(TObject*) {
+void TFixedDepositeFrm::btnCancelClick(TObject*) { BackToBrowse(); }
+
+void TFixedDepositeFrm::BackToBrowse() {
   SetMode(0);
   ClearDetail();
   lvFixedDeposit->ClearSelection();
@@ -518,12 +528,19 @@ void TFixedDepositeFrm::btOperationClick(TObject*) {
   QVIniPlus request;
   request.PutField("NTOPRMODX", "BUSMOD", busMod, 0);
   request.PutProperty("NTOPRKSTX", record, 0);
+  QVProperty result;
   {
     ScopedStatus status(*this, "KST0013");
-    if (!HKCommon::SubmitOperation(request)) return;
+    if (!HKCommon::SubmitOperation(request, &result)) {
+      // Nothing was booked under a reference another instruction holds: the
+      // same instruction goes again under a new one.
+      HKCommon::RenewTakenReference(result, *edReferenceID);
+      return;
+    }
   }
-  SetMode(0);
-  ClearDetail();
+  // The row of a changed deposit would stay marked with nothing shown for
+  // Modify to act on: the window's selection and its buttons agree again.
+  BackToBrowse();
 }
 
 void TFixedDepositeFrm::cbxAccounIDChange(TObject*) {
@@ -581,7 +598,9 @@ QVString TFixedDepositeFrm::LookupInterestRate(bool retryFailed) {
   }
   const QVString term = record["DPSTXT"];
   if (rates.Find("DPSTXT", term) < 0) return "";
-  return HKCommon::InterestRateFor(rates, term, HKCommon::NormalisedAmount(edPrincipal->Text()));
+  const std::string principal = HKCommon::NormalisedAmount(edPrincipal->Text());
+  if (principal.empty()) return "";
+  return HKCommon::InterestRateFor(rates, term, principal);
 }
 
 void TFixedDepositeFrm::btnInterestRateQryClick(TObject*) {

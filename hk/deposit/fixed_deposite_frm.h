@@ -20,8 +20,16 @@
 // deposit's own account.
 //
 // What the window keeps in agreement:
-//   - the list and depositList change together, and only when a query
-//     succeeded; a failed query (shown by the query road) leaves both;
+//   - the list and depositList change together; a failed query (shown by
+//     the query road) empties both, as for an account without deposits, and
+//     lbTotal shows 0;
+//   - the selection and the buttons: Modify is enabled only while a row
+//     whose deposit allows a change is selected (or, as the home window
+//     does, after Add, where it does nothing); a new list, Cancel and a
+//     submission the bank accepted leave the window in browse with nothing
+//     selected and Modify disabled;
+//   - a submission the bank refuses because another instruction holds its
+//     reference keeps every field but the reference, which is new;
 //   - accounts are read from records, never from the entry texts (a branch
 //     name may hold ", "): the query, the account button and a new deposit
 //     take the selected entry's account record, a maturity change the
@@ -155,6 +163,8 @@ class TFixedDepositeFrm : public TTemplateFrm {
   void ShowTermRate(bool retryFailed);
   // The operation record of the submission; false when a check refused it.
   bool CollectOperation(QVProperty& record);
+  // Browse mode with an empty detail, nothing selected, Modify disabled.
+  void BackToBrowse();
 };
 
 // The window variable the module exports for the host; the module itself

@@ -105,7 +105,7 @@ TEST_F(DepositWindow, StartsInBrowseModeAndEachModeSetsItsControls) {
   });
 }
 
-TEST_F(DepositWindow, ARowShowsItsDepositAndAFailedQueryKeepsListAndRecordsTogether) {
+TEST_F(DepositWindow, ARowShowsItsDepositAndAFailedQueryLeavesNoDepositOfAnother) {
   zovuz::Bank().Execute("UPDATE DEPOSIT SET RSTFLG = 'X' WHERE DPTNBR = 'FD0000000004'");
   Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
     QueryFirstAccount(w);
@@ -139,21 +139,37 @@ TEST_F(DepositWindow, ARowShowsItsDepositAndAFailedQueryKeepsListAndRecordsToget
     EXPECT_EQ(w.Read("edSerialNum"), "");
     EXPECT_EQ(w.Read("edPrincipal"), "");
 
-    // The bank now holds a fourth deposit, but the query fails: the list and
-    // the records stay the earlier ones, and every row finds its own.
+    // Another account's query fails (the line, or the bank itself): none of
+    // the first account's deposits passes for one of it, and no row is left
+    // for Modify.
+    const std::vector<std::pair<const char*, zovuz::Fault>> failures = {{"transport", zovuz::Fault::kTransport},
+                                                                        {"host", zovuz::Fault::kRefusal}};
+    for (const auto& [name, fault] : failures) {
+      SCOPED_TRACE(name);
+      QueryFirstAccount(w);
+      w.SelectRows("lvFixedDeposit", {1});
+      ASSERT_TRUE(f.btnModify->Enabled());
+      const size_t boxes = kst::desktop::MessageBoxTexts().size();
+      w.Choose("cbxRemAccountNo", "#1");
+      zovuz::FailNext("NTDPTINF", {fault, -2, "E99", "busy"});
+      w.Click("btnQuery");
+      EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), boxes + 1);
+      EXPECT_EQ(w.Read("lvFixedDeposit"), "");
+      EXPECT_EQ(w.Read("lbTotal"), "0");
+      EXPECT_TRUE(f.depositList.empty());
+      EXPECT_FALSE(f.btnModify->Enabled());
+      EXPECT_EQ(w.Read("edSerialNum"), "");
+    }
+    // The bank now holds a fourth deposit of the first account: asked again,
+    // every row finds its own.
     zovuz::Bank().Execute("UPDATE DEPOSIT SET ACCNBR = '812345678901' WHERE DPTNBR = 'FD0000000005'");
-    zovuz::FailNext("NTDPTINF", {zovuz::Fault::kTransport, -2, "", "no line"});
-    w.Click("btnQuery");
-    EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
-    EXPECT_EQ(w.Read("lbTotal"), "3");
-    ASSERT_EQ(f.depositList.size(), 3u);
-    for (int row = 0; row < 3; ++row) {
+    QueryFirstAccount(w);
+    EXPECT_EQ(w.Read("lbTotal"), "4");
+    ASSERT_EQ(f.depositList.size(), 4u);
+    for (int row = 0; row < 4; ++row) {
       w.SelectRows("lvFixedDeposit", {row});
       EXPECT_EQ(w.Read("edSerialNum"), f.lvFixedDeposit->Cell(row, 1)) << row;
     }
-    w.Click("btnQuery");
-    EXPECT_EQ(w.Read("lbTotal"), "4");
-    EXPECT_EQ(f.depositList.size(), 4u);
     w.Click("QVBitBtn1");
   });
 }
@@ -255,11 +271,11 @@ TEST_F(DepositWindow, ABadPrincipalThenATermChangeShowsOneBoxEach) {
     w.Click("btnAdd");
     w.Choose("cbxDepositeTerm", "1 MONTH");
     w.Type("edPrincipal", "12x");
-    ASSERT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{"12x is not a valid number"});
+    const std::string told = "12x" + GBK("不是有效的金额：金额只能由数字、小数点和千位分隔逗号组成。");
+    ASSERT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{told});
     // The term's rate reads the principal again: its box, and no second one.
     w.Choose("cbxDepositeTerm", "3 MONTHS");
-    EXPECT_EQ(kst::desktop::MessageBoxTexts(),
-              (std::vector<std::string>{"12x is not a valid number", "12x is not a valid number"}));
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{told, told}));
     EXPECT_EQ(w.Read("lbCurINTRate"), "");
     w.Click("btnCancel");
   });
@@ -387,8 +403,18 @@ TEST_F(DepositWindow, AMaturityChangeSendsTheDepositsOwnRecordAtTheHostsTime) {
     w.Tick("rdbRateChange");
     kst::clock::Advance(2 * 3600 * 1000);  // 12:45
     w.Click("btOperation");
+    // Back in browse: the changed deposit's row no longer marked, and
+    // nothing for Modify.
     EXPECT_EQ(f.mode, 0);
     EXPECT_EQ(w.Read("edSerialNum"), "");
+    EXPECT_EQ(f.lvFixedDeposit->Selected(), nullptr);
+    EXPECT_FALSE(f.btnModify->Enabled());
+    // The row chosen again, Modify works on it.
+    w.SelectRows("lvFixedDeposit", {0});
+    EXPECT_TRUE(f.btnModify->Enabled());
+    w.Click("btnModify");
+    EXPECT_EQ(f.mode, 2);
+    w.Click("btnCancel");
     w.Click("QVBitBtn1");
   });
   ASSERT_EQ(Sent("NTKSTOPR").size(), 1u);
@@ -399,6 +425,58 @@ TEST_F(DepositWindow, AMaturityChangeSendsTheDepositsOwnRecordAtTheHostsTime) {
         "<RSTFLG>B</RSTFLG>", "<DPTACC></DPTACC>", "<INTACC>812345678901</INTACC>"})
     EXPECT_TRUE(Holds(sent, element)) << element << "\n" << sent;
   EXPECT_EQ(kst::desktop::MessageBoxTexts().back().rfind("SUBMITTED", 0), 0u) << kst::desktop::MessageBoxTexts().back();
+}
+
+// Two deposits placed within one second come by one reference: the bank
+// books the first and refuses the second as another instruction, which the
+// window sends again under a new reference, everything else as it was. The
+// first sent again under its own reference is told it is there.
+TEST_F(DepositWindow, ADifferentDepositUnderATakenReferenceGetsANewOne) {
+  const char* const kept[] = {"cbxAccounID", "edPrincipal", "cbxDepositeTerm", "edExpectDay", "edExpectTime",
+                              "edRateAccount", "rdbRateChange"};
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    const auto add = [&](const char* principal) {
+      w.Click("btnAdd");
+      w.Choose("cbxDepositeTerm", "1 MONTH");
+      w.Type("edPrincipal", principal);
+      w.Type("edExpectTime", "11");
+      w.Tick("rdbRateChange");
+    };
+    add("1000");
+    const std::string reference = w.Read("edReferenceID");
+    EXPECT_EQ(reference, "20270105104500");
+    w.Click("btOperation");
+    ASSERT_EQ(f.mode, 0);
+
+    add("2000");
+    ASSERT_EQ(w.Read("edReferenceID"), reference);  // the clock's second again
+    std::vector<std::string> before;
+    for (const char* field : kept) before.push_back(w.Read(field));
+    w.Click("btOperation");
+    EXPECT_EQ(f.mode, 1);
+    EXPECT_EQ(w.Read("edReferenceID"), "20270105104501");
+    for (size_t i = 0; i < std::size(kept); ++i) EXPECT_EQ(w.Read(kept[i]), before[i]) << kept[i];
+    w.Click("btOperation");
+    EXPECT_EQ(f.mode, 0);
+
+    // The first deposit again, as after a lost reply: not booked twice, and
+    // its reference stays its own.
+    add("1000");
+    w.Click("btOperation");
+    EXPECT_EQ(f.mode, 1);
+    EXPECT_EQ(w.Read("edReferenceID"), reference);
+    w.Click("QVBitBtn1");
+  });
+  const auto requests = zovuz::Bank().Select("SELECT YURREF, AMOUNT FROM REQUEST WHERE TRSCOD = 'DPST' AND "
+                                             "YURREF LIKE '2027%' ORDER BY REQNBR");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0][0].second + " " + requests[0][1].second, "20270105104500 100000");
+  EXPECT_EQ(requests[1][0].second + " " + requests[1][1].second, "20270105104501 200000");
+  const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[1], "FAILED: " + GBK("业务参考号20270105104500已被另一笔指令使用：本笔指令未入账，"
+                                       "请用新的业务参考号重新提交"));
+  EXPECT_EQ(boxes[3], "FAILED: " + GBK("业务参考号20270105104500已被请求0000100005使用，等待审批：未再次入账"));
 }
 
 // A row ticks its deposit's instruction, whatever was ticked before.

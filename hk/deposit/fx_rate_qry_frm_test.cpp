@@ -34,7 +34,7 @@ TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
     EXPECT_EQ(w.Read("StatusBar"), "");
     const std::string rows = w.Read("lvRateInfo");
     EXPECT_EQ(rows.substr(0, rows.find('\n')), "CNY|0|1.065|1.095");
-    EXPECT_NE(rows.find("\nJPY|1|0.052|0.0545"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("\nJPY|1|5.2|5.45"), std::string::npos) << rows;
     EXPECT_EQ(form.lvRateInfo->Items()->Count(), 7);
     EXPECT_TRUE(form.btPrint->Enabled() && form.btSave->Enabled());
 

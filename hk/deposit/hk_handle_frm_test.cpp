@@ -497,6 +497,15 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
        1,
        {{kRemittance, "00001279000"}, {kOwnTransfer, "00001279000"}},
        "32"},
+      // Yen as the bank quotes them, in Hong Kong dollars for 100 yen.
+      {"a pair with yen",
+       {3},
+       {IDYES},
+       false,
+       {"FROM HKD, TO JPY, RATE 5.4500000\r\nAPPROVE?"},
+       1,
+       {{kOwnTransfer, "00054500000"}},
+       "65"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -543,6 +552,10 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
       EXPECT_EQ(Field(rows[i], "GRTFLG"), "Y");
       EXPECT_EQ(Field(rows[i], "GRTDSP"), "checked");
     }
+    // The bank takes the rate it quoted: the remittance is approved.
+    if (std::string(c.ownTo) == "65")
+      EXPECT_EQ(zovuz::Bank().Select("SELECT REQSTS || RTNFLG FROM REQUEST WHERE REQNBR = ?", {kOwnTransfer})[0][0].second,
+                "FINS");
   }
 }
 

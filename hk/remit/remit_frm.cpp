@@ -428,7 +428,13 @@ void TRemitFrm::btOperationClick(TObject*) {
   request.PutField("NTOPRMODX", "BUSMOD", busMod, 0);
   request.PutProperty("NTOPRKSTX", record, 0);
   ScopedStatus status(*this, "KST0032");
-  if (!HKCommon::SubmitOperation(request)) return;
+  QVProperty result;
+  if (!HKCommon::SubmitOperation(request, &result)) {
+    // Nothing was booked under a reference another instruction holds: the
+    // same instruction goes again under a new one.
+    HKCommon::RenewTakenReference(result, *edReferenceID);
+    return;
+  }
   if (cbSaveNewRecv->Visible() && cbSaveNewRecv->Checked()) SaveNewPayee();
   ResetAfterSubmit();
 }
@@ -523,7 +529,9 @@ void TRemitFrm::SaveNewPayee() {
 }
 
 void TRemitFrm::ResetAfterSubmit() {
-  QVProperty record{{"YURREF", HKCommon::NewReference()}};
+  // Within the second of the last instruction the clock gives its
+  // reference again: the next instruction gets one of its own.
+  QVProperty record{{"YURREF", HKCommon::NewReferenceAfter(edReferenceID->Text())}};
   for (const char* field :
        {"CCYNBR", "C_APPAMT", "APPAMTCAP", "PYMDEL", "CHGTYP", "CRTSQN", "C_CRTCCY", "C_CRTAMT", "CRTACC", "CRTAMTCAP"})
     record[field] = "";

@@ -42,8 +42,9 @@
 // as it is, "QVPY136" when another window saved the book since this process
 // read it, a failed save beginning with "QVLI021": the payee was not added;
 // the instruction stays accepted); a payee the book holds writes nothing. Then
-// the window resets with a new reference. Refused or not sent: every
-// field stays as typed.
+// the window resets with a new reference (never the one just used). Refused
+// or not sent: every field stays as typed, but for a refusal because another
+// instruction holds the reference: the reference is then a new one.
 //
 // Its texts come from the form strings "[Kestrum:TRemitFrm]".
 #pragma once

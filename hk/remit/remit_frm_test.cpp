@@ -976,6 +976,41 @@ TEST_F(Remit, AnInstructionTheBankRefusesOrDoesNotGetKeepsEveryFieldAndNoPayee) 
   }
 }
 
+// Within one second the clock gives one reference: the window resets with
+// another than the one just used, and an instruction the bank refuses
+// because another holds its reference (one typed, or another user's of the
+// same second) goes again under a new one, everything else as typed.
+TEST_F(Remit, EveryInstructionGoesUnderAReferenceOfItsOwn) {
+  Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
+    FillPayee(w, rtInBank, "81235000");
+    const std::string first = w.Read("edReferenceID");
+    ASSERT_EQ(first, "20270105104500");
+    w.Click("btOperation");
+    ASSERT_EQ(Sent("YURREF"), first);
+    EXPECT_EQ(w.Read("edReferenceID"), "20270105104501");
+
+    FillPayee(w, rtInBank, "81235001");
+    w.Type("edReferenceID", first);
+    const std::string number = w.Read("CrtSqnEd");
+    w.Click("btOperation");
+    ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 2u);
+    EXPECT_EQ(w.Read("edReferenceID"), "20270105104501");
+    EXPECT_EQ(w.Read("edRecAccount"), "81235001");
+    EXPECT_EQ(w.Read("edRemAmount"), "1000");
+    EXPECT_EQ(w.Read("CrtSqnEd"), number);
+    EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), "NEW PAYEE LTD");
+    const std::string renewed = w.Read("edReferenceID");
+    w.Click("btOperation");
+    EXPECT_EQ(Sent("YURREF"), renewed);
+    EXPECT_EQ(Sent("CRTACC"), "81235001");
+  });
+  EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF LIKE '2027%'").size(), 2u);
+  const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(kst::desktop::MessageBoxes()[1].flags, 64u);
+  EXPECT_TRUE(Holds(boxes[1], GBK("已被另一笔指令使用"))) << boxes[1];
+}
+
 TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
   std::string theirs;
   struct Row {

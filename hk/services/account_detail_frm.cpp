@@ -19,6 +19,8 @@ using FormDesign::Place;
 namespace {
 
 // The account page; each braced label is shown in the current code page.
+// The term and the rate read as the deposit list writes them: the term's
+// name, the rate with its "%".
 const std::string& AccountPage() {
   return GBK(
       "<table><tr><td><B>{账户名}:</B><U>$ACCNAM$</U></td></tr><tr><td><B>{状态}:</B><U>$STSCOD$</U></td></tr>"
@@ -26,7 +28,7 @@ const std::string& AccountPage() {
       "<tr><td><B>{币种}:</B><U>$C_CCYNBR$</U></td></tr><tr><td><B>{公司}:</B><U>$RELNBR$</U></td></tr>"
       "<tr></tr><tr><td><B>{余额}:</B><U>$C_ONLBLV$</U></td></tr><tr><td><B>{冻结余额}:</B><U>$C_HLDBLV$</U>"
       "</td></tr><tr></tr><tr><td><B>{开户日}:</B><U>$OPNDAT$</U></td></tr><tr><td><B>{利息类型}:</B><U>$INTTYP$"
-      "</U></td></tr><tr><td><B>{存期}:</B><U>$DPSTXT$</U></td></tr><tr><td><B>{利率}:</B><U>$INTRAT$</U></td>"
+      "</U></td></tr><tr><td><B>{存期}:</B><U>$C_DPSTXT$</U></td></tr><tr><td><B>{利率}:</B><U>$C_INTRAT$</U></td>"
       "</tr></table>");
 }
 

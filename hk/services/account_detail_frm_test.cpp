@@ -70,18 +70,25 @@ TEST_F(AccountDetail, ShowsTheAccountWithEveryValueEscaped) {
            {GBK("开户日"), "20150312"},
            {GBK("利息类型"), GBK("活期")},
            {GBK("存期"), ""},
-           {GBK("利率"), "0.01"},
+           {GBK("利率"), "0.01%"},
        })
     EXPECT_TRUE(Holds(page, Row(label, value))) << label << "\n" << page;
   EXPECT_FALSE(Holds(page, "<script>"));
 }
 
 TEST_F(AccountDetail, WithoutAFrozenBalanceThatRowIsEmpty) {
-  const std::string page = PageOf({{"BBKNBR", "81"}, {"ACCNBR", "812345678902"}});
+  const std::string page = PageOf({{"BBKNBR", "81"}, {"ACCNBR", "812345678903"}});
   EXPECT_TRUE(Holds(page, Row(GBK("冻结余额"), ""))) << page;
-  EXPECT_TRUE(Holds(page, Row(GBK("余额"), "86,000.50"))) << page;
-  EXPECT_TRUE(Holds(page, Row(GBK("存期"), "D07"))) << page;
-  EXPECT_TRUE(Holds(page, Row(GBK("利率"), "0.25"))) << page;
+  EXPECT_TRUE(Holds(page, Row(GBK("余额"), "300,000.00"))) << page;
+}
+
+// The term by its name and the rate with its "%", as the deposit list
+// shows them; what the waiting deposit holds is frozen.
+TEST_F(AccountDetail, TheTermAndTheRateReadAsTheDepositListWritesThem) {
+  const std::string page = PageOf({{"BBKNBR", "81"}, {"ACCNBR", "812345678902"}});
+  EXPECT_TRUE(Holds(page, Row(GBK("存期"), "7 DAYS"))) << page;
+  EXPECT_TRUE(Holds(page, Row(GBK("利率"), "0.25%"))) << page;
+  EXPECT_TRUE(Holds(page, Row(GBK("冻结余额"), "5000.00"))) << page;
 }
 
 TEST_F(AccountDetail, AFailedQueryLeavesThePageEmpty) {

@@ -22,10 +22,18 @@ bool SendInstruction(const QVString& function, QVIniAncestor<QVPropertyVector>& 
   return outcome == DariZid::Outcome::kAnswered;
 }
 
-bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request) {
+bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request, QVProperty* result) {
   QVIniPlus reply;
+  if (result) result->clear();
   if (!SendInstruction("NTKSTOPR", request, reply)) return false;
+  if (result) reply.GetProperty(*result, "NTKSTRTNZ", 0);
   return CheckOperationReply(reply);
+}
+
+bool RenewTakenReference(const QVProperty& result, TWinControl& reference) {
+  if (result.GetValue("ERRCOD") != kReferenceHeldByAnother) return false;
+  reference.SetText(NewReferenceAfter(reference.Text()));
+  return true;
 }
 
 bool CheckOperationReply(QVIniAncestor<QVPropertyVector>& reply) {
@@ -68,6 +76,14 @@ QVString PickPart(const QVString& text, const QVString& separator) {
 
 // A clock without the server's offset is the PC's own.
 QVString NewReference() { return TSysDateTime().GetDateTimeStr(); }
+
+QVString NewReferenceAfter(const QVString& used) {
+  const QVString reference = NewReference();
+  if (reference != used) return reference;
+  TSysDateTime next;
+  next.SetTimeDiff(1000, 0);
+  return next.GetDateTimeStr();
+}
 
 ServerHour ReadServerHour() {
   const std::string stamp = g_SysInfo->BaseInfo.GetServerTime().GetDateTimeStr();

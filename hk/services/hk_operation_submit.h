@@ -11,7 +11,14 @@
 //     look the request up before sending it again; false;
 //   - otherwise the request status text in an information box, and true
 //     exactly when ERRCOD is "SUC0000" (whole text, case-sensitive).
-// On false the window keeps the instruction as it is.
+// On false the window keeps the instruction as it is. SubmitOperation hands
+// the caller that result record (empty when none arrived).
+//
+// A refusal kReferenceHeldByAnother says another instruction holds the
+// business reference: nothing was booked. RenewTakenReference then puts a
+// new reference into the window's reference control, never the refused one
+// (NewReferenceAfter), and answers true; for any other result it changes
+// nothing and answers false.
 //
 // SendInstruction is the road of everything that asks the bank to act (an
 // instruction, a decision, a cancellation): DariZid::Send, with the boxes
@@ -60,11 +67,14 @@ inline constexpr const char* kExpectTimeOutsideHoursBox = "KST0104";
 inline constexpr const char* kOperationResultUnknown = "KST0421";
 inline constexpr const char* kPayerAccountUnresolved = "KST0422";
 inline constexpr const char* kInstructionReplyLost = "KST0430";
+// The bank's refusal of an instruction whose reference another one holds.
+inline constexpr const char* kReferenceHeldByAnother = "HKB0019";
 
 bool SendInstruction(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
                      QVIniAncestor<QVPropertyVector>& reply);
 
-bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request);
+bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request, QVProperty* result = nullptr);
+bool RenewTakenReference(const QVProperty& result, TWinControl& reference);
 bool CheckOperationReply(QVIniAncestor<QVPropertyVector>& reply);
 bool CompleteRequest(QVProperty& request, const QVProperty& account);
 // The fourth piece of the text cut at the separator, empty pieces dropped;
@@ -72,6 +82,9 @@ bool CompleteRequest(QVProperty& request, const QVProperty& account);
 QVString PickPart(const QVString& text, const QVString& separator);
 // The PC's clock as "yyyymmddhhnnss" (the same within one second).
 QVString NewReference();
+// NewReference, or the second after it when that is `used`: a reference
+// other than the one an instruction has just used.
+QVString NewReferenceAfter(const QVString& used);
 
 // The server clock, read once: "yyyymmdd" and "hh".
 struct ServerHour {

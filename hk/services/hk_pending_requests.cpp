@@ -43,6 +43,22 @@ QVString FailedLines(const QVPropertyVector& sent, QVPropertyVector& results, co
   return text;
 }
 
+// The lines of the approved requests the bank could not book (finished,
+// failed: the balance no longer covers a deposit, the deposit no longer
+// allows the change ...), each with the bank's reason and the state.
+QVString UnbookedLines(const QVPropertyVector& sent, QVPropertyVector& results) {
+  QVString text;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (results[i]["ERRCOD"] != kSuccess || results[i]["RTNFLG"] != "F") continue;
+    const QVString number = i < sent.size() ? sent[i].GetValue("REQNBR") : results[i]["REQNBR"];
+    if (!text.empty()) text += "\r\n";
+    text += number + " " + Common::GetMessageText(kApprovedNotBooked, true) +
+            Common::GetMessageText(results[i]["ERRTXT"], false) + Common::GetMessageText(kStateAfterRefusal, true) +
+            StateText(results[i]);
+  }
+  return text;
+}
+
 }  // namespace
 
 bool QueryRequests(const QVProperty& conditions, int mode, TQVListView& listView, QVPropertyVector& records) {
@@ -94,7 +110,12 @@ bool ApproveRequests(const QVPropertyVector& rows) {
     Common::ShowErrorBox(head, "");
     return false;
   }
-  const QVString failed = FailedLines(rows, results, head, "");
+  // A request approved but not booked did not succeed either: told with
+  // the refusals, never as a success.
+  QVString failed = FailedLines(rows, results, head, "");
+  const QVString unbooked = UnbookedLines(rows, results);
+  if (!failed.empty() && !unbooked.empty()) failed += "\r\n";
+  failed += unbooked;
   if (!failed.empty()) {
     Common::ShowErrorBox(failed, "");
     return false;

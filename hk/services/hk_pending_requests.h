@@ -17,7 +17,9 @@
 // answers one result row per request, in the order sent. True only when
 // every request succeeded (one information box); otherwise one error box
 // naming each failed request with the bank's text and the state the request
-// is in (when the bank's row says it), and false. False without a box of
+// is in (when the bank's row says it), and false. An approval the bank took
+// but could not book (ERRCOD "SUC0000", RTNFLG "F") is such a failure:
+// kApprovedNotBooked, the bank's reason (ERRTXT) and the state. False without a box of
 // their own when the query road failed (SendInstruction: a lost reply adds
 // its box).
 #pragma once
@@ -32,6 +34,8 @@ inline constexpr const char kCancelResultMissing[] = "KST0423";
 // Put between the bank's reason for a refused decision or cancellation and
 // the state the request is in, when the bank says it.
 inline constexpr const char kStateAfterRefusal[] = "KST0426";
+// Put before the bank's reason for an approved request it could not book.
+inline constexpr const char kApprovedNotBooked[] = "KST0466";
 
 bool QueryRequests(const QVProperty& conditions, int mode, TQVListView& listView, QVPropertyVector& records);
 bool QueryRequestDetail(const QVProperty& request, QVProperty& detail);

@@ -11,6 +11,7 @@
 
 #include "client/txr/txr.h"
 #include "client/zovuz/bank_ledger.h"
+#include "core/chinese_literal.h"
 #include "comm/query_fixture_test.h"
 #include "host/library_binding.h"
 #include "platform/desktop/desktop.h"
@@ -49,14 +50,15 @@ class PendingRequests : public kst_test::QueryRoad {
  protected:
   void SetUp() override {
     QueryRoad::SetUp();
-    for (const char* code : {"KST0050", "KST0051", "KST0052", "KST0053", "KST0078", "KST0122", "KST0423", "KST0426"})
+    for (const char* code : {"KST0050", "KST0051", "KST0052", "KST0053", "KST0078", "KST0122", "KST0423", "KST0426",
+                             "KST0466"})
       kst_client::txr::SetMessage(936, code, std::string("<") + code + ">");
     auto& kv = kst_client::kv::Data();
     kv.SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n21=HKD\r\n32=USD\r\n");
     kv.SetIni("SYS:PROP:SYSPARAM", "[BANKNO]\r\n81=HONG KONG\r\n");
     kv.SetIni("SYS:PROP:HOSTPARAM",
               "[NCREQSTA]\r\nAUT=WAITING\r\nFIN=DONE\r\nCAN=CANCELLED\r\n[NCKSTCOD]\r\nTRSF=TRANSFER\r\n"
-              "DPST=DEPOSIT\r\n[NCRTNFLG]\r\nS=Done\r\nR=Reject\r\n");
+              "DPST=DEPOSIT\r\n[NCRTNFLG]\r\nS=Done\r\nR=Reject\r\nF=Failed\r\n");
     list_ = new TQVListView(&form_);
   }
   static std::string LastFunction() {
@@ -194,6 +196,25 @@ TEST_F(PendingRequests, OneBoxNamesEveryRefusedRequest) {
   kst::desktop::ClearRecord();
   EXPECT_FALSE(HKCommon::ApproveRequests({Decision("0000100002", "Y")}));
   EXPECT_EQ(State("0000100002"), "AUT/");
+}
+
+// An approval the bank takes but cannot book (the waiting deposit's account
+// has spent what it held) is no success: the box names the request with the
+// bank's reason and the state it ends in, with any refusal of the same call.
+TEST_F(PendingRequests, AnApprovalTheBankCannotBookIsToldWithTheBanksReason) {
+  zovuz::SetOperator("OPR002");
+  zovuz::Bank().Execute("UPDATE ACCOUNT SET BALANCE = 100000, FROZEN = NULL WHERE ACCNBR = '812345678902'");
+  zovuz::Bank().Execute("DELETE FROM HOLD");
+  EXPECT_FALSE(HKCommon::ApproveRequests({Decision("0000100002", "Y"), Decision("0000199999", "Y")}));
+  EXPECT_EQ(State("0000100002"), "FIN/F");
+  ASSERT_EQ(kst::desktop::MessageBoxes().size(), 1u);
+  EXPECT_EQ(kst::desktop::MessageBoxes()[0].flags, 16u);
+  const std::string box = kst::desktop::MessageBoxTexts()[0];
+  const std::size_t line_end = box.find("\r\n");
+  ASSERT_NE(line_end, std::string::npos) << box;
+  EXPECT_EQ(box.rfind("0000199999 <KST0051>", 0), 0u) << box;
+  EXPECT_EQ(box.substr(line_end + 2), "0000100002 <KST0466>" + GBK("账户可用余额不足，存款未能入账：5000.00") +
+                                          "<KST0426>DONE(Failed)");
 }
 
 // A request the bank's reply does not answer failed: the box names it.

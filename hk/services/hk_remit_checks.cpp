@@ -74,8 +74,11 @@ std::optional<QVString> WholeAmountText(const QVString& currency, const QVString
 }
 
 std::string NormalisedAmount(const std::string& text) {
+  const std::string typed = StringUtil::Trim(text);
+  // Read at every keystroke: "1," on its way to "1,000" is no mistake yet.
+  if (Utility::AmountBeingTyped(typed)) return "";
   try {
-    return Utility::FormatAmount(StringUtil::Trim(text));
+    return Utility::FormatAmount(typed);
   } catch (const TException&) {
     // FormatAmount has told the user: nothing more to show.
     Abort();

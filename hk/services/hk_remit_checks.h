@@ -28,7 +28,10 @@
 // silently (EAbort: the box was the one report); a currency name the code
 // table lacks throws TException, which reaches the caller. NormalisedAmount
 // is that reading of an amount text (blanks around it dropped, FormatAmount's
-// form), with the same silent end after the box.
+// form), with the same silent end after the box. Both read the amount while
+// it is typed: a text cut short in its last thousands group
+// (Utility::AmountBeingTyped: "1,", "1,00") is no amount yet, neither
+// refused nor read: "" (no words).
 #pragma once
 
 #include <optional>

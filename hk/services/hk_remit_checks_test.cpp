@@ -227,23 +227,39 @@ TEST_F(AmountInWordsTest, TheAmountInTheWordsOfTheChosenCurrency) {
   EXPECT_EQ(HKCommon::AmountInWords(*amount_, *currency_).rfind(GBK(" (人民币) "), 0), 0u);
 }
 
-// What the user typed is the amount: a cent's fraction is refused with its
-// box, never cut to an amount the user did not type.
-TEST_F(AmountInWordsTest, TheAmountCheckRefusesAThirdDecimal) {
+// What the user typed is the amount: a cent's fraction or a comma out of
+// place is refused with its box, in the user's language and saying why,
+// never read as an amount the user did not type; a text cut short in its
+// last thousands group is no amount yet, and no mistake either.
+TEST_F(AmountInWordsTest, TheAmountCheckRefusesWhatIsNoAmountAsTyped) {
+  const std::string decimals = GBK("不是有效的金额：小数超过两位。");
+  const std::string comma = GBK("不是有效的金额：逗号只能用作千位分隔符，写在小数点前每三位数字之间。");
   const struct {
     const char* typed;
-    const char* normalised;  // "" refused
-  } rows[] = {{" 1,234.5 ", "1234.50"}, {"100.10", "100.10"}, {"0.005", ""}, {"1,234.567", ""}, {"100.001", ""}};
+    const char* normalised;  // "" refused, or read as nothing yet
+    std::string told;        // the box; "" none
+  } rows[] = {
+      {" 1,234.5 ", "1234.50", ""},
+      {"100.10", "100.10", ""},
+      {"1,000", "1000.00", ""},
+      {"1,000,000.50", "1000000.50", ""},
+      {"0.005", "", "0.005" + decimals},
+      {"1,234.567", "", "1,234.567" + decimals},
+      {"100.001", "", "100.001" + decimals},
+      {"10,0.5", "", "10,0.5" + comma},
+      {"1,0000", "", "1,0000" + comma},
+      {"1,00", "", ""},
+      {"1,", "", ""},
+  };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.typed);
     kst::desktop::ClearRecord();
-    if (*row.normalised) {
+    if (row.told.empty()) {
       EXPECT_EQ(HKCommon::NormalisedAmount(row.typed), row.normalised);
       EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
     } else {
       EXPECT_THROW(HKCommon::NormalisedAmount(row.typed), EAbort);
-      EXPECT_EQ(kst::desktop::MessageBoxTexts(),
-                std::vector<std::string>{StringUtil::Trim(row.typed) + " is not a valid number"});
+      EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{row.told});
     }
   }
 }

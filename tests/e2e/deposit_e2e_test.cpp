@@ -144,9 +144,9 @@ TEST_F(DepositRun, AChangeIsSentOnlyForADepositAndAllAtMaturityTakesItsOwnAccoun
   EXPECT_TRUE(Has(run.output, "read edRateAccount: \"\""));
 }
 
-// A failed list query keeps the rows and their deposits together; a failed
-// rate query is asked again only when the user changes the term; the
-// expected hour is refused out of hours and in the past.
+// A failed list query leaves no rows; a failed rate query is asked again
+// only when the user changes the term; the expected hour is refused out of
+// hours and in the past.
 TEST_F(DepositRun, FailuresAndRefusalsLeaveTheWindowAsItWas) {
   const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
   // A second mode the bank does not know: it has no accounts, and the list
@@ -157,7 +157,7 @@ TEST_F(DepositRun, FailuresAndRefusalsLeaveTheWindowAsItWas) {
   const ShellRun run = Deposits(
       profile,
       Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  choose cbxOperationMod " + U(GBK("香港业务二")) +
-             "\n  click btnQuery\n  read lbTotal\n  select lvFixedDeposit 1\n  read edSerialNum\n"
+             "\n  click btnQuery\n  read lbTotal\n  read lvFixedDeposit\n"
              "  choose cbxOperationMod " +
              U(GBK("香港业务经办")) + "\n  click btnAdd\n  choose cbxDepositeTerm " + U(GBK("一个月")) +
              "\n  type edPrincipal 1\n  type edPrincipal 10\n  type edPrincipal 100000.00\n  read lbCurINTRate\n"
@@ -168,8 +168,10 @@ TEST_F(DepositRun, FailuresAndRefusalsLeaveTheWindowAsItWas) {
       "--reset-bank --fail-next NTINTRAT:transport");
   ExpectClean(run);
   EXPECT_EQ(Count(run.output, "[error box]"), 2u) << run.output;
-  EXPECT_TRUE(Has(run.output, "read lbTotal: \"3\""));
-  EXPECT_TRUE(Has(run.output, "read edSerialNum: \"FD0000000003\"")) << run.output;
+  // The failed query shows no deposit: none of the first mode's passes for
+  // one of this mode.
+  EXPECT_TRUE(Has(run.output, "read lbTotal: \"0\"")) << run.output;
+  EXPECT_TRUE(Has(run.output, "read lvFixedDeposit: \"\"")) << run.output;
   // One failed rate query, no more per keystroke; the term chosen again
   // asks again: the bound in the first tier, a cent more in the next.
   EXPECT_EQ(Count(run.output, "bank: NTINTRAT"), 2u) << run.output;
@@ -235,6 +237,162 @@ TEST_F(DepositRun, InEnglishNoCapitalWordsInTraditionalChineseTheDepositsInBig5)
                         "TQVEdit edCapitalization [ (" + big5(BIG5("港幣")) + ") " + big5(BIG5("貳拾萬元整")) + "]"))
       << run.output;
   EXPECT_TRUE(ShowsLine(run.output, "TQVLabel lbOperationModTitle \"" + big5(BIG5("業務模式:")) + "\""));
+}
+
+// Three start-ups place deposits under one typed reference: the first is
+// booked; the second, another instruction, is told that nothing was booked
+// and goes under a new reference, everything else as it was; the first sent
+// again (its reply lost, as it were) is told the request that holds it.
+TEST_F(DepositRun, AReferenceAnotherDepositHoldsIsToldAndReplacedTheSameDepositIsNotBookedTwice) {
+  const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
+  const auto deposit = [&](const std::string& principal, const std::string& after, const std::string& options) {
+    return Deposits(profile,
+                    Window("  click btnAdd\n  choose cbxDepositeTerm " + U(GBK("一个月")) + "\n  type edPrincipal " +
+                           principal + "\n  type edReferenceID 20991231235958\n  type edExpectTime 11\n"
+                           "  click btOperation\n" + after),
+                    options);
+  };
+  ShellRun run = deposit("1000", "", "--reset-bank");
+  ExpectClean(run);
+  EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易提交成功:等待审批(演示经办)")))) << run.output;
+
+  run = deposit("2000", "  read edReferenceID\n  read edPrincipal\n  read cbxDepositeTerm\n  click btOperation\n", "");
+  ExpectClean(run);
+  EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易失败：业务参考号20991231235958已被另一笔指令使用：本笔指令未入账，"
+                                          "请用新的业务参考号重新提交"))))
+      << run.output;
+  const std::string renewed = ReadOf(run.output, "edReferenceID");
+  EXPECT_EQ(renewed.size(), 14u) << run.output;
+  EXPECT_NE(renewed, "20991231235958");
+  EXPECT_EQ(ReadOf(run.output, "edPrincipal"), "2000");
+  EXPECT_EQ(ReadOf(run.output, "cbxDepositeTerm"), U(GBK("一个月")));
+  EXPECT_EQ(Count(run.output, U(GBK("交易提交成功"))), 1u) << run.output;
+
+  run = deposit("1000", "", "");
+  ExpectClean(run);
+  EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易失败：业务参考号20991231235958已被请求0000100005使用，等待审批：未再次入账"))))
+      << run.output;
+
+  // What the bank holds: the two deposits, each under its own reference.
+  run = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=DPST");
+  EXPECT_TRUE(Has(run.output, "REQNBR=0000100005 ")) << run.output;
+  EXPECT_TRUE(Has(run.output, "AMOUNT=1000.00 YURREF=20991231235958 ")) << run.output;
+  EXPECT_TRUE(Has(run.output, "REQNBR=0000100006 ")) << run.output;
+  EXPECT_TRUE(Has(run.output, "AMOUNT=2000.00 YURREF=" + renewed + " ")) << run.output;
+  EXPECT_FALSE(Has(run.output, "REQNBR=0000100007")) << run.output;
+}
+
+// A comma is taken only between groups of three digits: a principal with
+// one elsewhere is refused naming it and why (at once, or at the sending
+// when it may still be a group being typed), and so is one with too many
+// decimals or that is no number, in the user's language.
+TEST_F(DepositRun, APrincipalIsReadAsTypedAndAMistakeToldWithItsReason) {
+  const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
+  const std::string add = "  click btnAdd\n  choose cbxDepositeTerm " + U(GBK("一个月")) + "\n  type edExpectTime 11\n";
+  ShellRun run = Deposits(profile,
+                          Window(add + "  type edPrincipal 1,00\n  read edCapitalization\n  click btOperation\n"
+                                       "  type edPrincipal 10,0.5\n  click btOperation\n"
+                                       "  type edPrincipal 0.001\n  type edPrincipal 1e5\n"
+                                       "  type edPrincipal 1,000\n  read edCapitalization\n  click btOperation\n"
+                                       "  advance 1000\n" +
+                                 add + "  type edPrincipal 1,000,000.50\n  click btOperation\n"),
+                          "--reset-bank");
+  ExpectClean(run);
+  const std::string comma = U(GBK("不是有效的金额：逗号只能用作千位分隔符，写在小数点前每三位数字之间。"));
+  EXPECT_EQ(Count(run.output, "1,00" + comma), 1u) << run.output;
+  EXPECT_EQ(Count(run.output, "10,0.5" + comma), 2u) << run.output;  // as typed, and as sent
+  EXPECT_TRUE(ShowsLine(run.output, "0.001" + U(GBK("不是有效的金额：小数超过两位。")))) << run.output;
+  EXPECT_TRUE(ShowsLine(run.output, "1e5" + U(GBK("不是有效的金额：金额只能由数字、小数点和千位分隔逗号组成。"))));
+  EXPECT_EQ(ReadOf(run.output, "edCapitalization"), "");  // "1,00" no amount yet
+  EXPECT_EQ(ReadOf(run.output, "edCapitalization", 1), " (" + U(GBK("港币")) + ") " + U(GBK("壹仟元整")));
+  EXPECT_EQ(Count(run.output, "[error box]"), 5u) << run.output;
+  EXPECT_EQ(Count(run.output, U(GBK("交易提交成功"))), 2u) << run.output;
+
+  run = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=DPST");
+  EXPECT_TRUE(Has(run.output, "REQNBR=0000100005 ")) << run.output;
+  EXPECT_TRUE(Has(run.output, "AMOUNT=1000.00 ")) << run.output;
+  EXPECT_TRUE(Has(run.output, "AMOUNT=1000000.50 ")) << run.output;
+  EXPECT_FALSE(Has(run.output, "REQNBR=0000100007")) << run.output;
+
+  // In English, with the reason too.
+  NewRoot("english");
+  run = Deposits(profile,
+                 Window("  click btnAdd\n  choose cbxDepositeTerm #1\n  type edExpectTime 11\n"
+                        "  type edPrincipal 1,00\n  click btOperation\n  type edPrincipal 0.001\n"),
+                 "--reset-bank --charset 437");
+  ExpectClean(run);
+  EXPECT_TRUE(ShowsLine(run.output,
+                        "1,00 is not a valid amount: a comma may only separate groups of three digits before the "
+                        "decimal point."))
+      << run.output;
+  EXPECT_TRUE(ShowsLine(run.output, "0.001 is not a valid amount: it has more than two decimals.")) << run.output;
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 0u);
+}
+
+// After a maturity change is sent the window is in browse with nothing
+// selected and Modify disabled; the row chosen again, Modify works.
+TEST_F(DepositRun, AfterAChangeIsSentTheSelectionAndModifyAgree) {
+  const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
+  ShellRun run = Deposits(profile,
+                          Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  select lvFixedDeposit 1\n"
+                                 "  click btnModify\n  tick rdbAllChange\n  click btOperation\n  picture\n"
+                                 "  select lvFixedDeposit 1\n  click btnModify\n  read edSerialNum\n"
+                                 "  click btnCancel\n"),
+                          "--reset-bank");
+  ExpectClean(run);
+  const std::string picture = run.output.substr(run.output.find("window TFixedDepositeFrm now:"));
+  EXPECT_TRUE(ShowsLine(picture, "TQVSpeedButton btnModify \"" + U(GBK("修改[&M]")) + "\" (disabled)")) << picture;
+  EXPECT_TRUE(ShowsLine(picture, "812345678901|FD0000000003|" + U(GBK("港币")) +
+                                     "|500,000.00|2.8%|14,000.00|20260302|20270302|" + U(GBK("LDE 存续中"))))
+      << picture;
+  EXPECT_FALSE(Has(picture, "> 812345678901")) << picture;
+  EXPECT_EQ(ReadOf(run.output, "edSerialNum"), "FD0000000003");
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
+}
+
+// A term the bank does not offer is refused naming the term the user chose;
+// the account page names the account's term and writes its rate with "%".
+TEST_F(DepositRun, TheTermIsNamedInTheRefusalAndOnTheAccountPage) {
+  const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
+  ShellRun run = Deposits(profile,
+                          Window("  click btnAdd\n  choose cbxDepositeTerm " + U(GBK("六个月")) +
+                                 "\n  type edPrincipal 5000\n  type edExpectTime 11\n  click btOperation\n"
+                                 "  click btnCancel\n  choose cbxRemAccountNo #1\n  click btnAccountQry\n") +
+                              "window TAccountDetailFrm\n  advance 50\n  read cwbDetail\n  close\nend\n",
+                          "--reset-bank");
+  ExpectClean(run);
+  EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易失败：本行不提供此币种的此存期：六个月")))) << run.output;
+  EXPECT_TRUE(ShowsLine(run.output, U(GBK("存期:七天")))) << run.output;
+  EXPECT_TRUE(ShowsLine(run.output, U(GBK("利率:")) + "0.25%")) << run.output;
+  // The demo's waiting deposit holds its principal on the account.
+  EXPECT_TRUE(ShowsLine(run.output, U(GBK("冻结余额:")) + "5000.00")) << run.output;
+}
+
+// A change sent the day before the deposit matures and approved on the
+// maturity day cannot be booked: the approver is told so, with the bank's
+// reason, not that it succeeded.
+TEST_F(DepositRun, AnApprovalTheBankCannotBookIsToldWithItsReason) {
+  const fs::path before = ProfileAt(2027, 2, 4, 10, 0);
+  ShellRun run = Deposits(before,
+                          Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  select lvFixedDeposit 0\n"
+                                 "  click btnModify\n  tick rdbRateChange\n  click btOperation\n"),
+                          "--reset-bank");
+  ExpectClean(run);
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
+
+  // The next day's profile in a folder of its own, on the same machine folder.
+  NewRoot("maturity-day");
+  const fs::path on = ProfileAt(2027, 2, 5, 10, 0);
+  machine_ = top_ / "machine";
+  run = QuovanScript("window THKHandleFrm\n  advance 50\n  type edBgnDat 20260101\n  type edEndDat 20301231\n"
+                     "  click btnQuery\n  select lvList 4\n  answer yes\n  click btnOk\n  click btnExit\nend\n",
+                     "--profile '" + on.string() + "' --user approver 11");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Count(run.output, "[error box]"), 1u) << run.output;
+  EXPECT_TRUE(ShowsLine(run.output, "0000100005 " + U(GBK("已批准，但银行未能入账：此定期存款的到期指示已不能修改："
+                                                          "FD0000000001；请求状态：完成(失败)"))))
+      << run.output;
+  EXPECT_FALSE(Has(run.output, U(GBK("操作成功")))) << run.output;
 }
 
 }  // namespace

@@ -31,10 +31,11 @@ TEST_F(QuovanRun, TheRateWindowsAskTheBankShowSaveAndPrintTheRates) {
        "NTCURRAT",
        true,
        {"window TFXRateQryFrm now:", "TFXRateQryFrm FXRateQryFrm \"" + Utf8(GBK("汇率查询")) + "\"",
-        Utf8(GBK("人民币")) + "|0|1.065|1.095", Utf8(GBK("日元")) + "|1|0.052|0.0545",
+        Utf8(GBK("人民币")) + "|0|1.065|1.095", Utf8(GBK("日元")) + "|1|5.2|5.45",
         "[print] preview, template \"VIDOZE_FXRATE\", 7 rows",
-        "C_BUYRAT=7.75 ;C_CCYNBR=" + Utf8(GBK("美元")) + " ;C_SELRAT=7.83 ;MRKTYP=0"},
-       {GBK("美元") + "\t0\t7.75\t7.83\r\n"}},
+        "C_BUYRAT=7.75 ;C_CCYNBR=" + Utf8(GBK("美元")) + " ;C_SELRAT=7.83 ;MRKTYP=0",
+        "C_BUYRAT=5.2 ;C_CCYNBR=" + Utf8(GBK("日元")) + " ;C_SELRAT=5.45 ;MRKTYP=1"},
+       {GBK("美元") + "\t0\t7.75\t7.83\r\n", GBK("日元") + "\t1\t5.2\t5.45\r\n"}},
       {"interest rates",
        "7",
        "window TINTRateQryFrm\n  advance 50\n  choose cbxCurrencyType " + Utf8(GBK("港币")) +
@@ -99,7 +100,7 @@ TEST_F(QuovanRun, TheRateWindowsListsReadInTheUsersLanguage) {
 
     run = QuovanScript("window TFXRateQryFrm\n  advance 50\n  picture\n  click btExit\nend\n", charset + "8");
     EXPECT_EQ(run.status, 0) << run.output;
-    for (const std::string& line : {row.rmb + "|0|1.065|1.095", row.jpy + "|1|0.052|0.0545"})
+    for (const std::string& line : {row.rmb + "|0|1.065|1.095", row.jpy + "|1|5.2|5.45"})
       EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
   }
 }
