@@ -610,6 +610,7 @@ TEST_F(QuovanRun, EveryTextIsPrintedInUtf8InEachCharacterSet) {
     std::string script;  // "": answered from standard input
     std::string input;
     std::string shown;
+    int status = 0;
   } rows[] = {
       {"the file-exists question under 437",
        "--charset 437 8",
@@ -620,7 +621,9 @@ TEST_F(QuovanRun, EveryTextIsPrintedInUtf8InEachCharacterSet) {
        "--charset 950 7",
        "window TINTRateQryFrm\n  advance 50\n  choose cbxCurrencyType " + hk + "\nend\n",
        "",
-       "window script: TINTRateQryFrm: choose cbxCurrencyType: cbxCurrencyType has no item " + hk + "\n"},
+       "window script: ANSWERS line 3: cannot be done: choose cbxCurrencyType " + hk +
+           ": cbxCurrencyType has no item " + hk + "\n",
+       4},
       {"an item typed on the terminal that does not exist, under 936",
        "7",
        "",
@@ -633,15 +636,18 @@ TEST_F(QuovanRun, EveryTextIsPrintedInUtf8InEachCharacterSet) {
     NewRoot("utf8-" + std::to_string(index++));
     const std::string existing = (root_ / "rates.txt").string();
     WriteAll(existing, "kept\n");
-    for (std::string* text : {&row.script, &row.shown})
+    for (std::string* text : {&row.script, &row.shown}) {
       for (size_t at; (at = text->find("EXISTING")) != std::string::npos;) text->replace(at, 8, existing);
+      for (size_t at; (at = text->find("ANSWERS")) != std::string::npos;)
+        text->replace(at, 7, (root_ / "answers.txt").string());
+    }
     std::string args = row.args;
     if (!row.script.empty()) {
       WriteAll(root_ / "answers.txt", row.script);
       args = "--script '" + (root_ / "answers.txt").string() + "' " + args;
     }
     ShellRun run = Quovan(args, row.input);
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, row.status) << run.output;
     EXPECT_TRUE(Has(run.output, row.shown)) << row.shown << "\n" << run.output;
     EXPECT_TRUE(IsUtf8(run.output)) << run.output;
     EXPECT_EQ(ReadAll(existing), "kept\n");
@@ -676,6 +682,54 @@ TEST_F(QuovanRun, WhatTheRunDidNotUseIsToldAtItsEnd) {
       << run.output;
   EXPECT_TRUE(Has(run.output, "--fail-next NTINTRAT:transport not used: the bank got no call of NTINTRAT for it\n"))
       << run.output;
+}
+
+// A window step a script cannot do is told at once, by the script's file
+// and line, while the window is open; the window's later steps are named as
+// not used and the run fails. Steps after the one that closed a window are
+// named too, and a text a field cut is told at its step.
+TEST_F(QuovanRun, AScriptsStepsThatAreNotDoneAreToldWhereTheyStop) {
+  struct Row {
+    const char* name;
+    std::string command, window, steps;
+    int status;
+    std::vector<std::string> told;  // in this order, before the command's result
+  } rows[] = {
+      {"a control the window lacks", "2", "TRemitFrm",
+       "advance 50\nadvance 50\ntype edRecAcount 60012345\nclick btAutoMake\n", 4,
+       {"SCRIPT line 4: cannot be done: type edRecAcount 60012345: the window TRemitFrm has no edRecAcount\n",
+        "SCRIPT line 5: not used (line 4 could not be done): click btAutoMake\n"}},
+      {"a hidden button", "2", "TRemitFrm", "advance 50\nadvance 50\nclick btExchangeRate\nclick btExit\n", 4,
+       {"SCRIPT line 4: cannot be done: click btExchangeRate: btExchangeRate is hidden or disabled\n",
+        "SCRIPT line 5: not used (line 4 could not be done): click btExit\n"}},
+      {"a row the list does not have", "8", "TFXRateQryFrm", "advance 50\nselect lvRateInfo 99\n", 4,
+       {"SCRIPT line 3: cannot be done: select lvRateInfo 99: lvRateInfo has no row 99: it has 7 rows, 0 to 6\n"}},
+      {"steps after the one that closed the window", "8", "TFXRateQryFrm",
+       "advance 50\nclick btExit\nread lvRateInfo\n", 0,
+       {"SCRIPT line 4: not used (the window TFXRateQryFrm had closed): read lvRateInfo\n"}},
+      {"a text the field cut", "2", "TRemitFrm",
+       "advance 50\nadvance 50\ntype edRemAmount 12345678901234567\nread edRemAmount\nclick btExit\n", 0,
+       {"  type edRemAmount: edRemAmount takes at most 15 characters: it took only \"123456789012345\"\n",
+        "  read edRemAmount: \"123456789012345\"\n"}},
+  };
+  int index = 0;
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    NewRoot("stop-" + std::to_string(index++));
+    const std::string file = (root_ / "script.txt").string();
+    ShellRun run = QuovanScript("window " + row.window + "\n" + row.steps + "end\n", row.command);
+    EXPECT_EQ(run.status, row.status) << run.output;
+    size_t at = run.output.find("window " + row.window + " opened:");
+    for (std::string told : row.told) {
+      if (told.starts_with("SCRIPT")) told.replace(0, 6, "window script: " + file);
+      const size_t next = run.output.find(told, at);
+      EXPECT_NE(next, std::string::npos) << told << "\n" << run.output;
+      at = next;
+    }
+    EXPECT_LT(at, run.output.find("  -> 0\n", at)) << "told while the window was open\n" << run.output;
+    EXPECT_EQ(Has(run.output, "window script: " + file + ": 1 step could not be done (line "), row.status == 4)
+        << run.output;
+  }
 }
 
 // A script that presses a button the box does not have is told so, with the
