@@ -19,6 +19,7 @@
 #include "apps/quovan/log_reader.h"
 #include "apps/quovan/module_library.h"
 #include "apps/quovan/path_check.h"
+#include "apps/quovan/profile_check.h"
 #include "apps/quovan/terminal_desktop.h"
 #include "client/common/common_module.h"
 #include "client/kv/kv.h"
@@ -254,6 +255,8 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   const int profile_charset = CheckProfile(profile, options.user, &error);
   if (!profile_charset) return cannot_run();
   const int charset = options.charset ? options.charset : profile_charset;
+  if (!CheckProfileParts(profile, charset, &error) || !CheckServerClockOffset(profile, options.user, &error))
+    return cannot_run();
   // What the user named is checked before the machine folder is touched.
   ParsedScript script;
   if (!options.script.empty() && !ReadScript(options.script, &script, &error)) return cannot_run();

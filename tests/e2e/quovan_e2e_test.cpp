@@ -141,7 +141,8 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
                  {addresses, "AMOUNT", ""},
                  {addresses, "TIME", ""},
                  {addresses, "PERSONAL", ""}},
-       .shown = {"CallFunc(\"14\")\n  (the module opened nothing; its log says why: quovan --read-log)\n  -> 0\n"},
+       .shown = {"CallFunc(\"14\")\n  (the module opened nothing; its log says why: quovan --read-log --machine machine "
+                 "--profile PROFILE)\n  -> 0\n"},
        .logged = {"[ERROR][HKCommon::OpenBankWebPage]no page opened for DEPOSIT: SYS:PROP:SYSPARAM has no addresses "
                   "in [VIDOZEURL]"}},
       {.name = "a garbled address table: nothing opens, the log says why",
@@ -175,10 +176,22 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .logged = {"[ERROR][CallFunc]Command 11 refused: the user's rights do not allow it."},
        .not_shown = "CallFunc(\"11\")  (its window"},
       {.name = "a number beyond 32 bits is no command, not wrapped onto 14",
-       .args = "4294967310 0x10000000E",
-       .shown = {"\"4294967310\": no such command (the number does not fit in 32 bits); not passed to the module\n",
-                 "\"0x10000000E\": no such command (the number does not fit in 32 bits); not passed to the module\n"},
-       .not_shown = "[shell]"},
+       .args = "14 4294967310",
+       .status = 2,
+       .shown = {"\"4294967310\": no such command (the number does not fit in 32 bits); nothing was run\n"}},
+      {.name = "a number with letters after it is no command, not 14",
+       .args = "14abc",
+       .status = 2,
+       .shown = {"\"14abc\": no such command (a command is a whole number, as quovan --help lists them); nothing was "
+                 "run\n"}},
+      {.name = "two numbers in one word are no command",
+       .args = "'14 15'",
+       .status = 2,
+       .shown = {"\"14 15\": no such command (a command is a whole number"}},
+      {.name = "a hexadecimal number is no command",
+       .args = "0x0E",
+       .status = 2,
+       .shown = {"\"0x0E\": no such command (a command is a whole number"}},
       {.name = "a user the profile does not have is refused, naming those it has",
        .args = "--user nobody 14",
        .status = 2,
@@ -304,6 +317,56 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .shown = {"kv/items.txt (the host's items of the profile): no SYS:LOCALFILE:PROPDIR, the folder the shell "
                  "fills before the module starts\n"},
        .not_shown = "profile has no"},
+      {.name = "a profile without registry.txt is refused before the machine folder is touched",
+       .prepare = [](const fs::path&, const fs::path& profile) { fs::remove(profile / "registry.txt"); },
+       .status = 2,
+       .shown = {"the profile PROFILE lacks what a run needs; nothing was written:\n  registry.txt (the registry's "
+                 "values: the keys the module and the client's libraries read): No such file or directory\n"},
+       .not_shown = "FormatKey"},
+      {.name = "a profile without txr/ names the texts of the run's character set",
+       .prepare = [](const fs::path&, const fs::path& profile) { fs::remove_all(profile / "txr"); },
+       .status = 2,
+       .shown = {"  txr/messages.936.txt (the message texts of character set 936): No such file or directory\n"
+                 "  txr/forms.936.txt (the windows' texts of character set 936): No such file or directory\n"}},
+      {.name = "a profile without the English names of Chinese texts, under 437",
+       .args = "--charset 437 14",
+       .prepare = [](const fs::path&, const fs::path& profile) { fs::remove(profile / "txr" / "mapped.437.txt"); },
+       .status = 2,
+       .shown = {"  txr/mapped.437.txt (the names of the module's Chinese texts under character set 437): "}},
+      {.name = "a profile without formats/ names each page template",
+       .prepare = [](const fs::path&, const fs::path& profile) { fs::remove_all(profile / "formats"); },
+       .status = 2,
+       .shown = {"  formats/KST_DEPOSIT.html (the detail page of a fixed deposit): No such file or directory\n",
+                 "  formats/KST_REMIT.html (the detail page of a remittance): No such file or directory\n"}},
+      {.name = "a parameter table that is a folder is named with the reason",
+       .prepare =
+           [](const fs::path&, const fs::path& profile) {
+             fs::remove(profile / "kv" / "tables" / "SYS.PROP.CITY.ini");
+             fs::create_directory(profile / "kv" / "tables" / "SYS.PROP.CITY.ini");
+           },
+       .status = 2,
+       .shown = {"  kv/tables/SYS.PROP.CITY.ini (the parameter table SYS:PROP:CITY, city.ini of the property folder): "
+                 "it is a folder, not a file\n"}},
+      {.name = "a server clock offset that is no number is refused with its file and line",
+       .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT", "SYS:BASE:SERVERTIMEDIFFERENT = abc"}},
+       .status = 2,
+       .shown = {"PROFILE/kv/items.txt:8: SYS:BASE:SERVERTIMEDIFFERENT = abc is not a number of milliseconds "}},
+      {.name = "a server clock offset with more after its number is refused",
+       .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT", "SYS:BASE:SERVERTIMEDIFFERENT = 3600000ms"}},
+       .status = 2,
+       .shown = {"kv/items.txt:8: SYS:BASE:SERVERTIMEDIFFERENT = 3600000ms is not a number of milliseconds "}},
+      {.name = "a user's own server clock offset is judged in the user's file",
+       .args = "--user approver 14",
+       .prepare =
+           [](const fs::path&, const fs::path& profile) {
+             const fs::path items = profile / "users" / "approver" / "kv" / "items.txt";
+             WriteAll(items, ReadAll(items) + "SYS:BASE:SERVERTIMEDIFFERENT = -\n");
+           },
+       .status = 2,
+       .shown = {"users/approver/kv/items.txt:", ": SYS:BASE:SERVERTIMEDIFFERENT = - is not a number of milliseconds "}},
+      {.name = "a negative server clock offset is a number",
+       .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT", "SYS:BASE:SERVERTIMEDIFFERENT = -3600000"}},
+       .shown = {"[shell] open https://"}},
   };
   int index = 0;
   for (const Row& row : rows) {
@@ -315,8 +378,10 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
     // The row's arguments come last: a --machine or --profile there wins.
     ShellRun run = Quovan("--machine machine --profile '" + profile.string() + "' " + row.args, "", root_);
     EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.output;
-    for (const std::string& text : row.shown)
+    for (std::string text : row.shown) {
+      if (const size_t at = text.find("PROFILE"); at != std::string::npos) text.replace(at, 7, profile.string());
       EXPECT_TRUE(Has(run.output, text)) << row.name << ": " << text << "\n" << run.output;
+    }
     if (!row.not_shown.empty()) {
       EXPECT_FALSE(Has(run.output, row.not_shown)) << row.name << "\n" << run.output;
     }
@@ -337,9 +402,35 @@ TEST_F(QuovanRun, TheLogReadsBackAsTextEvenEnciphered) {
   EXPECT_TRUE(Has(log.output, "][demo][INFO]Kestrum.InitModule Done\n")) << log.output;
 }
 
-TEST_F(QuovanRun, InteractivePromptRunsTheCommandsTyped) {
-  ShellRun run = Quovan("-i 15", "17\n98\n\n14\n");
+// The hint of a page command that opened nothing is the command that reads
+// this run's log: its machine folder and profile, written for the system's
+// shell; run as printed, from the same folder, it shows why.
+TEST_F(QuovanRun, TheHintToReadTheLogNamesThisRunsMachineFolderAndProfile) {
+  const fs::path profile = CopyOfDemoProfile();
+  ReplaceLine(profile / "kv" / "tables" / "SYS.PROP.SYSPARAM.ini", "DEPOSIT", "");
+  ShellRun run = Quovan("--machine 'my machine' --profile '" + profile.string() + "' 14", "", root_);
   EXPECT_EQ(run.status, 0) << run.output;
+  const std::string lead = "(the module opened nothing; its log says why: ";
+  const size_t at = run.output.find(lead);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  std::string command = run.output.substr(at + lead.size(), run.output.find(")\n", at) - at - lead.size());
+  EXPECT_EQ(command, "quovan --read-log --machine 'my machine' --profile " + profile.string());
+  command.replace(0, 6, "'" + std::string(QUOVAN_PATH) + "'");
+  ShellRun log = RunCommand("cd '" + root_.string() + "' && " + command + " >'" + (root_ / "log.txt").string() + "' 2>&1",
+                            root_ / "log.txt");
+  EXPECT_EQ(log.status, 0) << log.output;
+  EXPECT_TRUE(Has(log.output, "no page opened: [VIDOZEURL] of SYS:PROP:SYSPARAM has no key DEPOSIT")) << log.output;
+}
+
+TEST_F(QuovanRun, InteractivePromptRunsTheCommandsTyped) {
+  ShellRun run = Quovan("-i 15", "17\n14abc\n0x0E\n98\n\n14\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  // A text that is no whole number is asked again, never run as the number
+  // it starts with.
+  EXPECT_TRUE(Has(run.output, "command number (Enter to quit)> 14abc\n\"14abc\": no such command (a command is a "
+                              "whole number, as quovan --help lists them); not passed to the module\n"))
+      << run.output;
+  EXPECT_TRUE(Has(run.output, "> 0x0E\n\"0x0E\": no such command (a command is a whole number")) << run.output;
   EXPECT_TRUE(Has(run.output, "CallFunc(\"15\")\n  [shell] open ")) << run.output;
   EXPECT_TRUE(Has(run.output, "command number (Enter to quit)> 17\nCallFunc(\"17\")\n  [shell] open ")) << run.output;
   EXPECT_TRUE(Has(run.output, "command number (Enter to quit)> 98\nCallFunc(\"98\")  (no such command)\n"));
