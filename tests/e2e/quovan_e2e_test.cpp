@@ -239,6 +239,13 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .args = "--script . 14",
        .status = 2,
        .shown = {"the script .: it is a folder, not a file\n"}},
+      {.name = "a script that starts with a byte-order mark is told so, not by its first word",
+       .args = "--script bom.txt 14",
+       .prepare = [](const fs::path& root, const fs::path&) { WriteAll(root / "bom.txt", "\xEF\xBB\xBF" "box ok\n"); },
+       .status = 2,
+       .shown = {"the script bom.txt: line 1: the file starts with a byte-order mark: save it without one, as plain "
+                 "UTF-8\n"},
+       .not_shown = "unknown answer"},
       {.name = "a missing --script is refused before the machine folder is touched",
        .args = "--script none.txt 14",
        .status = 2,
