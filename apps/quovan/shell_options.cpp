@@ -257,10 +257,11 @@ Options:
   -h, --help       this text
 
 Paths are taken as given, relative to the current folder; --machine names
-its folder with "/" (a "\" is refused). The profile (its bank data read as
-the bank reads it), --module (loaded once in a separate process: that it
-loads and has the four exports) and --script are checked before the machine
-folder is touched.
+its folder with "/" (a "\" is refused). The profile (every part a run needs,
+each missing one named; its server clock offset, "SYS:BASE:SERVERTIMEDIFFERENT",
+a whole number of milliseconds; its bank data read as the bank reads it),
+--module (loaded once in a separate process: that it loads and has the four
+exports) and --script are checked before the machine folder is touched.
 
 Texts are printed in UTF-8: the module's bytes are converted from the
 desktop's code page (Big5 under --charset 950, else GBK; under 437 the
