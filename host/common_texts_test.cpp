@@ -65,7 +65,8 @@ TEST_F(CommonServices, RequestStatusTexts) {
   EXPECT_EQ(coded.GetValue("ERRTXT"), "bad account");
 }
 
-// In English a blank parts the lead-in's colon from the state.
+// In English a blank parts the lead-in's colon from the state, and the
+// state from the bracket of its result or alias.
 TEST(RequestStatusTextInEnglish, TheStateFollowsTheLeadInAfterABlank) {
   kst_test::BindHostServicesAndLanguage(437, true);
   g_SysProperty = new TSysProperty("Kestrum");
@@ -73,12 +74,16 @@ TEST(RequestStatusTextInEnglish, TheStateFollowsTheLeadInAfterABlank) {
     const char* kind;
     const char* state;
     std::string expected;
+    QVProperty more = {};
   } cases[] = {
       {"OPR", "AUT", "The transaction was submitted: Waiting for approval"},
       {"CANCEL", "FIN", "The request was cancelled: Completed"},
+      {"CANCEL", "FIN", "The request was cancelled: Completed (Succeeded)", {{"RTNFLG", "S"}}},
+      {"OPR", "AUT", "The transaction was submitted: Waiting for approval (Ann)", {{"OPRALS", "Ann"}}},
   };
   for (const auto& c : cases) {
     QVProperty record{{"ERRCOD", "SUC0000"}, {"REQSTS", c.state}};
+    for (const auto& [field, value] : c.more) record[field] = value;
     EXPECT_EQ(Common::GetRequestStatusText(record, "", c.kind), c.expected) << c.kind;
   }
   delete g_SysProperty;

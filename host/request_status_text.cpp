@@ -29,9 +29,9 @@ QVString GetRequestStatusText(QVProperty& record, const QVString& extra, const Q
   if (!text.empty()) text += GetMessageText(kLeadInColon, true);
   text += ParameterTables().GetC_ReqSts(state);
   if (state == "AUT" && !record["OPRALS"].empty()) {
-    text.append("(").append(GetMessageText(record["OPRALS"], true)).append(")");
+    text.append(GetMessageText(kAsideOpen, true)).append(GetMessageText(record["OPRALS"], true)).append(")");
   } else if (state == "FIN" && !record["RTNFLG"].empty()) {
-    text.append("(").append(ParameterTables().GetC_RtnFlg(record["RTNFLG"])).append(")");
+    text.append(GetMessageText(kAsideOpen, true)).append(ParameterTables().GetC_RtnFlg(record["RTNFLG"])).append(")");
   }
   if (!extra.empty()) text += GetMessageText(extra, false);
   return text;

@@ -5,8 +5,8 @@
 //     "QVMF142" (for the kinds OPR, QUERY, CANCEL) + the reason
 //   accepted: "QVMF143" (OPR) / "QVMF144" (CANCEL) / nothing (other kinds);
 //     with a state (REQSTS, else REQSTA): kLeadInColon (after a lead-in) + the
-//     state's name, + "(" alias ")" for AUT with OPRALS, + "(" result flag
-//     name ")" for FIN with RTNFLG, + the extra text
+//     state's name, + kAsideOpen alias ")" for AUT with OPRALS, + kAsideOpen
+//     result flag name ")" for FIN with RTNFLG, + the extra text
 // The kind is the caller's, else the record's OPRSQN. The record gains the
 // fields it lacked (empty) and, for a refusal by code alone, ERRTXT. A
 // failing parameter table throws TException.
@@ -20,6 +20,9 @@ namespace Common {
 // state; "cancellation failed" and the reason): ":" in Chinese, ": " in
 // English.
 inline constexpr const char* kLeadInColon = "QVMF146";
+// The bracket that opens an aside after a text (a state and its result, a
+// business and its code): "(" in Chinese, " (" in English.
+inline constexpr const char* kAsideOpen = "KST0440";
 
 QVString GetRequestStatusText(QVProperty& record, const QVString& extra, const QVString& kind);
 

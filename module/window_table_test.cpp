@@ -1,8 +1,9 @@
 // Every window of the module, built in each of the three code pages from
 // the demo profile's form strings: the window comes up with no error in its
 // error list (every text its template needs is there) and its caption in
-// that language, every message code it uses has its text there, and in
-// English no control names its field in Chinese. A
+// that language, every message code it uses has its text there, every
+// control whose own check can refuse a value has a name to say it with, and
+// in English no control names its field in Chinese. A
 // window joins the table when it joins the module.
 #include <gtest/gtest.h>
 
@@ -32,7 +33,10 @@
 #include "host/common_message_text.h"
 #include "host/library_binding.h"
 #include "platform/com/class_factories.h"
+#include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_data_aware.h"
+#include "platform/qvctl/qv_edit.h"
+#include "platform/qvctl/qv_list_edit.h"
 #include "platform/vcl/application.h"
 #include "tests/host_services_support.h"
 
@@ -115,6 +119,35 @@ std::vector<std::string> ControlNamesNotInEnglish(TComponent& owner) {
   return names;
 }
 
+// Whether the control's own check can refuse what it holds: a field that
+// must be filled, or a text of a kind other than any text.
+bool CanRefuseAValue(const TComponent& component) {
+  auto typed = [](TTextType type) { return type != ttNormal && type != ttSixChars; };
+  if (const auto* edit = dynamic_cast<const TQVEdit*>(&component)) return !edit->CanBeEmpty || typed(edit->TextType);
+  if (const auto* edit = dynamic_cast<const TQVLabeledEdit*>(&component))
+    return !edit->CanBeEmpty || typed(edit->TextType);
+  if (const auto* edit = dynamic_cast<const TQVListEdit*>(&component)) return !edit->CanBeEmpty || typed(edit->TextType);
+  if (const auto* memo = dynamic_cast<const TQVMemo*>(&component)) return !memo->CanBeEmpty;
+  if (const auto* memo = dynamic_cast<const TQVRichEdit*>(&component)) return !memo->CanBeEmpty;
+  if (const auto* combo = dynamic_cast<const TQVComboBox*>(&component)) return !combo->CanBeEmpty;
+  if (const auto* combo = dynamic_cast<const TQVComboBoxEx*>(&component)) return !combo->CanBeEmpty;
+  return false;
+}
+
+// The window's data-aware controls (its frames' too) that can refuse a value
+// and have no name to say it with: their balloon would name no field.
+std::vector<std::string> UnnamedControlsThatRefuse(TComponent& owner) {
+  std::vector<std::string> names;
+  for (int i = 0; i < owner.ComponentCount(); ++i) {
+    TComponent* component = owner.Components(i);
+    const auto* data = dynamic_cast<const TQVDataAware*>(component);
+    if (data != nullptr && data->CtrlName.empty() && CanRefuseAValue(*component)) names.push_back(component->Name());
+    const std::vector<std::string> inner = UnnamedControlsThatRefuse(*component);
+    names.insert(names.end(), inner.begin(), inner.end());
+  }
+  return names;
+}
+
 TEST(WindowTable, EveryWindowHasEveryTextInEachCodePage) {
   for (int code_page : {936, 950, 437}) {
     kst_test::BindHostServicesAndLanguage(code_page, true);
@@ -133,6 +166,7 @@ TEST(WindowTable, EveryWindowHasEveryTextInEachCodePage) {
                                                     : row.caption437);
       for (const std::string& code : row.codes)
         EXPECT_NE(Common::GetMessageText(code, true), code) << code << " has no text";
+      EXPECT_EQ(UnnamedControlsThatRefuse(*form), std::vector<std::string>{});
       if (code_page == 437) {
         EXPECT_EQ(ControlNamesNotInEnglish(*form), std::vector<std::string>{});
       }

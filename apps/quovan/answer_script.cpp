@@ -21,6 +21,9 @@ ParsedScript ParseAnswerScript(const std::string& text) {
   ParsedScript parsed;
   bool in_window = false;
   int window_line = 0;
+  // The mark would stand, unseen, before the first word.
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+    return ParsedScript{{}, {}, "line 1: the file starts with a byte-order mark: save it without one, as plain UTF-8"};
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
@@ -35,6 +38,7 @@ ParsedScript ParseAnswerScript(const std::string& text) {
       auto step = kst::desktop::ParseWindowStep(line, &error);
       if (!step) return ParsedScript{{}, {}, "line " + std::to_string(number) + ": " + error};
       parsed.windows.back().steps.push_back(*step);
+      parsed.windows.back().lines.push_back({number, line});
       continue;
     }
     const auto space = line.find_first_of(" \t");
@@ -45,7 +49,7 @@ ParsedScript ParseAnswerScript(const std::string& text) {
     };
     if (word == "window") {
       if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) return bad("window needs a class name");
-      parsed.windows.push_back({rest, {}});
+      parsed.windows.push_back({rest, {}, {}});
       in_window = true;
       window_line = number;
     } else if (word == "box") {
@@ -79,12 +83,18 @@ ParsedScript ParseAnswerScript(const std::string& text) {
   return parsed;
 }
 
-void QueueScript(const ParsedScript& script, int charset, std::vector<std::string>* errors,
+void QueueScript(const ParsedScript& script, int charset, WindowStepsStopped stopped,
                  kst::desktop::StepOutput output) {
-  for (WindowScriptText window : script.windows) {
-    for (auto& step : window.steps)
+  for (const WindowScriptText& window : script.windows) {
+    std::vector<kst::desktop::WindowStep> steps = window.steps;
+    for (auto& step : steps)
       if (step.action == "type" || step.action == "choose") step.value = FromTerminal(step.value, charset);
-    kst::desktop::SetWindowScript(window.class_name, kst::desktop::StepScript(window.steps, errors, output));
+    kst::desktop::StepsStopped told = nullptr;
+    if (stopped)
+      told = [stopped, window](const kst::desktop::WindowDriver&, std::size_t index, const std::string& error) {
+        stopped(window, index, error);
+      };
+    kst::desktop::SetWindowScript(window.class_name, kst::desktop::StepScript(std::move(steps), told, output));
   }
   for (kst::desktop::Answer answer : script.answers) {
     // A typed text is in the module's code page; file paths stay as written,
@@ -92,6 +102,26 @@ void QueueScript(const ParsedScript& script, int charset, std::vector<std::strin
     if (auto* text = std::get_if<kst::desktop::TextAnswer>(&answer)) text->text = FromTerminal(text->text, charset);
     kst::desktop::PushAnswer(std::move(answer));
   }
+}
+
+std::string DescribeStop(const std::string& file, const WindowScriptText& window, std::size_t index,
+                         const std::string& error, int charset) {
+  auto at = [&](std::size_t i) {
+    const ScriptLine line = i < window.lines.size() ? window.lines[i] : ScriptLine{};
+    return "window script: " + file + " line " + std::to_string(line.number) + ": ";
+  };
+  auto step = [&](std::size_t i) { return i < window.lines.size() ? window.lines[i].text : std::string(); };
+  if (error.empty()) {
+    std::string out;
+    for (std::size_t i = index; i < window.steps.size(); ++i)
+      out += at(i) + "not used (the window " + window.class_name + " had closed): " + step(i) + "\n";
+    return out;
+  }
+  std::string out = at(index) + "cannot be done: " + step(index) + ": " + ForTerminal(error, charset) + "\n";
+  const int failed = index < window.lines.size() ? window.lines[index].number : 0;
+  for (std::size_t i = index + 1; i < window.steps.size(); ++i)
+    out += at(i) + "not used (line " + std::to_string(failed) + " could not be done): " + step(i) + "\n";
+  return out;
 }
 
 }  // namespace quovan

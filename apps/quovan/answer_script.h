@@ -15,12 +15,15 @@
 //                                              window_driver.h)
 //
 // Blank lines and lines starting with "#" are skipped; blanks around a word
-// are ignored, VALUE and PATH are taken as written (VALUE is converted from
+// are ignored; a file that starts with a byte-order mark is refused, asking
+// for it saved without one, VALUE and PATH are taken as written (VALUE is converted from
 // UTF-8 to the module's code page when queued; PATH stays a file name of this
 // machine). Parsing reports the first
 // bad line by number; QueueScript hands the answers to the desktop's queue.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,9 +33,16 @@
 
 namespace quovan {
 
+// A step's line of the script: its number and its text as written.
+struct ScriptLine {
+  int number = 0;
+  std::string text;
+};
+
 struct WindowScriptText {
   std::string class_name;
   std::vector<kst::desktop::WindowStep> steps;
+  std::vector<ScriptLine> lines;  // one per step
 };
 
 struct ParsedScript {
@@ -46,12 +56,25 @@ ParsedScript ParseAnswerScript(const std::string& text);
 // A box button by its name ("ok", "yes" ...), or 0.
 int ButtonByName(const std::string& name);
 
+// Told, as it happens, when a window's script stops before its last step:
+// the step at `index` of `window` failed with `error` (in the module's
+// bytes), or, `error` empty, the window had closed before it.
+using WindowStepsStopped =
+    std::function<void(const WindowScriptText& window, std::size_t index, const std::string& error)>;
+
 // Queues the answers in order and registers the window scripts; texts are
 // converted from UTF-8 into the module's bytes under the character set
-// (FromTerminal: Big5 under 950, else GBK). A window step that fails is reported in errors (kept by the caller
-// for the run) and ends that window's script; what "read" and "picture"
-// steps give goes to output, when given.
-void QueueScript(const ParsedScript& script, int charset, std::vector<std::string>* errors,
+// (FromTerminal: Big5 under 950, else GBK). A window step that fails ends
+// that window's script; where a script stops goes to stopped, what "read"
+// and "picture" steps give (and what a "type" tells) to output, when given.
+void QueueScript(const ParsedScript& script, int charset, WindowStepsStopped stopped = nullptr,
                  kst::desktop::StepOutput output = nullptr);
+
+// The lines the shell prints where a window's script stops: the step that
+// could not be done (`error` not empty: the script file, its line, the
+// step as written and why) and each later step as not used, naming its line
+// and why.
+std::string DescribeStop(const std::string& file, const WindowScriptText& window, std::size_t index,
+                         const std::string& error, int charset);
 
 }  // namespace quovan

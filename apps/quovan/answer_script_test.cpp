@@ -49,6 +49,8 @@ TEST(AnswerScript, FirstBadLineIsReportedAndNothingIsKept) {
       {"file without a path", "file\n", "line 1: file needs a path"},
       {"unknown word", "# x\n\nclick ok\n", "line 3: unknown answer \"click ok\""},
       {"cancel with a value", "cancel now\n", "line 1: unknown answer \"cancel now\""},
+      {"a byte-order mark", "\xEF\xBB\xBF" "box ok\n",
+       "line 1: the file starts with a byte-order mark: save it without one, as plain UTF-8"},
   };
   for (const auto& c : cases) {
     auto parsed = ParseAnswerScript(c.text);
@@ -78,6 +80,11 @@ TEST(AnswerScript, WindowBlocksHoldStepsUntilEnd) {
   EXPECT_EQ(parsed.windows[0].class_name, "TTemplateDemoFrm");
   ASSERT_EQ(parsed.windows[0].steps.size(), 2u);
   EXPECT_EQ(parsed.windows[0].steps[0].value, "Chan");
+  // Each step keeps its line, as written, to be named by.
+  ASSERT_EQ(parsed.windows[0].lines.size(), 2u);
+  EXPECT_EQ(parsed.windows[0].lines[0].number, 3);
+  EXPECT_EQ(parsed.windows[0].lines[0].text, "type edName Chan");
+  EXPECT_EQ(parsed.windows[0].lines[1].number, 4);
 
   struct Case {
     const char* text;
@@ -88,6 +95,29 @@ TEST(AnswerScript, WindowBlocksHoldStepsUntilEnd) {
       {"box ok\nwindow TFrm\n  close\n", "line 2: the window TFrm has no end"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseAnswerScript(c.text).error, c.error) << c.text;
+}
+
+// Where a window's script stops, each step not done is named by the file and
+// its line: the one that could not be done with the reason, those after it
+// as not used.
+TEST(AnswerScript, AStoppedWindowScriptNamesEachStepNotDoneByItsLine) {
+  const ParsedScript parsed = ParseAnswerScript(
+      "window TRemitFrm\n  advance 50\n  type edRecAcount 60012345\n\n  click btAutoMake\n  close\nend\n");
+  ASSERT_EQ(parsed.error, "");
+  const WindowScriptText& window = parsed.windows[0];
+  EXPECT_EQ(DescribeStop("s.txt", window, 1, "the window TRemitFrm has no edRecAcount", 936),
+            "window script: s.txt line 3: cannot be done: type edRecAcount 60012345: the window TRemitFrm has no "
+            "edRecAcount\n"
+            "window script: s.txt line 5: not used (line 3 could not be done): click btAutoMake\n"
+            "window script: s.txt line 6: not used (line 3 could not be done): close\n");
+  EXPECT_EQ(DescribeStop("s.txt", window, 2, "", 936),
+            "window script: s.txt line 5: not used (the window TRemitFrm had closed): click btAutoMake\n"
+            "window script: s.txt line 6: not used (the window TRemitFrm had closed): close\n");
+  // The reason comes in the module's bytes.
+  const std::u8string hk = kst::literal::ToUtf8(936, GBK("港元"));
+  EXPECT_EQ(DescribeStop("s.txt", window, 3, "cbx has no item " + GBK("港元"), 936),
+            "window script: s.txt line 6: cannot be done: close: cbx has no item " + std::string(hk.begin(), hk.end()) +
+                "\n");
 }
 
 }  // namespace

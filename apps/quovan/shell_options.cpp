@@ -1,5 +1,8 @@
 #include "apps/quovan/shell_options.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "apps/quovan/bank_query.h"
 #include "client/zovuz/bank_host.h"
 
@@ -81,11 +84,33 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) return fail("unknown option " + arg);
     options.commands.push_back(arg);
   }
+  for (const std::string& command : options.commands) {
+    std::string why;
+    if (!CommandNumber(command, &why)) return fail("\"" + command + "\": no such command (" + why + "); nothing was run");
+  }
   if (options.read_log && (!options.commands.empty() || options.interactive || !options.script.empty() ||
                            !options.user.empty() || !options.module.empty() || options.reset_bank ||
                            options.restore_local_info || !options.fail_next.empty() || !options.bank_queries.empty()))
     return fail("--read-log takes only --profile, --machine and --charset");
   return ParsedOptions{options, ""};
+}
+
+std::optional<std::int32_t> CommandNumber(const std::string& text, std::string* why) {
+  const std::size_t digits = text.size() > 1 && text[0] == '-' ? 1 : 0;
+  if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos) {
+    if (why) *why = "a command is a whole number, as quovan --help lists them";
+    return std::nullopt;
+  }
+  // Leading zeros name the same number; a number beyond 32 bits would be cut
+  // by the module to another one, or to none.
+  const std::size_t first = std::min(text.find_first_not_of('0', digits), text.size());
+  const bool long_number = text.size() - first > 10;
+  const long long value = first == text.size() || long_number ? 0 : std::stoll(text.substr(first));
+  if (long_number || value > INT32_MAX + (digits ? 1LL : 0LL)) {
+    if (why) *why = "the number does not fit in 32 bits";
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(digits ? -value : value);
 }
 
 bool CommandIsKnown(int number) { return (number >= 1 && number <= 8) || (number >= 11 && number <= 17); }
@@ -175,9 +200,12 @@ after that. Any other number does nothing. Driven from a script, the clock
 stands still but for its advances; from the terminal or standard input, it
 keeps running, each advance adding its step.
 A command the user's rights do not allow (one the user's menu does not
-show) is refused by the module. A number beyond 32 bits is no command: it is
-not passed to the module. When a web page command opens nothing, the
-module's log says why (quovan --read-log shows it).
+show) is refused by the module. A COMMAND is a whole decimal number: any
+other text ("14abc", "0x0E") and a number beyond 32 bits are no command and
+are not passed to the module (on the command line the shell then runs
+nothing; at the prompt it asks again). When a web page command opens
+nothing, the module's log says why (the shell names the quovan --read-log
+command that shows this run's log).
 With -i, or without COMMANDs and with a terminal, the shell asks for command
 numbers after running the COMMANDs.
 
@@ -230,10 +258,11 @@ Options:
   -h, --help       this text
 
 Paths are taken as given, relative to the current folder; --machine names
-its folder with "/" (a "\" is refused). The profile (its bank data read as
-the bank reads it), --module (loaded once in a separate process: that it
-loads and has the four exports) and --script are checked before the machine
-folder is touched.
+its folder with "/" (a "\" is refused). The profile (every part a run needs,
+each missing one named; its server clock offset, "SYS:BASE:SERVERTIMEDIFFERENT",
+a whole number of milliseconds; its bank data read as the bank reads it),
+--module (loaded once in a separate process: that it loads and has the four
+exports) and --script are checked before the machine folder is touched.
 
 Texts are printed in UTF-8: the module's bytes are converted from the
 desktop's code page (Big5 under --charset 950, else GBK; under 437 the
@@ -260,17 +289,25 @@ starting with "#" are skipped.
     its panel: panelRemit.redReceiverNameAddr; in the TEXT of type, \n
     breaks the line of a multi-line field)
 An answer of the wrong kind for the item shown stays queued and the item
-gets its default. At the end of the run the shell names what was not used:
-answers left over, the steps of a window that never opened, a --fail-next
-that no call of its transaction took. A window is printed as a text picture when it opens;
+gets its default. A window step that cannot be done (a control the window
+lacks, one hidden or disabled, a row the list does not have) is told at
+once, with the script's file and line, while the window is still open; the
+window's later steps are named as not used, and the window is closed as
+cancelled. Steps after the one that closed a window are named as not used;
+a "type" whose text the field cut at its length says what it took. At the
+end of the run the shell names what was not used: answers left over, the
+steps of a window that never opened, a --fail-next that no call of its
+transaction took. A window is printed as a text picture when it opens;
 without a script the terminal takes its steps (Enter closes it); with a
 script, a window without steps is closed as cancelled.
 
 Exit status: 0 when start-up succeeded and the module unloaded cleanly;
-1 when InitModule failed; 2 when the shell could not run (bad option,
-profile, script, machine folder or module library); 3 when the unload left
-something behind. --read-log: 0, or 2 when the log cannot be read, or 1 when
-a line of it is not an entry or its last entry is cut short.
+1 when InitModule failed; 2 when the shell could not run (bad option, a
+COMMAND that is not a whole number, profile, script, machine folder or
+module library); 3 when the unload left something behind; 4 when a window
+step of the script could not be done. --read-log: 0, or 2 when the log
+cannot be read, or 1 when a line of it is not an entry or its last entry is
+cut short.
 )";
 }
 

@@ -6,11 +6,13 @@
 //   quovan --read-log [--profile DIR] [--machine DIR] [--charset CP]
 //
 // Parsing never exits or prints: it gives the options, or an error text that
-// the caller shows with the usage. HelpText() is what --help prints: what the
+// the caller shows with the usage; a COMMAND that is no command number
+// (CommandNumber) is such an error. HelpText() is what --help prints: what the
 // shell does, its options, the answer script's form and the command numbers
 // this build can run.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +48,13 @@ bool IsBankFailure(const std::string& value);
 ParsedOptions ParseShellOptions(const std::vector<std::string>& args);
 
 std::string HelpText();
+
+// The number a command text stands for: a whole decimal number within 32
+// bits ("14", "014", "-3"). Nullopt for any other text ("14abc", "14 15",
+// "0x0E", " 14", a number beyond 32 bits), with *why saying what it is not.
+// Only such a number reaches the module, which would read a leading number
+// out of any text and run it.
+std::optional<std::int32_t> CommandNumber(const std::string& text, std::string* why = nullptr);
 
 // The command numbers of the module's command table (1-8, 11-17).
 bool CommandIsKnown(int number);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -9,10 +12,10 @@ namespace quovan {
 namespace {
 
 TEST(ShellOptions, OptionsAndCommandsInAnyOrder) {
-  auto parsed = ParseShellOptions({"--profile", "p", "--user", "approver", "14", "--machine", "m", "0x0F", "--module", "lib.so", "--script",
+  auto parsed = ParseShellOptions({"--profile", "p", "--user", "approver", "14", "--machine", "m", "015", "--module", "lib.so", "--script",
                                    "s.txt", "--charset", "950", "-3", "--reset-bank", "--fail-next", "NTCURRAT:empty", "--bank-query",
                                    "NTINTRAT:NTINTRATX.CCYNBR=21", "--",
-                                   "--help"});
+                                   "16"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   const ShellOptions& o = *parsed.options;
   EXPECT_EQ(o.profile, "p");
@@ -24,8 +27,8 @@ TEST(ShellOptions, OptionsAndCommandsInAnyOrder) {
   EXPECT_TRUE(o.reset_bank);
   EXPECT_EQ(o.fail_next, (std::vector<std::string>{"NTCURRAT:empty"}));
   EXPECT_EQ(o.bank_queries, (std::vector<std::string>{"NTINTRAT:NTINTRATX.CCYNBR=21"}));
-  // Command texts go to the module as given; after "--" even an option is one.
-  EXPECT_EQ(o.commands, (std::vector<std::string>{"14", "0x0F", "-3", "--help"}));
+  // Command texts go to the module as given.
+  EXPECT_EQ(o.commands, (std::vector<std::string>{"14", "015", "-3", "16"}));
   EXPECT_FALSE(o.help);
   EXPECT_FALSE(o.interactive);
   EXPECT_TRUE(ParseShellOptions({"15", "-i"}).options->interactive);
@@ -53,12 +56,38 @@ TEST(ShellOptions, RefusedCommandLines) {
        "--read-log takes only --profile, --machine and --charset"},
       {"read-log restoring the local information", {"--read-log", "--restore-local-info"},
        "--read-log takes only --profile, --machine and --charset"},
+      {"a command with letters after its number", {"14abc"},
+       "\"14abc\": no such command (a command is a whole number, as quovan --help lists them); nothing was run"},
+      {"two numbers in one command", {"14", "14 15"},
+       "\"14 15\": no such command (a command is a whole number, as quovan --help lists them); nothing was run"},
+      {"a hexadecimal command", {"0x0E"},
+       "\"0x0E\": no such command (a command is a whole number, as quovan --help lists them); nothing was run"},
+      {"an option after \"--\"", {"--", "--help"},
+       "\"--help\": no such command (a command is a whole number, as quovan --help lists them); nothing was run"},
+      {"a number beyond 32 bits", {"4294967310"},
+       "\"4294967310\": no such command (the number does not fit in 32 bits); nothing was run"},
   };
   for (const auto& c : cases) {
     auto parsed = ParseShellOptions(c.args);
     EXPECT_FALSE(parsed.options) << c.name;
     EXPECT_EQ(parsed.error, c.error) << c.name;
   }
+}
+
+// Only a whole decimal number within 32 bits is a command number: the
+// module would read a leading number out of any other text and run it.
+TEST(ShellOptions, ACommandNumberIsAWholeNumberWithin32Bits) {
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> number;
+  } cases[] = {
+      {"14", 14},      {"014", 14},           {"-3", -3},          {"0", 0},
+      {"2147483647", 2147483647},             {"-2147483648", INT32_MIN},
+      {"2147483648", std::nullopt},           {"00000000000000000017", 17},
+      {"14abc", std::nullopt}, {"14 15", std::nullopt}, {"0x0E", std::nullopt}, {" 14", std::nullopt},
+      {"+14", std::nullopt},   {"-", std::nullopt},     {"", std::nullopt},     {"abc", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CommandNumber(c.text), c.number) << "\"" << c.text << "\"";
 }
 
 TEST(ShellOptions, HelpNamesTheCommandsThisBuildRuns) {

@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -21,6 +19,7 @@
 #include "apps/quovan/log_reader.h"
 #include "apps/quovan/module_library.h"
 #include "apps/quovan/path_check.h"
+#include "apps/quovan/profile_check.h"
 #include "apps/quovan/terminal_desktop.h"
 #include "client/common/common_module.h"
 #include "client/kv/kv.h"
@@ -38,38 +37,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum ExitStatus { kOk = 0, kStartFailed = 1, kCannotRun = 2, kUncleanUnload = 3 };
+enum ExitStatus { kOk = 0, kStartFailed = 1, kCannotRun = 2, kUncleanUnload = 3, kScriptStepFailed = 4 };
 
 std::string DefaultModulePath() {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   return ((ec ? fs::path(".") : self.parent_path()) / "libkestrum.so").string();
-}
-
-// The number the module reads from a command text: "0x"/"0X" hexadecimal
-// (blanks and a sign before the digits), else decimal with leading blanks
-// and a sign. nullopt when it does not fit in 32 bits: the module would cut
-// it to another number, or to none.
-std::optional<std::int32_t> CommandNumber(const std::string& text) {
-  const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const char* digits = text.c_str() + (hex ? 2 : 0);
-  if (!hex) {
-    errno = 0;
-    const long long value = std::strtoll(digits, nullptr, 10);
-    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-    return static_cast<std::int32_t>(value);
-  }
-  while (*digits == ' ' || (*digits >= '\t' && *digits <= '\r')) ++digits;
-  const bool negative = *digits == '-';
-  if (*digits == '+' || *digits == '-') ++digits;
-  std::uint64_t value = 0;
-  for (; std::isxdigit(static_cast<unsigned char>(*digits)); ++digits) {
-    const int digit = *digits <= '9' ? *digits - '0' : (*digits | 0x20) - 'a' + 10;
-    value = value * 16 + static_cast<std::uint64_t>(digit);
-    if (value > 0xFFFFFFFFu) return std::nullopt;
-  }
-  const auto bits = static_cast<std::uint32_t>(value);
-  return static_cast<std::int32_t>(negative ? 0u - bits : bits);
 }
 
 // The commands the user's menu offers ("COMMAND=n" of its lines): the module
@@ -96,11 +69,34 @@ void PrintMenu(const std::string& menu, std::ostream& out) {
   }
 }
 
+// A word of a command line as the system's shell reads it back: in single
+// quotes when it holds anything but letters, digits and "/._-+,:=@%".
+std::string ShellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,:=@%") ==
+                           std::string::npos)
+    return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The command that reads this run's log: the log is in the machine folder,
+// where and how it is written the profile says, and its texts are in the
+// character set's code page.
+std::string ReadLogCommand(const ShellOptions& options) {
+  std::string command = "quovan --read-log";
+  if (!options.machine.empty()) command += " --machine " + ShellWord(options.machine);
+  if (!options.profile.empty()) command += " --profile " + ShellWord(options.profile);
+  if (options.charset) command += " --charset " + std::to_string(options.charset);
+  return command;
+}
+
 void RunCommand(ModuleLibrary& module, const std::string& command, const std::set<std::int32_t>& allowed,
-                RecordPrinter& printer, std::ostream& out) {
-  const std::optional<std::int32_t> number = CommandNumber(command);
+                const ShellOptions& options, RecordPrinter& printer, std::ostream& out) {
+  std::string why;
+  const std::optional<std::int32_t> number = CommandNumber(command, &why);
   if (!number) {
-    out << "\"" << command << "\": no such command (the number does not fit in 32 bits); not passed to the module\n";
+    out << "\"" << command << "\": no such command (" << why << "); not passed to the module\n";
     return;
   }
   out << "CallFunc(\"" << command << "\")";
@@ -116,7 +112,7 @@ void RunCommand(ModuleLibrary& module, const std::string& command, const std::se
   printer.PrintNew(out);
   const bool no_window = kst::desktop::Windows().size() == windows_before;
   if (runs && (CommandOpensWindow(*number) ? no_window : kst::desktop::ShellCalls().size() == opened_before))
-    out << "  (the module opened nothing; its log says why: quovan --read-log)\n";
+    out << "  (the module opened nothing; its log says why: " << ReadLogCommand(options) << ")\n";
   out << "  -> " << result << "\n";
 }
 
@@ -269,6 +265,8 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   const int profile_charset = CheckProfile(profile, options.user, &error);
   if (!profile_charset) return cannot_run();
   const int charset = options.charset ? options.charset : profile_charset;
+  if (!CheckProfileParts(profile, charset, &error) || !CheckServerClockOffset(profile, options.user, &error))
+    return cannot_run();
   // What the user named is checked before the machine folder is touched.
   ParsedScript script;
   if (!options.script.empty() && !ReadScript(options.script, &script, &error)) return cannot_run();
@@ -286,12 +284,18 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
 
   TerminalAnswerer answerer(in, out, charset, in_is_terminal);
   RecordPrinter printer(charset, options.script.empty() ? &answerer : nullptr);
-  std::vector<std::string> window_errors;
+  // The lines of the script whose step could not be done.
+  std::vector<int> failed_lines;
   if (!options.script.empty()) {
-    // What a window's read and picture steps show comes after what the
-    // module showed before them.
+    // What a window's steps show, and where its script stops, comes after
+    // what the module showed before them, while the window is still open.
     QueueScript(
-        script, charset, &window_errors,
+        script, charset,
+        [&](const WindowScriptText& window, std::size_t index, const std::string& error) {
+          printer.PrintNew(out);
+          out << DescribeStop(options.script, window, index, error, charset) << std::flush;
+          if (!error.empty() && index < window.lines.size()) failed_lines.push_back(window.lines[index].number);
+        },
         [&](const kst::desktop::WindowDriver& driver, const kst::desktop::WindowStep& step, const std::string& text) {
           printer.PrintNew(out);
           out << DescribeStepOutput(driver.Form().ClassName(), step, text, charset);
@@ -330,7 +334,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
       out << "GetConfig: no menu for this user\n";
     }
     const std::set<std::int32_t> allowed = MenuCommands(menu ? menu : "");
-    for (const std::string& command : options.commands) RunCommand(module, command, allowed, printer, out);
+    for (const std::string& command : options.commands) RunCommand(module, command, allowed, options, printer, out);
     if (options.interactive || (options.commands.empty() && in_is_terminal && options.script.empty())) {
       for (;;) {
         out << "command number (Enter to quit)> " << std::flush;
@@ -339,7 +343,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!in_is_terminal) out << line << "\n";
         if (line.empty()) break;
-        RunCommand(module, line, allowed, printer, out);
+        RunCommand(module, line, allowed, options, printer, out);
       }
     }
     if (menu) {
@@ -361,15 +365,21 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
     out << "unloaded, but:\n";
     for (const auto& what : left) out << "  " << what << "\n";
   }
-  for (const std::string& failed : window_errors) out << "window script: " << ForTerminal(failed, charset) << "\n";
   for (const auto& box : kst::desktop::MessageBoxes())
     if (box.refused) out << "script: " << DescribeRefusedAnswer(box, charset) << "\n";
   PrintUnused(script, options, out);
   const size_t unused = kst::desktop::PendingAnswers();
   if (unused) out << unused << " answer" << (unused == 1 ? "" : "s") << " of the script not used\n";
+  if (!failed_lines.empty()) {
+    out << "window script: " << options.script << ": " << failed_lines.size() << " step"
+        << (failed_lines.size() == 1 ? "" : "s") << " could not be done (line";
+    for (size_t i = 0; i < failed_lines.size(); ++i) out << (i ? ", " : failed_lines.size() == 1 ? " " : "s ") << failed_lines[i];
+    out << ", told above)\n";
+  }
   out << std::flush;
   if (started != 0) return kStartFailed;
-  return left.empty() ? kOk : kUncleanUnload;
+  if (!left.empty()) return kUncleanUnload;
+  return failed_lines.empty() ? kOk : kScriptStepFailed;
 }
 
 }  // namespace quovan

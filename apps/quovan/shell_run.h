@@ -3,9 +3,11 @@
 //
 // The profile (its bank data read as the bank reads it), the answer script
 // and the module library (loaded once in a child process) are checked first;
-// the machine folder is touched only when all are sound. At the end the run
-// names what it was given and did not use: answers and window scripts of
-// the script, --fail-next failures. Everything
+// the machine folder is touched only when all are sound. A window step of
+// the script that cannot be done is told as it fails, with the steps it
+// leaves unused, and so are steps after the one that closed their window.
+// At the end the run names what it was given and did not use: answers and
+// window scripts of the script, --fail-next failures. Everything
 // the run shows goes to `out` (errors of the shell itself to `err`);
 // answers are read from `in` unless the options name a script. With
 // --read-log the run only prints the module's log. The result is the

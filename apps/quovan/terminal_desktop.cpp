@@ -169,6 +169,7 @@ std::string DescribeWindow(const kst::desktop::WindowShown& window, int code_pag
 
 std::string DescribeStepOutput(const std::string& class_name, const kst::desktop::WindowStep& step,
                                const std::string& text, int code_page) {
+  if (step.action == "type") return "  type " + step.control + ": " + ForTerminal(text, code_page) + "\n";
   if (step.action == "picture") return Indented("window " + class_name + " now:", ForTerminal(text, code_page), "  ");
   if (text.find('\n') == std::string::npos)
     return "  read " + step.control + ": \"" + ForTerminal(text, code_page) + "\"\n";
@@ -275,7 +276,8 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
     if (step->action == "type" || step->action == "choose") step->value = FromTerminal(step->value, code_page_);
     try {
       const std::string read = kst::desktop::Perform(driver, *step);
-      if (step->action == "read") out_ << "  " << ForTerminal(read, code_page_) << "\n";
+      // What a read gave, or what a type tells (a text the field cut).
+      if (step->action == "read" || !read.empty()) out_ << "  " << ForTerminal(read, code_page_) << "\n";
     } catch (const std::exception& e) {
       // It may name the item typed, in the module's bytes.
       out_ << "  " << ForTerminal(e.what(), code_page_) << "\n";

@@ -50,8 +50,8 @@ std::string DescribeShown(const kst::desktop::Shown& shown, int code_page);
 std::string DescribeRefusedAnswer(const kst::desktop::MessageBoxShown& box, int code_page);
 
 // What a scripted "read" (the control's text, in quotes or, over several
-// lines, under it) or
-// "picture" step (the window's text picture as it is now) gave.
+// lines, under it) or "picture" step (the window's text picture as it is
+// now) gave, or what a "type" step tells (a text the field cut).
 std::string DescribeStepOutput(const std::string& class_name, const kst::desktop::WindowStep& step,
                                const std::string& text, int code_page);
 

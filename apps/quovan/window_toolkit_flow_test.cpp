@@ -80,7 +80,10 @@ TEST_P(ToolkitThroughTheShell, AScriptDrivesTheDockedPanelTheDialogAndTheHandler
       "end\n");
   ASSERT_EQ(script.error, "");
   std::vector<std::string> errors;
-  quovan::QueueScript(script, GetParam(), &errors);
+  quovan::QueueScript(script, GetParam(), [&errors](const quovan::WindowScriptText& window, size_t index,
+                                                    const std::string& error) {
+    errors.push_back(window.class_name + " " + std::to_string(index) + ": " + error);
+  });
   auto form = MakeForm<TToolkitFrm>(Application);
   TWinControl* focused_after_tab = nullptr;
   form->docked->edName->OnEnter = [&](TObject* sender) { focused_after_tab = static_cast<TWinControl*>(sender); };

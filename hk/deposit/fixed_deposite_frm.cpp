@@ -186,20 +186,22 @@ void TFixedDepositeFrm::Design(TCustomForm& form) {
     const char* label_name;
     std::string label;
     const char* name;
+    std::string ctrl_name;  // the figures of a kind the edit's check judges
     const char* field;
     int length;
     TTextType type;
     int left, top;
   } shown[] = {
-      {"lbSerialNumTitle", GBK("交易编号:"), "edSerialNum", "BUSNBR", 15, ttNormal, 8, 6},
-      {"lbBeginDateTitle", GBK("起息日:"), "edBeginDate", "VALDAT", 8, ttNormal, 300, 6},
-      {"lbEndDateTitle", GBK("到期日:"), "edEndDate", "FINDAT", 8, ttNormal, 580, 6},
-      {"lbRateTitle", GBK("利率:"), "edRate", "C_INTRAT", 15, ttPercent, 8, 32},
-      {"lbInterestTitle", GBK("利息:"), "edInterest", "C_INTAMT", 15, ttCurrency, 300, 32},
+      {"lbSerialNumTitle", GBK("交易编号:"), "edSerialNum", "", "BUSNBR", 15, ttNormal, 8, 6},
+      {"lbBeginDateTitle", GBK("起息日:"), "edBeginDate", "", "VALDAT", 8, ttNormal, 300, 6},
+      {"lbEndDateTitle", GBK("到期日:"), "edEndDate", "", "FINDAT", 8, ttNormal, 580, 6},
+      {"lbRateTitle", GBK("利率:"), "edRate", GBK("利率"), "C_INTRAT", 15, ttPercent, 8, 32},
+      {"lbInterestTitle", GBK("利息:"), "edInterest", GBK("利息"), "C_INTAMT", 15, ttCurrency, 300, 32},
   };
   for (const auto& s : shown) {
     auto* edit = Labelled<TQVEdit>(form, figures, s.label_name, s.label, s.name, s.left, s.top, 180);
     edit->DataField = s.field;
+    if (!s.ctrl_name.empty()) edit->SetCtrlName(s.ctrl_name);
     edit->MaxLength = s.length;
     edit->TextType = s.type;
     Grey(edit);

@@ -334,9 +334,9 @@ TEST_F(DepositWindow, TheExpectedHourIsCheckedBeforeAnythingIsSent) {
     const char* balloon;  // at the hour; "" none: sent as EPTTIM
     const char* sent;
   } cases[] = {
-      {"20270105", "17", "OUT OF HOURS", ""}, {"20270105", "8", "NO TIME 800000", ""}, {"20270105", "09", "PASSED", ""},
+      {"20270105", "17", "OUT OF HOURS", ""}, {"20270105", "8", "OUT OF HOURS", ""},  {"20270105", "09", "PASSED", ""},
       {"20270104", "15", "PASSED", ""},       {"20270105", "10", "", "100000"},        {"20270105", "16", "", "160000"},
-      {"20270106", "09", "", "090000"},       {"20270105", "1030", "", "1030"},
+      {"20270106", "09", "", "090000"},       {"20270106", "9", "", "090000"},         {"20270105", "1030", "", "103000"},
   };
   Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
     for (const auto& c : cases) {
@@ -364,9 +364,10 @@ TEST_F(DepositWindow, TheExpectedHourIsCheckedBeforeAnythingIsSent) {
     }
     w.Click("QVBitBtn1");
   });
-  // The bank takes the hours in six digits: the four it was sent it refuses.
-  EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 4u);
-  EXPECT_EQ(kst::desktop::MessageBoxTexts().back().rfind("FAILED: ", 0), 0u) << kst::desktop::MessageBoxTexts().back();
+  // The bank takes every hour the window let go: it is sent in the six
+  // digits the window judged.
+  for (const std::string& box : kst::desktop::MessageBoxTexts()) EXPECT_EQ(box.find("FAILED"), std::string::npos) << box;
+  EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 5u);
 }
 
 TEST_F(DepositWindow, AFailedRateQueryIsNotKeptNorAskedAgainPerKeystroke) {

@@ -54,23 +54,27 @@ void THandleHighQuryFrm::Design(TCustomForm& form) {
   begin->DataField = "BGNDAT";
   begin->TextType = ttDate;
   begin->MaxLength = 8;
+  begin->SetCtrlName(GBK("起始日"));
   Place<TQVSpeedButton>(form, top, "btnEndDat", "", 226, 104, 24, 21);
   Place<TQVLabel>(form, top, "lbEndDat", GBK("结束日:"), 290, 108);
   auto* end = Place<TQVEdit>(form, top, "edEndDat", "", 366, 104, 146, 21);
   end->DataField = "ENDDAT";
   end->TextType = ttDate;
   end->MaxLength = 8;
+  end->SetCtrlName(GBK("结束日"));
   Place<TQVSpeedButton>(form, top, "btnBgnDat", "", 512, 104, 24, 21);
   Place<TQVLabel>(form, top, "lbMinAmt", GBK("最小金额:"), 24, 140);
   auto* low = Place<TQVEdit>(form, top, "edMinAmt", "", 100, 136, 150, 21);
   low->DataField = "MINAMT";
   low->TextType = ttCurrency;
   low->MaxLength = 15;
+  low->SetCtrlName(GBK("最小金额"));
   Place<TQVLabel>(form, top, "lbMaxAmt", GBK("最大金额:"), 290, 140);
   auto* high = Place<TQVEdit>(form, top, "edMaxAmt", "", 366, 136, 170, 21);
   high->DataField = "MAXAMT";
   high->TextType = ttCurrency;
   high->MaxLength = 15;
+  high->SetCtrlName(GBK("最大金额"));
 
   auto* states = Place<TQVPanel>(form, &form, "pnStates", "", 0, 185, 561, 160);
   states->Align = alTop;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "client/txr/txr.h"
+#include "core/chinese_literal.h"
 #include "hk/deposit/approval_window_fixture_test.h"
 
 namespace {
@@ -64,6 +66,40 @@ TEST_F(HighQuery, OpensWithTheCallersConditionsAndReturnsTheAmountsAndCodes) {
     EXPECT_EQ(dialog->condition, expected);
   }
   EXPECT_TRUE(Sent("NTKSTTRS").empty());
+}
+
+// A value a field refuses is told with the field's name, in the user's
+// language.
+TEST_F(HighQuery, ARefusedValueNamesItsFieldInTheUsersLanguage) {
+  const struct {
+    const char* field;
+    const char* value;
+    std::string named936, named950, named437;
+  } fields[] = {
+      {"edBgnDat", "2026", GBK("起始日"), BIG5("起始日"), "First date"},
+      {"edEndDat", "20261232", GBK("结束日"), BIG5("結束日"), "Last date"},
+      {"edMinAmt", "0.001", GBK("最小金额"), BIG5("最小金額"), "Lowest amount"},
+      {"edMaxAmt", "1e5", GBK("最大金额"), BIG5("最大金額"), "Highest amount"},
+  };
+  for (int code_page : {936, 950, 437}) {
+    kst_client::txr::SetCharset(code_page);
+    const std::string invalid = code_page == 936   ? GBK("格式不正确")
+                                : code_page == 950 ? BIG5("格式不正確")
+                                                   : " is not valid";
+    for (const auto& f : fields) {
+      SCOPED_TRACE(std::string(f.field) + " in " + std::to_string(code_page));
+      kst::desktop::ClearRecord();
+      kst::desktop::SetWindowScript("THandleHighQuryFrm", [&](WindowDriver& w) {
+        w.AdvanceClock(50);
+        w.Type(f.field, f.value);
+        w.Click("OkBtn");
+        w.Click("CancelBtn");
+      });
+      MakeForm<THandleHighQuryFrm>(Application, 2, kInput)->ShowModal();
+      const std::string& name = code_page == 936 ? f.named936 : code_page == 950 ? f.named950 : f.named437;
+      EXPECT_EQ(BalloonTexts(), std::vector<std::string>{f.field + (":" + name) + invalid});
+    }
+  }
 }
 
 TEST_F(HighQuery, StatesAndResultsOnlyInTheQueryMode) {

@@ -87,6 +87,7 @@ void THKHandleFrm::Design(TCustomForm& form) {
   dateType->DataField = "C_DATFLG";
   dateType->Style = csDropDownList;
   dateType->CanBeEmpty = false;
+  dateType->SetCtrlName(GBK("日期类型"));
   Place<TQVLabel>(form, query, "lbOprType", GBK("交易类型:"), 16, 44);
   auto* oprType = Place<TQVComboBoxEx>(form, query, "cbxOprType", "", 84, 40, 180, 21);
   oprType->DataField = "C_TRSCOD";

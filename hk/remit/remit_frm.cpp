@@ -107,6 +107,7 @@ void TRemitFrm::Design(TCustomForm& form) {
   auto* mode = DropDownList(form, payer, "cbxOperationMod", 110, 28, 300);
   mode->DataField = "BUSMOD";
   mode->CanBeEmpty = false;
+  mode->SetCtrlName(GBK("业务模式"));
   Place<TQVSpeedButton>(form, payer, "btnModalQry", GBK("查模式"), 420, 27, 70, 22);
   Place<TQVSpeedButton>(form, payer, "btnLineQry", GBK("查额度"), 494, 27, 70, 22);
   Label(form, payer, "lbRemAccountNo", GBK("付款账号:"), 24, 62);

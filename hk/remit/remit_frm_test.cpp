@@ -810,6 +810,18 @@ TEST_F(Remit, AnEmptyPayeeAccountIsNamedInTheUsersLanguage) {
 
 // The checks in their order; the first that fails has told the user, and
 // nothing is sent, every field kept.
+// An hour typed as one digit is that hour, judged and sent alike.
+TEST_F(Remit, AOneDigitHourIsThatHourWhenJudgedAndWhenSent) {
+  ServerClockAt(8, 30, 0);
+  Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
+    FillPayee(w, rtInBank, "81235000");
+    w.Type("edExpectTime", "9");
+    w.Click("btOperation");
+    EXPECT_EQ(Sent("EPTTIM"), "090000");
+    EXPECT_EQ(Sent("C_EPTTIM").substr(8), "-09:00:00");
+  });
+}
+
 TEST_F(Remit, ARefusedCheckSendsNothingAndKeepsTheFields) {
   struct Row {
     const char* name;
@@ -822,6 +834,9 @@ TEST_F(Remit, ARefusedCheckSendsNothingAndKeepsTheFields) {
        Tip("edRecAccount", "KST0074")},
       {"payee number missing", rtOverseas, [](WindowDriver& w) { w.Type("CrtSqnEd", ""); }, "CrtSqnEd"},
       {"hour outside", rtOverseas, [](WindowDriver& w) { w.Type("edExpectTime", "17"); },
+       Tip("edExpectTime", "KST0054")},
+      // One digit is that hour, never the first digit of another one.
+      {"one-digit hour outside", rtInBank, [](WindowDriver& w) { w.Type("edExpectTime", "1"); },
        Tip("edExpectTime", "KST0054")},
       {"hour passed", rtToMainland, [](WindowDriver& w) { w.Type("edExpectTime", "09"); },
        Tip("edExpectTime", "KST0102")},

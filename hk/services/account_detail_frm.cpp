@@ -1,5 +1,8 @@
 #include "hk/services/account_detail_frm.h"
 
+#include <string>
+#include <utility>
+
 #include "comm/dari_zid.h"
 #include "core/chinese_literal.h"
 #include "core/t_exception.h"
@@ -7,6 +10,7 @@
 #include "documents/ie_page_template.h"
 #include "hk/services/hk_record_format.h"
 #include "host/log.h"
+#include "host/request_status_text.h"
 #include "host/sys_command.h"
 #include "ui/form_design.h"
 
@@ -18,18 +22,25 @@ using FormDesign::Place;
 
 namespace {
 
-// The account page; each braced label is shown in the current code page.
-// The term and the rate read as the deposit list writes them: the term's
-// name, the rate with its "%".
+// The account page; each braced label is shown in the current code page,
+// followed by the language's colon (":" in Chinese, ": " in English). An
+// empty row parts the groups. The term and the rate read as the deposit
+// list writes them: the term's name, the rate with its "%".
 const std::string& AccountPage() {
-  return GBK(
-      "<table><tr><td><B>{账户名}:</B><U>$ACCNAM$</U></td></tr><tr><td><B>{状态}:</B><U>$STSCOD$</U></td></tr>"
-      "<tr><td><B>{账号}:</B><U>$ACCNBR$</U></td></tr><tr><td><B>{地区}:</B><U>$BBKNBR$</U></td></tr>"
-      "<tr><td><B>{币种}:</B><U>$C_CCYNBR$</U></td></tr><tr><td><B>{公司}:</B><U>$RELNBR$</U></td></tr>"
-      "<tr></tr><tr><td><B>{余额}:</B><U>$C_ONLBLV$</U></td></tr><tr><td><B>{冻结余额}:</B><U>$C_HLDBLV$</U>"
-      "</td></tr><tr></tr><tr><td><B>{开户日}:</B><U>$OPNDAT$</U></td></tr><tr><td><B>{利息类型}:</B><U>$INTTYP$"
-      "</U></td></tr><tr><td><B>{存期}:</B><U>$C_DPSTXT$</U></td></tr><tr><td><B>{利率}:</B><U>$C_INTRAT$</U></td>"
-      "</tr></table>");
+  static const std::string page = [] {
+    const std::pair<std::string, const char*> rows[] = {
+        {GBK("账户名"), "ACCNAM"},   {GBK("状态"), "STSCOD"},     {GBK("账号"), "ACCNBR"},   {GBK("地区"), "BBKNBR"},
+        {GBK("币种"), "C_CCYNBR"},   {GBK("公司"), "RELNBR"},     {"", nullptr},             {GBK("余额"), "C_ONLBLV"},
+        {GBK("冻结余额"), "C_HLDBLV"}, {"", nullptr},             {GBK("开户日"), "OPNDAT"}, {GBK("利息类型"), "INTTYP"},
+        {GBK("存期"), "C_DPSTXT"},     {GBK("利率"), "C_INTRAT"},
+    };
+    std::string text = "<table>";
+    for (const auto& [label, field] : rows)
+      text += field ? "<tr><td><B>{" + label + "}{" + Common::kLeadInColon + "}</B><U>$" + field + "$</U></td></tr>"
+                    : std::string("<tr></tr>");
+    return text + "</table>";
+  }();
+  return page;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "client/txr/txr.h"
 #include "client/zovuz/bank_ledger.h"
 #include "core/chinese_literal.h"
 #include "hk/services/business_window_fixture_test.h"
@@ -74,6 +75,27 @@ TEST_F(AccountDetail, ShowsTheAccountWithEveryValueEscaped) {
        })
     EXPECT_TRUE(Holds(page, Row(label, value))) << label << "\n" << page;
   EXPECT_FALSE(Holds(page, "<script>"));
+}
+
+// Each label is followed by the colon of the user's language: a blank after
+// it in English, none in Chinese.
+TEST_F(AccountDetail, EachLabelIsFollowedByTheColonOfTheUsersLanguage) {
+  const struct {
+    int code_page;
+    std::string shown, not_shown;
+  } rows[] = {
+      {936, "<B>" + GBK("账户名") + ":</B><U>", ": </B>"},
+      {437, "<B>Account name: </B><U>", ":</B>"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.code_page);
+    kst_client::txr::SetCharset(row.code_page);
+    const std::string page = PageOf({{"BBKNBR", "81"}, {"ACCNBR", "812345678902"}});
+    EXPECT_TRUE(Holds(page, row.shown)) << page;
+    EXPECT_TRUE(Holds(page, row.code_page == 437 ? "<B>Balance: </B><U>86,000.50</U>" : Row(GBK("余额"), "86,000.50")))
+        << page;
+    EXPECT_FALSE(Holds(page, row.not_shown)) << page;
+  }
 }
 
 TEST_F(AccountDetail, WithoutAFrozenBalanceThatRowIsEmpty) {

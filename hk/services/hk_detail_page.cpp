@@ -7,6 +7,7 @@
 #include "hk/services/hk_display_conversions.h"
 #include "host/common_message_text.h"
 #include "host/common_rights.h"
+#include "host/request_status_text.h"
 #include "host/sys_info.h"
 
 namespace HKCommon {
@@ -75,11 +76,12 @@ void PrepareDetailPage(QVProperty& record, TCppWebBrowser* browser) {
   FormatTimeFields(record, "EPTTIM", "; ");
   const std::string flagCode = ResultFlagCode(record["RSTFLG"]);
   if (!flagCode.empty()) record["C_RSTFLG"] = Common::GetMessageText(flagCode, true);
-  if (!record["C_RTNFLG"].empty()) record["C_REQSTS"] += "(" + record["C_RTNFLG"] + ")";
+  const QVString aside = Common::GetMessageText(Common::kAsideOpen, true);
+  if (!record["C_RTNFLG"].empty()) record["C_REQSTS"] += aside + record["C_RTNFLG"] + ")";
   BlankZeroAmount(record["C_CRTAMT"]);
   record["C_INTRAT"] = TrimRateForPage(record["C_INTRAT"]);
   BlankZeroAmount(record["C_INTAMT"]);
-  record["C_BUSCOD"] += "(" + record["BUSCOD"] + ")";
+  record["C_BUSCOD"] += aside + record["BUSCOD"] + ")";
 
   // Names and addresses come from other users and from the host: they are
   // escaped before the indents go in, and handed on as markup so the page

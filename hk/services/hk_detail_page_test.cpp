@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "client/kv/kv_property_files.h"
 #include "client/txr/txr.h"
@@ -100,6 +101,16 @@ TEST_F(DetailPage, CompletesTheRecordForTheTemplate) {
     HKCommon::PrepareDetailPage(c.in, browser_);
     for (const auto& [field, value] : c.expected) EXPECT_EQ(c.in.GetValue(field), value) << field;
   }
+  // In English a blank stands before each bracket; in Chinese none.
+  for (const auto& [code_page, state, business] :
+       {std::tuple{936, "Waiting(Rejected)", "Remit(N20010)"}, {437, "Waiting (Rejected)", "Remit (N20010)"}}) {
+    kst_client::txr::SetCharset(code_page);
+    QVProperty record{{"C_REQSTS", "Waiting"}, {"C_RTNFLG", "Rejected"}, {"C_BUSCOD", "Remit"}, {"BUSCOD", "N20010"}};
+    HKCommon::PrepareDetailPage(record, browser_);
+    EXPECT_EQ(record.GetValue("C_REQSTS"), state) << code_page;
+    EXPECT_EQ(record.GetValue("C_BUSCOD"), business) << code_page;
+  }
+  kst_client::txr::SetCharset(936);
   // Flags without a text add no C_RSTFLG.
   for (const char* flag : {"a", "D", ""}) {
     QVProperty record{{"RSTFLG", flag}};

@@ -62,7 +62,8 @@ bool CompleteRequest(QVProperty& request, const QVProperty& account) {
   request["ACCBBK"] = field("BBKNBR");
   request["ACCNAM"] = field("ACCNAM");
   request["ACCNBR"] = field("ACCNBR");
-  if (request["EPTTIM"].size() == 2) request["EPTTIM"] += "0000";
+  // The time goes out as the window judged it, whole.
+  if (!request["EPTTIM"].empty()) request["EPTTIM"] = ExpectTimeOfDay(request["EPTTIM"]);
   if (request.count("EPTDAT") && request.count("EPTTIM"))
     request["C_EPTTIM"] = Utility::FormatDateTime(request["EPTDAT"] + request["EPTTIM"], true, true, false);
   FormatRecord(request);
@@ -85,6 +86,14 @@ QVString NewReferenceAfter(const QVString& used) {
   return next.GetDateTimeStr();
 }
 
+std::string ExpectTimeOfDay(const std::string& typed) {
+  // A single digit read as the first of two would be an hour nobody typed:
+  // "9" would be 90 o'clock, "1" ten o'clock.
+  std::string time = typed.size() == 1 ? "0" + typed : typed;
+  if (time.size() < 6) time.append(6 - time.size(), '0');
+  return time;
+}
+
 ServerHour ReadServerHour() {
   const std::string stamp = g_SysInfo->BaseInfo.GetServerTime().GetDateTimeStr();
   return {stamp.substr(0, 8), stamp.substr(8, 2)};
@@ -98,10 +107,8 @@ ExpectFault JudgeExpectDateTime(const std::string& date_text, const std::string&
   } catch (const TException& e) {
     return {0, true, false, e.GetMessage()};
   }
-  std::string padded = time_text;
-  if (padded.size() < 6) padded.append(6 - padded.size(), '0');
   try {
-    time = Common::StrToTime(padded);
+    time = Common::StrToTime(ExpectTimeOfDay(time_text));
   } catch (const TException& e) {
     return {1, true, false, e.GetMessage()};
   }

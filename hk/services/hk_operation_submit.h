@@ -33,7 +33,9 @@
 // which may hold ", " inside a name or lack a branch; "M_ACCNBR" goes out as
 // the window collected it. An account record without ACCNBR refuses the
 // instruction with the error box kPayerAccountUnresolved: false, nothing
-// changed. Otherwise it widens a two-digit EPTTIM to "hh0000", adds
+// changed. Otherwise it widens an EPTTIM shorter than six to the time of day
+// the window judged (ExpectTimeOfDay: "10" is "100000", one digit that
+// hour), adds
 // C_EPTTIM ("yyyymmdd-hh:mm:ss") when EPTDAT and EPTTIM are both there, runs
 // the display formatter (a TException of a lookup reaches the caller) and
 // answers true.
@@ -41,8 +43,8 @@
 // The expected date and time come from one reading of the server clock:
 // InitExpectDateTime writes its date and hour, CheckExpectDateTime judges
 // (date control D, hour control T; the form shows balloons):
-//   D no date: its parse error as an error balloon at D; T (right-padded
-//   with '0' to six) no time: the same at T; outside 09:00:00-16:00:00:
+//   D no date: its parse error as an error balloon at D; T (as
+//   ExpectTimeOfDay reads it) no time: the same at T; outside 09:00:00-16:00:00:
 //   mode 1 the information balloon kExpectTimeOutsideHours at T, mode 0 the
 //   information box kExpectTimeOutsideHoursBox; mode 1 only, before the
 //   server's whole hour: kExpectTimePassed at T. Each refusal gives the
@@ -85,6 +87,12 @@ QVString NewReference();
 // NewReference, or the second after it when that is `used`: a reference
 // other than the one an instruction has just used.
 QVString NewReferenceAfter(const QVString& used);
+
+// The time of day ("hhmmss") an expected time typed stands for: one digit is
+// that hour ("9" is 090000, "1" is 010000), a longer text shorter than six
+// is filled up with '0' ("10" is 100000). What the window judges is what it
+// sends.
+std::string ExpectTimeOfDay(const std::string& typed);
 
 // The server clock, read once: "yyyymmdd" and "hh".
 struct ServerHour {

@@ -188,7 +188,9 @@ TEST(CompleteRequest, ExpectedTimeAndItsDisplayCopy) {
     const char* c_epttim;  // nullptr: absent
   } cases[] = {
       {"an hour", QVProperty{{"EPTDAT", "20110324"}, {"EPTTIM", "10"}}, "100000", "20110324-10:00:00"},
-      {"four digits stay", QVProperty{{"EPTTIM", "1000"}}, "1000", nullptr},
+      {"one digit is that hour", QVProperty{{"EPTDAT", "20110324"}, {"EPTTIM", "9"}}, "090000", "20110324-09:00:00"},
+      {"four digits, filled up as judged", QVProperty{{"EPTTIM", "1030"}}, "103000", nullptr},
+      {"six digits stay", QVProperty{{"EPTTIM", "103015"}}, "103015", nullptr},
       {"no time: the date alone", QVProperty{{"EPTDAT", "20110324"}}, "", "20110324-00:00:00"},
       {"no date: no display copy", QVProperty{{"EPTTIM", "10"}}, "100000", nullptr},
   };
@@ -223,7 +225,9 @@ TEST(ExpectDateTime, TheWindowOfHoursAndTheServersHour) {
       {"before nine", "20270106", "0859", 1, 1, "KST0054"},
       {"after four", "20270106", "17", 1, 1, "KST0054"},
       {"after four, row hidden", "20270106", "17", 0, 1, "KST0104"},
-      {"one digit fails to parse", "20270106", "9", 1, 1, "QVMF103  ;900000"},
+      {"one digit is that hour", "20270106", "9", 1, -1, ""},
+      {"one digit, an hour before nine", "20270106", "1", 1, 1, "KST0054"},
+      {"one character that is no hour", "20270106", "x", 1, 1, "QVMF102"},
       {"a bad date first", "2027", "99", 1, 0, "QVMF100"},
       {"the current hour", "20270105", "10", 1, -1, ""},
       {"an hour gone", "20270105", "09", 1, 1, "KST0102"},

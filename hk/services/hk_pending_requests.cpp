@@ -20,7 +20,9 @@ const char kListFields[] =
 QVString StateText(QVProperty& r) {
   QVString text = r["C_REQSTS"];
   if (!r["C_RTNFLG"].empty())
-    text.append("(").append(r["RTNFLG"] == "R" ? Common::GetMessageText("KST0122", true) : r["C_RTNFLG"]).append(")");
+    text.append(Common::GetMessageText(Common::kAsideOpen, true))
+        .append(r["RTNFLG"] == "R" ? Common::GetMessageText("KST0122", true) : r["C_RTNFLG"])
+        .append(")");
   return text;
 }
 
@@ -76,7 +78,7 @@ bool QueryRequests(const QVProperty& conditions, int mode, TQVListView& listView
       continue;
     }
     if (record["C_RTNFLG"] == "Reject") record["C_RTNFLG"] = "Rejected";
-    record["C_RESULT"] = record["C_REQSTS"] + "(" + record["C_RTNFLG"] + ")";
+    record["C_RESULT"] = record["C_REQSTS"] + Common::GetMessageText(Common::kAsideOpen, true) + record["C_RTNFLG"] + ")";
   }
   listView.Items()->Clear();
   listView.Add(records, kListFields);

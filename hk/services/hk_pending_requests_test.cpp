@@ -126,6 +126,11 @@ TEST_F(PendingRequests, ResultJoinsStatusAndResultFlag) {
   EXPECT_EQ(records[0].GetValue("C_RESULT"), "DONE(Rejected)");
   EXPECT_EQ(records[0].GetValue("C_RTNFLG"), "Rejected");
   EXPECT_EQ(records[1].GetValue("C_RESULT"), "WAITING");
+  // In English a blank stands before the result's bracket.
+  kst_client::txr::SetCharset(437);
+  ASSERT_TRUE(HKCommon::QueryRequests(QVProperty{}, 2, *list_, records));
+  EXPECT_EQ(records[0].GetValue("C_RESULT").substr(records[0].GetValue("C_REQSTS").size()), " (Rejected)");
+  kst_client::txr::SetCharset(936);
   // Only the waiting ones are still offered for approval.
   ASSERT_TRUE(HKCommon::QueryRequests(QVProperty{}, 0, *list_, records));
   ASSERT_EQ(records.size(), 3u);

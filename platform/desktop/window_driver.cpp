@@ -137,25 +137,34 @@ void WindowDriver::Act(Action action, TComponent* sender, const std::string& eve
   ended_ = form_.ModalResult != mrNone;
 }
 
-void WindowDriver::Type(const std::string& name, const std::string& text) {
+std::string WindowDriver::Type(const std::string& name, const std::string& text) {
   TComponent& c = Find(name);
   CheckReachable(c);
   auto* win = dynamic_cast<TWinControl*>(&c);
   if (win == nullptr || !win->CanFocus()) Refuse("cannot type into " + name);
-  if (auto* edit = dynamic_cast<TCustomEdit*>(&c))
-    return Act(
+  if (auto* edit = dynamic_cast<TCustomEdit*>(&c)) {
+    if (edit->ReadOnly) Refuse("cannot type into " + name + ": it is read-only");
+    // A user sees at once that the field stopped taking keys; a script
+    // would not, and the window would go on with a value nobody typed.
+    const std::string kept = edit->KeptOfTyped(text);
+    Act(
         [&] {
           win->SetFocus();
           edit->UserType(text);
         },
         &c, "OnChange");
-  if (auto* combo = dynamic_cast<TCustomComboBox*>(&c))
-    return Act(
+    if (kept.size() == text.size()) return "";
+    return name + " takes at most " + std::to_string(edit->MaxLength) + " characters: it took only \"" + kept + "\"";
+  }
+  if (auto* combo = dynamic_cast<TCustomComboBox*>(&c)) {
+    Act(
         [&] {
           win->SetFocus();
           combo->UserType(text);
         },
         &c, "OnChange");
+    return "";
+  }
   auto& picker = As<TDateTimePicker>(c, "type into");
   Act(
       [&] {
@@ -163,6 +172,7 @@ void WindowDriver::Type(const std::string& name, const std::string& text) {
         picker.UserPick(text);
       },
       &c, "OnChange");
+  return "";
 }
 
 void WindowDriver::Choose(const std::string& name, const std::string& item) {
@@ -224,6 +234,14 @@ void WindowDriver::SelectRows(const std::string& name, const std::vector<int>& r
   TComponent& c = Find(name);
   CheckReachable(c);
   auto& view = As<TListView>(c, "select rows of");
+  const int count = view.Items()->Count();
+  for (int row : rows) {
+    if (row < count) continue;
+    Refuse(name + " has no row " + std::to_string(row) + ": " +
+           (count == 0   ? std::string("it has no rows")
+            : count == 1 ? std::string("it has 1 row, row 0")
+                         : "it has " + std::to_string(count) + " rows, 0 to " + std::to_string(count - 1)));
+  }
   Act(
       [&] {
         if (view.CanFocus()) view.SetFocus();

@@ -48,15 +48,19 @@ class WindowDriver {
   bool Ended() const { return ended_; }
 
   // Focuses the control (OnEnter) and types: an edit, memo or combo box gets
-  // the text as typed (MaxLength applies), a date picker the date.
-  void Type(const std::string& control, const std::string& text);
+  // the text as typed (MaxLength applies), a date picker the date. A
+  // read-only edit is refused, as it takes nothing. Answers what a user
+  // would see at once when the control did not take all of the text (an
+  // edit that cut it at its MaxLength: what it kept), else "".
+  std::string Type(const std::string& control, const std::string& text);
   // A user's choice of an item of a combo box or radio group, a tab of a page
   // control, or a row of a list edit's drop-down: by its text, or "#n" for
   // the n-th (from 0).
   void Choose(const std::string& control, const std::string& item);
   // Ticks (or clears) a check box; ticks a radio button.
   void Tick(const std::string& control, bool on = true);
-  // Exactly these rows of a list view end up selected.
+  // Exactly these rows of a list view end up selected; a row the list does
+  // not have is refused, naming the rows it has.
   void SelectRows(const std::string& control, const std::vector<int>& rows);
   // Clicks a control (focusing it first when it takes the focus) or a menu
   // item.

@@ -41,6 +41,24 @@ void Design(TCustomForm& form) {
   NewDesigned<TQVStatusBar>(form, "sbStatus", &form);
 }
 
+std::vector<kst::desktop::WindowStep> Steps(const std::vector<std::string>& lines) {
+  std::vector<kst::desktop::WindowStep> steps;
+  for (const std::string& line : lines) {
+    std::string error;
+    auto step = kst::desktop::ParseWindowStep(line, &error);
+    EXPECT_TRUE(step) << line << ": " << error;
+    if (step) steps.push_back(*step);
+  }
+  return steps;
+}
+
+// Each stop as "index: reason".
+kst::desktop::StepsStopped StopsInto(std::vector<std::string>& stops) {
+  return [&stops](const WindowDriver&, std::size_t index, const std::string& error) {
+    stops.push_back(std::to_string(index) + ": " + (error.empty() ? "the window had closed" : error));
+  };
+}
+
 TEST(WindowDriver, StepsActAsAUserAndTheLoopEndsWithTheButtonsResult) {
   kst::clock::Set(0);
   std::unique_ptr<TForm> form(Create<TForm>(nullptr, Design));
@@ -55,17 +73,12 @@ TEST(WindowDriver, StepsActAsAUserAndTheLoopEndsWithTheButtonsResult) {
     timer->SetEnabled(false);
     form->Designed<TQVStatusBar>("sbStatus")->SetSimpleText("ready");
   };
-  std::vector<std::string> errors, reads;
-  std::vector<kst::desktop::WindowStep> steps;
-  for (const char* line : {"advance 50", "read sbStatus", "type edName Hello", "choose cbxCcy #1", "tick cbSave",
-                           "select lvRows 1", "picture", "click btnOK", "type edName too late"}) {
-    std::string error;
-    auto step = kst::desktop::ParseWindowStep(line, &error);
-    ASSERT_TRUE(step) << line << ": " << error;
-    steps.push_back(*step);
-  }
+  std::vector<std::string> stops, reads;
+  const std::vector<kst::desktop::WindowStep> steps =
+      Steps({"advance 50", "read sbStatus", "type edName Hello", "choose cbxCcy #1", "tick cbSave", "select lvRows 1",
+             "picture", "click btnOK", "type edName too late", "read edName"});
   kst::desktop::SetWindowScript("TForm", [&](WindowDriver& d) {
-    kst::desktop::StepScript(steps, &errors,
+    kst::desktop::StepScript(steps, StopsInto(stops),
                              [&](const WindowDriver&, const kst::desktop::WindowStep& step, const std::string& text) {
                                reads.push_back(step.action + ": " + text);
                              })(d);
@@ -75,13 +88,53 @@ TEST(WindowDriver, StepsActAsAUserAndTheLoopEndsWithTheButtonsResult) {
   EXPECT_EQ(seen, (std::vector<std::string>{"Hell", "ccy"}));
   EXPECT_EQ(form->Designed<TQVStatusBar>("sbStatus")->SimpleText(), "ready");
   EXPECT_TRUE(form->Designed<TQVCheckBox>("cbSave")->Checked());
-  EXPECT_TRUE(errors.empty());  // the loop ended before the last step
+  // The loop ended with step 7: the two after it are told as not done.
+  EXPECT_EQ(stops, std::vector<std::string>{"8: the window had closed"});
   EXPECT_EQ(form->Designed<TQVListView>("lvRows")->Selected()->Caption, "2");
-  // What read and picture gave, in their order among the steps.
-  ASSERT_EQ(reads.size(), 2u);
+  // What read and picture gave, and what a type told, in their order among
+  // the steps.
+  ASSERT_EQ(reads.size(), 3u);
   EXPECT_EQ(reads[0], "read: ready");
-  EXPECT_EQ(reads[1].rfind("picture: TForm ", 0), 0u) << reads[1];
-  EXPECT_NE(reads[1].find("    > 2|y\n"), std::string::npos) << reads[1];
+  EXPECT_EQ(reads[1], "type: edName takes at most 4 characters: it took only \"Hell\"");
+  EXPECT_EQ(reads[2].rfind("picture: TForm ", 0), 0u) << reads[2];
+  EXPECT_NE(reads[2].find("    > 2|y\n"), std::string::npos) << reads[2];
+}
+
+// A step a user could not take ends the script there, told with its index
+// and the reason; a list's missing row and a read-only edit are such steps.
+TEST(WindowDriver, AStepThatCannotBeDoneStopsTheScriptWithItsReason) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string stop;
+  } cases[] = {
+      {"a control the window lacks", {"type edName ok", "type edNaem x", "click btnOK"},
+       "1: the window TForm has no edNaem"},
+      {"a row past the list's last", {"select lvRows 1", "select lvRows 0,2"}, "1: lvRows has no row 2: it has 2 rows, 0 to 1"},
+      {"a row of an empty list", {"click btnEmpty", "select lvRows 0"}, "1: lvRows has no row 0: it has no rows"},
+      {"a row of a one-row list", {"click btnOne", "select lvRows 1"}, "1: lvRows has no row 1: it has 1 row, row 0"},
+      {"a read-only edit", {"click btnLock", "type edName x"}, "1: cannot type into edName: it is read-only"},
+      {"a disabled button", {"click btnOff"}, "0: btnOff is hidden or disabled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TForm> form(Create<TForm>(nullptr, Design));
+    auto* view = form->Designed<TQVListView>("lvRows");
+    auto* edit = form->Designed<TQVEdit>("edName");
+    NewDesigned<TQVButton>(*form, "btnEmpty", form.get())->OnClick = [view](TObject*) { view->Items()->Clear(); };
+    NewDesigned<TQVButton>(*form, "btnOne", form.get())->OnClick = [view](TObject*) {
+      view->Items()->Clear();
+      view->Add(std::vector<std::map<std::string, std::string>>{{{"A", "1"}}}, "A");
+    };
+    NewDesigned<TQVButton>(*form, "btnLock", form.get())->OnClick = [edit](TObject*) { edit->ReadOnly = true; };
+    NewDesigned<TQVButton>(*form, "btnOff", form.get())->SetEnabled(false);
+    std::vector<std::string> stops;
+    kst::desktop::SetWindowScript("TForm", kst::desktop::StepScript(Steps(c.lines), StopsInto(stops)));
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_EQ(stops, std::vector<std::string>{c.stop});
+    EXPECT_EQ(edit->Text(), c.lines[0] == "type edName ok" ? "ok" : "");
+    EXPECT_EQ(view->SelCount(), c.lines[0] == "select lvRows 1" ? 1 : 0);
+  }
 }
 
 TEST(WindowDriver, BadStepsAndActionsAreRefusedWithAReason) {

@@ -89,7 +89,7 @@ std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* 
 
 std::string Perform(WindowDriver& driver, const WindowStep& step) {
   const std::string& a = step.action;
-  if (a == "type") driver.Type(step.control, step.value);
+  if (a == "type") return driver.Type(step.control, step.value);
   if (a == "choose") driver.Choose(step.control, step.value);
   if (a == "tick") driver.Tick(step.control, step.value != "off");
   if (a == "click") driver.Click(step.control);
@@ -105,16 +105,21 @@ std::string Perform(WindowDriver& driver, const WindowStep& step) {
   return a == "read" ? driver.Read(step.control) : "";
 }
 
-WindowScript StepScript(std::vector<WindowStep> steps, std::vector<std::string>* errors, StepOutput output) {
-  return [steps = std::move(steps), errors, output](WindowDriver& driver) {
-    for (const WindowStep& step : steps) {
-      if (driver.Ended()) return;
+WindowScript StepScript(std::vector<WindowStep> steps, StepsStopped stopped, StepOutput output) {
+  return [steps = std::move(steps), stopped, output](WindowDriver& driver) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const WindowStep& step = steps[i];
+      if (driver.Ended()) {
+        if (stopped) stopped(driver, i, "");
+        return;
+      }
       try {
         const std::string text = Perform(driver, step);
-        if (output && (step.action == "read" || step.action == "picture")) output(driver, step, text);
+        if (output && (step.action == "read" || step.action == "picture" || !text.empty()))
+          output(driver, step, text);
       } catch (const std::exception& e) {
-        if (errors)
-          errors->push_back(driver.Form().ClassName() + ": " + step.action + " " + step.control + ": " + e.what());
+        const std::string why = e.what();
+        if (stopped) stopped(driver, i, why.empty() ? "it could not be done" : why);
         return;
       }
     }

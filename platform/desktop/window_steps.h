@@ -4,6 +4,7 @@
 // ("type edName some text").
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,16 +34,20 @@ struct WindowStep {
 };
 // Nullopt and an error text for a line that is no step.
 std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* error);
-// Runs one step. Returns what "read" or "picture" gave (else ""); a driver
-// error comes back as an exception like the driver's own.
+// Runs one step. Returns what "read" or "picture" gave, or what a "type"
+// tells (WindowDriver::Type: a text the control did not take whole), else
+// ""; a driver error comes back as an exception like the driver's own.
 std::string Perform(WindowDriver& driver, const WindowStep& step);
-// Receives what a "read" or "picture" step of a script gave.
+// Receives what a "read" or "picture" step of a script gave, and what a
+// "type" step tells when it tells something.
 using StepOutput = std::function<void(const WindowDriver& driver, const WindowStep& step, const std::string& text)>;
+// Told, at once, when a script stops before its last step: the step at
+// `index` failed with `error`, or (`error` empty) the window had closed
+// before it. No step after `index`, nor the one at `index`, was done.
+using StepsStopped = std::function<void(const WindowDriver& driver, std::size_t index, const std::string& error)>;
 // A script of steps, run in order until the loop ends; a failing step ends
-// the script with an exception message box-free: it is recorded in errors
-// when given and the rest of the script is dropped. What "read" and
-// "picture" give goes to output, when given.
-WindowScript StepScript(std::vector<WindowStep> steps, std::vector<std::string>* errors = nullptr,
-                        StepOutput output = nullptr);
+// the script, without a message box. What the steps give goes to output,
+// and where they stop to stopped, when given.
+WindowScript StepScript(std::vector<WindowStep> steps, StepsStopped stopped = nullptr, StepOutput output = nullptr);
 
 }  // namespace kst::desktop

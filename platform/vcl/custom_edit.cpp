@@ -28,9 +28,11 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 121, 21);
 }
 
+std::string TCustomEdit::KeptOfTyped(const std::string& text) const { return CutToLimit(text, MaxLength); }
+
 void TCustomEdit::UserType(const std::string& text) {
   if (ReadOnly || !Enabled()) return;
-  SetText(CutToLimit(text, MaxLength));
+  SetText(KeptOfTyped(text));
   SelStart = static_cast<int>(Text().size());
 }
 

@@ -20,6 +20,9 @@ class TCustomEdit : public TWinControl {
   explicit TCustomEdit(TComponent* AOwner);
 
   void UserType(const std::string& text);
+  // What the edit keeps of a text a user types into it: the text cut at
+  // MaxLength as UserType cuts it.
+  std::string KeptOfTyped(const std::string& text) const;
 
   int MaxLength = 0;  // 0: no limit
   bool ReadOnly = false;

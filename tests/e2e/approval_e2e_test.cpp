@@ -202,7 +202,7 @@ TEST_F(Approvals, ARefusalHasOneNameAndAFailedDecisionSaysTheStateInEnglish) {
   ShellRun refuse = Run("--charset 437 --reset-bank --user approver 11",
                         std::string("window THKHandleFrm\n") + kQueryAll +
                             "  select lvList 0\n  answer yes\n  click btnRefuse\n  click btnExit\nend\n");
-  EXPECT_TRUE(Has(refuse.output, "Request status: Completed(Rejected)\n")) << refuse.output;
+  EXPECT_TRUE(Has(refuse.output, "Request status: Completed (Rejected)\n")) << refuse.output;
   ShellRun query = Run("--charset 437 --user approver 13",
                        "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n  read lvList\n  click btnExit\nend\n"
                        "window THandleHighQuryFrm\n  advance 50\n  type edBgnDat 20260101\n"
@@ -210,7 +210,7 @@ TEST_F(Approvals, ARefusalHasOneNameAndAFailedDecisionSaysTheStateInEnglish) {
   const std::string list = ReadOf(query.output, "lvList");
   const size_t row = list.find("0000100001|");
   ASSERT_NE(row, std::string::npos) << query.output;
-  EXPECT_TRUE(Has(list.substr(row, list.find('\n', row) - row), "|Completed(Rejected)|")) << list;
+  EXPECT_TRUE(Has(list.substr(row, list.find('\n', row) - row), "|Completed (Rejected)|")) << list;
 
   ShellRun own = Run("--charset 437 11", std::string("window THKHandleFrm\n") + kQueryAll +
                                              "  select lvList 0\n  answer yes\n  click btnOk\n  click btnExit\nend\n");

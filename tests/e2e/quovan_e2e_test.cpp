@@ -141,7 +141,8 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
                  {addresses, "AMOUNT", ""},
                  {addresses, "TIME", ""},
                  {addresses, "PERSONAL", ""}},
-       .shown = {"CallFunc(\"14\")\n  (the module opened nothing; its log says why: quovan --read-log)\n  -> 0\n"},
+       .shown = {"CallFunc(\"14\")\n  (the module opened nothing; its log says why: quovan --read-log --machine machine "
+                 "--profile PROFILE)\n  -> 0\n"},
        .logged = {"[ERROR][HKCommon::OpenBankWebPage]no page opened for DEPOSIT: SYS:PROP:SYSPARAM has no addresses "
                   "in [VIDOZEURL]"}},
       {.name = "a garbled address table: nothing opens, the log says why",
@@ -175,10 +176,22 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .logged = {"[ERROR][CallFunc]Command 11 refused: the user's rights do not allow it."},
        .not_shown = "CallFunc(\"11\")  (its window"},
       {.name = "a number beyond 32 bits is no command, not wrapped onto 14",
-       .args = "4294967310 0x10000000E",
-       .shown = {"\"4294967310\": no such command (the number does not fit in 32 bits); not passed to the module\n",
-                 "\"0x10000000E\": no such command (the number does not fit in 32 bits); not passed to the module\n"},
-       .not_shown = "[shell]"},
+       .args = "14 4294967310",
+       .status = 2,
+       .shown = {"\"4294967310\": no such command (the number does not fit in 32 bits); nothing was run\n"}},
+      {.name = "a number with letters after it is no command, not 14",
+       .args = "14abc",
+       .status = 2,
+       .shown = {"\"14abc\": no such command (a command is a whole number, as quovan --help lists them); nothing was "
+                 "run\n"}},
+      {.name = "two numbers in one word are no command",
+       .args = "'14 15'",
+       .status = 2,
+       .shown = {"\"14 15\": no such command (a command is a whole number"}},
+      {.name = "a hexadecimal number is no command",
+       .args = "0x0E",
+       .status = 2,
+       .shown = {"\"0x0E\": no such command (a command is a whole number"}},
       {.name = "a user the profile does not have is refused, naming those it has",
        .args = "--user nobody 14",
        .status = 2,
@@ -226,6 +239,13 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .args = "--script . 14",
        .status = 2,
        .shown = {"the script .: it is a folder, not a file\n"}},
+      {.name = "a script that starts with a byte-order mark is told so, not by its first word",
+       .args = "--script bom.txt 14",
+       .prepare = [](const fs::path& root, const fs::path&) { WriteAll(root / "bom.txt", "\xEF\xBB\xBF" "box ok\n"); },
+       .status = 2,
+       .shown = {"the script bom.txt: line 1: the file starts with a byte-order mark: save it without one, as plain "
+                 "UTF-8\n"},
+       .not_shown = "unknown answer"},
       {.name = "a missing --script is refused before the machine folder is touched",
        .args = "--script none.txt 14",
        .status = 2,
@@ -304,6 +324,56 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .shown = {"kv/items.txt (the host's items of the profile): no SYS:LOCALFILE:PROPDIR, the folder the shell "
                  "fills before the module starts\n"},
        .not_shown = "profile has no"},
+      {.name = "a profile without registry.txt is refused before the machine folder is touched",
+       .prepare = [](const fs::path&, const fs::path& profile) { fs::remove(profile / "registry.txt"); },
+       .status = 2,
+       .shown = {"the profile PROFILE lacks what a run needs; nothing was written:\n  registry.txt (the registry's "
+                 "values: the keys the module and the client's libraries read): No such file or directory\n"},
+       .not_shown = "FormatKey"},
+      {.name = "a profile without txr/ names the texts of the run's character set",
+       .prepare = [](const fs::path&, const fs::path& profile) { fs::remove_all(profile / "txr"); },
+       .status = 2,
+       .shown = {"  txr/messages.936.txt (the message texts of character set 936): No such file or directory\n"
+                 "  txr/forms.936.txt (the windows' texts of character set 936): No such file or directory\n"}},
+      {.name = "a profile without the English names of Chinese texts, under 437",
+       .args = "--charset 437 14",
+       .prepare = [](const fs::path&, const fs::path& profile) { fs::remove(profile / "txr" / "mapped.437.txt"); },
+       .status = 2,
+       .shown = {"  txr/mapped.437.txt (the names of the module's Chinese texts under character set 437): "}},
+      {.name = "a profile without formats/ names each page template",
+       .prepare = [](const fs::path&, const fs::path& profile) { fs::remove_all(profile / "formats"); },
+       .status = 2,
+       .shown = {"  formats/KST_DEPOSIT.html (the detail page of a fixed deposit): No such file or directory\n",
+                 "  formats/KST_REMIT.html (the detail page of a remittance): No such file or directory\n"}},
+      {.name = "a parameter table that is a folder is named with the reason",
+       .prepare =
+           [](const fs::path&, const fs::path& profile) {
+             fs::remove(profile / "kv" / "tables" / "SYS.PROP.CITY.ini");
+             fs::create_directory(profile / "kv" / "tables" / "SYS.PROP.CITY.ini");
+           },
+       .status = 2,
+       .shown = {"  kv/tables/SYS.PROP.CITY.ini (the parameter table SYS:PROP:CITY, city.ini of the property folder): "
+                 "it is a folder, not a file\n"}},
+      {.name = "a server clock offset that is no number is refused with its file and line",
+       .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT", "SYS:BASE:SERVERTIMEDIFFERENT = abc"}},
+       .status = 2,
+       .shown = {"PROFILE/kv/items.txt:8: SYS:BASE:SERVERTIMEDIFFERENT = abc is not a number of milliseconds "}},
+      {.name = "a server clock offset with more after its number is refused",
+       .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT", "SYS:BASE:SERVERTIMEDIFFERENT = 3600000ms"}},
+       .status = 2,
+       .shown = {"kv/items.txt:8: SYS:BASE:SERVERTIMEDIFFERENT = 3600000ms is not a number of milliseconds "}},
+      {.name = "a user's own server clock offset is judged in the user's file",
+       .args = "--user approver 14",
+       .prepare =
+           [](const fs::path&, const fs::path& profile) {
+             const fs::path items = profile / "users" / "approver" / "kv" / "items.txt";
+             WriteAll(items, ReadAll(items) + "SYS:BASE:SERVERTIMEDIFFERENT = -\n");
+           },
+       .status = 2,
+       .shown = {"users/approver/kv/items.txt:", ": SYS:BASE:SERVERTIMEDIFFERENT = - is not a number of milliseconds "}},
+      {.name = "a negative server clock offset is a number",
+       .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT", "SYS:BASE:SERVERTIMEDIFFERENT = -3600000"}},
+       .shown = {"[shell] open https://"}},
   };
   int index = 0;
   for (const Row& row : rows) {
@@ -315,8 +385,10 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
     // The row's arguments come last: a --machine or --profile there wins.
     ShellRun run = Quovan("--machine machine --profile '" + profile.string() + "' " + row.args, "", root_);
     EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.output;
-    for (const std::string& text : row.shown)
+    for (std::string text : row.shown) {
+      if (const size_t at = text.find("PROFILE"); at != std::string::npos) text.replace(at, 7, profile.string());
       EXPECT_TRUE(Has(run.output, text)) << row.name << ": " << text << "\n" << run.output;
+    }
     if (!row.not_shown.empty()) {
       EXPECT_FALSE(Has(run.output, row.not_shown)) << row.name << "\n" << run.output;
     }
@@ -353,9 +425,35 @@ TEST_F(QuovanRun, TheLogIsReadInTheCodePageOfItsMachineFolder) {
   }
 }
 
-TEST_F(QuovanRun, InteractivePromptRunsTheCommandsTyped) {
-  ShellRun run = Quovan("-i 15", "17\n98\n\n14\n");
+// The hint of a page command that opened nothing is the command that reads
+// this run's log: its machine folder and profile, written for the system's
+// shell; run as printed, from the same folder, it shows why.
+TEST_F(QuovanRun, TheHintToReadTheLogNamesThisRunsMachineFolderAndProfile) {
+  const fs::path profile = CopyOfDemoProfile();
+  ReplaceLine(profile / "kv" / "tables" / "SYS.PROP.SYSPARAM.ini", "DEPOSIT", "");
+  ShellRun run = Quovan("--machine 'my machine' --profile '" + profile.string() + "' 14", "", root_);
   EXPECT_EQ(run.status, 0) << run.output;
+  const std::string lead = "(the module opened nothing; its log says why: ";
+  const size_t at = run.output.find(lead);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  std::string command = run.output.substr(at + lead.size(), run.output.find(")\n", at) - at - lead.size());
+  EXPECT_EQ(command, "quovan --read-log --machine 'my machine' --profile " + profile.string());
+  command.replace(0, 6, "'" + std::string(QUOVAN_PATH) + "'");
+  ShellRun log = RunCommand("cd '" + root_.string() + "' && " + command + " >'" + (root_ / "log.txt").string() + "' 2>&1",
+                            root_ / "log.txt");
+  EXPECT_EQ(log.status, 0) << log.output;
+  EXPECT_TRUE(Has(log.output, "no page opened: [VIDOZEURL] of SYS:PROP:SYSPARAM has no key DEPOSIT")) << log.output;
+}
+
+TEST_F(QuovanRun, InteractivePromptRunsTheCommandsTyped) {
+  ShellRun run = Quovan("-i 15", "17\n14abc\n0x0E\n98\n\n14\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  // A text that is no whole number is asked again, never run as the number
+  // it starts with.
+  EXPECT_TRUE(Has(run.output, "command number (Enter to quit)> 14abc\n\"14abc\": no such command (a command is a "
+                              "whole number, as quovan --help lists them); not passed to the module\n"))
+      << run.output;
+  EXPECT_TRUE(Has(run.output, "> 0x0E\n\"0x0E\": no such command (a command is a whole number")) << run.output;
   EXPECT_TRUE(Has(run.output, "CallFunc(\"15\")\n  [shell] open ")) << run.output;
   EXPECT_TRUE(Has(run.output, "command number (Enter to quit)> 17\nCallFunc(\"17\")\n  [shell] open ")) << run.output;
   EXPECT_TRUE(Has(run.output, "command number (Enter to quit)> 98\nCallFunc(\"98\")  (no such command)\n"));
@@ -626,6 +724,7 @@ TEST_F(QuovanRun, EveryTextIsPrintedInUtf8InEachCharacterSet) {
     std::string script;  // "": answered from standard input
     std::string input;
     std::string shown;
+    int status = 0;
   } rows[] = {
       {"the file-exists question under 437",
        "--charset 437 8",
@@ -636,7 +735,9 @@ TEST_F(QuovanRun, EveryTextIsPrintedInUtf8InEachCharacterSet) {
        "--charset 950 7",
        "window TINTRateQryFrm\n  advance 50\n  choose cbxCurrencyType " + hk + "\nend\n",
        "",
-       "window script: TINTRateQryFrm: choose cbxCurrencyType: cbxCurrencyType has no item " + hk + "\n"},
+       "window script: ANSWERS line 3: cannot be done: choose cbxCurrencyType " + hk +
+           ": cbxCurrencyType has no item " + hk + "\n",
+       4},
       {"an item typed on the terminal that does not exist, under 936",
        "7",
        "",
@@ -649,15 +750,18 @@ TEST_F(QuovanRun, EveryTextIsPrintedInUtf8InEachCharacterSet) {
     NewRoot("utf8-" + std::to_string(index++));
     const std::string existing = (root_ / "rates.txt").string();
     WriteAll(existing, "kept\n");
-    for (std::string* text : {&row.script, &row.shown})
+    for (std::string* text : {&row.script, &row.shown}) {
       for (size_t at; (at = text->find("EXISTING")) != std::string::npos;) text->replace(at, 8, existing);
+      for (size_t at; (at = text->find("ANSWERS")) != std::string::npos;)
+        text->replace(at, 7, (root_ / "answers.txt").string());
+    }
     std::string args = row.args;
     if (!row.script.empty()) {
       WriteAll(root_ / "answers.txt", row.script);
       args = "--script '" + (root_ / "answers.txt").string() + "' " + args;
     }
     ShellRun run = Quovan(args, row.input);
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, row.status) << run.output;
     EXPECT_TRUE(Has(run.output, row.shown)) << row.shown << "\n" << run.output;
     EXPECT_TRUE(IsUtf8(run.output)) << run.output;
     EXPECT_EQ(ReadAll(existing), "kept\n");
@@ -692,6 +796,54 @@ TEST_F(QuovanRun, WhatTheRunDidNotUseIsToldAtItsEnd) {
       << run.output;
   EXPECT_TRUE(Has(run.output, "--fail-next NTINTRAT:transport not used: the bank got no call of NTINTRAT for it\n"))
       << run.output;
+}
+
+// A window step a script cannot do is told at once, by the script's file
+// and line, while the window is open; the window's later steps are named as
+// not used and the run fails. Steps after the one that closed a window are
+// named too, and a text a field cut is told at its step.
+TEST_F(QuovanRun, AScriptsStepsThatAreNotDoneAreToldWhereTheyStop) {
+  struct Row {
+    const char* name;
+    std::string command, window, steps;
+    int status;
+    std::vector<std::string> told;  // in this order, before the command's result
+  } rows[] = {
+      {"a control the window lacks", "2", "TRemitFrm",
+       "advance 50\nadvance 50\ntype edRecAcount 60012345\nclick btAutoMake\n", 4,
+       {"SCRIPT line 4: cannot be done: type edRecAcount 60012345: the window TRemitFrm has no edRecAcount\n",
+        "SCRIPT line 5: not used (line 4 could not be done): click btAutoMake\n"}},
+      {"a hidden button", "2", "TRemitFrm", "advance 50\nadvance 50\nclick btExchangeRate\nclick btExit\n", 4,
+       {"SCRIPT line 4: cannot be done: click btExchangeRate: btExchangeRate is hidden or disabled\n",
+        "SCRIPT line 5: not used (line 4 could not be done): click btExit\n"}},
+      {"a row the list does not have", "8", "TFXRateQryFrm", "advance 50\nselect lvRateInfo 99\n", 4,
+       {"SCRIPT line 3: cannot be done: select lvRateInfo 99: lvRateInfo has no row 99: it has 7 rows, 0 to 6\n"}},
+      {"steps after the one that closed the window", "8", "TFXRateQryFrm",
+       "advance 50\nclick btExit\nread lvRateInfo\n", 0,
+       {"SCRIPT line 4: not used (the window TFXRateQryFrm had closed): read lvRateInfo\n"}},
+      {"a text the field cut", "2", "TRemitFrm",
+       "advance 50\nadvance 50\ntype edRemAmount 12345678901234567\nread edRemAmount\nclick btExit\n", 0,
+       {"  type edRemAmount: edRemAmount takes at most 15 characters: it took only \"123456789012345\"\n",
+        "  read edRemAmount: \"123456789012345\"\n"}},
+  };
+  int index = 0;
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    NewRoot("stop-" + std::to_string(index++));
+    const std::string file = (root_ / "script.txt").string();
+    ShellRun run = QuovanScript("window " + row.window + "\n" + row.steps + "end\n", row.command);
+    EXPECT_EQ(run.status, row.status) << run.output;
+    size_t at = run.output.find("window " + row.window + " opened:");
+    for (std::string told : row.told) {
+      if (told.starts_with("SCRIPT")) told.replace(0, 6, "window script: " + file);
+      const size_t next = run.output.find(told, at);
+      EXPECT_NE(next, std::string::npos) << told << "\n" << run.output;
+      at = next;
+    }
+    EXPECT_LT(at, run.output.find("  -> 0\n", at)) << "told while the window was open\n" << run.output;
+    EXPECT_EQ(Has(run.output, "window script: " + file + ": 1 step could not be done (line "), row.status == 4)
+        << run.output;
+  }
 }
 
 // A script that presses a button the box does not have is told so, with the
