@@ -553,9 +553,10 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
       EXPECT_EQ(Field(rows[i], "GRTDSP"), "checked");
     }
     // The bank takes the rate it quoted: the remittance is approved.
-    if (std::string(c.ownTo) == "65")
+    if (std::string(c.ownTo) == "65") {
       EXPECT_EQ(zovuz::Bank().Select("SELECT REQSTS || RTNFLG FROM REQUEST WHERE REQNBR = ?", {kOwnTransfer})[0][0].second,
                 "FINS");
+    }
   }
 }
 

@@ -235,10 +235,11 @@ TEST_F(QuovanRun, AStoreMovedAwayBeforeTheFirstWindowIsNotTakenForNone) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     NewRoot(row.saved_before ? "saved" : "none");
-    if (row.saved_before)
+    if (row.saved_before) {
       ASSERT_EQ(QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n", "6")
                     .status,
                 0);
+    }
     const fs::path store = machine_ / "Data" / "localinfo.dat";
     const fs::path backup = machine_ / "SysData" / "info-bak.einf";
     LiveShell s(machine_, "-i", root_);
@@ -650,7 +651,7 @@ TEST_F(QuovanRun, AnImportedRowHoldingTheBooksSeparatorIsRefusedAndTheBookKeepsI
   const std::vector<std::string> reads = ReadsOf(run.output, "lvRecvInfo");
   ASSERT_EQ(reads.size(), 2u) << run.output;
   const std::string refused =
-      U("收方信息无法按原样保存收款人名称及地址：其中含有空格后接分号，或收方信息自用的文字。请修改。");
+      U("收方信息无法按原样保存收款人名称及地址：其中含有空格后接分号、空字符（NUL），或收方信息自用的文字。请修改。");
   EXPECT_TRUE(ShowsLine(
       reads[1], "N000000013|GB13|ACME LTD ;CRTACC=999999999|BANK OF X ;CRTSQN=ZRK0000001||" + U("其他银行|") + refused))
       << reads[1];

@@ -53,7 +53,7 @@ TEST_F(QuovanRun, APayeeFileRowHoldingANulIsRefusedAndEveryOtherPayeeIsKept) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(ReadOf(run.output, "lvRecvInfo"),
             "N01|A01|NA" + std::string(1, '\0') + "ME|BANK||" + U("其他银行|") +
-                U("收方信息无法按原样保存收款人名称及地址：其中含有空格后接分号，或收方信息自用的文字。请修改。"))
+                U("收方信息无法按原样保存收款人名称及地址：其中含有空格后接分号、空字符（NUL），或收方信息自用的文字。请修改。"))
       << run.output;
   EXPECT_TRUE(Has(run.output, U("收方信息已保存。"))) << run.output;
 
