@@ -161,17 +161,10 @@ bool HasNoNul(const std::string& data, Failure& failure) {
   const std::size_t field = separator == std::string::npos || separator < line ? line : separator + 2;
   const std::string before = data.substr(field, nul - field);
   const std::string record = data.substr(line, nul - line);
-  // The section is the nearest line above that opens with "[".
+  // The section is the last line above that opens with "[".
   std::string section;
-  for (std::size_t end = line; end > 0;) {
-    const std::size_t previous = end >= 2 ? data.rfind('\n', end - 2) : std::string::npos;
-    const std::size_t from = previous == std::string::npos ? 0 : previous + 1;
-    if (data[from] == '[') {
-      section = data.substr(from, data.find_first_of("]\r\n", from) + 1 - from);
-      break;
-    }
-    end = from;
-  }
+  for (std::size_t at = 0; at < line; at = data.find('\n', at) + 1)
+    if (data[at] == '[') section = data.substr(at, data.find_first_of("]\r\n", at) + 1 - at);
   failure = {"QVLI008", before.substr(0, before.find('=')), (section.empty() ? "" : section + " ") + record};
   return false;
 }
