@@ -31,8 +31,9 @@
 //   - Add and Modify give the instruction a reference of its own, never one
 //     the window has sent or been told is held (two deposits placed within
 //     one second go under two); a submission the bank refuses because
-//     another instruction holds its reference keeps every field but the
-//     reference, which is new;
+//     another instruction holds its reference, or whose reference it says
+//     is held for an instruction this window never sent under it, keeps
+//     every field but the reference, which is new;
 //   - accounts are read from records, never from the entry texts (a branch
 //     name may hold ", "): the query, the account button and a new deposit
 //     take the selected entry's account record, a maturity change the

@@ -43,9 +43,10 @@
 // read it, a failed save beginning with "QVLI021": the payee was not added;
 // the instruction stays accepted); a payee the book holds writes nothing. Then
 // the window resets with a new reference (never one it has sent or been
-// told is held). Refused
-// or not sent: every field stays as typed, but for a refusal because another
-// instruction holds the reference: the reference is then a new one.
+// told is held). Refused or not sent: every field stays as typed, but for a
+// refusal because another instruction holds the reference (or one the bank
+// says is held for an instruction this window never sent under it): the
+// reference is then a new one.
 //
 // Its texts come from the form strings "[Kestrum:TRemitFrm]".
 #pragma once
