@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include "client/zovuz/bank_transactions.h"
@@ -99,22 +100,57 @@ std::string StateName(const std::string& state, const std::string& result) {
   return result.empty() ? state : state + "/" + result;
 }
 
+// What an instruction keeps beside its request row (REQFIELD): each field
+// the row does not hold, as sent (the last of a repeated name), and the
+// business as judged. ATHFLG is the bank's own answer, not the client's.
+BankFields KeptFields(const BankRecord& order) {
+  const std::vector<std::string> own = TableColumns("REQUEST");
+  BankFields kept;
+  const auto keep = [&](const std::string& name, const std::string& value) {
+    if (name == "ATHFLG" || std::find(own.begin(), own.end(), name) != own.end() ||
+        std::any_of(kept.begin(), kept.end(), [&](const auto& field) { return field.first == name; }))
+      return;
+    kept.emplace_back(name, value);
+  };
+  keep("BUSCOD", BusinessCode(order));
+  for (const auto& field : order.fields) keep(field.first, order.Get(field.first));
+  return kept;
+}
+
+// Two texts of an amount field name one amount ("1000", "1,000.00").
+bool SameAmount(std::string a, std::string b) {
+  std::erase(a, ',');
+  std::erase(b, ',');
+  long long x = 0, y = 0;
+  return ParseCents(a, &x) && ParseCents(b, &y) && x == y;
+}
+
 // Whether the request that holds a reference is this instruction sent again
-// (its reply lost on the way): the same operator, kind, payer account and
-// deposit whose maturity changes, and for any other instruction the same
-// amount and the same receiver or term. A maturity change's principal is the
-// deposit's own, whatever the instruction says.
-bool SameInstruction(Ledger& l, const BankFields& held, const std::string& oprnbr, const BankRecord& order) {
+// (its reply lost on the way): everything the user chose is the same -- the
+// operator, the business mode, the kind, the payer account, the expected
+// date, and every field kept beside the request (amounts as amounts), a
+// field sent by one and not the other counting as empty. A maturity change
+// takes effect as of the bank's clock whatever it says, so its expected
+// date and time are not compared; its deposit and its new instruction are.
+bool SameInstruction(Ledger& l, const BankFields& held, const std::string& oprnbr, const std::string& busmod,
+                     const BankRecord& order) {
   const BankRecord request{"", held};
-  const std::string number = request.Get("REQNBR");
-  if (request.Get("OPRNBR") != oprnbr || request.Get("TRSCOD") != order.Get("TRSCOD") ||
-      request.Get("ACCNBR") != order.Get("ACCNBR") || RequestField(l, number, "BUSNBR") != order.Get("BUSNBR"))
+  const bool change = IsMaturityChange(order);
+  if (request.Get("OPRNBR") != oprnbr || request.Get("BUSMOD") != busmod ||
+      request.Get("TRSCOD") != order.Get("TRSCOD") || request.Get("ACCNBR") != order.Get("ACCNBR") ||
+      (!change && request.Get("EPTDAT") != order.Get("EPTDAT")))
     return false;
-  if (IsMaturityChange(order)) return true;
-  long long cents = 0;
-  return ParseCents(Amount(order), &cents) && std::to_string(cents) == request.Get("AMOUNT") &&
-         RequestField(l, number, "CRTACC") == order.Get("CRTACC") &&
-         RequestField(l, number, "DPSTXT") == order.Get("DPSTXT");
+  std::map<std::string, std::pair<std::string, std::string>> fields;  // name: held, sent
+  for (const BankFields& row :
+       l.Select("SELECT NAME, VALUE FROM REQFIELD WHERE REQNBR = ? ORDER BY rowid", {request.Get("REQNBR")}))
+    fields[row[0].second].first = row[1].second;
+  for (const auto& [name, value] : KeptFields(order)) fields[name].second = value;
+  for (const auto& [name, values] : fields) {
+    if (change && (name == "EPTTIM" || name == "C_EPTTIM")) continue;
+    const bool amount = name == "APPAMT" || name == "CRTAMT" || name == "C_APPAMT" || name == "C_CRTAMT";
+    if (values.first != values.second && !(amount && SameAmount(values.first, values.second))) return false;
+  }
+  return true;
 }
 
 // A reference already used is refused, so that an instruction sent again
@@ -123,15 +159,15 @@ bool SameInstruction(Ledger& l, const BankFields& held, const std::string& oprnb
 // instruction is there, not that it failed. A different instruction that
 // came by a reference another request holds (two users in the same second)
 // is told that nothing was booked, so that it is sent again under another.
-Verdict JudgeReference(Ledger& l, const std::string& oprnbr, const BankRecord& order) {
+Verdict JudgeReference(Ledger& l, const std::string& oprnbr, const std::string& busmod, const BankRecord& order) {
   const std::string reference = order.Get("YURREF");
   if (reference.empty()) return {"HKB0006", Say("业务参考号为空。", "The business reference is empty.")};
   const auto holder = l.Select(
-      "SELECT REQNBR, REQSTS, COALESCE(RTNFLG, '') AS RTNFLG, TRSCOD, ACCNBR, AMOUNT, OPRNBR FROM REQUEST "
+      "SELECT REQNBR, REQSTS, COALESCE(RTNFLG, '') AS RTNFLG, TRSCOD, BUSMOD, ACCNBR, EPTDAT, OPRNBR FROM REQUEST "
       "WHERE YURREF = ? ORDER BY REQNBR LIMIT 1",
       {reference});
   if (holder.empty()) return {};
-  if (!SameInstruction(l, holder[0], oprnbr, order))
+  if (!SameInstruction(l, holder[0], oprnbr, busmod, order))
     return {"HKB0019", Say("业务参考号%1已被另一笔指令使用：本笔指令未入账，请用新的业务参考号重新提交",
                            "The business reference %1 belongs to another instruction: this one was not booked; "
                            "send it again with a new reference",
@@ -146,7 +182,7 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
   if (!who.code.empty()) return who;
   // Before anything that may have changed since the reference was first
   // sent (the hour, the balance): a resend is told it is booked.
-  const Verdict reference = JudgeReference(l, oprnbr, order);
+  const Verdict reference = JudgeReference(l, oprnbr, busmod, order);
   if (!reference.code.empty()) return reference;
 
   const std::string date = order.Get("EPTDAT");
@@ -315,7 +351,7 @@ Verdict JudgeMaturityChange(Ledger& l, const std::string& oprnbr, const std::str
                             long long* cents) {
   const Verdict who = JudgeOperatorAndAccount(l, oprnbr, busmod, order);
   if (!who.code.empty()) return who;
-  const Verdict reference = JudgeReference(l, oprnbr, order);
+  const Verdict reference = JudgeReference(l, oprnbr, busmod, order);
   if (!reference.code.empty()) return reference;
   const std::string number = order.Get("BUSNBR");
   const auto deposit = l.Select("SELECT AMOUNT, MATDAT, COALESCE(RCDSTS, '') FROM DEPOSIT WHERE DPTNBR = ? AND ACCNBR = ?",
@@ -393,19 +429,10 @@ Verdict ChangeMaturity(Ledger& l, const std::string& number, const BankFields& r
 
 // Every field of an accepted instruction that the request row does not hold
 // is kept for the request's detail, as sent (the bank neither checks nor
-// escapes these texts). ATHFLG is the bank's own answer, not the client's.
+// escapes these texts).
 void KeepInstructionFields(Ledger& l, const std::string& number, const BankRecord& order) {
-  const std::vector<std::string> own = TableColumns("REQUEST");
-  std::vector<std::string> kept;
-  const auto keep = [&](const std::string& name, const std::string& value) {
-    if (name == "ATHFLG" || std::find(own.begin(), own.end(), name) != own.end() ||
-        std::find(kept.begin(), kept.end(), name) != kept.end())
-      return;
-    kept.push_back(name);
+  for (const auto& [name, value] : KeptFields(order))
     l.Execute("INSERT INTO REQFIELD (REQNBR, NAME, VALUE) VALUES (?, ?, ?)", {number, name, value});
-  };
-  keep("BUSCOD", BusinessCode(order));
-  for (const auto& field : order.fields) keep(field.first, order.Get(field.first));
 }
 
 // An instruction the bank accepts becomes a request waiting for approval; a

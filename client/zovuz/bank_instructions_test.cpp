@@ -108,36 +108,69 @@ TEST_F(BankInstructions, AnInstructionSentAgainIsToldTheRequestThatHoldsItsRefer
 
 // A different instruction whose reference another request holds (two users
 // in the same second, a typed reference used before) is not that request:
-// it is refused saying that nothing was booked, and nothing is.
+// whatever the user chose differently, it is refused saying that nothing was
+// booked, and nothing is. Only the same instruction again is told that it is
+// there: amounts compared as amounts, and a maturity change by its deposit
+// and its new instruction, whenever it is sent.
 TEST_F(BankInstructions, ADifferentInstructionUnderAHeldReferenceIsToldNothingWasBooked) {
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
   Bank().Execute("INSERT INTO OPRMODE VALUES ('OPR002', 'N20010', '00001')");
-  const BankFields first = {{"YURREF", "20991231235958"}, {"CRTACC", "60012345"}};
-  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001", first))), "SUC0000");
+  Bank().Execute("INSERT INTO OPRMODE VALUES ('OPR001', 'N20010', '00002')");
+  Bank().Execute("INSERT INTO BUSACCOUNT VALUES ('N20010', '00002', '812345678901')");
+  const BankFields transfer = {{"YURREF", "20991231235958"}, {"CRTACC", "60012345"},
+                               {"CRTNDR", "CHAN TAI MAN"},   {"BNKNDR", "HONGLAN BANK"},
+                               {"CRTCCY", "21"},             {"C_CRTCCY", "HKD"}};
+  const BankFields deposit = {{"YURREF", "REF-DEPOSIT"}, {"TRSCOD", "DPST"}, {"CCYNBR", "21"},
+                              {"DPSTXT", "M01"},         {"RSTFLG", "C"},    {"DPTACC", ""},
+                              {"INTACC", ""}};
+  const BankFields change = {{"YURREF", "REF-CHANGE"}, {"TRSCOD", "DPST"},  {"BUSNBR", "FD0000000001"},
+                             {"CCYNBR", "21"},         {"DPSTXT", "M03"},   {"APPAMT", "200000.00"},
+                             {"RSTFLG", "B"},          {"DPTACC", ""},      {"INTACC", "812345678901"}};
+  for (const BankFields* held : {&transfer, &deposit, &change})
+    ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001", *held))), "SUC0000");
   const struct {
     const char* name;
+    const BankFields* held;
     std::string oprnbr;
+    std::string busmod;
     BankFields fields;
     std::string errcod;
   } rows[] = {
-      {"another amount", "OPR001", {{"APPAMT", "2000.00"}}, "HKB0019"},
-      {"another payer account", "OPR001", {{"ACCNBR", "812345678902"}}, "HKB0019"},
-      {"another receiver", "OPR001", {{"CRTACC", "60054321"}}, "HKB0019"},
-      {"another kind", "OPR001", {{"TRSCOD", "RMTL"}}, "HKB0019"},
-      {"another operator", "OPR002", {}, "HKB0019"},
-      {"a term", "OPR001", {{"DPSTXT", "M01"}}, "HKB0019"},
-      {"the same amount written otherwise", "OPR001", {{"APPAMT", "1000"}}, "HKB0006"},
-      {"the same instruction", "OPR001", {}, "HKB0006"},
+      {"another amount", &transfer, "OPR001", "00001", {{"APPAMT", "2000.00"}}, "HKB0019"},
+      {"another payer account", &transfer, "OPR001", "00001", {{"ACCNBR", "812345678902"}}, "HKB0019"},
+      {"another receiver account", &transfer, "OPR001", "00001", {{"CRTACC", "60054321"}}, "HKB0019"},
+      {"another receiver name", &transfer, "OPR001", "00001", {{"CRTNDR", "WONG TAI SIN"}}, "HKB0019"},
+      {"another bank", &transfer, "OPR001", "00001", {{"BNKNDR", "BANK OF CHINA"}}, "HKB0019"},
+      {"another currency", &transfer, "OPR001", "00001", {{"CRTCCY", "32"}, {"C_CRTCCY", "USD"}}, "HKB0019"},
+      {"another expected day", &transfer, "OPR001", "00001", {{"EPTDAT", "20270106"}}, "HKB0019"},
+      {"another hour", &transfer, "OPR001", "00001", {{"EPTTIM", "110000"}}, "HKB0019"},
+      {"another kind", &transfer, "OPR001", "00001", {{"TRSCOD", "RMTL"}}, "HKB0019"},
+      {"another operator", &transfer, "OPR002", "00001", {}, "HKB0019"},
+      {"another business mode", &transfer, "OPR001", "00002", {}, "HKB0019"},
+      {"a field more", &transfer, "OPR001", "00001", {{"PYMDEL", "INVOICE 1"}}, "HKB0019"},
+      {"the same amount written otherwise", &transfer, "OPR001", "00001", {{"APPAMT", "1000"}}, "HKB0006"},
+      {"the same transfer", &transfer, "OPR001", "00001", {}, "HKB0006"},
+      {"another maturity instruction", &deposit, "OPR001", "00001", {{"RSTFLG", "A"}, {"DPTACC", "812345678901"}},
+       "HKB0019"},
+      {"another term", &deposit, "OPR001", "00001", {{"DPSTXT", "M03"}}, "HKB0019"},
+      {"another principal", &deposit, "OPR001", "00001", {{"APPAMT", "1000.01"}}, "HKB0019"},
+      {"another hour of the deposit", &deposit, "OPR001", "00001", {{"EPTTIM", "150000"}}, "HKB0019"},
+      {"the same deposit", &deposit, "OPR001", "00001", {}, "HKB0006"},
+      {"another deposit's change", &change, "OPR001", "00001", {{"BUSNBR", "FD0000000003"}}, "HKB0019"},
+      {"another new instruction", &change, "OPR001", "00001", {{"RSTFLG", "C"}, {"INTACC", ""}}, "HKB0019"},
+      {"another interest account", &change, "OPR001", "00001", {{"INTACC", "812345678902"}}, "HKB0019"},
+      {"the same change sent later", &change, "OPR001", "00001", {{"EPTTIM", "150000"}}, "HKB0006"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    BankFields fields = first;
+    BankFields fields = *row.held;
     fields.insert(fields.end(), row.fields.begin(), row.fields.end());
-    EXPECT_EQ(Answer(AnswerRequest(Bank(), row.oprnbr, Order("00001", fields))), row.errcod);
+    EXPECT_EQ(Answer(AnswerRequest(Bank(), row.oprnbr, Order(row.busmod, fields))), row.errcod);
   }
-  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 5u);
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 7u);
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQFIELD WHERE REQNBR > '0000100007'").size(), 0u);
   const std::string refused = "20991231235958";
-  BankFields fields = first;
+  BankFields fields = transfer;
   fields.emplace_back("APPAMT", "2000.00");
   for (const auto& [charset, text] :
        {std::pair{936, "业务参考号" + refused + "已被另一笔指令使用：本笔指令未入账，请用新的业务参考号重新提交"},
@@ -147,6 +180,31 @@ TEST_F(BankInstructions, ADifferentInstructionUnderAHeldReferenceIsToldNothingWa
     EXPECT_EQ(result.Get("ERRCOD"), "HKB0019");
     EXPECT_EQ(result.Get("ERRTXT"), text);
   }
+}
+
+// A deposit's maturity instruction changed to B and then to C in the same
+// second: the change to C is no resend of the change to B. Refused under
+// B's reference, it is booked under its own; both wait for approval.
+TEST_F(BankInstructions, TwoMaturityChangesOfOneDepositAreBothBooked) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const auto change = [](const std::string& reference, const std::string& flag, const std::string& interest) {
+    return Order("00001", {{"YURREF", reference}, {"TRSCOD", "DPST"}, {"BUSNBR", "FD0000000001"},
+                           {"CCYNBR", "21"}, {"DPSTXT", "M03"}, {"APPAMT", "200000.00"}, {"RSTFLG", flag},
+                           {"DPTACC", ""}, {"INTACC", interest}});
+  };
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", change("20270105104500", "B", "812345678901"))), "SUC0000");
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", change("20270105104500", "C", ""))), "HKB0019");
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", change("20270105104501", "C", ""))), "SUC0000");
+  const auto requests = Bank().Select(
+      "SELECT r.REQNBR, r.YURREF, r.REQSTS, f.VALUE FROM REQUEST r JOIN REQFIELD f ON f.REQNBR = r.REQNBR "
+      "AND f.NAME = 'RSTFLG' WHERE r.TRSCOD = 'DPST' AND r.REQNBR > '0000100004' ORDER BY r.REQNBR");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0][0].second + " " + requests[0][1].second + " " + requests[0][2].second + " " +
+                requests[0][3].second,
+            "0000100005 20270105104500 AUT B");
+  EXPECT_EQ(requests[1][0].second + " " + requests[1][1].second + " " + requests[1][2].second + " " +
+                requests[1][3].second,
+            "0000100006 20270105104501 AUT C");
 }
 
 }  // namespace

@@ -34,11 +34,14 @@
 //     HKB0001 the operator holds no right to the business mode (OPRMODE)
 //     HKB0002 ACCNBR (with ACCBBK, when sent) is no open account of the mode
 //     HKB0006 YURREF is empty or already used by this instruction: the same
-//             operator, TRSCOD, ACCNBR and BUSNBR, and unless BUSNBR names a
-//             deposit the same amount, CRTACC and DPSTXT; the text names the
-//             request that holds it and its state (an instruction sent again
-//             after its reply was lost learns that it is there, whatever
-//             changed since)
+//             operator, BUSMOD, TRSCOD, ACCNBR and EPTDAT, and every field
+//             kept beside the request the same (REQFIELD; APPAMT, CRTAMT and
+//             their display copies as amounts; a field one of them lacks
+//             counts as empty); a maturity change's EPTDAT and EPTTIM are
+//             the bank's, not compared; the text names the request that
+//             holds it and its state (an instruction sent again after its
+//             reply was lost learns that it is there, whatever changed
+//             since in the ledger or on the clock)
 //     HKB0019 YURREF is held by a request of another instruction: the text
 //             says that nothing was booked and to send it again with a new
 //             reference

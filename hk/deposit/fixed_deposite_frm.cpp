@@ -443,7 +443,7 @@ void TFixedDepositeFrm::btnAddClick(TObject*) {
   HKCommon::CopyComboItems(*cbxRemAccountNo, *cbxAccounID);
   cbxAccounID->IndexFirst();
   cbxAccounIDChange(this);
-  edReferenceID->SetText(HKCommon::NewReference());
+  edReferenceID->SetText(references.Fresh());
 }
 
 void TFixedDepositeFrm::btnModifyClick(TObject*) {
@@ -457,7 +457,7 @@ void TFixedDepositeFrm::btnModifyClick(TObject*) {
   const QVString own = selectedDeposit.GetValue("ACCNBR");
   edRateAccount->SetText(own);
   if (edAddAccount->Text().empty()) edAddAccount->SetText(own);
-  edReferenceID->SetText(HKCommon::NewReference());
+  edReferenceID->SetText(references.Fresh());
 }
 
 void TFixedDepositeFrm::btnCancelClick(TObject*) { BackToBrowse(); }
@@ -533,10 +533,10 @@ void TFixedDepositeFrm::btOperationClick(TObject*) {
   QVProperty result;
   {
     ScopedStatus status(*this, "KST0013");
-    if (!HKCommon::SubmitOperation(request, &result)) {
+    if (!references.Submit(request, &result)) {
       // Nothing was booked under a reference another instruction holds: the
       // same instruction goes again under a new one.
-      HKCommon::RenewTakenReference(result, *edReferenceID);
+      references.RenewTaken(result, *edReferenceID);
       return;
     }
   }

@@ -28,8 +28,12 @@
 //     does, after Add, where it does nothing); a new list, Cancel and a
 //     submission the bank accepted leave the window in browse with nothing
 //     selected and Modify disabled;
-//   - a submission the bank refuses because another instruction holds its
-//     reference keeps every field but the reference, which is new;
+//   - Add and Modify give the instruction a reference of its own, never one
+//     the window has sent or been told is held (two deposits placed within
+//     one second go under two); a submission the bank refuses because
+//     another instruction holds its reference, or whose reference it says
+//     is held for an instruction this window never sent under it, keeps
+//     every field but the reference, which is new;
 //   - accounts are read from records, never from the entry texts (a branch
 //     name may hold ", "): the query, the account button and a new deposit
 //     take the selected entry's account record, a maturity change the
@@ -51,6 +55,7 @@
 
 #include "core/export.h"
 #include "core/qv_types.h"
+#include "hk/services/hk_operation_submit.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_controls.h"
 #include "platform/qvctl/qv_edit.h"
@@ -155,6 +160,7 @@ class TFixedDepositeFrm : public TTemplateFrm {
   QVProperty selectedDeposit;
   // Currency codes whose last rate query failed.
   std::set<QVString> failedRateCurrencies;
+  HKCommon::InstructionReferences references;
 
  private:
   static void Design(TCustomForm& form);

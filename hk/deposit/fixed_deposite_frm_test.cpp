@@ -428,29 +428,76 @@ TEST_F(DepositWindow, AMaturityChangeSendsTheDepositsOwnRecordAtTheHostsTime) {
   EXPECT_EQ(kst::desktop::MessageBoxTexts().back().rfind("SUBMITTED", 0), 0u) << kst::desktop::MessageBoxTexts().back();
 }
 
-// Two deposits placed within one second come by one reference: the bank
-// books the first and refuses the second as another instruction, which the
-// window sends again under a new reference, everything else as it was. The
-// first sent again under its own reference is told it is there.
-TEST_F(DepositWindow, ADifferentDepositUnderATakenReferenceGetsANewOne) {
-  const char* const kept[] = {"cbxAccounID", "edPrincipal", "cbxDepositeTerm", "edExpectDay", "edExpectTime",
-                              "edRateAccount", "rdbRateChange"};
+// Within one second the clock gives one reference, but every instruction
+// the window sends goes under one of its own: three deposits (two of them
+// alike) and two changes of one deposit's maturity instruction, all placed
+// in the same second, are five requests, each booked at once.
+TEST_F(DepositWindow, EveryInstructionPlacedWithinOneSecondIsARequestOfItsOwn) {
+  std::vector<std::string> references;
   Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
-    const auto add = [&](const char* principal) {
+    for (const char* principal : {"1000", "2000", "2000"}) {
       w.Click("btnAdd");
       w.Choose("cbxDepositeTerm", "1 MONTH");
       w.Type("edPrincipal", principal);
       w.Type("edExpectTime", "11");
-      w.Tick("rdbRateChange");
-    };
-    add("1000");
-    const std::string reference = w.Read("edReferenceID");
-    EXPECT_EQ(reference, "20270105104500");
+      references.push_back(w.Read("edReferenceID"));
+      w.Click("btOperation");
+      EXPECT_EQ(f.mode, 0);
+    }
+    QueryFirstAccount(w);
+    for (const char* instruction : {"rdbRateChange", "rdbNoChange"}) {
+      w.SelectRows("lvFixedDeposit", {0});
+      w.Click("btnModify");
+      w.Tick(instruction);
+      references.push_back(w.Read("edReferenceID"));
+      w.Click("btOperation");
+      EXPECT_EQ(f.mode, 0);
+    }
+    w.Click("QVBitBtn1");
+  });
+  EXPECT_EQ(references, (std::vector<std::string>{"20270105104500", "20270105104501", "20270105104502",
+                                                  "20270105104503", "20270105104504"}));
+  const auto requests = zovuz::Bank().Select(
+      "SELECT r.REQNBR, r.AMOUNT, r.YURREF, f.VALUE FROM REQUEST r JOIN REQFIELD f ON f.REQNBR = r.REQNBR "
+      "AND f.NAME = 'RSTFLG' WHERE r.YURREF LIKE '2027%' ORDER BY r.REQNBR");
+  std::vector<std::string> booked;
+  for (const auto& r : requests)
+    booked.push_back(r[0].second + " " + r[1].second + " " + r[2].second + " " + r[3].second);
+  EXPECT_EQ(booked, (std::vector<std::string>{
+                        "0000100005 100000 20270105104500 C", "0000100006 200000 20270105104501 C",
+                        "0000100007 200000 20270105104502 C", "0000100008 20000000 20270105104503 B",
+                        "0000100009 20000000 20270105104504 C"}));
+  const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
+  ASSERT_EQ(boxes.size(), 5u);
+  for (const std::string& box : boxes) EXPECT_EQ(box.rfind("SUBMITTED", 0), 0u) << box;
+}
+
+// A second window in the same second gives the same deposit the same
+// reference, which the first window's request holds: this window never sent
+// it, so nothing of its own is there. It is told so in the words of a
+// reference another instruction holds, and goes again under a new
+// reference, everything else as it was: two windows, two deposits. A
+// deposit whose reply was lost, sent again, is told it is there, and is
+// not booked twice.
+TEST_F(DepositWindow, AReferenceTheWindowNeverSentIsRenewedAndALostReplyIsNotBookedTwice) {
+  const char* const kept[] = {"cbxAccounID", "edPrincipal", "cbxDepositeTerm", "edExpectDay", "edExpectTime",
+                              "edRateAccount", "rdbRateChange"};
+  const auto add = [](WindowDriver& w, const char* principal) {
+    w.Click("btnAdd");
+    w.Choose("cbxDepositeTerm", "1 MONTH");
+    w.Type("edPrincipal", principal);
+    w.Type("edExpectTime", "11");
+    w.Tick("rdbRateChange");
+  };
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    add(w, "1000");
     w.Click("btOperation");
     ASSERT_EQ(f.mode, 0);
-
-    add("2000");
-    ASSERT_EQ(w.Read("edReferenceID"), reference);  // the clock's second again
+    w.Click("QVBitBtn1");
+  });
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    add(w, "1000");
+    ASSERT_EQ(w.Read("edReferenceID"), "20270105104500");
     std::vector<std::string> before;
     for (const char* field : kept) before.push_back(w.Read(field));
     w.Click("btOperation");
@@ -460,24 +507,27 @@ TEST_F(DepositWindow, ADifferentDepositUnderATakenReferenceGetsANewOne) {
     w.Click("btOperation");
     EXPECT_EQ(f.mode, 0);
 
-    // The first deposit again, as after a lost reply: not booked twice, and
-    // its reference stays its own.
-    add("1000");
+    add(w, "3000");
+    EXPECT_EQ(w.Read("edReferenceID"), "20270105104502");
+    zovuz::FailNext("NTKSTOPR", {zovuz::Fault::kTruncated, 0, "", ""});
     w.Click("btOperation");
     EXPECT_EQ(f.mode, 1);
-    EXPECT_EQ(w.Read("edReferenceID"), reference);
+    w.Click("btOperation");
+    EXPECT_EQ(f.mode, 1);
+    EXPECT_EQ(w.Read("edReferenceID"), "20270105104502");
     w.Click("QVBitBtn1");
   });
-  const auto requests = zovuz::Bank().Select("SELECT YURREF, AMOUNT FROM REQUEST WHERE TRSCOD = 'DPST' AND "
+  const auto requests = zovuz::Bank().Select("SELECT REQNBR, AMOUNT, YURREF FROM REQUEST WHERE TRSCOD = 'DPST' AND "
                                              "YURREF LIKE '2027%' ORDER BY REQNBR");
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0][0].second + " " + requests[0][1].second, "20270105104500 100000");
-  EXPECT_EQ(requests[1][0].second + " " + requests[1][1].second, "20270105104501 200000");
+  std::vector<std::string> booked;
+  for (const auto& r : requests) booked.push_back(r[0].second + " " + r[1].second + " " + r[2].second);
+  EXPECT_EQ(booked, (std::vector<std::string>{"0000100005 100000 20270105104500", "0000100006 100000 20270105104501",
+                                              "0000100007 300000 20270105104502"}));
   const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
-  ASSERT_EQ(boxes.size(), 4u);
-  EXPECT_EQ(boxes[1], "FAILED: " + GBK("业务参考号20270105104500已被另一笔指令使用：本笔指令未入账，"
-                                       "请用新的业务参考号重新提交"));
-  EXPECT_EQ(boxes[3], "FAILED: " + GBK("业务参考号20270105104500已被请求0000100005使用，等待审批：未再次入账"));
+  ASSERT_EQ(boxes.size(), 6u);
+  EXPECT_EQ(boxes[1], "FAILED: " + Text("HKB0019"));
+  EXPECT_EQ(boxes[2].rfind("SUBMITTED", 0), 0u) << boxes[2];
+  EXPECT_EQ(boxes[5], "FAILED: " + GBK("业务参考号20270105104502已被请求0000100007使用，等待审批：未再次入账"));
 }
 
 // A row ticks its deposit's instruction, whatever was ticked before.

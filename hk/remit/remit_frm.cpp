@@ -274,7 +274,7 @@ void TRemitFrm::InitData() {
   if (found >= 0) busMod = busModes[found].GetValue("BUSMOD");
   HKCommon::FillHkAccCcyList(*cbxRemCurrency, false);
   HKCommon::InitExpectDateTime(*edExpectDay, *edExpectTime);
-  edReferenceID->SetText(HKCommon::NewReference());
+  edReferenceID->SetText(references.Fresh());
   cbxRemAccountNo->Items()->Clear();
   if (TXR::GetCurrentCharset() == TXR::kCodePageEnglish)
     for (TControl* words : {static_cast<TControl*>(lbInword), static_cast<TControl*>(edRemCapitalization),
@@ -430,10 +430,10 @@ void TRemitFrm::btOperationClick(TObject*) {
   request.PutProperty("NTOPRKSTX", record, 0);
   ScopedStatus status(*this, "KST0032");
   QVProperty result;
-  if (!HKCommon::SubmitOperation(request, &result)) {
+  if (!references.Submit(request, &result)) {
     // Nothing was booked under a reference another instruction holds: the
     // same instruction goes again under a new one.
-    HKCommon::RenewTakenReference(result, *edReferenceID);
+    references.RenewTaken(result, *edReferenceID);
     return;
   }
   if (cbSaveNewRecv->Visible() && cbSaveNewRecv->Checked()) SaveNewPayee();
@@ -532,7 +532,7 @@ void TRemitFrm::SaveNewPayee() {
 void TRemitFrm::ResetAfterSubmit() {
   // Within the second of the last instruction the clock gives its
   // reference again: the next instruction gets one of its own.
-  QVProperty record{{"YURREF", HKCommon::NewReferenceAfter(edReferenceID->Text())}};
+  QVProperty record{{"YURREF", references.Fresh()}};
   for (const char* field :
        {"CCYNBR", "C_APPAMT", "APPAMTCAP", "PYMDEL", "CHGTYP", "CRTSQN", "C_CRTCCY", "C_CRTAMT", "CRTACC", "CRTAMTCAP"})
     record[field] = "";

@@ -42,9 +42,11 @@
 // as it is, "QVPY136" when another window saved the book since this process
 // read it, a failed save beginning with "QVLI021": the payee was not added;
 // the instruction stays accepted); a payee the book holds writes nothing. Then
-// the window resets with a new reference (never the one just used). Refused
-// or not sent: every field stays as typed, but for a refusal because another
-// instruction holds the reference: the reference is then a new one.
+// the window resets with a new reference (never one it has sent or been
+// told is held). Refused or not sent: every field stays as typed, but for a
+// refusal because another instruction holds the reference (or one the bank
+// says is held for an instruction this window never sent under it): the
+// reference is then a new one.
 //
 // Its texts come from the form strings "[Kestrum:TRemitFrm]".
 #pragma once
@@ -54,6 +56,7 @@
 #include "core/export.h"
 #include "core/qv_types.h"
 #include "hk/remit/remit_form_factory.h"
+#include "hk/services/hk_operation_submit.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_controls.h"
 #include "platform/qvctl/qv_edit.h"
@@ -175,6 +178,7 @@ class TRemitFrm : public TTemplateFrm {
   QVString payeeBankType;
   QVString remCurrencyCode;
   QVString recCurrencyCode;
+  HKCommon::InstructionReferences references;
   // The receiving-currency hint, the window's own balloon beside the base
   // form's; made by InitData.
   std::unique_ptr<BalloonTip> currencyHint;

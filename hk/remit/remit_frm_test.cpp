@@ -991,39 +991,46 @@ TEST_F(Remit, AnInstructionTheBankRefusesOrDoesNotGetKeepsEveryFieldAndNoPayee) 
   }
 }
 
-// Within one second the clock gives one reference: the window resets with
-// another than the one just used, and an instruction the bank refuses
-// because another holds its reference (one typed, or another user's of the
-// same second) goes again under a new one, everything else as typed.
+// Within one second the clock gives one reference, but the window never
+// gives an instruction one it has sent before: it resets with another than
+// the one just used, and an instruction the bank refuses because another
+// holds its reference (one typed: the bank's older request's, or this
+// window's own) goes again under a new one, never one this window sent,
+// everything else as typed.
 TEST_F(Remit, EveryInstructionGoesUnderAReferenceOfItsOwn) {
+  std::vector<std::string> sent;
   Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
     FillPayee(w, rtInBank, "81235000");
-    const std::string first = w.Read("edReferenceID");
-    ASSERT_EQ(first, "20270105104500");
+    ASSERT_EQ(w.Read("edReferenceID"), "20270105104500");
     w.Click("btOperation");
-    ASSERT_EQ(Sent("YURREF"), first);
+    sent.push_back(Sent("YURREF"));
     EXPECT_EQ(w.Read("edReferenceID"), "20270105104501");
 
-    FillPayee(w, rtInBank, "81235001");
-    w.Type("edReferenceID", first);
-    const std::string number = w.Read("CrtSqnEd");
-    w.Click("btOperation");
-    ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 2u);
-    EXPECT_EQ(w.Read("edReferenceID"), "20270105104501");
-    EXPECT_EQ(w.Read("edRecAccount"), "81235001");
-    EXPECT_EQ(w.Read("edRemAmount"), "1000");
-    EXPECT_EQ(w.Read("CrtSqnEd"), number);
-    EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), "NEW PAYEE LTD");
-    const std::string renewed = w.Read("edReferenceID");
-    w.Click("btOperation");
-    EXPECT_EQ(Sent("YURREF"), renewed);
-    EXPECT_EQ(Sent("CRTACC"), "81235001");
+    for (const std::string typed : {"20261210093000", "20270105104500"}) {
+      SCOPED_TRACE(typed);
+      const std::string account = "8123500" + std::to_string(sent.size());
+      FillPayee(w, rtInBank, account);
+      w.Type("edReferenceID", typed);
+      const std::string number = w.Read("CrtSqnEd");
+      const size_t boxes = kst::desktop::MessageBoxTexts().size();
+      w.Click("btOperation");
+      ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), boxes + 1);
+      EXPECT_TRUE(Holds(kst::desktop::MessageBoxTexts().back(), GBK("已被另一笔指令使用")))
+          << kst::desktop::MessageBoxTexts().back();
+      EXPECT_EQ(w.Read("edRecAccount"), account);
+      EXPECT_EQ(w.Read("edRemAmount"), "1000");
+      EXPECT_EQ(w.Read("CrtSqnEd"), number);
+      EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), "NEW PAYEE LTD");
+      const std::string renewed = w.Read("edReferenceID");
+      for (const std::string& before : sent) EXPECT_NE(renewed, before);
+      w.Click("btOperation");
+      EXPECT_EQ(Sent("YURREF"), renewed);
+      EXPECT_EQ(Sent("CRTACC"), account);
+      sent.push_back(renewed);
+    }
   });
-  EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF LIKE '2027%'").size(), 2u);
-  const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
-  ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(kst::desktop::MessageBoxes()[1].flags, 64u);
-  EXPECT_TRUE(Holds(boxes[1], GBK("已被另一笔指令使用"))) << boxes[1];
+  EXPECT_EQ(sent, (std::vector<std::string>{"20270105104500", "20270105104501", "20270105104502"}));
+  EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF LIKE '2027%'").size(), 3u);
 }
 
 TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {

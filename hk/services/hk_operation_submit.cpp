@@ -11,15 +11,26 @@ namespace {
 
 const char kSuccess[] = "SUC0000";
 
-}  // namespace
-
-bool SendInstruction(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
-                     QVIniAncestor<QVPropertyVector>& reply) {
+DariZid::Outcome Send(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
+                      QVIniAncestor<QVPropertyVector>& reply) {
   const DariZid::Outcome outcome = DariZid::Send(function, request, reply);
   // The bank had the request and may have booked it: sent again blindly, it
   // would be booked twice.
   if (outcome == DariZid::Outcome::kReplyLost) Common::ShowErrorBox(kInstructionReplyLost, "");
-  return outcome == DariZid::Outcome::kAnswered;
+  return outcome;
+}
+
+// Record 0 of the reply's result section, when it tells a result: without
+// one the instruction may or may not have reached the bank.
+bool ResultOf(QVIniAncestor<QVPropertyVector>& reply, QVProperty& record) {
+  return reply.GetProperty(record, "NTKSTRTNZ", 0) && !(record["ERRCOD"].empty() && record["ERRTXT"].empty());
+}
+
+}  // namespace
+
+bool SendInstruction(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
+                     QVIniAncestor<QVPropertyVector>& reply) {
+  return Send(function, request, reply) == DariZid::Outcome::kAnswered;
 }
 
 bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request, QVProperty* result) {
@@ -30,19 +41,54 @@ bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request, QVProperty* resul
   return CheckOperationReply(reply);
 }
 
-bool RenewTakenReference(const QVProperty& result, TWinControl& reference) {
+QVString InstructionReferences::Fresh() const {
+  QVString reference = NewReference();
+  for (std::uint32_t later = 1; used_.count(reference); ++later) {
+    TSysDateTime clock;
+    clock.SetTimeDiff(later * 1000, 0);
+    reference = clock.GetDateTimeStr();
+  }
+  return reference;
+}
+
+bool InstructionReferences::Submit(QVIniAncestor<QVPropertyVector>& request, QVProperty* result) {
+  QVProperty sent;
+  request.GetProperty(sent, "NTOPRKSTX", 0);
+  const QVString reference = sent["YURREF"];
+  const bool sentBefore = mine_.count(reference) > 0;
+  used_.insert(reference);
+  if (result) result->clear();
+  QVIniPlus reply;
+  const DariZid::Outcome outcome = Send("NTKSTOPR", request, reply);
+  if (outcome == DariZid::Outcome::kReplyLost) mine_.insert(reference);
+  if (outcome != DariZid::Outcome::kAnswered) return false;
+  QVProperty record;
+  if (!ResultOf(reply, record)) {
+    mine_.insert(reference);
+  } else if (record["ERRCOD"] == kReferenceUsed && !reference.empty() && !sentBefore) {
+    // Held by an instruction this window never sent (another window's, in
+    // the same second): nothing of this one was booked.
+    record["ERRCOD"] = kReferenceHeldByAnother;
+    record["ERRTXT"] = "";
+    reply.PutProperty("NTKSTRTNZ", record, 0);
+  }
+  if (result) *result = record;
+  const bool accepted = CheckOperationReply(reply);
+  if (accepted) mine_.insert(reference);
+  return accepted;
+}
+
+bool InstructionReferences::RenewTaken(const QVProperty& result, TWinControl& reference) const {
   if (result.GetValue("ERRCOD") != kReferenceHeldByAnother) return false;
-  reference.SetText(NewReferenceAfter(reference.Text()));
+  reference.SetText(Fresh());
   return true;
 }
 
 bool CheckOperationReply(QVIniAncestor<QVPropertyVector>& reply) {
   QVProperty record;
-  const bool present = reply.GetProperty(record, "NTKSTRTNZ", 0);
-  // Without a result record the instruction may or may not have reached the
-  // bank: a status text here would read as a success, and sending it again
-  // could pay twice.
-  if (!present || (record["ERRCOD"].empty() && record["ERRTXT"].empty())) {
+  // A status text without a result would read as a success, and sending it
+  // again could pay twice.
+  if (!ResultOf(reply, record)) {
     Common::ShowErrorBox(kOperationResultUnknown, "");
     return false;
   }
@@ -77,14 +123,6 @@ QVString PickPart(const QVString& text, const QVString& separator) {
 
 // A clock without the server's offset is the PC's own.
 QVString NewReference() { return TSysDateTime().GetDateTimeStr(); }
-
-QVString NewReferenceAfter(const QVString& used) {
-  const QVString reference = NewReference();
-  if (reference != used) return reference;
-  TSysDateTime next;
-  next.SetTimeDiff(1000, 0);
-  return next.GetDateTimeStr();
-}
 
 std::string ExpectTimeOfDay(const std::string& typed) {
   // A single digit read as the first of two would be an hour nobody typed:

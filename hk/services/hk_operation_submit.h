@@ -15,9 +15,21 @@
 // the caller that result record (empty when none arrived).
 //
 // A refusal kReferenceHeldByAnother says another instruction holds the
-// business reference: nothing was booked. RenewTakenReference then puts a
-// new reference into the window's reference control, never the refused one
-// (NewReferenceAfter), and answers true; for any other result it changes
+// business reference: nothing was booked.
+//
+// InstructionReferences are the business references of one window. It never
+// gives a new instruction a reference it has sent an instruction under, nor
+// one the bank told it is held: Fresh is the PC clock's second
+// (NewReference) when it is neither, else the first later second that is
+// neither. Submit sends as SubmitOperation does and notes the reference.
+// The bank's kReferenceUsed ("already used by request N, not booked again")
+// is the true answer only to an instruction this window has sent under that
+// reference before and that may be stored there (accepted, or its result
+// unknown); to any other it means that another instruction holds the
+// reference, so the result becomes kReferenceHeldByAnother, told in that
+// code's words, before its box is shown. RenewTaken, after a
+// kReferenceHeldByAnother, puts a Fresh reference into the window's
+// reference control and answers true; for any other result it changes
 // nothing and answers false.
 //
 // SendInstruction is the road of everything that asks the bank to act (an
@@ -51,6 +63,7 @@
 //   control the focus and answers false.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "core/qv_ini_plus.h"
@@ -69,14 +82,27 @@ inline constexpr const char* kExpectTimeOutsideHoursBox = "KST0104";
 inline constexpr const char* kOperationResultUnknown = "KST0421";
 inline constexpr const char* kPayerAccountUnresolved = "KST0422";
 inline constexpr const char* kInstructionReplyLost = "KST0430";
-// The bank's refusal of an instruction whose reference another one holds.
+// The bank's refusal of an instruction whose reference another one holds,
+// and of one whose reference it holds already (or that has none).
 inline constexpr const char* kReferenceHeldByAnother = "HKB0019";
+inline constexpr const char* kReferenceUsed = "HKB0006";
 
 bool SendInstruction(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
                      QVIniAncestor<QVPropertyVector>& reply);
 
 bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request, QVProperty* result = nullptr);
-bool RenewTakenReference(const QVProperty& result, TWinControl& reference);
+
+class InstructionReferences {
+ public:
+  QVString Fresh() const;
+  bool Submit(QVIniAncestor<QVPropertyVector>& request, QVProperty* result = nullptr);
+  bool RenewTaken(const QVProperty& result, TWinControl& reference) const;
+
+ private:
+  std::set<QVString> used_;  // sent under, or told held
+  std::set<QVString> mine_;  // may hold an instruction of this window
+};
+
 bool CheckOperationReply(QVIniAncestor<QVPropertyVector>& reply);
 bool CompleteRequest(QVProperty& request, const QVProperty& account);
 // The fourth piece of the text cut at the separator, empty pieces dropped;
@@ -84,9 +110,6 @@ bool CompleteRequest(QVProperty& request, const QVProperty& account);
 QVString PickPart(const QVString& text, const QVString& separator);
 // The PC's clock as "yyyymmddhhnnss" (the same within one second).
 QVString NewReference();
-// NewReference, or the second after it when that is `used`: a reference
-// other than the one an instruction has just used.
-QVString NewReferenceAfter(const QVString& used);
 
 // The time of day ("hhmmss") an expected time typed stands for: one digit is
 // that hour ("9" is 090000, "1" is 010000), a longer text shorter than six

@@ -239,47 +239,105 @@ TEST_F(DepositRun, InEnglishNoCapitalWordsInTraditionalChineseTheDepositsInBig5)
   EXPECT_TRUE(ShowsLine(run.output, "TQVLabel lbOperationModTitle \"" + big5(BIG5("業務模式:")) + "\""));
 }
 
-// Three start-ups place deposits under one typed reference: the first is
-// booked; the second, another instruction, is told that nothing was booked
-// and goes under a new reference, everything else as it was; the first sent
-// again (its reply lost, as it were) is told the request that holds it.
-TEST_F(DepositRun, AReferenceAnotherDepositHoldsIsToldAndReplacedTheSameDepositIsNotBookedTwice) {
+// Shells of one operator place deposits in the same second, so under the
+// reference the first shell's clock gave (the later shells' clock reads
+// that second: the reference typed as it gave it). The first is booked; the
+// second, another deposit, is told by the bank that nothing was booked and
+// goes under a new reference, everything else as it was; the third, the
+// first's deposit again from a shell that never sent it, is told the same
+// and booked under a reference of its own: three shells, three deposits.
+TEST_F(DepositRun, ShellsPlacingDepositsInOneSecondBookEachUnderAReferenceOfItsOwn) {
   const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
-  const auto deposit = [&](const std::string& principal, const std::string& after, const std::string& options) {
+  const auto deposit = [&](const std::string& principal, const std::string& typed, const std::string& after,
+                           const std::string& options) {
     return Deposits(profile,
                     Window("  click btnAdd\n  choose cbxDepositeTerm " + U(GBK("一个月")) + "\n  type edPrincipal " +
-                           principal + "\n  type edReferenceID 20991231235958\n  type edExpectTime 11\n"
+                           principal + "\n" + typed + "  type edExpectTime 11\n  read edReferenceID\n"
                            "  click btOperation\n" + after),
                     options);
   };
-  ShellRun run = deposit("1000", "", "--reset-bank");
+  ShellRun run = deposit("1000", "", "", "--reset-bank");
   ExpectClean(run);
+  const std::string first = ReadOf(run.output, "edReferenceID");
+  ASSERT_EQ(first.size(), 14u) << run.output;
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易提交成功:等待审批(演示经办)")))) << run.output;
 
-  run = deposit("2000", "  read edReferenceID\n  read edPrincipal\n  read cbxDepositeTerm\n  click btOperation\n", "");
-  ExpectClean(run);
-  EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易失败：业务参考号20991231235958已被另一笔指令使用：本笔指令未入账，"
-                                          "请用新的业务参考号重新提交"))))
-      << run.output;
-  const std::string renewed = ReadOf(run.output, "edReferenceID");
-  EXPECT_EQ(renewed.size(), 14u) << run.output;
-  EXPECT_NE(renewed, "20991231235958");
-  EXPECT_EQ(ReadOf(run.output, "edPrincipal"), "2000");
-  EXPECT_EQ(ReadOf(run.output, "cbxDepositeTerm"), U(GBK("一个月")));
-  EXPECT_EQ(Count(run.output, U(GBK("交易提交成功"))), 1u) << run.output;
+  std::vector<std::string> renewed;
+  for (const auto& [principal, told] :
+       {std::pair{std::string("2000"), U(GBK("交易失败：业务参考号")) + first +
+                                           U(GBK("已被另一笔指令使用：本笔指令未入账，请用新的业务参考号重新提交"))},
+        {std::string("1000"), U(GBK("交易失败：业务参考号已被另一笔指令使用，本笔未入账。"))}}) {
+    SCOPED_TRACE(principal);
+    run = deposit(principal, "  type edReferenceID " + first + "\n",
+                  "  read edReferenceID\n  read edPrincipal\n  read cbxDepositeTerm\n  click btOperation\n", "");
+    ExpectClean(run);
+    EXPECT_EQ(ReadOf(run.output, "edReferenceID"), first);
+    EXPECT_TRUE(ShowsLine(run.output, told)) << run.output;
+    renewed.push_back(ReadOf(run.output, "edReferenceID", 1));
+    EXPECT_EQ(renewed.back().size(), 14u) << run.output;
+    EXPECT_NE(renewed.back(), first);
+    EXPECT_EQ(ReadOf(run.output, "edPrincipal"), principal);
+    EXPECT_EQ(ReadOf(run.output, "cbxDepositeTerm"), U(GBK("一个月")));
+    EXPECT_EQ(Count(run.output, U(GBK("交易提交成功"))), 1u) << run.output;
+  }
 
-  run = deposit("1000", "", "");
-  ExpectClean(run);
-  EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易失败：业务参考号20991231235958已被请求0000100005使用，等待审批：未再次入账"))))
-      << run.output;
-
-  // What the bank holds: the two deposits, each under its own reference.
+  // What the bank holds: the three deposits, each under its own reference.
   run = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=DPST");
   EXPECT_TRUE(Has(run.output, "REQNBR=0000100005 ")) << run.output;
-  EXPECT_TRUE(Has(run.output, "AMOUNT=1000.00 YURREF=20991231235958 ")) << run.output;
+  EXPECT_TRUE(Has(run.output, "AMOUNT=1000.00 YURREF=" + first + " ")) << run.output;
   EXPECT_TRUE(Has(run.output, "REQNBR=0000100006 ")) << run.output;
-  EXPECT_TRUE(Has(run.output, "AMOUNT=2000.00 YURREF=" + renewed + " ")) << run.output;
-  EXPECT_FALSE(Has(run.output, "REQNBR=0000100007")) << run.output;
+  EXPECT_TRUE(Has(run.output, "AMOUNT=2000.00 YURREF=" + renewed[0] + " ")) << run.output;
+  EXPECT_TRUE(Has(run.output, "REQNBR=0000100007 ")) << run.output;
+  EXPECT_TRUE(Has(run.output, "AMOUNT=1000.00 YURREF=" + renewed[1] + " ")) << run.output;
+  EXPECT_FALSE(Has(run.output, "REQNBR=0000100008")) << run.output;
+}
+
+// In one shell within one second (the script's clock stands still): a
+// deposit whose reply is lost, sent again, is told the request that holds
+// it; two more deposits and two changes of one deposit's maturity
+// instruction (B, then C) each go under a reference of their own. Five
+// requests, the first booked once.
+TEST_F(DepositRun, OneShellsInstructionsOfOneSecondAreEachBookedOnce) {
+  const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
+  std::string steps = "  click btnAdd\n  choose cbxDepositeTerm " + U(GBK("一个月")) +
+                      "\n  type edPrincipal 1000\n  type edExpectTime 11\n  read edReferenceID\n"
+                      "  click btOperation\n  click btOperation\n  click btnCancel\n";
+  for (const char* principal : {"2000", "2000"})
+    steps += "  click btnAdd\n  choose cbxDepositeTerm " + U(GBK("一个月")) + "\n  type edPrincipal " + principal +
+             "\n  type edExpectTime 11\n  read edReferenceID\n  click btOperation\n";
+  steps += "  choose cbxRemAccountNo #0\n  click btnQuery\n";
+  for (const char* instruction : {"rdbRateChange", "rdbNoChange"})
+    steps += std::string("  select lvFixedDeposit 0\n  click btnModify\n  tick ") + instruction +
+             "\n  read edReferenceID\n  click btOperation\n";
+  ShellRun run = Deposits(profile, Window(steps), "--reset-bank --fail-next NTKSTOPR:truncated");
+  ExpectClean(run);
+  std::vector<std::string> references;
+  for (size_t i = 0; i < 5; ++i) references.push_back(ReadOf(run.output, "edReferenceID", i));
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(references[i].size(), 14u) << run.output;
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(references[i], references[j]);
+  }
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 6u) << run.output;
+  EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易失败：业务参考号")) + references[0] +
+                                        U(GBK("已被请求0000100005使用，等待审批：未再次入账"))))
+      << run.output;
+  EXPECT_EQ(Count(run.output, U(GBK("交易提交成功:等待审批(演示经办)"))), 4u) << run.output;
+
+  run = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=DPST");
+  const char* const amounts[] = {"1000.00", "2000.00", "2000.00", "200000.00", "200000.00"};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_TRUE(Has(run.output, "REQNBR=000010000" + std::to_string(5 + i) + " ")) << run.output;
+    EXPECT_EQ(Count(run.output, "YURREF=" + references[i] + " "), 1u) << run.output;
+    EXPECT_TRUE(Has(run.output, std::string("AMOUNT=") + amounts[i] + " YURREF=" + references[i] + " "))
+        << run.output;
+  }
+  EXPECT_FALSE(Has(run.output, "REQNBR=0000100010")) << run.output;
+  // The two changes: B, then C.
+  for (const auto& [number, flag] : {std::pair{"0000100008", "B"}, {"0000100009", "C"}}) {
+    const ShellRun detail = Quovan("--profile '" + profile.string() + "' --bank-query NTWHKLST:NTWHKLSTX.REQNBR=" +
+                                   number + ",NTWHKLSTX.TRSCOD=DPST");
+    EXPECT_TRUE(Has(detail.output, std::string("RSTFLG=") + flag + " ")) << detail.output;
+  }
 }
 
 // A comma is taken only between groups of three digits: a principal with
