@@ -124,16 +124,13 @@ QVString WhatIsMissing(const QVPropertyVector& records, const std::vector<std::s
 // in the system's code page, where each lies in the file (its row or line,
 // from 1), and why a row or a cell is not as the file shows it.
 struct FileTable {
+  using Place = std::pair<std::size_t, std::size_t>;  // row, column
+  // The column of a reason that is the row's line.
   static constexpr std::size_t kWholeRow = static_cast<std::size_t>(-1);
-  struct Reason {
-    std::size_t row;
-    std::size_t column;  // kWholeRow: the row's line
-    QVString code;       // a message code, with the line's number for a line
-  };
   QVStringVector2D rows;
   std::vector<std::size_t> fileRows;
-  // In row order; within a row, in column order.
-  std::vector<Reason> reasons;
+  // A message code, with the line's number for a line.
+  std::map<Place, QVString> reasons;
   // The cells whose text the code page cannot hold, as the file holds them.
   std::map<std::pair<std::size_t, std::size_t>, std::u16string> wide;
   // A text: its first line holds the titles, whatever they are.
@@ -162,7 +159,7 @@ FileTable ReadWorkbook(const QVString& path) {
   Excelapp::ImportSheet(path, table.rows, &inexact);
   for (std::size_t row = 1; row <= table.rows.size(); ++row) table.fileRows.push_back(row);
   for (Excelapp::InexactCell& cell : inexact) {
-    table.reasons.push_back({cell.row, cell.column, CodeOf(cell.why)});
+    table.reasons[{cell.row, cell.column}] = CodeOf(cell.why);
     if (cell.why == Excelapp::InexactCell::Why::kCodePage) table.wide[{cell.row, cell.column}] = std::move(cell.text);
   }
   return table;
@@ -223,7 +220,7 @@ FileTable ReadText(std::string_view text, const QVStringVector2D& mappings,
     for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
       QVString& cell = table.rows[r][c];
       if (!Readable(codePage, cell)) {
-        if (!lineTold) table.reasons.push_back({r, FileTable::kWholeRow, "QVPY150  ;" + std::to_string(table.fileRows[r])});
+        if (!lineTold) table.reasons[{r, FileTable::kWholeRow}] = "QVPY150  ;" + std::to_string(table.fileRows[r]);
         lineTold = true;
         continue;
       }
@@ -231,7 +228,7 @@ FileTable ReadText(std::string_view text, const QVStringVector2D& mappings,
       std::u16string wide = kst::win32::ToWide(codePage, cell);
       QVString narrowed = kst::win32::FromWide(CP_ACP, wide);
       if (kst::win32::ToWide(CP_ACP, narrowed) != wide) {
-        table.reasons.push_back({r, c, "QVPY146"});
+        table.reasons[{r, c}] = "QVPY146";
         table.wide[{r, c}] = std::move(wide);
       }
       cell = std::move(narrowed);
@@ -254,7 +251,7 @@ std::u16string FileText(const FileTable& table, std::size_t r, std::size_t c) {
 void TakeOwn(FileTable& table, std::size_t r, std::size_t c, const QVString& own) {
   table.rows[r][c] = own;
   table.wide.erase({r, c});
-  std::erase_if(table.reasons, [&](const FileTable::Reason& reason) { return reason.row == r && reason.column == c; });
+  table.reasons.erase({r, c});
 }
 
 void TakeOwnTitles(FileTable& table, std::size_t r, const QVFileTool::OtherLanguages* languages) {
@@ -310,19 +307,20 @@ QVStringVector RecordReasons(const FileTable& table, std::size_t titleRow, const
   const QVStringVector& titles = table.rows[titleRow];
   std::unordered_map<std::size_t, std::size_t> recordOfRow;
   for (std::size_t i = 0; i < rows.size(); ++i) recordOfRow.emplace(rows[i], i);
-  for (const FileTable::Reason& reason : table.reasons) {
-    const auto record = recordOfRow.find(reason.row);
+  // In row order, and in column order within a row (the line last).
+  for (const auto& [place, code] : table.reasons) {
+    const auto record = recordOfRow.find(place.first);
     if (record == recordOfRow.end()) continue;
     QVString& told = reasons[record->second];
     // The line's bytes: no cell of it reads as written.
-    if (reason.column == FileTable::kWholeRow) {
-      told = Common::GetMessageText(reason.code, true);
+    if (place.second == FileTable::kWholeRow) {
+      told = Common::GetMessageText(code, true);
       continue;
     }
-    if (!told.empty() || reason.column >= titles.size()) continue;
-    const QVString title = QVUtil::Trim(titles[reason.column]);
+    if (!told.empty() || place.second >= titles.size()) continue;
+    const QVString title = QVUtil::Trim(titles[place.second]);
     if (!mappings.empty() && MappingOf(title, mappings) == nullptr) continue;
-    told = Common::GetMessageText(reason.code + "  ;" + title, true);
+    told = Common::GetMessageText(code + "  ;" + title, true);
   }
   return reasons;
 }

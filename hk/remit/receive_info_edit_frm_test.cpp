@@ -868,61 +868,70 @@ class PayeeFiles : public PayeeEditor {
   }
 };
 
-// A workbook's cells as a spreadsheet program writes them, under a 936
-// export's titles: each account reaches the book as the workbook shows it
-// (read back from the store), or its row is refused naming the column, in
-// every language setting.
-TEST_F(PayeeFiles, AWorkbooksCellsReachTheBookAsShownOrTheirRowsAreRefused) {
-  const struct {
-    const char* name;
-    std::string cell;  // the account's <c> less its reference: attributes, then content
-    std::u16string stored;
-    const char* code;  // the review's reason instead
-  } cases[] = {
-      {"a whole number", "><v>81234567</v>", u"81234567", nullptr},
-      {"a small fraction", "><v>1E-7</v>", u"0.0000001", nullptr},
-      {"a fraction", "><v>1234.5</v>", u"1234.5", nullptr},
-      {"a negative fraction", "><v>-1234.5</v>", u"-1234.5", nullptr},
-      {"fifteen digits with a fraction", "><v>1234567890123.45</v>", u"1234567890123.45", nullptr},
-      {"sixteen digits with a fraction", "><v>12345678901234.56</v>", u"", "QVPY147"},
-      {"a fraction after 10^15", "><v>1000000000000000.5</v>", u"", "QVPY147"},
-      {"a fraction after 2^52", "><v>4503599627370495.5</v>", u"", "QVPY147"},
-      {"sixteen digits", "><v>1234567890123456</v>", u"", "QVPY147"},
-      {"a negative number of sixteen digits", "><v>-1234567890123456</v>", u"", "QVPY147"},
-      {"leading zeros", " s='1'><v>123456</v>", u"00123456", nullptr},
-      {"thousands and two decimals", " s='5'><v>1234567.891</v>", u"1,234,567.89", nullptr},
-      {"two decimals", " s='6'><v>1234.5</v>", u"1234.50", nullptr},
-      {"a negative section", " s='9'><v>-1234567</v>", u"-1,234,567", nullptr},
-      {"a number in a text format", " s='8'><v>123456</v>", u"123456", nullptr},
-      {"a built-in date", " s='2'><v>45292</v>", u"", "QVPY148"},
-      {"a date of the workbook's format", " s='4'><v>45292</v>", u"", "QVPY148"},
-      {"a date written as a date", " t='d'><v>2024-01-01</v>", u"", "QVPY148"},
-      {"a percentage", " s='3'><v>0.5</v>", u"", "QVPY148"},
-      {"an exponent", " s='7'><v>1.5</v>", u"", "QVPY148"},
-      {"true", " t='b'><v>1</v>", u"", "QVPY148"},
-      {"#N/A", " t='e'><v>#N/A</v>", u"", "QVPY148"},
-      {"#DIV/0!", " t='e'><v>#DIV/0!</v>", u"", "QVPY148"},
-      {"a formula without a value", "><f>C1*2</f>", u"", "QVPY148"},
-      {"a formula with its value", "><f>1+1</f><v>2</v>", u"2", nullptr},
-      {"an inline text with a phonetic reading", " t='inlineStr'><is><t>BASE</t><rPh sb='0' eb='4'><t>PHON</t></rPh></is>",
-       u"BASE", nullptr},
-      {"a shared text with a phonetic reading", " t='s'><v>0</v>", u"BASE", nullptr},
-      {"traditional Chinese", " t='inlineStr'><is><t>陳大文</t></is>", u"陳大文", nullptr},
-      {"an emoji", " t='inlineStr'><is><t>GB\U0001F600</t></is>", u"", "QVPY146"},
-  };
+// The cells of a workbook as a spreadsheet program writes them, each with
+// what the book holds of it, or the code of its row's refusal.
+const struct {
+  const char* name;
+  std::string cell;  // the account's <c> less its reference: attributes, then content
+  std::u16string stored;
+  const char* code;  // the review's reason instead
+} kShownCells[] = {
+    {"a whole number", "><v>81234567</v>", u"81234567", nullptr},
+    {"a small fraction", "><v>1E-7</v>", u"0.0000001", nullptr},
+    {"a fraction", "><v>1234.5</v>", u"1234.5", nullptr},
+    {"a negative fraction", "><v>-1234.5</v>", u"-1234.5", nullptr},
+    {"fifteen digits with a fraction", "><v>1234567890123.45</v>", u"1234567890123.45", nullptr},
+    {"sixteen digits with a fraction", "><v>12345678901234.56</v>", u"", "QVPY147"},
+    {"a fraction after 10^15", "><v>1000000000000000.5</v>", u"", "QVPY147"},
+    {"a fraction after 2^52", "><v>4503599627370495.5</v>", u"", "QVPY147"},
+    {"sixteen digits", "><v>1234567890123456</v>", u"", "QVPY147"},
+    {"a negative number of sixteen digits", "><v>-1234567890123456</v>", u"", "QVPY147"},
+    {"leading zeros", " s='1'><v>123456</v>", u"00123456", nullptr},
+    {"thousands and two decimals", " s='5'><v>1234567.891</v>", u"1,234,567.89", nullptr},
+    {"two decimals", " s='6'><v>1234.5</v>", u"1234.50", nullptr},
+    {"a negative section", " s='9'><v>-1234567</v>", u"-1,234,567", nullptr},
+    {"a number in a text format", " s='8'><v>123456</v>", u"123456", nullptr},
+    {"a built-in date", " s='2'><v>45292</v>", u"", "QVPY148"},
+    {"a date of the workbook's format", " s='4'><v>45292</v>", u"", "QVPY148"},
+    {"a date written as a date", " t='d'><v>2024-01-01</v>", u"", "QVPY148"},
+    {"a percentage", " s='3'><v>0.5</v>", u"", "QVPY148"},
+    {"an exponent", " s='7'><v>1.5</v>", u"", "QVPY148"},
+    {"true", " t='b'><v>1</v>", u"", "QVPY148"},
+    {"#N/A", " t='e'><v>#N/A</v>", u"", "QVPY148"},
+    {"#DIV/0!", " t='e'><v>#DIV/0!</v>", u"", "QVPY148"},
+    {"a formula without a value", "><f>C1*2</f>", u"", "QVPY148"},
+    {"a formula with its value", "><f>1+1</f><v>2</v>", u"2", nullptr},
+    {"an inline text with a phonetic reading", " t='inlineStr'><is><t>BASE</t><rPh sb='0' eb='4'><t>PHON</t></rPh></is>",
+     u"BASE", nullptr},
+    {"a shared text with a phonetic reading", " t='s'><v>0</v>", u"BASE", nullptr},
+    {"traditional Chinese", " t='inlineStr'><is><t>陳大文</t></is>", u"陳大文", nullptr},
+    {"an emoji", " t='inlineStr'><is><t>GB\U0001F600</t></is>", u"", "QVPY146"},
+};
+
+// The workbook of those cells: a 936 export's titles, then one row per
+// cell ("W2" ...) with the cell as the account, of another bank.
+void WriteShownWorkbook(const std::string& file) {
   auto text = [](const std::string& column, const std::string& value) {
     return "<c r='" + column + "' t='inlineStr'><is><t>" + value + "</t></is></c>";
   };
   std::string sheet = "<row r='1'>" + text("A1", "收款人编号") + text("B1", "收款人帐号") + text("C1", "收款人名称及地址") +
                       text("D1", "收款行名称及地址") + text("E1", "收款行类型") + "</row>";
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
+  for (std::size_t i = 0; i < std::size(kShownCells); ++i) {
     const std::string row = std::to_string(i + 2);
-    sheet += "<row r='" + row + "'>" + text("A" + row, "W" + row) + "<c r='B" + row + "'" + cases[i].cell + "</c>" +
+    sheet += "<row r='" + row + "'>" + text("A" + row, "W" + row) + "<c r='B" + row + "'" + kShownCells[i].cell + "</c>" +
              text("C" + row, "NAME " + row) + text("D" + row, "BANK") + text("E" + row, "其他银行") + "</row>";
   }
-  const std::string file = (dir_ / "shown.xlsx").string();
   kst_test::WriteWorkbookXml(file, sheet, "<si><t>BASE</t><rPh sb='0' eb='4'><t>PHON</t></rPh></si>", kShownStyles);
+}
 
+// A workbook's cells as a spreadsheet program writes them, under a 936
+// export's titles: each account reaches the book as the workbook shows it
+// (read back from the store), or its row is refused naming the column, in
+// every language setting.
+TEST_F(PayeeFiles, AWorkbooksCellsReachTheBookAsShownOrTheirRowsAreRefused) {
+  const std::string file = (dir_ / "shown.xlsx").string();
+  WriteShownWorkbook(file);
+  const auto& cases = kShownCells;
   for (const int charset : {936, 950, 437}) {
     SCOPED_TRACE(charset);
     UseLanguage(charset);
