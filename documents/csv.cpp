@@ -7,12 +7,17 @@
 
 #include "core/byte_text.h"
 #include "core/qv_file.h"
+#include "platform/win32/code_pages.h"
+#include "platform/win32/system_info.h"
 
 namespace CSV {
 
 namespace {
 
 constexpr char kQuote = '"';
+// What a line loses at both ends; a NUL stays, for whoever stores the row
+// to refuse.
+constexpr std::string_view kLineBlanks = "\t\n\r ";
 
 bool NeedsQuotes(char c) { return c == kQuote || c == ',' || c == '\r' || c == '\n'; }
 
@@ -121,11 +126,33 @@ bool ReadFile(QVPropertyVector& records, const QVString& path, std::vector<std::
   return Parse(records, text, lines);
 }
 
-bool Parse(QVPropertyVector& records, const QVString& text, std::vector<std::size_t>* lines) {
-  const std::string_view all(text);
-  QVStringVector header;
-  QVStringVector values;
-  bool headerSeen = false;
+namespace {
+
+// The code page's full-width blank, which a line loses at its end: GBK's
+// A1 A1 is Big5's "﹛", a character like any other.
+std::string_view FullWidthBlank(UINT codePage) {
+  switch (codePage) {
+    case 936: return "\xA1\xA1";
+    case 950: return "\xA1\x40";
+    case CP_UTF8: return "\xE3\x80\x80";
+  }
+  return {};
+}
+
+// Whether the line's last `size` bytes begin a character: a double-byte
+// code page's lead bytes are found from the line's start (a trail byte of
+// GBK or Big5 may have any value from 0x40).
+bool EndsOnCharacter(std::string_view line, std::size_t size, UINT codePage) {
+  if (codePage != 936 && codePage != 950) return true;
+  std::size_t at = 0;
+  while (at < line.size() - size) at += static_cast<unsigned char>(line[at]) >= 0x81 ? 2 : 1;
+  return at == line.size() - size;
+}
+
+// Calls take(line, first line) for each line of the text that is not empty
+// once trimmed.
+template <class F>
+void ForEachTrimmedLine(std::string_view all, UINT codePage, F&& take) {
   // A line is the bytes up to a CR or LF outside quotes, taken as they
   // stand: a doubled quote stays a pair for the split into cells.
   std::size_t lineStart = 0;
@@ -133,18 +160,8 @@ bool Parse(QVPropertyVector& records, const QVString& text, std::vector<std::siz
   std::size_t startLine = 1;
   std::size_t line = 1;
   auto endLine = [&](std::size_t lineEnd) {
-    const std::string_view line = ByteText::TrimAll(all.substr(lineStart, lineEnd - lineStart));
-    if (line.empty()) return;
-    if (!headerSeen) {
-      SplitInto(header, line);
-      headerSeen = true;
-      return;
-    }
-    SplitInto(values, line);
-    QVProperty record;
-    RowToRecord(record, header, std::move(values));
-    records.push_back(std::move(record));
-    if (lines) lines->push_back(startLine);
+    const std::string_view line = TrimLine(all.substr(lineStart, lineEnd - lineStart), codePage);
+    if (!line.empty()) take(line, startLine);
   };
   bool outside = true;
   const std::size_t n = all.size();
@@ -168,8 +185,44 @@ bool Parse(QVPropertyVector& records, const QVString& text, std::vector<std::siz
       }
     }
   }
-  if (headerSeen) endLine(n);
+  endLine(n);
+}
+
+}  // namespace
+
+std::string_view TrimLine(std::string_view line, UINT codePage) {
+  line = ByteText::Trim(line, kLineBlanks);
+  const std::string_view blank = FullWidthBlank(codePage);
+  while (!blank.empty() && line.ends_with(blank) && EndsOnCharacter(line, blank.size(), codePage))
+    line.remove_suffix(blank.size());
+  return line;
+}
+
+bool Parse(QVPropertyVector& records, const QVString& text, std::vector<std::size_t>* lines) {
+  QVStringVector header;
+  QVStringVector values;
+  bool headerSeen = false;
+  ForEachTrimmedLine(text, GetACP(), [&](std::string_view line, std::size_t startLine) {
+    if (!headerSeen) {
+      SplitInto(header, line);
+      headerSeen = true;
+      return;
+    }
+    SplitInto(values, line);
+    QVProperty record;
+    RowToRecord(record, header, std::move(values));
+    records.push_back(std::move(record));
+    if (lines) lines->push_back(startLine);
+  });
   return true;
+}
+
+void ParseRows(QVStringVector2D& rows, std::string_view text, UINT codePage, std::vector<std::size_t>* lines) {
+  ForEachTrimmedLine(text, codePage, [&](std::string_view line, std::size_t startLine) {
+    rows.emplace_back();
+    SplitInto(rows.back(), line);
+    if (lines) lines->push_back(startLine);
+  });
 }
 
 void SplitLine(QVStringVector& cells, const QVString& line) {

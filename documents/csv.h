@@ -12,9 +12,11 @@
 // temporary file, then a rename) and says whether it was written.
 //
 // Reading: a CR or LF outside quotes ends a line (CR LF counts once); each
-// line loses NUL, TAB, CR, LF and blanks at both ends and GBK full-width
-// blanks at its end (StringUtil::TrimAll); empty lines are skipped wherever
-// they stand. The first remaining line gives the column titles, every later
+// line loses TAB, CR, LF and blanks at both ends (TrimLine) and the text's
+// code page's full-width blanks at its end (GBK's A1 A1, Big5's A1 40,
+// UTF-8's E3 80 80; whole characters only: the bytes A1 A1 ending a Big5
+// line are "﹛" and stay); a NUL stays where it is; empty lines are skipped
+// wherever they stand. The first remaining line gives the column titles, every later
 // one a record: title i -> cell i for as many cells as both have (a repeated
 // title keeps the later cell). Quotes open and close quoted stretches; a
 // doubled quote inside one is one quote; a lone quote in an unquoted cell
@@ -26,9 +28,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "core/qv_types.h"
+#include "platform/win32/win_types.h"
 
 namespace CSV {
 
@@ -41,8 +45,14 @@ QVString QuoteField(const QVString& cell);
 // (CR LF, lone CR, lone LF) ends a line, also inside quotes, and skipped
 // lines count.
 bool ReadFile(QVPropertyVector& records, const QVString& path, std::vector<std::size_t>* lines = nullptr);
-// Always true.
+// Always true. The text is in the system's code page (GetACP).
 bool Parse(QVPropertyVector& records, const QVString& text, std::vector<std::size_t>* lines = nullptr);
+// Appends every line of the text in `codePage` (936, 950, CP_UTF8 ...),
+// titles included, split into its cells; `lines` as for Parse.
+void ParseRows(QVStringVector2D& rows, std::string_view text, UINT codePage, std::vector<std::size_t>* lines = nullptr);
+// A line without TAB, CR, LF and blanks at its ends, nor the code page's
+// full-width blanks at its end.
+std::string_view TrimLine(std::string_view line, UINT codePage);
 // The cells of one line; an empty line is one empty cell, a line ending in
 // "," ends with an empty cell.
 void SplitLine(QVStringVector& cells, const QVString& line);

@@ -1,6 +1,8 @@
 #include "documents/excelapp.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -25,8 +27,6 @@ constexpr int kWindowState = 2;
 constexpr char kAmountType[] = "C";
 constexpr char kAmountFormat[] = "#,##0.00";
 constexpr char kTextFormat[] = "@";
-// The first whole number of 16 digits.
-constexpr double kFirstLongNumber = 1e15;
 
 // One wrapper per kind of call and kinds of argument.
 Variant Get(const Variant& object, const char* name) { return object.OlePropertyGet(name); }
@@ -219,25 +219,196 @@ void ExportTable(const QVString& fileName, const QVStringVector2D& table, const 
     DoText(workbook, "SaveAs", fileName);
 }
 
-QVString CellText(const Variant& value, std::optional<InexactCell::Why>& why) {
-  const VARIANT& raw = value.Raw();
-  if (raw.vt == VT_R8 && std::isfinite(raw.dblVal) && raw.dblVal == std::trunc(raw.dblVal)) {
-    // The workbook's 15 significant digits: a longer whole number (an
-    // account typed as a number) has lost the digits after them.
-    if (std::fabs(raw.dblVal) >= kFirstLongNumber) {
-      why = InexactCell::Why::kLongNumber;
-      return value.ToString();
-    }
-    char digits[24];
-    std::snprintf(digits, sizeof digits, "%.0f", raw.dblVal == 0 ? 0.0 : raw.dblVal);
-    return digits;
+namespace {
+
+// A number's shortest decimal digits that read back as it: 0.<digits> x
+// 10^point, without leading or trailing zeros ("" for zero).
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int point = 0;
+};
+
+Decimal DecimalOf(double value) {
+  Decimal d;
+  if (value == 0) return d;
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view text(buffer, error == std::errc() ? static_cast<std::size_t>(end - buffer) : 0);
+  const std::size_t e = text.find('e');
+  if (e == std::string_view::npos) return d;
+  std::size_t at = 0;
+  if (text[at] == '-') {
+    d.negative = true;
+    ++at;
   }
-  QVString text = value.ToString();
-  if (raw.vt == VT_BSTR && kst::win32::ToWide(CP_ACP, text) !=
-                               std::u16string_view(raw.bstrVal ? raw.bstrVal : u"", SysStringLen(raw.bstrVal)))
-    why = InexactCell::Why::kCodePage;
-  return text;
+  for (; at < e; ++at)
+    if (text[at] != '.') d.digits += text[at];
+  d.point = std::atoi(std::string(text.substr(e + 1)).c_str()) + 1;
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  return d;
 }
+
+// The number of digits the workbook kept of it: a whole number counts
+// every digit it shows.
+bool MoreThan15Digits(const Decimal& d) {
+  const int digits = static_cast<int>(d.digits.size());
+  return digits > 15 || (digits <= d.point && d.point > 15);
+}
+
+// A format that shows the digits of a number and nothing else: integer
+// placeholders ("#" before "0", a comma between them groups thousands),
+// then "." and decimal zeros; "General" and "@" show the number as typed.
+struct DigitsFormat {
+  bool general = true;
+  int integerDigits = 1;  // shown at the least, leading zeros added
+  int decimals = 0;
+  bool grouped = false;
+};
+
+bool ReadSection(std::u16string_view section, DigitsFormat& format) {
+  format.general = false;
+  format.integerDigits = 0;
+  std::size_t at = 0;
+  bool zero = false, placeholder = false;
+  for (; at < section.size() && section[at] != u'.'; ++at) {
+    const char16_t c = section[at];
+    if (c == u'#' && !zero) {
+      placeholder = true;
+    } else if (c == u'0') {
+      zero = placeholder = true;
+      ++format.integerDigits;
+    } else if (c == u',' && placeholder && at + 1 < section.size() &&
+               (section[at + 1] == u'#' || section[at + 1] == u'0')) {
+      format.grouped = true;
+    } else {
+      return false;
+    }
+  }
+  if (!placeholder) return false;
+  if (at < section.size()) {
+    for (++at; at < section.size(); ++at) {
+      if (section[at] != u'0') return false;
+      ++format.decimals;
+    }
+    if (format.decimals == 0) return false;
+  }
+  return true;
+}
+
+bool ReadDigitsFormat(std::u16string_view text, DigitsFormat& format) {
+  if (text.empty() || text == u"General" || text == u"@") return true;
+  const std::size_t semicolon = text.find(u';');
+  if (semicolon != std::u16string_view::npos) {
+    const std::u16string_view first = text.substr(0, semicolon);
+    const std::u16string_view second = text.substr(semicolon + 1);
+    if (second.size() != first.size() + 1 || second[0] != u'-' || second.substr(1) != first) return false;
+    text = first;
+  }
+  return ReadSection(text, format);
+}
+
+// The decimal rounded half away from zero to `decimals` places.
+void Round(Decimal& d, int decimals) {
+  const int kept = d.point + decimals;
+  if (kept >= static_cast<int>(d.digits.size())) return;
+  if (kept < 0) {
+    d.digits.clear();
+    return;
+  }
+  const bool up = d.digits[kept] >= '5';
+  d.digits.resize(kept);
+  if (up) {
+    int i = kept - 1;
+    for (; i >= 0 && d.digits[i] == '9'; --i) d.digits[i] = '0';
+    if (i >= 0) {
+      ++d.digits[i];
+    } else {
+      d.digits.insert(d.digits.begin(), '1');
+      ++d.point;
+    }
+  }
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+}
+
+// The decimal written out: at least `integerDigits` digits before the point
+// (none for a general zero fraction: "0.5"), exactly `decimals` after it
+// (or as many as it has), thousands grouped.
+std::string Written(const Decimal& d, const DigitsFormat& format) {
+  const int size = static_cast<int>(d.digits.size());
+  auto digit = [&](int i) { return i >= 0 && i < size ? d.digits[i] : '0'; };  // i-th digit after the point's start
+  std::string integer;
+  for (int i = 0; i < d.point; ++i) integer += digit(i);
+  const int minimum = format.general ? 1 : format.integerDigits;
+  if (static_cast<int>(integer.size()) < minimum) integer.insert(0, minimum - integer.size(), '0');
+  if (format.grouped)
+    for (int at = static_cast<int>(integer.size()) - 3; at > 0; at -= 3) integer.insert(at, ",");
+  const int decimals = format.general ? std::max(0, size - d.point) : format.decimals;
+  std::string fraction;
+  for (int i = 0; i < decimals; ++i) fraction += digit(d.point + i);
+  std::string out = d.negative && !d.digits.empty() ? "-" : "";
+  out += integer;
+  if (!fraction.empty()) out += "." + fraction;
+  return out;
+}
+
+}  // namespace
+
+QVString CellText(const Variant& value, std::u16string_view numberFormat, std::optional<InexactCell::Why>& why) {
+  const VARIANT& raw = value.Raw();
+  switch (raw.vt) {
+    case VT_R8: {
+      if (!std::isfinite(raw.dblVal)) break;
+      Decimal d = DecimalOf(raw.dblVal);
+      DigitsFormat format;
+      if (MoreThan15Digits(d)) {
+        why = InexactCell::Why::kLongNumber;
+      } else if (!ReadDigitsFormat(numberFormat, format)) {
+        why = InexactCell::Why::kNotAsShown;
+      } else {
+        if (!format.general) Round(d, format.decimals);
+        return Written(d, format);
+      }
+      break;
+    }
+    case VT_DATE:
+    case VT_BOOL:
+    case VT_ERROR:
+      why = InexactCell::Why::kNotAsShown;
+      // The class library has no text of an error value.
+      if (raw.vt == VT_ERROR) return QVString();
+      break;
+    case VT_BSTR: {
+      QVString text = value.ToString();
+      if (kst::win32::ToWide(CP_ACP, text) != std::u16string_view(raw.bstrVal ? raw.bstrVal : u"", SysStringLen(raw.bstrVal)))
+        why = InexactCell::Why::kCodePage;
+      return text;
+    }
+    default: break;
+  }
+  return value.ToString();
+}
+
+namespace {
+
+// The program's NumberFormat of a range: the format its cells share, or
+// nothing when they differ (Null).
+std::optional<std::u16string> SharedFormat(const Variant& range) {
+  const Variant format = Get(range, "NumberFormat");
+  const VARIANT& raw = format.Raw();
+  if (raw.vt != VT_BSTR) return std::nullopt;
+  return std::u16string(raw.bstrVal ? raw.bstrVal : u"", SysStringLen(raw.bstrVal));
+}
+
+// Whether the range holds a formula in every cell (true), in none (false),
+// or in some (nothing).
+std::optional<bool> HoldsFormula(const Variant& range) {
+  const Variant formula = Get(range, "HasFormula");
+  if (formula.Raw().vt != VT_BOOL) return std::nullopt;
+  return formula.Raw().boolVal != VARIANT_FALSE;
+}
+
+}  // namespace
 
 void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<InexactCell>* inexact) {
   Variant application, workbook, worksheet;
@@ -267,22 +438,52 @@ void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<
     Variant range;
     CellRange(worksheet, range, first, last, 1, columns);
     const Variant value = Get(range, "Value");
-    auto take = [&](const Variant& cell, QVStringVector& row) {
-      std::optional<InexactCell::Why> why;
-      row.push_back(CellText(cell, why));
-      if (why && inexact) inexact->push_back({table.size(), row.size() - 1, *why});
-    };
-    if (!value.IsArray()) {
-      QVStringVector row;
-      take(value, row);
-      table.push_back(std::move(row));
-      continue;
+    const bool array = value.IsArray();
+    const int high1 = array ? value.ArrayHighBound(1) : 1;
+    const int high2 = array ? value.ArrayHighBound(2) : 1;
+    auto at = [&](int r, int k) { return array ? value.GetElement(r, k) : value; };
+
+    // A number shows in its cell's format: asked once for a column of the
+    // block whose cells share it, else number by number.
+    std::vector<std::optional<std::u16string>> columnFormats(high2 + 1);
+    for (int k = 1; k <= high2; ++k) {
+      bool numbers = false;
+      for (int r = 1; r <= high1 && !numbers; ++r) numbers = at(r, k).Raw().vt == VT_R8;
+      if (!numbers) continue;
+      Variant column;
+      CellRange(worksheet, column, first, last, k, k);
+      columnFormats[k] = SharedFormat(column);
     }
-    const int high1 = value.ArrayHighBound(1);
-    const int high2 = value.ArrayHighBound(2);
+    // An empty value may be a formula the program has no value of: asked
+    // once for the block, and cell by cell only where some hold one.
+    bool empties = false;
+    for (int r = 1; r <= high1 && !empties; ++r)
+      for (int k = 1; k <= high2 && !empties; ++k) empties = at(r, k).IsEmpty();
+    const std::optional<bool> formulas = empties ? HoldsFormula(range) : std::optional<bool>(false);
+
     for (int r = 1; r <= high1; ++r) {
       QVStringVector row;
-      for (int k = 1; k <= high2; ++k) take(value.GetElement(r, k), row);
+      for (int k = 1; k <= high2; ++k) {
+        const Variant cell = at(r, k);
+        std::optional<InexactCell::Why> why;
+        if (cell.IsEmpty()) {
+          const bool formula = formulas ? *formulas : HoldsFormula(GetCell(worksheet, first + r - 1, k)).value_or(false);
+          if (formula) why = InexactCell::Why::kNotAsShown;
+          row.push_back(QVString());
+        } else {
+          std::u16string format;
+          if (cell.Raw().vt == VT_R8)
+            format = columnFormats[k] ? *columnFormats[k]
+                                      : SharedFormat(GetCell(worksheet, first + r - 1, k)).value_or(u"General");
+          row.push_back(CellText(cell, format, why));
+        }
+        if (why && inexact) {
+          InexactCell found{table.size(), row.size() - 1, *why, {}};
+          if (*why == InexactCell::Why::kCodePage)
+            found.text.assign(cell.Raw().bstrVal ? cell.Raw().bstrVal : u"", SysStringLen(cell.Raw().bstrVal));
+          inexact->push_back(std::move(found));
+        }
+      }
       table.push_back(std::move(row));
     }
   }

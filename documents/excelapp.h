@@ -19,10 +19,13 @@
 // open.
 //
 // ImportSheet appends to `table` every row of the first worksheet up to its
-// last used cell, each cell as text (CellText); then it quits a program it
-// started, or closes a workbook it opened, and leaves alone what was open
-// before. The cells whose text is not what the workbook holds go to
-// `inexact`, in row order, when it is given.
+// last used cell, each cell as text (CellText, in the number format the
+// program gives for it: a column's cells of a block share theirs, or each
+// number is asked its own); then it quits a program it started, or closes
+// a workbook it opened, and leaves alone what was open before. The cells
+// whose text is not what the workbook shows go to `inexact`, in row order,
+// when it is given; so does an empty cell that holds a formula (the program
+// gave it no value).
 // A used range of more than kMaxImportCells cells is refused with
 // TException "QVFR011 <rows>" (the rows that fit at that width).
 //
@@ -34,6 +37,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/qv_types.h"
@@ -49,27 +54,42 @@ struct InexactCell {
   enum class Why {
     // A text with characters the system's code page has no form for.
     kCodePage,
-    // A whole number of more than 15 digits: the workbook keeps 15
-    // significant digits, so the digits after them are not the ones typed.
+    // A number of more than 15 significant digits (a whole number of 16
+    // digits or more, a fraction or not): the workbook keeps 15, so the
+    // digits after them are not the ones typed.
     kLongNumber,
+    // A value the workbook shows as something else than its text or digits:
+    // a date or time, a percentage, a number in any format but the digits
+    // ones, a true/false value, an error value, a formula without a value.
+    kNotAsShown,
   };
   std::size_t row = 0;
   std::size_t column = 0;
   Why why = Why::kCodePage;
+  // Of kCodePage: the cell's text as the workbook holds it.
+  std::u16string text;
 };
 
 void ExportTable(const QVString& fileName, const QVStringVector2D& table, const QVString& password,
                  const QVProperty& parameters);
 void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<InexactCell>* inexact = nullptr);
 
-// A cell's value as text: a text through the system's code page; a whole
-// number of at most 15 digits as its digits ("81234567", never an
-// exponent); any other value by the class library's conversion (numbers
-// with 15 significant digits). `why` is set when that text is not the
-// value: a text that, converted back, is not the cell's (a character
-// without a form, or with a best fit only, in the code page), or a whole
-// number of more than 15 digits; otherwise it is left as it was.
-QVString CellText(const Variant& value, std::optional<InexactCell::Why>& why);
+// A cell's value as text, as the workbook shows it: a text through the
+// system's code page; a number in its number format (`numberFormat`, the
+// program's NumberFormat of the cell) when that is "General", "@" or one of
+// digits: its exact decimal digits, never an exponent ("0.0000001",
+// "12345678901234.5"), in a digits format rounded half away from zero to
+// the format's decimals, with its leading zeros ("00000000": "00123456")
+// and thousands separators ("#,##0.00": "1,234.50"); a second section
+// that is "-" and the first is taken too. `why` is set when that text is
+// not what the workbook shows (the text is then the class library's
+// conversion): a text that, converted back, is not the cell's (a
+// character without a form, or with a best fit only, in the code page), a
+// number of more than 15 significant digits (a whole number of 16 digits
+// or more, negative or not), a number in any other format (a percentage,
+// an exponent, a fraction, a currency, a date ...), a date, a true/false
+// value or an error value; otherwise it is left as it was.
+QVString CellText(const Variant& value, std::u16string_view numberFormat, std::optional<InexactCell::Why>& why);
 
 // True when a running program was attached, false when one was started.
 bool AttachApplication(Variant& application);

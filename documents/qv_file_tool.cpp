@@ -1,7 +1,11 @@
 #include "documents/qv_file_tool.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -19,9 +23,11 @@
 #include "host/finance.h"
 #include "host/sys_info.h"
 #include "host/vu_divod.h"
+#include "platform/win32/code_pages.h"
 #include "platform/win32/files.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/registry.h"
+#include "platform/win32/system_info.h"
 
 namespace QVFileTool {
 
@@ -85,11 +91,6 @@ QVString TemplatePathBeside(const QVString& path) {
   return path.SubString(0, path.size() - std::min<std::size_t>(4, path.size() - dot)) + "_template.xls";
 }
 
-bool IsEmptyFile(const QVString& path) {
-  QVString bytes;
-  return QVUtil::ReadFile(path, bytes, "rb") && bytes.empty();
-}
-
 bool IsFolder(const QVString& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -119,32 +120,255 @@ QVString WhatIsMissing(const QVPropertyVector& records, const std::vector<std::s
   return QVString();
 }
 
-// Why each record of a sheet is not as the workbook holds it, "" when it
-// is: the first cell of its row (`rows`: the table's row of each record)
-// that the table does not hold as the workbook does, in a column the
-// import takes (its title is one of the mappings', or there are none),
-// named by that title.
-QVStringVector InexactRecords(const QVStringVector2D& table, const std::vector<Excelapp::InexactCell>& inexact,
-                              const std::vector<std::size_t>& rows, const QVStringVector2D& mappings) {
+// A sheet or a text as read, before it becomes records: its rows of cells
+// in the system's code page, where each lies in the file (its row or line,
+// from 1), and why a row or a cell is not as the file shows it.
+struct FileTable {
+  using Place = std::pair<std::size_t, std::size_t>;  // row, column
+  // The column of a reason that is the row's line.
+  static constexpr std::size_t kWholeRow = static_cast<std::size_t>(-1);
+  QVStringVector2D rows;
+  std::vector<std::size_t> fileRows;
+  // A message code, with the line's number for a line.
+  std::map<Place, QVString> reasons;
+  // The cells whose text the code page cannot hold, as the file holds them.
+  std::map<std::pair<std::size_t, std::size_t>, std::u16string> wide;
+  // A text: its first line holds the titles, whatever they are.
+  bool titlesFirst = false;
+};
+
+// The field a title names: the mapping whose field or titles hold it.
+const QVStringVector* MappingOf(const QVString& title, const QVStringVector2D& mappings) {
+  for (const QVStringVector& mapping : mappings)
+    if (!mapping.empty() && !title.empty() && mapping.Contains(title)) return &mapping;
+  return nullptr;
+}
+
+const char* CodeOf(Excelapp::InexactCell::Why why) {
+  switch (why) {
+    case Excelapp::InexactCell::Why::kCodePage: return "QVPY146";
+    case Excelapp::InexactCell::Why::kLongNumber: return "QVPY147";
+    case Excelapp::InexactCell::Why::kNotAsShown: return "QVPY148";
+  }
+  return "QVPY148";
+}
+
+FileTable ReadWorkbook(const QVString& path) {
+  FileTable table;
+  std::vector<Excelapp::InexactCell> inexact;
+  Excelapp::ImportSheet(path, table.rows, &inexact);
+  for (std::size_t row = 1; row <= table.rows.size(); ++row) table.fileRows.push_back(row);
+  for (Excelapp::InexactCell& cell : inexact) {
+    table.reasons[{cell.row, cell.column}] = CodeOf(cell.why);
+    if (cell.why == Excelapp::InexactCell::Why::kCodePage) table.wide[{cell.row, cell.column}] = std::move(cell.text);
+  }
+  return table;
+}
+
+// Whether the bytes are whole characters of the code page. A lone FF is
+// none in GBK or Big5, whatever private character the tables give it.
+bool Readable(UINT codePage, const QVString& bytes) {
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
+  if ((codePage == 936 || codePage == 950) && bytes.find('\xFF') != std::string::npos) return false;
+  return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0) > 0;
+}
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// How many of the title row's cells, read in the code page, are titles of
+// the import in any language (without those, the run's own).
+std::size_t TitlesRead(const QVStringVector& cells, UINT codePage, const QVStringVector2D& mappings,
+                       const QVFileTool::OtherLanguages* languages) {
+  std::size_t titles = 0;
+  for (const QVString& cell : cells) {
+    const QVString trimmed = QVUtil::Trim(cell);
+    if (trimmed.empty() || !Readable(codePage, trimmed)) continue;
+    if (languages != nullptr && languages->title) {
+      if (!languages->title(kst::win32::ToWide(codePage, trimmed)).empty()) ++titles;
+    } else if (codePage == GetACP() && MappingOf(trimmed, mappings) != nullptr) {
+      ++titles;
+    }
+  }
+  return titles;
+}
+
+// A text file's rows. It is read as UTF-8 after the UTF-8 byte-order mark;
+// else in the system's code page, unless its titles are another Chinese
+// code page's titles (a file written under the other language setting):
+// then in that one. A cell read in another code page than the system's is
+// narrowed to it.
+FileTable ReadText(std::string_view text, const QVStringVector2D& mappings,
+                   const QVFileTool::OtherLanguages* languages) {
+  FileTable table;
+  table.titlesFirst = true;
+  const bool utf8 = text.starts_with(kUtf8Mark);
+  if (utf8) text.remove_prefix(kUtf8Mark.size());
+  const UINT system = GetACP();
+  UINT codePage = utf8 ? CP_UTF8 : system;
+  CSV::ParseRows(table.rows, text, codePage, &table.fileRows);
+  if (!utf8 && (system == 936 || system == 950) && !table.rows.empty()) {
+    const UINT other = system == 936 ? 950 : 936;
+    if (TitlesRead(table.rows[0], other, mappings, languages) > TitlesRead(table.rows[0], system, mappings, languages)) {
+      codePage = other;
+      table.rows.clear();
+      table.fileRows.clear();
+      CSV::ParseRows(table.rows, text, codePage, &table.fileRows);
+    }
+  }
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    bool lineTold = false;
+    for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
+      QVString& cell = table.rows[r][c];
+      if (!Readable(codePage, cell)) {
+        if (!lineTold) table.reasons[{r, FileTable::kWholeRow}] = "QVPY150  ;" + std::to_string(table.fileRows[r]);
+        lineTold = true;
+        continue;
+      }
+      if (codePage == system) continue;
+      std::u16string wide = kst::win32::ToWide(codePage, cell);
+      QVString narrowed = kst::win32::FromWide(CP_ACP, wide);
+      if (kst::win32::ToWide(CP_ACP, narrowed) != wide) {
+        table.reasons[{r, c}] = "QVPY146";
+        table.wide[{r, c}] = std::move(wide);
+      }
+      cell = std::move(narrowed);
+    }
+  }
+  return table;
+}
+
+// The cell as the file holds it, without blanks around it.
+std::u16string FileText(const FileTable& table, std::size_t r, std::size_t c) {
+  const auto it = table.wide.find({r, c});
+  std::u16string text = it != table.wide.end() ? it->second : kst::win32::ToWide(CP_ACP, table.rows[r][c]);
+  const std::size_t first = text.find_first_not_of(u' ');
+  if (first == std::u16string::npos) return std::u16string();
+  return text.substr(first, text.find_last_not_of(u' ') - first + 1);
+}
+
+// The cell becomes the run's own text, which the code page holds: what was
+// found wrong with the file's is no more.
+void TakeOwn(FileTable& table, std::size_t r, std::size_t c, const QVString& own) {
+  table.rows[r][c] = own;
+  table.wide.erase({r, c});
+  table.reasons.erase({r, c});
+}
+
+void TakeOwnTitles(FileTable& table, std::size_t r, const QVFileTool::OtherLanguages* languages) {
+  if (languages == nullptr || !languages->title) return;
+  for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
+    const QVString own = languages->title(FileText(table, r, c));
+    if (!own.empty() && own != table.rows[r][c]) TakeOwn(table, r, c, own);
+  }
+}
+
+// The row of the titles (after their own ones were taken), or none.
+std::optional<std::size_t> TitleRow(FileTable& table, const QVStringVector2D& mappings,
+                                    const QVFileTool::OtherLanguages* languages) {
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    TakeOwnTitles(table, r, languages);
+    if (table.titlesFirst || QVStringVector2D::IsHeaderRow(table.rows[r], mappings)) return r;
+  }
+  return std::nullopt;
+}
+
+void TakeOwnValues(FileTable& table, std::size_t titleRow, const QVStringVector2D& mappings,
+                   const QVFileTool::OtherLanguages* languages) {
+  if (languages == nullptr || !languages->value || languages->fields.empty()) return;
+  // Each column's field.
+  const QVStringVector titles = table.rows[titleRow];
+  std::vector<QVString> fields(titles.size());
+  for (std::size_t c = 0; c < titles.size(); ++c)
+    if (const QVStringVector* mapping = MappingOf(QVUtil::Trim(titles[c]), mappings)) fields[c] = (*mapping)[0];
+  for (std::size_t r = titleRow + 1; r < table.rows.size(); ++r) {
+    QVProperty row;
+    for (std::size_t c = 0; c < fields.size() && c < table.rows[r].size(); ++c)
+      if (!fields[c].empty()) row[fields[c]] = QVUtil::Trim(table.rows[r][c]);
+    for (const QVString& field : languages->fields) {
+      const auto column = std::find(fields.begin(), fields.end(), field);
+      const std::size_t c = static_cast<std::size_t>(column - fields.begin());
+      if (column == fields.end() || c >= table.rows[r].size() || QVUtil::Trim(table.rows[r][c]).empty()) continue;
+      const QVString own = languages->value(field, FileText(table, r, c), row);
+      if (own.empty() || own == table.rows[r][c]) continue;
+      TakeOwn(table, r, c, own);
+      row[field] = own;
+    }
+  }
+}
+
+// Why each record is not as the file holds it, "" when it is: its line's
+// bytes, or the first cell of its row (`rows`: the table's row of each
+// record) that is not read as the file shows it, in a column the import
+// takes (its title is one of the mappings', or there are none), named by
+// that title.
+QVStringVector RecordReasons(const FileTable& table, std::size_t titleRow, const std::vector<std::size_t>& rows,
+                             const QVStringVector2D& mappings) {
   QVStringVector reasons(rows.size());
-  const auto header = std::find_if(table.begin(), table.end(), [&](const QVStringVector& row) {
-    return QVStringVector2D::IsHeaderRow(row, mappings);
-  });
-  if (header == table.end()) return reasons;
+  const QVStringVector& titles = table.rows[titleRow];
   std::unordered_map<std::size_t, std::size_t> recordOfRow;
   for (std::size_t i = 0; i < rows.size(); ++i) recordOfRow.emplace(rows[i], i);
-  for (const Excelapp::InexactCell& cell : inexact) {
-    const auto record = recordOfRow.find(cell.row);
-    if (record == recordOfRow.end() || !reasons[record->second].empty() || cell.column >= header->size()) continue;
-    const QVString title = QVUtil::Trim((*header)[cell.column]);
-    bool taken = mappings.empty();
-    for (const QVStringVector& mapping : mappings)
-      for (const QVString& name : mapping) taken = taken || (!title.empty() && QVUtil::Trim(name) == title);
-    if (!taken) continue;
-    const char* code = cell.why == Excelapp::InexactCell::Why::kCodePage ? "QVPY146" : "QVPY147";
-    reasons[record->second] = Common::GetMessageText(std::string(code) + "  ;" + title, true);
+  // In row order, and in column order within a row (the line last).
+  for (const auto& [place, code] : table.reasons) {
+    const auto record = recordOfRow.find(place.first);
+    if (record == recordOfRow.end()) continue;
+    QVString& told = reasons[record->second];
+    // The line's bytes: no cell of it reads as written.
+    if (place.second == FileTable::kWholeRow) {
+      told = Common::GetMessageText(code, true);
+      continue;
+    }
+    if (!told.empty() || place.second >= titles.size()) continue;
+    const QVString title = QVUtil::Trim(titles[place.second]);
+    if (!mappings.empty() && MappingOf(title, mappings) == nullptr) continue;
+    told = Common::GetMessageText(code + "  ;" + title, true);
   }
   return reasons;
+}
+
+// The first title of each checked field none of whose names the titles
+// hold (all of them without titles).
+QVStringVector LackedTitles(const QVStringVector* titles, const QVStringVector& checks,
+                            const QVStringVector2D& mappings) {
+  QVStringVector trimmed;
+  if (titles != nullptr)
+    for (const QVString& title : *titles) trimmed.push_back(QVUtil::Trim(title));
+  QVStringVector lacked;
+  for (const QVString& field : checks) {
+    if (QVUtil::Trim(field).empty()) continue;
+    QVStringVector names{field};
+    for (const QVStringVector& mapping : mappings)
+      if (!mapping.empty() && mapping[0] == field) names = mapping;
+    const bool held = std::any_of(names.begin(), names.end(), [&](const QVString& name) {
+      return !QVUtil::Trim(name).empty() && trimmed.Contains(QVUtil::Trim(name));
+    });
+    if (!held) lacked.push_back(names.size() > 1 ? names[1] : names[0]);
+  }
+  return lacked;
+}
+
+// The records of the table, from the row after its titles; each record's
+// row in the file and why it is not as the file holds it.
+void TableToRecords(FileTable& table, const QVStringVector2D& mappings, const QVFileTool::OtherLanguages* languages,
+                    QVPropertyVector& records, std::vector<std::size_t>& fileRows, QVStringVector& reasons,
+                    QVStringVector& titles) {
+  const std::optional<std::size_t> titleRow = TitleRow(table, mappings, languages);
+  if (!titleRow) return;
+  TakeOwnValues(table, *titleRow, mappings, languages);
+  titles = table.rows[*titleRow];
+  std::vector<std::size_t> rows;
+  if (table.titlesFirst) {
+    for (std::size_t r = *titleRow + 1; r < table.rows.size(); ++r) {
+      QVProperty record;
+      CSV::RowToRecord(record, titles, table.rows[r]);
+      records.push_back(std::move(record));
+      rows.push_back(r);
+    }
+    records.ApplyFieldMappings(mappings);
+  } else {
+    table.rows.ToRecords(records, mappings, &rows);
+  }
+  for (const std::size_t r : rows) fileRows.push_back(table.fileRows[r]);
+  reasons = RecordReasons(table, *titleRow, rows, mappings);
 }
 
 }  // namespace
@@ -213,7 +437,8 @@ bool Export(const QVPropertyVector& records, QVProperty& parameters) {
   return false;
 }
 
-bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, QVStringVector* inexact) {
+bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, QVStringVector* inexact,
+            const OtherLanguages* languages) {
   if (inexact) inexact->clear();
   if (!CheckParams(parameters, "_File,_FieldMappings,_FieldsToCheck")) {
     RefuseParameters();
@@ -238,20 +463,22 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
   // the text's line.
   std::vector<std::size_t> fileRows;
   QVStringVector reasons;
+  // The file's titles, when it is read by them: null for the old formats.
+  std::optional<QVStringVector> titles;
+  auto readTable = [&](FileTable table) {
+    titles.emplace();
+    TableToRecords(table, mappings, languages, records, fileRows, reasons, *titles);
+  };
   const QVString ext = QVUtil::GetFileExt(path);
   if (ext == "XLS" || ext == "XLSX") {
-    QVStringVector2D table;
-    std::vector<Excelapp::InexactCell> inexactCells;
-    Excelapp::ImportSheet(path, table, &inexactCells);
-    table.ToRecords(records, mappings, &fileRows);
-    reasons = InexactRecords(table, inexactCells, fileRows, mappings);
-    for (std::size_t& row : fileRows) ++row;
+    readTable(ReadWorkbook(path));
   } else if (ext == "TXT" || ext == "CSV") {
-    if (!CSV::ReadFile(records, path, &fileRows) && !IsEmptyFile(path)) {
+    QVString text;
+    if (!QVUtil::ReadFile(path, text, "rb")) {
       Common::ShowErrorBox("QVFR010", "");
       return false;
     }
-    records.ApplyFieldMappings(mappings);
+    readTable(ReadText(text, mappings, languages));
   } else if (ext == "ETXT" || ext == "ECSV") {
     const Password password(false);
     if (password.text().empty()) return false;
@@ -260,14 +487,23 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
       Common::ShowErrorBox(GBK("密码错!"), "");
       return false;
     }
-    CSV::Parse(records, text, &fileRows);
-    records.ApplyFieldMappings(mappings);
+    readTable(ReadText(text, mappings, languages));
   } else {
     if (!ImportOldFormat(path, records, parameters)) return false;
     records.ApplyFieldMappings(mappings);
   }
 
-  if (checks.empty() || records.CheckFields(checks)) {
+  // A row refused for a cell of its own is told so in the review, not as
+  // lacking what that cell should have given.
+  reasons.resize(records.size());
+  QVPropertyVector checked;
+  std::vector<std::size_t> checkedRows;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (reasons[i].empty()) {
+      checked.push_back(records[i]);
+      checkedRows.push_back(i < fileRows.size() ? fileRows[i] : i + 1);
+    }
+  if (checks.empty() || (checked.empty() && !records.empty()) || checked.CheckFields(checks)) {
     if (inexact) {
       *inexact = std::move(reasons);
       inexact->resize(records.size());
@@ -275,13 +511,21 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
     return true;
   }
 
-  QVStringVector titles;
+  QVStringVector templateTitles;
   for (const QVStringVector& row : mappings)
-    if (!row.empty()) titles.push_back(row.size() > 1 ? row[1] : row[0]);
-  if (mappings.empty()) titles = QVStringVector(checks, ",", false);
+    if (!row.empty()) templateTitles.push_back(row.size() > 1 ? row[1] : row[0]);
+  if (mappings.empty()) templateTitles = QVStringVector(checks, ",", false);
   const QVString templatePath = TemplatePathBeside(path);
+  // Titles the file lacks are told first: no row could fill their fields.
+  const QVStringVector lacked =
+      titles ? LackedTitles(titles->empty() ? nullptr : &*titles, QVStringVector(checks, ",", false), mappings)
+             : QVStringVector();
+  QVString lackedText;
+  for (const QVString& title : lacked) lackedText += (lackedText.empty() ? "" : ", ") + title;
   // Every column may be there: then the text says which row lacks what.
-  const QVString missing = WhatIsMissing(records, fileRows, QVStringVector(checks, ",", false), mappings, templatePath);
+  const QVString missing =
+      !lacked.empty() ? "QVPY149  ;" + lackedText + " ;" + templatePath
+                      : WhatIsMissing(checked, checkedRows, QVStringVector(checks, ",", false), mappings, templatePath);
   records.clear();
   Common::ShowInfoBox(missing.empty() ? GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到"
                                             "excel文件第一行，或者直接把数据添加到模板文件相应列，再进行导入操作")
@@ -289,7 +533,7 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
                       "");
   // A workbook of that name would lose its first sheet: only with the user's yes.
   if (QVUtil::FileExists(templatePath) && Common::AskYesNo("KST0424  ;" + templatePath) != IDYES) return false;
-  Excelapp::ExportTable(templatePath, QVStringVector2D{titles}, "", QVProperty());
+  Excelapp::ExportTable(templatePath, QVStringVector2D{templateTitles}, "", QVProperty());
   return false;
 }
 

@@ -32,29 +32,64 @@
 // column no row fills gets the general text of fields lacking. A folder
 // for the file is refused before anything is read ("QVPY145").
 //
+// A checked field none of whose titles the file's title row holds (or a
+// workbook without a title row) is told as such instead ("QVPY149", naming
+// the first title of each such field, with the template's path). A row
+// refused for a cell or line of its own (`inexact` below) is not checked:
+// the review tells why.
+//
+// A text file is read in the system's code page, or as UTF-8 when it starts
+// with the UTF-8 byte-order mark (which is no part of its first title); a
+// workbook's cells are read as it shows them (Excelapp::CellText). Titles
+// and values of the file written under another language setting are
+// recognised through `languages` before they are narrowed to the code
+// page: a title of the file that stands for one of the run's becomes it, and
+// so does a value of one of `languages.fields`.
+//
 // Export returns true when the file was written: a text file or enciphered
 // file that could not be written is reported ("KSTL001", with the system's
 // reason for a text file) and fails. Import
 // returns false when it failed (reported, or cancelled); a text file that
 // cannot be read is reported ("QVFR010"), an empty one gives no records.
 // `inexact`, when given, gets one text per record imported: "" for a
-// record that holds its row as the file does; else why a cell of the row,
-// in a column the import takes, is not as the workbook holds it
-// (Excelapp::CellText): text this code page cannot keep ("QVPY146") or a
-// whole number of more than 15 digits ("QVPY147", with the advice to
-// format the column as text), the first such cell, named by its column's
-// title in the file. The record holds the cell as it was read.
+// record that holds its row as the file does; else why not. A line of a
+// text file holding bytes its code page cannot read ("QVPY150", naming the
+// line); else the first cell of the row, in a column the import takes,
+// that is not as the file shows it, named by its column's title in the
+// file: text this code page cannot keep ("QVPY146"), a number of more than
+// 15 significant digits ("QVPY147", with the advice to format the column
+// as text), a value the workbook shows otherwise than as text or digits (a
+// date, a percentage, a true/false or error value, a formula without a
+// value: "QVPY148", with the same advice). The record holds the cell as it
+// was read.
 // A workbook export is given the client's logo (image folder + "logo.jpg")
 // as "_logo"; the caller's record does not keep it. Passwords are wiped
 // after use. Failures of the spreadsheet program pass to the caller.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include "core/qv_types.h"
 
 namespace QVFileTool {
 
+// What a file written under another language setting (936, 950, 437) holds
+// for the run's own texts. Each answers the run's own text for a file's
+// text (as the file holds it, in Unicode), or "" when it stands for none.
+struct OtherLanguages {
+  // A column's title: the run's own title of it.
+  std::function<QVString(std::u16string_view title)> title;
+  // The fields whose values the file may hold in another language, taken
+  // in this order, and the run's own value for one of them; `row` holds
+  // the row's fields as taken so far (field -> text in the code page).
+  QVStringVector fields;
+  std::function<QVString(const QVString& field, std::u16string_view value, const QVProperty& row)> value;
+};
+
 bool Export(const QVPropertyVector& records, QVProperty& parameters);
-bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, QVStringVector* inexact = nullptr);
+bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, QVStringVector* inexact = nullptr,
+            const OtherLanguages* languages = nullptr);
 
 // False when a key beginning "_" is not exactly one of the comma-separated
 // allowed names.

@@ -249,11 +249,12 @@ TEST_F(FileToolTest, TextImportFillsFieldsFromTitlesOrTheirOwnNames) {
   }
 }
 
-// The box says what is missing and where the template is: no row, the
-// first row without a value of a column the file has (by its row in the
-// file: the text's line, blank lines and the lines of a quoted line break
-// counted, or the sheet's row), or (a column no row fills) the general
-// text.
+// The box says what is missing and where the template is: the titles of
+// checked columns the file lacks (an empty file lacks them all), no row,
+// the first row without a value of a column the file has (by its row in
+// the file: the text's line, blank lines and the lines of a quoted line
+// break counted, or the sheet's row), or (a column no row fills) the
+// general text.
 TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
   const std::string lacking =
       GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到excel文件第一行，"
@@ -277,9 +278,12 @@ TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
        "QVPY144  ;9 ;" + GBK("收款人帐号") + " ;", QVPropertyVector{Payees()[0], {{"CRTSQN", "ZRK0000002"}}}},
       {"titles and no row", "titles.txt", GBK("收款人编号,收款人帐号") + "\r\n", "CRTSQN,CRTACC", false,
        "titles_template.xls", "QVPY143  ;"},
-      {"empty file with checks", "empty.csv", "", "CRTSQN", false, "empty_template.xls", "QVPY143  ;"},
+      {"empty file with checks", "empty.csv", "", "CRTSQN", false, "empty_template.xls",
+       "QVPY149  ;" + GBK("收款人编号") + " ;"},
       {"empty file without checks", "empty2.csv", "", "", true, "empty2_template.xls", ""},
-      {"a column no row fills", "lack.xlsx", "", "CRTSQN,NOSUCH", false, "lack._template.xls", ""},
+      {"a column the file lacks", "lack.xlsx", "", "CRTSQN,NOSUCH", false, "lack._template.xls", "QVPY149  ;NOSUCH ;"},
+      {"a column no row fills", "unfilled.txt", "CRTSQN,CRTACC\r\n1,\r\n2,\r\n", "CRTSQN,CRTACC", false,
+       "unfilled_template.xls", ""},
   };
   for (const Case& c : cases) {
     if (c.file.ends_with(".xlsx")) {

@@ -1,13 +1,15 @@
-// CSV text from outside (imported .txt / .csv files). Any text parses; a
-// table the writer writes reads back as records keyed by its first row,
-// for the cells that keep their bytes through a line's trim.
+// CSV text from outside (imported .txt / .csv files). Any text parses, in
+// each code page a file is read in; a table the writer writes reads back
+// as records keyed by its first row, for the cells that keep their bytes
+// through a line's trim.
 #include <set>
 #include <string>
 #include <vector>
 
-#include "core/string_util.h"
 #include "documents/csv.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/win32/code_pages.h"
+#include "platform/win32/system_info.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ QVStringVector2D TableOf(const std::string& text) {
       std::size_t cut = text.find('\x1F', cell);
       if (cut == std::string::npos || cut > end) cut = end;
       std::string value = text.substr(cell, cut - cell);
-      for (std::string trimmed; (trimmed = StringUtil::TrimAll(value)) != value;) value = trimmed;
+      for (std::string trimmed; (trimmed = CSV::TrimLine(value, GetACP())) != value;) value = trimmed;
       row.push_back(value);
       if (cut == end) break;
       cell = cut + 1;
@@ -65,6 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(lines.size() == records.size());
   for (std::size_t i = 0; i < lines.size(); ++i)
     FUZZ_CHECK(lines[i] > (i > 0 ? lines[i - 1] : 1) && lines[i] <= breaks + 1);
+
+  // Read as rows in every code page: one row more than the records (the
+  // titles), each on a later line, no row empty, no line ending in a blank.
+  for (const UINT codePage : {936u, 950u, static_cast<UINT>(CP_UTF8)}) {
+    QVStringVector2D rows;
+    std::vector<std::size_t> rowLines;
+    CSV::ParseRows(rows, text, codePage, &rowLines);
+    FUZZ_CHECK(rows.size() == rowLines.size() && rows.size() <= breaks + 1);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      FUZZ_CHECK(!rows[i].empty() && rowLines[i] <= breaks + 1);
+      if (i > 0) FUZZ_CHECK(rowLines[i] > rowLines[i - 1]);
+      if (codePage == GetACP()) FUZZ_CHECK(rows.size() == records.size() + 1);
+    }
+  }
 
   const QVStringVector2D table = TableOf(text);
   std::set<QVString> titles;

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "client/txr/txr.h"
 #include "core/chinese_literal.h"
 #include "hk/services/business_window_fixture_test.h"
 #include "hk/services/hk_payee_records.h"
 #include "host/common_message_text.h"
 #include "host/sys_info.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/desktop_settings.h"
 
 namespace kst_test {
 
@@ -30,6 +32,27 @@ class PayeeBook : public BusinessWindow {
     SetBook({kHsbcHkd, kBocUsd, kShenzhen, kLondon});
 
     BindFinance(dir_);
+  }
+
+  // The run's language setting: the language library's texts, the
+  // desktop's code page (GBK under 437, as the shell sets it), and the
+  // bank types and currency names as the host gives them in it.
+  static void UseLanguage(int charset) {
+    kst_client::txr::SetCharset(charset);
+    kst::desktop::CurrentSettings().ansi_code_page = charset == 950 ? 950 : 936;
+    std::string types = BankTypes(), hkd = GBK("港币"), usd = GBK("美元");
+    if (charset == 950) {
+      types = "[BANKTYPE]\r\n0=" + BIG5("香港本地銀行") + "\r\n1=" + BIG5("本行內地分行") + "\r\n2=" + BIG5("其他銀行") +
+              "\r\n";
+      hkd = BIG5("港幣");
+      usd = BIG5("美元");
+    } else if (charset == 437) {
+      types = "[BANKTYPE]\r\n0=Hong Kong local bank\r\n1=Our mainland branch\r\n2=Other bank\r\n";
+      hkd = "HKD";
+      usd = "USD";
+    }
+    kst_client::kv::Data().SetIni("SYS:PROP:SYSPARAM",
+                                  types + "[PBCCYNBR]\r\n21=" + hkd + "\r\n32=" + usd + "\r\n[VIDOZEURL]\r\n");
   }
 
   // The bank types of the demo profile, in code order.

@@ -1,6 +1,8 @@
 #include "hk/remit/receive_info_edit_frm.h"
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@
 #include "host/finance_local_info.h"
 #include "host/log.h"
 #include "host/sys_info.h"
+#include "host/txr.h"
+#include "platform/win32/code_pages.h"
+#include "ui/base_template_frm.h"
 #include "ui/controls_binding.h"
 #include "ui/form_design.h"
 
@@ -35,13 +40,19 @@ namespace {
 // export writes the first, the list's own column title in the user's
 // language; an import also takes the simplified-Chinese title that every
 // earlier export wrote, whatever the language.
+const std::string* const kEarlierTitles[] = {&GBK("收款人编号"),
+                                             &GBK("收款人帐号"),
+                                             &GBK("收款人名称及地址"),
+                                             &GBK("收款行名称及地址"),
+                                             &GBK("收款行代理行名称及地址"),
+                                             &GBK("收款行类型")};
+
+QVString OwnTitle(const TQVListView& list, std::size_t column) {
+  return QVString(ByteText::Trim(list.Columns()->Items(static_cast<int>(column))->Caption()));
+}
+
 QVString FileColumns(const TQVListView& list) {
-  const std::string* const earlier[] = {&GBK("收款人编号"),
-                                        &GBK("收款人帐号"),
-                                        &GBK("收款人名称及地址"),
-                                        &GBK("收款行名称及地址"),
-                                        &GBK("收款行代理行名称及地址"),
-                                        &GBK("收款行类型")};
+  const auto& earlier = kEarlierTitles;
   const std::vector<std::string> fields = kst::qvctl::SplitFieldList(HKCommon::kPayeeListFields);
   QVString columns;
   for (size_t i = 0; i < fields.size() && i < std::size(earlier); ++i) {
@@ -50,6 +61,40 @@ QVString FileColumns(const TQVListView& list) {
                "|" + *earlier[i];
   }
   return columns;
+}
+
+// A payee file written under any language setting: the list's column
+// titles of each (and the earlier ones) stand for the run's own, and so do
+// the bank types' texts.
+QVFileTool::OtherLanguages FileLanguages(const TQVListView& list, const std::string& windowClass) {
+  std::vector<std::pair<std::u16string, QVString>> titles;
+  const std::size_t columns = std::min<std::size_t>(std::size(kEarlierTitles), list.Columns()->Count());
+  for (std::size_t i = 0; i < columns; ++i) titles.emplace_back(kst::win32::ToWide(936, *kEarlierTitles[i]), OwnTitle(list, i));
+  for (const int charset : {TXR::kCodePageGBK, TXR::kCodePageBig5, TXR::kCodePageEnglish}) {
+    QVIniPlus strings;
+    TXR::GetVCLString(strings, "Kestrum", charset, windowClass);
+    const auto section = strings.find(list.Name());
+    if (section == strings.end()) continue;
+    // The English texts are ASCII, read in the Chinese code page of the desktop.
+    const UINT codePage = charset == TXR::kCodePageBig5 ? 950 : 936;
+    for (std::size_t i = 0; i < columns; ++i) {
+      const QVString title(ByteText::Trim(TBaseTemplateFrm::GetContent(section->second, "Columns." + std::to_string(i))));
+      if (!title.empty()) titles.emplace_back(kst::win32::ToWide(codePage, title), OwnTitle(list, i));
+    }
+  }
+  QVFileTool::OtherLanguages languages;
+  languages.title = [titles = std::move(titles)](std::u16string_view title) {
+    for (const auto& [text, own] : titles)
+      if (text == title) return own;
+    return QVString();
+  };
+  // The bank type first: a local payee's bank line ends in a currency.
+  languages.fields = QVStringVector{"C_BNKTYP", "BNKNDR"};
+  languages.value = [](const QVString& field, std::u16string_view value, const QVProperty& row) {
+    return field == "C_BNKTYP" ? HKCommon::OwnBankTypeText(value)
+                               : HKCommon::OwnBankLineText(value, row.GetValue("C_BNKTYP"));
+  };
+  return languages;
 }
 
 QVProperty RowRecord(const TQVListView& list, int row) {
@@ -360,7 +405,8 @@ bool TReceiveInfoEditFrm::ImportPayees(QVPropertyVector& payees) {
   QVStringVector inexact;
   bool read = false;
   try {
-    read = QVFileTool::Import(rows, parameters, true, &inexact);
+    const QVFileTool::OtherLanguages languages = FileLanguages(*lvRecvInfo, ClassName());
+    read = QVFileTool::Import(rows, parameters, true, &inexact, &languages);
   } catch (const std::exception& e) {
     Log::Error(e.what(), "TReceiveInfoEditFrm::ImportPayees");
     Common::ShowErrorBox(e.what(), "");

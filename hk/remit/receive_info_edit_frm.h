@@ -38,7 +38,10 @@
 // the payee file's six columns, titled as the list's columns (the user's
 // language), and counts as saving the edits ("QVPY123"). An import takes a
 // column by that title, by the simplified-Chinese title every earlier
-// export wrote, or by its field's name.
+// export wrote, by the list's title under any other language setting
+// (936, 950, 437: a file another user exported), or by its field's name;
+// a bank type's text, and the currency ending a local payee's bank line,
+// written under any of them count as the user's own.
 // Open (btnOpen) replaces the book by the payees of a file, Add (btnLoad)
 // adds them; either merges the file into a copy (MergeImportedPayees, the
 // book's rules; a row with a cell the file tool did not read as the file

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -12,9 +13,12 @@
 #include "client/outform/outform.h"
 #include "client/tally/tally.h"
 #include "client/zovuz/bank_ledger.h"
+#include "core/byte_text.h"
+#include "documents/csv.h"
 #include "documents/qv_file_tool.h"
 #include "hk/remit/import_recv_result_frm.h"
 #include "hk/remit/payee_book_fixture_test.h"
+#include "platform/win32/code_pages.h"
 #include "platform/win32/message_box.h"
 #include "tests/file_contents.h"
 #include "tests/workbook_sample.h"
@@ -810,6 +814,307 @@ TEST_F(PayeeEditor, PrintShowsTheListedRowsAndAnEmptyBookPrintsNothing) {
   SetBook({});
   RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) { w.Click("btnPrintCurrent"); });
   EXPECT_EQ(kst_client::outform::Jobs().size(), 1u);
+}
+
+// The book after an import from `file`: the rows the review was shown, each
+// as "number: reason", the review left; the book saved, then read again
+// from the store, as the next start reads it.
+struct ImportResult {
+  std::map<std::string, std::string> refused;
+  std::map<std::string, QVProperty> stored;
+};
+
+// --- cells and lines as the file shows them ----------------------------------
+
+// The styles of the workbook below: xf 1 "00000000" (the workbook's own),
+// 2 built-in 14 (a date), 3 built-in 9 (a percentage), 4 "yyyy-mm-dd",
+// 5 built-in 4 "#,##0.00", 6 built-in 2 "0.00", 7 built-in 11 (an
+// exponent), 8 built-in 49 (text), 9 "#,##0;-#,##0".
+const char kShownStyles[] =
+    "<styleSheet><numFmts count='3'><numFmt numFmtId='164' formatCode='00000000'/>"
+    "<numFmt numFmtId='165' formatCode='yyyy-mm-dd'/><numFmt numFmtId='166' formatCode='#,##0;-#,##0'/></numFmts>"
+    "<cellXfs count='10'><xf numFmtId='0'/><xf numFmtId='164'/><xf numFmtId='14'/><xf numFmtId='9'/>"
+    "<xf numFmtId='165'/><xf numFmtId='4'/><xf numFmtId='2'/><xf numFmtId='11'/><xf numFmtId='49'/>"
+    "<xf numFmtId='166'/></cellXfs></styleSheet>";
+
+class PayeeFiles : public PayeeEditor {
+ protected:
+  // Opens the file in the editor (Add), leaves the review, saves the book
+  // and reads it back from the store.
+  ImportResult Import(const std::string& file) {
+    ImportResult result;
+    kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
+      w.AdvanceClock(50);
+      for (const QVProperty& row : FormAs<TImportRecvResultFrm>(w).reviewRows)
+        result.refused[row.GetValue("CRTSQN")] = row.GetValue("ERRMSG");
+      w.Click("btnExit");
+    });
+    RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) {
+      kst::desktop::ChooseFile(file);
+      w.Click("btnLoad");
+      w.Click("btnSave");
+      w.Click("btnExit");
+    });
+    for (const QVProperty& payee : HKCommon::ReadPayeeBook()) result.stored[payee.GetValue("CRTSQN")] = payee;
+    return result;
+  }
+  // The title of the list's column in the run's language.
+  static std::string Title(int column) {
+    std::string title;
+    RunEditor([&](WindowDriver&, TReceiveInfoEditFrm& form) {
+      title = ByteText::Trim(form.lvRecvInfo->Columns()->Items(column)->Caption());
+    });
+    return title;
+  }
+};
+
+// The cells of a workbook as a spreadsheet program writes them, each with
+// what the book holds of it, or the code of its row's refusal.
+const struct {
+  const char* name;
+  std::string cell;  // the account's <c> less its reference: attributes, then content
+  std::u16string stored;
+  const char* code;  // the review's reason instead
+} kShownCells[] = {
+    {"a whole number", "><v>81234567</v>", u"81234567", nullptr},
+    {"a small fraction", "><v>1E-7</v>", u"0.0000001", nullptr},
+    {"a fraction", "><v>1234.5</v>", u"1234.5", nullptr},
+    {"a negative fraction", "><v>-1234.5</v>", u"-1234.5", nullptr},
+    {"fifteen digits with a fraction", "><v>1234567890123.45</v>", u"1234567890123.45", nullptr},
+    {"sixteen digits with a fraction", "><v>12345678901234.56</v>", u"", "QVPY147"},
+    {"a fraction after 10^15", "><v>1000000000000000.5</v>", u"", "QVPY147"},
+    {"a fraction after 2^52", "><v>4503599627370495.5</v>", u"", "QVPY147"},
+    {"sixteen digits", "><v>1234567890123456</v>", u"", "QVPY147"},
+    {"a negative number of sixteen digits", "><v>-1234567890123456</v>", u"", "QVPY147"},
+    {"leading zeros", " s='1'><v>123456</v>", u"00123456", nullptr},
+    {"thousands and two decimals", " s='5'><v>1234567.891</v>", u"1,234,567.89", nullptr},
+    {"two decimals", " s='6'><v>1234.5</v>", u"1234.50", nullptr},
+    {"a negative section", " s='9'><v>-1234567</v>", u"-1,234,567", nullptr},
+    {"a number in a text format", " s='8'><v>123456</v>", u"123456", nullptr},
+    {"a built-in date", " s='2'><v>45292</v>", u"", "QVPY148"},
+    {"a date of the workbook's format", " s='4'><v>45292</v>", u"", "QVPY148"},
+    {"a date written as a date", " t='d'><v>2024-01-01</v>", u"", "QVPY148"},
+    {"a percentage", " s='3'><v>0.5</v>", u"", "QVPY148"},
+    {"an exponent", " s='7'><v>1.5</v>", u"", "QVPY148"},
+    {"true", " t='b'><v>1</v>", u"", "QVPY148"},
+    {"#N/A", " t='e'><v>#N/A</v>", u"", "QVPY148"},
+    {"#DIV/0!", " t='e'><v>#DIV/0!</v>", u"", "QVPY148"},
+    {"a formula without a value", "><f>C1*2</f>", u"", "QVPY148"},
+    {"a formula with its value", "><f>1+1</f><v>2</v>", u"2", nullptr},
+    {"an inline text with a phonetic reading", " t='inlineStr'><is><t>BASE</t><rPh sb='0' eb='4'><t>PHON</t></rPh></is>",
+     u"BASE", nullptr},
+    {"a shared text with a phonetic reading", " t='s'><v>0</v>", u"BASE", nullptr},
+    {"traditional Chinese", " t='inlineStr'><is><t>陳大文</t></is>", u"陳大文", nullptr},
+    {"an emoji", " t='inlineStr'><is><t>GB\U0001F600</t></is>", u"", "QVPY146"},
+};
+
+// The workbook of those cells: a 936 export's titles, then one row per
+// cell ("W2" ...) with the cell as the account, of another bank.
+void WriteShownWorkbook(const std::string& file) {
+  auto text = [](const std::string& column, const std::string& value) {
+    return "<c r='" + column + "' t='inlineStr'><is><t>" + value + "</t></is></c>";
+  };
+  std::string sheet = "<row r='1'>" + text("A1", "收款人编号") + text("B1", "收款人帐号") + text("C1", "收款人名称及地址") +
+                      text("D1", "收款行名称及地址") + text("E1", "收款行类型") + "</row>";
+  for (std::size_t i = 0; i < std::size(kShownCells); ++i) {
+    const std::string row = std::to_string(i + 2);
+    sheet += "<row r='" + row + "'>" + text("A" + row, "W" + row) + "<c r='B" + row + "'" + kShownCells[i].cell + "</c>" +
+             text("C" + row, "NAME " + row) + text("D" + row, "BANK") + text("E" + row, "其他银行") + "</row>";
+  }
+  kst_test::WriteWorkbookXml(file, sheet, "<si><t>BASE</t><rPh sb='0' eb='4'><t>PHON</t></rPh></si>", kShownStyles);
+}
+
+// A workbook's cells as a spreadsheet program writes them, under a 936
+// export's titles: each account reaches the book as the workbook shows it
+// (read back from the store), or its row is refused naming the column, in
+// every language setting.
+TEST_F(PayeeFiles, AWorkbooksCellsReachTheBookAsShownOrTheirRowsAreRefused) {
+  const std::string file = (dir_ / "shown.xlsx").string();
+  WriteShownWorkbook(file);
+  const auto& cases = kShownCells;
+  for (const int charset : {936, 950, 437}) {
+    SCOPED_TRACE(charset);
+    UseLanguage(charset);
+    SetBook({});
+    const std::string account = Title(1);
+    const ImportResult result = Import(file);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].name);
+      const std::string number = "W" + std::to_string(i + 2);
+      if (cases[i].code) {
+        EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "(stored)",
+                  Text(std::string(cases[i].code) + "  ;" + account));
+        EXPECT_EQ(result.stored.count(number), 0u);
+      } else {
+        EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "", "");
+        EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("CRTACC") : "(refused)",
+                  kst::win32::FromWide(CP_ACP, cases[i].stored));
+        EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("BNKTYP") : "", "2");
+      }
+    }
+  }
+}
+
+// A row whose two cells do not read as they are (a payee number with a
+// character the code page has no form for, an account of sixteen digits)
+// is refused naming the first.
+TEST_F(PayeeFiles, ARowWithTwoCellsThatDoNotReadAsTheyAreIsRefusedForTheFirst) {
+  const std::string file = (dir_ / "two.xlsx").string();
+  std::string error;
+  ASSERT_TRUE(kst_test::WriteWorkbook(
+      file,
+      {{u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型"},
+       {u"N\U0001F600", 1234567890123456.0, u"NAME", u"B", u"其他银行"}},
+      error))
+      << error;
+  const ImportResult result = Import(file);
+  EXPECT_EQ(result.refused, (std::map<std::string, std::string>{{"N?", Text("QVPY146  ;" + GBK("收款人编号"))}}));
+}
+
+// Lines of a text file: bytes the code page cannot read refuse their row
+// naming its line; a file with the UTF-8 byte-order mark is read as UTF-8;
+// a NUL refuses its row wherever it stands, the line's end included; the
+// line loses only what is a blank in the run's code page ("﹛", A1 A1 under
+// 950, is a character).
+TEST_F(PayeeFiles, ATextFilesLinesReachTheBookAsWrittenOrAreRefused) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string utf8Other = "\xE5\x85\xB6\xE4\xBB\x96\xE9\x93\xB6\xE8\xA1\x8C";  // 其他银行
+  const std::string unkept = Text("QVPY140  ;" + Text("KST0089"));
+  const struct {
+    const char* name;
+    int charset;
+    bool utf8;
+    std::string payee;    // the name, the line's last cell
+    std::string stored;   // as the book holds it, or
+    std::string refused;  // the review's reason
+  } cases[] = {
+      {"81 20 under 936", 936, false, "A\x81 B", "", Text("QVPY150  ;2")},
+      {"a lone FF under 936", 936, false, "A\xFF", "", Text("QVPY150  ;2")},
+      {"a trailing 81 under 936", 936, false, "AB\x81", "", Text("QVPY150  ;2")},
+      {"UTF-8 without its mark", 936, false, "\xE9\x99\x88\xE5\xA4\xA7\xE6\x96\x87", "", Text("QVPY150  ;2")},
+      {"UTF-8 with its mark", 936, true, "\xE9\x99\x88\xE5\xA4\xA7\xE6\x96\x87\xE3\x80\x80", GBK("陈大文"), ""},
+      {"UTF-8 the code page cannot hold", 936, true, "EMOJI \xF0\x9F\x98\x80", "", Text("QVPY146  ;CRTNDR")},
+      {"a NUL ending the line", 936, false, std::string("NAME\0", 5), "", unkept},
+      {"a NUL inside", 936, false, std::string("NA\0ME", 5), "", unkept},
+      {"a full-width blank under 936", 936, false, GBK("陈大文　"), GBK("陈大文"), ""},
+      {"\"﹛\" under 950", 950, false, BIG5("陳大文﹛"), BIG5("陳大文﹛"), ""},
+      {"a full-width blank under 950", 950, false, BIG5("陳大文　"), BIG5("陳大文"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseLanguage(c.charset);
+    SetBook({});
+    const std::string other = c.utf8 ? utf8Other : c.charset == 950 ? BIG5("其他銀行") : GBK("其他银行");
+    const std::string file = (dir_ / "lines.txt").string();
+    std::ofstream(file, std::ios::binary) << (c.utf8 ? mark : "") + "CRTSQN,CRTACC,BNKNDR,C_BNKTYP,CRTNDR\r\n" +
+                                                  "T1,GB1,BANK," + other + "," + c.payee + "\r\n";
+    const ImportResult result = Import(file);
+    if (!c.refused.empty()) {
+      EXPECT_EQ(result.refused, (std::map<std::string, std::string>{{"T1", c.refused}}));
+      EXPECT_EQ(result.stored.count("T1"), 0u);
+    } else {
+      EXPECT_TRUE(result.refused.empty());
+      EXPECT_EQ(result.stored.count("T1") ? result.stored.at("T1").GetValue("CRTNDR") : "(refused)", c.stored);
+    }
+  }
+}
+// --- files of every language --------------------------------------------------
+
+// The book exported as a text file and as a workbook under each language
+// setting comes back whole under each other: the titles and bank types of
+// simplified, traditional and English exports are the run's own, and so is
+// the currency ending a local payee's bank line.
+TEST_F(PayeeFiles, ExportsOfEveryLanguageAreImportedUnderEveryOther) {
+  const std::vector<std::string> lines = {
+      kHsbcHkd, kBocUsd,
+      "CRTSQN=ZRK0000004 ;CRTACC=755912345610001 ;CRTNDR=SOUTH TRADING ;C_BNKNDR=SHENZHEN BRANCH ;BNKTYP=1", kLondon};
+  kst_client::kv::Data().SetItem("SYS:LOCALFILE:IMGDIR", dir_.string() + "/");
+  SetBook(lines);
+  QVPropertyVector expected;
+  for (const QVProperty& payee : HKCommon::ReadPayeeBook()) expected.push_back(HKCommon::StoredPayee(payee));
+  int reviews = 0;
+  kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
+    ++reviews;
+    w.AdvanceClock(50);
+    w.Click("btnExit");
+  });
+  // The save dialog's first filter names ".xls" here (the program's version
+  // 12 is not installed); the workbook is .xlsx inside.
+  for (const std::string ext : {"txt", "xls"})
+    for (const int from : {936, 950, 437})
+      for (const int to : {936, 950, 437}) {
+        SCOPED_TRACE(ext + " from " + std::to_string(from) + " to " + std::to_string(to));
+        const std::string file = (dir_ / ("book-" + std::to_string(from) + "." + ext)).string();
+        UseLanguage(from);
+        SetBook(lines);
+        RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) {
+          kst::desktop::ChooseFile(file, ext == "txt" ? 2 : 1);
+          w.Click("btnSaveAs");
+          w.Click("btnExit");
+        });
+        ASSERT_EQ(kst::desktop::MessageBoxTexts().back(), Text("QVPY123")) << "exported";
+        UseLanguage(to);
+        SetBook({});
+        reviews = 0;
+        kst::desktop::ClearRecord();
+        QVPropertyVector book;
+        RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+          kst::desktop::ChooseFile(file);
+          w.Click("btnOpen");
+          for (const QVProperty& payee : form.book) book.push_back(HKCommon::StoredPayee(payee));
+          w.AnswerBox(IDNO);
+        });
+        EXPECT_EQ(book, expected);
+        EXPECT_EQ(reviews, 0);
+        EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY133")}) << "only the close's question";
+      }
+}
+
+// A file whose titles are none the import knows, in any language, is told
+// so naming the titles it lacks (not as a file without rows); so is a
+// workbook without a title row. A file of titles alone has no rows.
+TEST_F(PayeeFiles, AFileWhoseTitlesAreNotKnownIsToldTheTitlesItLacks) {
+  const std::string lacks = GBK("收款人编号") + ", " + GBK("收款人帐号");
+  const struct {
+    const char* name;
+    std::string file;
+    std::string text;  // the workbook's rows, tab between cells
+    std::string told;  // the code and its first argument
+  } cases[] = {
+      {"unknown titles", "a.txt", "PAYEE\tACCOUNT\nN1\tGB1\n", "QVPY149  ;" + lacks},
+      {"an account's title lacking", "b.txt", GBK("收款人编号") + "\tACCOUNT\nN1\tGB1\n", "QVPY149  ;" + GBK("收款人帐号")},
+      {"a workbook without a title row", "c.xlsx", "N1\tGB1\n", "QVPY149  ;" + lacks},
+      {"titles alone", "d.xlsx", GBK("收款人编号") + "\t" + GBK("收款人帐号") + "\n", "QVPY143 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = (dir_ / c.file).string();
+    QVStringVector2D rows(c.text, "\t", "\n", true);
+    if (c.file.ends_with(".txt")) {
+      QVString text;
+      CSV::ToText(rows, text);
+      std::ofstream(file, std::ios::binary) << text;
+    } else {
+      std::vector<std::vector<kst_test::WorkbookCell>> cells;
+      for (const QVStringVector& row : rows) {
+        cells.emplace_back();
+        for (const QVString& cell : row) cells.back().push_back(kst::win32::ToWide(936, cell));
+      }
+      std::string error;
+      ASSERT_TRUE(kst_test::WriteWorkbook(file, cells, error)) << error;
+    }
+    kst::desktop::ClearRecord();
+    RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+      kst::desktop::ChooseFile(file);
+      w.Click("btnOpen");
+      EXPECT_EQ(form.book.size(), 4u) << "the book as it was";
+      w.Click("btnExit");
+    });
+    // The path less its last four characters: "a.txt" gives "a", "c.xlsx" "c.".
+    const std::string templatePath = file.substr(0, file.size() - 4) + "_template.xls";
+    ASSERT_GE(kst::desktop::MessageBoxTexts().size(), 1u);
+    EXPECT_EQ(kst::desktop::MessageBoxTexts()[0], Text(c.told + " ;" + templatePath));
+  }
 }
 
 }  // namespace

@@ -12,12 +12,15 @@
 
 #include "core/byte_text.h"
 #include "core/t_exception.h"
+#include "core/utility_charset.h"
 #include "hk/services/hk_bank_rules.h"
 #include "hk/services/hk_record_format.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
 #include "host/sys_command.h"
 #include "host/sys_info.h"
+#include "host/txr.h"
+#include "platform/win32/code_pages.h"
 #include "ui/controls_binding.h"
 
 namespace {
@@ -169,6 +172,61 @@ QVString FieldNotKeptAsIs(const QVProperty& payee) {
 }
 
 QVString NotKeptAsIs(const QVString& field) { return ReasonNaming(kNotKeptAsIs, field); }
+
+namespace {
+
+// The text exactly as the code page holds it, or nothing.
+QVString Exactly(UINT codePage, std::u16string_view wide) {
+  const QVString bytes = kst::win32::FromWide(codePage, wide);
+  return kst::win32::ToWide(codePage, bytes) == wide ? bytes : QVString();
+}
+
+// Of the run's own texts (`own`, in the user's language), the one a text
+// of any language names: as it is; a Chinese text by its simplified form,
+// as the tables are written, in the user's language; an English text by
+// the English name of each.
+QVString OwnTextOf(const QVStringVector& own, std::u16string_view text) {
+  if (text.empty()) return QVString();
+  for (const QVString& mine : own)
+    if (kst::win32::ToWide(CP_ACP, mine) == text) return mine;
+  for (const QVString& simplified : {Exactly(936, text), QVString(Charset::Big5ToGB(Exactly(950, text)))}) {
+    if (simplified.empty()) continue;
+    const QVString mapped = Common::GetMappedText(simplified);
+    for (const QVString& mine : own)
+      if (mapped == mine) return mine;
+  }
+  const bool big5 = TXR::GetCurrentCharset() == TXR::kCodePageBig5;
+  for (const QVString& mine : own) {
+    const QVString simplified = big5 ? QVString(Charset::Big5ToGB(mine)) : mine;
+    if (kst::win32::ToWide(936, TXR::GetMappedString(simplified, TXR::kCodePageEnglish)) == text) return mine;
+  }
+  return QVString();
+}
+
+QVStringVector TableTexts(const char* section) {
+  QVProperty table;
+  SysCommand::GetIniSection("SYS:PROP:SYSPARAM", section, table);
+  QVStringVector texts;
+  for (const auto& [code, text] : table) texts.push_back(text);
+  return texts;
+}
+
+}  // namespace
+
+QVString OwnBankTypeText(std::u16string_view text) { return OwnTextOf(TableTexts("BANKTYPE"), text); }
+
+QVString OwnBankLineText(std::u16string_view line, const QVString& bankType) {
+  if (bankType.empty() ||
+      bankType != SysCommand::GetIniValue("SYS:PROP:SYSPARAM", "BANKTYPE", kHongKongLocalBankType))
+    return QVString();
+  const std::size_t p = line.find_last_of(u", ");
+  if (p == std::u16string_view::npos) return QVString();
+  QVStringVector names;
+  for (const QVString& name : TableTexts("PBCCYNBR")) names.push_back(Common::GetMessageText(name, true));
+  const QVString currency = OwnTextOf(names, line.substr(p + 1));
+  const QVString bank = Exactly(CP_ACP, line.substr(0, p + 1));
+  return currency.empty() || bank.empty() ? QVString() : bank + currency;
+}
 
 bool SavePayee(const QVProperty& payee) {
   QVPropertyVector book = ReadPayeeBook();

@@ -49,6 +49,17 @@
 // `rejected` is replaced by the refused rows. One pass, with the numbers and
 // payees looked up by hash.
 //
+// OwnBankTypeText: the run's own text of a bank type (SYSPARAM "BANKTYPE",
+// as the host gives it in the user's language) that a payee file's text
+// names in any language the system writes: simplified (936), traditional
+// (950) or English (437) — the text as the file holds it, in Unicode, read
+// through the language library's mapping of the simplified names; "" for
+// a text that names none. OwnBankLineText: a Hong Kong local payee's bank
+// line (its bank type `bankType` in the run's own text) with the currency
+// name that ends it ("PBCCYNBR", after the last comma or blank) in the
+// run's own language; "" for another payee, a line without such a name,
+// or a bank name the code page cannot hold.
+//
 // FilterPayees appends the payees of a bank type (and for Hong Kong local
 // payees, "0", of the currency whose name ends their bank line, the line
 // then cut to the bank's name, just before ", " or a lone comma or blank);
@@ -58,6 +69,8 @@
 //
 // Failures of the host services library throw TException to the caller.
 #pragma once
+
+#include <string_view>
 
 #include "core/qv_types.h"
 #include "platform/qvctl/qv_list_edit.h"
@@ -123,6 +136,9 @@ QVString FieldNotKeptAsIs(const QVProperty& payee);
 // The refusal of such a field, naming it by its column's title: "QVPY140"
 // with its argument, for Common::GetMessageText or a balloon.
 QVString NotKeptAsIs(const QVString& field);
+
+QVString OwnBankTypeText(std::u16string_view text);
+QVString OwnBankLineText(std::u16string_view line, const QVString& bankType);
 
 bool SavePayee(const QVProperty& payee);
 bool CheckNewPayee(const QVProperty& payee);

@@ -39,6 +39,35 @@ bool ReadNumber(BSTR text, double& out) {
   return end && *end == '\0' && errno == 0 && std::isfinite(out);
 }
 
+// A date as oleaut32 writes one under a year-first locale: the time only
+// when the day has one.
+std::string DateText(double date) {
+  const double day = std::floor(date);
+  long seconds = std::lround((date - day) * 86400.0);
+  long days = static_cast<long>(day);
+  if (seconds >= 86400) {
+    seconds -= 86400;
+    ++days;
+  }
+  // Days from 1899-12-30 to a civil date (Howard Hinnant's algorithm).
+  const long z = days - 25569 + 719468;  // 1970-01-01 is serial 25569
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  const long d = doy - (153 * mp + 2) / 5 + 1;
+  const long m = mp < 10 ? mp + 3 : mp - 9;
+  const long y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  char buffer[64];
+  if (seconds == 0)
+    std::snprintf(buffer, sizeof buffer, "%ld/%ld/%ld", y, m, d);
+  else
+    std::snprintf(buffer, sizeof buffer, "%ld/%ld/%ld %ld:%02ld:%02ld", y, m, d, seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+  return buffer;
+}
+
 std::string DoubleText(double value) {
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%.15G", value);
@@ -50,6 +79,7 @@ HRESULT ToDouble(const VARIANT& v, double& out) {
     case VT_EMPTY: out = 0; return S_OK;
     case VT_I4: out = v.lVal; return S_OK;
     case VT_R8: out = v.dblVal; return S_OK;
+    case VT_DATE: out = v.date; return S_OK;
     case VT_BOOL: out = v.boolVal ? -1 : 0; return S_OK;
     case VT_BSTR: {
       const std::string s = Ascii(v.bstrVal);
@@ -65,7 +95,8 @@ HRESULT ToDouble(const VARIANT& v, double& out) {
 
 // The types whose whole value lies in the variant: nothing to free or copy.
 bool HoldsItsValue(VARTYPE type) {
-  return type == VT_EMPTY || type == VT_NULL || type == VT_I4 || type == VT_R8 || type == VT_BOOL;
+  return type == VT_EMPTY || type == VT_NULL || type == VT_I4 || type == VT_R8 || type == VT_DATE ||
+         type == VT_ERROR || type == VT_BOOL;
 }
 
 }  // namespace
@@ -167,6 +198,10 @@ HRESULT VariantChangeType(VARIANT* target, const VARIANT* source, WORD flags, VA
         case VT_EMPTY: out.bstrVal = NewText(""); break;
         case VT_I4: out.bstrVal = NewText(std::to_string(source->lVal)); break;
         case VT_R8: out.bstrVal = NewText(DoubleText(source->dblVal)); break;
+        case VT_DATE:
+          if (!std::isfinite(source->date) || std::fabs(source->date) > 2958466) return DISP_E_TYPEMISMATCH;
+          out.bstrVal = NewText(DateText(source->date));
+          break;
         case VT_BOOL:
           out.bstrVal = NewText((flags & VARIANT_ALPHABOOL) ? (source->boolVal ? "True" : "False")
                                                             : (source->boolVal ? "-1" : "0"));

@@ -1,6 +1,8 @@
 // Stand-in for oleaut32's VARIANT: a tagged value. Only the types that the
 // module and the automation stand-ins pass are modelled: VT_EMPTY, VT_NULL,
-// VT_I4, VT_R8, VT_BOOL, VT_BSTR (a COM string the variant owns),
+// VT_I4, VT_R8, VT_DATE (days since 1899-12-30, the time as the fraction),
+// VT_ERROR (an SCODE: the spreadsheet program's error values), VT_BOOL,
+// VT_BSTR (a COM string the variant owns),
 // VT_DISPATCH / VT_UNKNOWN (an object the variant holds one reference on)
 // and VT_ARRAY | VT_VARIANT (a safe array of variants the variant owns).
 //
@@ -10,8 +12,9 @@
 // DISP_E_BADVARTYPE is returned. VariantCopy clears the target, then copies
 // deeply: a new string, a new array, one more reference.
 //
-// VariantChangeType converts between VT_EMPTY, VT_I4, VT_R8, VT_BOOL and
-// VT_BSTR as oleaut32 does: a text to a number must read wholly as one
+// VariantChangeType converts between VT_EMPTY, VT_I4, VT_R8, VT_DATE (to a
+// number or a text "yyyy/m/d[ h:mm:ss]"; nothing becomes one), VT_BOOL and
+// VT_BSTR as oleaut32 does; VT_ERROR converts to nothing: a text to a number must read wholly as one
 // (blanks around it allowed), else DISP_E_TYPEMISMATCH; a number that does
 // not fit 32 bits gives DISP_E_OVERFLOW; a double to text keeps 15
 // significant digits; a boolean to text is "-1" / "0", or "True" / "False"
@@ -32,8 +35,10 @@ inline constexpr VARTYPE VT_EMPTY = 0;
 inline constexpr VARTYPE VT_NULL = 1;
 inline constexpr VARTYPE VT_I4 = 3;
 inline constexpr VARTYPE VT_R8 = 5;
+inline constexpr VARTYPE VT_DATE = 7;
 inline constexpr VARTYPE VT_BSTR = 8;
 inline constexpr VARTYPE VT_DISPATCH = 9;
+inline constexpr VARTYPE VT_ERROR = 10;
 inline constexpr VARTYPE VT_BOOL = 11;
 inline constexpr VARTYPE VT_VARIANT = 12;
 inline constexpr VARTYPE VT_UNKNOWN = 13;
@@ -56,6 +61,8 @@ struct VARIANT {
   union {
     LONG lVal;
     double dblVal;
+    double date;
+    LONG scode;
     VARIANT_BOOL boolVal;
     BSTR bstrVal;
     IDispatch* pdispVal;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/excel/excel_object.h"
 
@@ -25,7 +26,90 @@ bool PlainNumber(const std::u16string& text, double& out) {
   return std::isfinite(out);
 }
 
+constexpr LONG kErrorBase = static_cast<LONG>(0x800A0000u);
+constexpr std::pair<const char16_t*, LONG> kErrors[] = {
+    {u"#NULL!", 2000}, {u"#DIV/0!", 2007}, {u"#VALUE!", 2015}, {u"#REF!", 2023},
+    {u"#NAME?", 2029}, {u"#NUM!", 2036},   {u"#N/A", 2042},    {u"#GETTING_DATA", 2043},
+};
+
 }  // namespace
+
+bool IsDateFormat(std::u16string_view format) {
+  if (format == u"General" || format == u"@") return false;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char16_t c = format[i];
+    if (c == u'"') {
+      const std::size_t close = format.find(u'"', i + 1);
+      if (close == std::u16string_view::npos) return false;
+      i = close;
+    } else if (c == u'\\' || c == u'_' || c == u'*') {
+      ++i;  // the next character is shown as it is (or is a width)
+    } else if (c == u'[') {
+      const std::size_t close = format.find(u']', i + 1);
+      if (close == std::u16string_view::npos) return false;
+      const std::u16string_view inside = format.substr(i + 1, close - i - 1);
+      if (!inside.empty() && inside.find_first_not_of(u"hHmMsS") == std::u16string_view::npos) return true;
+      i = close;
+    } else if ((c == u'e' || c == u'E') && i + 1 < format.size() && (format[i + 1] == u'+' || format[i + 1] == u'-')) {
+      ++i;  // an exponent, not an era
+    } else if (std::u16string_view(u"yYmMdDhHsSeEgGbB").find(c) != std::u16string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DateSerial(const std::string& iso, double& serial) {
+  int y = 1899, m = 12, d = 30, hh = 0, mm = 0;
+  double ss = 0;
+  std::size_t at = 0;
+  auto digits = [&](std::size_t n, int& out) {
+    if (at + n > iso.size()) return false;
+    out = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = iso[at + i];
+      if (c < '0' || c > '9') return false;
+      out = out * 10 + (c - '0');
+    }
+    at += n;
+    return true;
+  };
+  auto literal = [&](char c) { return at < iso.size() && iso[at] == c ? (++at, true) : false; };
+  const bool time_only = iso.size() > 2 && iso[2] == ':';
+  if (!time_only && !(digits(4, y) && literal('-') && digits(2, m) && literal('-') && digits(2, d))) return false;
+  if (time_only || literal('T') || literal(' ')) {
+    if (!(digits(2, hh) && literal(':') && digits(2, mm))) return false;
+    if (literal(':')) {
+      char* end = nullptr;
+      ss = std::strtod(iso.c_str() + at, &end);
+      at = static_cast<std::size_t>(end - iso.c_str());
+    }
+  }
+  literal('Z');
+  if (at != iso.size() || m < 1 || m > 12 || d < 1 || d > 31 || hh > 23 || mm > 59 || !(ss >= 0 && ss < 61))
+    return false;
+  // Days from the civil date (Howard Hinnant's algorithm), 1970-01-01 being 25569.
+  const int yy = y - (m <= 2 ? 1 : 0);
+  const int era = (yy >= 0 ? yy : yy - 399) / 400;
+  const int yoe = yy - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long days = static_cast<long>(era) * 146097 + doe - 719468;
+  serial = static_cast<double>(days + 25569) + (hh * 3600 + mm * 60 + ss) / 86400.0;
+  return true;
+}
+
+LONG ErrorCode(std::u16string_view text) {
+  for (const auto& [name, code] : kErrors)
+    if (text == name) return kErrorBase + code;
+  return kErrorBase + 2015;
+}
+
+std::u16string ErrorText(LONG code) {
+  for (const auto& [name, number] : kErrors)
+    if (code == kErrorBase + number) return name;
+  return u"#VALUE!";
+}
 
 void Store(Worksheet& sheet, int row, int column, const VARIANT& value) {
   Store(sheet, sheet.At(sheet.cells.end(), row, column), value);
@@ -56,6 +140,17 @@ Worksheet::Cells::iterator Store(Worksheet& sheet, Worksheet::Cells::iterator at
       cell.kind = Cell::Kind::Number;
       cell.number = value.vt == VT_I4 ? value.lVal : value.dblVal;
       break;
+    case VT_DATE:
+      cell.ClearValue();
+      cell.kind = Cell::Kind::Number;
+      cell.number = value.date;
+      if (cell.number_format == u"General") cell.number_format = u"yyyy/m/d";
+      break;
+    case VT_ERROR:
+      cell.ClearValue();
+      cell.kind = Cell::Kind::Error;
+      cell.text = ErrorText(value.scode);
+      break;
     case VT_BOOL:
       cell.ClearValue();
       cell.kind = Cell::Kind::Boolean;
@@ -72,8 +167,15 @@ void Load(const Cell* cell, VARIANT& out) {
   switch (cell->kind) {
     case Cell::Kind::Empty: break;
     case Cell::Kind::Text: SetText(out, cell->text); break;
-    case Cell::Kind::Number: SetDouble(out, cell->number); break;
+    case Cell::Kind::Number:
+      SetDouble(out, cell->number);
+      if (IsDateFormat(cell->number_format)) out.vt = VT_DATE;
+      break;
     case Cell::Kind::Boolean: SetBool(out, cell->boolean); break;
+    case Cell::Kind::Error:
+      out.vt = VT_ERROR;
+      out.scode = ErrorCode(cell->text);
+      break;
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/com/variant.h"
 #include "platform/excel/workbook_model.h"
@@ -11,15 +12,31 @@ namespace kst::excel {
 
 // Puts a value into a cell, as the program does: a text becomes a number
 // when it reads wholly as a plain decimal number and the cell's number
-// format is not "@"; an empty text, VT_EMPTY or VT_NULL empties the cell. A
-// text longer than a cell holds fails (kProgramError), another type with
-// DISP_E_TYPEMISMATCH; the cell is then tidied, as it was.
+// format is not "@"; a date becomes its number, in a date format when the
+// cell had none; an error value becomes that error; an empty text,
+// VT_EMPTY or VT_NULL empties the cell. A text longer than a cell holds
+// fails (kProgramError), another type with DISP_E_TYPEMISMATCH; the cell is
+// then tidied, as it was.
 void Store(Worksheet& sheet, int row, int column, const VARIANT& value);
 // The same into the cell at `at` (Worksheet::At); the place after it, for
 // the next cell of a walk in row order.
 Worksheet::Cells::iterator Store(Worksheet& sheet, Worksheet::Cells::iterator at, const VARIANT& value);
-// The cell's value into `out` (initialised first); empty for none.
+// The cell's value into `out` (initialised first), as the program gives a
+// range's Value: empty for none, a number in a format that shows a date or
+// a time as VT_DATE, an error value as VT_ERROR (its SCODE, ErrorCode).
 void Load(const Cell* cell, VARIANT& out);
+// Whether the number format shows a date or a time: a code of the date
+// and time (y m d h s, the eras' e g b) outside quotes, escapes and
+// brackets other than the elapsed-time ones ([h] [mm] [ss]).
+bool IsDateFormat(std::u16string_view format);
+// The SCODE of an error value's text ("#N/A": 0x800A07FA), and the text of
+// an SCODE; an unknown text is "#VALUE!".
+LONG ErrorCode(std::u16string_view text);
+std::u16string ErrorText(LONG code);
+// A date and time as ISO 8601 ("2024-01-01", "2024-01-01T12:30:00", the
+// "T" also a blank, "12:30:00" alone) -> the program's number of it: days
+// since 1899-12-30, the time as the fraction. False for anything else.
+bool DateSerial(const std::string& iso, double& serial);
 // The column's letters: 1 "A", 27 "AA".
 std::string ColumnLetters(int column);
 

@@ -21,6 +21,8 @@
 //                -4150 is R1C1, else A1), Font get, HorizontalAlignment
 //                get/put (1 general, 2 or -4131 left, 3 or -4108 center,
 //                4 or -4152 right), NumberFormat / NumberFormatLocal get/put
+//                (get: Null when the cells' formats differ), HasFormula get
+//                (true, false, or Null when some cells hold one)
 //   Font         Bold get/put
 //   Pictures     Count get, Insert(file)
 //   Picture      ShapeRange get, Top / Left get/put
@@ -38,7 +40,8 @@
 //   no text ever becomes a formula. A text longer than 32767 characters is
 //   refused.
 // - Value of a range: one value for a single cell, else a two-dimensional
-//   array from 1; a smaller array put into a larger range leaves "#N/A" in
+//   array from 1; a number in a date or time format is a VT_DATE, an error
+//   value a VT_ERROR, a formula without a value empty; a smaller array put into a larger range leaves "#N/A" in
 //   the cells it does not reach. At most 1048576 cells are read, written or
 //   formatted in one call.
 // - Delete removes the range's cells and the pictures that start in it;

@@ -16,6 +16,7 @@
 #include "platform/com/class_factories.h"
 #include "platform/excel/workbook_files.h"
 #include "platform/vcl/ole_variant.h"
+#include "tests/workbook_sample.h"
 #include "tests/xls_sample.h"
 
 namespace {
@@ -361,28 +362,7 @@ TEST(XlsReader, DamagedFilesAreRefusedWithoutHarm) {
 
 // --- the .xlsx reader's refusals ---
 
-std::string Zip(const std::map<std::string, std::string>& parts) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_source_keep(out);
-  zip_t* z = zip_open_from_source(out, ZIP_TRUNCATE, &error);
-  for (const auto& [name, text] : parts) {
-    zip_source_t* s = zip_source_buffer(z, text.data(), text.size(), 0);
-    zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE);
-  }
-  zip_close(z);
-  zip_source_open(out);
-  zip_source_seek(out, 0, SEEK_END);
-  const zip_int64_t size = zip_source_tell(out);
-  zip_source_seek(out, 0, SEEK_SET);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  zip_source_read(out, bytes.data(), static_cast<zip_uint64_t>(size));
-  zip_source_close(out);
-  zip_source_free(out);
-  zip_error_fini(&error);
-  return bytes;
-}
+std::string Zip(const std::map<std::string, std::string>& parts) { return kst_test::ZipParts(parts); }
 
 std::map<std::string, std::string> Parts(const std::string& sheet_data) {
   return {{"xl/workbook.xml",
@@ -459,3 +439,84 @@ TEST(XlsxReader, ReadsWhatFitsTheFormatAndRefusesTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A workbook whose cells carry number formats (a custom one and built-in
+// ones), error values, formulas with and without a value, a date written
+// as a date and a phonetic reading, as a spreadsheet program writes them.
+std::string ShownCellsWorkbook() {
+  auto parts = Parts(
+      "<row r='1'>"
+      "<c r='A1' s='1'><v>123456</v></c>"           // "00000000"
+      "<c r='B1' s='2'><v>45292</v></c>"            // built-in 14: a date
+      "<c r='C1' s='3'><v>0.5</v></c>"              // built-in 9: a percentage
+      "<c r='D1' t='e'><v>#N/A</v></c>"
+      "<c r='E1'><f>1/0</f></c>"                    // a formula the file gave no value
+      "<c r='F1'><f>1+1</f><v>2</v></c>"
+      "<c r='G1' t='d'><v>2024-01-01</v></c>"
+      "<c r='H1' t='b'><v>1</v></c>"
+      "<c r='I1' t='inlineStr'><is><t>BASE</t><rPh sb='0' eb='4'><t>PHON</t></rPh></is></c>"
+      "<c r='J1' t='s'><v>1</v></c>"
+      "<c r='K1' s='4'><v>7</v></c>"                // built-in 49: text
+      "</row>");
+  parts["xl/sharedStrings.xml"] = "<sst><si><t>x</t></si><si><t>BASE</t><rPh sb='0' eb='4'><t>PHON</t></rPh></si></sst>";
+  parts["xl/styles.xml"] =
+      "<styleSheet><numFmts count='1'><numFmt numFmtId='164' formatCode='00000000'/></numFmts>"
+      "<cellXfs count='5'><xf numFmtId='0'/><xf numFmtId='164'/><xf numFmtId='14'/><xf numFmtId='9'/>"
+      "<xf numFmtId='49'/></cellXfs></styleSheet>";
+  return Zip(parts);
+}
+
+}  // namespace
+
+// A cell keeps what the program shows of it: its format (the workbook's
+// own or a built-in one by number), an error value, whether it holds a
+// formula; a phonetic reading is no part of its text, inline or shared.
+TEST(XlsxReader, KeepsFormatsErrorsFormulasAndLeavesPhoneticReadingsOut) {
+  kst::excel::Workbook book;
+  std::string error;
+  ASSERT_TRUE(kst::excel::ReadXlsx(ShownCellsWorkbook(), book, error)) << error;
+  const auto& cells = book.sheets[0].cells;
+  EXPECT_EQ(cells.at({1, 1}).number_format, u"00000000");
+  EXPECT_EQ(cells.at({1, 2}).number_format, u"m/d/yyyy");
+  EXPECT_EQ(cells.at({1, 3}).number_format, u"0%");
+  EXPECT_EQ(cells.at({1, 4}).kind, Cell::Kind::Error);
+  EXPECT_EQ(cells.at({1, 4}).text, u"#N/A");
+  EXPECT_EQ(cells.at({1, 5}).kind, Cell::Kind::Empty);
+  EXPECT_TRUE(cells.at({1, 5}).formula);
+  EXPECT_TRUE(cells.at({1, 6}).formula);
+  EXPECT_EQ(cells.at({1, 6}).number, 2);
+  EXPECT_EQ(cells.at({1, 7}).number, 45292) << "2024-01-01";
+  EXPECT_EQ(cells.at({1, 7}).number_format, u"yyyy-mm-dd");
+  EXPECT_EQ(cells.at({1, 9}).text, u"BASE");
+  EXPECT_EQ(cells.at({1, 10}).text, u"BASE");
+  EXPECT_EQ(cells.at({1, 11}).number_format, u"@");
+}
+
+// Through automation, as the program gives them: a number in a date format
+// is a date, an error value an error; HasFormula and NumberFormat of a
+// range answer Null where its cells differ.
+TEST_F(SpreadsheetProgram, ValuesComeAsTheProgramGivesThemAndMixedRangesAnswerNull) {
+  std::ofstream(Path("shown.xlsx"), std::ios::binary) << ShownCellsWorkbook();
+  Variant app = Variant::CreateObject("Excel.Application");
+  Variant workbooks = app.OlePropertyGet("Workbooks");
+  workbooks.OleProcedure("Open", Path("shown.xlsx"));
+  Variant sheet = workbooks.OlePropertyGet("Item", 1).OlePropertyGet("Worksheets").OlePropertyGet("Item", 1);
+  auto type = [&](int column) { return Range(sheet, 1, column, 1, column).OlePropertyGet("Value").Raw().vt; };
+  EXPECT_EQ(type(1), VT_R8);
+  EXPECT_EQ(type(2), VT_DATE);
+  EXPECT_EQ(type(3), VT_R8);
+  EXPECT_EQ(type(4), VT_ERROR);
+  EXPECT_EQ(Range(sheet, 1, 4, 1, 4).OlePropertyGet("Value").Raw().scode, static_cast<LONG>(0x800A07FAu));
+  EXPECT_EQ(type(5), VT_EMPTY);
+  EXPECT_EQ(type(7), VT_DATE);
+  EXPECT_EQ(Range(sheet, 1, 1, 1, 1).OlePropertyGet("NumberFormat").ToString(), "00000000");
+  EXPECT_EQ(Range(sheet, 1, 1, 1, 2).OlePropertyGet("NumberFormat").Raw().vt, VT_NULL);
+  EXPECT_EQ(Range(sheet, 2, 1, 3, 2).OlePropertyGet("NumberFormat").ToString(), "General") << "cells not kept";
+  EXPECT_EQ(Range(sheet, 1, 5, 1, 5).OlePropertyGet("HasFormula").Raw().boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Range(sheet, 1, 5, 1, 6).OlePropertyGet("HasFormula").Raw().boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Range(sheet, 1, 4, 1, 5).OlePropertyGet("HasFormula").Raw().vt, VT_NULL);
+  EXPECT_EQ(Range(sheet, 1, 1, 1, 4).OlePropertyGet("HasFormula").Raw().boolVal, VARIANT_FALSE);
+  app.OleProcedure("Quit");
+}

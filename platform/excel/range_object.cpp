@@ -29,6 +29,7 @@ std::span<const Member<RangeObject>> RangeObject::Members() {
       {u"HorizontalAlignment", &RangeObject::GetHorizontalAlignment, &RangeObject::PutHorizontalAlignment},
       {u"NumberFormatLocal", &RangeObject::GetNumberFormat, &RangeObject::PutNumberFormat},
       {u"NumberFormat", &RangeObject::GetNumberFormat, &RangeObject::PutNumberFormat},
+      {u"HasFormula", &RangeObject::HasFormula},
   };
   return members;
 }
@@ -193,9 +194,48 @@ void RangeObject::PutHorizontalAlignment(const DispatchCall& call) {
   EachCell([&](Cell& cell) { cell.alignment = a; });
 }
 
+template <typename T, typename F>
+std::optional<T> RangeObject::Common(F&& of) const {
+  const Worksheet& sheet = Sheet();
+  const Cell empty;
+  std::optional<T> common;
+  auto same = [&](const Cell& cell) {
+    T value = of(cell);
+    if (!common) {
+      common = std::move(value);
+      return true;
+    }
+    return *common == value;
+  };
+  // Each row's kept cells in the range, found by their place: a range of a
+  // few cells of a large sheet does not walk the sheet.
+  for (int r = area_.top; r <= area_.bottom; ++r) {
+    int expected = area_.left;
+    for (auto it = sheet.cells.lower_bound({r, area_.left});
+         it != sheet.cells.end() && it->first.first == r && it->first.second <= area_.right; ++it) {
+      if (it->first.second != expected && !same(empty)) return std::nullopt;
+      if (!same(it->second)) return std::nullopt;
+      expected = it->first.second + 1;
+    }
+    if (expected <= area_.right && !same(empty)) return std::nullopt;
+  }
+  return common;
+}
+
 void RangeObject::GetNumberFormat(const DispatchCall&, VARIANT& result) {
-  const Cell* cell = First();
-  SetText(result, cell ? cell->number_format : u"General");
+  const std::optional<std::u16string> format = Common<std::u16string>([](const Cell& c) { return c.number_format; });
+  if (format)
+    SetText(result, *format);
+  else
+    result.vt = VT_NULL;
+}
+
+void RangeObject::HasFormula(const DispatchCall&, VARIANT& result) {
+  const std::optional<bool> formula = Common<bool>([](const Cell& c) { return c.formula; });
+  if (formula)
+    SetBool(result, *formula);
+  else
+    result.vt = VT_NULL;
 }
 
 void RangeObject::PutNumberFormat(const DispatchCall& call) {

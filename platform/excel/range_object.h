@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "platform/excel/excel_object.h"
@@ -58,6 +59,12 @@ class RangeObject final : public TabledObject<RangeObject> {
   void PutHorizontalAlignment(const DispatchCall& call);
   void GetNumberFormat(const DispatchCall& call, VARIANT& result);
   void PutNumberFormat(const DispatchCall& call);
+  void HasFormula(const DispatchCall& call, VARIANT& result);
+  // What every cell of the range gives through `of` (a cell not kept gives
+  // what an empty one does), or nothing when two cells differ: the program's
+  // Null for a mixed range.
+  template <typename T, typename F>
+  std::optional<T> Common(F&& of) const;
 
   std::shared_ptr<Workbook> book_;
   std::size_t sheet_;

@@ -158,6 +158,12 @@ lxw_error WriteXlsx(const std::string& file, const Workbook& book) {
         }
         case Cell::Kind::Number: e = worksheet_write_number(ws, row, col, cell.number, f); break;
         case Cell::Kind::Boolean: e = worksheet_write_boolean(ws, row, col, cell.boolean ? 1 : 0, f); break;
+        // The writer has no error values: one goes as its text.
+        case Cell::Kind::Error:
+          utf8.clear();
+          win32::AppendFromWide(CP_UTF8, cell.text, utf8);
+          e = worksheet_write_string(ws, row, col, utf8.c_str(), f);
+          break;
         case Cell::Kind::Empty: e = worksheet_write_blank(ws, row, col, f); break;
       }
       if (e != LXW_NO_ERROR && status == LXW_NO_ERROR) status = e;

@@ -3,10 +3,15 @@
 // Reading takes the file's content, not its name, for the format: a zip
 // archive is read as an Office Open XML workbook (.xlsx, with libzip and
 // expat), a compound document as a BIFF workbook (.xls, with freexl).
-// Reading keeps the values of every worksheet and, of an .xlsx, the number
-// format, horizontal alignment and boldness of each cell; pictures,
-// formulas' expressions (their last values are kept), merged cells and the
-// like are not kept. A file that is neither, or that breaks its format or
+// Reading keeps the values of every worksheet (error values as such; a
+// cell of a date as its number in a date format) and, of an .xlsx, the
+// number format (its own, or the built-in one its number names),
+// horizontal alignment and boldness of each cell, and which cells hold a
+// formula; an .xls tells dates and times apart from other numbers, no other
+// format. A phonetic reading (<rPh>) is not part of a cell's text.
+// Pictures, formulas' expressions (their last values are kept, a formula
+// without one leaves its cell empty), merged cells and the like are not
+// kept. A file that is neither, or that breaks its format or
 // the program's limits (rows, columns, text length, 4 million cells, 64 MiB
 // in one part of the archive), is refused with a reason, and `book` is then
 // left as it was. A fault of freexl on a damaged file only refuses it.
@@ -14,7 +19,8 @@
 // Writing always makes an .xlsx workbook (through libxlsxwriter), whatever
 // the name's extension, as the program does when it is not told a format;
 // the file is replaced atomically. Texts keep every character both ways: what
-// XML cannot hold travels as the format's escapes (xlsx_escapes.h).
+// XML cannot hold travels as the format's escapes (xlsx_escapes.h). An
+// error value is written as its text, a formula as its last value.
 //
 // A workbook with a key (a password was set on it) is written as an
 // enciphered file (workbook_cipher.h); reading one takes its password and

@@ -34,7 +34,7 @@ void Worksheet::Tidy(int row, int column) {
 }
 
 Worksheet::Cells::iterator Worksheet::Tidy(Cells::iterator at) {
-  if (at->second.kind == Cell::Kind::Empty && !at->second.HasFormat()) return cells.erase(at);
+  if (at->second.kind == Cell::Kind::Empty && !at->second.formula && !at->second.HasFormat()) return cells.erase(at);
   return std::next(at);
 }
 

@@ -2,8 +2,11 @@
 //
 // A workbook is a list of worksheets; a worksheet maps (row, column), both
 // from 1, to a cell, and holds the pictures placed on it. A cell has a value
-// (empty, text, number or boolean) and a format (number format, horizontal
-// alignment, bold). A cell that is neither valued nor formatted is not kept.
+// (empty, text, number, boolean, or an error value such as "#N/A", its text
+// kept), may hold a formula (whose expression is not kept: its last value
+// is the cell's, and a formula the file gave no value stays empty), and a
+// format (number format, horizontal alignment, bold). A cell that is
+// neither valued nor formatted nor a formula is not kept.
 // Texts are wide (UTF-16), as the program keeps them.
 //
 // The limits are the program's own: 1048576 rows, 16384 columns, 32767
@@ -27,22 +30,25 @@ inline constexpr std::size_t kMaxCellText = 32767;
 enum class Alignment { General, Left, Center, Right };
 
 struct Cell {
-  enum class Kind { Empty, Text, Number, Boolean };
+  enum class Kind { Empty, Text, Number, Boolean, Error };
   Kind kind = Kind::Empty;
-  std::u16string text;
+  std::u16string text;  // the text, or the error value's ("#N/A")
   double number = 0;
   bool boolean = false;
+  bool formula = false;
 
   std::u16string number_format = u"General";
   Alignment alignment = Alignment::General;
   bool bold = false;
 
   bool HasFormat() const { return number_format != u"General" || alignment != Alignment::General || bold; }
+  // What is put into a cell replaces its formula too.
   void ClearValue() {
     kind = Kind::Empty;
     text.clear();
     number = 0;
     boolean = false;
+    formula = false;
   }
 };
 

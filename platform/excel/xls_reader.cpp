@@ -1,5 +1,7 @@
 // The .xls reader, on freexl. freexl reads from a path; the file's values
-// come back in UTF-8, dates and times as ISO texts.
+// come back in UTF-8, dates and times as ISO texts, which become the
+// program's numbers of them in a date or time format. freexl tells no other
+// number format: the rest of a file's numbers read in the general one.
 //
 // freexl is not safe against damaged files (a crafted file makes it read
 // outside its buffers), so it runs in a process of its own, as the
@@ -15,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/excel/cell_values.h"
 #include "platform/excel/workbook_files.h"
 #include "platform/files/native_path.h"
 
@@ -85,11 +88,20 @@ bool ReadHere(const std::string& path, Workbook& book, std::string& error) {
             cell.kind = Cell::Kind::Number;
             cell.number = value.value.double_value;
             break;
-          case FREEXL_CELL_TEXT:
-          case FREEXL_CELL_SST_TEXT:
           case FREEXL_CELL_DATE:
           case FREEXL_CELL_DATETIME:
           case FREEXL_CELL_TIME:
+            if (!value.value.text_value || !DateSerial(value.value.text_value, cell.number)) {
+              error = kCorrupt;
+              return false;
+            }
+            cell.kind = Cell::Kind::Number;
+            cell.number_format = value.type == FREEXL_CELL_DATE       ? u"yyyy-mm-dd"
+                                 : value.type == FREEXL_CELL_DATETIME ? u"yyyy-mm-dd hh:mm:ss"
+                                                                      : u"hh:mm:ss";
+            break;
+          case FREEXL_CELL_TEXT:
+          case FREEXL_CELL_SST_TEXT:
             cell.kind = Cell::Kind::Text;
             cell.text = FromUtf8(value.value.text_value ? value.value.text_value : "");
             if (cell.text.size() > kMaxCellText) {
@@ -137,6 +149,7 @@ std::string EncodeXlsAnswer(bool ok, const std::string& error, const Workbook& b
       PutSize(out, cell.kind == Cell::Kind::Number ? 1 : 0);
       Put(out, &cell.number, sizeof cell.number);
       PutText(out, cell.text);
+      PutText(out, cell.number_format);
     }
   }
   return out;
@@ -188,7 +201,8 @@ bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusa
       std::uint32_t row = 0, column = 0, number = 0;
       Cell cell;
       if (!in.Size(row) || !in.Size(column) || !in.Size(number) || !in.Number(cell.number) ||
-          !in.Text(cell.text, kMaxCellText) || row < 1 || row > kXlsRows || column < 1 || column > kXlsColumns)
+          !in.Text(cell.text, kMaxCellText) || !in.Text(cell.number_format, 1024) || cell.number_format.empty() ||
+          row < 1 || row > kXlsRows || column < 1 || column > kXlsColumns)
         return false;
       cell.kind = number == 1 ? Cell::Kind::Number : Cell::Kind::Text;
       if (cell.kind == Cell::Kind::Number) cell.text.clear();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/excel/cell_values.h"
 #include "platform/excel/workbook_files.h"
 #include "platform/excel/xlsx_escapes.h"
 #include "platform/text/xml_parser.h"
@@ -94,16 +95,51 @@ struct Style {
   bool bold = false;
 };
 
+// The formats the program knows by number alone (ECMA-376 18.8.30, and
+// the East Asian versions' dates and times at 27-36 and 50-58, here in
+// their simplified Chinese form).
 std::u16string BuiltInFormat(int id) {
   switch (id) {
     case 1: return u"0";
     case 2: return u"0.00";
     case 3: return u"#,##0";
     case 4: return u"#,##0.00";
+    case 5: return u"\"$\"#,##0_);\\(\"$\"#,##0\\)";
+    case 6: return u"\"$\"#,##0_);[Red]\\(\"$\"#,##0\\)";
+    case 7: return u"\"$\"#,##0.00_);\\(\"$\"#,##0.00\\)";
+    case 8: return u"\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)";
     case 9: return u"0%";
     case 10: return u"0.00%";
+    case 11: return u"0.00E+00";
+    case 12: return u"# ?/?";
+    case 13: return u"# ?" u"?/??";  // kept apart from a trigraph
     case 14: return u"m/d/yyyy";
+    case 15: return u"d-mmm-yy";
+    case 16: return u"d-mmm";
+    case 17: return u"mmm-yy";
+    case 18: return u"h:mm AM/PM";
+    case 19: return u"h:mm:ss AM/PM";
+    case 20: return u"h:mm";
+    case 21: return u"h:mm:ss";
+    case 22: return u"m/d/yyyy h:mm";
+    case 37: return u"#,##0 ;(#,##0)";
+    case 38: return u"#,##0 ;[Red](#,##0)";
+    case 39: return u"#,##0.00;(#,##0.00)";
+    case 40: return u"#,##0.00;[Red](#,##0.00)";
+    case 41: return u"_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)";
+    case 42: return u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)";
+    case 43: return u"_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)";
+    case 44: return u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)";
+    case 45: return u"mm:ss";
+    case 46: return u"[h]:mm:ss";
+    case 47: return u"mmss.0";
+    case 48: return u"##0.0E+0";
     case 49: return u"@";
+    case 27: case 28: case 29: case 30: case 31: case 34: case 35: case 36:
+    case 50: case 51: case 52: case 53: case 54: case 57: case 58:
+      return u"yyyy\"\u5E74\"m\"\u6708\"d\"\u65E5\"";
+    case 32: case 33: case 55: case 56:
+      return u"h\"\u65F6\"mm\"\u5206\"";
   }
   return u"General";
 }
@@ -214,7 +250,8 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
   int row = 0, column = 0;
   std::string type, value, inline_text;
   int style = -1;
-  bool in_cell = false, in_v = false, in_is = false, in_t = false, has_v = false;
+  int in_phonetic = 0;
+  bool in_cell = false, in_v = false, in_is = false, in_t = false, has_v = false, has_f = false;
   auto parser = PartParser();
   parser.on_start = [&](std::string_view name, const XmlAttributes& a) {
     if (name == "row") {
@@ -238,23 +275,31 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
       value.clear();
       inline_text.clear();
       in_cell = true;
-      has_v = false;
+      has_v = has_f = false;
+      in_phonetic = 0;
     } else if (in_cell && name == "v") {
       in_v = has_v = true;
+    } else if (in_cell && name == "f") {
+      has_f = true;
     } else if (in_cell && name == "is") {
       in_is = true;
+    } else if (in_is && name == "rPh") {
+      // A phonetic run is a reading shown above the text, not its text.
+      ++in_phonetic;
     } else if (in_is && name == "t") {
-      in_t = true;
+      in_t = in_phonetic == 0;
     }
   };
   parser.on_end = [&](std::string_view name) {
     if (name == "v") in_v = false;
     if (name == "t") in_t = false;
+    if (name == "rPh" && in_phonetic > 0) --in_phonetic;
     if (name == "is") in_is = false;
     if (name != "c" || !in_cell) return;
     in_cell = false;
     if (++cell_count > kMaxCellsRead) throw Failure{"The file holds more cells than the program reads."};
     Cell cell;
+    cell.formula = has_f;
     if (style >= 0 && static_cast<std::size_t>(style) < styles.size()) {
       cell.number_format = styles[style].number_format;
       cell.alignment = styles[style].alignment;
@@ -270,10 +315,23 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
     } else if (type == "inlineStr") {
       cell.kind = Cell::Kind::Text;
       cell.text = CellText(inline_text);
-    } else if (type == "str" || type == "e" || type == "d") {
+    } else if (type == "str") {
       if (has_v) {
         cell.kind = Cell::Kind::Text;
         cell.text = CellText(value);
+      }
+    } else if (type == "e") {
+      if (has_v) {
+        cell.kind = Cell::Kind::Error;
+        cell.text = CellText(value);
+      }
+    } else if (type == "d") {
+      // A date written as ISO 8601: the program holds its number, shown
+      // as a date.
+      if (has_v && !value.empty()) {
+        if (!DateSerial(value, cell.number)) throw Failure{kCorrupt};
+        cell.kind = Cell::Kind::Number;
+        if (cell.number_format == u"General") cell.number_format = u"yyyy-mm-dd";
       }
     } else if (type == "b") {
       if (has_v) {
@@ -286,7 +344,7 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
       if (*end) throw Failure{kCorrupt};
       cell.kind = Cell::Kind::Number;
     }
-    if (cell.kind != Cell::Kind::Empty || cell.HasFormat()) sheet.cells[{row, column}] = std::move(cell);
+    if (cell.kind != Cell::Kind::Empty || cell.formula || cell.HasFormat()) sheet.cells[{row, column}] = std::move(cell);
   };
   parser.on_text = [&](std::string_view s) {
     if (in_v) value.append(s);

@@ -1,0 +1,35 @@
+// A workbook's number and the number format it names (imported .xls /
+// .xlsx files), as the import reads the cell: eight bytes are the number,
+// the rest its format in UTF-8. Any format is read; a number taken as the
+// workbook shows it is plain digits (no exponent), and in the general
+// format reads back as the very number.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "documents/excelapp.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/excel/workbook_model.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < sizeof(double)) return 0;
+  double number = 0;
+  std::memcpy(&number, data, sizeof number);
+  const std::u16string format =
+      kst::excel::FromUtf8(std::string(reinterpret_cast<const char*>(data) + sizeof number, size - sizeof number));
+  std::optional<Excelapp::InexactCell::Why> why;
+  const std::string text = Excelapp::CellText(Variant(number), format, why);
+  if (why) {
+    FUZZ_CHECK(*why != Excelapp::InexactCell::Why::kCodePage);
+    return 0;
+  }
+  FUZZ_CHECK(std::isfinite(number) && !text.empty());
+  FUZZ_CHECK(text.find_first_not_of("-0123456789.,") == std::string::npos);
+  if (format.empty() || format == u"General" || format == u"@") {
+    FUZZ_CHECK(text.find(',') == std::string::npos);
+    FUZZ_CHECK(std::strtod(text.c_str(), nullptr) == number || (number == 0 && text == "0"));
+  }
+  return 0;
+}
