@@ -11,6 +11,7 @@
 #include "core/t_string_buffer.h"
 #include "core/utility_message_box.h"
 #include "core/utility_validators.h"
+#include "platform/qvctl/qv_data_aware.h"
 #include "platform/vcl/format_settings.h"
 
 namespace Utility {
@@ -41,6 +42,9 @@ std::optional<AmountFault> Normalise(const std::string& amount, ExtraDecimals ex
     if (c == ' ') continue;
     if (c == ',') {
       if (point || group == 0 || (grouped ? group != 3 : group > 3)) return AmountFault::kComma;
+      // A first group of zeros is no thousands group: "0,500" is a decimal
+      // comma, which would make a thousand times the amount.
+      if (!grouped && !significant) return AmountFault::kComma;
       grouped = true;
       group = 0;
       sign_allowed = false;
@@ -107,15 +111,45 @@ std::string EnglishAmountFaultText(AmountFault fault, const std::string& amount)
     case AmountFault::kComma:
       return amount + " is not a valid amount: a comma may only separate groups of three digits before the decimal "
                       "point.";
+    case AmountFault::kNotAboveZero: return amount + " is not a valid amount: it must be greater than zero.";
   }
   return amount + " is not a valid amount.";
 }
+
+std::optional<AmountFault> ReadAmount(const std::string& amount, std::string* plain) {
+  return Normalise(amount, ExtraDecimals::Refuse, plain);
+}
+
+std::string AmountFaultMessage(AmountFault fault, const std::string& amount) {
+  return g_fault_text ? g_fault_text(fault, amount) : EnglishAmountFaultText(fault, amount);
+}
+
+std::string AmountRefusal(const std::string& amount, bool above_zero) {
+  std::string plain;
+  std::optional<AmountFault> fault = Normalise(amount, ExtraDecimals::Refuse, &plain);
+  if (!fault && above_zero && (plain[0] == '-' || plain == "0.00")) fault = AmountFault::kNotAboveZero;
+  return fault ? AmountFaultMessage(*fault, amount) : std::string();
+}
+
+namespace {
+
+// The data-aware controls judge their amount kinds with this reader, so that
+// a field never takes a text the module refuses. The control package
+// outlives a module that is unloaded: the judge before is put back then.
+struct JudgeInstalled {
+  kst::qvctl::AmountJudge previous = kst::qvctl::SetAmountJudge(&AmountRefusal);
+  ~JudgeInstalled() {
+    if (kst::qvctl::CurrentAmountJudge() == &AmountRefusal) kst::qvctl::SetAmountJudge(previous);
+  }
+} judge_installed;
+
+}  // namespace
 
 std::string FormatAmount(const std::string& amount, ExtraDecimals extra) {
   std::string plain;
   const std::optional<AmountFault> fault = Normalise(amount, extra, &plain);
   if (!fault) return plain;
-  const std::string message = g_fault_text ? g_fault_text(*fault, amount) : EnglishAmountFaultText(*fault, amount);
+  const std::string message = AmountFaultMessage(*fault, amount);
   ShowErrorBox(message, nullptr, "");
   throw TException(message);
 }

@@ -6,7 +6,8 @@
 // blanks, "," and "." (blanks are skipped), a "-" anywhere but in front, a
 // second ".", a non-zero digit after the second decimal, a "," that does not
 // stand between groups of three digits before the point ("1,000" and
-// "1,000,000.50" are amounts, "1,00", "10,0.5" and "1,000.00,5" are not) —
+// "1,000,000.50" are amounts, "1,00", "10,0.5" and "1,000.00,5" are not,
+// nor is a first group of zeros: "0,500" and "00,100") —
 // by showing an error box (no owner, empty caption) with the text of the
 // fault (AmountFaultText: the input and why it is refused) and then throwing
 // TException with that same text.
@@ -26,14 +27,16 @@
 // AmountToFloat fails.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace Utility {
 
 enum class ExtraDecimals { Refuse, Cut };
 
-// Why FormatAmount refuses a text.
-enum class AmountFault { kCharacter, kSign, kSecondPoint, kDecimals, kComma };
+// Why FormatAmount refuses a text; kNotAboveZero is only AmountRefusal's,
+// for a field of amounts above zero.
+enum class AmountFault { kCharacter, kSign, kSecondPoint, kDecimals, kComma, kNotAboveZero };
 
 // The text of a refusal, in the user's language. This folder sits below the
 // language library: the module's message texts install their own when they
@@ -50,6 +53,20 @@ std::string EnglishAmountFaultText(AmountFault fault, const std::string& amount)
 // would make an amount FormatAmount takes. What is read while the user types
 // leaves such a text alone instead of refusing it at every keystroke.
 bool AmountBeingTyped(const std::string& amount);
+
+// The one reading of a typed amount, FormatAmount's without its box: the
+// fault of the first character that is wrong, or none with the plain amount
+// in *plain.
+std::optional<AmountFault> ReadAmount(const std::string& amount, std::string* plain);
+// The text of a refusal as FormatAmount tells it: the installed text, or the
+// English one.
+std::string AmountFaultMessage(AmountFault fault, const std::string& amount);
+// The judge of a typed amount, also the data-aware controls' check of their
+// amount kinds (installed into the control package whenever this unit is
+// linked): "" for an amount (above zero, with above_zero), else the text of
+// its refusal. An amount that is there but not above zero is refused with
+// kNotAboveZero.
+std::string AmountRefusal(const std::string& amount, bool above_zero);
 
 std::string FormatAmount(const std::string& amount, ExtraDecimals extra = ExtraDecimals::Refuse);
 std::string FormatAmount(const char* amount, ExtraDecimals extra = ExtraDecimals::Refuse);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/chinese_literal.h"
 #include "core/t_exception.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_settings.h"
+#include "platform/qvctl/qv_data_aware.h"
 
 namespace {
 
@@ -33,7 +36,7 @@ TEST(FormatAmount, NormalisesToTwoDecimals) {
       {"a thousand", "1,000", "1000.00"},
       {"a million and a half", "1,000,000.50", "1000000.50"},
       {"grouped, negative", "-12,345.6", "-12345.60"},
-      {"a short first group", "00,012.30", "12.30"},
+      {"a short first group", "12,345.6", "12345.60"},
       {"plain", "1234567", "1234567.00"},
       {"zeros after two decimals", "1,234.5600", "1234.56"},
       {"minus after blanks", " -12", "-12.00"},
@@ -71,6 +74,14 @@ TEST(FormatAmount, RefusesAnythingButAPlainAmountSayingWhy) {
       {"1.5,000", AmountFault::kComma},
       {"-,100", AmountFault::kComma},
       {" , ,", AmountFault::kComma},
+      // A first group of zeros is a decimal comma, not a thousand.
+      {"0,500", AmountFault::kComma},
+      {"0,100", AmountFault::kComma},
+      {"00,100", AmountFault::kComma},
+      {"000,100.00", AmountFault::kComma},
+      {"-0,500", AmountFault::kComma},
+      {"0 ,500", AmountFault::kComma},
+      {"00,012.30", AmountFault::kComma},
   };
   for (const auto& r : refused) {
     try {
@@ -103,8 +114,48 @@ TEST(AmountBeingTyped, IsAShortLastGroupThatDigitsMayComplete) {
       {"1,", true},       {"1,0", true},       {"1,00", true},       {"12,345,6", true},
       {"1,000", false},   {"1,00.5", false},   {"10,0,5", false},    {"1.5,0", false},
       {"100", false},     {"1,0x", false},     {"1234,5", false},    {",", false},
+      {"0,", false},      {"0,5", false},      {"00,10", false},
   };
   for (const auto& r : rows) EXPECT_EQ(AmountBeingTyped(r.text), r.typing) << r.text;
+}
+
+// The judge of a typed amount, which the amount fields' own check is too:
+// what FormatAmount refuses, with its reason, and for a field of amounts
+// above zero, zero and below. No box: the field's balloon tells.
+TEST(AmountRefusal, IsTheReadersVerdictWithItsReason) {
+  const struct {
+    const char* text;
+    bool above_zero;
+    std::optional<AmountFault> fault;
+  } rows[] = {
+      {"1,234.5", true, std::nullopt},
+      {".5", true, std::nullopt},
+      {"5.", true, std::nullopt},
+      {"1 00", true, std::nullopt},
+      {"1.230", false, std::nullopt},  // a third decimal that is zero
+      {"-1,000.01", false, std::nullopt},
+      {"0", false, std::nullopt},
+      {"0", true, AmountFault::kNotAboveZero},
+      {"0.00", true, AmountFault::kNotAboveZero},
+      {"-1", true, AmountFault::kNotAboveZero},
+      {"+100", true, AmountFault::kCharacter},
+      {"abc", false, AmountFault::kCharacter},
+      {"1.234", true, AmountFault::kDecimals},
+      {"1.2.3", false, AmountFault::kSecondPoint},
+      {"1,", true, AmountFault::kComma},
+      {"100,", true, AmountFault::kComma},
+      {"1,,000", true, AmountFault::kComma},
+      {",123", false, AmountFault::kComma},
+      {"0,500", true, AmountFault::kComma},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(AmountRefusal(r.text, r.above_zero), r.fault ? EnglishAmountFaultText(*r.fault, r.text) : "") << r.text;
+    std::string plain;
+    EXPECT_EQ(ReadAmount(r.text, &plain).has_value(), r.fault && *r.fault != AmountFault::kNotAboveZero) << r.text;
+  }
+  EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+  // The data-aware controls judge their amounts by it.
+  EXPECT_EQ(kst::qvctl::CurrentAmountJudge(), &AmountRefusal);
 }
 
 TEST(FormatAmount, CutsAHostAmountAfterTheSecondDecimalWithoutABox) {

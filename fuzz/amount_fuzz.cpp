@@ -2,7 +2,8 @@
 // FormatAmount, grouping, reading, and the amount in capital words.
 // A text FormatAmount accepts comes out as plain digits with two decimals,
 // which it accepts again unchanged, also grouped by thousands; anything else
-// is refused with an exception (and an error box), never a crash.
+// is refused with an exception (and an error box), never a crash. The judge
+// of the amount fields (AmountRefusal) agrees with it.
 // Input: first byte (currency choice; bit 7: the system's code page is 950),
 // then the amount text.
 #include <string>
@@ -45,7 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Utility::AmountToFloat(text);
     // An amount cut short while typed is never one as it stands.
     FUZZ_CHECK(!Utility::AmountBeingTyped(text));
+    // The amount fields' judge takes what FormatAmount takes, above zero
+    // only what is.
+    FUZZ_CHECK(Utility::AmountRefusal(text, false).empty());
+    FUZZ_CHECK(Utility::AmountRefusal(text, true).empty() == (formatted[0] != '-' && formatted != "0.00"));
   } catch (const TException&) {
+    // ... and refuses what it refuses, saying so.
+    FUZZ_CHECK(!Utility::AmountRefusal(text, false).empty());
+    FUZZ_CHECK(!Utility::AmountRefusal(text, true).empty());
   }
   // A host's amount: only extra decimals are forgiven, and what comes out is
   // a plain amount all the same.

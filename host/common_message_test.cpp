@@ -174,12 +174,25 @@ TEST_F(CommonMessages, AnAmountIsRefusedInTheUsersLanguageSayingWhy) {
       {950, "1.2.3", "1.2.3" + BIG5("不是有效的金額：小數點多於一個。")},
       {437, "12-3", "12-3 is not a valid amount: a minus sign may only stand in front."},
       {936, "1 ;x", "1 ;x" + GBK("不是有效的金额：金额只能由数字、小数点和千位分隔逗号组成。")},
+      {936, "0,500", "0,500" + GBK("不是有效的金额：逗号只能用作千位分隔符，写在小数点前每三位数字之间。")},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.typed);
     kst_client::txr::SetCharset(row.charset);
     EXPECT_THROW(Utility::FormatAmount(row.typed), TException);
     EXPECT_EQ(LastBox().text, row.told);
+  }
+  // A field of amounts above zero refuses the others with a reason of its
+  // own, in the user's language too.
+  const struct {
+    int charset;
+    std::string told;
+  } notAboveZero[] = {{936, "-1" + GBK("不是有效的金额：金额必须大于零。")},
+                      {950, "-1" + BIG5("不是有效的金額：金額必須大於零。")},
+                      {437, "-1 is not a valid amount: it must be greater than zero."}};
+  for (const auto& row : notAboveZero) {
+    kst_client::txr::SetCharset(row.charset);
+    EXPECT_EQ(Utility::AmountRefusal("-1", true), row.told) << row.charset;
   }
 }
 

@@ -83,13 +83,12 @@ TEST_F(StatusLine, IsEmptyAfterAnActionThatFails) {
     std::function<void()> open;
     std::function<void(WindowDriver&)> act;
   } rows[] = {
-      {"deposits: a principal that is no amount, then another term", "TFixedDepositeFrm", "", "KST0116",
+      {"deposits: the rate of a principal", "TFixedDepositeFrm", "NTINTRAT", "KST0116",
        [] { ShowModalForm<TFixedDepositeFrm>(); },
        [](WindowDriver& w) {
          w.Click("btnAdd");
          w.Choose("cbxDepositeTerm", "1 MONTH");
-         w.Type("edPrincipal", "12x");
-         w.Choose("cbxDepositeTerm", "3 MONTHS");
+         w.Type("edPrincipal", "1000");
        }},
       {"approvals: the list", "THKHandleFrm", "NTWAUKST", "KST0000", [] { ShowModalForm<THKHandleFrm>(0); },
        [](WindowDriver& w) { w.Click("btnQuery"); }},

@@ -119,9 +119,10 @@ TEST_F(CommonServices, CollectingWalksExactClassesAndStopsAtAFailedCheck) {
   EXPECT_TRUE(record.ContainsKey("REQ"));
 }
 
-// "1,00" passes the package's own check but is no amount: the walk stops
-// after the one box that says why, as at a failed check.
-TEST_F(CommonServices, CollectingWalkStopsAtAnAmountThatIsRefused) {
+// "1,00" is no amount: the field's own check, which reads amounts as the
+// module does, refuses it with the reason in its one balloon, and the walk
+// stops there.
+TEST_F(CommonServices, CollectingWalkStopsAtAnAmountTheFieldRefusesSayingWhy) {
   TComponent owner(nullptr);
   auto* amount = Put<TQVEdit>(owner, "C_APPAMT", "1,00");
   amount->TextType = ttCurrencyGtZero;
@@ -130,8 +131,9 @@ TEST_F(CommonServices, CollectingWalkStopsAtAnAmountThatIsRefused) {
   EXPECT_FALSE(Common::GetControlsData(&owner, record, true));
   EXPECT_FALSE(record.ContainsKey("APPAMT"));
   EXPECT_FALSE(record.ContainsKey("MEMO"));
-  EXPECT_EQ(kst::desktop::MessageBoxes().size(), 1u);
-  EXPECT_TRUE(kst::desktop::Balloons().empty());
+  EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+  ASSERT_EQ(kst::desktop::Balloons().size(), 1u);
+  EXPECT_EQ(kst::desktop::Balloons()[0].text, Utility::AmountRefusal("1,00", true));
 }
 
 TEST_F(CommonServices, ShowingHonoursWriteEmpty) {

@@ -265,6 +265,18 @@ TEST_F(BankDeposits, ATermTheBankDoesNotOfferIsNamedInWords) {
   EXPECT_EQ(Field(decided, "NTOPRRTNZ", "ERRTXT"), "本行不提供此币种的此存期：一个月");
 }
 
+// The demo's waiting deposit promises on its page (its kept INTAMT, 预计利息)
+// the interest the bank books when it is approved before its value date:
+// 5,000.00 at 4.1 % for the 182 days to 2027-06-16.
+TEST_F(BankDeposits, TheDemosWaitingDepositPromisesTheInterestTheBankBooks) {
+  ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 15, 10, 0, 0));
+  const std::string promised = One("SELECT VALUE FROM REQFIELD WHERE REQNBR = '0000100002' AND NAME = 'INTAMT'");
+  ASSERT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100002", "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
+  EXPECT_EQ(One("SELECT VALDAT || '-' || MATDAT || ' ' || INTRAT || ' ' || INTAMT FROM DEPOSIT "
+                "WHERE ACCNBR = '812345678902' ORDER BY rowid DESC"),
+            "20261216-20270616 4.1000 " + promised);
+}
+
 // The demo's waiting deposit (USD 5,000.00) holds its principal as the bank
 // places a deposit's hold: what else the account pays into deposits leaves
 // it bookable.

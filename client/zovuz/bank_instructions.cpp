@@ -60,6 +60,31 @@ long long Available(Ledger& l, const std::string& account) {
   return row.empty() ? 0 : std::stoll(row[0][0].second);
 }
 
+// What an instruction takes from its account, in cents of the account's
+// currency: its debit amount (APPAMT) as sent, or, when only a receiving
+// amount (CRTAMT) in another currency is, that amount converted at the
+// bank's current rate for the pair (one unit of the debit currency in the
+// receiving one) to the nearest cent. A verdict for an amount that is none,
+// or a pair the bank quotes no rate for.
+Verdict DebitCents(Ledger& l, const BankRecord& order, long long* cents) {
+  const std::string amount = Amount(order);
+  if (!ParseCents(amount, cents) || *cents <= 0)
+    return {"HKB0005", Say("金额无效：%1", "Not a valid amount: %1", {amount})};
+  const std::string to = order.Get("CRTCCY");
+  const auto account = l.Select("SELECT CCYNBR FROM ACCOUNT WHERE ACCNBR = ?", {order.Get("ACCNBR")});
+  if (!order.Get("APPAMT").empty() || to.empty() || account.empty() || to == account[0][0].second) return {};
+  const std::string from = account[0][0].second;
+  long long units = 0;
+  if (!ParseFixed(CurrentRate(l, from, to), 7, &units) || units <= 0)
+    return {"HKB0005", Say("本行无此货币对的汇率，收款金额无法换算：%1/%2",
+                           "The bank quotes no rate for the currency pair %1/%2: the receiving amount cannot be "
+                           "converted",
+                           {from, to})};
+  const __int128 scaled = static_cast<__int128>(*cents) * 10000000;
+  *cents = static_cast<long long>((scaled + units / 2) / units);
+  return {};
+}
+
 Verdict JudgeOperatorAndAccount(Ledger& l, const std::string& oprnbr, const std::string& busmod,
                                 const BankRecord& order) {
   const std::string buscod = BusinessCode(order);
@@ -177,7 +202,9 @@ Verdict JudgeReference(Ledger& l, const std::string& oprnbr, const std::string& 
                          {reference, holder[0][0].second, StateName(holder[0][1].second, holder[0][2].second)})};
 }
 
-Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string& busmod, const BankRecord& order) {
+// `cents` gets what the instruction takes from its account (DebitCents).
+Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string& busmod, const BankRecord& order,
+                         long long* cents) {
   const Verdict who = JudgeOperatorAndAccount(l, oprnbr, busmod, order);
   if (!who.code.empty()) return who;
   // Before anything that may have changed since the reference was first
@@ -196,13 +223,13 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
   if (date + time < now.substr(0, 10) + "0000")
     return {"HKB0004", Say("期望日期时间已过：%1 %2", "The expected date and time have passed: %1 %2", {date, time})};
 
-  const std::string amount = Amount(order);
-  long long cents = 0;
-  if (!ParseCents(amount, &cents) || cents <= 0)
-    return {"HKB0005", Say("金额无效：%1", "Not a valid amount: %1", {amount})};
-  const auto balance = l.Select("SELECT BALANCE FROM ACCOUNT WHERE ACCNBR = ?", {order.Get("ACCNBR")});
-  if (cents > std::stoll(balance[0][0].second))
-    return {"HKB0005", Say("金额超过账户余额：%1", "The amount exceeds the account's balance: %1", {amount})};
+  const Verdict debit = DebitCents(l, order, cents);
+  if (!debit.code.empty()) return debit;
+  // What waiting deposits and the bank hold on the account is not there to
+  // spend again.
+  if (*cents > Available(l, order.Get("ACCNBR")))
+    return {"HKB0005", Say("金额超过账户可用余额：%1", "The amount exceeds what the account may spend: %1",
+                           {FormatCents(*cents)})};
   return {};
 }
 
@@ -321,9 +348,9 @@ Verdict JudgeMaturity(Ledger& l, const BankRecord& order) {
   return {};
 }
 
-// What a new fixed deposit needs beyond any instruction: a deposit in the
-// account's own currency, a term the bank offers in it, a principal within
-// what the account may still spend, and a maturity instruction.
+// What a new fixed deposit needs beyond any instruction (whose principal is
+// within what the account may still spend): a deposit in the account's own
+// currency, a term the bank offers in it, and a maturity instruction.
 Verdict JudgeNewDeposit(Ledger& l, const BankRecord& order) {
   const std::string account = order.Get("ACCNBR");
   const auto currency = l.Select("SELECT CCYNBR FROM ACCOUNT WHERE ACCNBR = ?", {account});
@@ -334,11 +361,6 @@ Verdict JudgeNewDeposit(Ledger& l, const BankRecord& order) {
           .empty())
     return {"HKB0008", Say("本行不提供此币种的此存期：%1", "The bank offers no such term in this currency: %1",
                            {TermName(order.Get("DPSTXT"))})};
-  long long cents = 0;
-  ParseCents(Amount(order), &cents);
-  if (cents > Available(l, account))
-    return {"HKB0005", Say("金额超过账户可用余额：%1", "The amount exceeds what the account may spend: %1",
-                           {Amount(order)})};
   return JudgeMaturity(l, order);
 }
 
@@ -447,9 +469,8 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& 
   if (IsMaturityChange(order)) {
     verdict = JudgeMaturityChange(l, oprnbr, busmod, order, &cents);
   } else {
-    verdict = JudgeInstruction(l, oprnbr, busmod, order);
+    verdict = JudgeInstruction(l, oprnbr, busmod, order, &cents);
     if (verdict.code.empty() && IsDeposit(order)) verdict = JudgeNewDeposit(l, order);
-    ParseCents(Amount(order), &cents);
   }
   if (!verdict.code.empty()) {
     reply.push_back({"NTKSTRTNZ", {{"ERRCOD", verdict.code}, {"ERRTXT", verdict.text}, {"OPRSQN", "OPR"}}});

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "client/txr/txr.h"
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
@@ -33,13 +36,15 @@ TEST_F(BankInstructions, AnInstructionBecomesARequestWaitingForApprovalOrIsRefus
       {"an hour that has passed", "00001", {{"EPTTIM", "090000"}}, "HKB0004"},
       {"yesterday", "00001", {{"EPTDAT", "20270104"}}, "HKB0004"},
       {"over the balance", "00001", {{"APPAMT", "1250000.01"}}, "HKB0005"},
+      // 12,000.00 of it is frozen.
+      {"the balance, frozen part and all", "00001", {{"APPAMT", "1250000.00"}}, "HKB0005"},
       {"nothing to pay", "00001", {{"APPAMT", "0.00"}}, "HKB0005"},
       {"no reference", "00001", {{"YURREF", ""}}, "HKB0006"},
       {"a reference another instruction holds", "00001", {{"YURREF", "20261210093000"}}, "HKB0019"},
       {"the current hour, display fields and all", "00001", {}, "SUC0000"},
       {"the same reference again", "00001", {}, "HKB0006"},
       {"exactly four", "00001", {{"EPTTIM", "160000"}, {"YURREF", "REF-1600"}}, "SUC0000"},
-      {"the whole balance", "00001", {{"APPAMT", "1250000.00"}, {"YURREF", "REF-ALL"}}, "SUC0000"},
+      {"all the account has free", "00001", {{"APPAMT", "1238000.00"}, {"YURREF", "REF-ALL"}}, "SUC0000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,6 +58,86 @@ TEST_F(BankInstructions, AnInstructionBecomesARequestWaitingForApprovalOrIsRefus
   EXPECT_EQ(stored[0][3].second, "AUT");
   EXPECT_EQ(stored[0][4].second, "OPR001");
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 7u);
+}
+
+// What the account has free is its balance less what is held on it: on
+// 812345678902, 86,000.50 less the 5,000.00 the waiting deposit holds. A
+// transfer may not spend the held part, as a deposit may not.
+TEST_F(BankInstructions, ATransferIsJudgedAgainstWhatTheAccountHasFree) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  kst_client::txr::SetCharset(936);
+  const auto transfer = [](const char* amount, const char* reference) {
+    return Order("00001", {{"ACCNBR", "812345678902"}, {"APPAMT", amount}, {"YURREF", reference}});
+  };
+  const BankPackage refused = AnswerRequest(Bank(), "OPR001", transfer("82000.00", "T-1"));
+  EXPECT_EQ(Answer(refused), "HKB0005");
+  for (const BankRecord& r : refused)
+    if (r.section == "NTKSTRTNZ") EXPECT_EQ(r.Get("ERRTXT"), "金额超过账户可用余额：82000.00");
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", transfer("81000.51", "T-2"))), "HKB0005");
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", transfer("81000.50", "T-3"))), "SUC0000");
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF LIKE 'T-%'").size(), 1u);
+}
+
+// A receiving amount (CRTAMT without APPAMT) in a currency other than the
+// account's is what the payee gets: the bank takes from the account that
+// amount converted at its own rate for the pair (one unit of the account's
+// currency in the receiving one), to the nearest cent, judges it against
+// what the account has free, keeps it as the request's amount, lists it as
+// the payer's amount and narrows the lists by it.
+TEST_F(BankInstructions, AReceivingAmountIsBookedConvertedAtTheBanksRate) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const struct {
+    const char* name;
+    const char* account;
+    const char* currency;  // CRTCCY
+    const char* amount;    // CRTAMT
+    const char* errcod;
+    const char* debit;  // AMOUNT kept, in cents
+  } rows[] = {
+      // 100,000 yen at 18.3486239 yen for a dollar: HKD 5,450.00.
+      {"yen from Hong Kong dollars", "812345678901", "65", "100000.00", "SUC0000", "545000"},
+      {"US dollars from Hong Kong dollars", "812345678901", "32", "2558.00", "SUC0000", "2000000"},
+      {"Hong Kong dollars from US dollars", "812345678902", "21", "7815.00", "SUC0000", "100000"},
+      {"the account's own currency", "812345678901", "21", "100.00", "SUC0000", "10000"},
+      // 1,635,000.00 dollars, more than the 1,238,000.00 free.
+      {"yen above what is free", "812345678901", "65", "30000000.00", "HKB0005", ""},
+      // 81,000.51 and 81,000.50 dollars: 81,000.50 is free.
+      {"dollars a cent above what is free", "812345678902", "21", "633019.00", "HKB0005", ""},
+      {"dollars all that is free", "812345678902", "21", "633018.90", "SUC0000", "8100050"},
+      {"a pair the bank does not quote", "812345678902", "65", "1000.00", "HKB0005", ""},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string reference = "R-" + std::to_string(++n);
+    const BankPackage order = Order("00001", {{"TRSCOD", "RMTO"},
+                                             {"ACCNBR", row.account},
+                                             {"APPAMT", ""},
+                                             {"C_APPAMT", ""},
+                                             {"CRTCCY", row.currency},
+                                             {"CRTAMT", row.amount},
+                                             {"YURREF", reference}});
+    EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", order)), row.errcod);
+    const auto kept = Bank().Select("SELECT AMOUNT FROM REQUEST WHERE YURREF = ?", {reference});
+    EXPECT_EQ(kept.empty() ? "" : kept[0][0].second, row.debit);
+  }
+  // Sent again after its reply was lost, it is the same instruction.
+  const BankPackage again = Order("00001", {{"TRSCOD", "RMTO"}, {"APPAMT", ""}, {"C_APPAMT", ""}, {"CRTCCY", "65"},
+                                            {"CRTAMT", "100000.00"}, {"YURREF", "R-1"}});
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", again)), "HKB0006");
+
+  // The list: the yen remittance by its Hong Kong dollars, found by them.
+  const auto listed = [](const char* low, const char* high) {
+    std::vector<std::string> rows;
+    for (const BankRecord& r : AnswerRequest(Bank(), "OPR002",
+                                             {{"INFO", {{"FUNNAM", "NTWAUKST"}, {"DATTYP", "2"}}},
+                                              {"NTWAUKSTX", {{"MINAMT", low}, {"MAXAMT", high}}}}))
+      if (r.section == "NTWAUKSTZ" && r.Get("YURREF") == "R-1")
+        rows.push_back(r.Get("CCYNBR") + " " + r.Get("APPAMT") + " " + r.Get("CRTCCY") + " " + r.Get("CRTAMT"));
+    return rows;
+  };
+  EXPECT_EQ(listed("5450.00", "5450.00"), std::vector<std::string>{"21 5450.00 65 100000.00"});
+  EXPECT_TRUE(listed("100000.00", "").empty());
 }
 
 // The reply's result record (NTKSTRTNZ) of an instruction sent through the

@@ -49,15 +49,19 @@
 //     HKB0004 the expected hour has passed on the bank's clock (the desktop's
 //             clock plus "SYS:BASE:SERVERTIMEDIFFERENT"); 10:00 is still on
 //             time at 10:45, as the client judges it
-//     HKB0005 the amount (APPAMT, else CRTAMT) is no amount, not above zero,
-//             or over the balance
+//     HKB0005 the amount (APPAMT, else CRTAMT) is no amount or not above
+//             zero; a receiving amount (CRTAMT without APPAMT) in a currency
+//             CRTCCY other than the account's, whose pair the bank quotes no
+//             rate for; or what the instruction takes from the account is
+//             over what the account may still spend (its balance less
+//             FROZEN). What it takes, and what the request keeps as AMOUNT
+//             (in the account's currency), is APPAMT, or CRTAMT converted at
+//             the bank's current rate of the pair to the nearest cent.
 //   A fixed deposit (TRSCOD "DPST") without BUSNBR is a new deposit, judged
 //   as above and then:
 //     HKB0007 CCYNBR is not the account's currency
 //     HKB0008 the bank has no rate of that currency for DPSTXT (no such term;
 //             the text names the term in words, "M06" as 六个月 / 6 months)
-//     HKB0005 the principal is over what the account may still spend (its
-//             balance less FROZEN)
 //     HKB0017 RSTFLG is not A, B or C, or the account A (DPTACC) or B
 //             (INTACC) pays to is no open account
 //   Accepted, it holds its principal on the account (HOLD, added to FROZEN).
@@ -166,10 +170,9 @@ const BankRecord* First(const BankPackage& request, const std::string& section);
 std::string Need(const BankPackage& request, const std::string& section, const std::string& field);
 void AppendRows(BankPackage& reply, const std::string& section, const std::vector<BankFields>& rows);
 // The bank's current rate of the pair as it quotes it in its data: one
-// unit of `from` in `to` ("0.1279000"), a pair with yen in the unit the
-// data quotes yen in (the demo's: Hong Kong dollars for 100 yen);
-// "1.0000000" for a currency against itself, "" for a pair it does not
-// quote.
+// unit of `from` in `to` ("0.1279000"; yen too: 18.3486239 yen for a Hong
+// Kong dollar); "1.0000000" for a currency against itself, "" for a pair it
+// does not quote.
 std::string CurrentRate(Ledger& l, const std::string& from, const std::string& to);
 bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam);
 // The business an instruction or a query is about: Hong Kong account

@@ -32,13 +32,14 @@ TEST_F(Zovuz, TheBankAnswersItsQueries) {
        "<NTINTRATZ><DPSTXT>M06</DPSTXT>"},
       {"rate of a pair", Info("NTCCYCUR") + "<NTCCYCURX><APPCCY>21</APPCCY><CRTCCY>32</CRTCCY></NTCCYCURX>",
        "<NTCCYCURZ><CURRAT>0.1279000</CURRAT></NTCCYCURZ>"},
-      // Yen in Hong Kong dollars for 100 yen, in the rates and in the pairs.
+      // The exchange rates quote yen for 100 yen; the pairs quote one unit
+      // of the paying currency in the receiving one, yen alike.
       {"yen for 100 yen", Info("NTCURRAT"),
        "<NTCURRATZ><CCYNBR>65</CCYNBR><MRKTYP>1</MRKTYP><BUYRAT>5.2000000</BUYRAT><SELRAT>5.4500000</SELRAT>"},
-      {"yen bought for 100 yen", Info("NTCCYCUR") + "<NTCCYCURX><APPCCY>21</APPCCY><CRTCCY>65</CRTCCY></NTCCYCURX>",
-       "<NTCCYCURZ><CURRAT>5.4500000</CURRAT></NTCCYCURZ>"},
-      {"yen sold for 100 yen", Info("NTCCYCUR") + "<NTCCYCURX><APPCCY>65</APPCCY><CRTCCY>21</CRTCCY></NTCCYCURX>",
-       "<NTCCYCURZ><CURRAT>5.2000000</CURRAT></NTCCYCURZ>"},
+      {"yen for a dollar", Info("NTCCYCUR") + "<NTCCYCURX><APPCCY>21</APPCCY><CRTCCY>65</CRTCCY></NTCCYCURX>",
+       "<NTCCYCURZ><CURRAT>18.3486239</CURRAT></NTCCYCURZ>"},
+      {"dollars for a yen", Info("NTCCYCUR") + "<NTCCYCURX><APPCCY>65</APPCCY><CRTCCY>21</CRTCCY></NTCCYCURX>",
+       "<NTCCYCURZ><CURRAT>0.0520000</CURRAT></NTCCYCURZ>"},
       {"payer accounts, closed ones left out",
        Info("NTQPYCTL") + "<NTBUSMODY><BUSCOD>N20010</BUSCOD><BUSMOD>00001</BUSMOD></NTBUSMODY>",
        "<NTQPYACCZ><BBKNBR>81</BBKNBR><ACCNBR>812346000101</ACCNBR><CCYNBR>21</CCYNBR><ACCNAM>\xBB\xB7\xC7\xF2"},

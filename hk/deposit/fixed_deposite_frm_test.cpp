@@ -266,19 +266,38 @@ TEST_F(DepositWindow, TiersOutOfOrderGiveTheRateTheRateTableShows) {
   EXPECT_TRUE(Holds(table, "1 MONTH|1.2%|1.3%|1.35%")) << table;
 }
 
-TEST_F(DepositWindow, ABadPrincipalThenATermChangeShowsOneBoxEach) {
-  Open([&](WindowDriver& w, TFixedDepositeFrm&) {
+// A principal that is no amount, or not yet one ("150,00" on its way to
+// 150,000), has no words and no rate: neither the last one shown nor the
+// lowest tier's, whatever term or account is chosen. Nothing is told while
+// it is typed or read again; submitted, it is told once, at the field, with
+// its reason, and nothing is sent.
+TEST_F(DepositWindow, APrincipalThatIsNoAmountHasNoWordsNorRateAndIsToldOnceWhenSubmitted) {
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
     w.Click("btnAdd");
     w.Choose("cbxDepositeTerm", "1 MONTH");
-    w.Type("edPrincipal", "12x");
-    const std::string told = "12x" + GBK("不是有效的金额：金额只能由数字、小数点和千位分隔逗号组成。");
-    ASSERT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{told});
-    // The term's rate reads the principal again: its box, and no second one.
-    w.Choose("cbxDepositeTerm", "3 MONTHS");
-    EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{told, told}));
-    EXPECT_EQ(w.Read("lbCurINTRate"), "");
+    w.Type("edPrincipal", "150000");
+    EXPECT_EQ(w.Read("lbCurINTRate"), "1.35%");
+    for (const auto& [typed, code] :
+         {std::pair{"150,00", "KST0465"}, {"12x", "KST0461"}, {",100", "KST0465"}, {"1,0000", "KST0465"}}) {
+      SCOPED_TRACE(typed);
+      kst::desktop::ClearRecord();
+      w.Type("edPrincipal", typed);
+      EXPECT_EQ(w.Read("lbCurINTRate"), "");
+      EXPECT_EQ(w.Read("edCapitalization"), "");
+      w.Choose("cbxDepositeTerm", "3 MONTHS");
+      w.Choose("cbxAccounID", "#0");
+      EXPECT_EQ(w.Read("lbCurINTRate"), "");
+      w.Type("edExpectTime", "11");
+      w.Click("btOperation");
+      EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+      EXPECT_EQ(BalloonsAt(),
+                std::vector<std::string>{"edPrincipal " + GBK("本金：") + Text(std::string(code) + "  ;" + typed)});
+      EXPECT_EQ(f.mode, 1);
+      w.Choose("cbxDepositeTerm", "1 MONTH");
+    }
     w.Click("btnCancel");
   });
+  EXPECT_TRUE(Sent("NTKSTOPR").empty());
 }
 
 // The submission's box, the bank's answer, shows over the status line of the
@@ -331,12 +350,14 @@ TEST_F(DepositWindow, TheExpectedHourIsCheckedBeforeAnythingIsSent) {
   const struct {
     const char* day;
     const char* hour;
-    const char* balloon;  // at the hour; "" none: sent as EPTTIM
+    std::string balloon;  // at the hour; "" none: sent as EPTTIM
     const char* sent;
   } cases[] = {
       {"20270105", "17", "OUT OF HOURS", ""}, {"20270105", "8", "OUT OF HOURS", ""},  {"20270105", "09", "PASSED", ""},
       {"20270104", "15", "PASSED", ""},       {"20270105", "10", "", "100000"},        {"20270105", "16", "", "160000"},
-      {"20270106", "09", "", "090000"},       {"20270106", "9", "", "090000"},         {"20270105", "1030", "", "103000"},
+      {"20270106", "09", "", "090000"},       {"20270106", "9", "", "090000"},
+      // The field holds an hour: 10:30 would be judged and sent as another time.
+      {"20270105", "1030", GBK("期望时间“1030”无效：请填写09至16之间的整点，一位或两位数字。"), ""},
   };
   Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
     for (const auto& c : cases) {
@@ -350,7 +371,7 @@ TEST_F(DepositWindow, TheExpectedHourIsCheckedBeforeAnythingIsSent) {
       w.Type("edExpectDay", c.day);
       w.Type("edExpectTime", c.hour);
       w.Click("btOperation");
-      if (*c.balloon) {
+      if (!c.balloon.empty()) {
         ASSERT_EQ(kst::desktop::Balloons().size(), balloons + 1);
         EXPECT_EQ(kst::desktop::Balloons().back().text, c.balloon);
         EXPECT_EQ(kst::desktop::Balloons().back().control, "edExpectTime");
@@ -367,7 +388,7 @@ TEST_F(DepositWindow, TheExpectedHourIsCheckedBeforeAnythingIsSent) {
   // The bank takes every hour the window let go: it is sent in the six
   // digits the window judged.
   for (const std::string& box : kst::desktop::MessageBoxTexts()) EXPECT_EQ(box.find("FAILED"), std::string::npos) << box;
-  EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 5u);
+  EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 4u);
 }
 
 TEST_F(DepositWindow, AFailedRateQueryIsNotKeptNorAskedAgainPerKeystroke) {

@@ -65,12 +65,14 @@ void TFXRateQryFrm::InitData() {
   btPrint->SetEnabled(filled);
 }
 
-void TFXRateQryFrm::btSaveClick(TObject*) { HKCommon::SaveListView(*lvRateInfo, this); }
+// The yen rows are for 100 yen: the file and the print say so as the note
+// under the list does, or they would read as the rate of one yen.
+void TFXRateQryFrm::btSaveClick(TObject*) { HKCommon::SaveListView(*lvRateInfo, this, QVLabel3->Caption()); }
 
 // Every row is printed: the list has no multiple selection, and a rate
 // sheet of one row is no rate sheet.
 void TFXRateQryFrm::btPrintClick(TObject*) {
-  HKCommon::PrintListView(*lvRateInfo, kRateFields, "VIDOZE_FXRATE", true);
+  HKCommon::PrintListView(*lvRateInfo, kRateFields, "VIDOZE_FXRATE", true, QVLabel3->Caption());
 }
 
 void TFXRateQryFrm::btnHelpClick(TObject*) {

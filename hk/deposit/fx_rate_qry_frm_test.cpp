@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -55,9 +56,18 @@ TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
   EXPECT_EQ(job.rows[0], (kst_client::outform::Pairs{
                              {"C_BUYRAT", "1.065"}, {"C_CCYNBR", "CNY"}, {"C_SELRAT", "1.095"}, {"MRKTYP", "0"}}));
   EXPECT_NE(job.header_text.find("TITLE=RATES"), std::string::npos) << job.header_text;
+  // The yen rows are for 100 yen: the print and the file say so, as the note
+  // under the list does.
+  const std::string note = GBK("(日元兑换交易单位为 100，其他货币兑换交易单位为 1.)");
+  EXPECT_NE(std::find(job.header.begin(), job.header.end(), std::pair<std::string, std::string>{"NOTE", note}),
+            job.header.end())
+      << job.header_text;
 
   const std::string saved = kst_test::ReadFile(file);
   EXPECT_EQ(saved.substr(saved.find("\r\n") + 2, 19), "CNY\t0\t1.065\t1.095\r\n");
+  ASSERT_GE(saved.size(), note.size() + 2);
+  EXPECT_EQ(saved.substr(saved.size() - note.size() - 2), note + "\r\n");
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 9) << "the captions, seven rows and the note";
 
   ASSERT_EQ(kst::help::Calls().size(), 1u);
   EXPECT_EQ(kst::help::Calls()[0].file, "C:\\Help\\hk.chm::/HTML/Services/ZRKHK-HELP-HTML/Heip_Page16.htm");

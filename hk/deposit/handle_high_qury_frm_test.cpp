@@ -69,23 +69,27 @@ TEST_F(HighQuery, OpensWithTheCallersConditionsAndReturnsTheAmountsAndCodes) {
 }
 
 // A value a field refuses is told with the field's name, in the user's
-// language.
+// language; an amount with the reason the amount reader gives ("0,100" is
+// no 100).
 TEST_F(HighQuery, ARefusedValueNamesItsFieldInTheUsersLanguage) {
   const struct {
     const char* field;
     const char* value;
     std::string named936, named950, named437;
+    const char* reason;  // the amount's, "" none
   } fields[] = {
-      {"edBgnDat", "2026", GBK("起始日"), BIG5("起始日"), "First date"},
-      {"edEndDat", "20261232", GBK("结束日"), BIG5("結束日"), "Last date"},
-      {"edMinAmt", "0.001", GBK("最小金额"), BIG5("最小金額"), "Lowest amount"},
-      {"edMaxAmt", "1e5", GBK("最大金额"), BIG5("最大金額"), "Highest amount"},
+      {"edBgnDat", "2026", GBK("起始日"), BIG5("起始日"), "First date", ""},
+      {"edEndDat", "20261232", GBK("结束日"), BIG5("結束日"), "Last date", ""},
+      {"edMinAmt", "0.001", GBK("最小金额"), BIG5("最小金額"), "Lowest amount", "KST0464"},
+      {"edMaxAmt", "1e5", GBK("最大金额"), BIG5("最大金額"), "Highest amount", "KST0461"},
+      {"edMinAmt", "0,100", GBK("最小金额"), BIG5("最小金額"), "Lowest amount", "KST0465"},
   };
   for (int code_page : {936, 950, 437}) {
     kst_client::txr::SetCharset(code_page);
     const std::string invalid = code_page == 936   ? GBK("格式不正确")
                                 : code_page == 950 ? BIG5("格式不正確")
                                                    : " is not valid";
+    const std::string colon = code_page == 936 ? GBK("：") : code_page == 950 ? BIG5("：") : ": ";
     for (const auto& f : fields) {
       SCOPED_TRACE(std::string(f.field) + " in " + std::to_string(code_page));
       kst::desktop::ClearRecord();
@@ -97,7 +101,9 @@ TEST_F(HighQuery, ARefusedValueNamesItsFieldInTheUsersLanguage) {
       });
       MakeForm<THandleHighQuryFrm>(Application, 2, kInput)->ShowModal();
       const std::string& name = code_page == 936 ? f.named936 : code_page == 950 ? f.named950 : f.named437;
-      EXPECT_EQ(BalloonTexts(), std::vector<std::string>{f.field + (":" + name) + invalid});
+      const std::string told =
+          *f.reason ? colon + Common::GetMessageText(std::string(f.reason) + "  ;" + f.value, false) : invalid;
+      EXPECT_EQ(BalloonTexts(), std::vector<std::string>{f.field + (":" + name) + told});
     }
   }
 }

@@ -497,14 +497,15 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
        1,
        {{kRemittance, "00001279000"}, {kOwnTransfer, "00001279000"}},
        "32"},
-      // Yen as the bank quotes them, in Hong Kong dollars for 100 yen.
+      // Yen quoted as every pair is, one unit of the debit currency in the
+      // receiving one: yen for a Hong Kong dollar.
       {"a pair with yen",
        {3},
        {IDYES},
        false,
-       {"FROM HKD, TO JPY, RATE 5.4500000\r\nAPPROVE?"},
+       {"FROM HKD, TO JPY, RATE 18.3486239\r\nAPPROVE?"},
        1,
-       {{kOwnTransfer, "00054500000"}},
+       {{kOwnTransfer, "00183486239"}},
        "65"},
   };
   for (const Case& c : cases) {

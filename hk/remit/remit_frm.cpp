@@ -423,6 +423,10 @@ void TRemitFrm::btOperationClick(TObject*) {
   QVProperty record;
   QVIniPlus request;
   CrtSqnEd->CanBeEmpty = !cbSaveNewRecv->Checked();
+  // An instruction needs one amount: the debit amount unless the receiving
+  // amount is typed, so that with neither the debit amount's own check
+  // names its field.
+  edRemAmount->CanBeEmpty = !edRecAmount->Text().empty();
   record["TRSCOD"] = kModes[remitType].trsCod;
   if (remitType == rtInBank && !CheckInBankAccount()) return;
   if (!CollectRequest(record)) return;
@@ -484,7 +488,6 @@ bool TRemitFrm::CollectRequest(QVProperty& record) {
     record["EPTDAT"] = edExpectDay->Text();
     record["EPTTIM"] = edExpectTime->Text();
   }
-  record["EPTTIM"] = record["EPTTIM"].substr(0, 2);
   const QVString received = cbxRecCurrency->GetAnsiString();
   record["C_CRTCCY"] = received.empty() ? QVString(cbxRemCurrency->GetAnsiString()) : received;
   if (remitType == rtOverseas && !HKCommon::ReceivableOverseas(HKCommon::CurrencyCodeOf(record["C_CRTCCY"]))) {

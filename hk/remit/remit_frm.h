@@ -29,6 +29,12 @@
 // A payee chosen replaces the whole receiver panel, the fields it lacks
 // emptied.
 //
+// The capital words follow the amount typed, empty while it is no amount
+// (nor one above zero); why it is none is told by the amount field's own
+// check when the instruction is submitted, as is an instruction with no
+// amount at all (the debit amount's field, unless the receiving amount is
+// typed).
+//
 // Submitting (btOperation): the controls' own checks (the window's, the
 // payee number's ";" ("QVPY142", told while typed too), then its receiver
 // panel's: a required field left empty), the expected date and

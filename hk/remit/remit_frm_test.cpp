@@ -297,12 +297,11 @@ TEST_F(Remit, OneAmountIsTypedAtATimeWithItsCapitalWords) {
     // Hong Kong dollars write their cents as one two-digit number.
     EXPECT_EQ(w.Read("edRemCapitalization"), " (HKD) " + GBK("壹仟贰佰叁拾肆元伍拾分"));
     EXPECT_NE(w.Read("edRemCapitalization"), "");
-    // Not a number: one box, and the words stay as they were.
-    const std::string words = w.Read("edRemCapitalization");
+    // Not a number: no words, and nothing told while it is typed.
     kst::desktop::ClearRecord();
     w.Type("edRemAmount", "12a");
-    EXPECT_EQ(kst::desktop::MessageBoxes().size(), 1u);
-    EXPECT_EQ(w.Read("edRemCapitalization"), words);
+    EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+    EXPECT_EQ(w.Read("edRemCapitalization"), "");
     w.Type("edRemAmount", "");
     EXPECT_FALSE(form.edRecAmount->ReadOnly);
     // Yen are whole: a fraction is refused at the field and cut.
@@ -802,10 +801,147 @@ TEST_F(Remit, AnEmptyPayeeAccountIsNamedInTheUsersLanguage) {
     SCOPED_TRACE(codePage);
     kst_client::txr::SetCharset(codePage);
     kst::desktop::ClearRecord();
-    Open(rtOverseas, [](WindowDriver& w, TRemitFrm&) { w.Click("btOperation"); });
+    Open(rtOverseas, [](WindowDriver& w, TRemitFrm&) {
+      w.Type("edRemAmount", "1000");
+      w.Click("btOperation");
+    });
     EXPECT_EQ(BalloonsAt(), std::vector<std::string>{"edRecAccount " + text});
   }
   EXPECT_TRUE(BusinessWindow::Sent("NTKSTOPR").empty());
+}
+
+// A typed amount has one judge: what it takes goes out exactly as its words
+// read; what it refuses has no words, is told nothing while typed nor when
+// it is read again (another account chosen), and is told once with its
+// reason, at the field and naming it, when the instruction is submitted;
+// nothing is sent.
+TEST_F(Remit, ATypedAmountIsSentExactlyOrRefusedOnceWithItsReason) {
+  ServerClockAt(10, 45, 0);
+  const struct {
+    const char* typed;
+    const char* sent;  // APPAMT; "" refused
+    const char* code;  // the reason's message
+  } rows[] = {
+      {"1,234.5", "1234.50", ""},  {".5", "0.50", ""},       {"5.", "5.00", ""},
+      {"1 00", "100.00", ""},      {"0,500", "", "KST0465"}, {"00,100", "", "KST0465"},
+      {"+100", "", "KST0461"},     {"1,", "", "KST0465"},    {"100,", "", "KST0465"},
+      {"1,,000", "", "KST0465"},   {"1.005", "", "KST0464"}, {"1.2.3", "", "KST0463"},
+      {"1-2", "", "KST0462"},      {"-1", "", "KST0481"},    {"0", "", "KST0481"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    const size_t sent = BusinessWindow::Sent("NTKSTOPR").size();
+    std::vector<std::string> told;
+    std::string words;
+    Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
+      FillPayee(w, rtInBank, "81235000");
+      kst::desktop::ClearRecord();
+      w.Type("edRemAmount", row.typed);
+      words = w.Read("edRemCapitalization");
+      w.Choose("cbxRemAccountNo", "#0");
+      w.Click("btOperation");
+      for (const auto& balloon : kst::desktop::Balloons())
+        if (balloon.control == "edRemAmount") told.push_back(balloon.text);
+      if (!*row.sent) EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+    });
+    if (*row.sent) {
+      ASSERT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent + 1);
+      EXPECT_EQ(Sent("APPAMT"), row.sent);
+      EXPECT_EQ(words, Common::GetCapitalAmount(row.sent, "21"));
+      EXPECT_EQ(Sent("APPAMTCAP"), words);
+      EXPECT_TRUE(told.empty());
+    } else {
+      EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent);
+      EXPECT_EQ(words, "");
+      EXPECT_EQ(told, std::vector<std::string>{GBK("金额：") + Text(std::string(row.code) + "  ;" + row.typed)});
+    }
+  }
+}
+
+// An instruction without an amount stops at the window, whose amount field
+// says it cannot be empty, in the user's language; the receiving amount
+// typed instead is an amount.
+TEST_F(Remit, AnEmptyAmountIsRefusedAtTheWindowNamingTheField) {
+  ServerClockAt(10, 45, 0);
+  const struct {
+    int charset;
+    const char* received;  // the receiving currency, "" none
+    std::string balloon;
+  } rows[] = {
+      {936, "", "edRemAmount " + GBK("金额不能为空")},
+      {936, "USD", "edRemAmount " + GBK("金额不能为空")},
+      {437, "", "edRemAmount Amount cannot be empty"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.charset) + " " + row.received);
+    kst_client::txr::SetCharset(row.charset);
+    Open(rtOverseas, [&](WindowDriver& w, TRemitFrm&) {
+      if (*row.received) w.Choose("cbxRecCurrency", row.received);
+      FillPayee(w, rtOverseas, "ACC1");
+      w.Type("edRemAmount", "");
+      kst::desktop::ClearRecord();
+      w.Click("btOperation");
+      EXPECT_EQ(BalloonsAt(), std::vector<std::string>{row.balloon});
+      EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+    });
+    EXPECT_TRUE(BusinessWindow::Sent("NTKSTOPR").empty());
+  }
+  Open(rtOverseas, [&](WindowDriver& w, TRemitFrm&) {
+    w.Choose("cbxRecCurrency", "USD");
+    FillPayee(w, rtOverseas, "ACC1");
+    w.Type("edRemAmount", "");
+    w.Type("edRecAmount", "100");
+    w.Click("btOperation");
+  });
+  ASSERT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), 1u);
+  EXPECT_EQ(Sent("CRTAMT"), "100.00");
+}
+
+// The expected hour is an hour, one or two digits: the hour judged is the
+// hour sent. Anything else is refused at the field, which the refusal
+// names, quoting what was typed, in the user's language; nothing is sent.
+TEST_F(Remit, TheExpectedHourIsJudgedAndSentAlike) {
+  ServerClockAt(10, 45, 0);
+  const auto noHour = [](const std::string& typed) {
+    return "edExpectTime " + GBK("期望时间“") + typed + GBK("”无效：请填写09至16之间的整点，一位或两位数字。");
+  };
+  const struct {
+    int charset;
+    const char* typed;
+    const char* sent;  // EPTTIM; "" refused
+    std::string balloon;
+  } rows[] = {
+      {936, "9", "090000", ""},
+      {936, "09", "090000", ""},
+      {936, "16", "160000", ""},
+      {936, "0930", "", noHour("0930")},
+      {936, "1000", "", noHour("1000")},
+      {936, "9x", "", noHour("9x")},
+      {936, "10:00", "", noHour("10:00")},
+      {936, "17", "", "edExpectTime " + GBK("期望时间必须在09时至16时之间。")},
+      {437, "0930", "", "edExpectTime The expected hour \"0930\" is not valid: type the hour, from 09 to 16, in one or two digits."},
+      {437, "17", "", "edExpectTime The expected time must lie between 09:00 and 16:00."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.charset) + " " + row.typed);
+    kst_client::txr::SetCharset(row.charset);
+    const size_t sent = BusinessWindow::Sent("NTKSTOPR").size();
+    Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
+      FillPayee(w, rtInBank, "81235000");
+      w.Type("edExpectDay", "20270106");
+      w.Type("edExpectTime", row.typed);
+      kst::desktop::ClearRecord();
+      w.Click("btOperation");
+      if (!row.balloon.empty()) EXPECT_EQ(BalloonsAt(), std::vector<std::string>{row.balloon});
+    });
+    if (*row.sent) {
+      ASSERT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent + 1);
+      EXPECT_EQ(Sent("EPTTIM"), row.sent);
+      EXPECT_EQ(Sent("C_EPTTIM"), "20270106-" + std::string(row.sent).substr(0, 2) + ":00:00");
+    } else {
+      EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent);
+    }
+  }
 }
 
 // The checks in their order; the first that fails has told the user, and
@@ -1199,13 +1335,17 @@ TEST_F(Remit, OnlyANewPayeeIsStoredAndAFailedSaveLeavesNoPayeeBehind) {
 
 TEST_F(Remit, TheButtonsOfModeAccountRateAndTheBanksPages) {
   Open(rtOverseas, [&](WindowDriver& w, TRemitFrm& form) {
-    w.Choose("cbxRecCurrency", "USD");
-    kst::desktop::ClearRecord();
-    w.Click("btExchangeRate");
-    ASSERT_EQ(kst::desktop::MessageBoxes().size(), 1u);
-    EXPECT_EQ(kst::desktop::MessageBoxes()[0].text,
-              Text("KST0081") + "HKD, " + Text("KST0082") + "USD, " + Text("KST0083") + "0.1279");
-    EXPECT_EQ(kst::desktop::MessageBoxes()[0].caption, Text("KST0083"));
+    // Every pair is quoted alike, one unit of the debit currency in the
+    // receiving one: yen for a dollar, not dollars for 100 yen.
+    for (const auto& [currency, rate] : {std::pair{"JPY", "18.3486239"}, {"USD", "0.1279"}}) {
+      w.Choose("cbxRecCurrency", currency);
+      kst::desktop::ClearRecord();
+      w.Click("btExchangeRate");
+      ASSERT_EQ(kst::desktop::MessageBoxes().size(), 1u);
+      EXPECT_EQ(kst::desktop::MessageBoxes()[0].text,
+                Text("KST0081") + "HKD, " + Text("KST0082") + currency + ", " + Text("KST0083") + rate);
+      EXPECT_EQ(kst::desktop::MessageBoxes()[0].caption, Text("KST0083"));
+    }
     // A refused query: its own box, no rate.
     zovuz::FailNext("NTCCYCUR", {zovuz::Fault::kRefusal, 0, "-1", "NO RATE"});
     kst::desktop::ClearRecord();

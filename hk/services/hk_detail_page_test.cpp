@@ -237,7 +237,7 @@ TEST_F(DemoDetailPage, EachKindOfRequestFillsItsOwnTemplate) {
         GBK("<tr class=\"opt\"><th>收款人编号</th>")}},
       {"0000100002",
        "KST_DEPOSIT.html",
-       {GBK("<h1>定期存款</h1>"), "5,000.00", GBK("六个月"), "4.1%", "102.50", "2026-12-16", "2027-06-16",
+       {GBK("<h1>定期存款</h1>"), "5,000.00", GBK("六个月"), "4.1%", "102.22", "2026-12-16", "2027-06-16",
         GBK("到期本金和利息转入指定账户"), GBK("<tr class=\"opton\"><th>本息转入账号</th><td>812345678902</td>"),
         GBK("<tr class=\"opt\"><th>利息转入账号</th>")}},
       {number,

@@ -3,6 +3,7 @@
 #include "comm/dari_zid.h"
 #include "core/utility_date.h"
 #include "hk/services/hk_record_format.h"
+#include "host/common_message_text.h"
 #include "host/sys_info.h"
 #include "host/request_status_text.h"
 
@@ -10,6 +11,22 @@ namespace HKCommon {
 namespace {
 
 const char kSuccess[] = "SUC0000";
+
+bool ExpectHourText(const std::string& text) {
+  if (text.empty() || text.size() > 2) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The refusal quotes what was typed as it stands: put in as an argument of
+// the code, a " ;" in it would cut it.
+std::string ExpectHourRefusal(const std::string& typed) {
+  std::string text = Common::GetMessageText(std::string(kExpectHourRefused) + "  ;%1", false);
+  const size_t at = text.find("%1");
+  if (at != std::string::npos) text.replace(at, 2, typed);
+  return text;
+}
 
 DariZid::Outcome Send(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
                       QVIniAncestor<QVPropertyVector>& reply) {
@@ -145,6 +162,9 @@ ExpectFault JudgeExpectDateTime(const std::string& date_text, const std::string&
   } catch (const TException& e) {
     return {0, true, false, e.GetMessage()};
   }
+  // The field holds an hour, as the bank takes it: "0930" or "10:00" would
+  // be judged as one time of day and sent as another.
+  if (!ExpectHourText(time_text)) return {1, true, false, ExpectHourRefusal(time_text)};
   try {
     time = Common::StrToTime(ExpectTimeOfDay(time_text));
   } catch (const TException& e) {

@@ -55,8 +55,10 @@
 // The expected date and time come from one reading of the server clock:
 // InitExpectDateTime writes its date and hour, CheckExpectDateTime judges
 // (date control D, hour control T; the form shows balloons):
-//   D no date: its parse error as an error balloon at D; T (as
-//   ExpectTimeOfDay reads it) no time: the same at T; outside 09:00:00-16:00:00:
+//   D no date: its parse error as an error balloon at D; T not one or two
+//   digits (an hour, the only time the field holds): kExpectHourRefused
+//   with the text as typed, an error balloon at T; T (as ExpectTimeOfDay
+//   reads it) no time: the same at T; outside 09:00:00-16:00:00:
 //   mode 1 the information balloon kExpectTimeOutsideHours at T, mode 0 the
 //   information box kExpectTimeOutsideHoursBox; mode 1 only, before the
 //   server's whole hour: kExpectTimePassed at T. Each refusal gives the
@@ -79,6 +81,8 @@ namespace HKCommon {
 inline constexpr const char* kExpectTimeOutsideHours = "KST0054";
 inline constexpr const char* kExpectTimePassed = "KST0102";
 inline constexpr const char* kExpectTimeOutsideHoursBox = "KST0104";
+// An expected hour that is no hour (one or two digits), quoting the text.
+inline constexpr const char* kExpectHourRefused = "KST0482";
 inline constexpr const char* kOperationResultUnknown = "KST0421";
 inline constexpr const char* kPayerAccountUnresolved = "KST0422";
 inline constexpr const char* kInstructionReplyLost = "KST0430";

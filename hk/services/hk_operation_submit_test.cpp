@@ -212,7 +212,12 @@ TEST(CompleteRequest, ExpectedTimeAndItsDisplayCopy) {
 }
 
 TEST(ExpectDateTime, TheWindowOfHoursAndTheServersHour) {
+  kst_test::BindHostServicesAndLanguage(936, true);
   const HKCommon::ServerHour server{"20270105", "10"};
+  // The field holds an hour: anything else is named and quoted as typed.
+  const auto noHour = [](const std::string& typed) {
+    return GBK("期望时间“") + typed + GBK("”无效：请填写09至16之间的整点，一位或两位数字。");
+  };
   const struct {
     const char* name;
     std::string date, time;
@@ -222,12 +227,16 @@ TEST(ExpectDateTime, TheWindowOfHoursAndTheServersHour) {
   } cases[] = {
       {"nine", "20270106", "09", 1, -1, ""},
       {"four", "20270106", "16", 1, -1, ""},
-      {"before nine", "20270106", "0859", 1, 1, "KST0054"},
+      {"before nine", "20270106", "08", 1, 1, "KST0054"},
+      {"minutes", "20270106", "0930", 1, 1, noHour("0930")},
+      {"an hour in four digits", "20270106", "1000", 1, 1, noHour("1000")},
+      {"an hour and its minutes", "20270106", "10:00", 1, 1, noHour("10:00")},
+      {"a blank after the hour", "20270106", "9 ", 1, 1, noHour("9 ")},
       {"after four", "20270106", "17", 1, 1, "KST0054"},
       {"after four, row hidden", "20270106", "17", 0, 1, "KST0104"},
       {"one digit is that hour", "20270106", "9", 1, -1, ""},
       {"one digit, an hour before nine", "20270106", "1", 1, 1, "KST0054"},
-      {"one character that is no hour", "20270106", "x", 1, 1, "QVMF102"},
+      {"one character that is no hour", "20270106", "x", 1, 1, noHour("x")},
       {"a bad date first", "2027", "99", 1, 0, "QVMF100"},
       {"the current hour", "20270105", "10", 1, -1, ""},
       {"an hour gone", "20270105", "09", 1, 1, "KST0102"},

@@ -6,7 +6,6 @@
 #include "hk/services/hk_bank_rules.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/vcl/custom_edit.h"
-#include "platform/vcl/exceptions.h"
 #include "ui/value_parsing.h"
 
 namespace HKCommon {
@@ -77,16 +76,15 @@ std::string NormalisedAmount(const std::string& text) {
   const std::string typed = StringUtil::Trim(text);
   // Read at every keystroke: "1," on its way to "1,000" is no mistake yet.
   if (Utility::AmountBeingTyped(typed)) return "";
-  try {
-    return Utility::FormatAmount(typed);
-  } catch (const TException&) {
-    // FormatAmount has told the user: nothing more to show.
-    Abort();
-  }
+  std::string plain;
+  return Utility::ReadAmount(typed, &plain) ? std::string() : plain;
 }
 
 QVString AmountInWords(const TCustomEdit& amount, const TQVComboBoxEx& currency) {
   const std::string normalised = NormalisedAmount(amount.Text());
+  // No words for what the field will refuse: the words leave out the sign,
+  // so a negative amount would read as the positive one.
+  if (normalised.empty() || normalised[0] == '-' || normalised == "0.00") return QVString();
   const std::string name = currency.GetAnsiString();
   const std::string code = name.empty() ? QVString(kRenminbi) : CurrencyCodeOf(name);
   return Common::GetCapitalAmount(normalised, code);

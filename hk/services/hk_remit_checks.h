@@ -21,17 +21,21 @@
 // CheckRemitText runs the character check and then the line check, always
 // both, and answers true only when both pass.
 //
-// AmountInWords gives the amount of an amount edit in Chinese capital words
-// for the currency shown in a currency combo (code "10" when none is shown):
-// what the read-only capital-words edits of the windows show. An amount that
-// is not a number shows FormatAmount's box and then ends the handler
-// silently (EAbort: the box was the one report); a currency name the code
-// table lacks throws TException, which reaches the caller. NormalisedAmount
-// is that reading of an amount text (blanks around it dropped, FormatAmount's
-// form), with the same silent end after the box. Both read the amount while
-// it is typed: a text cut short in its last thousands group
-// (Utility::AmountBeingTyped: "1,", "1,00") is no amount yet, neither
-// refused nor read: "" (no words).
+// A typed amount has one judge, the amount reader (Utility::ReadAmount):
+// the amount fields' own check refuses what it refuses when an instruction
+// is submitted, and tells why in the field's balloon, once. What is read
+// while the amount is typed tells nothing. NormalisedAmount is the reader's
+// reading of an amount edit's text (blanks around it dropped,
+// FormatAmount's form): "" for a text that is no amount, and for one cut
+// short in its last thousands group while it is typed
+// (Utility::AmountBeingTyped: "1,", "1,00"), which is no amount yet.
+// AmountInWords gives that amount in Chinese capital words for the currency
+// shown in a currency combo (code "10" when none is shown): what the
+// read-only capital-words edits of the windows show; "" for a text that is
+// no amount and for an amount not above zero (a negative amount would read
+// as the positive one), so that no words stand for an amount that will not
+// be sent. A currency name the code table lacks throws TException, which
+// reaches the caller.
 #pragma once
 
 #include <optional>

@@ -227,49 +227,35 @@ TEST_F(AmountInWordsTest, TheAmountInTheWordsOfTheChosenCurrency) {
   EXPECT_EQ(HKCommon::AmountInWords(*amount_, *currency_).rfind(GBK(" (人民币) "), 0), 0u);
 }
 
-// What the user typed is the amount: a cent's fraction or a comma out of
-// place is refused with its box, in the user's language and saying why,
-// never read as an amount the user did not type; a text cut short in its
-// last thousands group is no amount yet, and no mistake either.
-TEST_F(AmountInWordsTest, TheAmountCheckRefusesWhatIsNoAmountAsTyped) {
-  const std::string decimals = GBK("不是有效的金额：小数超过两位。");
-  const std::string comma = GBK("不是有效的金额：逗号只能用作千位分隔符，写在小数点前每三位数字之间。");
+// What is read while an amount is typed tells nothing: a text the amount
+// reader refuses (a cent's fraction, a comma out of place, a first group of
+// zeros) is read as no amount, never as one the user did not type, and so
+// is a text cut short in its last thousands group. The field's own check
+// tells why when the instruction is submitted.
+TEST_F(AmountInWordsTest, WhatIsNoAmountAsTypedIsReadAsNothingWithoutABox) {
   const struct {
     const char* typed;
-    const char* normalised;  // "" refused, or read as nothing yet
-    std::string told;        // the box; "" none
+    const char* normalised;  // "" no amount (yet)
   } rows[] = {
-      {" 1,234.5 ", "1234.50", ""},
-      {"100.10", "100.10", ""},
-      {"1,000", "1000.00", ""},
-      {"1,000,000.50", "1000000.50", ""},
-      {"0.005", "", "0.005" + decimals},
-      {"1,234.567", "", "1,234.567" + decimals},
-      {"100.001", "", "100.001" + decimals},
-      {"10,0.5", "", "10,0.5" + comma},
-      {"1,0000", "", "1,0000" + comma},
-      {"1,00", "", ""},
-      {"1,", "", ""},
+      {" 1,234.5 ", "1234.50"}, {"100.10", "100.10"}, {"1,000", "1000.00"}, {"1,000,000.50", "1000000.50"},
+      {".5", "0.50"},           {"-1", "-1.00"},      {"0.005", ""},        {"1,234.567", ""},
+      {"10,0.5", ""},           {"1,0000", ""},       {"0,500", ""},        {"00,100", ""},
+      {"+100", ""},             {"1,00", ""},         {"1,", ""},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.typed);
-    kst::desktop::ClearRecord();
-    if (row.told.empty()) {
-      EXPECT_EQ(HKCommon::NormalisedAmount(row.typed), row.normalised);
-      EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
-    } else {
-      EXPECT_THROW(HKCommon::NormalisedAmount(row.typed), EAbort);
-      EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{row.told});
-    }
-  }
+  for (const auto& row : rows) EXPECT_EQ(HKCommon::NormalisedAmount(row.typed), row.normalised) << row.typed;
+  EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
 }
 
-TEST_F(AmountInWordsTest, NotANumberEndsSilentlyAfterItsBoxAFailedLookupReachesTheCaller) {
-  amount_->SetText("12a");
-  EXPECT_THROW(HKCommon::AmountInWords(*amount_, *currency_), EAbort);
-  EXPECT_EQ(kst::desktop::MessageBoxes().size(), 1u) << "FormatAmount's own box";
-  amount_->SetText("12");
+// No words stand for what will not be sent: a text that is no amount, or
+// an amount not above zero (a negative one would read as the positive one).
+TEST_F(AmountInWordsTest, NoAmountAndNoneAboveZeroHaveNoWordsAFailedLookupReachesTheCaller) {
   currency_->SetAnsiString(GBK("港币"));
+  for (const char* typed : {"12a", "0,500", "-1", "0", "1,"}) {
+    amount_->SetText(typed);
+    EXPECT_EQ(HKCommon::AmountInWords(*amount_, *currency_), "") << typed;
+  }
+  EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+  amount_->SetText("12");
   kst_client::kv::FailOrdinal(309, "code table not available");
   EXPECT_THROW(HKCommon::AmountInWords(*amount_, *currency_), TException) << "the code-table lookup failed";
 }

@@ -101,10 +101,12 @@ void CopyComboItems(const TQVComboBoxEx& source, TQVComboBoxEx& target) {
   CopyPayerAccountRecords(source, target);
 }
 
-void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName, bool allRows) {
+void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName, bool allRows,
+                   const QVString& note) {
   QVPropertyVector rows;
   listView.Get(rows, fields, !allRows);
   QVProperty header{{"TITLE", Common::GetMessageText("KST0123", true)}};
+  if (!note.empty()) header["NOTE"] = note;
   try {
     QVPrint::Preview(rows, header, printName);
   } catch (const TException& e) {
@@ -112,11 +114,11 @@ void PrintListView(const TQVListView& listView, const QVString& fields, const QV
   }
 }
 
-void SaveListView(const TQVListView& listView, TCustomForm* owner) {
+void SaveListView(const TQVListView& listView, TCustomForm* owner, const QVString& note) {
   const std::string filter = Common::GetMessageText("QVAC061", true);
   const std::string path = QVUtil::SelectFile(owner != nullptr ? owner->Handle() : nullptr, true, filter, "", false);
   if (path.empty()) return;
-  if (listView.SaveToFile(path, false)) return;
+  if (listView.SaveToFile(path, false, note)) return;
   const std::string reason = QVUtil::LastFileError();
   Common::ShowErrorBox("KSTL001  ;" + path + " ;" + reason, "");
 }

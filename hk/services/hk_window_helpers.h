@@ -26,7 +26,9 @@
 // TException of the preview is shown in an error box. SaveListView asks for a file (save dialog,
 // filter QVAC061) and has the list view write its rows there atomically;
 // a cancelled dialog writes nothing, a file that cannot be written is
-// reported with KSTL001, naming the file and the system's reason.
+// reported with KSTL001, naming the file and the system's reason. A note
+// that tells how to read the list (a rate list's unit) goes with it: into
+// the print's header as NOTE, into the file as its last line.
 #pragma once
 
 #include "core/qv_types.h"
@@ -53,7 +55,7 @@ void CopyComboItems(const TQVComboBoxEx& source, TQVComboBoxEx& target);
 void SplitCodeTable(const QVProperty& table, QVStringVector& codes, QVStringVector& texts);
 
 void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName,
-                   bool allRows = false);
-void SaveListView(const TQVListView& listView, TCustomForm* owner);
+                   bool allRows = false, const QVString& note = "");
+void SaveListView(const TQVListView& listView, TCustomForm* owner, const QVString& note = "");
 
 }  // namespace HKCommon

@@ -31,19 +31,6 @@ TEST(QVControls, TextChecksOfEveryKind) {
   } cases[] = {
       {ttCurrencyGtZero, true, "", true},  // an empty field that may be empty passes
       {ttCurrencyGtZero, false, "", false},
-      {ttCurrencyGtZero, true, "0", false},
-      {ttCurrencyGtZero, true, "0.00", false},
-      {ttCurrencyGtZero, true, "abc", false},
-      {ttCurrencyGtZero, true, "1.234", false},
-      {ttCurrencyGtZero, true, "1,234.5", true},
-      {ttCurrencyGtZero, true, "-5", false},
-      {ttCurrency, true, "0", true},
-      {ttCurrency, true, "1.230", true},  // a third decimal that is zero
-      {ttCurrency, true, "1.2.3", false},
-      {ttCurrency, true, "1,,234", false},
-      {ttCurrency, true, ",123", false},
-      {ttCurrency, true, "12a", false},
-      {ttCurrency, true, "-1,000.01", true},
       {ttAllDigit, true, "0123", true},
       {ttAllDigit, true, "12 3", false},
       {ttDate, true, "20240229", true},
@@ -62,6 +49,48 @@ TEST(QVControls, TextChecksOfEveryKind) {
     EXPECT_EQ(edit.Check(false), c.passes) << c.type << " \"" << c.text << "\"";
   }
   EXPECT_TRUE(kst::desktop::Balloons().empty());  // nothing shown without asking
+}
+
+// The package reads no amount of its own: the judge installed decides, for
+// a field of amounts above zero or of any amount, and its reason is the
+// balloon. Without one, every amount text passes.
+TEST(QVControls, AmountsAreJudgedByTheJudgeInstalled) {
+  const kst::qvctl::AmountJudge before = kst::qvctl::SetAmountJudge(nullptr);
+  TForm form(nullptr);
+  form.SetName("DemoFrm");
+  auto* edit = new TQVEdit(&form);
+  edit->SetName("edAmount");
+  edit->SetParent(&form);
+  edit->CtrlName = "Amount";
+  edit->Language = 0;
+  edit->SetText("x1");
+  for (const TTextType type : {ttCurrency, ttCurrencyGeZero, ttCurrencyGtZero}) {
+    edit->TextType = type;
+    EXPECT_TRUE(edit->Check(true)) << type;
+  }
+  kst::qvctl::SetAmountJudge([](const std::string& text, bool above_zero) {
+    return text.find('x') != std::string::npos ? text + " NO AMOUNT"
+           : above_zero && text == "0"           ? text + " NOT ABOVE ZERO"
+                                                 : std::string();
+  });
+  const struct {
+    TTextType type;
+    const char* text;
+    const char* balloon;  // "" passes
+  } rows[] = {
+      {ttCurrencyGtZero, "0", "Amount: 0 NOT ABOVE ZERO"}, {ttCurrency, "0", ""}, {ttCurrencyGeZero, "0", ""},
+      {ttCurrencyGtZero, "1", ""},                         {ttCurrency, "x1", "Amount: x1 NO AMOUNT"},
+  };
+  for (const auto& r : rows) {
+    kst::desktop::ClearRecord();
+    edit->TextType = r.type;
+    edit->SetText(r.text);
+    EXPECT_EQ(edit->Check(true), !*r.balloon) << r.type << " " << r.text;
+    const auto balloons = kst::desktop::Balloons();
+    ASSERT_EQ(balloons.size(), *r.balloon ? 1u : 0u) << r.type << " " << r.text;
+    if (*r.balloon) EXPECT_EQ(balloons[0].text, r.balloon);
+  }
+  kst::qvctl::SetAmountJudge(before);
 }
 
 TEST(QVControls, ACheckThatFailsShowsItsBalloonOnItsForm) {

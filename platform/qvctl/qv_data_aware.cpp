@@ -24,30 +24,11 @@ bool ValidDate(const std::string& s) {
   return day.ok();
 }
 
-// An amount as the package takes it; *positive tells whether it is above 0.
-bool ValidAmount(const std::string& text, bool* positive) {
-  std::string s = text;
-  bool negative = false;
-  if (!s.empty() && s[0] == '-') {
-    negative = true;
-    s.erase(0, 1);
-  }
-  const size_t dot = s.find('.');
-  std::string whole = s.substr(0, dot);
-  std::string fraction = dot == std::string::npos ? "" : s.substr(dot + 1);
-  if (dot != std::string::npos && !AllDigits(fraction)) return false;
-  // Thousands separators only between digits.
-  if (whole.empty() || whole.front() == ',' || whole.back() == ',' || whole.find(",,") != std::string::npos)
-    return false;
-  std::string digits;
-  for (char c : whole)
-    if (c != ',') digits += c;
-  if (!AllDigits(digits)) return false;
-  const size_t last_non_zero = fraction.find_last_not_of('0');
-  if (last_non_zero != std::string::npos && last_non_zero >= 2) return false;
-  const bool non_zero = digits.find_first_not_of('0') != std::string::npos || last_non_zero != std::string::npos;
-  *positive = non_zero && !negative;
-  return true;
+AmountJudge g_amount_judge = nullptr;
+
+// An amount as the installed judge takes it; "" when it does.
+std::string AmountRefused(const std::string& text, bool above_zero) {
+  return g_amount_judge ? g_amount_judge(text, above_zero) : std::string();
 }
 
 bool ValidPercent(std::string s) {
@@ -70,29 +51,53 @@ std::string FaultText(CheckFault fault, int language) {
   return " is not valid";
 }
 
+// Between the field's name and a reason: a full-width colon in Chinese.
+std::string NameSeparator(int language) {
+  if (language == 1) return "\xA3\xBA";
+  if (language == 2) return "\xA1\x47";
+  return ": ";
+}
+
 }  // namespace
 
-CheckFault CheckText(const std::string& text, TTextType type, bool can_be_empty) {
+AmountJudge SetAmountJudge(AmountJudge judge) {
+  const AmountJudge previous = g_amount_judge;
+  g_amount_judge = judge;
+  return previous;
+}
+
+AmountJudge CurrentAmountJudge() { return g_amount_judge; }
+
+CheckFault CheckText(const std::string& text, TTextType type, bool can_be_empty, std::string* reason) {
   if (text.empty()) return can_be_empty ? CheckFault::None : CheckFault::Empty;
-  bool positive = false;
+  std::string refused;
   bool ok = true;
   switch (type) {
     case ttAllDigit: ok = AllDigits(text); break;
     case ttDate: ok = ValidDate(text); break;
     case ttCurrency:
-    case ttCurrencyGeZero: ok = ValidAmount(text, &positive); break;
-    case ttCurrencyGtZero: ok = ValidAmount(text, &positive) && positive; break;
+    case ttCurrencyGeZero:
+    case ttCurrencyGtZero:
+      refused = AmountRefused(text, type == ttCurrencyGtZero);
+      ok = refused.empty();
+      break;
     case ttPercent: ok = ValidPercent(text); break;
     default: break;
   }
+  if (reason) *reason = refused;
   return ok ? CheckFault::None : CheckFault::Invalid;
 }
 
-bool RefuseWithBalloon(const TControl& control, const TQVDataAware& data, CheckFault fault) {
+bool RefuseWithBalloon(const TControl& control, const TQVDataAware& data, CheckFault fault,
+                       const std::string& reason) {
   kst::win32::BalloonRequest balloon;
   if (const TCustomForm* form = GetParentForm(&control)) balloon.window = form->Name();
   balloon.control = control.Name();
-  balloon.text = data.CtrlName + FaultText(fault, data.Language);
+  if (reason.empty()) {
+    balloon.text = data.CtrlName + FaultText(fault, data.Language);
+  } else {
+    balloon.text = data.CtrlName.empty() ? reason : data.CtrlName + NameSeparator(data.Language) + reason;
+  }
   balloon.icon = 2;
   kst::win32::CurrentScreen().Balloon(balloon);
   return false;

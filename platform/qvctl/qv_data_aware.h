@@ -18,7 +18,8 @@
 // The controls' own check (Check) answers false for a content it refuses
 // and, when asked to show it, puts a balloon at the control on its form
 // (the desktop records it): CtrlName followed by "cannot be empty" or "is
-// not valid" in the control's Language.
+// not valid" in the control's Language; for an amount, CtrlName and the
+// judge's reason.
 #pragma once
 
 #include <string>
@@ -54,24 +55,35 @@ namespace kst::qvctl {
 
 enum class CheckFault { None, Empty, Invalid };
 
+// The judge of the amount kinds: "" for a text that is an amount (above
+// zero, with above_zero), else why it is none, as the balloon says it. The
+// package holds no reading of amounts of its own: the module installs the
+// one it reads amounts with, so that a field never takes a text the module
+// refuses, nor the reverse. Without a judge every amount text passes.
+// SetAmountJudge answers the judge it replaces.
+using AmountJudge = std::string (*)(const std::string& text, bool above_zero);
+AmountJudge SetAmountJudge(AmountJudge judge);
+AmountJudge CurrentAmountJudge();
+
 // What the package's check makes of a text of that kind: Empty for "" on a
 // field that must be filled (an empty text passes otherwise, whatever the
-// kind); Invalid when it does not fit the kind:
+// kind); Invalid when it does not fit the kind, with the judge's reason in
+// *reason for an amount:
 //   ttAllDigit        digits only
 //   ttDate            8 digits forming a valid date (yyyymmdd)
 //   ttCurrency, ttCurrencyGeZero
-//                     digits with "," anywhere between them, an optional
-//                     leading "-", an optional "." with digits after it, of
-//                     which at most two are not zero ("1,234.50" fits,
-//                     "1.234" and "1.2.3" do not)
-//   ttCurrencyGtZero  the same, and above zero
+//                     an amount, as the judge reads it
+//   ttCurrencyGtZero  an amount above zero, as the judge reads it
 //   ttPercent         a number ("-" , digits, "." digits) with an optional
 //                     trailing "%"
 //   ttNormal, ttSixChars  anything
-CheckFault CheckText(const std::string& text, TTextType type, bool can_be_empty);
+CheckFault CheckText(const std::string& text, TTextType type, bool can_be_empty, std::string* reason = nullptr);
 
-// Shows the check's balloon at the control and answers false.
-bool RefuseWithBalloon(const TControl& control, const TQVDataAware& data, CheckFault fault);
+// Shows the check's balloon at the control and answers false: the field's
+// name and the fault's words, or, when there is a reason, the field's name,
+// a colon and the reason.
+bool RefuseWithBalloon(const TControl& control, const TQVDataAware& data, CheckFault fault,
+                       const std::string& reason = "");
 
 // "f1; f2; ..." cut at every "; ", empty pieces dropped.
 std::vector<std::string> SplitFieldList(const std::string& fields);

@@ -26,9 +26,10 @@ class TQVTextControl : public Base, public TQVDataAware {
   explicit TQVTextControl(TComponent* AOwner) : Base(AOwner) {}
 
   bool Check(bool show_message) {
-    const kst::qvctl::CheckFault fault = kst::qvctl::CheckText(this->Text(), CheckedType(), CanBeEmpty);
+    std::string reason;
+    const kst::qvctl::CheckFault fault = kst::qvctl::CheckText(this->Text(), CheckedType(), CanBeEmpty, &reason);
     if (fault == kst::qvctl::CheckFault::None) return true;
-    return show_message ? kst::qvctl::RefuseWithBalloon(*this, *this, fault) : false;
+    return show_message ? kst::qvctl::RefuseWithBalloon(*this, *this, fault, reason) : false;
   }
 
   template <class Record>

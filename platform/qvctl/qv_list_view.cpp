@@ -73,7 +73,7 @@ void AppendField(std::string& text, const std::string& field) {
 
 }  // namespace
 
-bool TQVListView::SaveToFile(const std::string& path, bool) const {
+bool TQVListView::SaveToFile(const std::string& path, bool, const std::string& note) const {
   std::string text;
   for (int c = 0; c < Columns()->Count(); ++c) {
     if (c) text += '\t';
@@ -86,6 +86,10 @@ bool TQVListView::SaveToFile(const std::string& path, bool) const {
       if (c) text += '\t';
       AppendField(text, Cell(row, c));
     }
+    text += "\r\n";
+  }
+  if (!note.empty()) {
+    AppendField(text, note);
     text += "\r\n";
   }
   return kst::WriteFileAtomic(path, text);

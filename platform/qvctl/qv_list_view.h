@@ -18,7 +18,9 @@
 //                     lines by CR LF, in the bytes held; a cell holding a
 //                     TAB, CR, LF or '"' goes between '"' with each '"'
 //                     doubled, so each row is one record; written whole or
-//                     not at all; false on failure
+//                     not at all; false on failure. A note given goes
+//                     after the rows as a line of its own, as a note under
+//                     the list says how to read it
 //
 // Selection events are the class library's (list_view.h).
 #pragma once
@@ -89,7 +91,7 @@ class TQVListView : public TListView, public TQVDataAware {
   }
 
   void ClearSelected();
-  bool SaveToFile(const std::string& path, bool flag = false) const;
+  bool SaveToFile(const std::string& path, bool flag = false, const std::string& note = "") const;
 
   // The text of a cell: column 0 the caption, column i the sub-item i-1;
   // "" outside the row.

@@ -340,30 +340,36 @@ TEST_F(DepositRun, OneShellsInstructionsOfOneSecondAreEachBookedOnce) {
   }
 }
 
-// A comma is taken only between groups of three digits: a principal with
-// one elsewhere is refused naming it and why (at once, or at the sending
-// when it may still be a group being typed), and so is one with too many
-// decimals or that is no number, in the user's language.
+// A comma is taken only between groups of three digits, and a first group
+// of zeros is none ("0,500" is no 500): a principal with one elsewhere has
+// no words and is refused when the deposit is sent, once, at the field,
+// naming it and why, and so is one with too many decimals or that is no
+// number, in the user's language. Nothing is told while it is typed.
 TEST_F(DepositRun, APrincipalIsReadAsTypedAndAMistakeToldWithItsReason) {
   const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
   const std::string add = "  click btnAdd\n  choose cbxDepositeTerm " + U(GBK("一个月")) + "\n  type edExpectTime 11\n";
   ShellRun run = Deposits(profile,
                           Window(add + "  type edPrincipal 1,00\n  read edCapitalization\n  click btOperation\n"
-                                       "  type edPrincipal 10,0.5\n  click btOperation\n"
-                                       "  type edPrincipal 0.001\n  type edPrincipal 1e5\n"
-                                       "  type edPrincipal 1,000\n  read edCapitalization\n  click btOperation\n"
-                                       "  advance 1000\n" +
+                                       "  type edPrincipal 10,0.5\n  choose cbxDepositeTerm " + U(GBK("三个月")) +
+                                 "\n  click btOperation\n"
+                                 "  type edPrincipal 0,500\n  read edCapitalization\n  click btOperation\n"
+                                 "  type edPrincipal 0.001\n  type edPrincipal 1e5\n  click btOperation\n"
+                                 "  type edPrincipal 1,000\n  read edCapitalization\n  click btOperation\n"
+                                 "  advance 1000\n" +
                                  add + "  type edPrincipal 1,000,000.50\n  click btOperation\n"),
                           "--reset-bank");
   ExpectClean(run);
+  const std::string at = "balloon at FixedDepositeFrm.edPrincipal: " + U(GBK("本金："));
   const std::string comma = U(GBK("不是有效的金额：逗号只能用作千位分隔符，写在小数点前每三位数字之间。"));
-  EXPECT_EQ(Count(run.output, "1,00" + comma), 1u) << run.output;
-  EXPECT_EQ(Count(run.output, "10,0.5" + comma), 2u) << run.output;  // as typed, and as sent
-  EXPECT_TRUE(ShowsLine(run.output, "0.001" + U(GBK("不是有效的金额：小数超过两位。")))) << run.output;
-  EXPECT_TRUE(ShowsLine(run.output, "1e5" + U(GBK("不是有效的金额：金额只能由数字、小数点和千位分隔逗号组成。"))));
+  EXPECT_EQ(Count(run.output, at + "1,00" + comma), 1u) << run.output;
+  EXPECT_EQ(Count(run.output, at + "10,0.5" + comma), 1u) << run.output;
+  EXPECT_EQ(Count(run.output, at + "0,500" + comma), 1u) << run.output;
+  EXPECT_EQ(Count(run.output, "0.001" + U(GBK("不是有效的金额"))), 0u) << run.output;  // typed over, never sent
+  EXPECT_EQ(Count(run.output, at + "1e5" + U(GBK("不是有效的金额：金额只能由数字、小数点和千位分隔逗号组成。"))), 1u);
   EXPECT_EQ(ReadOf(run.output, "edCapitalization"), "");  // "1,00" no amount yet
-  EXPECT_EQ(ReadOf(run.output, "edCapitalization", 1), " (" + U(GBK("港币")) + ") " + U(GBK("壹仟元整")));
-  EXPECT_EQ(Count(run.output, "[error box]"), 5u) << run.output;
+  EXPECT_EQ(ReadOf(run.output, "edCapitalization", 1), "");  // "0,500" none
+  EXPECT_EQ(ReadOf(run.output, "edCapitalization", 2), " (" + U(GBK("港币")) + ") " + U(GBK("壹仟元整")));
+  EXPECT_EQ(Count(run.output, "[error box]"), 0u) << run.output;
   EXPECT_EQ(Count(run.output, U(GBK("交易提交成功"))), 2u) << run.output;
 
   run = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=DPST");
@@ -376,14 +382,15 @@ TEST_F(DepositRun, APrincipalIsReadAsTypedAndAMistakeToldWithItsReason) {
   NewRoot("english");
   run = Deposits(profile,
                  Window("  click btnAdd\n  choose cbxDepositeTerm #1\n  type edExpectTime 11\n"
-                        "  type edPrincipal 1,00\n  click btOperation\n  type edPrincipal 0.001\n"),
+                        "  type edPrincipal 1,00\n  click btOperation\n  type edPrincipal 0.001\n"
+                        "  click btOperation\n"),
                  "--reset-bank --charset 437");
   ExpectClean(run);
-  EXPECT_TRUE(ShowsLine(run.output,
-                        "1,00 is not a valid amount: a comma may only separate groups of three digits before the "
-                        "decimal point."))
+  const std::string english = "balloon at FixedDepositeFrm.edPrincipal: Principal: ";
+  EXPECT_TRUE(Has(run.output, english + "1,00 is not a valid amount: a comma may only separate groups of three "
+                                        "digits before the decimal point."))
       << run.output;
-  EXPECT_TRUE(ShowsLine(run.output, "0.001 is not a valid amount: it has more than two decimals.")) << run.output;
+  EXPECT_TRUE(Has(run.output, english + "0.001 is not a valid amount: it has more than two decimals.")) << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 0u);
 }
 

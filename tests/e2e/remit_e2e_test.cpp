@@ -122,7 +122,7 @@ TEST_F(RemitRun, AnOverseasRemittanceInAnotherCurrency) {
                            "  type panelRemit.redReceiverNameAddr GLOBAL PARTS\n"
                            "  choose cbxRecCurrency " +
                            Utf8(GBK("港币")) +
-                           "\n  click btOperation\n"
+                           "\n  type edRemAmount 100\n  click btOperation\n  type edRemAmount \n"
                            "  choose cbxRecCurrency " +
                            Utf8(GBK("美元")) +
                            "\n  type edRecAmount 100\n"
