@@ -150,20 +150,33 @@ bool SameAmount(std::string a, std::string b) {
   return ParseCents(a, &x) && ParseCents(b, &y) && x == y;
 }
 
+// Whether an instruction's expected date and hour are the moment it is sent
+// rather than a choice of the user's: a maturity change takes effect as of
+// the bank's clock whatever it says, and a remittance into another currency
+// than its account's goes for the hour it is sent in (its window shows no
+// date row), so a resend after its hour has turned carries another hour.
+bool TimedBySending(Ledger& l, const BankRecord& order) {
+  if (IsMaturityChange(order)) return true;
+  const std::string to = order.Get("CRTCCY");
+  if (IsDeposit(order) || to.empty()) return false;
+  const auto account = l.Select("SELECT CCYNBR FROM ACCOUNT WHERE ACCNBR = ?", {order.Get("ACCNBR")});
+  return !account.empty() && account[0][0].second != to;
+}
+
 // Whether the request that holds a reference is this instruction sent again
 // (its reply lost on the way): everything the user chose is the same -- the
 // operator, the business mode, the kind, the payer account, the expected
 // date, and every field kept beside the request (amounts as amounts), a
-// field sent by one and not the other counting as empty. A maturity change
-// takes effect as of the bank's clock whatever it says, so its expected
-// date and time are not compared; its deposit and its new instruction are.
+// field sent by one and not the other counting as empty. An instruction
+// timed by its sending is compared without its expected date and time; a
+// maturity change by its deposit and its new instruction.
 bool SameInstruction(Ledger& l, const BankFields& held, const std::string& oprnbr, const std::string& busmod,
                      const BankRecord& order) {
   const BankRecord request{"", held};
-  const bool change = IsMaturityChange(order);
+  const bool timed = TimedBySending(l, order);
   if (request.Get("OPRNBR") != oprnbr || request.Get("BUSMOD") != busmod ||
       request.Get("TRSCOD") != order.Get("TRSCOD") || request.Get("ACCNBR") != order.Get("ACCNBR") ||
-      (!change && request.Get("EPTDAT") != order.Get("EPTDAT")))
+      (!timed && request.Get("EPTDAT") != order.Get("EPTDAT")))
     return false;
   std::map<std::string, std::pair<std::string, std::string>> fields;  // name: held, sent
   for (const BankFields& row :
@@ -171,7 +184,7 @@ bool SameInstruction(Ledger& l, const BankFields& held, const std::string& oprnb
     fields[row[0].second].first = row[1].second;
   for (const auto& [name, value] : KeptFields(order)) fields[name].second = value;
   for (const auto& [name, values] : fields) {
-    if (change && (name == "EPTTIM" || name == "C_EPTTIM")) continue;
+    if (timed && (name == "EPTTIM" || name == "C_EPTTIM")) continue;
     const bool amount = name == "APPAMT" || name == "CRTAMT" || name == "C_APPAMT" || name == "C_CRTAMT";
     if (values.first != values.second && !(amount && SameAmount(values.first, values.second))) return false;
   }

@@ -211,7 +211,11 @@ TEST_F(BankInstructions, ADifferentInstructionUnderAHeldReferenceIsToldNothingWa
   const BankFields change = {{"YURREF", "REF-CHANGE"}, {"TRSCOD", "DPST"},  {"BUSNBR", "FD0000000001"},
                              {"CCYNBR", "21"},         {"DPSTXT", "M03"},   {"APPAMT", "200000.00"},
                              {"RSTFLG", "B"},          {"DPTACC", ""},      {"INTACC", "812345678901"}};
-  for (const BankFields* held : {&transfer, &deposit, &change})
+  // Yen from the Hong Kong dollar account: its hour is the one it is sent in.
+  const BankFields across = {{"YURREF", "REF-ACROSS"}, {"TRSCOD", "RMTO"},     {"APPAMT", ""},
+                             {"C_APPAMT", ""},         {"CRTCCY", "65"},       {"C_CRTCCY", "JPY"},
+                             {"CRTAMT", "100000.00"},  {"CRTACC", "JP0001"}, {"CRTNDR", "TOKYO PARTS KK"}};
+  for (const BankFields* held : {&transfer, &deposit, &change, &across})
     ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001", *held))), "SUC0000");
   const struct {
     const char* name;
@@ -245,6 +249,9 @@ TEST_F(BankInstructions, ADifferentInstructionUnderAHeldReferenceIsToldNothingWa
       {"another new instruction", &change, "OPR001", "00001", {{"RSTFLG", "C"}, {"INTACC", ""}}, "HKB0019"},
       {"another interest account", &change, "OPR001", "00001", {{"INTACC", "812345678902"}}, "HKB0019"},
       {"the same change sent later", &change, "OPR001", "00001", {{"EPTTIM", "150000"}}, "HKB0006"},
+      {"another receiving amount", &across, "OPR001", "00001", {{"CRTAMT", "100001.00"}}, "HKB0019"},
+      {"the same remittance sent the next day", &across, "OPR001", "00001",
+       {{"EPTDAT", "20270106"}, {"EPTTIM", "090000"}}, "HKB0006"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -252,8 +259,8 @@ TEST_F(BankInstructions, ADifferentInstructionUnderAHeldReferenceIsToldNothingWa
     fields.insert(fields.end(), row.fields.begin(), row.fields.end());
     EXPECT_EQ(Answer(AnswerRequest(Bank(), row.oprnbr, Order(row.busmod, fields))), row.errcod);
   }
-  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 7u);
-  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQFIELD WHERE REQNBR > '0000100007'").size(), 0u);
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 8u);
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQFIELD WHERE REQNBR > '0000100008'").size(), 0u);
   const std::string refused = "20991231235958";
   BankFields fields = transfer;
   fields.emplace_back("APPAMT", "2000.00");
