@@ -46,6 +46,24 @@ QVString GetMessageText(const QVString& text, bool flag) {
   return GetMappedText(text);
 }
 
+QVString GetMessageText(const QVString& code, const std::vector<QVString>& args, bool flag) {
+  std::string asked = code + " ";
+  for (std::size_t n = 1; n <= args.size(); ++n) asked += " ;%" + std::to_string(n);
+  const std::string marked = GetMessageText(asked, flag);
+  std::string text;
+  for (std::size_t at = 0; at < marked.size(); ++at) {
+    const char next = at + 1 < marked.size() ? marked[at + 1] : '\0';
+    const std::size_t n = next >= '1' && next <= '9' ? static_cast<std::size_t>(next - '0') : 0;
+    if (marked[at] == '%' && n >= 1 && n <= args.size()) {
+      text += args[n - 1];
+      ++at;
+    } else {
+      text += marked[at];
+    }
+  }
+  return text;
+}
+
 std::string GetMessageAnsi(const std::string& text, bool flag) { return GetMessageText(text, flag); }
 
 QVString GetMappedText(const QVString& text) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/qv_types.h"
 
@@ -26,6 +27,13 @@ namespace Common {
 // `flag` is 1 for information, questions, status texts, captions and list
 // items, 0 for error texts; the library receives it inverted.
 QVString GetMessageText(const QVString& text, bool flag);
+// The text of a message code with its arguments (%1, %2 ...) put in as they
+// are: an argument is never split, whatever it holds (the " ;" that
+// separates the library's arguments included). The code's text is asked
+// with marks for the arguments, which are then put in place of the marks,
+// each text once and never read again for marks. An unknown code comes back
+// as the code and its arguments.
+QVString GetMessageText(const QVString& code, const std::vector<QVString>& args, bool flag);
 // The same, for captions, hints and combo-box items.
 std::string GetMessageAnsi(const std::string& text, bool flag);
 

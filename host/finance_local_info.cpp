@@ -96,18 +96,37 @@ std::string WhyNotUsed(const std::string& path, DWORD error, const std::string& 
 
 // What a save that wrote nothing tells: a message code whose %1 is what
 // failed (a file, or the failure's own text) and %2 why; %3 is what the
-// caller's user did not get saved. Without a code, `what` is the text.
+// caller's user did not get saved. Without a code, `what` is the text. The
+// texts go into the message as they are, whatever they hold.
 struct Failure {
   const char* code = nullptr;
   std::string what, why;
 
   std::string Text(const QVString& notSaved) const {
     if (!code) return what;
-    return Common::GetMessageText(std::string(code) + "  ;" + what + " ;" + why + " ;" +
-                                      std::string(Common::GetMessageText(notSaved, false)),
-                                  false);
+    return Common::GetMessageText(code, {what, why, Common::GetMessageText(notSaved, false)}, false);
   }
 };
+
+// What can still put a removed store file back, as this user finds the
+// backup: it can (its path), there is none, or this user cannot read it
+// (its path and why). A folder in its place holds no backup.
+std::string BackupAdvice(const std::string& backup) {
+  const DWORD attributes = GetFileAttributesA(backup.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return Common::GetMessageText("QVLI015", {Shown(backup)}, false);
+  HANDLE file =
+      CreateFileA(backup.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return Common::GetMessageText("QVLI014", {Shown(backup)}, false);
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+    return Common::GetMessageText("QVLI015", {Shown(backup)}, false);
+  return Common::GetMessageText("QVLI016", {Shown(backup), WhyNotUsed(backup, error, kst::win32::SystemWords(error))},
+                                false);
+}
 
 // The store's lock, held from the first read of a save to its last write.
 class StoreLock {
@@ -177,9 +196,15 @@ enum class StoreFile {
   kChanged,
   // Removed since this process read or wrote it.
   kGone,
-  // Written by another process since this one found none, and removed
-  // after that.
+  // Written by another process since this one found none (its backup was
+  // written since), and removed after that.
   kGoneAfterOtherSave,
+  // Not there when this process found none, nor now, but its backup, there
+  // then, is gone: whether another process saved cannot be told.
+  kBackupGone,
+  // Not there either time, and its backup could not be looked at then or
+  // cannot be now: whether another process saved cannot be told.
+  kBackupOutOfReach,
   // It cannot be read: `failure` says why.
   kUnreadable,
 };
@@ -198,7 +223,12 @@ StoreFile CheckStoreFile(TFinance& finance, const std::string& path, const std::
     // replace.
     if (missing == ERROR_FILE_NOT_FOUND) {
       if (store.SavedInFile()) return StoreFile::kGone;
-      return store.BackupChanged() ? StoreFile::kGoneAfterOtherSave : StoreFile::kUnchanged;
+      switch (store.SinceBackupSeen()) {
+        case TLocalInfo::BackupSince::kAsItWas: return StoreFile::kUnchanged;
+        case TLocalInfo::BackupSince::kWritten: return StoreFile::kGoneAfterOtherSave;
+        case TLocalInfo::BackupSince::kGone: return StoreFile::kBackupGone;
+        case TLocalInfo::BackupSince::kUnknown: return StoreFile::kBackupOutOfReach;
+      }
     }
   }
   std::string onDisk;
@@ -287,10 +317,16 @@ LocalInfoSave SaveLocked(TFinance& finance, bool checked, Failure& failure) {
         Log::Info("The local information was saved by another window since it was read: not saved", kLocation);
         return LocalInfoSave::kChangedElsewhere;
       case StoreFile::kGone:
-        failure = {"QVLI005", Shown(path), Shown(backup)};
+        failure = {"QVLI005", Shown(path), BackupAdvice(backup)};
         return LocalInfoSave::kFileGone;
       case StoreFile::kGoneAfterOtherSave:
-        failure = {"QVLI006", Shown(path), Shown(backup)};
+        failure = {"QVLI006", Shown(path), BackupAdvice(backup)};
+        return LocalInfoSave::kFileGone;
+      case StoreFile::kBackupGone:
+        failure = {"QVLI007", Shown(path), Shown(backup)};
+        return LocalInfoSave::kFileGone;
+      case StoreFile::kBackupOutOfReach:
+        failure = {"QVLI009", Shown(path), Shown(backup)};
         return LocalInfoSave::kFileGone;
     }
   }

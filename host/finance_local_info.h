@@ -35,12 +35,17 @@
 // it, so a file written in another layout of the same records still counts
 // as unchanged. A missing file counts as unchanged only while this process
 // has found none and written none (TLocalInfo::SavedInFile) and the backup
-// is as it was then (TLocalInfo::BackupChanged: no other process saved
-// since); one removed after this process found or wrote it is kFileGone
-// ("QVLI005"), and so is one another process wrote since and that was
-// removed after ("QVLI006"): nothing is written, the backup (which holds the
-// last save that reached the file) is kept, and the box says so and how to
-// restore it. A file whose folder is missing is left to the write, which
+// is as it was then (TLocalInfo::SinceBackupSeen: no other process saved
+// since). Any other missing file is kFileGone, nothing is written and the
+// backup is kept, and the box says what the save found: the file removed
+// after this process found or wrote it ("QVLI005"); its backup written
+// since, by another process's save whose file was removed after
+// ("QVLI006"); its backup, there when this process found no file, gone
+// ("QVLI007"); or its backup out of this user's reach then or now, so that
+// another process's save cannot be ruled out ("QVLI009"). Where the backup
+// can put the file back, the box says how; where there is none, or this
+// user cannot read it, it says so and what this user can do ("QVLI014",
+// "QVLI015", "QVLI016"). A file whose folder is missing is left to the write, which
 // fails and names the folder. When another process saved since, nothing is
 // written, the host's store and its saved text take the file's text (so
 // that a window opened again starts from what is on disk), it is logged,

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +28,7 @@
 #include "platform/win32/registry.h"
 #include "tests/file_contents.h"
 #include "tests/host_services_support.h"
+#include "tests/lock_waiters.h"
 #include "tests/ordinary_user.h"
 
 namespace {
@@ -297,7 +297,7 @@ TEST_F(SaveLocalInfoTest, ASaveWritesOnlyOverTheStoreItStartedFrom) {
           << "the caller tells of the other window";
     }
     if (c.result == Finance::LocalInfoSave::kFileGone && !boxes.empty()) {
-      EXPECT_EQ(boxes[0].text, Failure("QVLI005", main, backup)) << "how to restore it";
+      EXPECT_EQ(boxes[0].text, Failure("QVLI005", main, Text("QVLI015  ;" + backup))) << "no backup to restore it from";
     }
   }
   EXPECT_NE(Log().find("saved by another window since it was read: not saved"), std::string::npos);
@@ -348,7 +348,7 @@ TEST_F(SaveLocalInfoTest, AFileAnotherWindowSavedAfterThisOneFoundNoneIsNotTaken
     EXPECT_EQ(kst_test::ReadFile(backup), backedUp) << "the backup of the other window's save kept";
     EXPECT_EQ(TLocalInfo().GetData(), read);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, Failure("QVLI006", main, backup));
+    EXPECT_EQ(boxes[0].text, Failure("QVLI006", main, Text("QVLI014  ;" + backup)));
   }
 }
 
@@ -366,7 +366,138 @@ TEST_F(SaveLocalInfoTest, AFileThisProcessSavedAndThatWasRemovedIsNotTakenForNon
   EXPECT_FALSE(fs::exists(main));
   EXPECT_EQ(kst_test::ReadFile(backup), backedUp);
   ASSERT_EQ(kst::desktop::MessageBoxes().size(), 1u);
-  EXPECT_EQ(kst::desktop::MessageBoxes()[0].text, Failure("QVLI005", main, backup));
+  EXPECT_EQ(kst::desktop::MessageBoxes()[0].text, Failure("QVLI005", main, Text("QVLI014  ;" + backup)));
+}
+
+// A save over a missing store file says what it found, word for word, and
+// advises only what this user can do: the file this window read removed,
+// with its backup that can put it back, none, or one this user may not
+// read; the backup, when this window found no file, written since (also one
+// this user may not read, told apart by what identifies the file), moved
+// away, or out of reach. A backup this user may not read that nobody wrote
+// since is no other window's save. Nothing is written; the backup stays.
+TEST_F(SaveLocalInfoTest, ASaveOverAMissingFileSaysWhatItFound) {
+  kst_client::txr::SetCharset(437);
+  const std::string read = TLocalInfo().GetData();
+  const std::string main = kst::NativePath(MainFile());
+  const std::string backup = kst::NativePath(BackupFile());
+  const std::string gone = "The local information was not saved. The file " + main +
+                           " was removed after this window read it. Nothing was written, so that what another window "
+                           "may have saved there is not lost. ";
+  const std::string restore = "Its backup " + backup +
+                              " can put it back: start the client with --restore-local-info (it tells when the backup "
+                              "was written), then make the change again.";
+  const std::string unreadable =
+      "Its backup " + backup +
+      " cannot be read: permission denied (this user may not use it, or the disk is read-only). It cannot put the file "
+      "back for this user: have its owner or an administrator let this user read it, then start the client with "
+      "--restore-local-info and make the change again.";
+  const std::string written = "The local information was not saved. The file " + main +
+                              " was written by another window after this one found none, and was removed after that. "
+                              "Nothing was written, so that what the other window saved there is not lost. ";
+  const auto saved = [&](const char* name) { SaveWithBackupAsAnotherWindow(main, backup, read + name); };
+  const auto lockedAway = [&] { fs::permissions(backup, fs::perms::owner_write); };
+  struct Row {
+    const char* name;
+    std::function<void()> before;  // what the machine folder holds when this window starts
+    bool fileRead;
+    std::function<void()> since;  // what happens before the save
+    std::string told;             // "": saved
+    bool asOrdinaryUser = false;
+  } rows[] = {
+      {"the file read, removed; its backup reads", [&] { saved("CRTSQN=7 ;CRTACC=GOLD1\r\n"); }, true,
+       [&] { fs::remove(main); }, gone + restore},
+      {"the file read, removed; no backup", [&] { SaveAsAnotherWindow(main, read); }, true, [&] { fs::remove(main); },
+       gone + "There is no backup " + backup +
+           " either: nothing holds what the file held. Start the client again, then make the change again."},
+      {"the file read, removed; a backup this user may not read", [&] { saved("CRTSQN=7 ;CRTACC=GOLD1\r\n"); }, true,
+       [&] {
+         fs::remove(main);
+         lockedAway();
+       },
+       gone + unreadable, true},
+      {"none found; its backup written since", [] {}, false,
+       [&] {
+         saved("CRTSQN=7 ;CRTACC=GOLD2\r\n");
+         fs::remove(main);
+       },
+       written + restore},
+      {"none found; a backup this user may not read, written since",
+       [&] {
+         saved("CRTSQN=7 ;CRTACC=GOLD1\r\n");
+         fs::remove(main);
+         lockedAway();
+       },
+       false,
+       [&] {
+         saved("CRTSQN=7 ;CRTACC=GOLD2\r\n");
+         fs::remove(main);
+       },
+       written + unreadable, true},
+      {"none found; a backup this user may not read, nobody saved since",
+       [&] {
+         saved("CRTSQN=7 ;CRTACC=GOLD1\r\n");
+         fs::remove(main);
+         lockedAway();
+       },
+       false, [] {}, "", true},
+      {"none found; its backup moved away since",
+       [&] {
+         saved("CRTSQN=7 ;CRTACC=GOLD1\r\n");
+         fs::remove(main);
+       },
+       false, [&] { fs::rename(backup, backup + ".kept"); },
+       "The local information was not saved. The file " + main + " was not there when this window started, and its "
+           "backup " + backup +
+           ", there then, is gone now. Nothing was written, so that nothing another window may have saved is lost. "
+           "Start the client again (with --restore-local-info once the backup is back, to start from it), then make "
+           "the change again."},
+      {"none found; its backup out of reach since",
+       [&] {
+         saved("CRTSQN=7 ;CRTACC=GOLD1\r\n");
+         fs::remove(main);
+       },
+       false, [&] { fs::permissions(dir_ / "sys", fs::perms::owner_write); },
+       "The local information was not saved. The file " + main + " was not there when this window started, and its "
+           "backup " + backup +
+           " could not be looked at then or cannot be now, so whether another window saved since cannot be told. "
+           "Nothing was written, so that nothing another window may have saved is lost. Have its owner or an "
+           "administrator let this user reach the backup, then start the client again and make the change again.",
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    kst::desktop::ClearRecord();
+    fs::remove_all(dir_ / "sys");
+    fs::create_directories(dir_ / "sys");
+    fs::remove(main);
+    fs::remove(backup + ".kept");
+    const std::string mine = read + "CRTSQN=7 ;CRTACC=GOLD3\r\n";
+    // The box, or "saved".
+    auto run = [&] {
+      row.before();
+      TLocalInfo().SetSavedData(read, row.fileRead);
+      row.since();
+      TLocalInfo().SetData(mine);
+      const auto result = Finance::SaveLocalInfoChecked(finance_.get(), true);
+      const auto boxes = kst::desktop::MessageBoxes();
+      if (result == Finance::LocalInfoSave::kSaved) return std::string("saved");
+      return boxes.size() == 1 && result == Finance::LocalInfoSave::kFileGone ? boxes[0].text : "no box";
+    };
+    const std::string told = row.asOrdinaryUser ? kst_test::AsOrdinaryUser(dir_, [] {}, run) : run();
+    if (fs::is_directory(dir_ / "sys")) fs::permissions(dir_ / "sys", fs::perms::owner_all);
+    if (row.told.empty()) {
+      EXPECT_EQ(told, "saved");
+      EXPECT_EQ(ReadBack(MainFile(), kPassword), mine);
+      continue;
+    }
+    EXPECT_EQ(told, row.told);
+    EXPECT_FALSE(fs::exists(main)) << "nothing written";
+    if (fs::exists(backup)) {
+      EXPECT_EQ(ReadBack(BackupFile(), std::string("G7f3a") + kSuffix).find("GOLD3"), std::string::npos)
+          << "the backup as it was";
+    }
+  }
 }
 
 // A save the system refuses for want of space (a full disk, or the user's
@@ -448,33 +579,55 @@ TEST_F(SaveLocalInfoTest, ASaveThatDoesNotReachTheFileLeavesTheBackupAsItWas) {
 // The library would end the store's text at a NUL: a store holding one,
 // whatever put it there, is not saved at all, by either save. The box
 // names the field, and its record by its section and its text up to the
-// NUL; the file and its backup stay as they were, and the checked save
-// takes the store back to them.
+// NUL, in the catalogue's words whatever that text holds (the " ;" between
+// the record's fields, the line above it); the file and its backup stay as
+// they were, and the checked save takes the store back to them.
 TEST_F(SaveLocalInfoTest, AStoreHoldingANulIsNotSavedAndTheBoxNamesItsField) {
+  kst_client::txr::SetCharset(437);
   const std::string first = TLocalInfo().GetData();
   ASSERT_TRUE(Finance::SaveLocalInfo(finance_.get(), false));
   const std::string file = kst_test::ReadFile(kst::NativePath(MainFile()));
   const std::string backup = kst_test::ReadFile(kst::NativePath(BackupFile()));
-  QVPropertyVector book;
-  TLocalInfo().GetSection("HKRECVINFO", book);
-  book.push_back(QVProperty{{"CRTSQN", "N01"}, {"CRTACC", "A01"}, {"CRTNDR", std::string("NA\0ME", 5)}});
-  book.push_back(QVProperty{{"CRTSQN", "N02"}, {"CRTACC", "A02"}});
-  TLocalInfo().SetSection("HKRECVINFO", book);
-  const std::string held = TLocalInfo().GetData();
-  for (const bool checked : {true, false}) {
-    SCOPED_TRACE(checked ? "checked" : "unchecked");
-    kst::desktop::ClearRecord();
-    TLocalInfo().SetData(held);
-    const bool saved =
-        checked ? Finance::SaveLocalInfoChecked(finance_.get(), true, "QVLI020") == Finance::LocalInfoSave::kSaved
-                : Finance::SaveLocalInfo(finance_.get(), true);
-    EXPECT_FALSE(saved);
-    ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
-    EXPECT_EQ(kst::desktop::MessageBoxTexts()[0],
-              Failure("QVLI008", "CRTNDR", "[HKRECVINFO] CRTACC=A01 ;CRTNDR=NA", checked ? "QVLI020" : "QVLI022"));
-    EXPECT_EQ(kst_test::ReadFile(kst::NativePath(MainFile())), file);
-    EXPECT_EQ(kst_test::ReadFile(kst::NativePath(BackupFile())), backup);
-    EXPECT_EQ(TLocalInfo().GetData(), checked ? first : held);
+  const struct {
+    const char* name;
+    QVProperty record;  // its fields go to the store in the order of their names
+    std::string told;   // the field and the record, as the box names them
+  } rows[] = {
+      {"in the first field",
+       QVProperty{{"CRTSQN", "N01"}, {"BNKTYP", std::string("2\0", 2)}},
+       "The field BNKTYP of the record [HKRECVINFO] BNKTYP=2"},
+      {"in a later field",
+       QVProperty{{"CRTSQN", "N01"}, {"CRTACC", "A2"}, {"BNKTYP", "2"}, {"CRTNDR", std::string("GO\0LD", 5)}},
+       "The field CRTNDR of the record [HKRECVINFO] BNKTYP=2 ;CRTACC=A2 ;CRTNDR=GO"},
+  };
+  for (const auto& row : rows) {
+    QVPropertyVector book;
+    TLocalInfo().SetData(first);
+    TLocalInfo().GetSection("HKRECVINFO", book);
+    ASSERT_EQ(book.size(), 1u);
+    book.push_back(row.record);
+    book.push_back(QVProperty{{"CRTSQN", "N02"}, {"CRTACC", "A02"}});
+    TLocalInfo().SetSection("HKRECVINFO", book);
+    const std::string held = TLocalInfo().GetData();
+    for (const bool checked : {true, false}) {
+      SCOPED_TRACE(std::string(row.name) + (checked ? ", checked" : ", unchecked"));
+      kst::desktop::ClearRecord();
+      TLocalInfo().SetData(held);
+      const bool saved =
+          checked ? Finance::SaveLocalInfoChecked(finance_.get(), true, "QVLI020") == Finance::LocalInfoSave::kSaved
+                  : Finance::SaveLocalInfo(finance_.get(), true);
+      EXPECT_FALSE(saved);
+      ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+      EXPECT_EQ(kst::desktop::MessageBoxTexts()[0],
+                std::string(checked ? "The payee book was not saved: this window keeps its changes."
+                                    : "The local information was not saved.") +
+                    " " + row.told +
+                    " holds a NUL byte, which the file cannot keep: the file would lose everything after it. Nothing "
+                    "was written; the file and its backup are as they were.");
+      EXPECT_EQ(kst_test::ReadFile(kst::NativePath(MainFile())), file);
+      EXPECT_EQ(kst_test::ReadFile(kst::NativePath(BackupFile())), backup);
+      EXPECT_EQ(TLocalInfo().GetData(), checked ? first : held);
+    }
   }
 }
 
@@ -540,7 +693,7 @@ TEST_F(SaveLocalInfoTest, ASaveWaitsForTheLockAnotherWindowHolds) {
     result = Finance::SaveLocalInfoChecked(finance_.get(), false);
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(kst_test::WaitForAWaiterOn(kst::NativePath(lockPath))) << "the save never waited for the lock";
   EXPECT_FALSE(done.load());
   EXPECT_FALSE(fs::exists(kst::NativePath(MainFile()))) << "written under another window's lock";
   EXPECT_TRUE(UnlockFileEx(other, 0, 1, 0, &first));

@@ -10,6 +10,7 @@
 #include "platform/process_state.h"
 #include "platform/vcl/format_settings.h"
 #include "platform/win32/files.h"
+#include "platform/win32/last_error.h"
 
 SysInfo* g_SysInfo = nullptr;
 
@@ -98,24 +99,71 @@ std::string TLocalFile::GetLocalInfoBackup() const { return GetSysDataDir() + "i
 
 namespace {
 
-// The backup as a save would find it: whether it is there, and its bytes.
-// Every save writes it anew, so bytes that differ are another save's.
+// The backup as a save finds it: whether it is there or cannot even be
+// looked at (a folder on its way this user may not open), what tells it
+// from another file (its volume and index, size and time of last write)
+// and its bytes, when this user may read them. Every save writes it anew.
 struct BackupSeen {
-  bool there = false;
+  enum class State { kNone, kThere, kOutOfReach };
+  State state = State::kNone;
+  DWORD volume = 0, indexHigh = 0, indexLow = 0, sizeHigh = 0, sizeLow = 0, writtenHigh = 0, writtenLow = 0;
+  bool readable = false;
   QVString bytes;
-  bool operator==(const BackupSeen&) const = default;
+
+  bool SameFile(const BackupSeen& other) const {
+    return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow &&
+           sizeHigh == other.sizeHigh && sizeLow == other.sizeLow && writtenHigh == other.writtenHigh &&
+           writtenLow == other.writtenLow;
+  }
 };
 
 BackupSeen LookAtBackup() {
   BackupSeen seen;
+  std::string path;
   try {
-    const std::string path = TLocalFile().GetLocalInfoBackup();
-    seen.there = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (seen.there) QVUtil::ReadFile(path, seen.bytes);
+    path = TLocalFile().GetLocalInfoBackup();
   } catch (const TException&) {
     // The host names no folder for it: no save can write one either.
+    return seen;
   }
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) seen.state = BackupSeen::State::kOutOfReach;
+    return seen;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (!known) {
+    seen.state = BackupSeen::State::kOutOfReach;
+    return seen;
+  }
+  seen.state = BackupSeen::State::kThere;
+  seen.volume = info.dwVolumeSerialNumber;
+  seen.indexHigh = info.nFileIndexHigh;
+  seen.indexLow = info.nFileIndexLow;
+  seen.sizeHigh = info.nFileSizeHigh;
+  seen.sizeLow = info.nFileSizeLow;
+  seen.writtenHigh = info.ftLastWriteTime.dwHighDateTime;
+  seen.writtenLow = info.ftLastWriteTime.dwLowDateTime;
+  seen.readable = QVUtil::ReadFile(path, seen.bytes);
   return seen;
+}
+
+// What became of the backup between two looks. A backup that could not be
+// looked at either time cannot be compared: it may have been written, and
+// counts as such.
+TLocalInfo::BackupSince Since(const BackupSeen& then, const BackupSeen& now) {
+  using State = BackupSeen::State;
+  if (then.state == State::kOutOfReach || now.state == State::kOutOfReach) return TLocalInfo::BackupSince::kUnknown;
+  if (then.state == State::kNone)
+    return now.state == State::kNone ? TLocalInfo::BackupSince::kAsItWas : TLocalInfo::BackupSince::kWritten;
+  if (now.state == State::kNone) return TLocalInfo::BackupSince::kGone;
+  // Bytes that cannot be read are compared by what tells the file apart.
+  if (!then.SameFile(now) || (then.readable && now.readable && then.bytes != now.bytes))
+    return TLocalInfo::BackupSince::kWritten;
+  return TLocalInfo::BackupSince::kAsItWas;
 }
 
 // The store as this process last read it from its file or wrote it there,
@@ -202,9 +250,10 @@ bool TLocalInfo::SavedInFile() const {
   return SavedLocalInfo()->inFile;
 }
 
-bool TLocalInfo::BackupChanged() const {
+TLocalInfo::BackupSince TLocalInfo::SinceBackupSeen() const {
   TakeSavedLocalInfo();
-  return !SavedLocalInfo()->inFile && LookAtBackup() != SavedLocalInfo()->backup;
+  if (SavedLocalInfo()->inFile) return BackupSince::kAsItWas;
+  return Since(SavedLocalInfo()->backup, LookAtBackup());
 }
 
 void TLocalInfo::SetSavedData(const std::string& text, bool inFile) const {

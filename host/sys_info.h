@@ -93,11 +93,16 @@ class TLocalFile {
 // window happens to hold. SavedInFile tells whether that text is a file's:
 // the file "SYS:LOCALFILE:LOCALINFO" was there when the saved text was first
 // taken, or has been read or written since; false while this process has
-// found no file and written none. For such a process, BackupChanged tells
-// whether the store's backup (TLocalFile::GetLocalInfoBackup) is no longer
-// what it was when the saved text was set: another process saved since
-// (a save writes the backup after the file), so a file missing then is one
-// removed after that save, not one nobody wrote.
+// found no file and written none. For such a process, SinceBackupSeen tells
+// what became of the store's backup (TLocalFile::GetLocalInfoBackup) since
+// the saved text was set: written (another process saved since, as a save
+// writes the backup after the file, so a file missing then is one removed
+// after that save, not one nobody wrote), gone, or as it was; a backup this
+// user could not look at then or cannot now cannot be compared (kUnknown).
+// One this user may not read is compared by what tells it from another file
+// written in its place (its volume and index, size and time of last write),
+// and a readable one by its bytes as well. For a process whose saved text is
+// a file's it is always kAsItWas.
 class TLocalInfo {
  public:
   virtual ~TLocalInfo() = default;
@@ -110,7 +115,8 @@ class TLocalInfo {
   void TakeSavedData() const;
   std::string GetSavedData() const;
   bool SavedInFile() const;
-  bool BackupChanged() const;
+  enum class BackupSince { kAsItWas, kWritten, kGone, kUnknown };
+  BackupSince SinceBackupSeen() const;
   // The backup, as it is now, goes with the text.
   void SetSavedData(const std::string& text, bool inFile) const;
 };

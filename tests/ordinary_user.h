@@ -10,32 +10,44 @@
 // shares the parent's state as it was at the fork and changes nothing of
 // the parent's but the files it writes; it leaves with _exit, so none of
 // the parent's tear-down runs twice. "<no answer>" when the child died.
+// The paths `left_to_root` (inside `owned`) stay as they are when the test
+// runs as root: another owner's, for the ordinary user. AsUser does the same
+// as another user than "nobody" (a second user, kOtherUser, whose files
+// "nobody" may not write); an empty `owned` gives nothing away.
 #pragma once
 
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kst_test {
 
 inline constexpr uid_t kNobody = 65534;
+inline constexpr uid_t kOtherUser = 65533;
 
-inline std::string AsOrdinaryUser(const std::filesystem::path& owned, const std::function<void()>& prepare,
-                                  const std::function<std::string()>& body) {
+inline std::string AsUser(uid_t user, const std::filesystem::path& owned, const std::function<void()>& prepare,
+                          const std::function<std::string()>& body,
+                          const std::vector<std::filesystem::path>& left_to_root = {}) {
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) return "<no pipe>";
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe_ends[0]);
     if (::geteuid() == 0) {
-      for (const auto& entry : std::filesystem::recursive_directory_iterator(owned))
-        if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) ::_exit(2);
-      if (::chown(owned.c_str(), kNobody, kNobody) != 0 || ::setgroups(0, nullptr) != 0 ||
-          ::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
+      if (!owned.empty()) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(owned))
+          if (std::find(left_to_root.begin(), left_to_root.end(), entry.path()) == left_to_root.end() &&
+              ::lchown(entry.path().c_str(), user, user) != 0)
+            ::_exit(2);
+        if (::chown(owned.c_str(), user, user) != 0) ::_exit(2);
+      }
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
         ::_exit(2);
     }
     prepare();
@@ -55,6 +67,12 @@ inline std::string AsOrdinaryUser(const std::filesystem::path& owned, const std:
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "<no answer>";
+}
+
+inline std::string AsOrdinaryUser(const std::filesystem::path& owned, const std::function<void()>& prepare,
+                                  const std::function<std::string()>& body,
+                                  const std::vector<std::filesystem::path>& left_to_root = {}) {
+  return AsUser(kNobody, owned, prepare, body, left_to_root);
 }
 
 }  // namespace kst_test

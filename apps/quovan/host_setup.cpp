@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -136,7 +138,8 @@ std::string WhyOutOfReach(const std::string& path, const std::error_code& ec) {
 // suffix. A backup that could not be written is only logged, so it may be
 // older than the file: what start-up knows of it is when it was written.
 struct LocalInfoBackup {
-  enum class State { kReads, kNone, kUnreadable, kOutOfReach, kFolder };
+  // kDenied: a file there that this user may not read.
+  enum class State { kReads, kNone, kUnreadable, kDenied, kOutOfReach, kFolder };
   State state = State::kNone;
   std::string path;
   std::string written;  // local date and time, to the minute
@@ -181,9 +184,10 @@ LocalInfoBackup LookAtBackup() {
   const std::string app = kst_client::kv::Data().Item("SYS:BASE:APPNAM").value_or("");
   const std::string key = MachineText("SOFTWARE\\ZRK\\" + app + "\\Application", "GlobalKey") +
                           MachineText(kModuleSettings, "BackupKeySuffix");
-  backup.state = ReadLocalInfoFile(backup.path, key, &backup.content, &backup.why, &backup.key_may_differ)
-                     ? LocalInfoBackup::State::kReads
-                     : LocalInfoBackup::State::kUnreadable;
+  if (ReadLocalInfoFile(backup.path, key, &backup.content, &backup.why, &backup.key_may_differ))
+    backup.state = LocalInfoBackup::State::kReads;
+  else
+    backup.state = ReadingDenied(backup.path) ? LocalInfoBackup::State::kDenied : LocalInfoBackup::State::kUnreadable;
   return backup;
 }
 
@@ -260,8 +264,10 @@ bool RestoreFromBackup(const std::string& path, const LocalInfoBackup& backup, b
   return true;
 }
 
-// What start-up finds of the local information file.
-enum class StoreState { kReads, kMissing, kUnreadable, kDenied, kFolder };
+// What start-up finds of the local information file. kDenied: there, and
+// this user may not read it; kOutOfReach: this user may not even look
+// whether it is there (a folder on its way they may not open).
+enum class StoreState { kReads, kMissing, kUnreadable, kDenied, kOutOfReach, kFolder };
 using BackupState = LocalInfoBackup::State;
 enum class Asked { kWithout, kWith, kEither };  // --restore-local-info
 enum class Outcome { kStart, kRestore, kRefuse };
@@ -274,7 +280,8 @@ enum class Outcome { kStart, kRestore, kRefuse };
 // is the file's path and {why} why it does not read; {backup} the backup's
 // path and when it was written, {backup path} its path alone, {backup at}
 // its path in parentheses (nothing when no folder is named for it),
-// {backup why} why it does not read or cannot be looked at, {key} a
+// {backup why} why it does not read or cannot be looked at, {why} also why
+// the file cannot be looked at, {key} a
 // sentence on the client's key when the backup may have been written under
 // another, {aside} where the unreadable file is kept.
 struct LocalInfoCase {
@@ -299,6 +306,12 @@ const LocalInfoCase kLocalInfoCases[] = {
     {StoreState::kDenied, std::nullopt, Asked::kEither, Outcome::kRefuse,
      "the local information {file} cannot be read: permission denied (this user may not read it). Have its owner or "
      "an administrator let this user read and write it, or start as the user it belongs to; nothing was written"},
+    // Whether there is a file at all cannot be told: nothing is started from
+    // the profile's book that would be saved over one.
+    {StoreState::kOutOfReach, std::nullopt, Asked::kEither, Outcome::kRefuse,
+     "the local information {file} cannot be looked at ({why}), so whether it is there cannot be told. Have its "
+     "owner or an administrator let this user open that folder, or start as the user it belongs to; nothing was "
+     "written"},
     {StoreState::kFolder, BackupState::kReads, Asked::kEither, Outcome::kRefuse,
      "{folder}; its backup {backup}, reads: --restore-local-info then starts from it"},
     {StoreState::kFolder, std::nullopt, Asked::kEither, Outcome::kRefuse, "{folder}"},
@@ -320,6 +333,17 @@ const LocalInfoCase kLocalInfoCases[] = {
     {StoreState::kMissing, BackupState::kUnreadable, Asked::kWithout, Outcome::kStart,
      "local information: there is no file {file}, and its backup {backup}, cannot be read ({backup why}): this run "
      "starts from the profile's, and its next save replaces that backup: copy it first to keep it"},
+    // A backup this user may not read cannot be copied by them either.
+    {StoreState::kMissing, BackupState::kDenied, Asked::kWith, Outcome::kRefuse,
+     "{not restored}{backup}, cannot be read: permission denied (this user may not read it); nothing was written. "
+     "Have its owner or an administrator let this user read it, or start as the user it belongs to; to start from "
+     "the profile's book instead, start without --restore-local-info (its next save then replaces the backup, which "
+     "this user cannot copy: have its owner or an administrator keep a copy first)"},
+    {StoreState::kMissing, BackupState::kDenied, Asked::kWithout, Outcome::kStart,
+     "local information: there is no file {file}, and its backup {backup}, cannot be read: permission denied (this "
+     "user may not read it): this run starts from the profile's, and its next save replaces that backup, which this "
+     "user cannot copy: to keep it, have its owner or an administrator keep a copy, or let this user read it and "
+     "start with --restore-local-info"},
     {StoreState::kMissing, BackupState::kOutOfReach, Asked::kWith, Outcome::kRefuse,
      "{not restored}{backup path} cannot be looked at ({backup why}); nothing was written. Have its owner or an "
      "administrator let this user reach it, or start as the user it belongs to; to start from the profile's book "
@@ -348,6 +372,11 @@ const LocalInfoCase kLocalInfoCases[] = {
     {StoreState::kUnreadable, BackupState::kUnreadable, Asked::kEither, Outcome::kRefuse,
      "{unreadable}its backup {backup}, cannot be read either ({backup why}): move the file away to start from the "
      "profile's, without the payees it held (the next save then replaces the backup: copy it first to keep it)"},
+    {StoreState::kUnreadable, BackupState::kDenied, Asked::kEither, Outcome::kRefuse,
+     "{unreadable}its backup {backup}, cannot be read either: permission denied (this user may not read it): have "
+     "its owner or an administrator let this user read it, then --restore-local-info starts from it if it reads; or "
+     "move the file away to start from the profile's, without the payees it held (keep the file you move; the next "
+     "save then replaces the backup, which this user cannot copy)"},
     {StoreState::kUnreadable, BackupState::kOutOfReach, Asked::kEither, Outcome::kRefuse,
      "{unreadable}its backup {backup path} cannot be looked at ({backup why}): have its owner or an administrator let "
      "this user reach it, then --restore-local-info starts from it if it reads; or move the file away to start from "
@@ -429,7 +458,10 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
   const bool missing = !fs::exists(path, ec) && !ec;
   std::string content, why;
   StoreState state = StoreState::kMissing;
-  if (!missing) {
+  if (ec == std::errc::permission_denied) {
+    state = StoreState::kOutOfReach;
+    why = WhyOutOfReach(path, ec);
+  } else if (!missing) {
     if (ReadLocalInfoFile(path, MachineText(kModuleSettings, "LocalInfoPassword"), &content, &why))
       state = StoreState::kReads;
     else if (ReadingDenied(path))
@@ -438,7 +470,9 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
       state = IsFolder(path) ? StoreState::kFolder : StoreState::kUnreadable;
   }
   const LocalInfoBackup backup =
-      state == StoreState::kReads || state == StoreState::kDenied ? LocalInfoBackup{} : LookAtBackup();
+      state == StoreState::kReads || state == StoreState::kDenied || state == StoreState::kOutOfReach
+          ? LocalInfoBackup{}
+          : LookAtBackup();
   const LocalInfoCase& row = CaseOf(state, backup.state, from_backup);
   std::string aside;
   if (row.outcome == Outcome::kRestore && !RestoreFromBackup(path, backup, !missing, &aside, error)) return false;
@@ -465,11 +499,25 @@ std::string CodePageName(int code_page) {
   return code_page == 950 ? "950 (Big5, as --charset 950 writes it)" : "936 (GBK, as --charset 936 or 437 writes it)";
 }
 
+// Another first run may be setting the code page this moment. On a file
+// system without links it creates the file first and writes it after, so
+// its line may not be there yet: it is waited for, a little while (a run
+// killed between the two leaves the file short, which is then told as it
+// is).
+void WaitForAFirstRunsLine() {
+  std::string text, why;
+  for (int tries = 0; tries < 2000; ++tries) {
+    if (!ReadWholeFile(CodePageFile(), &text, &why) || text.find('\n') != std::string::npos) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // The code page a run of `charset` sets for a new machine folder: written
 // whole under its name only while no other run has set one, so that of two
 // first runs at once one sets it and the other finds it set.
 bool KeepCodePage(int charset, std::string* error) {
   const int code_page = AnsiCodePage(charset);
+  WaitForAFirstRunsLine();
   int kept = MachineCodePage(error);
   if (kept < 0) return false;
   if (kept == 0) {
@@ -479,6 +527,7 @@ bool KeepCodePage(int charset, std::string* error) {
                std::strerror(errno);
       return false;
     }
+    WaitForAFirstRunsLine();
     kept = MachineCodePage(error);
     if (kept < 0) return false;
   }
@@ -668,9 +717,18 @@ bool RegisterClientLibraries(const std::string& profile, const std::string& user
     // The bank acts for the user the module is started for.
     if (!kst_client::zovuz::SetOperatorOfUser(kst_client::kv::Data().Item("SYS:USER:ICNO").value_or("")))
       out << "(the bank knows no operator of this user: it will refuse the user's instructions)\n";
+    if (const std::string why = kst_client::zovuz::BankReadsOnly(); !why.empty()) out << "bank: " << why << "\n";
   } catch (const kst_client::zovuz::LedgerRefused& e) {
     // Only what asks the bank fails; --reset-bank mends the ledger.
     out << "bank: " << e.what() << "\n";
+  } catch (const kst_client::zovuz::LedgerReadOnly& e) {
+    out << "bank: " << e.what() << "; what needs no bank still runs\n";
+  } catch (const kst_client::zovuz::LedgerBusy&) {
+    // The bank's own answer to a busy ledger; SQLite's words are no help.
+    out << "bank: The bank's host is busy; please try again later (other shells kept its ledger "
+        << kst_client::zovuz::BankFileIn(kst::MachineFolder())
+        << " busy for longer than it waits; what asks the bank is told so until they are done, and what needs no "
+           "bank still runs)\n";
   } catch (const std::exception& e) {
     *error = std::string("ZOVUZ.dll: ") + e.what();
     return false;

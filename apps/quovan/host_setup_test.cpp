@@ -1,12 +1,13 @@
 #include "apps/quovan/host_setup.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -17,11 +18,13 @@
 
 #include "client/kv/kv.h"
 #include "client/tally/tally_file.h"
+#include "client/zovuz/zovuz.h"
 #include "platform/files/native_path.h"
 #include "platform/process_state.h"
 #include "platform/win32/files.h"
 #include "platform/win32/registry.h"
 #include "tests/file_contents.h"
+#include "tests/lock_waiters.h"
 #include "tests/ordinary_user.h"
 
 namespace quovan {
@@ -269,7 +272,8 @@ TEST_F(LocalInfoAtStart, AFileThisUserMayNotReadIsToldSo) {
 }
 
 // A backup this user cannot even look at (a folder on its way is not
-// theirs to open) is not taken for none: a start says so and what mends it,
+// theirs to open: no rights at all, or another owner's that they may read
+// but not search) is not taken for none: a start says so and what mends it,
 // a restore is refused, and nothing is written.
 TEST_F(LocalInfoAtStart, ABackupThisUserCannotLookAtIsToldSo) {
   const std::string folder = (machine_ / "SysData").string();
@@ -281,6 +285,7 @@ TEST_F(LocalInfoAtStart, ABackupThisUserCannotLookAtIsToldSo) {
     Kind file;
     bool restore;
     std::string told;  // started: a line of the output; refused: the error
+    bool readable_folder = false;  // another owner's folder, mode 744
   } rows[] = {
       {"a file moved away", Kind::kNone, false,
        "started: local information: there is no file " + file_ + ", and " + out_of_reach +
@@ -295,20 +300,32 @@ TEST_F(LocalInfoAtStart, ABackupThisUserCannotLookAtIsToldSo) {
            ": have its owner or an administrator let this user reach it, then --restore-local-info starts from it "
            "if it reads; or move the file away to start from the profile's, without the payees it held (keep the "
            "file you move)"},
+      {"a file moved away, its backup's folder readable but not searchable", Kind::kNone, false,
+       "started: local information: there is no file " + file_ + ", and " + out_of_reach +
+           ": this run starts from the profile's; to start from that backup, have its owner or an administrator let "
+           "this user reach it, then start with --restore-local-info\n",
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     MakeMachine(row.file, Kind::kSaved);
     const std::string file = kst_test::ReadFile(file_);
     const std::string backup = kst_test::ReadFile(backup_);
+    if (row.readable_folder) fs::permissions(folder, static_cast<fs::perms>(0744));
     const std::string told = kst_test::AsOrdinaryUser(
-        root_, [&] { fs::permissions(folder, fs::perms::none); },
+        root_,
+        [&] {
+          // A run that is not root's owns the folder: read and write, no search.
+          if (!row.readable_folder) fs::permissions(folder, fs::perms::none);
+          else if (::access(folder.c_str(), X_OK) == 0) fs::permissions(folder, static_cast<fs::perms>(0644));
+        },
         [&] {
           std::string error;
           return RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, row.restore)
                      ? "started: " + out_.str()
                      : "refused: " + error;
-        });
+        },
+        {row.readable_folder ? fs::path(folder) : fs::path()});
     fs::permissions(folder, fs::perms::owner_all);
     if (row.told.starts_with("started: ")) {
       EXPECT_TRUE(told.starts_with("started: ")) << told;
@@ -319,6 +336,89 @@ TEST_F(LocalInfoAtStart, ABackupThisUserCannotLookAtIsToldSo) {
     EXPECT_EQ(kst_test::ReadFile(backup_), backup) << "the backup as it was";
     EXPECT_EQ(kst_test::ReadFile(file_), file) << "the file as it was";
     EXPECT_EQ(fs::exists(file_), row.file != Kind::kNone);
+  }
+}
+
+// A backup this user may not read is never told to be copied first (they
+// cannot): a start says that its next save replaces it and who can keep
+// it; a restore, or a start with an unreadable file, is refused with what
+// this user can do. Nothing is written.
+TEST_F(LocalInfoAtStart, ABackupThisUserMayNotReadIsNeverToldToBeCopied) {
+  struct Row {
+    const char* name;
+    Kind file;
+    bool restore;
+    std::string told;  // started: a line of the output; refused: the error; BACKUP: the backup named
+  } rows[] = {
+      {"a file moved away", Kind::kNone, false,
+       "started: local information: there is no file " + file_ +
+           ", and its backup BACKUP, cannot be read: permission denied (this user may not read it): this run starts "
+           "from the profile's, and its next save replaces that backup, which this user cannot copy: to keep it, "
+           "have its owner or an administrator keep a copy, or let this user read it and start with "
+           "--restore-local-info\n"},
+      {"a file moved away, asked to restore", Kind::kNone, true,
+       "refused: the local information cannot be restored: there is no file " + file_ +
+           ", and its backup BACKUP, cannot be read: permission denied (this user may not read it); nothing was "
+           "written. Have its owner or an administrator let this user read it, or start as the user it belongs to; "
+           "to start from the profile's book instead, start without --restore-local-info (its next save then "
+           "replaces the backup, which this user cannot copy: have its owner or an administrator keep a copy first)"},
+      {"an unreadable file", Kind::kDamaged, false,
+       "refused: the local information " + file_ +
+           " cannot be read (not a finance data file); its backup BACKUP, cannot be read either: permission denied "
+           "(this user may not read it): have its owner or an administrator let this user read it, then "
+           "--restore-local-info starts from it if it reads; or move the file away to start from the profile's, "
+           "without the payees it held (keep the file you move; the next save then replaces the backup, which this "
+           "user cannot copy)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MakeMachine(row.file, Kind::kSaved);
+    std::string expected = row.told;
+    expected.replace(expected.find("BACKUP"), 6, BackupNamed());
+    const std::string file = kst_test::ReadFile(file_);
+    const std::string backup = kst_test::ReadFile(backup_);
+    const std::string told = kst_test::AsOrdinaryUser(
+        root_, [&] { fs::permissions(backup_, fs::perms::owner_write); },
+        [&] {
+          std::string error;
+          return RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, row.restore)
+                     ? "started: " + out_.str()
+                     : "refused: " + error;
+        });
+    if (expected.starts_with("started: ")) {
+      EXPECT_TRUE(told.starts_with("started: ")) << told;
+      EXPECT_NE(told.find(expected.substr(9)), std::string::npos) << expected << "\n" << told;
+    } else {
+      EXPECT_EQ(told, expected);
+    }
+    EXPECT_EQ(told.find("copy it first"), std::string::npos) << told;
+    EXPECT_EQ(kst_test::ReadFile(backup_), backup) << "the backup as it was";
+    EXPECT_EQ(kst_test::ReadFile(file_), file) << "the file as it was";
+  }
+}
+
+// A Data folder this user may not open is told as such, whether or not it
+// holds a file (which cannot be told), never as a file this user may not
+// read; nothing is started from the profile's book that would be saved
+// over one, and nothing is written.
+TEST_F(LocalInfoAtStart, ADataFolderThisUserMayNotOpenIsToldAsSuch) {
+  const std::string folder = (machine_ / "Data").string();
+  for (const Kind file : {Kind::kNone, Kind::kSaved}) {
+    SCOPED_TRACE(file == Kind::kNone ? "no file in it" : "a file in it");
+    MakeMachine(file, Kind::kSaved);
+    const std::string told = kst_test::AsOrdinaryUser(
+        root_, [&] { fs::permissions(folder, fs::perms::none); },
+        [&] {
+          std::string error;
+          return RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, false) ? "started: " + out_.str()
+                                                                                             : "refused: " + error;
+        });
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(told, "refused: the local information " + file_ +
+                        " cannot be looked at (permission denied: this user may not open the folder " + folder +
+                        "), so whether it is there cannot be told. Have its owner or an administrator let this user "
+                        "open that folder, or start as the user it belongs to; nothing was written");
+    EXPECT_EQ(fs::exists(file_), file == Kind::kSaved);
   }
 }
 
@@ -339,7 +439,7 @@ TEST_F(LocalInfoAtStart, TheRestoreWaitsForTheLockOfTheStore) {
     started = RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, true);
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(kst_test::WaitForAWaiterOn(file_ + ".lock")) << "the restore never waited for the lock";
   EXPECT_FALSE(done.load());
   EXPECT_FALSE(fs::exists(file_)) << "written under another shell's lock";
   EXPECT_TRUE(UnlockFileEx(other, 0, 1, 0, &first));
@@ -352,6 +452,80 @@ TEST_F(LocalInfoAtStart, TheRestoreWaitsForTheLockOfTheStore) {
   EXPECT_NE(shown.find(waiting), std::string::npos) << shown;
   EXPECT_EQ(shown.find(waiting), shown.rfind(waiting)) << "said once";
   EXPECT_TRUE(CloseHandle(other));
+}
+
+// A start while another shell holds a write of the bank's ledger: a ledger
+// as it should be is opened at once, reading only; one the start must
+// mend (an index the bank added since) waits for the writer and, when it
+// holds on for longer than the bank waits, is told in the bank's own busy
+// words, never SQLite's, and the shell starts all the same.
+TEST_F(LocalInfoAtStart, AStartWhileAnotherShellWritesTheLedgerIsToldTheBankIsBusy) {
+  MakeMachine(Kind::kNone, Kind::kNone);
+  std::string error;
+  ASSERT_TRUE(RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, false)) << error;
+  const std::string ledger = kst_client::zovuz::BankFileIn(machine_.string());
+  ASSERT_TRUE(fs::exists(ledger));
+  const auto start_again = [&] {
+    kst::ResetProcessState();
+    out_.str("");
+    std::string prepared;
+    EXPECT_TRUE(PrepareMachine(ProfileFolder(""), machine_.string(), 936, out_, &prepared)) << prepared;
+    kst_client::zovuz::SetBankBusyWait(50);
+    const bool started = RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, false);
+    return started ? out_.str() : "refused: " + error;
+  };
+  const auto sql = [&](const char* statement) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(ledger.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    return db;
+  };
+  const std::string busy = "bank: The bank's host is busy; please try again later (other shells kept its ledger " +
+                           ledger +
+                           " busy for longer than it waits; what asks the bank is told so until they are done, and "
+                           "what needs no bank still runs)\n";
+  for (const bool mend : {false, true}) {
+    SCOPED_TRACE(mend ? "a ledger to mend" : "a ledger as it should be");
+    if (mend) sqlite3_close(sql("DROP INDEX REQUEST_BY_REFERENCE"));
+    sqlite3* writer = sql("BEGIN IMMEDIATE");
+    const std::string started = start_again();
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_FALSE(started.starts_with("refused: ")) << started;
+    EXPECT_EQ(started.find("locked"), std::string::npos) << started;
+    EXPECT_EQ(started.find(busy) != std::string::npos, mend) << started;
+  }
+}
+
+// A bank folder this user may not write (its ledger in the write-ahead
+// journal) is told plainly at start, which folder, whose, and what mends
+// it, never in SQLite's words; the shell starts, its bank reading only.
+TEST_F(LocalInfoAtStart, ABankFolderThisUserMayNotWriteIsToldPlainly) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's folder needs root to make";
+  MakeMachine(Kind::kNone, Kind::kNone);
+  std::string error;
+  ASSERT_TRUE(RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, false)) << error;
+  const fs::path bank = machine_ / "bank";
+  kst::ResetProcessState();
+  fs::permissions(bank, static_cast<fs::perms>(0755));
+  const std::string told = kst_test::AsOrdinaryUser(
+      root_, [] {},
+      [&] {
+        std::ostringstream out;
+        std::string prepared, failed;
+        if (!PrepareMachine(ProfileFolder(""), machine_.string(), 936, out, &prepared)) return "not prepared: " + prepared;
+        return RegisterClientLibraries(ProfileFolder(""), "", 936, out, &failed, false) ? out.str()
+                                                                                        : "refused: " + failed;
+      },
+      {bank});
+  EXPECT_NE(told.find("bank: this user cannot write the bank's folder " + bank.string() +
+                      " (root's, mode 755), where its ledger " + (bank / "ledger.sqlite").string() +
+                      " keeps its journal files: the bank answers from the ledger as it stood at this start and "
+                      "books nothing; to book, have its owner or an administrator let this user write the folder, or "
+                      "start as the user it belongs to\n"),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(told.find("readonly database"), std::string::npos) << told;
 }
 
 // A machine folder keeps the code page its first run wrote its texts in:
@@ -389,13 +563,34 @@ TEST_F(CodePageOfTheMachineFolder, ARunInAnotherCodePageIsRefused) {
   }
 }
 
+// link() as it fails on a file system that makes no hard links (FAT and
+// exFAT drives, many network shares).
+int NoLinks(const char*, const char*) {
+  errno = EPERM;
+  return -1;
+}
+
+// On a file system without links the first run prepares the folder all the
+// same, and sets its code page for the runs after it.
+TEST_F(CodePageOfTheMachineFolder, AFirstRunOnAFileSystemWithoutLinksPreparesTheFolder) {
+  kst::SetLinkForTests(NoLinks);
+  std::string error;
+  EXPECT_TRUE(PrepareMachine(ProfileFolder(""), machine_.string(), 950, out_, &error)) << error;
+  EXPECT_EQ(kst_test::ReadFile(machine_ / "codepage.txt"), "950\n");
+  kst::ResetProcessState();
+  kst::SetLinkForTests(NoLinks);
+  EXPECT_FALSE(PrepareMachine(ProfileFolder(""), machine_.string(), 936, out_, &error));
+  EXPECT_NE(error.find("in code page 950 (Big5, as --charset 950 writes it)"), std::string::npos) << error;
+}
+
 // Two first runs at once on a new machine folder, in different code pages:
 // one prepares it, the other is refused as any later run in another code
-// page is; never both.
+// page is; never both. So also where the file system makes no links.
 TEST_F(CodePageOfTheMachineFolder, OfTwoFirstRunsAtOnceOneGoesAhead) {
   enum Exit { kWentAhead = 0, kRefused = 1, kOtherError = 2 };
-  for (int pair = 0; pair < 10; ++pair) {
-    SCOPED_TRACE(pair);
+  for (int pair = 0; pair < 20; ++pair) {
+    const bool links = pair % 2 == 0;
+    SCOPED_TRACE(std::to_string(pair) + (links ? "" : ", no links"));
     fs::remove_all(machine_);
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
@@ -407,6 +602,7 @@ TEST_F(CodePageOfTheMachineFolder, OfTwoFirstRunsAtOnceOneGoesAhead) {
         ::close(go[1]);
         char start;
         (void)!::read(go[0], &start, 1);  // both go when the parent closes its end
+        if (!links) kst::SetLinkForTests(NoLinks);
         std::ostringstream out;
         std::string error;
         if (PrepareMachine(ProfileFolder(""), machine_.string(), n == 0 ? 936 : 950, out, &error))

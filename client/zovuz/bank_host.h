@@ -12,6 +12,8 @@
 //   E06 the request named does not exist
 //   E08 the bank is busy (its ledger stayed busy with other shells' work
 //       for longer than it waits): nothing was done, try again later
+//   E09 the bank only reads its ledger (this user may not write it):
+//       nothing was done
 //       (E07 is the record exchange's: no such attachment)
 // The bank acts for one operator at a time (SetOperator, SetOperatorOfUser);
 // by default the first operator of the bank data. Texts are UTF-8 here; the

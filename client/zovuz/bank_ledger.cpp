@@ -1,13 +1,17 @@
 #include "client/zovuz/bank_ledger.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -24,8 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How long a call waits for another shell's transaction or open.
-constexpr int kBusyMilliseconds = 30000;
 // The mark of this bank's ledgers in SQLite's header ("KSTL").
 constexpr int kLedgerMark = 0x4B53544C;
 
@@ -220,16 +222,25 @@ void Load(sqlite3* db, const std::string& profile_folder) {
   });
 }
 
-sqlite3* OpenFile(const std::string& path) {
+// Opens the file as SQLite is told (`flags`, and `path` as a URI with
+// SQLITE_OPEN_URI); null when it cannot, with SQLite's reason in `why`.
+sqlite3* TryOpen(const std::string& path, int flags, int busy_milliseconds, std::string* why) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    const std::string why = db ? sqlite3_errmsg(db) : "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    *why = db ? sqlite3_errmsg(db) : "cannot open";
     sqlite3_close(db);
-    throw std::runtime_error("bank ledger: " + path + ": " + why);
+    return nullptr;
   }
   // Another shell on the same machine folder may be in a transaction: wait
   // for it rather than fail.
-  sqlite3_busy_timeout(db, kBusyMilliseconds);
+  sqlite3_busy_timeout(db, busy_milliseconds);
+  return db;
+}
+
+sqlite3* OpenFile(const std::string& path, int busy_milliseconds) {
+  std::string why;
+  sqlite3* db = TryOpen(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busy_milliseconds, &why);
+  if (!db) throw std::runtime_error("bank ledger: " + path + ": " + why);
   return db;
 }
 
@@ -238,12 +249,12 @@ sqlite3* OpenFile(const std::string& path) {
 // advisory lock on the folder, which the kernel drops with the process.
 class FolderLock {
  public:
-  explicit FolderLock(const fs::path& folder) {
+  FolderLock(const fs::path& folder, int busy_milliseconds) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) throw std::runtime_error("bank ledger: " + folder.string() + ": " + std::strerror(errno));
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMilliseconds);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_milliseconds);
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > give_up) {
         const bool busy = errno == EWOULDBLOCK;
@@ -301,48 +312,88 @@ bool IsUnmarkedLedger(sqlite3* db, const std::vector<std::string>& tables) {
 
 void Mark(sqlite3* db) { Run(db, ("PRAGMA application_id = " + std::to_string(kLedgerMark)).c_str()); }
 
-// Makes the file at `path` a ledger this bank can work with, in one write
-// transaction: a new (empty) file gets the schema, the profile's data and
-// the mark; a marked ledger gains what the schema added since; an unmarked
-// one this program made is marked and upgraded. Anything else is refused
-// untouched.
-void Prepare(sqlite3* db, const std::string& path, const std::string& profile_folder) {
+// Runs a step of an open, its failures told as an open's: a file SQLite
+// finds damaged is refused, a busy one is busy, anything else names the
+// file with SQLite's reason (for the log).
+template <typename Step>
+auto AsOpen(const std::string& path, const Step& step) {
   try {
-    Run(db, "BEGIN IMMEDIATE");
-    const std::vector<std::string> check = Column(db, "PRAGMA quick_check");
-    if (check.empty() || check[0] != "ok")
-      throw LedgerRefused(RefusalText(path, "is damaged (" + (check.empty() ? "" : check[0]) + ")"));
-    const std::string mark = Column(db, "PRAGMA application_id").at(0);
-    const std::vector<std::string> tables =
-        Column(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-    if (mark == std::to_string(kLedgerMark)) {
-      CreateSchema(db);
-    } else if (mark == "0" && tables.empty()) {
-      // Indexed once the rows are in: one sort a key, not a tree kept in
-      // order row by row.
-      CreateTables(db);
-      Load(db, profile_folder);
-      CreateIndexes(db);
-      Mark(db);
-    } else if (mark == "0" && IsUnmarkedLedger(db, tables)) {
-      Mark(db);
-      CreateSchema(db);
-    } else {
-      throw LedgerRefused(RefusalText(path, "is not a ledger of this bank"));
-    }
-    Run(db, "COMMIT");
+    return step();
   } catch (const SqliteError& e) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     if (e.code == SQLITE_NOTADB || e.code == SQLITE_CORRUPT)
       throw LedgerRefused(RefusalText(path, std::string("is damaged (") + sqlite3_errstr(e.code) + ")"));
     throw std::runtime_error("the bank's ledger " + path + " cannot be opened: " + e.reason);
   } catch (const BusyError& e) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw LedgerBusy("the bank's ledger " + path + " cannot be opened: " + e.reason);
+  }
+}
+
+// The tables of the schema, with their columns, and its indexes, all
+// there: a ledger the bank can use as it stands.
+bool SchemaIsWhole(sqlite3* db) {
+  const std::vector<std::string> indexes = Column(db, "SELECT name FROM sqlite_master WHERE type = 'index'");
+  for (const Index& index : Indexes())
+    if (std::find(indexes.begin(), indexes.end(), index.name) == indexes.end()) return false;
+  for (const Table& t : Schema()) {
+    const std::vector<std::string> present =
+        Column(db, std::string("SELECT name FROM pragma_table_info('") + t.name + "')");
+    for (const char* column : t.columns)
+      if (std::find(present.begin(), present.end(), column) == present.end()) return false;
+  }
+  return true;
+}
+
+// Whether the file is a ledger of this bank as the schema wants it (its mark,
+// every table, column and index), read in one read transaction: it takes no
+// lock a writer waits for, and writes nothing.
+bool IsReady(sqlite3* db) {
+  Run(db, "BEGIN");
+  try {
+    const bool ready = Column(db, "PRAGMA application_id").at(0) == std::to_string(kLedgerMark) && SchemaIsWhole(db);
+    Run(db, "COMMIT");
+    return ready;
   } catch (...) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
+}
+
+// Makes the file at `path` a ledger this bank can work with, in one write
+// transaction, checked whole first: a new (empty) file gets the schema, the
+// profile's data and the mark; a marked ledger gains what the schema added
+// since; an unmarked one this program made is marked and upgraded. Anything
+// else is refused untouched.
+void Prepare(sqlite3* db, const std::string& path, const std::string& profile_folder) {
+  AsOpen(path, [&] {
+    try {
+      Run(db, "BEGIN IMMEDIATE");
+      const std::vector<std::string> check = Column(db, "PRAGMA quick_check");
+      if (check.empty() || check[0] != "ok")
+        throw LedgerRefused(RefusalText(path, "is damaged (" + (check.empty() ? "" : check[0]) + ")"));
+      const std::string mark = Column(db, "PRAGMA application_id").at(0);
+      const std::vector<std::string> tables = Column(
+          db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+      if (mark == std::to_string(kLedgerMark)) {
+        CreateSchema(db);
+      } else if (mark == "0" && tables.empty()) {
+        // Indexed once the rows are in: one sort a key, not a tree kept in
+        // order row by row.
+        CreateTables(db);
+        Load(db, profile_folder);
+        CreateIndexes(db);
+        Mark(db);
+      } else if (mark == "0" && IsUnmarkedLedger(db, tables)) {
+        Mark(db);
+        CreateSchema(db);
+      } else {
+        throw LedgerRefused(RefusalText(path, "is not a ledger of this bank"));
+      }
+      Run(db, "COMMIT");
+    } catch (...) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  });
 }
 
 // A ledger in the write-ahead journal: readers and the writer no longer
@@ -353,7 +404,7 @@ void Prepare(sqlite3* db, const std::string& path, const std::string& profile_fo
 // again at its next open.
 void UseWriteAheadJournal(sqlite3* db) {
   try {
-    Column(db, "PRAGMA journal_mode = WAL");
+    if (Column(db, "PRAGMA journal_mode").at(0) != "wal") Column(db, "PRAGMA journal_mode = WAL");
   } catch (const std::runtime_error&) {
   }
 }
@@ -361,13 +412,13 @@ void UseWriteAheadJournal(sqlite3* db) {
 // Opens the ledger file, made from the profile when there is none; the
 // caller holds the folder's lock. A file this call created is removed again
 // when it cannot be made whole.
-sqlite3* OpenLedgerFile(const std::string& path, const std::string& profile_folder) {
+sqlite3* OpenLedgerFile(const std::string& path, const std::string& profile_folder, int busy_milliseconds) {
   std::error_code ec;
   // SQLite cannot open a folder at all; refused like a damaged file, the
   // reset can move it aside and what needs no bank still runs.
   if (fs::is_directory(path, ec)) throw LedgerRefused(RefusalText(path, "is a folder, not a file"));
   const bool existed = fs::exists(path, ec);
-  sqlite3* db = OpenFile(path);
+  sqlite3* db = OpenFile(path, busy_milliseconds);
   try {
     Prepare(db, path, profile_folder);
     UseWriteAheadJournal(db);
@@ -379,6 +430,146 @@ sqlite3* OpenLedgerFile(const std::string& path, const std::string& profile_fold
   return db;
 }
 
+// A ledger file that is there and holds something: one to read, not to make.
+bool HoldsSomething(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
+}
+
+// Opens a ledger of this bank that needs nothing made or mended, reading
+// it only; null for any other file (or none), which is left as it is.
+sqlite3* OpenReady(const std::string& path, int busy_milliseconds) {
+  std::string why;
+  sqlite3* db = TryOpen(path, SQLITE_OPEN_READWRITE, busy_milliseconds, &why);
+  if (!db) return nullptr;
+  try {
+    if (AsOpen(path, [&] { return IsReady(db); })) {
+      UseWriteAheadJournal(db);
+      return db;
+    }
+  } catch (...) {
+    sqlite3_close(db);
+    throw;
+  }
+  sqlite3_close(db);
+  return nullptr;
+}
+
+// The files SQLite keeps beside a ledger while it is open, or after a
+// writer was killed.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// Whose a file is and how it may be used: "root's, mode 644".
+std::string OwnerAndMode(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "it cannot be looked at";
+  std::string owner = std::to_string(st.st_uid);
+  std::vector<char> buffer(16384);
+  struct passwd entry {}, *found = nullptr;
+  if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) owner = found->pw_name;
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%03o", st.st_mode & 0777);
+  return owner + "'s, mode " + mode;
+}
+
+bool MayWrite(const std::string& path, int how = W_OK) {
+  return ::faccessat(AT_FDCWD, path.c_str(), how, AT_EACCESS) == 0;
+}
+
+// What of the ledger this user cannot write, with whose it is, and what
+// mends it: the bank's folder (the journal files are made and removed
+// there), the file, the journal files beside it that are there. Nothing
+// when the bank may write all it needs.
+struct Unwritable {
+  std::string what, mend;
+  explicit operator bool() const { return !what.empty(); }
+};
+
+Unwritable WhatThisUserCannotWrite(const std::string& path) {
+  const std::string folder = fs::path(path).parent_path().string();
+  if (!MayWrite(folder, W_OK | X_OK))
+    return {"this user cannot write the bank's folder " + folder + " (" + OwnerAndMode(folder) + "), where its ledger " +
+                path + " keeps its journal files",
+            "have its owner or an administrator let this user write the folder, or start as the user it belongs to"};
+  std::error_code ec;
+  if (fs::exists(path, ec) && !MayWrite(path))
+    return {"this user cannot write the bank's ledger " + path + " (" + OwnerAndMode(path) + ")",
+            "have its owner or an administrator let this user write it, or start as the user it belongs to"};
+  std::string files;
+  for (const char* companion : kCompanions) {
+    const std::string file = path + companion;
+    if (fs::exists(file, ec) && !MayWrite(file))
+      files += (files.empty() ? "" : " and ") + file + " (" + OwnerAndMode(file) + ")";
+  }
+  if (files.empty()) return {};
+  return {"this user cannot write the journal files " + files + " beside the bank's ledger " + path,
+          "have their owner or an administrator let this user write them, or start as the user they belong to"};
+}
+
+// `path` as an SQLite URI: every byte but letters, digits and "/._~-"
+// written as %XX.
+std::string FileUri(const std::string& path) {
+  std::string uri = "file:";
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/._~-", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  return uri;
+}
+
+// Whether the file's header says it keeps a write-ahead journal.
+bool InWriteAheadJournal(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[20] = {};
+  return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
+}
+
+// A copy in memory of a ledger this user cannot write, taken so that
+// nothing is made beside it: with the journal files there (a shell that may
+// write it has it open), SQLite reads through them as they are; without
+// them, it reads the file alone (which then holds every booking), as a file
+// nobody changes, rather than make journal files this user would own and
+// its owner could not write. The copy is a ledger of this bank, only read.
+sqlite3* CopyToRead(const std::string& path, int busy_milliseconds) {
+  std::error_code ec;
+  const bool journal_there = fs::exists(path + "-wal", ec) && fs::exists(path + "-shm", ec);
+  const std::string uri = FileUri(path) + (InWriteAheadJournal(path) && !journal_there ? "?immutable=1" : "?mode=ro");
+  std::string why;
+  sqlite3* file = TryOpen(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, busy_milliseconds, &why);
+  if (!file) throw std::runtime_error("the bank's ledger " + path + " cannot be read: " + why);
+  sqlite3* copy = nullptr;
+  try {
+    if (!AsOpen(path, [&] { return IsReady(file); })) {
+      // Refused as any open refuses it, or one its owner must bring up to
+      // date first.
+      const std::string mark = AsOpen(path, [&] { return Column(file, "PRAGMA application_id").at(0); });
+      if (mark != "0" && mark != std::to_string(kLedgerMark))
+        throw LedgerRefused(RefusalText(path, "is not a ledger of this bank"));
+      const Unwritable cannot = WhatThisUserCannotWrite(path);
+      throw LedgerReadOnly("the bank's ledger " + path + " must be brought up to date before the bank can use it, and " +
+                           cannot.what + ": " + cannot.mend);
+    }
+    copy = OpenFile(":memory:", busy_milliseconds);
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", file, "main");
+    if (!backup) Fail(copy, "copy of " + path);
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) AsOpen(path, [&] { Throw("copy of " + path, sqlite3_errstr(rc), rc); });
+    Run(copy, "PRAGMA query_only = ON");
+  } catch (...) {
+    sqlite3_close(copy);
+    sqlite3_close(file);
+    throw;
+  }
+  sqlite3_close(file);
+  return copy;
+}
+
 // Moves a refused ledger aside with the files SQLite keeps beside it, so a
 // journal of the old file is never played into the new one.
 std::string SetAside(const std::string& path) {
@@ -388,7 +579,7 @@ std::string SetAside(const std::string& path) {
   if (ec) throw std::runtime_error("bank ledger: cannot move " + path + " aside: " + ec.message());
   // A companion left behind would be played into the fresh ledger: better
   // no ledger than that one.
-  for (const char* companion : {"-journal", "-wal", "-shm"}) {
+  for (const char* companion : kCompanions) {
     const std::string file = path + companion;
     if (!fs::exists(file, ec) && !ec) continue;
     if (!ec) fs::rename(file, aside.string() + companion, ec);
@@ -519,9 +710,9 @@ void ReadBankData(const std::string& profile_folder, const std::function<void(co
   if (!any) throw std::runtime_error("bank data: " + file.string() + " holds no records");
 }
 
-Ledger::Ledger(const std::string& path, const std::string& profile_folder) {
+Ledger::Ledger(const std::string& path, const std::string& profile_folder, int busy_milliseconds) {
   if (path == ":memory:") {
-    db_ = OpenFile(path);
+    db_ = OpenFile(path, busy_milliseconds);
     try {
       CreateSchema(db_);
       ResetFromProfile(profile_folder);
@@ -532,21 +723,46 @@ Ledger::Ledger(const std::string& path, const std::string& profile_folder) {
     }
     return;
   }
-  FolderLock lock(fs::path(path).parent_path());
-  db_ = OpenLedgerFile(path, profile_folder);
+  // A ledger of this bank that needs nothing made or mended is only read,
+  // without the folder's lock: shells that start together do not wait for
+  // one another, nor for a shell that writes. A user who may not write it
+  // reads a copy, and nothing is made beside it that its owner could not
+  // write.
+  if (HoldsSomething(path)) {
+    if (const Unwritable cannot = WhatThisUserCannotWrite(path)) {
+      db_ = CopyToRead(path, busy_milliseconds);
+      read_only_ = cannot.what + ": the bank answers from the ledger as it stood at this start and books nothing; to "
+                                 "book, " + cannot.mend;
+      return;
+    }
+    if ((db_ = OpenReady(path, busy_milliseconds))) return;
+  }
+  const fs::path folder = fs::path(path).parent_path();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (const Unwritable cannot = WhatThisUserCannotWrite(path))
+    throw LedgerReadOnly("the bank's ledger " + path + " cannot be made or brought up to date: " + cannot.what + ": " +
+                         cannot.mend);
+  FolderLock lock(folder, busy_milliseconds);
+  db_ = OpenLedgerFile(path, profile_folder, busy_milliseconds);
 }
 
 std::unique_ptr<Ledger> Ledger::Reset(const std::string& path, const std::string& profile_folder,
-                                      std::string* set_aside) {
+                                      std::string* set_aside, int busy_milliseconds) {
   set_aside->clear();
-  if (path == ":memory:") return std::make_unique<Ledger>(path, profile_folder);
-  FolderLock lock(fs::path(path).parent_path());
+  if (path == ":memory:") return std::make_unique<Ledger>(path, profile_folder, busy_milliseconds);
+  const fs::path folder = fs::path(path).parent_path();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (const Unwritable cannot = WhatThisUserCannotWrite(path))
+    throw LedgerReadOnly(cannot.what + "; nothing was changed: " + cannot.mend);
+  FolderLock lock(folder, busy_milliseconds);
   sqlite3* db = nullptr;
   try {
-    db = OpenLedgerFile(path, profile_folder);
+    db = OpenLedgerFile(path, profile_folder, busy_milliseconds);
   } catch (const LedgerRefused&) {
     *set_aside = SetAside(path);
-    db = OpenLedgerFile(path, profile_folder);
+    db = OpenLedgerFile(path, profile_folder, busy_milliseconds);
   }
   std::unique_ptr<Ledger> ledger(new Ledger(db));
   ledger->ResetFromProfile(profile_folder);
@@ -559,7 +775,10 @@ void Ledger::ResetFromProfile(const std::string& profile_folder) {
   InTransaction([&] { Load(db_, profile_folder); });
 }
 
-void Ledger::InTransaction(const std::function<void()>& work) { Transact("BEGIN IMMEDIATE", work); }
+void Ledger::InTransaction(const std::function<void()>& work) {
+  if (!read_only_.empty()) throw LedgerReadOnly(read_only_);
+  Transact("BEGIN IMMEDIATE", work);
+}
 
 // Deferred: it takes no lock until it reads, and only a reader's.
 void Ledger::InReadTransaction(const std::function<void()>& work) { Transact("BEGIN", work); }

@@ -12,18 +12,32 @@
 //
 // The database lives in one file (the host shell keeps it in the machine
 // folder), so a booking made in one run of the shell is there in the next,
-// and shells on one machine folder see one bank. A shell opens, makes or
-// checks the file only under a lock on its folder, so shells that start
-// together make one ledger; a missing (or empty) file is made in place from
-// the profile's bank data ("bank/ledger.txt" of the profile folder) inside
-// one SQLite transaction, so a half-made bank is never seen and a killed
-// shell leaves a file the next start makes again. Once accepted, the file
-// keeps a write-ahead journal ("<name>-wal" and "-shm" beside it while it is
-// open): a shell reading the ledger never keeps another from opening,
-// reading or writing it, writers take turns, and a writer killed in the
-// middle leaves the ledger as it was before its transaction. A busy ledger
-// is waited for (up to 30 seconds, SetBusyWait), then failed with
+// and shells on one machine folder see one bank. An open that finds a
+// ledger of this bank as the schema wants it (its mark, every table, column
+// and index) only reads that much, in a read transaction, and writes
+// nothing: shells that start together, or while another writes, do not
+// wait for one another. A shell makes, mends or checks the file only under
+// a lock on its folder, so shells that start together make one ledger: a
+// missing (or empty) file is made in place from the profile's bank data
+// ("bank/ledger.txt" of the profile folder) inside one SQLite transaction,
+// so a half-made bank is never seen and a killed shell leaves a file the
+// next start makes again; a ledger that must be mended is checked whole
+// first. Once accepted, the file keeps a write-ahead journal ("<name>-wal"
+// and "-shm" beside it while it is open): a shell reading the ledger never
+// keeps another from opening, reading or writing it, writers take turns,
+// and a writer killed in the middle leaves the ledger as it was before its
+// transaction. A busy ledger (or folder lock) is waited for (30 seconds,
+// or the wait the open is given; SetBusyWait after), then failed with
 // LedgerBusy. ":memory:" gives a private bank loaded afresh.
+//
+// A user who cannot write the ledger, its folder or the journal files
+// beside it never makes a file there that would stop the ledger's owner (a
+// journal file of theirs that the owner could not write): the open reads a
+// copy of the ledger as it stands, taken through the journal files that are
+// there or, without them, from the file alone, and ReadOnly says which
+// cannot be written and what mends it; a transaction that would write is
+// refused with LedgerReadOnly, and so is an open that would have to make or
+// mend the ledger, and a Reset, before anything is changed.
 //
 // The bank finds its rows by key: every open makes the indexes of what it
 // looks up (a request by its number, state, amount or reference; a
@@ -91,18 +105,31 @@ class LedgerBusy : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// This user cannot write what the call would write (the ledger, its folder,
+// the journal files beside it); the text says which, whose they are and
+// what mends it. Nothing was written.
+class LedgerReadOnly : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// How long an open, and a call, waits for a busy ledger by default.
+inline constexpr int kLedgerBusyWait = 30000;
+
 class Ledger {
  public:
   // Opens the ledger, making it from the profile when the file does not
   // exist (or is empty); throws LedgerRefused for a file it will not use,
-  // std::runtime_error for anything else.
-  Ledger(const std::string& path, const std::string& profile_folder);
+  // LedgerBusy when it stayed busy for longer than `busy_milliseconds`,
+  // LedgerReadOnly when it would have to make or mend a ledger this user
+  // cannot write, std::runtime_error for anything else.
+  Ledger(const std::string& path, const std::string& profile_folder, int busy_milliseconds = kLedgerBusyWait);
 
   // The ledger at `path` with the profile's data put back: a refused file is
   // first moved aside (see the top) and a fresh one made. `*set_aside` is
   // where the refused file went, "" when none was.
   static std::unique_ptr<Ledger> Reset(const std::string& path, const std::string& profile_folder,
-                                       std::string* set_aside);
+                                       std::string* set_aside, int busy_milliseconds = kLedgerBusyWait);
   ~Ledger();
   Ledger(const Ledger&) = delete;
   Ledger& operator=(const Ledger&) = delete;
@@ -112,14 +139,19 @@ class Ledger {
 
   // Runs `work` in one write transaction: committed when it returns, rolled
   // back when it throws (the exception goes on). Writers take turns: it waits
-  // for another shell's write transaction, never for a reader.
+  // for another shell's write transaction, never for a reader. A ledger only
+  // read (ReadOnly) refuses it with LedgerReadOnly, running nothing.
   void InTransaction(const std::function<void()>& work);
   // Runs `work` in one read transaction: it sees the ledger as it stood when
   // it began, whatever another shell writes meanwhile, and keeps nobody
   // waiting. `work` writes nothing.
   void InReadTransaction(const std::function<void()>& work);
-  // How long a call waits for a busy ledger before LedgerBusy (default 30 s).
+  // How long a call waits for a busy ledger before LedgerBusy.
   void SetBusyWait(int milliseconds);
+  // Why this user's bank only reads the ledger, as it stood when it was
+  // opened: what cannot be written, whose it is and what mends it; "" when
+  // the bank may write it.
+  const std::string& ReadOnly() const { return read_only_; }
 
   // Rows of a query, each as (column, text) pairs; NULL reads as "".
   std::vector<BankFields> Select(const std::string& sql, const std::vector<std::string>& params = {});
@@ -130,6 +162,7 @@ class Ledger {
   explicit Ledger(sqlite3* db) : db_(db) {}
   void Transact(const char* begin, const std::function<void()>& work);
   sqlite3* db_ = nullptr;
+  std::string read_only_;
 };
 
 // The columns of a table of the schema, in order; none for an unknown one.

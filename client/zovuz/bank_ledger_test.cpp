@@ -1,25 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/zovuz_test_support.h"
 #include "platform/desktop/clock.h"
+#include "tests/ordinary_user.h"
 
 namespace {
 
@@ -142,10 +142,12 @@ TEST_F(BankFile, ALedgerItWillNotUseIsRefusedUntouchedAndSetAsideByTheReset) {
   } rows[] = {
       {"random bytes", [&] { WriteAll(file, std::string(8192, '\x5A')); }, "is damaged"},
       {"cut in half", [&] { WriteAll(file, good.substr(0, good.size() / 2)); }, "is damaged"},
-      // Every page reads, but the check finds a row its table's rule forbids.
-      {"an integrity check that does not answer ok",
+      // Every page reads, but the check an open that mends the ledger makes
+      // first finds a row its table's rule forbids.
+      {"an integrity check that does not answer ok, in a ledger to mend",
        [&] {
          WriteAll(file, good);
+         MakeDatabase(file, "DROP INDEX REQUEST_BY_REFERENCE;");
          MakeDatabase(file,
                       "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '\"ACCNBR\" TEXT', "
                       "'\"ACCNBR\" TEXT CHECK (\"ACCNBR\" = ''none'')') WHERE name = 'ACCOUNT';");
@@ -253,23 +255,62 @@ TEST_F(BankFile, FourShellsStartingTogetherMakeOneLedgerAndLoseNoInstruction) {
 }
 
 // The ledger is made only under the folder's exclusive lock: while another
-// holds even a shared one, nothing is made; once it lets go, the ledger is.
+// holds even a shared one for longer than the bank waits, nothing is made
+// and the open is busy; once it lets go, the ledger is made.
 TEST_F(BankFile, TheLedgerIsMadeUnderTheFoldersExclusiveLock) {
   const fs::path file = BankFileIn(dir.string());
   fs::create_directories(file.parent_path());
   const int held = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_SH), 0);
-  std::atomic<bool> made{false};
-  std::thread maker([&] {
-    Ledger ledger(file.string(), ProfileFolder());
-    made = ledger.Select("SELECT 1 FROM ACCOUNT").size() == 5u;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_THROW(Ledger(file.string(), ProfileFolder(), 50), LedgerBusy);
   EXPECT_FALSE(fs::exists(file)) << "made while another held the folder";
   ::close(held);
-  maker.join();
-  EXPECT_TRUE(made);
+  EXPECT_EQ(Ledger(file.string(), ProfileFolder(), 50).Select("SELECT 1 FROM ACCOUNT").size(), 5u);
+}
+
+// A connection of another shell holding a write transaction of the ledger.
+struct HeldWrite {
+  sqlite3* db = nullptr;
+  explicit HeldWrite(const fs::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  }
+  ~HeldWrite() {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+};
+
+// An open that finds a ledger of this bank as it should be reads it and
+// writes nothing: neither a shell holding a write nor one holding the
+// folder's lock keeps it waiting. One that must mend the ledger (an index
+// made since) writes, so it waits, and is busy when the writer holds on
+// for longer than the bank waits.
+TEST_F(BankFile, AnOpenOfALedgerAsItShouldBeWaitsForNoWriter) {
+  const fs::path file = BankFileIn(dir.string());
+  { Ledger made(file.string(), ProfileFolder()); }
+  {
+    const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    HeldWrite writer(file);
+    Ledger opened(file.string(), ProfileFolder(), 50);
+    EXPECT_EQ(opened.Select("SELECT 1 FROM ACCOUNT").size(), 5u);
+    EXPECT_EQ(opened.ReadOnly(), "");
+    ::close(folder);
+  }
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP INDEX REQUEST_BY_REFERENCE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  {
+    HeldWrite writer(file);
+    EXPECT_THROW(Ledger(file.string(), ProfileFolder(), 50), LedgerBusy);
+  }
+  Ledger mended(file.string(), ProfileFolder(), 50);
+  EXPECT_EQ(mended.Select("SELECT 1 FROM sqlite_master WHERE name = 'REQUEST_BY_REFERENCE'").size(), 1u);
 }
 
 // A ledger made before the bank kept indexes gains them when it is opened:
@@ -318,25 +359,200 @@ TEST_F(BankFile, ALedgerMadeWithoutIndexesGainsThemWhenOpened) {
   }
 }
 
-// Waits up to `limit` for a child process; one still running then is
-// killed. Answers its exit status, -1 when it had to be killed.
-int WaitFor(pid_t child, std::chrono::milliseconds limit) {
-  const auto give_up = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > give_up) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return -1;
+// What a shell of a user who cannot write the ledger finds, as one text:
+// why the bank only reads it, what it reads, what a write is told, and the
+// files of the bank's folder afterwards (name and owner's number); or why
+// it cannot open.
+std::string AsReader(const fs::path& file) {
+  std::string seen;
+  try {
+    Ledger ledger(file.string(), ProfileFolder(), 50);
+    seen = "reads only: " + ledger.ReadOnly() + "\n";
+    seen += "balance: " + ledger.Select("SELECT BALANCE FROM ACCOUNT WHERE ACCNBR = '812345678901'").at(0).at(0).second;
+    try {
+      ledger.InTransaction([&] { ledger.Execute("UPDATE ACCOUNT SET BALANCE = 0"); });
+      seen += "\nwritten";
+    } catch (const LedgerReadOnly& e) {
+      seen += std::string("\nwrite refused: ") + e.what();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } catch (const std::exception& e) {
+    seen = std::string("not opened: ") + e.what();
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    struct stat st {};
+    ::stat(entry.path().c_str(), &st);
+    files.push_back(entry.path().filename().string() + " (" + std::to_string(st.st_uid) + ")");
+  }
+  std::sort(files.begin(), files.end());
+  seen += "\nfiles:";
+  for (const std::string& name : files) seen += " " + name;
+  return seen;
+}
+
+// A user's name as the system knows it, else their number.
+std::string UserName(uid_t user) {
+  const passwd* entry = ::getpwuid(user);
+  return entry ? entry->pw_name : std::to_string(user);
+}
+
+// A process of root's that reads the ledger as SQLite opens a file it may
+// only read: it leaves the journal files it made behind, root's.
+void LeaveJournalFilesOfRoot(const fs::path& file) {
+  const pid_t reader = ::fork();
+  if (reader == 0) {
+    sqlite3* db = nullptr;
+    const std::string uri = "file:" + file.string() + "?mode=ro";
+    sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    sqlite3_exec(db, "SELECT COUNT(*) FROM ACCOUNT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ::_exit(0);
+  }
+  ::waitpid(reader, nullptr, 0);
+}
+
+// A user who may read but not write the ledger (another user's, in a folder
+// everyone may write; theirs, in a folder they may not write; theirs, with
+// journal files another user left beside it) reads it as it stands and is
+// told which file they cannot write, whose it is and what mends it; a write
+// is refused in those words, and nothing is left beside the ledger that
+// would stop its owner: the owner's next start books. Where the ledger must
+// first be made, or reset, the user is told so before anything changes.
+TEST_F(BankFile, AUserWhoCannotWriteTheLedgerReadsItAndLeavesNothingBehind) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's files need root to make";
+  using kst_test::kNobody;
+  using kst_test::kOtherUser;
+  const fs::path bank = dir / "bank";
+  const fs::path file = BankFileIn(dir.string());
+  const std::string f = file.string(), b = bank.string();
+  const std::string other = std::to_string(kOtherUser), nobody = std::to_string(kNobody);
+  const std::string books = ": the bank answers from the ledger as it stood at this start and books nothing; to book, ";
+  const std::string ledger_mend =
+      "have its owner or an administrator let this user write it, or start as the user it belongs to";
+  const std::string folder_mend =
+      "have its owner or an administrator let this user write the folder, or start as the user it belongs to";
+  const std::string journal_mend =
+      "have their owner or an administrator let this user write them, or start as the user they belong to";
+  const std::string not_ledger =
+      "this user cannot write the bank's ledger " + f + " (" + UserName(kOtherUser) + "'s, mode 644)";
+  const std::string not_folder = "this user cannot write the bank's folder " + b + " (root's, mode 755), where its "
+                                 "ledger " + f + " keeps its journal files";
+  const std::string not_journal = "this user cannot write the journal files " + f + "-wal (root's, mode 644) and " + f +
+                                  "-shm (root's, mode 644) beside the bank's ledger " + f;
+  const auto owned_by_other = [&] {
+    fs::permissions(bank, static_cast<fs::perms>(0777));
+    fs::permissions(file, static_cast<fs::perms>(0644));
+    ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> make;  // as root, before the user's shell
+    std::vector<fs::path> left_to_root;
+    std::function<std::string()> run;  // as the user
+    std::string seen;
+    bool owner_books = false;  // the other user, the ledger's owner, starts next
+  } rows[] = {
+      {"another user's ledger, in a folder everyone may write", owned_by_other, {bank, file},
+       [&] { return AsReader(file); },
+       "reads only: " + not_ledger + books + ledger_mend + "\nbalance: 125000000\nwrite refused: " + not_ledger +
+           books + ledger_mend + "\nfiles: ledger.sqlite (" + other + ")",
+       true},
+      {"their ledger, in a folder they may not write", [&] { fs::permissions(bank, static_cast<fs::perms>(0755)); },
+       {bank}, [&] { return AsReader(file); },
+       "reads only: " + not_folder + books + folder_mend + "\nbalance: 125000000\nwrite refused: " + not_folder +
+           books + folder_mend + "\nfiles: ledger.sqlite (" + nobody + ")"},
+      {"their ledger, with journal files another user left",
+       [&] {
+         fs::permissions(file, static_cast<fs::perms>(0644));
+         LeaveJournalFilesOfRoot(file);
+       },
+       {fs::path(f + "-wal"), fs::path(f + "-shm")}, [&] { return AsReader(file); },
+       "reads only: " + not_journal + books + journal_mend + "\nbalance: 125000000\nwrite refused: " + not_journal +
+           books + journal_mend + "\nfiles: ledger.sqlite (" + nobody + ") ledger.sqlite-shm (0) ledger.sqlite-wal (0)"},
+      {"no ledger yet, in a folder they may not write",
+       [&] {
+         fs::remove(file);
+         fs::permissions(bank, static_cast<fs::perms>(0755));
+       },
+       {bank}, [&] { return AsReader(file); },
+       "not opened: the bank's ledger " + f + " cannot be made or brought up to date: " + not_folder + ": " +
+           folder_mend + "\nfiles:"},
+      {"another user's ledger, reset", owned_by_other, {bank, file},
+       [&] {
+         std::string aside;
+         try {
+           Ledger::Reset(f, ProfileFolder(), &aside, 50);
+           return std::string("reset");
+         } catch (const LedgerReadOnly& e) {
+           return std::string("not reset: ") + e.what();
+         }
+       },
+       "not reset: " + not_ledger + "; nothing was changed: " + ledger_mend},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(dir);
+    { Ledger made(f, ProfileFolder()); }
+    row.make();
+    const std::string before = fs::exists(file) ? ReadAll(file) : "";
+    EXPECT_EQ(kst_test::AsOrdinaryUser(dir, [] {}, row.run, row.left_to_root), row.seen);
+    EXPECT_EQ(fs::exists(file) ? ReadAll(file) : "", before) << "the ledger as it was";
+    if (!row.owner_books) continue;
+    const std::string booked = kst_test::AsUser(kOtherUser, {}, [] {}, [&] {
+      try {
+        Ledger owner(f, ProfileFolder(), 50);
+        return owner.ReadOnly() + Answer(AnswerRequest(owner, "OPR001", Order("00001", {{"YURREF", "OWNER"}})));
+      } catch (const std::exception& e) {
+        return std::string(e.what());
+      }
+    });
+    EXPECT_EQ(booked, "SUC0000") << "the owner's next start";
+  }
+}
+
+// While the owner's shell has the ledger open with a booking not yet in the
+// file (in its write-ahead journal), a user who cannot write it reads that
+// booking through the owner's journal files, and makes none of their own.
+TEST_F(BankFile, AUserWhoCannotWriteTheLedgerReadsWhatItsOwnerHasOpen) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's files need root to make";
+  const fs::path file = BankFileIn(dir.string());
+  { Ledger made(file.string(), ProfileFolder()); }
+  fs::permissions(file.parent_path(), static_cast<fs::perms>(0777));
+  fs::permissions(file, static_cast<fs::perms>(0644));
+  int booked[2], done[2];
+  ASSERT_EQ(::pipe(booked), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t owner = ::fork();
+  if (owner == 0) {
+    ::close(booked[0]);
+    ::close(done[1]);
+    Ledger ledger(file.string(), ProfileFolder());
+    ledger.InTransaction([&] { ledger.Execute("UPDATE ACCOUNT SET BALANCE = 77 WHERE ACCNBR = '812345678901'"); });
+    (void)!::write(booked[1], "b", 1);
+    char end;
+    (void)!::read(done[0], &end, 1);
+    ::_exit(0);
+  }
+  ::close(booked[1]);
+  ::close(done[0]);
+  char go;
+  ASSERT_EQ(::read(booked[0], &go, 1), 1);
+  const std::string seen =
+      kst_test::AsOrdinaryUser(dir, [] {}, [&] { return AsReader(file); },
+                               {file.parent_path(), file, file.string() + "-wal", file.string() + "-shm"});
+  ::close(done[1]);
+  ::waitpid(owner, nullptr, 0);
+  EXPECT_NE(seen.find("\nbalance: 77\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("files: ledger.sqlite (0) ledger.sqlite-shm (0) ledger.sqlite-wal (0)"), std::string::npos)
+      << seen;
 }
 
 // While one shell holds a read of the ledger open (a long list), another
 // opens the ledger, reads it and books an instruction; the reader goes on
-// seeing the ledger as its read began.
+// seeing the ledger as its read began. The other shell waits next to
+// nothing for a busy ledger, so one kept waiting by the read fails at once
+// instead of taking longer.
 TEST_F(BankFile, AReadHeldOpenKeepsNoOtherShellFromOpeningReadingOrWriting) {
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
   const std::string file = BankFileIn(dir.string());
@@ -351,7 +567,7 @@ TEST_F(BankFile, AReadHeldOpenKeepsNoOtherShellFromOpeningReadingOrWriting) {
     (void)::read(start[0], &go, 1);
     int status = 3;
     try {
-      Ledger ledger(file, ProfileFolder());
+      Ledger ledger(file, ProfileFolder(), 50);
       const bool read = ledger.Select("SELECT 1 FROM REQUEST").size() == 4u;
       const bool wrote =
           Answer(AnswerRequest(ledger, "OPR001", Order("00001", {{"YURREF", "WHILE-READ"}}))) == "SUC0000";
@@ -367,10 +583,12 @@ TEST_F(BankFile, AReadHeldOpenKeepsNoOtherShellFromOpeningReadingOrWriting) {
   reader.InReadTransaction([&] {
     EXPECT_EQ(reader.Select("SELECT 1 FROM REQUEST").size(), 4u);
     ::close(start[1]);  // the other shell starts while the read is open
-    status = WaitFor(other, std::chrono::seconds(10));
+    int exit = 0;
+    ::waitpid(other, &exit, 0);
+    status = WIFEXITED(exit) ? WEXITSTATUS(exit) : -1;
     EXPECT_TRUE(reader.Select("SELECT 1 FROM REQUEST WHERE YURREF = 'WHILE-READ'").empty());
   });
-  EXPECT_EQ(status, 0) << "0: opened, read and wrote; 1: refused; 2: failed; -1: still waiting after 10 s";
+  EXPECT_EQ(status, 0) << "0: opened, read and wrote; 1: refused; 2: failed (kept waiting by the read)";
   EXPECT_EQ(reader.Select("SELECT 1 FROM REQUEST WHERE YURREF = 'WHILE-READ'").size(), 1u);
 }
 

@@ -58,13 +58,22 @@ void SetBankFile(std::string path);
 std::string BankFileIn(const std::string& machine_folder);
 // The bank, opened (and made from the profile) on first use; throws
 // LedgerRefused (bank_ledger.h) for a damaged ledger or one not of this
-// bank, std::runtime_error when it cannot be opened or made otherwise. The
-// exchange opens it only when the module first asks the bank.
+// bank, LedgerBusy when other shells kept it busy for longer than the bank
+// waits, LedgerReadOnly when it would have to be made or mended and this
+// user cannot write it, std::runtime_error when it cannot be opened or made
+// otherwise. The exchange opens it only when the module first asks the bank.
 Ledger& Bank();
 // Puts the profile's bank data back into the ledger; a refused ledger file is
 // moved aside first and a fresh one made. Answers where the refused file was
 // put, "" when there was none.
 std::string ResetBank();
+// How long the bank waits for a ledger other shells keep busy (its folder's
+// lock included) before it fails with LedgerBusy: 30 seconds unless set;
+// for the open ledger and the next. The process reset puts it back.
+void SetBankBusyWait(int milliseconds);
+// Why the open ledger is only read (this user cannot write it: which, whose,
+// and what mends it); "" when the bank may write it, or no ledger is open.
+std::string BankReadsOnly();
 // Checks the profile's bank data as the bank would load it, writing nothing:
 // "" when it loads, else the reason with the file and line.
 std::string CheckBankData(const std::string& profile_folder);

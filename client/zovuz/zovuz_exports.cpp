@@ -29,6 +29,7 @@ struct State {
   std::string bank_file = kMemoryBank;
   std::unique_ptr<Ledger> ledger;
   std::string ledger_file;  // the file the open ledger belongs to
+  int busy_wait = kLedgerBusyWait;
   std::string operator_id;
   std::optional<std::string> user_icno;  // the user whose operator is still to be found
   std::vector<std::pair<std::string, Failure>> faults;
@@ -123,6 +124,13 @@ int Exchange(const char* xml, char** reply, int* length, char* error) {
     logged.error = e.what();
     answer = Refusal(logged.funnam, "E08",
                      bank::Say("银行主机繁忙，请稍后再试。", "The bank's host is busy; please try again later."));
+  } catch (const LedgerReadOnly& e) {
+    // What cannot be written, and what mends it, goes to the log.
+    logged.error = e.what();
+    answer = Refusal(logged.funnam, "E09",
+                     bank::Say("当前用户不能写入银行的账簿：银行只回答查询，未做任何处理。",
+                               "This user may not write the bank's ledger: the bank answers queries only; nothing "
+                               "was done."));
   } catch (const std::exception& e) {
     // The ledger failed; its transaction was rolled back.
     logged.error = e.what();
@@ -182,7 +190,7 @@ Ledger& Bank() {
   const std::string& file = s.bank_file;
   if (!s.ledger || s.ledger_file != file) {
     s.ledger.reset();
-    s.ledger = std::make_unique<Ledger>(file, ProfileFolder());
+    s.ledger = std::make_unique<Ledger>(file, ProfileFolder(), s.busy_wait);
     s.ledger_file = file;
   }
   return *s.ledger;
@@ -192,10 +200,17 @@ std::string ResetBank() {
   State& s = S();
   s.ledger.reset();  // closed before its file may be moved
   std::string set_aside;
-  s.ledger = Ledger::Reset(s.bank_file, ProfileFolder(), &set_aside);
+  s.ledger = Ledger::Reset(s.bank_file, ProfileFolder(), &set_aside, s.busy_wait);
   s.ledger_file = s.bank_file;
   return set_aside;
 }
+
+void SetBankBusyWait(int milliseconds) {
+  S().busy_wait = milliseconds;
+  if (S().ledger) S().ledger->SetBusyWait(milliseconds);
+}
+
+std::string BankReadsOnly() { return S().ledger ? S().ledger->ReadOnly() : ""; }
 
 std::string CheckBankData(const std::string& profile_folder) {
   try {

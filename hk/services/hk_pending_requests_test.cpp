@@ -222,6 +222,23 @@ TEST_F(PendingRequests, AnApprovalTheBankCannotBookIsToldWithTheBanksReason) {
                                           "<KST0426>DONE(Failed)");
 }
 
+// Two approvals of one call that the bank takes but cannot book: each is
+// told on a line of its own.
+TEST_F(PendingRequests, TwoApprovalsTheBankCannotBookAreToldOnALineEach) {
+  zovuz::SetOperator("OPR002");
+  // A second deposit waiting on the same account, as the first was sent.
+  zovuz::Bank().Execute(
+      "INSERT INTO REQUEST SELECT '0000100009', TRSCOD, BUSMOD, ACCNBR, CCYNBR, AMOUNT, '20261211101600', REQSTS, "
+      "OPRNBR, EPTDAT, RTNFLG FROM REQUEST WHERE REQNBR = '0000100002'");
+  zovuz::Bank().Execute("INSERT INTO REQFIELD SELECT '0000100009', NAME, VALUE FROM REQFIELD WHERE REQNBR = '0000100002'");
+  zovuz::Bank().Execute("UPDATE ACCOUNT SET BALANCE = 100000, FROZEN = NULL WHERE ACCNBR = '812345678902'");
+  zovuz::Bank().Execute("DELETE FROM HOLD");
+  EXPECT_FALSE(HKCommon::ApproveRequests({Decision("0000100002", "Y"), Decision("0000100009", "Y")}));
+  ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+  const std::string line = "<KST0466>" + GBK("账户可用余额不足，存款未能入账：5000.00") + "<KST0426>DONE(Failed)";
+  EXPECT_EQ(kst::desktop::MessageBoxTexts()[0], "0000100002 " + line + "\r\n0000100009 " + line);
+}
+
 // A request the bank's reply does not answer failed: the box names it.
 TEST_F(PendingRequests, ARequestWithoutAResultRowFailed) {
   g_exchange = std::exchange(EasyCom::EntryPoints().SDKXmlComm, ChangedExchange);

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/process_state.h"
+
 namespace kst {
 
 std::string NativePath(std::string_view path) {
@@ -39,7 +41,39 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+LinkCall& Link() {
+  static LinkCall link = ::link;
+  return link;
+}
+
+const bool link_registered = RegisterReset("file links", [] { Link() = ::link; });
+
+// What link() answers on a file system that makes no hard links.
+bool LinksUnsupported(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
+
+// The complete temporary's bytes, put under the target's name by a writer
+// that gets the name only when nobody has it (O_EXCL), on a file system
+// without links. A target this call made and could not fill is taken away
+// again.
+bool CopyToNewFile(int temp_fd, const std::string& target, mode_t mode) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  std::string bytes;
+  bool ok = ::lseek(temp_fd, 0, SEEK_SET) == 0 && ReadToEnd(temp_fd, &bytes) && WriteAll(fd, bytes) &&
+            ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  int error = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) ::unlink(target.c_str());
+  errno = error;
+  return ok;
+}
+
 }  // namespace
+
+void SetLinkForTests(LinkCall link) { Link() = link ? link : ::link; }
 
 bool ReadToEnd(int fd, std::string* bytes) {
   std::string content;
@@ -142,9 +176,13 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = fill(fd, temp) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0 &&
-            (options.keep_existing ? ::link(temp.c_str(), target.c_str()) == 0
-                                   : std::rename(temp.c_str(), target.c_str()) == 0);
+  bool ok = fill(fd, temp) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
+  if (ok && !options.keep_existing) {
+    ok = std::rename(temp.c_str(), target.c_str()) == 0;
+  } else if (ok) {
+    ok = Link()(temp.c_str(), target.c_str()) == 0;
+    if (!ok && LinksUnsupported(errno)) ok = CopyToNewFile(fd, target, mode);
+  }
   const int error = errno;
   if (!ok || options.keep_existing) ::unlink(temp.c_str());
   // Closing releases the lock, after the temporary's name is gone.

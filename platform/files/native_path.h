@@ -21,7 +21,11 @@ struct AtomicWriteOptions {
   bool refuse_symlink = false;
   // A target that is there, whatever it is, is left as it is and the write
   // fails (errno EEXIST): the complete temporary is linked to the target's
-  // name, which only one of several writers at once gets.
+  // name, which only one of several writers at once gets. Where the file
+  // system makes no links (FAT and exFAT drives, many network shares), the
+  // target is created exclusively and the bytes written into it: still only
+  // one writer gets it, but a reader may find it empty, or short, until its
+  // writer is done.
   bool keep_existing = false;
 };
 
@@ -59,6 +63,12 @@ int RemoveStaleTemporariesOf(std::string_view path);
 // "<stem>-damaged-<yyyymmdd-hhmmss><extension>" in local time, numbered on
 // ("-2", "-3" ...) when that name is taken.
 std::string AsideName(std::string_view path);
+
+// For tests: the system's link() as WriteFileAtomic calls it, replaced (a
+// file system without links answers -1 with errno EPERM); null puts the
+// system's back, and so does the process reset.
+using LinkCall = int (*)(const char* existing, const char* name);
+void SetLinkForTests(LinkCall link);
 
 // Reads what is left of an open descriptor, to its end, into `bytes`
 // (replaced). False with errno set when a read fails.

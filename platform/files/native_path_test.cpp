@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -94,6 +95,47 @@ TEST_F(Folder, AWriteThatKeepsAnExistingTargetWritesOnlyWhereThereIsNone) {
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(ReadAll(At("first")), "936\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1) << "no temporary left";
+}
+
+// On a file system that makes no links (link() fails as on FAT and exFAT
+// drives and many network shares), the file is created exclusively
+// instead: whole where there is none, the target left and the write failed
+// where there is one. Another failure of link() is the write's.
+TEST_F(Folder, AWriteThatKeepsAnExistingTargetNeedsNoLinks) {
+  struct Row {
+    const char* name;
+    kst::LinkCall link;
+    int error;  // of the first write; 0: it writes
+  } rows[] = {
+      {"links not permitted", [](const char*, const char*) { return errno = EPERM, -1; }, 0},
+      {"links not supported", [](const char*, const char*) { return errno = EOPNOTSUPP, -1; }, 0},
+      {"links failing otherwise", [](const char*, const char*) { return errno = EIO, -1; }, EIO},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(At("first"));
+    kst::SetLinkForTests(row.link);
+    errno = 0;
+    EXPECT_EQ(kst::WriteFileAtomic(At("first"), "936\n", {.keep_existing = true}), row.error == 0);
+    kst::SetLinkForTests(nullptr);
+    if (row.error != 0) {
+      EXPECT_EQ(errno, row.error);
+      EXPECT_FALSE(fs::exists(At("first")));
+      EXPECT_TRUE(fs::is_empty(dir_)) << "no temporary left";
+      continue;
+    }
+    EXPECT_EQ(ReadAll(At("first")), "936\n");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(Mode(At("first")), 0666 & ~mask);
+    kst::SetLinkForTests(row.link);
+    errno = 0;
+    EXPECT_FALSE(kst::WriteFileAtomic(At("first"), "950\n", {.keep_existing = true}));
+    EXPECT_EQ(errno, EEXIST);
+    kst::SetLinkForTests(nullptr);
+    EXPECT_EQ(ReadAll(At("first")), "936\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1) << "no temporary left";
+  }
 }
 
 TEST_F(Folder, StaleTemporariesAreRemovedAndLiveOnesKept) {

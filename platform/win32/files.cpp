@@ -131,7 +131,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPVOID security,
     SetLastError(ERROR_SHARING_VIOLATION);
     return INVALID_HANDLE_VALUE;
   }
-  int mode = write ? ((access & GENERIC_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
+  int mode = write ? ((access & GENERIC_READ) ? O_RDWR : O_WRONLY) : (access & GENERIC_READ) ? O_RDONLY : O_PATH;
   switch (disposition) {
     case CREATE_NEW: mode |= O_CREAT | O_EXCL; break;
     case CREATE_ALWAYS: mode |= O_CREAT | O_TRUNC; break;
@@ -161,6 +161,13 @@ BOOL CloseHandle(HANDLE handle) {
 }
 
 namespace {
+
+FILETIME FileTime(const struct timespec& time) {
+  constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+  const std::uint64_t ticks =
+      static_cast<std::uint64_t>(time.tv_sec + kSecondsFrom1601To1970) * 10000000u + time.tv_nsec / 100;
+  return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
 
 // The handle as CreateFileA made it; null (ERROR_INVALID_HANDLE) for any other.
 FileHandle* OpenHandle(HANDLE handle) {
@@ -204,6 +211,27 @@ int SetRangeLock(int fd, short type, const ByteRange& range, bool wait) {
 }
 
 }  // namespace
+
+BOOL GetFileInformationByHandle(HANDLE handle, BY_HANDLE_FILE_INFORMATION* information) {
+  FileHandle* file = OpenHandle(handle);
+  if (!file) return FALSE;
+  struct stat st;
+  if (!information || ::fstat(file->fd, &st) != 0) {
+    SetLastError(information ? ErrorFromErrno(errno) : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  information->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  information->ftCreationTime = FileTime(st.st_ctim);
+  information->ftLastAccessTime = FileTime(st.st_atim);
+  information->ftLastWriteTime = FileTime(st.st_mtim);
+  information->dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev);
+  information->nFileSizeHigh = static_cast<DWORD>(static_cast<std::uint64_t>(st.st_size) >> 32);
+  information->nFileSizeLow = static_cast<DWORD>(st.st_size);
+  information->nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+  information->nFileIndexHigh = static_cast<DWORD>(static_cast<std::uint64_t>(st.st_ino) >> 32);
+  information->nFileIndexLow = static_cast<DWORD>(st.st_ino);
+  return TRUE;
+}
 
 BOOL LockFileEx(HANDLE handle, DWORD flags, DWORD, DWORD bytes_low, DWORD bytes_high, LPOVERLAPPED overlapped) {
   FileHandle* file = OpenHandle(handle);

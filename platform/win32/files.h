@@ -1,8 +1,10 @@
 // Stand-in for kernel32's file calls the module makes: GetCurrentDirectoryA,
-// GetFileAttributesA, DeleteFileA, and CreateFileA / CloseHandle for the two
-// things the module opens a file handle for (asking whether a file could be
-// written, and holding a lock that other processes see with LockFileEx).
-// Reading and writing go through the C runtime.
+// GetFileAttributesA, DeleteFileA, and CreateFileA / CloseHandle for the
+// three things the module opens a file handle for (asking whether a file
+// could be written, holding a lock that other processes see with
+// LockFileEx, and telling one file from another with
+// GetFileInformationByHandle). Reading and writing go through the C
+// runtime.
 //
 // Paths may use "\" or "/" (kst::NativePath). Failures return the home
 // platform's failure value and set GetLastError(): ERROR_FILE_NOT_FOUND,
@@ -47,13 +49,42 @@ DWORD GetFileAttributesA(LPCSTR path);
 BOOL DeleteFileA(LPCSTR path);
 
 // Opens a file with the given access and disposition; the security and
-// template arguments are ignored. INVALID_HANDLE_VALUE on failure.
+// template arguments are ignored. INVALID_HANDLE_VALUE on failure. An
+// access of 0 asks for the file's information only, which needs no right to
+// read or write it (only to reach it).
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPVOID security, DWORD disposition, DWORD flags,
                    HANDLE template_file);
 
 // Closes a handle from CreateFileA, releasing its lock; FALSE
 // (ERROR_INVALID_HANDLE) for any other.
 BOOL CloseHandle(HANDLE handle);
+
+// 100-nanosecond intervals since 1601-01-01 UTC.
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+
+struct BY_HANDLE_FILE_INFORMATION {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD nNumberOfLinks;
+  DWORD nFileIndexHigh;
+  DWORD nFileIndexLow;
+};
+
+// What identifies the file of a handle from CreateFileA (its volume and
+// index: a file written anew under the same name has another index), its
+// size and times, and whether it is a folder or a file. The
+// creation time is the time of the file's last change of status, which is
+// all this system keeps of it. FALSE (ERROR_INVALID_HANDLE) for any other
+// handle.
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
 
 inline constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x00000001;
 inline constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x00000002;

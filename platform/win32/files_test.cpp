@@ -43,6 +43,39 @@ TEST_F(Files, AttributesOfFolderFileAndMissingPath) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+// A handle that asks for no access tells one file from another, also one
+// nobody may read: a file written anew under the name is another file.
+TEST_F(Files, TheInformationOfAFileTellsItFromTheOneWrittenInItsPlace) {
+  const auto look = [&] {
+    HANDLE file = CreateFileA(Path("a.txt").c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION info{};
+    EXPECT_TRUE(GetFileInformationByHandle(file, &info));
+    EXPECT_TRUE(CloseHandle(file));
+    return info;
+  };
+  fs::permissions(dir_ / "a.txt", fs::perms::owner_write);
+  const BY_HANDLE_FILE_INFORMATION first = look();
+  EXPECT_EQ(first.dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(first.nFileSizeLow, 1u);
+  EXPECT_EQ(first.nNumberOfLinks, 1u);
+  const BY_HANDLE_FILE_INFORMATION again = look();
+  EXPECT_EQ(again.nFileIndexLow, first.nFileIndexLow);
+  EXPECT_EQ(again.ftLastWriteTime.dwLowDateTime, first.ftLastWriteTime.dwLowDateTime);
+
+  std::ofstream(dir_ / "b.txt") << "x";
+  fs::rename(dir_ / "b.txt", dir_ / "a.txt");
+  const BY_HANDLE_FILE_INFORMATION other = look();
+  EXPECT_TRUE(other.nFileIndexLow != first.nFileIndexLow || other.nFileIndexHigh != first.nFileIndexHigh);
+  EXPECT_EQ(other.dwVolumeSerialNumber, first.dwVolumeSerialNumber);
+
+  BY_HANDLE_FILE_INFORMATION unused{};
+  SetLastError(0);
+  EXPECT_FALSE(GetFileInformationByHandle(nullptr, &unused));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
 TEST_F(Files, DeleteSucceedsOnlyOnAnUnlockedFile) {
   struct Case {
     const char* name;
