@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -339,7 +340,20 @@ TEST_F(LocalInfoAtStart, TheRestoreWaitsForTheLockOfTheStore) {
     started = RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, true);
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The restore waits once its request for the lock stands blocked: a
+  // "->" line of /proc/locks on the lock file.
+  struct stat lock_file {};
+  ASSERT_EQ(::stat((file_ + ".lock").c_str(), &lock_file), 0);
+  const std::string inode = ":" + std::to_string(lock_file.st_ino) + " ";
+  auto waits = [&inode] {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+      if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+    return false;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!waits() && !done.load() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(done.load());
   EXPECT_FALSE(fs::exists(file_)) << "written under another shell's lock";
   EXPECT_TRUE(UnlockFileEx(other, 0, 1, 0, &first));
