@@ -16,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(parsed.answers.empty() && parsed.windows.empty());
     FUZZ_CHECK(parsed.error.rfind("line ", 0) == 0);
   }
+  // Each answer is named by its line, each window block by its "window" line.
+  FUZZ_CHECK(parsed.answer_lines.size() == parsed.answers.size());
+  for (const auto& window : parsed.windows) FUZZ_CHECK(window.line > 0 && window.lines.size() == window.steps.size());
   quovan::QueueScript(parsed, code_page, nullptr);
   return 0;
 }

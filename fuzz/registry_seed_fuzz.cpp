@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int code_page = (in.Byte() & 1) ? 950 : 936;
   const std::string text = in.Rest();
   const quovan::SeedResult first = quovan::SeedRegistry(text, code_page);
+  // The profile check reads it alone, as the seed does.
+  const quovan::ParsedSeed parsed = quovan::ParseRegistrySeed(text, code_page);
+  FUZZ_CHECK(parsed.error == first.error);
+  FUZZ_CHECK(parsed.error.empty() || parsed.values.empty());
   if (!first.error.empty()) {
     FUZZ_CHECK(first.written == 0);
     return 0;

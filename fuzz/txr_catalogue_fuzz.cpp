@@ -24,5 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(in_big5 == in_english);
   if (in_big5 > 0)
     for (const auto& [gbk, text] : big5->second) FUZZ_CHECK(english->second.count(gbk) == 1);
+  // A catalogue lacks nothing of itself; an empty one lacks all it holds.
+  for (int charset : {936, 950, 437}) {
+    FUZZ_CHECK(kst_client::txr::WhatTheCatalogueLacks(catalogue, catalogue, charset).empty());
+    kst_client::txr::WhatTheCatalogueLacks(kst_client::txr::Catalogue{}, catalogue, charset);
+  }
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "apps/quovan/answer_script.h"
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include "apps/quovan/script_text.h"
@@ -13,6 +16,13 @@ bool AllDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() < 6;
 }
 
+// A script refused for its first bad line: nothing of it is kept.
+ParsedScript Refused(std::string error) {
+  ParsedScript refused;
+  refused.error = std::move(error);
+  return refused;
+}
+
 }  // namespace
 
 int ButtonByName(const std::string& name) { return kst::desktop::ButtonId(name); }
@@ -23,7 +33,7 @@ ParsedScript ParseAnswerScript(const std::string& text) {
   int window_line = 0;
   // The mark would stand, unseen, before the first word.
   if (text.rfind("\xEF\xBB\xBF", 0) == 0)
-    return ParsedScript{{}, {}, "line 1: the file starts with a byte-order mark: save it without one, as plain UTF-8"};
+    return Refused("line 1: the file starts with a byte-order mark: save it without one, as plain UTF-8");
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
@@ -36,7 +46,7 @@ ParsedScript ParseAnswerScript(const std::string& text) {
       }
       std::string error;
       auto step = kst::desktop::ParseWindowStep(line, &error);
-      if (!step) return ParsedScript{{}, {}, "line " + std::to_string(number) + ": " + error};
+      if (!step) return Refused("line " + std::to_string(number) + ": " + error);
       parsed.windows.back().steps.push_back(*step);
       parsed.windows.back().lines.push_back({number, line});
       continue;
@@ -44,18 +54,17 @@ ParsedScript ParseAnswerScript(const std::string& text) {
     const auto space = line.find_first_of(" \t");
     const std::string word = line.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : TrimLine(line.substr(space));
-    auto bad = [&](const std::string& why) {
-      return ParsedScript{{}, {}, "line " + std::to_string(number) + ": " + why};
-    };
+    auto bad = [&](const std::string& why) { return Refused("line " + std::to_string(number) + ": " + why); };
     if (word == "window") {
       if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) return bad("window needs a class name");
-      parsed.windows.push_back({rest, {}, {}});
+      parsed.windows.push_back({rest, {}, {}, number});
       in_window = true;
       window_line = number;
     } else if (word == "box") {
       const int button = ButtonByName(rest);
       if (!button) return bad("box takes ok, cancel, yes, no, abort, retry or ignore");
       parsed.answers.push_back(kst::desktop::BoxAnswer{button});
+      parsed.answer_lines.push_back({number, line});
     } else if (word == "file") {
       if (rest.empty()) return bad("file needs a path");
       std::string path = rest;
@@ -66,35 +75,77 @@ ParsedScript ParseAnswerScript(const std::string& text) {
         path = TrimLine(rest.substr(0, last));
       }
       parsed.answers.push_back(kst::desktop::DialogAnswer{true, path, filter_index});
+      parsed.answer_lines.push_back({number, line});
     } else if (word == "cancel" && rest.empty()) {
       parsed.answers.push_back(kst::desktop::DialogAnswer{});
+      parsed.answer_lines.push_back({number, line});
     } else if (word == "text") {
       parsed.answers.push_back(kst::desktop::TextAnswer{true, rest});
+      // It may be a password: named, never shown.
+      parsed.answer_lines.push_back({number, "text (its value not shown)"});
     } else if (word == "text-cancel" && rest.empty()) {
       parsed.answers.push_back(kst::desktop::TextAnswer{});
+      parsed.answer_lines.push_back({number, line});
     } else {
       return bad("unknown answer \"" + line + "\"");
     }
   }
   if (in_window) {
-    return ParsedScript{{}, {}, "line " + std::to_string(window_line) + ": the window " +
-                                    parsed.windows.back().class_name + " has no end"};
+    return Refused("line " + std::to_string(window_line) + ": the window " + parsed.windows.back().class_name +
+                   " has no end");
   }
   return parsed;
 }
 
-void QueueScript(const ParsedScript& script, int charset, WindowStepsStopped stopped,
-                 kst::desktop::StepOutput output) {
-  for (const WindowScriptText& window : script.windows) {
-    std::vector<kst::desktop::WindowStep> steps = window.steps;
-    for (auto& step : steps)
-      if (step.action == "type" || step.action == "choose") step.value = FromTerminal(step.value, charset);
-    kst::desktop::StepsStopped told = nullptr;
-    if (stopped)
-      told = [stopped, window](const kst::desktop::WindowDriver&, std::size_t index, const std::string& error) {
-        stopped(window, index, error);
+std::shared_ptr<const ScriptRun> QueueScript(const ParsedScript& script, int charset, WindowStepsStopped stopped,
+                                             kst::desktop::StepOutput output) {
+  using kst::desktop::StopReason;
+  auto run = std::make_shared<ScriptRun>();
+  run->served.assign(script.windows.size(), 0);
+  run->queued = script.answer_lines;
+  // The blocks of each class, in the order the script gives them.
+  std::map<std::string, std::vector<std::size_t>> blocks;
+  for (std::size_t b = 0; b < script.windows.size(); ++b) blocks[script.windows[b].class_name].push_back(b);
+  for (const auto& [class_name, indexes] : blocks) {
+    std::vector<kst::desktop::WindowScript> scripts;
+    for (const std::size_t b : indexes) {
+      const auto window = std::make_shared<const WindowScriptText>(script.windows[b]);
+      std::vector<kst::desktop::WindowStep> steps = window->steps;
+      for (auto& step : steps) {
+        if (step.action != "type" && step.action != "choose") continue;
+        std::string why;
+        if (const std::optional<std::string> bytes = FromTerminalWhole(step.value, charset, &why)) {
+          step.value = *bytes;
+        } else {
+          step.cannot = why;
+        }
+      }
+      // The first step that cannot be done stops the whole run: a step after
+      // it, in this window or in the one that opened it, would act on a
+      // window the script did not mean.
+      auto told = [stopped, window, run](const kst::desktop::WindowDriver&, std::size_t index, StopReason reason,
+                                         const std::string& error) {
+        if (reason == StopReason::kCannotBeDone && run->failed_line == 0 && index < window->lines.size())
+          run->failed_line = window->lines[index].number;
+        if (stopped) stopped(ScriptStop{window.get(), index, reason, error, run->failed_line});
       };
-    kst::desktop::SetWindowScript(window.class_name, kst::desktop::StepScript(std::move(steps), told, output));
+      auto shown = [output, window, run](const kst::desktop::WindowDriver& driver, std::size_t index,
+                                         const kst::desktop::WindowStep& step, const std::string& text) {
+        if (step.action == "answer") {
+          run->queued.push_back(index < window->lines.size() ? window->lines[index] : ScriptLine{0, "answer"});
+          return;
+        }
+        if (output) output(driver, index, step, text);
+      };
+      scripts.push_back(
+          kst::desktop::StepScript(std::move(steps), told, shown, [run] { return run->failed_line != 0; }));
+    }
+    auto openings = std::make_shared<std::size_t>(0);
+    kst::desktop::SetWindowScript(class_name, [scripts, indexes, openings, run](kst::desktop::WindowDriver& driver) {
+      const std::size_t k = std::min((*openings)++, scripts.size() - 1);
+      ++run->served[indexes[k]];
+      scripts[k](driver);
+    });
   }
   for (kst::desktop::Answer answer : script.answers) {
     // A typed text is in the module's code page; file paths stay as written,
@@ -102,25 +153,39 @@ void QueueScript(const ParsedScript& script, int charset, WindowStepsStopped sto
     if (auto* text = std::get_if<kst::desktop::TextAnswer>(&answer)) text->text = FromTerminal(text->text, charset);
     kst::desktop::PushAnswer(std::move(answer));
   }
+  return run;
 }
 
-std::string DescribeStop(const std::string& file, const WindowScriptText& window, std::size_t index,
-                         const std::string& error, int charset) {
+std::vector<ScriptLine> UnusedAnswers(const ScriptRun& run) {
+  // Boxes and dialogs take answers from the front of the queue only, so
+  // what is left is what was queued last.
+  const std::size_t left = std::min(kst::desktop::PendingAnswers(), run.queued.size());
+  return std::vector<ScriptLine>(run.queued.end() - static_cast<std::ptrdiff_t>(left), run.queued.end());
+}
+
+std::string DescribeStop(const std::string& file, const ScriptStop& stop, int charset) {
+  using kst::desktop::StopReason;
+  const WindowScriptText& window = *stop.window;
   auto at = [&](std::size_t i) {
     const ScriptLine line = i < window.lines.size() ? window.lines[i] : ScriptLine{};
     return "window script: " + file + " line " + std::to_string(line.number) + ": ";
   };
   auto step = [&](std::size_t i) { return i < window.lines.size() ? window.lines[i].text : std::string(); };
-  if (error.empty()) {
-    std::string out;
-    for (std::size_t i = index; i < window.steps.size(); ++i)
-      out += at(i) + "not used (the window " + window.class_name + " had closed): " + step(i) + "\n";
-    return out;
+  std::string out;
+  std::size_t from = stop.index;
+  std::string why;
+  if (stop.reason == StopReason::kWindowClosed) {
+    why = "the window " + window.class_name + " had closed";
+  } else {
+    if (stop.reason == StopReason::kCannotBeDone) {
+      out += at(from) + "cannot be done: " + step(from) + ": " + ForTerminal(stop.error, charset) + "\n";
+      ++from;
+    }
+    why = "line " + std::to_string(stop.failed_line) + " could not be done";
   }
-  std::string out = at(index) + "cannot be done: " + step(index) + ": " + ForTerminal(error, charset) + "\n";
-  const int failed = index < window.lines.size() ? window.lines[index].number : 0;
-  for (std::size_t i = index + 1; i < window.steps.size(); ++i)
-    out += at(i) + "not used (line " + std::to_string(failed) + " could not be done): " + step(i) + "\n";
+  for (std::size_t i = from; i < window.steps.size(); ++i) out += at(i) + "not used (" + why + "): " + step(i) + "\n";
+  if (stop.reason != StopReason::kWindowClosed)
+    out += "window script: the window " + window.class_name + " is closed as cancelled\n";
   return out;
 }
 

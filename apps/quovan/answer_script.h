@@ -6,16 +6,19 @@
 //   cancel                                     a file dialog cancelled
 //   text VALUE                                 typed into a Common dialog
 //   text-cancel                                a Common dialog cancelled
-//   window CLASS                               what to do in every window of
+//   window CLASS                               what to do in a window of
 //     STEP                                     that class when it opens: the
 //     ...                                      desktop's window steps (type,
 //   end                                        choose, tick, select, click,
 //                                              key, answer, advance, read,
 //                                              picture, close;
-//                                              window_driver.h)
+//                                              window_steps.h); a class's
+//                                              blocks serve its windows in
+//                                              the order they open, its last
+//                                              block every later one
 //
-// Blank lines and lines starting with "#" are skipped; blanks around a word
-// are ignored; a file that starts with a byte-order mark is refused, asking
+// Blank lines and lines starting with "#" are skipped; blanks and tabs
+// around a word are ignored; a file that starts with a byte-order mark is refused, asking
 // for it saved without one, VALUE and PATH are taken as written (VALUE is converted from
 // UTF-8 to the module's code page when queued; PATH stays a file name of this
 // machine). Parsing reports the first
@@ -24,6 +27,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +37,7 @@
 
 namespace quovan {
 
-// A step's line of the script: its number and its text as written.
+// A line of the script: its number and its text as written.
 struct ScriptLine {
   int number = 0;
   std::string text;
@@ -43,10 +47,14 @@ struct WindowScriptText {
   std::string class_name;
   std::vector<kst::desktop::WindowStep> steps;
   std::vector<ScriptLine> lines;  // one per step
+  int line = 0;                   // the "window CLASS" line
 };
 
 struct ParsedScript {
   std::vector<kst::desktop::Answer> answers;
+  std::vector<ScriptLine> answer_lines;  // one per answer
+  // Several blocks of one class serve its windows in the order they open;
+  // the last of them serves every later one.
   std::vector<WindowScriptText> windows;
   std::string error;  // "line N: ..." for the first bad line; answers then empty
 };
@@ -56,25 +64,47 @@ ParsedScript ParseAnswerScript(const std::string& text);
 // A box button by its name ("ok", "yes" ...), or 0.
 int ButtonByName(const std::string& name);
 
-// Told, as it happens, when a window's script stops before its last step:
-// the step at `index` of `window` failed with `error` (in the module's
-// bytes), or, `error` empty, the window had closed before it.
-using WindowStepsStopped =
-    std::function<void(const WindowScriptText& window, std::size_t index, const std::string& error)>;
+// Where a window's script stopped before its last step (StopReason:
+// window_steps.h): at the step `index` of `window`, which could not be done
+// for `error` (in the module's bytes), or before which the window had
+// closed, or the run had stopped at the step of line `failed_line`.
+struct ScriptStop {
+  const WindowScriptText* window = nullptr;
+  std::size_t index = 0;
+  kst::desktop::StopReason reason = kst::desktop::StopReason::kCannotBeDone;
+  std::string error;
+  int failed_line = 0;
+};
+using WindowStepsStopped = std::function<void(const ScriptStop& stop)>;
+
+// What became of a queued script in the run, as its windows went.
+struct ScriptRun {
+  std::vector<int> served;  // per window block: the windows it served (0: its class never opened one)
+  int failed_line = 0;      // the first step that could not be done (0: none)
+  // Every answer queued, in order: the script's own, then those of its
+  // "answer" steps as they were taken.
+  std::vector<ScriptLine> queued;
+};
 
 // Queues the answers in order and registers the window scripts; texts are
 // converted from UTF-8 into the module's bytes under the character set
-// (FromTerminal: Big5 under 950, else GBK). A window step that fails ends
-// that window's script; where a script stops goes to stopped, what "read"
-// and "picture" steps give (and what a "type" tells) to output, when given.
-void QueueScript(const ParsedScript& script, int charset, WindowStepsStopped stopped = nullptr,
-                 kst::desktop::StepOutput output = nullptr);
+// (FromTerminal: Big5 under 950, else GBK): a text of "type" or "choose"
+// the code page has no codes for makes its step one that cannot be done.
+// The first step that cannot be done stops the run: no later step of any
+// window is done, and each window is left to close as cancelled. Where a
+// script stops goes to stopped, what "read" and "picture" steps give (and
+// what a "type" tells) to output, when given.
+std::shared_ptr<const ScriptRun> QueueScript(const ParsedScript& script, int charset,
+                                             WindowStepsStopped stopped = nullptr,
+                                             kst::desktop::StepOutput output = nullptr);
+
+// The answers the run left in the desktop's queue: the last ones queued.
+std::vector<ScriptLine> UnusedAnswers(const ScriptRun& run);
 
 // The lines the shell prints where a window's script stops: the step that
-// could not be done (`error` not empty: the script file, its line, the
-// step as written and why) and each later step as not used, naming its line
-// and why.
-std::string DescribeStop(const std::string& file, const WindowScriptText& window, std::size_t index,
-                         const std::string& error, int charset);
+// could not be done (the script file, its line, the step as written and
+// why) and each later step as not used, naming its line and why; then that
+// the window is closed as cancelled when the run stopped.
+std::string DescribeStop(const std::string& file, const ScriptStop& stop, int charset);
 
 }  // namespace quovan

@@ -99,25 +99,47 @@ TEST(AnswerScript, WindowBlocksHoldStepsUntilEnd) {
 
 // Where a window's script stops, each step not done is named by the file and
 // its line: the one that could not be done with the reason, those after it
-// as not used.
+// as not used; a window the run stopped in is closed as cancelled.
 TEST(AnswerScript, AStoppedWindowScriptNamesEachStepNotDoneByItsLine) {
+  using kst::desktop::StopReason;
   const ParsedScript parsed = ParseAnswerScript(
       "window TRemitFrm\n  advance 50\n  type edRecAcount 60012345\n\n  click btAutoMake\n  close\nend\n");
   ASSERT_EQ(parsed.error, "");
-  const WindowScriptText& window = parsed.windows[0];
-  EXPECT_EQ(DescribeStop("s.txt", window, 1, "the window TRemitFrm has no edRecAcount", 936),
-            "window script: s.txt line 3: cannot be done: type edRecAcount 60012345: the window TRemitFrm has no "
-            "edRecAcount\n"
-            "window script: s.txt line 5: not used (line 3 could not be done): click btAutoMake\n"
-            "window script: s.txt line 6: not used (line 3 could not be done): close\n");
-  EXPECT_EQ(DescribeStop("s.txt", window, 2, "", 936),
+  const WindowScriptText* window = &parsed.windows[0];
+  EXPECT_EQ(window->line, 1);
+  EXPECT_EQ(
+      DescribeStop("s.txt", {window, 1, StopReason::kCannotBeDone, "the window TRemitFrm has no edRecAcount", 3}, 936),
+      "window script: s.txt line 3: cannot be done: type edRecAcount 60012345: the window TRemitFrm has no "
+      "edRecAcount\n"
+      "window script: s.txt line 5: not used (line 3 could not be done): click btAutoMake\n"
+      "window script: s.txt line 6: not used (line 3 could not be done): close\n"
+      "window script: the window TRemitFrm is closed as cancelled\n");
+  EXPECT_EQ(DescribeStop("s.txt", {window, 2, StopReason::kWindowClosed, "", 0}, 936),
             "window script: s.txt line 5: not used (the window TRemitFrm had closed): click btAutoMake\n"
             "window script: s.txt line 6: not used (the window TRemitFrm had closed): close\n");
+  // A step of another window could not be done: this one's are not used.
+  EXPECT_EQ(DescribeStop("s.txt", {window, 2, StopReason::kRunStopped, "", 12}, 936),
+            "window script: s.txt line 5: not used (line 12 could not be done): click btAutoMake\n"
+            "window script: s.txt line 6: not used (line 12 could not be done): close\n"
+            "window script: the window TRemitFrm is closed as cancelled\n");
   // The reason comes in the module's bytes.
   const std::u8string hk = kst::literal::ToUtf8(936, GBK("港元"));
-  EXPECT_EQ(DescribeStop("s.txt", window, 3, "cbx has no item " + GBK("港元"), 936),
+  EXPECT_EQ(DescribeStop("s.txt", {window, 3, StopReason::kCannotBeDone, "cbx has no item " + GBK("港元"), 6}, 936),
             "window script: s.txt line 6: cannot be done: close: cbx has no item " + std::string(hk.begin(), hk.end()) +
-                "\n");
+                "\nwindow script: the window TRemitFrm is closed as cancelled\n");
+}
+
+// Answers are named by their lines; a text answer, which may be a
+// password, without its value.
+TEST(AnswerScript, AnswersKeepTheirLines) {
+  const ParsedScript parsed = ParseAnswerScript("box ok\n\nwindow TFrm\n  answer yes\nend\ntext secret\ncancel\n");
+  ASSERT_EQ(parsed.error, "");
+  ASSERT_EQ(parsed.answer_lines.size(), 3u);
+  EXPECT_EQ(parsed.answer_lines[0].number, 1);
+  EXPECT_EQ(parsed.answer_lines[0].text, "box ok");
+  EXPECT_EQ(parsed.answer_lines[1].number, 6);
+  EXPECT_EQ(parsed.answer_lines[1].text, "text (its value not shown)");
+  EXPECT_EQ(parsed.answer_lines[2].text, "cancel");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "apps/quovan/host_setup.h"
 #include "client/zovuz/bank_xml.h"
+#include "client/zovuz/zovuz.h"
 #include "platform/win32/libraries.h"
 
 namespace quovan {
@@ -85,6 +86,13 @@ bool RunBankQuery(const std::string& question, int charset, std::ostream& out, s
   }
   FreeLibrary(library);
   return true;
+}
+
+void PrintBankLog(std::ostream& out) {
+  for (const auto& r : kst_client::zovuz::Requests())
+    out << "bank: " << (r.funnam.empty() ? "(unreadable request)" : r.funnam) << " -> " << r.result
+        << (r.result == 0 ? ", " + std::to_string(r.reply.size()) + " bytes answered" : "")
+        << (r.error.empty() ? "" : " (ledger: " + r.error + ")") << "\n";
 }
 
 }  // namespace quovan

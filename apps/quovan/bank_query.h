@@ -16,4 +16,9 @@ namespace quovan {
 bool IsBankQuery(const std::string& question);
 bool RunBankQuery(const std::string& question, int charset, std::ostream& out, std::string* error);
 
+// The bank's lines at the end of a run: every request the bank received,
+// with the result the library gave, the bytes it answered, and why the
+// ledger failed it ("(ledger: ...)", SQLite's words), one line each.
+void PrintBankLog(std::ostream& out);
+
 }  // namespace quovan

@@ -651,6 +651,20 @@ LogConfig ProfileLogConfig(const std::string& profile, int code_page) {
   return config;
 }
 
+std::string WhyLogCannotBeWritten() {
+  auto path = kst_client::kv::Data().RecordField(kLogConfig, "LOGPATH");
+  if (!path || path->empty()) return "";
+  const std::string file = kst::NativePath(kst_client::kv::ExpandMachineFolder(*path));
+  const std::string folder = fs::path(file).parent_path().string();
+  const std::string cannot = "the module's log " + file + " cannot be written (";
+  if (std::string why = folder.empty() ? "" : WhyNotFolder(folder); !why.empty())
+    return cannot + "its folder " + folder + ": " + why + ")";
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return cannot + std::strerror(errno) + ")";
+  ::close(fd);
+  return "";
+}
+
 void ChooseMachineFolder(const std::string& machine) {
   std::error_code ec;
   if (!machine.empty()) kst::SetMachineFolder(fs::absolute(machine, ec).lexically_normal().string());

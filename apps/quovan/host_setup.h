@@ -71,6 +71,14 @@ struct LogConfig {
 };
 LogConfig ProfileLogConfig(const std::string& profile, int code_page);
 
+// Why the module's log (LOGPATH of "SYS:BASE:LOGCFG" of the host's items
+// the client's libraries were registered with) cannot be written, naming
+// the file: its folder is not one or the file cannot be opened to add to
+// it; "" when it can (the file is then there, perhaps empty) or none is
+// configured.
+// The module drops a line it cannot write without a word.
+std::string WhyLogCannotBeWritten();
+
 // Makes `machine` (relative to the current folder) the machine folder, or
 // keeps the platform's default when it is empty. Creates nothing.
 void ChooseMachineFolder(const std::string& machine);

@@ -1,14 +1,22 @@
 #include "apps/quovan/profile_check.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
+#include "apps/quovan/host_setup.h"
 #include "apps/quovan/path_check.h"
+#include "apps/quovan/registry_seed.h"
 #include "client/kv/kv_profile.h"
 #include "client/kv/kv_property_files.h"
+#include "client/kv/kv_text.h"
+#include "client/support/code_page_text.h"
 #include "client/support/profile_pairs.h"
+#include "client/txr/txr_catalogue.h"
 
 namespace quovan {
 namespace {
@@ -55,14 +63,97 @@ bool IsMilliseconds(const std::string& text) {
          text.find_first_not_of("0123456789", digits) == std::string::npos;
 }
 
+// The years a date of the module shows: four digits, as its date texts
+// ("yyyymmdd") hold them.
+constexpr long long kFirstYear = 1000;
+constexpr long long kLastYear = 9999;
+
+// The year of the server's date now, by this machine's clock and the
+// offset; nothing for one the C library cannot break down.
+std::optional<long long> ServerYear(long long offset_milliseconds) {
+  using namespace std::chrono;
+  const long long now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  const long long at = now + offset_milliseconds;  // within 64 bits: the offset has at most 18 digits
+  const std::time_t seconds = static_cast<std::time_t>(at / 1000 - (at % 1000 < 0 ? 1 : 0));
+  std::tm local{};
+  if (!localtime_r(&seconds, &local)) return std::nullopt;
+  return local.tm_year + 1900LL;
+}
+
 }  // namespace
 
-bool CheckProfileParts(const std::string& profile, int charset, std::string* error) {
-  std::string missing;
-  for (const Part& part : PartsOfARun(charset)) {
-    const std::string why = WhyNotReadableFile((fs::path(profile) / part.file).string());
-    if (!why.empty()) missing += "\n  " + part.file + " (" + part.holds + "): " + why;
+bool CheckProfileParts(const std::string& profile, const std::string& user, int charset, std::string* error) {
+  const fs::path root(profile);
+  // What each file that is there lacks, read as the run reads it.
+  std::vector<kst_client::support::LackingPart> lacking;
+  const int code_page = AnsiCodePage(charset);
+  auto text_of = [&](const std::string& file, std::string* text) {
+    std::string why;
+    return WhyNotReadableFile((root / file).string()).empty() && ReadWholeFile((root / file).string(), text, &why);
+  };
+  std::string registry_text;
+  const bool registry_read = text_of("registry.txt", &registry_text);
+  const ParsedSeed registry = ParseRegistrySeed(registry_text, code_page);
+  if (registry_read && !registry.error.empty()) lacking.push_back({"registry.txt", registry.error});
+  // The page templates, converted as the run enciphers them.
+  std::error_code ec;
+  for (fs::directory_iterator it(root / "formats", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = "formats/" + it->path().filename().string();
+    std::string text;
+    if (std::error_code kind; !it->is_regular_file(kind) || !text_of(file, &text)) continue;
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
+      lacking.push_back({file, "line 1: the file starts with a byte-order mark: save it without one, as plain UTF-8"});
+      continue;
+    }
+    try {
+      kst_client::kv::FromUtf8(text, code_page);
+    } catch (const kst_client::support::CodePageError& e) {
+      lacking.push_back({file, e.what()});
+    }
   }
+  // What a run needs of the other parts, as the demo profile holds it.
+  const std::string reference = ProfileFolder("");
+  if (!fs::equivalent(root, reference, ec) && fs::is_directory(reference, ec)) {
+    try {
+      for (auto& part : kst_client::kv::WhatTheProfileLacks(profile, user, charset, reference))
+        lacking.push_back(std::move(part));
+    } catch (const std::runtime_error& e) {
+      lacking.push_back({"kv/", e.what()});
+    }
+    for (auto& part : kst_client::txr::WhatTheCatalogueLacks(kst_client::txr::LoadCatalogue(profile),
+                                                             kst_client::txr::LoadCatalogue(reference), charset))
+      lacking.push_back(std::move(part));
+    std::string reference_text, unread;
+    ReadWholeFile((fs::path(reference) / "registry.txt").string(), &reference_text, &unread);
+    std::vector<std::string> values;
+    const ParsedSeed needed = ParseRegistrySeed(reference_text, code_page);
+    for (const SeedValue& value : needed.values)
+      if (std::none_of(registry.values.begin(), registry.values.end(), [&](const SeedValue& own) {
+            return own.root == value.root && own.path == value.path && own.name == value.name;
+          }))
+        values.push_back(value.Named());
+    if (registry_read && registry.error.empty() && !values.empty())
+      lacking.push_back({"registry.txt", kst_client::support::LacksOf(values, needed.values.size(), "values")});
+  }
+
+  std::string missing;
+  std::vector<bool> told(lacking.size(), false);
+  // Each lack of a file, with what the file holds when it is a part; a
+  // file that cannot be read is named for that alone.
+  auto lacks_of = [&](const std::string& file, const std::string& holds, bool told_unread) {
+    for (std::size_t i = 0; i < lacking.size(); ++i) {
+      if (told[i] || lacking[i].file.substr(0, lacking[i].file.find(' ')) != file) continue;
+      told[i] = true;
+      if (!told_unread)
+        missing += "\n  " + lacking[i].file + (holds.empty() ? "" : " (" + holds + ")") + ": " + lacking[i].lacks;
+    }
+  };
+  for (const Part& part : PartsOfARun(charset)) {
+    const std::string why = WhyNotReadableFile((root / part.file).string());
+    if (!why.empty()) missing += "\n  " + part.file + " (" + part.holds + "): " + why;
+    lacks_of(part.file, part.holds, !why.empty());
+  }
+  for (std::size_t i = 0; i < lacking.size(); ++i) lacks_of(lacking[i].file, "", false);
   if (missing.empty()) return true;
   *error = "the profile " + profile + " lacks what a run needs; nothing was written:" + missing +
            "\nput it back (the demo profile, profiles/demo of the source tree, holds every part), or name "
@@ -82,10 +173,21 @@ bool CheckServerClockOffset(const std::string& profile, const std::string& user,
         where = file + ":" + std::to_string(pair.line);
         value = kst_client::support::TrimBlanksAndTabs(pair.value);
       }
-  if (!value || IsMilliseconds(*value)) return true;
-  *error = *where + ": " + kOffset + " = " + *value +
-           " is not a number of milliseconds (the server clock's offset from this machine's clock, a whole number "
-           "such as 0 or -3600000); the module would take it for 0";
+  if (!value) return true;
+  if (!IsMilliseconds(*value)) {
+    *error = *where + ": " + kOffset + " = " + *value +
+             " is not a number of milliseconds (the server clock's offset from this machine's clock, a whole number "
+             "such as 0 or -3600000); the module would take it for 0";
+    return false;
+  }
+  // The module and the bank write a date's year in four digits: a server's
+  // date outside them shows as no date ("3371-50-91").
+  const std::optional<long long> year = ServerYear(std::stoll(*value));
+  if (year && *year >= kFirstYear && *year <= kLastYear) return true;
+  *error = *where + ": " + kOffset + " = " + *value + " puts the server's date " +
+           (year ? "in the year " + std::to_string(*year) : std::string("beyond any year")) +
+           ", outside what a date shows (the years " + std::to_string(kFirstYear) + " to " + std::to_string(kLastYear) +
+           ", in four digits): the windows would show wrong dates. The offset is in milliseconds (an hour is 3600000)";
   return false;
 }
 

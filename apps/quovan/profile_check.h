@@ -12,18 +12,27 @@
 
 namespace quovan {
 
-// Every part of the profile a run under `charset` (936, 950 or 437) needs
-// is a file that can be read: the registry's values, the host's record
-// items, lists and rights, the parameter tables the shell enciphers, the
-// language library's texts of that character set (and its names of Chinese
-// texts under 950 and 437), the detail pages' templates and the bank's
-// logo. *error names each one that is not, with what it holds and why.
-bool CheckProfileParts(const std::string& profile, int charset, std::string* error);
+// Every part of the profile a run under `charset` (936, 950 or 437) for
+// `user` ("" the profile's own) needs is a file that can be read: the
+// registry's values, the host's record items, lists and rights, the
+// parameter tables the shell enciphers, the language library's texts of
+// that character set (and its names of Chinese texts under 950 and 437),
+// the detail pages' templates and the bank's logo. Each is read as the run
+// reads it, and holds what the run needs of it, as the demo profile
+// (profiles/demo of the source tree) holds it: registry.txt reads (no
+// byte-order mark, every line a key or a value, every value in the code
+// page) and holds the demo's values; every page template converts to the
+// code page; the catalogues hold each text (kst_client::txr::
+// WhatTheCatalogueLacks), kv each record item, list, record list and
+// section of a table (kst_client::kv::WhatTheProfileLacks). *error names
+// each part that does not, with what it holds and why, all in one text.
+bool CheckProfileParts(const std::string& profile, const std::string& user, int charset, std::string* error);
 
 // "SYS:BASE:SERVERTIMEDIFFERENT" of the host's items (the user's, under
 // --user, over the profile's), when it is there, is a whole number of
-// milliseconds ("0", "-3600000", "+86400000") within 64 bits; *error names
-// the file and its line otherwise.
+// milliseconds ("0", "-3600000", "+86400000") that puts the server's date,
+// by this machine's clock now, within the years 1000 to 9999 (a date's
+// four digits); *error names the file and its line otherwise.
 bool CheckServerClockOffset(const std::string& profile, const std::string& user, std::string* error);
 
 }  // namespace quovan

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 
 #include "apps/quovan/bank_query.h"
 #include "client/zovuz/bank_host.h"
+#include "platform/text/ascii_case.h"
 
 namespace quovan {
 
@@ -17,11 +19,48 @@ bool IsBankFailure(const std::string& value) {
   return false;
 }
 
+namespace {
+
+// A word of the command line that is one of the shell's options: taken as
+// an option's value it would leave that option without its own.
+bool IsOptionWord(const std::string& word) {
+  return (word.size() > 2 && word.rfind("--", 0) == 0) || word == "-i" || word == "-h";
+}
+
+// The bank's name of a transaction the user named in any case; "" when the
+// bank has no such transaction.
+std::string BankTransaction(const std::string& name) {
+  for (const std::string& known : kst_client::zovuz::TransactionNames())
+    if (kst::text::SameAsciiText(known, name)) return known;
+  return "";
+}
+
+std::string TransactionsInOneLine() {
+  std::string list;
+  for (const std::string& name : kst_client::zovuz::TransactionNames()) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+}  // namespace
+
 ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
   ShellOptions options;
   auto fail = [](std::string error) { return ParsedOptions{std::nullopt, std::move(error)}; };
+  // The single-value options given so far, with their values: a second one
+  // would silently replace the first.
+  std::map<std::string, std::string> given;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+    std::string arg = args[i];
+    // "--name=value" is "--name value".
+    std::optional<std::string> attached;
+    if (const std::size_t equals = arg.find('=');
+        arg.rfind("--", 0) == 0 && equals != std::string::npos && equals > 2) {
+      attached = arg.substr(equals + 1);
+      arg.resize(equals);
+    }
+    const bool flag = arg == "-h" || arg == "--help" || arg == "-i" || arg == "--interactive" || arg == "--read-log" ||
+                      arg == "--reset-bank" || arg == "--restore-local-info";
+    if (flag && attached) return fail(arg + " takes no value, not \"" + *attached + "\"");
     if (arg == "-h" || arg == "--help") {
       options.help = true;
       continue;
@@ -46,43 +85,64 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
       options.restore_local_info = true;
       continue;
     }
-    if (arg == "--fail-next") {
-      if (i + 1 >= args.size() || !IsBankFailure(args[i + 1]))
-        return fail("--fail-next takes FUNNAM:KIND, KIND one of " + std::string(kBankFailureKinds));
-      options.fail_next.push_back(args[++i]);
-      continue;
-    }
-    if (arg == "--bank-query") {
-      if (i + 1 >= args.size() || !IsBankQuery(args[i + 1]))
-        return fail("--bank-query takes FUNNAM[:SECTION.FIELD=VALUE,...]");
-      options.bank_queries.push_back(args[++i]);
-      continue;
-    }
     std::string* target = nullptr;
     if (arg == "--profile") target = &options.profile;
     if (arg == "--user") target = &options.user;
     if (arg == "--machine") target = &options.machine;
     if (arg == "--module") target = &options.module;
     if (arg == "--script") target = &options.script;
-    if (target || arg == "--charset") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) return fail(arg + " needs a value");
-      const std::string& value = args[++i];
-      if (target == &options.machine && value.find('\\') != std::string::npos) {
-        // The platform reads a backslash as a separator and this system does not:
-        // the module would write into another folder than the one named.
-        return fail("--machine takes a folder written with /, not \\: \"" + value + "\"");
-      }
-      if (target) {
-        *target = value;
-      } else if (value == "936" || value == "950" || value == "437") {
-        options.charset = std::stoi(value);
-      } else {
-        return fail("--charset takes 936, 950 or 437, not \"" + value + "\"");
-      }
+    const bool repeatable = arg == "--fail-next" || arg == "--bank-query";
+    if (!target && !repeatable && arg != "--charset") {
+      if (attached || (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')))
+        return fail("unknown option " + arg);
+      options.commands.push_back(arg);
       continue;
     }
-    if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) return fail("unknown option " + arg);
-    options.commands.push_back(arg);
+    // The option's value: attached, or the next word, which must not be an
+    // option itself.
+    std::string value;
+    if (attached) {
+      value = *attached;
+    } else if (i + 1 < args.size() && IsOptionWord(args[i + 1])) {
+      return fail(arg + " needs a value (\"" + args[i + 1] + "\" that follows it is an option of its own)");
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    }
+    if (value.empty()) return fail(arg + " needs a value");
+    if (!repeatable) {
+      if (const auto first = given.find(arg); first != given.end())
+        return fail(arg + " is given twice, \"" + first->second + "\" and \"" + value +
+                    "\": it takes one value; give it once");
+      given.emplace(arg, value);
+    }
+    if (arg == "--fail-next") {
+      if (!IsBankFailure(value))
+        return fail("--fail-next takes FUNNAM:KIND, KIND one of " + std::string(kBankFailureKinds));
+      const std::string funnam = value.substr(0, value.find(':'));
+      const std::string known = BankTransaction(funnam);
+      if (known.empty())
+        return fail("--fail-next " + value + ": the bank has no transaction " + funnam + "; it answers " +
+                    TransactionsInOneLine());
+      options.fail_next.push_back(known + value.substr(funnam.size()));
+      continue;
+    }
+    if (arg == "--bank-query") {
+      if (!IsBankQuery(value)) return fail("--bank-query takes FUNNAM[:SECTION.FIELD=VALUE,...]");
+      options.bank_queries.push_back(value);
+      continue;
+    }
+    if (target == &options.machine && value.find('\\') != std::string::npos) {
+      // The platform reads a backslash as a separator and this system does not:
+      // the module would write into another folder than the one named.
+      return fail("--machine takes a folder written with /, not \\: \"" + value + "\"");
+    }
+    if (target) {
+      *target = value;
+    } else if (value == "936" || value == "950" || value == "437") {
+      options.charset = std::stoi(value);
+    } else {
+      return fail("--charset takes 936, 950 or 437, not \"" + value + "\"");
+    }
   }
   for (const std::string& command : options.commands) {
     std::string why;
@@ -236,7 +296,8 @@ Options:
                    file's place; an unreadable file is kept aside. A backup
                    that cannot be read stops the run, with nothing written
   --fail-next FUNNAM:KIND
-                   the bank's next answer to transaction FUNNAM fails; KIND is
+                   the bank's next answer to transaction FUNNAM (one the
+                   bank answers, listed below; in any case) fails; KIND is
                    transport, refusal, empty, malformed or truncated
                    (repeatable)
   --bank-query FUNNAM[:SECTION.FIELD=VALUE,...]
@@ -257,12 +318,18 @@ Options:
                    inside, without its line end, is named as cut short)
   -h, --help       this text
 
-Paths are taken as given, relative to the current folder; --machine names
-its folder with "/" (a "\" is refused). The profile (every part a run needs,
-each missing one named; its server clock offset, "SYS:BASE:SERVERTIMEDIFFERENT",
-a whole number of milliseconds; its bank data read as the bank reads it),
---module (loaded once in a separate process: that it loads and has the four
-exports) and --script are checked before the machine folder is touched.
+An option's value follows it as the next word or after "=" (--machine=DIR);
+a value that is itself an option is missing. Each option but --fail-next and
+--bank-query is given once. Paths are taken as given, relative to the
+current folder; --machine names its folder with "/" (a "\" is refused). The
+profile (every part a run needs, each read as the run reads it: a part
+missing, or lacking what the run needs of it as the demo profile holds it,
+is named with what it lacks, all in one refusal; its server clock offset,
+"SYS:BASE:SERVERTIMEDIFFERENT", a whole number of milliseconds that keeps
+the server's date within the years 1000 to 9999; its bank data read as the bank
+reads it), --module (loaded once in a separate process: that it loads and
+has the four exports) and --script are checked before the machine folder is
+touched. A module's log that cannot be written is told at the start.
 
 Texts are printed in UTF-8: the module's bytes are converted from the
 desktop's code page (Big5 under --charset 950, else GBK; under 437 the
@@ -277,9 +344,12 @@ starting with "#" are skipped.
   text VALUE                                 type VALUE into a Common dialog
                                              (date picker: yyyymmddhh)
   text-cancel                                cancel a Common dialog
-  window CLASS ... end                       steps for every window of CLASS
-                                             as it opens, one per line:
-      type NAME TEXT     choose NAME ITEM|#N    tick NAME [off]
+  window CLASS ... end                       steps for a window of CLASS as
+                                             it opens, one per line (blocks
+                                             of one class serve its windows
+                                             in the order they open, the
+                                             last every later one):
+      type NAME TEXT     choose NAME ITEM|#N    tick NAME [on|off]
       select NAME ROW,ROW  click NAME   dblclick NAME
       key enter|esc|tab|CHAR            answer BUTTON      advance MS
       read NAME          picture        close
@@ -287,25 +357,28 @@ starting with "#" are skipped.
     picture the whole window as it is then; a control of a panel docked
     into the window that shares its name with another is named through
     its panel: panelRemit.redReceiverNameAddr; in the TEXT of type, \n
-    breaks the line of a multi-line field)
+    breaks the line of a multi-line field; words are parted by blanks or
+    tabs, and a step given a word it does not take is refused)
 An answer of the wrong kind for the item shown stays queued and the item
 gets its default. A window step that cannot be done (a control the window
-lacks, one hidden or disabled, a row the list does not have) is told at
-once, with the script's file and line, while the window is still open; the
-window's later steps are named as not used, and the window is closed as
-cancelled. Steps after the one that closed a window are named as not used;
-a "type" whose text the field cut at its length says what it took. At the
-end of the run the shell names what was not used: answers left over, the
-steps of a window that never opened, a --fail-next that no call of its
-transaction took. A window is printed as a text picture when it opens;
-without a script the terminal takes its steps (Enter closes it); with a
-script, a window without steps is closed as cancelled.
+lacks, one hidden or disabled, a row the list does not have, a text the
+window's code page has no codes for) is told at once, with the script's
+file and line, while the window is still open; no later step of the run is
+done, in that window or any other: each is named as not used, and each
+window is closed as cancelled. Steps after the one that closed a window are
+named as not used; a "type" whose text the field cut at its length says
+what it took. At the end of the run the shell names what was not used: a
+window block no window took (by its line: the run fails), answers left
+over (by their lines), a --fail-next that no call of its transaction took.
+A window is printed as a text picture when it opens; without a script the
+terminal takes its steps (Enter closes it); with a script, a window without
+steps is closed as cancelled.
 
 Exit status: 0 when start-up succeeded and the module unloaded cleanly;
 1 when InitModule failed; 2 when the shell could not run (bad option, a
 COMMAND that is not a whole number, profile, script, machine folder or
 module library); 3 when the unload left something behind; 4 when a window
-step of the script could not be done. --read-log: 0, or 2 when the log
+step of the script could not be done or a window block of it took no window. --read-log: 0, or 2 when the log
 cannot be read, or 1 when a line of it is not an entry or its last entry is
 cut short.
 )";

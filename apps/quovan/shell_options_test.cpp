@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -66,12 +67,41 @@ TEST(ShellOptions, RefusedCommandLines) {
        "\"--help\": no such command (a command is a whole number, as quovan --help lists them); nothing was run"},
       {"a number beyond 32 bits", {"4294967310"},
        "\"4294967310\": no such command (the number does not fit in 32 bits); nothing was run"},
+      {"a single-value option twice", {"--script", "s1", "14", "--script", "s2"},
+       "--script is given twice, \"s1\" and \"s2\": it takes one value; give it once"},
+      {"the same option twice, once with \"=\"", {"--charset=950", "--charset", "950"},
+       "--charset is given twice, \"950\" and \"950\": it takes one value; give it once"},
+      {"an option where the value goes", {"--profile", "--machine", "X", "14"},
+       "--profile needs a value (\"--machine\" that follows it is an option of its own)"},
+      {"-i where the value goes", {"--user", "-i"}, "--user needs a value (\"-i\" that follows it is an option of its own)"},
+      {"an empty value after \"=\"", {"--machine="}, "--machine needs a value"},
+      {"a flag with a value", {"--reset-bank=yes"}, "--reset-bank takes no value, not \"yes\""},
+      {"an unknown option with a value", {"--verbose=1"}, "unknown option --verbose"},
+      {"a failure of a transaction the bank does not have", {"--fail-next", "FOO:malformed"},
+       "--fail-next FOO:malformed: the bank has no transaction FOO; it answers "},
   };
   for (const auto& c : cases) {
     auto parsed = ParseShellOptions(c.args);
     EXPECT_FALSE(parsed.options) << c.name;
-    EXPECT_EQ(parsed.error, c.error) << c.name;
+    // A refusal that names a list (the bank's transactions) is checked up to it.
+    const std::string error = std::string(c.error).ends_with(" ") ? parsed.error.substr(0, std::strlen(c.error))
+                                                                  : parsed.error;
+    EXPECT_EQ(error, c.error) << c.name;
   }
+  EXPECT_NE(ParseShellOptions({"--fail-next", "FOO:malformed"}).error.find(" NTCURRAT, "), std::string::npos);
+}
+
+// "--name=value" is "--name value"; repeatable options take each; the
+// bank's transaction is named as the bank names it, whatever its case.
+TEST(ShellOptions, ValuesAfterAnEqualsSignAndTransactionsInAnyCase) {
+  auto parsed = ParseShellOptions({"--machine=m=1", "--charset=437", "--fail-next=ntcurrat:empty",
+                                   "--fail-next", "NtIntRat:transport", "--bank-query=NTCURRAT", "14"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_EQ(parsed.options->machine, "m=1");
+  EXPECT_EQ(parsed.options->charset, 437);
+  EXPECT_EQ(parsed.options->fail_next, (std::vector<std::string>{"NTCURRAT:empty", "NTINTRAT:transport"}));
+  EXPECT_EQ(parsed.options->bank_queries, (std::vector<std::string>{"NTCURRAT"}));
+  EXPECT_EQ(parsed.options->commands, (std::vector<std::string>{"14"}));
 }
 
 // Only a whole decimal number within 32 bits is a command number: the

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <istream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -92,7 +93,7 @@ std::string ReadLogCommand(const ShellOptions& options) {
 }
 
 void RunCommand(ModuleLibrary& module, const std::string& command, const std::set<std::int32_t>& allowed,
-                const ShellOptions& options, RecordPrinter& printer, std::ostream& out) {
+                const ShellOptions& options, bool log_written, RecordPrinter& printer, std::ostream& out) {
   std::string why;
   const std::optional<std::int32_t> number = CommandNumber(command, &why);
   if (!number) {
@@ -112,7 +113,9 @@ void RunCommand(ModuleLibrary& module, const std::string& command, const std::se
   printer.PrintNew(out);
   const bool no_window = kst::desktop::Windows().size() == windows_before;
   if (runs && (CommandOpensWindow(*number) ? no_window : kst::desktop::ShellCalls().size() == opened_before))
-    out << "  (the module opened nothing; its log says why: " << ReadLogCommand(options) << ")\n";
+    out << (log_written ? "  (the module opened nothing; its log says why: " + ReadLogCommand(options) + ")\n"
+                        : std::string("  (the module opened nothing; its log, which would say why, cannot be written: "
+                                      "see the start of the run)\n"));
   out << "  -> " << result << "\n";
 }
 
@@ -181,15 +184,6 @@ bool PrepareBank(const ShellOptions& options, std::ostream& out, std::string* er
   return true;
 }
 
-// Every request the bank received, with the result the library gave and
-// why the ledger failed it.
-void PrintBankLog(std::ostream& out) {
-  for (const auto& r : kst_client::zovuz::Requests())
-    out << "bank: " << (r.funnam.empty() ? "(unreadable request)" : r.funnam) << " -> " << r.result
-        << (r.result == 0 ? ", " + std::to_string(r.reply.size()) + " bytes answered" : "")
-        << (r.error.empty() ? "" : " (ledger: " + r.error + ")") << "\n";
-}
-
 bool CheckModuleFile(const std::string& file, std::string* error) {
   std::string why = WhyNotReadableFile(file);
   if (why.empty()) {
@@ -207,15 +201,27 @@ bool CheckModuleFile(const std::string& file, std::string* error) {
   return why.empty();
 }
 
-// What the run asked for and did not get to use: window scripts of a class
-// that never opened, and --fail-next failures no call of the transaction
-// took.
-void PrintUnused(const ParsedScript& script, const ShellOptions& options, std::ostream& out) {
-  std::set<std::string> opened, told;
-  for (const auto& window : kst::desktop::Windows()) opened.insert(window.class_name);
-  for (const WindowScriptText& window : script.windows)
-    if (!opened.count(window.class_name) && told.insert(window.class_name).second)
-      out << "window script: no window " << window.class_name << " opened; its steps were not used\n";
+// What the run asked for and did not get to use: window blocks that served
+// no window (each fails the run, like a step that cannot be done),
+// --fail-next failures no call of the transaction took, answers no box or
+// dialog took (one may wait for a box that does not always come, so they
+// leave the status alone). Answers whether a block served no window.
+bool PrintUnused(const ParsedScript& script, const ScriptRun* run, const ShellOptions& options, std::ostream& out) {
+  bool block_unused = false;
+  std::map<std::string, int> opened;
+  for (const auto& window : kst::desktop::Windows()) ++opened[window.class_name];
+  for (std::size_t b = 0; run && b < script.windows.size(); ++b) {
+    if (run->served[b] != 0) continue;
+    const WindowScriptText& window = script.windows[b];
+    const int times = opened[window.class_name];
+    out << "window script: " << options.script << " line " << window.line << ": "
+        << (times == 0 ? "no window " + window.class_name + " opened"
+                       : std::to_string(times) + " window" + (times == 1 ? "" : "s") + " " + window.class_name +
+                             " opened, each served by an earlier block")
+        << "; its " << window.steps.size() << " step" << (window.steps.size() == 1 ? " was" : "s were")
+        << " not used\n";
+    block_unused = true;
+  }
   std::map<std::string, int> asked, failing;
   for (const auto& request : kst_client::zovuz::Requests()) ++asked[request.funnam];
   for (const std::string& value : options.fail_next) {
@@ -224,6 +230,15 @@ void PrintUnused(const ParsedScript& script, const ShellOptions& options, std::o
     if (++failing[funnam] > asked[funnam])
       out << "--fail-next " << value << " not used: the bank got no call of " << funnam << " for it\n";
   }
+  if (run) {
+    const std::vector<ScriptLine> unused = UnusedAnswers(*run);
+    if (!unused.empty())
+      out << unused.size() << " answer" << (unused.size() == 1 ? "" : "s")
+          << " of the script not used (no box or dialog took " << (unused.size() == 1 ? "it" : "them") << "):\n";
+    for (const ScriptLine& line : unused)
+      out << "  " << options.script << " line " << line.number << ": " << line.text << "\n";
+  }
+  return block_unused;
 }
 
 int ReadLog(const ShellOptions& options, std::ostream& out, std::ostream& err) {
@@ -265,7 +280,8 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   const int profile_charset = CheckProfile(profile, options.user, &error);
   if (!profile_charset) return cannot_run();
   const int charset = options.charset ? options.charset : profile_charset;
-  if (!CheckProfileParts(profile, charset, &error) || !CheckServerClockOffset(profile, options.user, &error))
+  if (!CheckProfileParts(profile, options.user, charset, &error) ||
+      !CheckServerClockOffset(profile, options.user, &error))
     return cannot_run();
   // What the user named is checked before the machine folder is touched.
   ParsedScript script;
@@ -278,25 +294,27 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
     return cannot_run();
   out << "profile " << profile << (options.user.empty() ? "" : ", user " + options.user) << ", character set "
       << charset << "\n";
+  // The module drops what it cannot log without a word.
+  const std::string log_unwritable = WhyLogCannotBeWritten();
+  if (!log_unwritable.empty()) out << "log: " << log_unwritable << ": this run logs nothing\n";
   if (!PrepareBank(options, out, &error)) return cannot_run();
   for (const std::string& query : options.bank_queries)
     if (!RunBankQuery(query, charset, out, &error)) return cannot_run();
 
   TerminalAnswerer answerer(in, out, charset, in_is_terminal);
   RecordPrinter printer(charset, options.script.empty() ? &answerer : nullptr);
-  // The lines of the script whose step could not be done.
-  std::vector<int> failed_lines;
+  std::shared_ptr<const ScriptRun> script_run;
   if (!options.script.empty()) {
     // What a window's steps show, and where its script stops, comes after
     // what the module showed before them, while the window is still open.
-    QueueScript(
+    script_run = QueueScript(
         script, charset,
-        [&](const WindowScriptText& window, std::size_t index, const std::string& error) {
+        [&](const ScriptStop& stop) {
           printer.PrintNew(out);
-          out << DescribeStop(options.script, window, index, error, charset) << std::flush;
-          if (!error.empty() && index < window.lines.size()) failed_lines.push_back(window.lines[index].number);
+          out << DescribeStop(options.script, stop, charset) << std::flush;
         },
-        [&](const kst::desktop::WindowDriver& driver, const kst::desktop::WindowStep& step, const std::string& text) {
+        [&](const kst::desktop::WindowDriver& driver, std::size_t, const kst::desktop::WindowStep& step,
+            const std::string& text) {
           printer.PrintNew(out);
           out << DescribeStepOutput(driver.Form().ClassName(), step, text, charset);
         });
@@ -334,7 +352,8 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
       out << "GetConfig: no menu for this user\n";
     }
     const std::set<std::int32_t> allowed = MenuCommands(menu ? menu : "");
-    for (const std::string& command : options.commands) RunCommand(module, command, allowed, options, printer, out);
+    for (const std::string& command : options.commands)
+      RunCommand(module, command, allowed, options, log_unwritable.empty(), printer, out);
     if (options.interactive || (options.commands.empty() && in_is_terminal && options.script.empty())) {
       for (;;) {
         out << "command number (Enter to quit)> " << std::flush;
@@ -343,7 +362,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!in_is_terminal) out << line << "\n";
         if (line.empty()) break;
-        RunCommand(module, line, allowed, options, printer, out);
+        RunCommand(module, line, allowed, options, log_unwritable.empty(), printer, out);
       }
     }
     if (menu) {
@@ -367,19 +386,15 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   }
   for (const auto& box : kst::desktop::MessageBoxes())
     if (box.refused) out << "script: " << DescribeRefusedAnswer(box, charset) << "\n";
-  PrintUnused(script, options, out);
-  const size_t unused = kst::desktop::PendingAnswers();
-  if (unused) out << unused << " answer" << (unused == 1 ? "" : "s") << " of the script not used\n";
-  if (!failed_lines.empty()) {
-    out << "window script: " << options.script << ": " << failed_lines.size() << " step"
-        << (failed_lines.size() == 1 ? "" : "s") << " could not be done (line";
-    for (size_t i = 0; i < failed_lines.size(); ++i) out << (i ? ", " : failed_lines.size() == 1 ? " " : "s ") << failed_lines[i];
-    out << ", told above)\n";
-  }
+  const bool block_unused = PrintUnused(script, script_run.get(), options, out);
+  const int failed_line = script_run ? script_run->failed_line : 0;
+  if (failed_line)
+    out << "window script: " << options.script << ": 1 step could not be done (line " << failed_line
+        << ", told above); no later step of the run was done\n";
   out << std::flush;
   if (started != 0) return kStartFailed;
   if (!left.empty()) return kUncleanUnload;
-  return failed_lines.empty() ? kOk : kScriptStepFailed;
+  return failed_line || block_unused ? kScriptStepFailed : kOk;
 }
 
 }  // namespace quovan

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 #include "apps/quovan/host_setup.h"
 #include "client/outform/outform.h"
+#include "client/support/code_page_text.h"
 #include "client/txr/txr_text.h"
 #include "platform/browser/cpp_web_browser.h"
 #include "platform/vcl/forms.h"
@@ -139,6 +141,53 @@ std::string FromTerminal(const std::string& utf8, int charset) {
   return kst_client::txr::FromUtf8(AnsiCodePage(charset), utf8);
 }
 
+std::optional<std::string> FromTerminalWhole(const std::string& utf8, int charset, std::string* why) {
+  namespace support = kst_client::support;
+  const int code_page = AnsiCodePage(charset);
+  try {
+    return support::Utf8ToCodePage(code_page, utf8);
+  } catch (const support::CodePageError&) {
+  }
+  // Each character the code page has no code for, once, in its order.
+  std::vector<std::string> missing;
+  for (size_t at = 0; at < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    const size_t length = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x6  ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 1;
+    const std::string piece = utf8.substr(at, length);
+    at += length;
+    std::string named;
+    try {
+      support::Utf8ToCodePage(code_page, piece);
+      continue;
+    } catch (const support::CodePageError&) {
+      char code[16];
+      if (piece.size() == 1 && lead >= 0x80) {
+        std::snprintf(code, sizeof code, "0x%02X", lead);
+        named = std::string("the byte ") + code + ", which is no UTF-8";
+      } else {
+        char32_t point = piece.size() == 1 ? lead : lead & (0xFF >> (piece.size() + 1));
+        for (size_t k = 1; k < piece.size(); ++k) point = (point << 6) | (static_cast<unsigned char>(piece[k]) & 0x3F);
+        // By its number: the reason goes where texts are in the module's
+        // code page, which has no code for the character itself.
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(point));
+        named = code;
+      }
+    }
+    if (std::find(missing.begin(), missing.end(), named) == missing.end()) missing.push_back(named);
+  }
+  std::string list;
+  for (size_t i = 0; i < missing.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+  *why = "the window's code page " + std::string(code_page == 950 ? "950 (Big5)" : "936 (GBK)") +
+         " has no code for the character" + (missing.size() == 1 ? " " : "s ") + list +
+         " of the text: the window would get \"?\" in " + (missing.size() == 1 ? "its" : "their") + " place";
+  return std::nullopt;
+}
+
 std::string DescribeRefusedAnswer(const MessageBoxShown& box, int code_page) {
   std::string text = ForTerminal(box.text, code_page);
   text = text.substr(0, text.find_first_of("\r\n"));
@@ -256,7 +305,7 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
   const std::string name = driver.Form().ClassName();
   out_ << "window " << name << " opened:\n"
        << ForTerminal(kst::desktop::WindowPicture(driver.Form()), code_page_)
-       << "  steps: type NAME TEXT, choose NAME ITEM, tick NAME [off], select NAME ROWS, click NAME,\n"
+       << "  steps: type NAME TEXT, choose NAME ITEM, tick NAME [on|off], select NAME ROWS, click NAME,\n"
           "         dblclick NAME, key enter|esc|tab|CHAR, answer BUTTON, advance MS, read NAME, picture,\n"
           "         close (Enter closes)\n";
   while (!driver.Ended()) {
@@ -273,7 +322,15 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
       out_ << "  " << error << "\n";
       continue;
     }
-    if (step->action == "type" || step->action == "choose") step->value = FromTerminal(step->value, code_page_);
+    if (step->action == "type" || step->action == "choose") {
+      std::string why;
+      const std::optional<std::string> bytes = FromTerminalWhole(step->value, code_page_, &why);
+      if (!bytes) {
+        out_ << "  " << why << "\n";
+        continue;
+      }
+      step->value = *bytes;
+    }
     try {
       const std::string read = kst::desktop::Perform(driver, *step);
       // What a read gave, or what a type tells (a text the field cut).

@@ -6,7 +6,8 @@
 // are plain ASCII, but the module's own fixed texts, a file name or a value
 // typed still come in GBK. ForTerminal turns such bytes into UTF-8 and
 // FromTerminal what the user types back into them; both take the character
-// set. DescribeShown writes one item (a message box, a file dialog ...) with
+// set. A text typed into a window is converted whole or refused
+// (FromTerminalWhole). DescribeShown writes one item (a message box, a file dialog ...) with
 // its answer as a few indented lines.
 //
 // TerminalAnswerer is the desktop's interactive answerer: it prints the item,
@@ -43,6 +44,12 @@ namespace quovan {
 
 std::string ForTerminal(const std::string& bytes, int charset);
 std::string FromTerminal(const std::string& utf8, int charset);
+// What the user typed for a window, whole in the module's bytes; nullopt,
+// with *why naming each character the character set's code page has no
+// code for (a simplified-only character under 950: "U+7B80"), when it
+// cannot be: the window would get "?" in its place. *why is ASCII, so it
+// reads alike in any code page.
+std::optional<std::string> FromTerminalWhole(const std::string& utf8, int charset, std::string* why);
 
 std::string DescribeShown(const kst::desktop::Shown& shown, int code_page);
 // A scripted answer the box refused (MessageBoxShown::refused), as a mistake

@@ -80,9 +80,8 @@ TEST_P(ToolkitThroughTheShell, AScriptDrivesTheDockedPanelTheDialogAndTheHandler
       "end\n");
   ASSERT_EQ(script.error, "");
   std::vector<std::string> errors;
-  quovan::QueueScript(script, GetParam(), [&errors](const quovan::WindowScriptText& window, size_t index,
-                                                    const std::string& error) {
-    errors.push_back(window.class_name + " " + std::to_string(index) + ": " + error);
+  quovan::QueueScript(script, GetParam(), [&errors](const quovan::ScriptStop& stop) {
+    errors.push_back(stop.window->class_name + " " + std::to_string(stop.index) + ": " + stop.error);
   });
   auto form = MakeForm<TToolkitFrm>(Application);
   TWinControl* focused_after_tab = nullptr;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -241,6 +242,68 @@ void LoadProfileForUser(const std::string& profile_folder, const std::string& us
   if (user.empty()) return;
   if (std::string why = WhyNoUser(profile_folder, user); !why.empty()) throw std::runtime_error(why);
   LoadFolder(UserFolder(profile_folder, user), code_page, english, store);
+}
+
+std::vector<support::LackingPart> WhatTheProfileLacks(const std::string& profile_folder, const std::string& user,
+                                                      int code_page, const std::string& reference_folder) {
+  Store profile, reference;
+  LoadProfileForUser(profile_folder, user, code_page, profile);
+  LoadProfile(reference_folder, code_page, reference);
+  std::vector<support::LackingPart> lacking;
+  // The file a key of a kind comes from; a user's file of that name may
+  // hold it as well.
+  auto file = [&](const std::string& name) {
+    std::error_code ec;
+    const std::string own = "users/" + user + "/kv/" + name;
+    return user.empty() || !fs::exists(fs::path(profile_folder) / own, ec) ? "kv/" + name : "kv/" + name + " or " + own;
+  };
+  auto keys_missing = [](const auto& held, const auto& needed, auto has_enough) {
+    std::vector<std::string> missing;
+    for (const auto& [key, value] : needed)
+      if (auto it = held.find(key); it == held.end() || !has_enough(it->second)) missing.push_back("[" + key + "]");
+    return missing;
+  };
+  const auto any = [](const auto&) { return true; };
+  const auto some = [](const auto& lines) { return !lines.empty(); };
+  const std::vector<std::string> records = keys_missing(profile.Records(), reference.Records(), any);
+  std::string records_lack =
+      records.empty() ? "" : support::LacksOf(records, reference.Records().size(), "record items");
+  // The log is written where its record says.
+  if (profile.Records().count("SYS:BASE:LOGCFG") && profile.RecordField("SYS:BASE:LOGCFG", "LOGPATH")->empty())
+    records_lack +=
+        (records_lack.empty() ? "" : "; it ") + std::string("lacks LOGPATH of [SYS:BASE:LOGCFG], the log's file");
+  if (!records_lack.empty()) lacking.push_back({file("records.txt"), records_lack});
+  if (auto lists = keys_missing(profile.Lists(), reference.Lists(), some); !lists.empty())
+    lacking.push_back({file("lists.txt"), support::LacksOf(lists, reference.Lists().size(), "lists")});
+  if (auto rights = keys_missing(profile.RecordLists(), reference.RecordLists(), some); !rights.empty())
+    lacking.push_back({file("recordlists.txt"), support::LacksOf(rights, reference.RecordLists().size(),
+                                                                 "record lists (the user's rights, "
+                                                                 "which make the menu)")});
+  // Each table and record text by its sections: one cut short loses those
+  // after the cut.
+  auto sections_missing = [&](const std::string& key, const auto& held, const auto& needed, const char* folder,
+                              const char* extension) {
+    std::set<std::string> have;
+    for (const auto& section : held) have.insert(section.name);
+    std::vector<std::string> missing;
+    for (const auto& section : needed)
+      if (!have.count(section.name)) missing.push_back("[" + section.name + "]");
+    std::string name = key;
+    std::replace(name.begin(), name.end(), ':', '.');
+    if (!missing.empty())
+      lacking.push_back(
+          {std::string("kv/") + folder + "/" + name + extension, support::LacksOf(missing, needed.size(), "sections")});
+  };
+  for (const auto& [key, table] : reference.Tables()) {
+    const Store::IniTable* own = profile.Ini(key);
+    sections_missing(key, own ? own->sections : std::vector<IniSection>{}, table.sections, "tables", ".ini");
+  }
+  for (const auto& [key, sections] : reference.Texts()) {
+    const auto own = profile.Texts().find(key);
+    sections_missing(key, own == profile.Texts().end() ? std::vector<TextSection>{} : own->second, sections, "texts",
+                     ".txt");
+  }
+  return lacking;
 }
 
 }  // namespace kst_client::kv

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "client/kv/kv_store.h"
+#include "client/support/profile_pairs.h"
 
 namespace kst_client::kv {
 
@@ -54,5 +55,16 @@ std::string WhyNoUser(const std::string& profile_folder, const std::string& user
 // user; the profile's catalogue names the user's tables too); throws
 // std::runtime_error naming an unknown user and the known ones.
 void LoadProfileForUser(const std::string& profile_folder, const std::string& user, int code_page, Store& store);
+
+// What the profile, read for `user` under `code_page` as a run reads it,
+// lacks of what a run needs, as the reference profile (the demo) holds it:
+// each of its record items (and the log's file, "LOGPATH" of
+// "SYS:BASE:LOGCFG"), each list and record list with a line at least (the
+// user's rights make the menu), each section of each parameter table and
+// record text. Each entry names the profile's file ("kv/recordlists.txt",
+// the user's too when a user's file could hold it) and what it lacks; none
+// when nothing is lacking. Throws as LoadProfileForUser does.
+std::vector<support::LackingPart> WhatTheProfileLacks(const std::string& profile_folder, const std::string& user,
+                                                      int code_page, const std::string& reference_folder);
 
 }  // namespace kst_client::kv

@@ -60,6 +60,13 @@ class Store {
   // Replaces (or appends) the section, creating the item when missing.
   void SetTextSection(const std::string& key, const std::string& section, std::vector<std::string> lines);
 
+  // What is held of each kind, by key: a look over what a profile holds.
+  const std::map<std::string, std::map<std::string, std::string>>& Records() const { return records_; }
+  const std::map<std::string, std::vector<std::string>>& Lists() const { return lists_; }
+  const std::map<std::string, std::vector<std::string>>& RecordLists() const { return record_lists_; }
+  const std::map<std::string, IniTable>& Tables() const { return tables_; }
+  const std::map<std::string, std::vector<kv::TextSection>>& Texts() const { return texts_; }
+
   void SetHandle(const std::string& key, void* handle) { handles_[key] = handle; }
   std::optional<void*> Handle(const std::string& key) const;
   bool RemoveHandle(const std::string& key) { return handles_.erase(key) > 0; }

@@ -61,4 +61,13 @@ MappingCatalogue ReadMappingCatalogue(const std::string& profile_folder) {
   return catalogue;
 }
 
+std::string LacksOf(const std::vector<std::string>& missing, std::size_t of, std::string_view what) {
+  constexpr std::size_t kNamed = 4;
+  std::string text = "lacks " + std::to_string(missing.size()) + " of the " + std::to_string(of) + " " +
+                     std::string(what) + " a run needs: ";
+  for (std::size_t i = 0; i < missing.size() && i < kNamed; ++i) text += (i ? ", " : "") + missing[i];
+  if (missing.size() > kNamed) text += " and " + std::to_string(missing.size() - kNamed) + " more";
+  return text;
+}
+
 }  // namespace kst_client::support

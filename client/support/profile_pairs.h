@@ -54,4 +54,15 @@ struct MappingCatalogue {
 // The mapping catalogue of a profile folder; none when the file is absent.
 MappingCatalogue ReadMappingCatalogue(const std::string& profile_folder);
 
+// A part of a profile that is there but lacks what a run needs of it (a
+// file emptied or cut short): its file, relative to the profile folder, and
+// what it lacks.
+struct LackingPart {
+  std::string file;
+  std::string lacks;
+};
+// "lacks N of the M <what> a run needs: A, B, C and K more": `missing` in
+// its order, the first few named.
+std::string LacksOf(const std::vector<std::string>& missing, std::size_t of, std::string_view what);
+
 }  // namespace kst_client::support

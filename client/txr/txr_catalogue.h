@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "client/support/profile_pairs.h"
+
 namespace kst_client::txr {
 
 struct FormText {
@@ -45,5 +47,14 @@ struct Catalogue {
 
 // Reads the catalogues of a profile folder; missing files give empty parts.
 Catalogue LoadCatalogue(const std::string& profile_folder);
+
+// What a run under `charset` (936, 950 or 437) needs of a catalogue and
+// this one lacks, as the reference (the demo profile's, which holds every
+// text the module names) holds it: each message text of the character
+// set, each window's section of control texts and each text in it, and
+// under 950 and 437 each name of the mapping catalogue. Each entry names
+// the profile's file ("txr/messages.950.txt"); none when nothing lacks.
+std::vector<support::LackingPart> WhatTheCatalogueLacks(const Catalogue& catalogue, const Catalogue& reference,
+                                                        int charset);
 
 }  // namespace kst_client::txr

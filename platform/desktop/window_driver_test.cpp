@@ -54,8 +54,11 @@ std::vector<kst::desktop::WindowStep> Steps(const std::vector<std::string>& line
 
 // Each stop as "index: reason".
 kst::desktop::StepsStopped StopsInto(std::vector<std::string>& stops) {
-  return [&stops](const WindowDriver&, std::size_t index, const std::string& error) {
-    stops.push_back(std::to_string(index) + ": " + (error.empty() ? "the window had closed" : error));
+  return [&stops](const WindowDriver&, std::size_t index, kst::desktop::StopReason reason, const std::string& error) {
+    stops.push_back(std::to_string(index) + ": " +
+                    (reason == kst::desktop::StopReason::kWindowClosed ? "the window had closed"
+                     : reason == kst::desktop::StopReason::kRunStopped ? "the run had stopped"
+                                                                       : error));
   };
 }
 
@@ -79,9 +82,8 @@ TEST(WindowDriver, StepsActAsAUserAndTheLoopEndsWithTheButtonsResult) {
              "picture", "click btnOK", "type edName too late", "read edName"});
   kst::desktop::SetWindowScript("TForm", [&](WindowDriver& d) {
     kst::desktop::StepScript(steps, StopsInto(stops),
-                             [&](const WindowDriver&, const kst::desktop::WindowStep& step, const std::string& text) {
-                               reads.push_back(step.action + ": " + text);
-                             })(d);
+                             [&](const WindowDriver&, std::size_t, const kst::desktop::WindowStep& step,
+                                 const std::string& text) { reads.push_back(step.action + ": " + text); })(d);
     EXPECT_TRUE(d.Ended());
   });
   EXPECT_EQ(form->ShowModal(), mrOk);
@@ -152,11 +154,36 @@ TEST(WindowDriver, BadStepsAndActionsAreRefusedWithAReason) {
       {"select lvRows 1,", "select takes row numbers joined by \",\", not \"1,\""},
       {"key up", "key takes enter, esc, tab or one character, not \"up\""},
       {"dblclick", "dblclick needs a control"},
+      // Words that would mean something else, or nothing.
+      {"tick cbSave OFF", "tick takes on or off after the control, not \"OFF\""},
+      {"tick cbSave maybe", "tick takes on or off after the control, not \"maybe\""},
+      {"tick cbSave off now", "tick takes on or off after the control, not \"off now\""},
+      {"click btnOK twice", "click takes only the control, not \"twice\" after it"},
+      {"read edName\tnow", "read takes only the control, not \"now\" after it"},
+      {"picture now", "picture takes no further word, not \"now\""},
+      {"close now", "close takes no further word, not \"now\""},
   };
   for (const auto& c : cases) {
     std::string error;
     EXPECT_FALSE(kst::desktop::ParseWindowStep(c.line, &error)) << c.line;
     EXPECT_EQ(error, c.error);
+  }
+  // A tab parts the words as a blank does; on and off are what tick takes.
+  const struct {
+    const char* line;
+    const char* control;
+    const char* value;
+  } taken[] = {{"type edName\t7", "edName", "7"},
+               {"type\tedName \t A b", "edName", "A b"},
+               {"tick cbSave\toff", "cbSave", "off"},
+               {"tick cbSave on", "cbSave", "on"},
+               {"tick cbSave", "cbSave", ""}};
+  for (const auto& t : taken) {
+    std::string error;
+    const auto step = kst::desktop::ParseWindowStep(t.line, &error);
+    ASSERT_TRUE(step) << t.line << ": " << error;
+    EXPECT_EQ(step->control, t.control) << t.line;
+    EXPECT_EQ(step->value, t.value) << t.line;
   }
   std::unique_ptr<TForm> form(Create<TForm>(nullptr, Design));
   form->Designed<TQVEdit>("edName")->SetEnabled(false);

@@ -44,10 +44,11 @@ std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* 
   std::istringstream in(line);
   WindowStep step;
   in >> step.action;
+  // What follows the words read so far; a tab parts words as a blank does.
   auto rest = [&] {
     std::string value;
     std::getline(in, value);
-    const size_t first = value.find_first_not_of(' ');
+    const size_t first = value.find_first_not_of(" \t");
     return first == std::string::npos ? std::string() : value.substr(first);
   };
   static const std::map<std::string, int> kArguments = {
@@ -59,12 +60,26 @@ std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* 
     return std::nullopt;
   }
   if (known->second >= 1) in >> step.control;
-  if (known->second != -1) step.value = rest();
+  step.value = rest();
   if (step.action == "type") step.value = WithLineBreaks(step.value);
   const bool needs_control = known->second >= 1;
   const bool needs_value = known->second == 0 || step.action == "choose" || step.action == "select";
   if ((needs_control && step.control.empty()) || (needs_value && step.value.empty())) {
     *error = step.action + " needs " + (needs_control ? "a control" : "a value") + (needs_value ? " and a value" : "");
+    return std::nullopt;
+  }
+  // A word a step does not take is a mistake of the script, not a part of
+  // the step: "tick cbSave OFF" would otherwise tick the box.
+  if (step.action == "tick" && !step.value.empty() && step.value != "on" && step.value != "off") {
+    *error = "tick takes on or off after the control, not \"" + step.value + "\"";
+    return std::nullopt;
+  }
+  if (known->second == 1 && step.action != "tick" && !step.value.empty()) {
+    *error = step.action + " takes only the control, not \"" + step.value + "\" after it";
+    return std::nullopt;
+  }
+  if (known->second == -1 && !step.value.empty()) {
+    *error = step.action + " takes no further word, not \"" + step.value + "\"";
     return std::nullopt;
   }
   if (step.action == "answer" && ButtonId(step.value) == 0) {
@@ -88,6 +103,7 @@ std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* 
 }
 
 std::string Perform(WindowDriver& driver, const WindowStep& step) {
+  if (!step.cannot.empty()) throw EInvalidOperation(step.cannot);
   const std::string& a = step.action;
   if (a == "type") return driver.Type(step.control, step.value);
   if (a == "choose") driver.Choose(step.control, step.value);
@@ -105,21 +121,26 @@ std::string Perform(WindowDriver& driver, const WindowStep& step) {
   return a == "read" ? driver.Read(step.control) : "";
 }
 
-WindowScript StepScript(std::vector<WindowStep> steps, StepsStopped stopped, StepOutput output) {
-  return [steps = std::move(steps), stopped, output](WindowDriver& driver) {
+WindowScript StepScript(std::vector<WindowStep> steps, StepsStopped stopped, StepOutput output,
+                        std::function<bool()> halted) {
+  return [steps = std::move(steps), stopped, output, halted](WindowDriver& driver) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
       const WindowStep& step = steps[i];
+      if (halted && halted()) {
+        if (stopped) stopped(driver, i, StopReason::kRunStopped, "");
+        return;
+      }
       if (driver.Ended()) {
-        if (stopped) stopped(driver, i, "");
+        if (stopped) stopped(driver, i, StopReason::kWindowClosed, "");
         return;
       }
       try {
         const std::string text = Perform(driver, step);
-        if (output && (step.action == "read" || step.action == "picture" || !text.empty()))
-          output(driver, step, text);
+        if (output && (step.action == "read" || step.action == "picture" || step.action == "answer" || !text.empty()))
+          output(driver, i, step, text);
       } catch (const std::exception& e) {
         const std::string why = e.what();
-        if (stopped) stopped(driver, i, why.empty() ? "it could not be done" : why);
+        if (stopped) stopped(driver, i, StopReason::kCannotBeDone, why.empty() ? "it could not be done" : why);
         return;
       }
     }

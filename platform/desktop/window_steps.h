@@ -16,11 +16,14 @@
 namespace kst::desktop {
 
 // One action as text.
-//   type NAME TEXT      choose NAME ITEM      tick NAME [off]
+//   type NAME TEXT      choose NAME ITEM      tick NAME [on|off]
 //   select NAME ROW[,ROW...]                  click NAME      dblclick NAME
 //   key enter|esc|tab|CHAR                    answer ok|cancel|yes|no|abort|retry|ignore
 //   advance MS          read NAME             picture
 //   close
+// Words are parted by blanks or tabs alike (a tab between a control and its
+// TEXT is not part of the text); a step given words it does not take
+// ("close now", "click btnOK twice", "tick cbSave OFF") is refused.
 // A NAME may be qualified ("panelRemit.redReceiverNameAddr", see
 // window_driver.h). "key tab" moves the focus as the Tab key does.
 // "read" gives what the control shows (WindowDriver::Read), "picture" the
@@ -31,6 +34,10 @@ struct WindowStep {
   std::string action;
   std::string control;
   std::string value;
+  // Set by whoever made the step when it is known beforehand that it cannot
+  // be done (a text the window's code page has no codes for): Perform
+  // refuses it with this reason, as the driver refuses a step it cannot take.
+  std::string cannot;
 };
 // Nullopt and an error text for a line that is no step.
 std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* error);
@@ -38,16 +45,28 @@ std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* 
 // tells (WindowDriver::Type: a text the control did not take whole), else
 // ""; a driver error comes back as an exception like the driver's own.
 std::string Perform(WindowDriver& driver, const WindowStep& step);
-// Receives what a "read" or "picture" step of a script gave, and what a
-// "type" step tells when it tells something.
-using StepOutput = std::function<void(const WindowDriver& driver, const WindowStep& step, const std::string& text)>;
-// Told, at once, when a script stops before its last step: the step at
-// `index` failed with `error`, or (`error` empty) the window had closed
-// before it. No step after `index`, nor the one at `index`, was done.
-using StepsStopped = std::function<void(const WindowDriver& driver, std::size_t index, const std::string& error)>;
+// Receives, for the step at `index`, what a "read" or "picture" step of a
+// script gave, what a "type" step tells when it tells something, and an
+// "answer" step once it has queued its answer (an empty text).
+using StepOutput =
+    std::function<void(const WindowDriver& driver, std::size_t index, const WindowStep& step, const std::string& text)>;
+// Why a script stopped before its last step.
+enum class StopReason {
+  kCannotBeDone,  // the step at `index` could not be done; `error` says why
+  kWindowClosed,  // the window had closed before the step at `index`
+  kRunStopped,    // `halted` said the run had stopped before the step at `index`
+};
+// Told, at once, when a script stops before its last step. No step after
+// `index`, nor the one at `index`, was done.
+using StepsStopped =
+    std::function<void(const WindowDriver& driver, std::size_t index, StopReason reason, const std::string& error)>;
 // A script of steps, run in order until the loop ends; a failing step ends
 // the script, without a message box. What the steps give goes to output,
-// and where they stop to stopped, when given.
-WindowScript StepScript(std::vector<WindowStep> steps, StepsStopped stopped = nullptr, StepOutput output = nullptr);
+// and where they stop to stopped, when given. `halted`, when given, is asked
+// before each step: true ends the script there (a step of another window's
+// script could not be done, say), and the window is left to close as
+// cancelled.
+WindowScript StepScript(std::vector<WindowStep> steps, StepsStopped stopped = nullptr, StepOutput output = nullptr,
+                        std::function<bool()> halted = nullptr);
 
 }  // namespace kst::desktop

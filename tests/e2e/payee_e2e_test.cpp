@@ -86,8 +86,8 @@ TEST_F(QuovanRun, TheBookKeepsWhatCommandSixDidAcrossStartUps) {
 // file that cannot be read: each is told, and nothing is lost.
 TEST_F(QuovanRun, RefusalsOfThePayeeBookAreToldAndLoseNothing) {
   const fs::path profile = CopyOfDemoProfile();
-  // No password for the local information file: every save fails.
-  ReplaceLine(profile / "registry.txt", "LocalInfoPassword", "");
+  // An empty password for the local information file: every save fails.
+  ReplaceLine(profile / "registry.txt", "LocalInfoPassword", "LocalInfoPassword =");
   const fs::path tables = profile / "kv" / "tables" / "SYS.PROP.SYSPARAM.ini";
   ReplaceLine(tables, "2=" + U("其他银行"), "2=" + U("其他银行") + "\n3=" + U("境外银行"));
   ShellRun run = QuovanScript(

@@ -145,14 +145,16 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
                  "--profile PROFILE)\n  -> 0\n"},
        .logged = {"[ERROR][HKCommon::OpenBankWebPage]no page opened for DEPOSIT: SYS:PROP:SYSPARAM has no addresses "
                   "in [VIDOZEURL]"}},
-      {.name = "a garbled address table: nothing opens, the log says why",
+      {.name = "a garbled address table is refused, naming the sections it lacks",
        .prepare =
            [&addresses](const fs::path&, const fs::path& profile) {
              // Garbled, yet text: a file that is no UTF-8 stops kv.dll's load.
              WriteAll(profile / addresses, std::string("\x01\x7f[[=\0garbage", 13));
            },
-       .shown = {"(the module opened nothing; its log says why"},
-       .logged = {"has no addresses in [VIDOZEURL]"}},
+       .status = 2,
+       .shown = {"  kv/tables/SYS.PROP.SYSPARAM.ini (the parameter table SYS:PROP:SYSPARAM, sysparam.ini of the "
+                 "property folder): lacks 22 of the 22 sections a run needs: [VIDOZEURL], [LINKER], [FILETRANSFER], "
+                 "[ATTACH] and 18 more\n"}},
       {.name = "a missing key: nothing opens, the log names the key",
        .edits = {{addresses, "DEPOSIT", ""}},
        .shown = {"(the module opened nothing; its log says why"},
@@ -340,6 +342,11 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .prepare = [](const fs::path&, const fs::path& profile) { fs::remove(profile / "txr" / "mapped.437.txt"); },
        .status = 2,
        .shown = {"  txr/mapped.437.txt (the names of the module's Chinese texts under character set 437): "}},
+      {.name = "a profile without the names of Chinese texts, under 950",
+       .args = "--charset 950 14",
+       .prepare = [](const fs::path&, const fs::path& profile) { fs::remove(profile / "txr" / "mapped.437.txt"); },
+       .status = 2,
+       .shown = {"  txr/mapped.437.txt (the names of the module's Chinese texts under character set 950): "}},
       {.name = "a profile without formats/ names each page template",
        .prepare = [](const fs::path&, const fs::path& profile) { fs::remove_all(profile / "formats"); },
        .status = 2,
@@ -374,6 +381,54 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
       {.name = "a negative server clock offset is a number",
        .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT", "SYS:BASE:SERVERTIMEDIFFERENT = -3600000"}},
        .shown = {"[shell] open https://"}},
+      {.name = "a server clock offset with its sign written is a number",
+       .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT", "SYS:BASE:SERVERTIMEDIFFERENT = +3600000"}},
+       .shown = {"[shell] open https://"}},
+      // A date shows four digits of its year: ten thousand years on, or
+      // eleven hundred back, it shows no date at all.
+      {.name = "a server clock offset of ten thousand years is refused",
+       .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
+                  "SYS:BASE:SERVERTIMEDIFFERENT = +315576000000000"}},
+       .status = 2,
+       .shown = {"PROFILE/kv/items.txt:8: SYS:BASE:SERVERTIMEDIFFERENT = +315576000000000 puts the server's date in "
+                 "the year 120", ", outside what a date shows (the years 1000 to 9999, in four digits)"}},
+      {.name = "a server clock offset of eleven hundred years back is refused",
+       .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
+                  "SYS:BASE:SERVERTIMEDIFFERENT = -34713360000000"}},
+       .status = 2,
+       .shown = {"PROFILE/kv/items.txt:8: SYS:BASE:SERVERTIMEDIFFERENT = -34713360000000 puts the server's date in "
+                 "the year 9"}},
+      {.name = "a server clock offset beyond any year is refused",
+       .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
+                  "SYS:BASE:SERVERTIMEDIFFERENT = 999999999999999999"}},
+       .status = 2,
+       .shown = {"SYS:BASE:SERVERTIMEDIFFERENT = 999999999999999999 puts the server's date in the year "}},
+      // The options as a new user writes them.
+      {.name = "a single-value option given twice is refused, naming both",
+       .args = "--script s1.txt --script s2.txt 14",
+       .status = 2,
+       .shown = {"quovan: --script is given twice, \"s1.txt\" and \"s2.txt\": it takes one value; give it once\n"}},
+      {.name = "an option's value that is an option is a missing value",
+       .args = "--profile --machine X 14",
+       .status = 2,
+       .shown = {"quovan: --profile needs a value (\"--machine\" that follows it is an option of its own)\n"},
+       .not_shown = "no such command"},
+      {.name = "an option written --name=value is taken",
+       .args = "--machine=here --charset=950 14",
+       .shown = {"/here (registry: ", "character set 950\n", "[shell] open https://"},
+       .machine = "here"},
+      {.name = "a flag given a value is refused",
+       .args = "--reset-bank=yes 14",
+       .status = 2,
+       .shown = {"quovan: --reset-bank takes no value, not \"yes\"\n"}},
+      {.name = "a failure of a transaction the bank does not have is refused, naming those it has",
+       .args = "--fail-next FOO:malformed 14",
+       .status = 2,
+       .shown = {"quovan: --fail-next FOO:malformed: the bank has no transaction FOO; it answers ", " NTCURRAT, "}},
+      {.name = "a failure of a transaction named in small letters is the bank's transaction",
+       .args = "--fail-next ntcurrat:malformed --bank-query NTCURRAT 14",
+       .shown = {"bank: the next NTCURRAT fails (malformed)\n", "bank query NTCURRAT -> 0\n"},
+       .not_shown = "not used"},
   };
   int index = 0;
   for (const Row& row : rows) {
@@ -382,8 +437,10 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
     for (const Edit& edit : row.edits) ReplaceLine(profile / edit.file, edit.start, edit.line);
     if (row.prepare) row.prepare(root_, profile);
     machine_ = root_ / row.machine;
-    // The row's arguments come last: a --machine or --profile there wins.
-    ShellRun run = Quovan("--machine machine --profile '" + profile.string() + "' " + row.args, "", root_);
+    // A --machine or --profile of the row's own replaces the test's.
+    const std::string machine = Has(row.args, "--machine") ? "" : "--machine machine ";
+    const std::string own_profile = Has(row.args, "--profile") ? "" : "--profile '" + profile.string() + "' ";
+    ShellRun run = Quovan(machine + own_profile + row.args, "", root_);
     EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.output;
     for (std::string text : row.shown) {
       if (const size_t at = text.find("PROFILE"); at != std::string::npos) text.replace(at, 7, profile.string());
@@ -780,15 +837,18 @@ TEST_F(QuovanRun, ThePrintPreviewShowsWhereTheStepMadeIt) {
   EXPECT_EQ(Count(run.output, "[print] preview"), 1u) << run.output;
 }
 
-// What the run was asked for and never used is told at its end.
+// What the run was asked for and never used is told at its end; a window
+// block that took no window fails the run.
 TEST_F(QuovanRun, WhatTheRunDidNotUseIsToldAtItsEnd) {
   WriteAll(root_ / "answers.txt",
            "window TNeverOpened\n  click btOK\nend\n"
            "window TFXRateQryFrm\n  advance 50\n  click btExit\nend\n");
   ShellRun run = Quovan("--script '" + (root_ / "answers.txt").string() +
                         "' --fail-next NTCURRAT:empty --fail-next NTCURRAT:malformed --fail-next NTINTRAT:transport 8");
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(Has(run.output, "window script: no window TNeverOpened opened; its steps were not used\n")) << run.output;
+  EXPECT_EQ(run.status, 4) << run.output;
+  EXPECT_TRUE(Has(run.output, "window script: " + (root_ / "answers.txt").string() +
+                                  " line 1: no window TNeverOpened opened; its 1 step was not used\n"))
+      << run.output;
   EXPECT_FALSE(Has(run.output, "no window TFXRateQryFrm")) << run.output;
   // The window's one NTCURRAT took the first failure.
   EXPECT_FALSE(Has(run.output, "--fail-next NTCURRAT:empty not used")) << run.output;

@@ -95,10 +95,14 @@ inline ShellRun RunCommand(const std::string& command, const fs::path& output) {
   return run;
 }
 
+// The shell takes each single-value option once: `machine` is named only
+// when `args` names no --machine of its own.
 inline ShellRun RunQuovan(const fs::path& machine, const std::string& args, const fs::path& input,
                           const fs::path& output, const fs::path& folder = "/") {
-  return RunCommand("cd '" + folder.string() + "' && '" + std::string(QUOVAN_PATH) + "' --machine '" +
-                        machine.string() + "' " + args + " <'" + input.string() + "' >'" + output.string() + "' 2>&1",
+  const std::string own_machine =
+      args.find("--machine") == std::string::npos ? "--machine '" + machine.string() + "' " : "";
+  return RunCommand("cd '" + folder.string() + "' && '" + std::string(QUOVAN_PATH) + "' " + own_machine + args + " <'" +
+                        input.string() + "' >'" + output.string() + "' 2>&1",
                     output);
 }
 
@@ -168,8 +172,8 @@ class QuovanRun : public ::testing::Test {
     WriteAll(profile / "kv" / "items.txt", items);
   }
 
-  // The shell as the user calls it: with this test's machine folder (a later
-  // --machine in args wins), from `folder`, reading `input`.
+  // The shell as the user calls it: with this test's machine folder (unless
+  // args names another), from `folder`, reading `input`.
   ShellRun Quovan(const std::string& args, const std::string& input = "", const fs::path& folder = "/") {
     const fs::path stdin_file = root_ / "input.txt";
     WriteAll(stdin_file, input);

@@ -40,9 +40,11 @@ std::vector<std::string> WalkThroughBlocks() {
 class WalkThrough : public QuovanRun {
  protected:
   // Runs one block with bash in this test's folder, `scripts/demo` being the
-  // shell on this test's machine folder (with `extra` options).
+  // shell (with `extra` options) on the block's machine folder, or else on
+  // this test's.
   ShellRun RunBlock(std::string block, const std::string& extra, int n) {
-    const std::string shell = "'" + std::string(QUOVAN_PATH) + "' --machine '" + machine_.string() + "' " + extra;
+    const std::string machine = Has(block, "--machine") ? "" : "--machine '" + machine_.string() + "' ";
+    const std::string shell = "'" + std::string(QUOVAN_PATH) + "' " + machine + extra;
     const std::string demo = "scripts/demo ";
     for (size_t at = block.find(demo); at != std::string::npos; at = block.find(demo, at + shell.size()))
       block.replace(at, demo.size(), shell);
@@ -61,6 +63,8 @@ class WalkThrough : public QuovanRun {
 TEST_F(WalkThrough, TheTransferIsSentApprovedAndFoundDecidedAtAnyHour) {
   const std::vector<std::string> blocks = WalkThroughBlocks();
   ASSERT_EQ(blocks.size(), 3u) << "the README's walk-through: send, approve, query";
+  // A reader's own machine folder is left alone.
+  for (const std::string& block : blocks) EXPECT_TRUE(Has(block, "scripts/demo --machine walk-machine ")) << block;
   const struct {
     const char* name;
     std::optional<int> hour;

@@ -1,0 +1,55 @@
+#include "apps/quovan/bank_query.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "apps/quovan/host_setup.h"
+#include "client/zovuz/bank_ledger.h"
+#include "client/zovuz/zovuz.h"
+
+namespace quovan {
+namespace {
+
+// Another shell holds a write on the ledger for longer than the bank waits:
+// the shell's line of that request names the ledger's reason, in SQLite's
+// words, after what the bank answered (that it is busy).
+TEST(BankQuery, TheBankLineOfARequestTheLedgerFailedNamesItsReason) {
+  namespace zovuz = kst_client::zovuz;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kst-bank-line-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  kst_client::RegisterZovuz();
+  zovuz::SetProfileFolder(ProfileFolder(""));
+  zovuz::SetBankFile(zovuz::BankFileIn(dir.string()));
+  zovuz::Bank().SetBusyWait(50);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(zovuz::BankFileIn(dir.string()).c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::ostringstream out;
+  std::string error;
+  EXPECT_TRUE(
+      RunBankQuery("NTKSTOPR:NTOPRMODX.BUSMOD=00001,NTOPRKSTX.ACCNBR=812345678901,NTOPRKSTX.APPAMT=10.00,"
+                   "NTOPRKSTX.EPTDAT=20991231,NTOPRKSTX.EPTTIM=100000,NTOPRKSTX.YURREF=HELD-1",
+                   936, out, &error))
+      << error;
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_NE(out.str().find("RETCOD=E08"), std::string::npos) << out.str();
+  std::ostringstream lines;
+  PrintBankLog(lines);
+  const std::string line = lines.str();
+  EXPECT_EQ(line.rfind("bank: NTKSTOPR -> 0, ", 0), 0u) << line;
+  EXPECT_NE(line.find(" bytes answered (ledger: bank ledger: BEGIN IMMEDIATE: database is locked)\n"),
+            std::string::npos)
+      << line;
+  zovuz::SetBankFile(":memory:");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quovan

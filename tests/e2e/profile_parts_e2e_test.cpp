@@ -1,0 +1,140 @@
+// A profile part that is there but lacks what a run needs of it (emptied,
+// cut short, or not what it claims) is refused before anything is written,
+// naming the file and what it lacks; every such part in one refusal.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/quovan_run.h"
+
+namespace {
+
+using namespace kst_e2e;
+
+void Empty(const fs::path& file) { WriteAll(file, ""); }
+
+void CutInHalf(const fs::path& file) {
+  const std::string text = ReadAll(file);
+  WriteAll(file, text.substr(0, text.size() / 2));
+}
+
+void WithByteOrderMark(const fs::path& file) { WriteAll(file, "\xEF\xBB\xBF" + ReadAll(file)); }
+
+TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLacks) {
+  const struct {
+    const char* name;
+    std::string charset;
+    std::function<void(const fs::path& profile)> spoil;
+    std::vector<std::string> told;  // a line of the refusal each
+  } rows[] = {
+      {"the message texts emptied",
+       "936",
+       [](const fs::path& p) { Empty(p / "txr" / "messages.936.txt"); },
+       {"  txr/messages.936.txt (the message texts of character set 936): lacks "}},
+      {"the windows' texts emptied",
+       "936",
+       [](const fs::path& p) { Empty(p / "txr" / "forms.936.txt"); },
+       {"  txr/forms.936.txt (the windows' texts of character set 936): lacks "}},
+      {"the host parameters cut in half",
+       "936",
+       [](const fs::path& p) { CutInHalf(p / "kv" / "tables" / "SYS.PROP.HOSTPARAM.ini"); },
+       {"  kv/tables/SYS.PROP.HOSTPARAM.ini (the parameter table SYS:PROP:HOSTPARAM, hostparam.ini of the property "
+        "folder): lacks "}},
+      {"the record lists emptied",
+       "936",
+       [](const fs::path& p) { Empty(p / "kv" / "recordlists.txt"); },
+       {"  kv/recordlists.txt (the host's record lists: the user's rights): lacks 1 of the 1 record lists (the "
+        "user's rights, which make the menu) a run needs: [SYS:USER:VPAUTY]\n"}},
+      {"the record items emptied",
+       "936",
+       [](const fs::path& p) { Empty(p / "kv" / "records.txt"); },
+       {"  kv/records.txt (the host's record items: the log's configuration, the company): lacks 2 of the 2 record "
+        "items a run needs: [SYS:BASE:LOGCFG], [SYS:CORP:PROPCORPS]\n"}},
+      {"the registry's values emptied",
+       "936",
+       [](const fs::path& p) { Empty(p / "registry.txt"); },
+       {"  registry.txt (the registry's values: the keys the module and the client's libraries read): lacks 7 of the "
+        "7 values a run needs: HKEY_LOCAL_MACHINE\\SOFTWARE\\ZRK\\Kestrum TextKey, "}},
+      {"a page template with a byte-order mark",
+       "950",
+       [](const fs::path& p) { WithByteOrderMark(p / "formats" / "KST_REMIT.html"); },
+       {"  formats/KST_REMIT.html (the detail page of a remittance): line 1: the file starts with a byte-order mark: "
+        "save it without one, as plain UTF-8\n"}},
+      {"the names of Chinese texts emptied, under 950",
+       "950",
+       [](const fs::path& p) { Empty(p / "txr" / "mapped.437.txt"); },
+       {"  txr/mapped.437.txt (the names of the module's Chinese texts under character set 950): lacks "}},
+      {"three parts at once, in one refusal",
+       "950",
+       [](const fs::path& p) {
+         Empty(p / "txr" / "messages.950.txt");
+         Empty(p / "kv" / "records.txt");
+         Empty(p / "registry.txt");
+       },
+       {"  registry.txt (", "  kv/records.txt (", "  txr/messages.950.txt ("}},
+  };
+  int index = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    NewRoot("part-" + std::to_string(index++));
+    const fs::path profile = CopyOfDemoProfile();
+    row.spoil(profile);
+    ShellRun run = Quovan("--profile '" + profile.string() + "' --charset " + row.charset + " 14");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_TRUE(
+        Has(run.output, "quovan: the profile " + profile.string() + " lacks what a run needs; nothing was written:\n"))
+        << run.output;
+    size_t at = 0;
+    for (const std::string& line : row.told) {
+      const size_t next = run.output.find(line, at);
+      EXPECT_NE(next, std::string::npos) << line << "\n" << run.output;
+      at = next == std::string::npos ? at : next;
+    }
+    EXPECT_EQ(Count(run.output, "\n  "), row.told.size()) << run.output;
+    EXPECT_FALSE(fs::exists(machine_)) << run.output;
+  }
+}
+
+// A registry.txt with a byte-order mark, on a new machine folder under
+// 950, is refused before the folder is prepared, naming the mark: the next
+// run, under 936 with a sound profile, starts on that folder.
+TEST_F(QuovanRun, ARegistryWithAByteOrderMarkWritesNothingAndTheNextRunStarts) {
+  const fs::path profile = CopyOfDemoProfile();
+  WithByteOrderMark(profile / "registry.txt");
+  ShellRun refused = Quovan("--profile '" + profile.string() + "' --charset 950 14");
+  EXPECT_EQ(refused.status, 2) << refused.output;
+  EXPECT_TRUE(Has(refused.output,
+                  "  registry.txt (the registry's values: the keys the module and the client's "
+                  "libraries read): line 1: the file starts with a byte-order mark: save it without "
+                  "one, as plain UTF-8\n"))
+      << refused.output;
+  EXPECT_FALSE(fs::exists(machine_));
+  ShellRun next = Quovan("14");
+  EXPECT_EQ(next.status, 0) << next.output;
+  EXPECT_TRUE(Has(next.output, "[shell] open https://")) << next.output;
+}
+
+// A log the module cannot write is told at the start, and the hint of a
+// page command that opened nothing says so instead of naming the log.
+TEST_F(QuovanRun, ALogThatCannotBeWrittenIsToldAtTheStart) {
+  const fs::path profile = CopyOfDemoProfile();
+  ReplaceLine(profile / "kv" / "tables" / "SYS.PROP.SYSPARAM.ini", "DEPOSIT", "");
+  fs::create_directories(machine_);
+  WriteAll(machine_ / "Log", "a file where the log's folder goes\n");
+  ShellRun run = Quovan("--profile '" + profile.string() + "' 14");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Has(run.output, "log: the module's log " + (machine_ / "Log" / "kestrum.log").string() +
+                                  " cannot be written (its folder " + (machine_ / "Log").string() +
+                                  ": it is not a folder): this run logs nothing\n"))
+      << run.output;
+  EXPECT_LT(run.output.find("log: the module's log"), run.output.find("InitModule")) << run.output;
+  EXPECT_TRUE(Has(run.output,
+                  "(the module opened nothing; its log, which would say why, cannot be written: see the "
+                  "start of the run)\n"))
+      << run.output;
+  EXPECT_FALSE(Has(run.output, "--read-log")) << run.output;
+}
+
+}  // namespace
