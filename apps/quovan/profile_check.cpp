@@ -63,10 +63,12 @@ bool IsMilliseconds(const std::string& text) {
          text.find_first_not_of("0123456789", digits) == std::string::npos;
 }
 
-// The years a date of the module shows: four digits, as its date texts
-// ("yyyymmdd") hold them.
-constexpr long long kFirstYear = 1000;
-constexpr long long kLastYear = 9999;
+// The years the module's clock shows: its date texts ("yyyymmdd") hold four
+// digits of the year, and the clock is seconds since 1970 broken down by the
+// C library, which on the module's home system (its 64-bit time functions)
+// reaches to the end of the year 3000 and no further.
+constexpr long long kFirstYear = 1970;
+constexpr long long kLastYear = 3000;
 
 // The year of the server's date now, by this machine's clock and the
 // offset; nothing for one the C library cannot break down.
@@ -180,14 +182,14 @@ bool CheckServerClockOffset(const std::string& profile, const std::string& user,
              "such as 0 or -3600000); the module would take it for 0";
     return false;
   }
-  // The module and the bank write a date's year in four digits: a server's
-  // date outside them shows as no date ("3371-50-91").
+  // A server's date outside those years shows as no date ("3371-50-91"),
+  // or as none at all where the home system's clock ends.
   const std::optional<long long> year = ServerYear(std::stoll(*value));
   if (year && *year >= kFirstYear && *year <= kLastYear) return true;
   *error = *where + ": " + kOffset + " = " + *value + " puts the server's date " +
            (year ? "in the year " + std::to_string(*year) : std::string("beyond any year")) +
            ", outside what a date shows (the years " + std::to_string(kFirstYear) + " to " + std::to_string(kLastYear) +
-           ", in four digits): the windows would show wrong dates. The offset is in milliseconds (an hour is 3600000)";
+           "): the windows would show wrong dates. The offset is in milliseconds (an hour is 3600000)";
   return false;
 }
 

@@ -31,8 +31,8 @@ bool CheckProfileParts(const std::string& profile, const std::string& user, int 
 // "SYS:BASE:SERVERTIMEDIFFERENT" of the host's items (the user's, under
 // --user, over the profile's), when it is there, is a whole number of
 // milliseconds ("0", "-3600000", "+86400000") that puts the server's date,
-// by this machine's clock now, within the years 1000 to 9999 (a date's
-// four digits); *error names the file and its line otherwise.
+// by this machine's clock now, within the years 1970 to 3000 (what the
+// module's clock shows); *error names the file and its line otherwise.
 bool CheckServerClockOffset(const std::string& profile, const std::string& user, std::string* error);
 
 }  // namespace quovan

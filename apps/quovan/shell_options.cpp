@@ -326,7 +326,7 @@ profile (every part a run needs, each read as the run reads it: a part
 missing, or lacking what the run needs of it as the demo profile holds it,
 is named with what it lacks, all in one refusal; its server clock offset,
 "SYS:BASE:SERVERTIMEDIFFERENT", a whole number of milliseconds that keeps
-the server's date within the years 1000 to 9999; its bank data read as the bank
+the server's date within the years 1970 to 3000; its bank data read as the bank
 reads it), --module (loaded once in a separate process: that it loads and
 has the four exports) and --script are checked before the machine folder is
 touched. A module's log that cannot be written is told at the start.

@@ -384,14 +384,21 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
       {.name = "a server clock offset with its sign written is a number",
        .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT", "SYS:BASE:SERVERTIMEDIFFERENT = +3600000"}},
        .shown = {"[shell] open https://"}},
-      // A date shows four digits of its year: ten thousand years on, or
-      // eleven hundred back, it shows no date at all.
+      // The module's clock shows the years 1970 to 3000: a thousand years
+      // on, or eleven hundred back, is no date it can show.
+      {.name = "a server clock offset of a thousand years is refused",
+       .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
+                  "SYS:BASE:SERVERTIMEDIFFERENT = +31557600000000"}},
+       .status = 2,
+       .shown = {"PROFILE/kv/items.txt:8: SYS:BASE:SERVERTIMEDIFFERENT = +31557600000000 puts the server's date in "
+                 "the year 30", ", outside what a date shows (the years 1970 to 3000): the windows would show wrong "
+                 "dates"}},
       {.name = "a server clock offset of ten thousand years is refused",
        .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
                   "SYS:BASE:SERVERTIMEDIFFERENT = +315576000000000"}},
        .status = 2,
        .shown = {"PROFILE/kv/items.txt:8: SYS:BASE:SERVERTIMEDIFFERENT = +315576000000000 puts the server's date in "
-                 "the year 120", ", outside what a date shows (the years 1000 to 9999, in four digits)"}},
+                 "the year 120"}},
       {.name = "a server clock offset of eleven hundred years back is refused",
        .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
                   "SYS:BASE:SERVERTIMEDIFFERENT = -34713360000000"}},
