@@ -272,6 +272,7 @@ THKHandleFrm& ApprovalWindow(long waiting) {
   Bank(waiting);  // made, and its indexes
   kst_client::zovuz::SetBankFile(kst_client::zovuz::BankFileIn((Folder().folder / std::to_string(waiting)).string()));
   kst_client::zovuz::SetOperator("OPR002");
+  kst_client::zovuz::Bank();  // opened, as the shell opens it at start-up
   return *window;
 }
 

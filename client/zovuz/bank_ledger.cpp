@@ -581,16 +581,18 @@ void Ledger::Transact(const char* begin, const std::function<void()>& work) {
 
 std::vector<BankFields> Ledger::Select(const std::string& sql, const std::vector<std::string>& params) {
   Statement s(db_, sql, params);
+  // The names once: a list of 50,000 rows repeats them in every row.
+  std::vector<std::string> names(static_cast<std::size_t>(sqlite3_column_count(s.stmt)));
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = sqlite3_column_name(s.stmt, static_cast<int>(i));
   std::vector<BankFields> rows;
   int rc;
   while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-    BankFields row;
-    const int n = sqlite3_column_count(s.stmt);
-    for (int i = 0; i < n; ++i) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, i));
-      row.emplace_back(sqlite3_column_name(s.stmt, i), text ? text : "");
+    BankFields& row = rows.emplace_back();
+    row.reserve(names.size() + 1);  // room for a field the caller adds
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, static_cast<int>(i)));
+      row.emplace_back(names[i], text ? text : "");
     }
-    rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) Fail(db_, sql);
   return rows;
