@@ -186,7 +186,7 @@ bool PrepareBank(const ShellOptions& options, std::ostream& out, std::string* er
 void PrintBankLog(std::ostream& out) {
   for (const auto& r : kst_client::zovuz::Requests())
     out << "bank: " << (r.funnam.empty() ? "(unreadable request)" : r.funnam) << " -> " << r.result
-        << (r.result == 0 ? ", " + std::to_string(r.reply.size()) + " bytes answered" : "")
+        << (r.result == 0 ? ", " + std::to_string(r.reply_size) + " bytes answered" : "")
         << (r.error.empty() ? "" : " (ledger: " + r.error + ")") << "\n";
 }
 

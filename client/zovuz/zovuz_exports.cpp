@@ -89,12 +89,17 @@ BankPackage HostReply(const ReadResult& read, const std::string& funnam, const s
   return AnswerRequest(Bank(), S().operator_id, read.package);
 }
 
-int Exchange(const char* xml, char** reply, int* length, char* error) {
-  if (!xml) {
-    PutError(error, bank::Say("请求为空。", "The request is empty."));
-    return -1;
-  }
-  LoggedRequest& logged = S().requests.Add({});
+// What the caller is told of an internal error: the bank's words, never the
+// program's; the ledger's own refusal names the file and the way out.
+void PutInternalError(char* error, const std::exception& e) {
+  if (dynamic_cast<const LedgerRefused*>(&e))
+    PutError(error, bank::Say("银行主机内部错误：%1", "Internal error of the bank's host: %1", {e.what()}));
+  else
+    PutError(error, bank::Say("银行主机内部错误，交易未执行。",
+                              "Internal error of the bank's host: the transaction was not carried out."));
+}
+
+int Exchange(LoggedRequest& logged, const char* xml, char** reply, int* length, char* error) {
   logged.request = xml;
   const ReadResult read = ReadPackage(logged.request);
   for (const BankRecord& r : read.package)
@@ -123,13 +128,9 @@ int Exchange(const char* xml, char** reply, int* length, char* error) {
     logged.error = e.what();
     answer = Refusal(logged.funnam, "E08",
                      bank::Say("银行主机繁忙，请稍后再试。", "The bank's host is busy; please try again later."));
-  } catch (const std::exception& e) {
-    // The ledger failed; its transaction was rolled back.
-    logged.error = e.what();
-    PutError(error, bank::Say("银行主机内部错误：%1", "Internal error of the bank's host: %1", {e.what()}));
-    return logged.result = kHostError;
   }
   std::string bytes = WritePackage(answer, code_page);
+  BankPackage().swap(answer);  // not held beside the reply's bytes
   int reported = -1;
   if (fault) {
     switch (fault->kind) {
@@ -141,7 +142,7 @@ int Exchange(const char* xml, char** reply, int* length, char* error) {
       default: break;
     }
   }
-  logged.reply = bytes;
+  logged.reply_size = bytes.size();
   *reply = S().buffers.HandOut(bytes, kFreeBufferOrdinal);
   *length = reported >= 0 ? reported : static_cast<int>(bytes.size());
   return logged.result = 0;
@@ -151,11 +152,19 @@ int SDKXmlComm(const char* xml, char** reply, int* length, char* error) {
   if (!reply || !length) return -1;
   *reply = nullptr;
   *length = 0;
+  if (!xml) {
+    PutError(error, bank::Say("请求为空。", "The request is empty."));
+    return -1;
+  }
+  LoggedRequest& logged = S().requests.Add({});
   try {
-    return Exchange(xml, reply, length, error);
+    return Exchange(logged, xml, reply, length, error);
   } catch (const std::exception& e) {
-    PutError(error, bank::Say("银行主机内部错误：%1", "Internal error of the bank's host: %1", {e.what()}));
-    return kHostError;
+    // The ledger failed (its transaction was rolled back), or the bank's
+    // own work did.
+    logged.error = e.what();
+    PutInternalError(error, e);
+    return logged.result = kHostError;
   }
 }
 
