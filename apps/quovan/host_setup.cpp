@@ -588,7 +588,9 @@ bool CheckBankData(const std::string& profile, std::string* error) {
     *error = file + " (the bank data of the profile): " + why;
     return false;
   }
-  *error = kst_client::zovuz::CheckBankData(profile);
+  // Data the machine folder's ledger was made from, unchanged since, is not
+  // read again.
+  *error = kst_client::zovuz::CheckBankData(profile, kst_client::zovuz::BankFileIn(kst::MachineFolder()));
   return error->empty();
 }
 

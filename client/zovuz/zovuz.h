@@ -72,8 +72,11 @@ Ledger& Bank();
 // put, "" when there was none.
 std::string ResetBank();
 // Checks the profile's bank data as the bank would load it, writing nothing:
-// "" when it loads, else the reason with the file and line.
-std::string CheckBankData(const std::string& profile_folder);
+// "" when it loads, else the reason with the file and line. Given the
+// ledger's file, data the ledger was made from (or last reset to) and that
+// has not changed since is taken at once, unread (MadeFromBankData,
+// bank_ledger.h); any other is read and checked whole.
+std::string CheckBankData(const std::string& profile_folder, const std::string& ledger_file = "");
 
 // The operator the bank acts for; "" = the first operator of the bank data.
 void SetOperator(std::string operator_id);

@@ -206,7 +206,8 @@ std::string ResetBank() {
   return set_aside;
 }
 
-std::string CheckBankData(const std::string& profile_folder) {
+std::string CheckBankData(const std::string& profile_folder, const std::string& ledger_file) {
+  if (MadeFromBankData(ledger_file, profile_folder)) return "";
   try {
     ReadBankData(profile_folder, [](const BankRecord&) {});
     return "";
