@@ -21,7 +21,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,6 +261,10 @@ THKHandleFrm& ApprovalWindow(long waiting) {
   static FormHolder<THKHandleFrm> window = [] {
     kst_test::BindHostServicesAndLanguage(936, true);
     kst_test::SetWindowItems((Folder().folder / "kestrum.log").string());
+    // As in the shell: no call of the host services or language library
+    // is kept.
+    kst_client::kv::KeepCalls(false);
+    kst_client::txr::KeepCalls(false);
     kst_client::RegisterZovuz();
     if (InitDll::LoadSdk("ZOVUZ.dll") != 0) throw std::runtime_error("the SDK did not bind");
     CoInitialize(nullptr);
@@ -295,18 +298,28 @@ long ListOnce(THKHandleFrm& window) {
   return window.lvList->Items()->Count();
 }
 
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM": the peak of
+// this program's own memory, which getrusage would not give: a program
+// started by another counts the other's peak until it started).
+long Status(const std::string& figure) {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  long kilobytes = 0;
+  while (status >> name) {
+    if (name == figure + ":" && status >> kilobytes) return kilobytes * 1024;
+    status.ignore(1 << 10, '\n');
+  }
+  return 0;
+}
+
 // In the process started for it: lists once and writes how far the peak of
 // the resident memory rose, in bytes.
 void BM_ListRoadPeak(benchmark::State& state) {
   THKHandleFrm& window = ApprovalWindow(state.range(0));
-  long resident = 0;
-  std::ifstream("/proc/self/statm") >> resident >> resident;
-  const long before = resident * ::sysconf(_SC_PAGESIZE);
+  const long before = Status("VmRSS");
   long rows = 0;
   for (auto _ : state) rows = ListOnce(window);
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  std::ofstream(std::getenv(kPeakOut)) << rows << " " << usage.ru_maxrss * 1024 - before << "\n";
+  std::ofstream(std::getenv(kPeakOut)) << rows << " " << Status("VmHWM") - before << "\n";
 }
 
 const bool peak_registered = std::getenv(kPeakOut) &&
@@ -347,15 +360,24 @@ double PeakPerRow(long waiting) {
   return taken[waiting] = read ? bytes / static_cast<double>(rows) : 0;
 }
 
+// Each list replaces the one before, as the window's next query does; the
+// first, which also finds the allocators' memory still to be taken from the
+// system, is not timed. The median of three runs stands for the size.
 void BM_ListRoad(benchmark::State& state) {
   THKHandleFrm& window = ApprovalWindow(state.range(0));
-  long rows = 0;
+  long rows = ListOnce(window);
   for (auto _ : state) rows = ListOnce(window);
   if (rows != AllWaiting(state.range(0))) state.SkipWithError("the window did not list the waiting requests");
   SetRowTime(state, rows);
   state.counters["peak/row"] = PeakPerRow(state.range(0));
 }
-BENCHMARK(BM_ListRoad)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListRoad)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // Puts a decided request back to waiting, outside the timing, so every
 // decision finds the ledger as the first did.
