@@ -6,22 +6,44 @@
 // ("row") stays level from the small ledger to the large one, and so does a
 // decision's time: neither grows with the ledger.
 //
+// The whole road of the approver's list (BM_ListRoad) runs on the same
+// ledgers: the module asks the bank, the bank answers from its ledger and
+// writes its reply, the module reads it, formats the records and fills the
+// window's list and request map, next to the same plain SELECT ("row" of
+// both). Its "peak/row" is how far the peak of the process's resident memory
+// rises while it lists once, per listed row, taken in a process of its own
+// (this program started again for that one list), so that nothing an earlier
+// list left in the allocators' free lists hides a part of it.
+//
 // Each ledger is made once per size, in a folder of its own under the
 // system's temporary folder, removed at the end of the run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/zovuz.h"
+#include "hk/deposit/hk_handle_frm.h"
+#include "hk/deposit/request_conditions.h"
+#include "host/library_binding.h"
+#include "host/sys_info.h"
+#include "host/sys_property.h"
+#include "platform/com/class_factories.h"
+#include "tests/host_services_support.h"
 
 namespace {
 
@@ -29,12 +51,20 @@ namespace fs = std::filesystem;
 using kst_client::zovuz::BankPackage;
 using kst_client::zovuz::Ledger;
 
-// The folder every ledger of the run lies in; removed when the run ends.
+// Set in the process that takes the peak of one list: the folder of the
+// ledgers and the file its figure goes to.
+constexpr char kPeakFolder[] = "KST_BENCH_PEAK_FOLDER";
+constexpr char kPeakOut[] = "KST_BENCH_PEAK_OUT";
+
+// The folder every ledger of the run lies in; removed when the run ends (by
+// the run that made it).
 struct Scratch {
-  fs::path folder = fs::temp_directory_path() / ("kst-bench-bank-" + std::to_string(::getpid()));
+  bool own = std::getenv(kPeakFolder) == nullptr;
+  fs::path folder =
+      own ? fs::temp_directory_path() / ("kst-bench-bank-" + std::to_string(::getpid())) : fs::path(std::getenv(kPeakFolder));
   ~Scratch() {
     std::error_code ec;
-    fs::remove_all(folder, ec);
+    if (own) fs::remove_all(folder, ec);
   }
 };
 
@@ -122,7 +152,10 @@ std::string MakeLedger(long waiting) {
 Ledger& Bank(long waiting) {
   static std::map<long, std::unique_ptr<Ledger>> ledgers;
   std::unique_ptr<Ledger>& ledger = ledgers[waiting];
-  if (!ledger) ledger = std::make_unique<Ledger>(MakeLedger(waiting), kst_client::zovuz::ProfileFolder());
+  if (ledger) return *ledger;
+  const std::string file =
+      kst_client::zovuz::BankFileIn((Folder().folder / std::to_string(waiting)).string());
+  ledger = std::make_unique<Ledger>(fs::exists(file) ? file : MakeLedger(waiting), kst_client::zovuz::ProfileFolder());
   return *ledger;
 }
 
@@ -218,6 +251,133 @@ void BM_PlainWaitingSelectOfTen(benchmark::State& state) {
   PlainSelect(state, "AND r.AMOUNT >= ? AND r.AMOUNT <= ?", 10);
 }
 BENCHMARK(BM_PlainWaitingSelectOfTen)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// --- the whole road of a list --------------------------------------------
+
+// The module bound to the host services, language and SDK stand-ins on the
+// demo profile (its code tables and texts), as start-up binds them, and the
+// approval window made; the bank's ledger is the size's.
+THKHandleFrm& ApprovalWindow(long waiting) {
+  static FormHolder<THKHandleFrm> window = [] {
+    kst_test::BindHostServicesAndLanguage(936, true);
+    kst_test::SetWindowItems((Folder().folder / "kestrum.log").string());
+    // As in the shell: no call of the host services or language library
+    // is kept.
+    kst_client::kv::KeepCalls(false);
+    kst_client::txr::KeepCalls(false);
+    kst_client::RegisterZovuz();
+    if (InitDll::LoadSdk("ZOVUZ.dll") != 0) throw std::runtime_error("the SDK did not bind");
+    CoInitialize(nullptr);
+    g_SysInfo = new SysInfo;
+    g_SysProperty = new TSysProperty("Kestrum");
+    return MakeForm<THKHandleFrm>(Application, 0);
+  }();
+  Bank(waiting);  // made, and its indexes
+  kst_client::zovuz::SetBankFile(kst_client::zovuz::BankFileIn((Folder().folder / std::to_string(waiting)).string()));
+  kst_client::zovuz::SetOperator("OPR002");
+  kst_client::zovuz::Bank();  // opened, as the shell opens it at start-up
+  return *window;
+}
+
+// The quick query's conditions: every state, result and amount, the days
+// every request was entered on.
+QVProperty EveryRequest() {
+  return {{"BGNDAT", "20200101"},
+          {"ENDDAT", "20301231"},
+          {"DATFLG", "A"},
+          {"TRSCOD", ""},
+          {"AUTSTR", "AUTBNKFINNTE"},
+          {"RTNSTR", "CDFRS"},
+          {"MINAMT", RequestConditions::kMinAmount},
+          {"MAXAMT", RequestConditions::kMaxAmount}};
+}
+
+// The rows the window lists once its query came back.
+long ListOnce(THKHandleFrm& window) {
+  window.RunQuery(EveryRequest());
+  return window.lvList->Items()->Count();
+}
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM": the peak of
+// this program's own memory, which getrusage would not give: a program
+// started by another counts the other's peak until it started).
+long Status(const std::string& figure) {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  long kilobytes = 0;
+  while (status >> name) {
+    if (name == figure + ":" && status >> kilobytes) return kilobytes * 1024;
+    status.ignore(1 << 10, '\n');
+  }
+  return 0;
+}
+
+// In the process started for it: lists once and writes how far the peak of
+// the resident memory rose, in bytes.
+void BM_ListRoadPeak(benchmark::State& state) {
+  THKHandleFrm& window = ApprovalWindow(state.range(0));
+  const long before = Status("VmRSS");
+  long rows = 0;
+  for (auto _ : state) rows = ListOnce(window);
+  std::ofstream(std::getenv(kPeakOut)) << rows << " " << Status("VmHWM") - before << "\n";
+}
+
+const bool peak_registered = std::getenv(kPeakOut) &&
+                             benchmark::RegisterBenchmark("BM_ListRoadPeak", BM_ListRoadPeak)
+                                 ->Arg(1000)
+                                 ->Arg(10000)
+                                 ->Arg(50000)
+                                 ->Iterations(1);
+
+// The peak's rise per listed row of one list of the size, in a process of
+// its own, taken once per size; 0 when it could not be taken.
+double PeakPerRow(long waiting) {
+  static std::map<long, double> taken;
+  if (const auto known = taken.find(waiting); known != taken.end()) return known->second;
+  const std::string out = (Folder().folder / ("peak-" + std::to_string(waiting))).string();
+  const std::string filter = "--benchmark_filter=^BM_ListRoadPeak/" + std::to_string(waiting) + "/";
+  const std::string folder = std::string(kPeakFolder) + "=" + Folder().folder.string();
+  const std::string target = std::string(kPeakOut) + "=" + out;
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.push_back(const_cast<char*>(folder.c_str()));
+  env.push_back(const_cast<char*>(target.c_str()));
+  env.push_back(nullptr);
+  char self[] = "/proc/self/exe";
+  char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  int status = 0;
+  const bool ran = posix_spawn(&child, self, &quiet, nullptr, argv, env.data()) == 0 &&
+                   ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  posix_spawn_file_actions_destroy(&quiet);
+  long rows = 0;
+  double bytes = 0;
+  const bool read = ran && (std::ifstream(out) >> rows >> bytes) && rows > 0;
+  return taken[waiting] = read ? bytes / static_cast<double>(rows) : 0;
+}
+
+// Each list replaces the one before, as the window's next query does; the
+// first, which also finds the allocators' memory still to be taken from the
+// system, is not timed. The median of three runs stands for the size.
+void BM_ListRoad(benchmark::State& state) {
+  THKHandleFrm& window = ApprovalWindow(state.range(0));
+  long rows = ListOnce(window);
+  for (auto _ : state) rows = ListOnce(window);
+  if (rows != AllWaiting(state.range(0))) state.SkipWithError("the window did not list the waiting requests");
+  SetRowTime(state, rows);
+  state.counters["peak/row"] = PeakPerRow(state.range(0));
+}
+BENCHMARK(BM_ListRoad)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // Puts a decided request back to waiting, outside the timing, so every
 // decision finds the ledger as the first did.

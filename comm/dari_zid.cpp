@@ -52,9 +52,10 @@ int XmlComm(const QVIniAncestor<QVPropertyVector>& request, QVIniAncestor<QVProp
     buffer.Forget();
     return code == kLibraryNoReply ? 0 : code;
   }
-  std::string text;
+  // Read where the library put it: a reply of many rows is not copied first.
+  std::string_view text;
   if (const char* bytes = buffer.Get())
-    text.assign(bytes, length > 0 ? ::strnlen(bytes, static_cast<std::size_t>(length)) : std::strlen(bytes));
+    text = std::string_view(bytes, length > 0 ? ::strnlen(bytes, static_cast<std::size_t>(length)) : std::strlen(bytes));
   return ZOVUZSaxParser::Unmarshal(text, reply) ? 0 : kUnreadable;
 }
 
@@ -114,7 +115,9 @@ bool QuerySection(const QVString& function, const QVString& requestSection, cons
   rows.clear();
   QVIniPlus reply;
   const bool ok = QueryWithRecord(function, requestSection, record, reply);
-  if (!replySection.empty() && reply.IsSectionExist(replySection)) rows = reply.at(replySection);
+  // Taken out of the reply, which goes with this call: its records are read once and kept once.
+  if (const auto section = reply.find(replySection); !replySection.empty() && section != reply.end())
+    rows = std::move(section->second);
   return ok;
 }
 

@@ -57,7 +57,8 @@ bool Query(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
 // non-empty, and INFO.
 bool QueryWithRecord(const QVString& function, const QVString& section, const QVProperty& record,
                      QVIniAncestor<QVPropertyVector>& reply);
-// The rows of the reply section (copied whatever the answer, when present).
+// The rows of the reply section (taken whatever the answer, when present;
+// moved out of the reply, not copied).
 bool QuerySection(const QVString& function, const QVString& requestSection, const QVString& replySection,
                   const QVProperty& record, QVPropertyVector& rows);
 // Row 0 of the reply section, when there is one.

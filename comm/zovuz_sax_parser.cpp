@@ -1,6 +1,8 @@
 #include "comm/zovuz_sax_parser.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "comm/zovuz_sax_handler.h"
 #include "core/qv_wide_string.h"
@@ -10,6 +12,7 @@
 #include "host/txr.h"
 #include "platform/com/class_factories.h"
 #include "platform/com/sax_xml_reader.h"
+#include "platform/com/sequential_stream.h"
 
 namespace ZOVUZSaxParser {
 namespace {
@@ -66,6 +69,87 @@ QVString Response(const QVIniAncestor<QVPropertyVector>& content, bool big5, Wri
   return Declared(std::move(body), big5);
 }
 
+// The reply handed to the SAX reader as a stream of wide text (UTF-16,
+// little-endian, after its byte-order mark), converted from the code page a
+// piece at a time as the reader asks for it: a reply of many rows is never
+// held as wide text whole. Each piece ends just after a '>', which no
+// character of GBK or Big5 holds as its second byte, so the pieces convert
+// as the whole reply would.
+class WideReplyStream final : public ISequentialStream {
+ public:
+  WideReplyStream(std::string_view text, int code_page) : text_(text), code_page_(code_page) {}
+  WideReplyStream(const WideReplyStream&) = delete;
+  WideReplyStream& operator=(const WideReplyStream&) = delete;
+
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, IID_ISequentialStream)) return E_NOINTERFACE;
+    *object = static_cast<ISequentialStream*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT Read(void* buffer, ULONG size, ULONG* read) override {
+    if (!buffer && size) return E_POINTER;
+    auto* out = static_cast<unsigned char*>(buffer);
+    ULONG given = 0;
+    while (given < size) {
+      if (at_ == bytes_.size() && !NextPiece()) break;
+      const std::size_t n = std::min<std::size_t>(size - given, bytes_.size() - at_);
+      std::copy_n(bytes_.data() + at_, n, out + given);
+      at_ += n;
+      given += static_cast<ULONG>(n);
+    }
+    if (read) *read = given;
+    return given == size ? S_OK : S_FALSE;
+  }
+  HRESULT Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+
+ private:
+  ~WideReplyStream() = default;
+
+  static constexpr std::size_t kPieceBytes = 1 << 16;
+
+  // The next piece as bytes (the mark before the first); false at the end.
+  bool NextPiece() {
+    bytes_.clear();
+    at_ = 0;
+    if (!marked_) {
+      marked_ = true;
+      bytes_ = {0xFF, 0xFE};
+      return true;
+    }
+    if (text_.empty()) return false;
+    std::size_t end = text_.size();
+    if (end > kPieceBytes) {
+      const std::size_t close = text_.find('>', kPieceBytes - 1);
+      if (close != std::string_view::npos) end = close + 1;
+    }
+    const QVWideString wide(text_.data(), static_cast<int>(end), code_page_);
+    text_.remove_prefix(end);
+    bytes_.resize(2 * wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+      bytes_[2 * i] = static_cast<unsigned char>(wide[i] & 0xFF);
+      bytes_[2 * i + 1] = static_cast<unsigned char>(wide[i] >> 8);
+    }
+    return true;
+  }
+
+  ULONG refs_ = 1;
+  std::string_view text_;
+  int code_page_;
+  bool marked_ = false;
+  std::vector<unsigned char> bytes_;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
 
 QVString Marshal(const QVIniAncestor<QVPropertyVector>& content, bool big5) {
@@ -117,30 +201,29 @@ QVStringVector SectionNames(const QVIniAncestor<QVPropertyVector>& content) {
   return names;
 }
 
-bool Unmarshal(const std::string& text, QVIniAncestor<QVPropertyVector>& content) {
+bool Unmarshal(std::string_view text, QVIniAncestor<QVPropertyVector>& content) {
   ISAXXMLReader* reader = nullptr;
   if (FAILED(CoCreateInstance(CLSID_SAXXMLReader40, nullptr, CLSCTX_ALL, IID_ISAXXMLReader,
                               reinterpret_cast<void**>(&reader))))
     return false;
   // Released on every path, a failure of the language library below included.
   const std::unique_ptr<ISAXXMLReader, void (*)(ISAXXMLReader*)> held(reader, [](ISAXXMLReader* r) { r->Release(); });
+  if (text.empty()) return false;
   const int code_page = TXR::GetXmlCodePage();
   VARIANT input;
   VariantInit(&input);
-  input.vt = VT_BSTR;
-  input.bstrVal = QVWideString::AnsiToBSTR(text.data(), static_cast<int>(text.size()), code_page);
+  input.vt = VT_UNKNOWN;
+  input.punkVal = new WideReplyStream(text, code_page);
   bool ok = false;
-  if (input.bstrVal) {
-    auto* handler = new ZOVUZSaxHandler(&content, code_page);
-    // Held here until the reader has taken its own reference, so a refused
-    // handler is deleted by this Release and an adopted one by the reader's.
-    handler->AddRef();
-    if (SUCCEEDED(reader->putContentHandler(handler))) {
-      ok = SUCCEEDED(reader->parse(input));
-      if (!ok) Log::Error(text, "ZOVUZSaxParser:Unmarshal");
-    }
-    handler->Release();
+  auto* handler = new ZOVUZSaxHandler(&content, code_page);
+  // Held here until the reader has taken its own reference, so a refused
+  // handler is deleted by this Release and an adopted one by the reader's.
+  handler->AddRef();
+  if (SUCCEEDED(reader->putContentHandler(handler))) {
+    ok = SUCCEEDED(reader->parse(input));
+    if (!ok) Log::Error(std::string(text), "ZOVUZSaxParser:Unmarshal");
   }
+  handler->Release();
   VariantClear(&input);
   return ok;
 }

@@ -26,8 +26,11 @@
 // Layout 1 writes fields as elements and each DETAIL row as <RECORD>. No
 // INFO, or another DATTYP, gives "".
 //
-// Unmarshal: false, nothing logged, when the reader cannot be made, the
-// text is empty or the handler is refused; false and one error line holding
+// Unmarshal hands the reply to the reader as a stream of wide text (UTF-16
+// after its byte-order mark) converted from the client's XML code page a
+// piece at a time, so that a reply of many rows is never held whole as wide
+// text beside its bytes. False, nothing logged, when the reader cannot be
+// made, the text is empty or the handler is refused; false and one error line holding
 // the reply (location "ZOVUZSaxParser:Unmarshal") when the reader reports a
 // failure; the content keeps what was read before it. The reader, the
 // handler and the COM string are released on every path. COM must be
@@ -35,6 +38,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/qv_ini_plus.h"
 #include "core/qv_string_vector.h"
@@ -48,6 +52,6 @@ QVString MarshalType2(const QVIniAncestor<QVPropertyVector>& content, bool big5)
 QVString ToCData(const QVString& value);
 QVStringVector SectionNames(const QVIniAncestor<QVPropertyVector>& content);
 
-bool Unmarshal(const std::string& text, QVIniAncestor<QVPropertyVector>& content);
+bool Unmarshal(std::string_view text, QVIniAncestor<QVPropertyVector>& content);
 
 }  // namespace ZOVUZSaxParser

@@ -328,6 +328,24 @@ TEST_F(Unmarshal, EveryRecordIsKept) {
   EXPECT_EQ(reply.GetField("NTZ", "N", 10000), "10000");
 }
 
+// A reply far longer than the pieces it is converted in reads as a short
+// one: no piece ends inside a character, whether a long text of Chinese
+// starts at an odd or an even byte.
+TEST_F(Unmarshal, ALongReplyReadsWholeWhereverItsPiecesEnd) {
+  std::string chinese;
+  for (int i = 0; i < 50000; ++i) chinese += GBK("汇款");
+  for (const std::string lead : {"x", "xy"}) {
+    SCOPED_TRACE(lead);
+    std::string body = "<INFO><DATTYP>2</DATTYP></INFO><NTZ><V>" + lead + chinese + "</V></NTZ>";
+    for (int i = 0; i < 3000; ++i) body += "<NTZ><V>" + GBK("汇") + std::to_string(i) + "</V></NTZ>";
+    QVIniPlus reply;
+    ASSERT_TRUE(ZOVUZSaxParser::Unmarshal(Reply(body), reply));
+    EXPECT_EQ(reply.GetField("NTZ", "V", 0), lead + chinese);
+    EXPECT_EQ(reply.GetSectionSize("NTZ"), 3001);
+    EXPECT_EQ(reply.GetField("NTZ", "V", 3000), GBK("汇") + "2999");
+  }
+}
+
 TEST_F(Unmarshal, FailuresAndReleasesOnEveryPath) {
   const std::string cut = Reply("<INFO><DATTYP>2</DATTYP></INFO><A><F>1</F></A><A><F>2</F>").substr(0, 100);
   const int bstrs = kst::com::LiveBstrCount();

@@ -1,18 +1,24 @@
 // Fuzz target: the module's reader of the bank host's XML replies
 // (ZOVUZSaxParser::Unmarshal over the platform's SAX reader), under both XML
 // code pages, the package layout and both RESPONSE layouts. Every reader, handler and COM string must be released on
-// every path.
+// every path. The reply, which the reader takes as a stream of wide text
+// converted a piece at a time, reads as the same reply handed over whole as
+// one wide string: the same records and the same outcome.
 #include <cstdint>
 #include <string>
 
 #include "client/kv/kv.h"
 #include "client/txr/txr.h"
+#include "comm/zovuz_sax_handler.h"
 #include "comm/zovuz_sax_parser.h"
+#include "core/qv_wide_string.h"
 #include "fuzz/fuzz_support.h"
 #include "host/kv.h"
 #include "host/library_binding.h"
+#include "host/txr.h"
 #include "platform/com/bstr.h"
 #include "platform/com/class_factories.h"
+#include "platform/com/sax_xml_reader.h"
 #include "platform/win32/libraries.h"
 
 namespace {
@@ -30,6 +36,25 @@ bool SetUp() {
   return true;
 }
 
+// The reply converted whole and handed to the reader as one wide string.
+bool ReadWhole(const std::string& text, QVIniPlus& content) {
+  ISAXXMLReader* reader = nullptr;
+  if (text.empty() || FAILED(CoCreateInstance(CLSID_SAXXMLReader40, nullptr, CLSCTX_ALL, IID_ISAXXMLReader,
+                                              reinterpret_cast<void**>(&reader))))
+    return false;
+  VARIANT input;
+  VariantInit(&input);
+  input.vt = VT_BSTR;
+  input.bstrVal = QVWideString::AnsiToBSTR(text.data(), static_cast<int>(text.size()), TXR::GetXmlCodePage());
+  auto* handler = new ZOVUZSaxHandler(&content, TXR::GetXmlCodePage());
+  handler->AddRef();
+  const bool ok = input.bstrVal && SUCCEEDED(reader->putContentHandler(handler)) && SUCCEEDED(reader->parse(input));
+  handler->Release();
+  reader->Release();
+  VariantClear(&input);
+  return ok;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -39,8 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int strings = kst::com::LiveBstrCount();
   for (int charset : {936, 950}) {
     kst_client::txr::SetCharset(charset);
-    QVIniPlus reply;
-    ZOVUZSaxParser::Unmarshal(text, reply);
+    QVIniPlus reply, whole;
+    const bool read = ZOVUZSaxParser::Unmarshal(text, reply);
+    FUZZ_CHECK(read == ReadWhole(text, whole));
+    FUZZ_CHECK(reply.Serialize() == whole.Serialize());
   }
   FUZZ_CHECK(kst::com::LiveBstrCount() == strings && kst::com::LiveObjects() == 0);
   return 0;

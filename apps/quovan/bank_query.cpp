@@ -91,7 +91,7 @@ bool RunBankQuery(const std::string& question, int charset, std::ostream& out, s
 void PrintBankLog(std::ostream& out) {
   for (const auto& r : kst_client::zovuz::Requests())
     out << "bank: " << (r.funnam.empty() ? "(unreadable request)" : r.funnam) << " -> " << r.result
-        << (r.result == 0 ? ", " + std::to_string(r.reply.size()) + " bytes answered" : "")
+        << (r.result == 0 ? ", " + std::to_string(r.reply_size) + " bytes answered" : "")
         << (r.error.empty() ? "" : " (ledger: " + r.error + ")") << "\n";
 }
 

@@ -637,7 +637,9 @@ bool CheckBankData(const std::string& profile, std::string* error) {
     *error = file + " (the bank data of the profile): " + why;
     return false;
   }
-  *error = kst_client::zovuz::CheckBankData(profile);
+  // Data the machine folder's ledger was made from, unchanged since, is not
+  // read again.
+  *error = kst_client::zovuz::CheckBankData(profile, kst_client::zovuz::BankFileIn(kst::MachineFolder()));
   return error->empty();
 }
 
@@ -722,6 +724,10 @@ bool RegisterClientLibraries(const std::string& profile, const std::string& user
   kst_client::txr::SetProfileFolder(profile);
   kst_client::txr::SetCharset(charset);
   kst_client::txr::Register();
+  // The shell reads no call of either: logged, every display text of a long
+  // list would stay in memory for the rest of the run.
+  kst_client::kv::KeepCalls(false);
+  kst_client::txr::KeepCalls(false);
   kst_client::RegisterZovuz();
   // The bank keeps its ledger in the machine folder, so what one run did is
   // there in the next; it is made from the profile's bank data on first use.

@@ -60,7 +60,9 @@ int CheckProfile(const std::string& profile, const std::string& user, std::strin
 // it makes its ledger, in memory only: false with *error naming the file,
 // the line and the reason. The shell calls it before the machine folder is
 // touched, whether or not this run makes the ledger, so that a fault is
-// found when the file is changed, not at the next --reset-bank.
+// found when the file is changed, not at the next --reset-bank; data the
+// machine folder's ledger was made from (or last reset to), unchanged since,
+// is taken without reading it (the ledger is only read).
 bool CheckBankData(const std::string& profile, std::string* error);
 
 // The profile's log configuration ("SYS:BASE:LOGCFG"): where the module

@@ -287,6 +287,8 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   ParsedScript script;
   if (!options.script.empty() && !ReadScript(options.script, &script, &error)) return cannot_run();
   const std::string module_path = options.module.empty() ? DefaultModulePath() : options.module;
+  // Named now, touched only later: the bank data's check reads its ledger.
+  ChooseMachineFolder(options.machine);
   if (!CheckModuleFile(module_path, &error) || !CheckBankData(profile, &error)) return cannot_run();
 
   if (!PrepareMachine(profile, options.machine, charset, out, &error) ||

@@ -61,6 +61,11 @@ BufferCounts Buffers();
 // The text arguments of a call in order.
 using Call = support::Call;
 const std::vector<Call>& Calls();
+// Whether calls are logged (by default they are, for the tests that read
+// them). The host shell, which reads none, keeps none: a list of 50,000
+// requests asks the library for a display text hundreds of thousands of
+// times.
+void KeepCalls(bool keep);
 // The calls of one ordinal.
 std::vector<Call> CallsOf(int ordinal);
 void ClearCalls();

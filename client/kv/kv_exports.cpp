@@ -24,6 +24,7 @@ struct State {
   support::BufferLedger buffers;  // each buffer under the ordinal that must release it
   int release_calls = 0;
   support::CallLog<Call, &Call::ordinal> calls;
+  bool keep_calls = true;
   int unexpected = 0;
   std::map<std::string, ModuleCommand> modules;
 };
@@ -38,7 +39,9 @@ const bool registered = kst::RegisterReset("kv stand-in", [] { S() = State{}; })
 using support::Bytes;
 using support::Text;
 
-void Log(int ordinal, std::vector<std::string> args) { S().calls.Add(Call{ordinal, std::move(args)}); }
+void Log(int ordinal, std::vector<std::string> args) {
+  if (S().keep_calls) S().calls.Add(Call{ordinal, std::move(args)});
+}
 
 void PutError(char* error, const std::string& text) { support::WriteErrorText(error, kErrorTextSize, text); }
 
@@ -385,6 +388,7 @@ BufferCounts Buffers() {
 const std::vector<Call>& Calls() { return S().calls.All(); }
 std::vector<Call> CallsOf(int ordinal) { return S().calls.Of(ordinal); }
 void ClearCalls() { S().calls.Clear(); }
+void KeepCalls(bool keep) { S().keep_calls = keep; }
 int UnexpectedCalls() { return S().unexpected; }
 
 void SetModule(const std::string& module, ModuleCommand command) { S().modules[module] = std::move(command); }

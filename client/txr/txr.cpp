@@ -22,6 +22,7 @@ struct State {
   std::map<int, std::map<std::string, std::vector<FormText>>> forms;
   std::map<std::string, std::string> raw_forms;
   support::CallLog<Call, &Call::entry> calls;
+  bool keep_calls = true;
   support::BufferLedger buffers;
 };
 
@@ -50,7 +51,7 @@ bool KnownCodePage(int cp) { return cp == 936 || cp == 950 || cp == 437; }
 using support::Bytes;
 
 void Record(const char* entry, const char* text, int len, int cp, int one = -1, int flag = -1) {
-  S().calls.Add({entry, Bytes(text, len), cp, one, flag});
+  if (S().keep_calls) S().calls.Add({entry, Bytes(text, len), cp, one, flag});
 }
 
 // Hands out a copy of the bytes as a library buffer (NUL-terminated besides).
@@ -266,6 +267,8 @@ void SetRawFormBuffer(const std::string& class_name, std::string bytes) {
 const std::vector<Call>& Calls() { return S().calls.All(); }
 
 int CallCount(std::string_view entry) { return S().calls.Count(entry); }
+
+void KeepCalls(bool keep) { S().keep_calls = keep; }
 
 int OutstandingBuffers() { return S().buffers.Outstanding(); }
 

@@ -79,6 +79,9 @@ struct Call {
 };
 const std::vector<Call>& Calls();
 int CallCount(std::string_view entry);
+// Whether calls are logged (by default they are, for the tests that read
+// them); the host shell, which reads none, keeps none.
+void KeepCalls(bool keep);
 
 // Buffers handed out and not yet released; releases of unknown pointers.
 int OutstandingBuffers();

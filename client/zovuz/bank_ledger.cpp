@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,9 +21,11 @@
 #include <map>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
 #include "client/kv/kv_text.h"
 #include "platform/files/native_path.h"
+#include "platform/win32/code_pages.h"
 
 namespace kst_client::zovuz {
 namespace {
@@ -34,35 +38,48 @@ constexpr int kLedgerMark = 0x4B53544C;
 struct Table {
   const char* name;
   std::vector<const char*> columns;
+  // The fields the bank finds a record by or cannot work without: each
+  // record of the bank data gives them, not empty.
+  std::vector<const char*> needed;
+  // The number the first of them is to the user, when each record gives
+  // its own ("" when records may share it).
+  const char* number = "";
 };
 
 // Columns named BALANCE, FROZEN and AMOUNT hold cents; AMTAMT (a tier's
 // bound) and INTAMT (a deposit's interest) are amounts too, kept as written.
 const std::vector<Table>& Schema() {
   static const std::vector<Table> schema = {
-      {"CURRENCY", {"CCYNBR", "CCYNAM"}},
+      {"CURRENCY", {"CCYNBR", "CCYNAM"}, {"CCYNBR"}},
       {"ACCOUNT",
        {"ACCNBR", "BBKNBR", "CCYNBR", "ACCNAM", "RELNBR", "BALANCE", "STATUS", "FROZEN", "OPNDAT", "INTTYP", "DPSTXT",
-        "INTRAT"}},
-      {"FXRATE", {"CCYNBR", "MRKTYP", "BUYRAT", "SELRAT"}},
-      {"CROSSRATE", {"APPCCY", "CRTCCY", "CURRAT"}},
-      {"INTRATE", {"CCYNBR", "DPSTXT", "AMTAMT", "INTRAT"}},
+        "INTRAT"},
+       {"ACCNBR", "CCYNBR", "BALANCE"},
+       "account number"},
+      {"FXRATE", {"CCYNBR", "MRKTYP", "BUYRAT", "SELRAT"}, {"CCYNBR", "MRKTYP"}},
+      {"CROSSRATE", {"APPCCY", "CRTCCY", "CURRAT"}, {"APPCCY", "CRTCCY", "CURRAT"}},
+      {"INTRATE", {"CCYNBR", "DPSTXT", "AMTAMT", "INTRAT"}, {"CCYNBR", "DPSTXT", "INTRAT"}},
       {"DEPOSIT",
        {"DPTNBR", "ACCNBR", "CCYNBR", "AMOUNT", "DPSTXT", "INTRAT", "VALDAT", "MATDAT", "STATUS", "INTAMT", "RCDSTS",
-        "RSTFLG", "DPTACC", "INTACC"}},
-      {"BRANCH", {"MNUCOD", "MNUFAT", "MNUNAM"}},
-      {"RTGS", {"RTGSBK", "RTGSNM", "CCYNBR"}},
+        "RSTFLG", "DPTACC", "INTACC"},
+       {"DPTNBR", "ACCNBR", "CCYNBR", "AMOUNT"},
+       "deposit number"},
+      {"BRANCH", {"MNUCOD", "MNUFAT", "MNUNAM"}, {"MNUCOD"}},
+      {"RTGS", {"RTGSBK", "RTGSNM", "CCYNBR"}, {"RTGSBK"}},
       {"REQUEST",
-       {"REQNBR", "TRSCOD", "BUSMOD", "ACCNBR", "CCYNBR", "AMOUNT", "YURREF", "REQSTS", "OPRNBR", "EPTDAT", "RTNFLG"}},
-      {"REQFIELD", {"REQNBR", "NAME", "VALUE"}},
-      {"HISTORY", {"REQNBR", "SEQNBR", "OPRNBR", "ACTION", "STAMP", "NOTE", "CHANNEL"}},
-      {"ATTACHMENT", {"REQNBR", "FILNBR", "FILNAM", "CONTENT"}},
-      {"OPERATOR", {"OPRNBR", "OPRNAM", "RELNBR", "ICNO"}},
-      {"OPRRIGHT", {"OPRNBR", "FUNNAM"}},
-      {"OPRMODE", {"OPRNBR", "BUSCOD", "BUSMOD"}},
-      {"BUSACCOUNT", {"BUSCOD", "BUSMOD", "ACCNBR"}},
-      {"BUSMODE", {"BUSCOD", "BUSMOD", "MODALS"}},
-      {"HOLD", {"REQNBR", "ACCNBR", "AMOUNT"}},
+       {"REQNBR", "TRSCOD", "BUSMOD", "ACCNBR", "CCYNBR", "AMOUNT", "YURREF", "REQSTS", "OPRNBR", "EPTDAT", "RTNFLG"},
+       {"REQNBR", "TRSCOD", "ACCNBR", "CCYNBR", "AMOUNT", "REQSTS", "OPRNBR"},
+       "request number"},
+      {"REQFIELD", {"REQNBR", "NAME", "VALUE"}, {"REQNBR", "NAME"}},
+      {"HISTORY", {"REQNBR", "SEQNBR", "OPRNBR", "ACTION", "STAMP", "NOTE", "CHANNEL"},
+       {"REQNBR", "SEQNBR", "ACTION", "STAMP"}},
+      {"ATTACHMENT", {"REQNBR", "FILNBR", "FILNAM", "CONTENT"}, {"REQNBR", "FILNBR"}},
+      {"OPERATOR", {"OPRNBR", "OPRNAM", "RELNBR", "ICNO"}, {"OPRNBR"}},
+      {"OPRRIGHT", {"OPRNBR", "FUNNAM"}, {"OPRNBR", "FUNNAM"}},
+      {"OPRMODE", {"OPRNBR", "BUSCOD", "BUSMOD"}, {"OPRNBR", "BUSCOD", "BUSMOD"}},
+      {"BUSACCOUNT", {"BUSCOD", "BUSMOD", "ACCNBR"}, {"BUSCOD", "BUSMOD", "ACCNBR"}},
+      {"BUSMODE", {"BUSCOD", "BUSMOD", "MODALS"}, {"BUSCOD", "BUSMOD"}},
+      {"HOLD", {"REQNBR", "ACCNBR", "AMOUNT"}, {"REQNBR", "ACCNBR", "AMOUNT"}},
   };
   return schema;
 }
@@ -193,10 +210,50 @@ void CreateSchema(sqlite3* db) {
   CreateIndexes(db);
 }
 
+fs::path BankDataFile(const std::string& profile_folder) { return fs::path(profile_folder) / "bank" / "ledger.txt"; }
+
+// What is known of the bank data file without reading it whole: its size,
+// when it was last written (to the nanosecond) and a digest of its first and
+// last 64 KB. "" when the file cannot be looked at.
+std::string BankDataStamp(const std::string& profile_folder) {
+  constexpr std::size_t kEnd = std::size_t{1} << 16;
+  const fs::path file = BankDataFile(profile_folder);
+  struct stat about {};
+  if (::stat(file.c_str(), &about) != 0 || !S_ISREG(about.st_mode)) return "";
+  std::ifstream in(file, std::ios::binary);
+  const auto size = static_cast<std::size_t>(about.st_size);
+  std::string ends(std::min(size, 2 * kEnd), '\0');
+  in.read(ends.data(), static_cast<std::streamsize>(std::min(size, kEnd)));
+  if (size > kEnd) {
+    in.seekg(static_cast<std::streamoff>(size - (ends.size() - kEnd)));
+    in.read(ends.data() + kEnd, static_cast<std::streamsize>(ends.size() - kEnd));
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!in || !EVP_Digest(ends.data(), ends.size(), digest, &length, EVP_sha256(), nullptr)) return "";
+  char nanoseconds[16];
+  std::snprintf(nanoseconds, sizeof nanoseconds, "%09ld", static_cast<long>(about.st_mtim.tv_nsec));
+  std::string stamp = std::to_string(size) + " " + std::to_string(about.st_mtim.tv_sec) + "." + nanoseconds + " ";
+  for (unsigned int i = 0; i < length; ++i) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+    stamp += hex;
+  }
+  return stamp;
+}
+
+// Where the ledger keeps the stamp of the bank data it was made from (or
+// last reset to): one row, beside the bank's own tables.
+constexpr char kMadeFrom[] = "BANKDATA";
+
 // Replaces every table's rows by the profile's, record by record as the
-// file is read, through one prepared statement a table; the caller's
-// transaction makes it whole or nothing.
+// file is read, through one prepared statement a table, and keeps the
+// stamp of the file read; the caller's transaction makes it whole or
+// nothing.
 void Load(sqlite3* db, const std::string& profile_folder) {
+  // Taken before the file is read: a file written while it is read keeps a
+  // stamp of its own, which the ledger's does not match.
+  const std::string stamp = BankDataStamp(profile_folder);
   for (const Table& t : Schema()) Run(db, (std::string("DELETE FROM \"") + t.name + "\"").c_str());
   std::map<const Table*, std::unique_ptr<Statement>> inserts;
   ReadBankData(profile_folder, [&](const BankRecord& record) {
@@ -220,6 +277,10 @@ void Load(sqlite3* db, const std::string& profile_folder) {
     if (sqlite3_step(stmt) != SQLITE_DONE) Fail(db, sqlite3_sql(stmt));
     sqlite3_reset(stmt);
   });
+  Run(db, (std::string("CREATE TABLE IF NOT EXISTS \"") + kMadeFrom + "\" (\"STAMP\" TEXT)").c_str());
+  Run(db, (std::string("DELETE FROM \"") + kMadeFrom + "\"").c_str());
+  Statement keep(db, std::string("INSERT INTO \"") + kMadeFrom + "\" VALUES (?)", {stamp});
+  if (sqlite3_step(keep.stmt) != SQLITE_DONE) Fail(db, sqlite3_sql(keep.stmt));
 }
 
 // Opens the file as SQLite is told (`flags`, and `path` as a URI with
@@ -636,6 +697,18 @@ std::string FormatCents(long long cents) {
 
 namespace {
 
+// No record of the bank data is longer: a longer line is no bank data (a
+// file of another kind, or one damaged), and is refused before it is held.
+constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+
+// Whether the bytes are well-formed UTF-8 (as the bank data is written).
+bool IsUtf8(std::string_view bytes) {
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
+  return bytes.size() <= static_cast<std::size_t>(INT_MAX) &&
+         MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                             0) > 0;
+}
+
 // The refusal of a bank data file whose last line has no line end; "" when
 // it has one (or the file is empty). Taken before any line is read, as the
 // whole file's first check: the line counted only for a file refused.
@@ -659,7 +732,7 @@ std::string CutShort(std::istream& in, const std::string& file) {
 }  // namespace
 
 void ReadBankData(const std::string& profile_folder, const std::function<void(const BankRecord&)>& each) {
-  const fs::path file = fs::path(profile_folder) / "bank" / "ledger.txt";
+  const fs::path file = BankDataFile(profile_folder);
   std::error_code ec;
   if (fs::is_directory(file, ec)) throw std::runtime_error("bank data: " + file.string() + " is a folder, not a file");
   std::ifstream in(file, std::ios::binary);
@@ -669,13 +742,24 @@ void ReadBankData(const std::string& profile_folder, const std::function<void(co
   int number = 0;
   bool any = false;
   BankRecord record;
-  std::string raw;
-  while (std::getline(in, raw)) {
+  // The line with room for the longest the bank takes and its end, so a
+  // longer one is told by the room it fills, never read whole.
+  std::vector<char> buffer(kLongestLine + 1);
+  // Where each number was given, of the tables whose records have one each.
+  std::map<const Table*, std::unordered_map<std::string, int>> given;
+  for (;;) {
+    in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    if (in.bad() || (in.eof() && in.gcount() == 0)) break;
     ++number;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    const std::string where = file.string() + ":" + std::to_string(number) + ": ";
+    if (in.fail() && !in.eof())
+      throw std::runtime_error(where + "a line of more than " + std::to_string(kLongestLine) +
+                               " bytes, longer than any record of the bank data");
+    std::string_view raw(buffer.data(), static_cast<std::size_t>(in.gcount()) - (in.eof() ? 0 : 1));
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    if (!IsUtf8(raw)) throw std::runtime_error(where + "bytes that are not UTF-8 (the bank data is UTF-8 text)");
     const std::string line = kv::TrimBlanks(raw);
     if (line.empty() || line[0] == '#') continue;
-    const std::string where = file.string() + ":" + std::to_string(number) + ": ";
     if (line.front() == '[' && line.back() == ']') {
       table = FindTable(line.substr(1, line.size() - 2));
       if (!table) throw std::runtime_error(where + "unknown table " + line);
@@ -702,12 +786,50 @@ void ReadBankData(const std::string& profile_folder, const std::function<void(co
       if (IsAmount(name) && !ParseCents(value, &cents)) throw std::runtime_error(where + "not an amount: " + value);
       record.fields.emplace_back(std::move(name), std::move(value));
     }
+    for (const char* field : table->needed) {
+      const bool present = std::any_of(record.fields.begin(), record.fields.end(),
+                                       [&](const auto& f) { return f.first == field; });
+      if (record.Get(field).empty())
+        throw std::runtime_error(where + table->name + (present ? " with " : " without ") + field +
+                                 (present ? " empty" : "") + ", which the bank needs in every record of the table");
+    }
+    if (*table->number) {
+      const auto [at, first] = given[table].emplace(record.Get(table->needed.front()), number);
+      if (!first)
+        throw std::runtime_error(where + table->number + " " + at->first + " already given on line " +
+                                 std::to_string(at->second));
+    }
     each(record);
     any = true;
   }
   if (in.bad()) throw std::runtime_error("bank data: cannot read " + file.string());
   // A bank without a record is a fault of the file, not an empty bank.
   if (!any) throw std::runtime_error("bank data: " + file.string() + " holds no records");
+}
+
+bool MadeFromBankData(const std::string& ledger_path, const std::string& profile_folder) {
+  std::error_code ec;
+  if (ledger_path.empty() || ledger_path == ":memory:" || !fs::is_regular_file(ledger_path, ec)) return false;
+  const std::string stamp = BankDataStamp(profile_folder);
+  if (stamp.empty()) return false;
+  // Read as it lies in its file, taking no lock and making no journal or
+  // shared memory beside it: the check writes nothing. What another shell
+  // has not yet written into the file reads as no stamp or an older one,
+  // and the data is then checked whole.
+  const std::string uri = FileUri(ledger_path) + "?immutable=1";
+  sqlite3* db = nullptr;
+  bool same = false;
+  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = std::string("SELECT \"STAMP\" FROM \"") + kMadeFrom + "\"";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+      const auto* kept = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      same = kept && stamp == kept;
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return same;
 }
 
 Ledger::Ledger(const std::string& path, const std::string& profile_folder, int busy_milliseconds) {
@@ -800,16 +922,18 @@ void Ledger::Transact(const char* begin, const std::function<void()>& work) {
 
 std::vector<BankFields> Ledger::Select(const std::string& sql, const std::vector<std::string>& params) {
   Statement s(db_, sql, params);
+  // The names once: a list of 50,000 rows repeats them in every row.
+  std::vector<std::string> names(static_cast<std::size_t>(sqlite3_column_count(s.stmt)));
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = sqlite3_column_name(s.stmt, static_cast<int>(i));
   std::vector<BankFields> rows;
   int rc;
   while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-    BankFields row;
-    const int n = sqlite3_column_count(s.stmt);
-    for (int i = 0; i < n; ++i) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, i));
-      row.emplace_back(sqlite3_column_name(s.stmt, i), text ? text : "");
+    BankFields& row = rows.emplace_back();
+    row.reserve(names.size() + 1);  // room for a field the caller adds
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, static_cast<int>(i)));
+      row.emplace_back(names[i], text ? text : "");
     }
-    rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) Fail(db_, sql);
   return rows;

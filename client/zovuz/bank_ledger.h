@@ -62,14 +62,21 @@
 // out twice) or, as the host's record texts do, "<+Rx7Ytsc/>" (CR LF). The
 // tables and their fields are fixed by the schema below; an unknown table or
 // field, a field without "=", an amount (BALANCE, FROZEN, AMOUNT, AMTAMT,
-// INTAMT) that is not a number with at most two decimals, a last line
-// without its line end (every line ends with one: an editor may have left
-// it out, or the file was cut short, and the refusal asks to check the line
-// and end it), a file without a record, and a folder in the file's place
-// fail the load with a reason. BALANCE, FROZEN and AMOUNT are kept as whole
-// cents. A ledger made before a column was added gains it, empty. The file
-// is read as a stream, a line at a time, so neither a check nor a load holds
-// more of it than one record.
+// INTAMT) that is not a number with at most two decimals, a record without a
+// field the bank needs (or with it empty: the fields it finds a record by,
+// and a request's, an account's, a deposit's and a hold's amount, currency,
+// state ...), a request, account or deposit number given on an earlier
+// line, bytes that are not UTF-8, a line longer than any record (1 MB), a
+// last line without its line end (every line ends with one: an editor may
+// have left it out, or the file was cut short, and the refusal asks to check
+// the line and end it), a file without a record, and a folder in the file's
+// place fail the load with a reason. BALANCE, FROZEN and AMOUNT are kept as
+// whole cents. A ledger made before a column was added gains it, empty. The
+// file is read as a stream, a line at a time, so neither a check nor a load
+// holds more of it than one record (and the numbers given so far). A ledger
+// keeps the stamp of the data file it was made from or reset to
+// (MadeFromBankData), so a later start can tell unchanged data without
+// reading it.
 //
 // Every statement binds its values as parameters; names of tables and
 // columns come only from the fixed schema. Failures throw
@@ -173,6 +180,15 @@ std::vector<std::string> TableColumns(const std::string& table);
 // the file, the line and the reason once the records before it were handed
 // over; a last line without its line end, before any record.
 void ReadBankData(const std::string& profile_folder, const std::function<void(const BankRecord&)>& each);
+
+// Whether the ledger file at `ledger_path` was made (or last reset) from the
+// profile's bank data as the file stands now, told without reading the data:
+// the ledger keeps the data file's size, the time it was last written and a
+// digest of its first and last 64 KB, and these are the same. False when it
+// cannot tell (no such ledger, one made before it kept them, one it cannot
+// read, no data file); the ledger is only read, nothing is written beside
+// it.
+bool MadeFromBankData(const std::string& ledger_path, const std::string& profile_folder);
 
 // A decimal text in units of its last decimal: with 4 decimals "2.25" ->
 // 22500. False for anything but an optional sign, at least one digit, and

@@ -673,6 +673,9 @@ TEST_F(BankFile, AHalfMadeLedgerIsRemovedWhenItsFirstMakingFails) {
   EXPECT_EQ(Ledger(file.string(), ProfileFolder()).Select("SELECT 1 FROM ACCOUNT").size(), 5u);
 }
 
+// A request the bank data may hold.
+const char kRequest[] = "REQNBR=0000100009 ;TRSCOD=TRSF ;ACCNBR=8 ;CCYNBR=21 ;AMOUNT=1 ;REQSTS=AUT ;OPRNBR=OPR001";
+
 // A fault of the bank data is told with the file, the line and the reason,
 // the same by the check the shell makes first, by a private bank's load and
 // by the making of a ledger file; a file cut short is told so before any
@@ -708,6 +711,25 @@ TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
       {"blanks after the last line end", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n  ", file + ":3" + cut},
       {"cut, with a fault on an earlier line", "[NOSUCH]\nA=1", file + ":2" + cut},
       {"cut after thousands of good lines", long_file + "CCYNBR=1", file + ":5002" + cut},
+      {"a request without its amount",
+       "[REQUEST]\nREQNBR=1 ;TRSCOD=TRSF ;ACCNBR=8 ;CCYNBR=21 ;REQSTS=AUT ;OPRNBR=OPR001\n",
+       file + ":2: REQUEST without AMOUNT, which the bank needs in every record of the table"},
+      {"an account without its number", "[ACCOUNT]\nACCNBR= ;CCYNBR=21 ;BALANCE=1\n",
+       file + ":2: ACCOUNT with ACCNBR empty, which the bank needs in every record of the table"},
+      {"a request number given twice",
+       "[REQUEST]\n" + std::string(kRequest) + "\n# again\n" + kRequest + " ;YURREF=other\n",
+       file + ":4: request number 0000100009 already given on line 2"},
+      {"an account number given twice",
+       "[ACCOUNT]\nACCNBR=1 ;CCYNBR=21 ;BALANCE=1\nACCNBR=2 ;CCYNBR=21 ;BALANCE=1\nACCNBR=1 ;CCYNBR=32 ;BALANCE=5\n",
+       file + ":4: account number 1 already given on line 2"},
+      {"a deposit number given twice",
+       "[DEPOSIT]\nDPTNBR=FD1 ;ACCNBR=1 ;CCYNBR=21 ;AMOUNT=5\n[DEPOSIT]\nDPTNBR=FD1 ;ACCNBR=2 ;CCYNBR=21 ;AMOUNT=6\n",
+       file + ":4: deposit number FD1 already given on line 2"},
+      {"bytes that are not UTF-8", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=\xC8\xCB\xC3\xF1\xB1\xD2\n",
+       file + ":2: bytes that are not UTF-8 (the bank data is UTF-8 text)"},
+      {"a line longer than any record",
+       "[CURRENCY]\nCCYNBR=10 ;CCYNAM=" + std::string(3 << 20, 'x') + "\n",
+       file + ":2: a line of more than 1048576 bytes, longer than any record of the bank data"},
   };
   const auto refusal = [](const std::function<void()>& read) {
     try {
@@ -724,6 +746,58 @@ TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
     EXPECT_EQ(refusal([&] { Ledger(":memory:", dir.string()); }), c.reason);
     EXPECT_EQ(refusal([&] { Ledger(BankFileIn((dir / "machine").string()), dir.string()); }), c.reason);
   }
+}
+
+// A later start whose bank data is the file the ledger was made from takes
+// it unread: a fault planted in the middle of the file, its size, its time
+// and both its ends kept, goes unseen while the file stands so, and nothing
+// is written beside the ledger. Data that changed (another time, another
+// size), a ledger made before it kept the stamp and no ledger are checked
+// whole; a reset keeps the stamp of the file it read.
+TEST_F(BankFile, UnchangedBankDataIsTakenUnreadAndChangedDataIsCheckedWhole) {
+  const fs::path profile = dir / "profile";
+  const fs::path data = profile / "bank" / "ledger.txt";
+  const std::string demo = ReadAll(fs::path(ProfileFolder()) / "bank" / "ledger.txt");
+  // 200 KB of comment in the middle, past the 64 KB of either end.
+  const std::string filler = "# " + std::string(98, '-') + "\n";
+  std::string text = demo.substr(0, demo.find("[FXRATE]"));
+  for (int i = 0; i < 2000; ++i) text += filler;
+  text += demo.substr(demo.find("[FXRATE]"));
+  WriteAll(data, text);
+  const std::string ledger = BankFileIn((dir / "machine").string());
+  { Ledger made(ledger, profile.string()); }
+  EXPECT_TRUE(MadeFromBankData(ledger, profile.string()));
+  EXPECT_EQ(CheckBankData(profile.string(), ledger), "");
+
+  const auto written = fs::last_write_time(data);
+  const std::size_t middle = text.find(filler) + 1000 * filler.size();
+  const std::string planted = "[NOSUCH]" + std::string(filler.size() - 9, ' ') + "\n";
+  WriteAll(data, text.substr(0, middle) + planted + text.substr(middle + filler.size()));
+  fs::last_write_time(data, written);
+  const std::string reason = data.string() + ":" + std::to_string(std::count(text.begin(), text.begin() + middle, '\n') + 1) +
+                             ": unknown table [NOSUCH]";
+  EXPECT_EQ(CheckBankData(profile.string()), reason);
+  EXPECT_EQ(CheckBankData(profile.string(), ledger), "");  // not read
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "machine" / "bank"), fs::directory_iterator()), 1);
+
+  // Written again: another time.
+  fs::last_write_time(data, written + std::chrono::seconds(1));
+  EXPECT_FALSE(MadeFromBankData(ledger, profile.string()));
+  EXPECT_EQ(CheckBankData(profile.string(), ledger), reason);
+  // Another size at the same time.
+  WriteAll(data, text + "# one more line\n");
+  fs::last_write_time(data, written);
+  EXPECT_FALSE(MadeFromBankData(ledger, profile.string()));
+
+  // The reset reads the file and keeps its stamp.
+  std::string aside;
+  Ledger::Reset(ledger, profile.string(), &aside);
+  EXPECT_TRUE(MadeFromBankData(ledger, profile.string()));
+  // A ledger without the stamp (made before it was kept), and no ledger.
+  MakeDatabase(ledger, "DROP TABLE BANKDATA;");
+  EXPECT_FALSE(MadeFromBankData(ledger, profile.string()));
+  fs::remove(ledger);
+  EXPECT_FALSE(MadeFromBankData(ledger, profile.string()));
 }
 
 // The check a caller makes before touching anything: the same reasons, and

@@ -80,10 +80,22 @@ struct Reader {
   }
 };
 
-std::string Escape(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
+// A text of the package (a name or a value, UTF-8) appended in the code
+// page, a value's & < > and CR as entities. Text by text, so the package is
+// never held in UTF-8 or UTF-16 beside its bytes. Escaping after the
+// conversion gives the bytes escaping before it would: the four are ASCII,
+// and no byte below 0x40 is the second byte of a GBK or Big5 character.
+void Append(std::string& out, std::string_view text, int code_page, bool escape) {
+  std::string converted;
+  if (!IsAscii(text)) {
+    converted = Utf8ToCodePage(text, code_page);
+    text = converted;
+  }
+  if (!escape) {
+    out += text;
+    return;
+  }
+  for (char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -92,7 +104,12 @@ std::string Escape(std::string_view value) {
       default: out += c;
     }
   }
-  return out;
+}
+
+void Tag(std::string& out, const char* open, std::string_view name, int code_page) {
+  out += open;
+  Append(out, name, code_page, false);
+  out += '>';
 }
 
 }  // namespace
@@ -153,16 +170,29 @@ ReadResult ReadPackage(std::string_view bytes) {
 }
 
 std::string WritePackage(const BankPackage& package, int code_page) {
-  std::string xml =
-      code_page == 950 ? "<?xml version=\"1.0\" encoding=\"BIG5\"?>" : "<?xml version=\"1.0\" encoding=\"GBK\"?>";
+  code_page = code_page == 950 ? 950 : 936;
+  // Room for the whole package at once: names and values, about as long in
+  // the code page as in UTF-8, and the tags around them.
+  std::size_t room = 64;
+  for (const BankRecord& record : package) {
+    room += 2 * record.section.size() + 5;
+    for (const auto& [name, value] : record.fields) room += 2 * name.size() + value.size() + 5;
+  }
+  std::string xml;
+  xml.reserve(room + room / 16);
+  xml += code_page == 950 ? "<?xml version=\"1.0\" encoding=\"BIG5\"?>" : "<?xml version=\"1.0\" encoding=\"GBK\"?>";
   xml += "<ZRKSDKPGK>";
   for (const BankRecord& record : package) {
-    xml += "<" + record.section + ">";
-    for (const auto& [name, value] : record.fields) xml += "<" + name + ">" + Escape(value) + "</" + name + ">";
-    xml += "</" + record.section + ">";
+    Tag(xml, "<", record.section, code_page);
+    for (const auto& [name, value] : record.fields) {
+      Tag(xml, "<", name, code_page);
+      Append(xml, value, code_page, true);
+      Tag(xml, "</", name, code_page);
+    }
+    Tag(xml, "</", record.section, code_page);
   }
   xml += "</ZRKSDKPGK>";
-  return Utf8ToCodePage(xml, code_page);
+  return xml;
 }
 
 }  // namespace kst_client::zovuz

@@ -13,8 +13,9 @@
 //
 // Writing: the package layout, "ZRKSDKPGK" envelope, one element per record
 // in the order given, values escaped as entities (& < > and CR), the whole
-// text in GBK or Big5 with the matching declaration. Text goes in and comes
-// out as UTF-8.
+// text in GBK or Big5 with the matching declaration, converted name by name
+// and value by value (a reply of 50,000 rows is never held in UTF-8 or
+// UTF-16 beside its bytes). Text goes in and comes out as UTF-8.
 #pragma once
 
 #include <string>

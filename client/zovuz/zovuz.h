@@ -28,8 +28,14 @@
 // - FailNext(funnam, failure) makes the next call of that transaction fail in
 //   one of the ways the module must survive ("" for the next call of any);
 // - Requests() logs each call: the transaction, the request's bytes, the
-//   result and, when the ledger failed it, why; Buffers() counts the reply
-//   buffers.
+//   result, the reply's length and, when the bank failed it, why; Buffers()
+//   counts the reply buffers.
+//
+// An internal error of the bank (its ledger failing, a fault of its own) is
+// told to the caller in the bank's words, that the transaction was not
+// carried out; what failed, in the ledger's or the program's words, goes to
+// the log (Requests().error) only. A ledger it will not use (LedgerRefused)
+// is told with its own text, which names the file and the way out.
 #pragma once
 
 #include <string>
@@ -75,8 +81,11 @@ void SetBankBusyWait(int milliseconds);
 // and what mends it); "" when the bank may write it, or no ledger is open.
 std::string BankReadsOnly();
 // Checks the profile's bank data as the bank would load it, writing nothing:
-// "" when it loads, else the reason with the file and line.
-std::string CheckBankData(const std::string& profile_folder);
+// "" when it loads, else the reason with the file and line. Given the
+// ledger's file, data the ledger was made from (or last reset to) and that
+// has not changed since is taken at once, unread (MadeFromBankData,
+// bank_ledger.h); any other is read and checked whole.
+std::string CheckBankData(const std::string& profile_folder, const std::string& ledger_file = "");
 
 // The operator the bank acts for; "" = the first operator of the bank data.
 void SetOperator(std::string operator_id);
@@ -119,11 +128,11 @@ struct Failure {
 void FailNext(std::string funnam, Failure failure);
 
 struct LoggedRequest {
-  std::string funnam;   // as the bank read it; "" when it could not
-  std::string request;  // the bytes received
-  int result = 0;       // what SDKXmlComm answered
-  std::string reply;    // the bytes handed out (result 0)
-  std::string error;    // why the ledger failed it, in SQLite's words ("" when it did not)
+  std::string funnam;          // as the bank read it; "" when it could not
+  std::string request;         // the bytes received
+  int result = 0;              // what SDKXmlComm answered
+  std::size_t reply_size = 0;  // the length of the reply handed out (result 0); the reply itself goes to the caller only
+  std::string error;           // why the bank failed it, in the ledger's or the program's words ("" when it did not)
 };
 const std::vector<LoggedRequest>& Requests();
 

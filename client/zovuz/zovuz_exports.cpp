@@ -90,12 +90,17 @@ BankPackage HostReply(const ReadResult& read, const std::string& funnam, const s
   return AnswerRequest(Bank(), S().operator_id, read.package);
 }
 
-int Exchange(const char* xml, char** reply, int* length, char* error) {
-  if (!xml) {
-    PutError(error, bank::Say("请求为空。", "The request is empty."));
-    return -1;
-  }
-  LoggedRequest& logged = S().requests.Add({});
+// What the caller is told of an internal error: the bank's words, never the
+// program's; the ledger's own refusal names the file and the way out.
+void PutInternalError(char* error, const std::exception& e) {
+  if (dynamic_cast<const LedgerRefused*>(&e))
+    PutError(error, bank::Say("银行主机内部错误：%1", "Internal error of the bank's host: %1", {e.what()}));
+  else
+    PutError(error, bank::Say("银行主机内部错误，交易未执行。",
+                              "Internal error of the bank's host: the transaction was not carried out."));
+}
+
+int Exchange(LoggedRequest& logged, const char* xml, char** reply, int* length, char* error) {
   logged.request = xml;
   const ReadResult read = ReadPackage(logged.request);
   for (const BankRecord& r : read.package)
@@ -131,13 +136,9 @@ int Exchange(const char* xml, char** reply, int* length, char* error) {
                      bank::Say("当前用户不能写入银行的账簿：银行只回答查询，未做任何处理。",
                                "This user may not write the bank's ledger: the bank answers queries only; nothing "
                                "was done."));
-  } catch (const std::exception& e) {
-    // The ledger failed; its transaction was rolled back.
-    logged.error = e.what();
-    PutError(error, bank::Say("银行主机内部错误：%1", "Internal error of the bank's host: %1", {e.what()}));
-    return logged.result = kHostError;
   }
   std::string bytes = WritePackage(answer, code_page);
+  BankPackage().swap(answer);  // not held beside the reply's bytes
   int reported = -1;
   if (fault) {
     switch (fault->kind) {
@@ -149,7 +150,7 @@ int Exchange(const char* xml, char** reply, int* length, char* error) {
       default: break;
     }
   }
-  logged.reply = bytes;
+  logged.reply_size = bytes.size();
   *reply = S().buffers.HandOut(bytes, kFreeBufferOrdinal);
   *length = reported >= 0 ? reported : static_cast<int>(bytes.size());
   return logged.result = 0;
@@ -159,11 +160,19 @@ int SDKXmlComm(const char* xml, char** reply, int* length, char* error) {
   if (!reply || !length) return -1;
   *reply = nullptr;
   *length = 0;
+  if (!xml) {
+    PutError(error, bank::Say("请求为空。", "The request is empty."));
+    return -1;
+  }
+  LoggedRequest& logged = S().requests.Add({});
   try {
-    return Exchange(xml, reply, length, error);
+    return Exchange(logged, xml, reply, length, error);
   } catch (const std::exception& e) {
-    PutError(error, bank::Say("银行主机内部错误：%1", "Internal error of the bank's host: %1", {e.what()}));
-    return kHostError;
+    // The ledger failed (its transaction was rolled back), or the bank's
+    // own work did.
+    logged.error = e.what();
+    PutInternalError(error, e);
+    return logged.result = kHostError;
   }
 }
 
@@ -212,7 +221,8 @@ void SetBankBusyWait(int milliseconds) {
 
 std::string BankReadsOnly() { return S().ledger ? S().ledger->ReadOnly() : ""; }
 
-std::string CheckBankData(const std::string& profile_folder) {
+std::string CheckBankData(const std::string& profile_folder, const std::string& ledger_file) {
+  if (MadeFromBankData(ledger_file, profile_folder)) return "";
   try {
     ReadBankData(profile_folder, [](const BankRecord&) {});
     return "";

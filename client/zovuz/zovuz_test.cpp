@@ -135,6 +135,29 @@ TEST_F(Zovuz, ItsOwnTextsComeInTheClientsLanguage) {
   }
 }
 
+// An internal error of the bank is told in the bank's words, never in the
+// program's: a request kept without its amount (in a ledger made before the
+// bank data was checked for one) fails the list, and the log says why.
+TEST_F(Zovuz, AnInternalErrorIsToldInTheBanksWordsAndItsReasonLogged) {
+  Bank().Execute("UPDATE REQUEST SET AMOUNT = NULL WHERE REQNBR = '0000100001'");
+  const struct {
+    int charset;
+    std::string text;
+  } rows[] = {
+      {936, GBK("银行主机内部错误，交易未执行。")},
+      {437, "Internal error of the bank's host: the transaction was not carried out."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.charset);
+    kst_client::txr::SetCharset(row.charset);
+    const Exchanged e = Exchange(Package(Info("NTWAUKST")));
+    EXPECT_EQ(e.result, -2);
+    EXPECT_TRUE(e.null_reply);
+    EXPECT_EQ(e.error, row.text);
+    EXPECT_EQ(Requests().back().error, "stoll");
+  }
+}
+
 // Another shell keeps the ledger busy for longer than the bank waits: the
 // bank answers that it is busy and to try again, in the client's language,
 // as it words its other refusals; SQLite's words go to its log. Asked again

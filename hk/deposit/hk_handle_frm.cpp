@@ -246,7 +246,7 @@ void THKHandleFrm::RunQuery(QVProperty condition) {
     // The service empties its records when the query fails: the map is
     // rebuilt only from a reply.
     QVPropertyVector records;
-    if (HKCommon::QueryRequests(condition, mode, *lvList, records)) FillRequestMap(records);
+    if (HKCommon::QueryRequests(condition, mode, *lvList, records)) FillRequestMap(std::move(records));
   }
   lbTotal->SetCaption(std::to_string(lvList->Items()->Count()));
   // Rows replaced without a word from the list: the actions and the count
@@ -257,9 +257,11 @@ void THKHandleFrm::RunQuery(QVProperty condition) {
   btnRefuse->SetEnabled(selected > 0);
 }
 
-void THKHandleFrm::FillRequestMap(const QVPropertyVector& records) {
+// The records are moved in, not copied: a list of 50,000 requests is held
+// once, in the map.
+void THKHandleFrm::FillRequestMap(QVPropertyVector records) {
   requestMap.clear();
-  for (const QVProperty& record : records) requestMap[record.GetValue("REQNBR")] = record;
+  for (QVProperty& record : records) requestMap[record.GetValue("REQNBR")] = std::move(record);
 }
 
 // --- actions ------------------------------------------------------------

@@ -101,7 +101,7 @@ class THKHandleFrm : public TTemplateFrm {
   void btnBgnDatClick(TObject* Sender);
   void btnEndDatClick(TObject* Sender);
   void RunQuery(QVProperty condition);
-  void FillRequestMap(const QVPropertyVector& records);
+  void FillRequestMap(QVPropertyVector records);
 
   // Actions.
   void btnOkClick(TObject* Sender);

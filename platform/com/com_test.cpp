@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/com/class_factories.h"
 #include "platform/com/sax_xml_reader.h"
+#include "platform/com/sequential_stream.h"
 #include "platform/com/variant.h"
 
 namespace {
@@ -185,6 +187,112 @@ TEST_F(ComTest, OnlyAFailureCodeOfTheHandlerStopsTheParse) {
   handler.fail_at = u"A";
   EXPECT_EQ(Parse(reader, u"<R><A>1</A><B>2</B></R>"), E_FAIL);
   EXPECT_EQ(Joined(handler.events), u"[ <R <A ");
+  reader->Release();
+}
+
+// The bytes of a stream handed over `step` at a time (S_OK while any are
+// left, S_FALSE with none at the end); E_FAIL once `fail_at` bytes are read.
+class ByteStream final : public ISequentialStream {
+ public:
+  ByteStream(std::string bytes, std::size_t step) : bytes_(std::move(bytes)), step_(step) {}
+  std::size_t fail_at = std::string::npos;
+  ULONG refs = 0;
+
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    *object = nullptr;
+    if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, IID_ISequentialStream)) return E_NOINTERFACE;
+    *object = static_cast<ISequentialStream*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT Read(void* buffer, ULONG size, ULONG* read) override {
+    if (at_ >= fail_at) return E_FAIL;
+    const std::size_t n = std::min({static_cast<std::size_t>(size), step_, bytes_.size() - at_});
+    bytes_.copy(static_cast<char*>(buffer), n, at_);
+    at_ += n;
+    *read = static_cast<ULONG>(n);
+    return n ? S_OK : S_FALSE;
+  }
+  HRESULT Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+
+ private:
+  std::string bytes_;
+  std::size_t step_;
+  std::size_t at_ = 0;
+};
+
+// UTF-16 little-endian bytes, after the byte-order mark unless told not to.
+std::string WideBytes(const std::u16string& text, bool mark = true) {
+  std::string bytes = mark ? "\xFF\xFE" : "";
+  for (char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+HRESULT ParseStream(ISAXXMLReader* reader, ByteStream& stream) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_UNKNOWN;
+  v.punkVal = &stream;
+  return reader->parse(v);
+}
+
+// A stream of wide text reads as the same text in a string, whatever its
+// reads cut (here every 7 bytes: units and surrogate pairs cut between
+// reads), also where the reader's own pieces meet a pair; the reader holds
+// the stream only while it parses. A failing read stops the parse with its
+// code; a stream without the byte-order mark, or an object that is no
+// stream, is refused before any event.
+TEST_F(ComTest, AStreamOfWideTextReadsAsTheTextInAString) {
+  // Past the reader's first piece of 32,768 units, a pair across its end.
+  const std::u16string text = u"<R>" + std::u16string(32764, u'a') + u"\U0001F600b&amp;\r\nc</R>";
+  const auto characters = [](const Recorder& handler) {
+    std::u16string joined;
+    for (const auto& e : handler.events)
+      if (e.front() == u'\'') joined += e.substr(1, e.size() - 2);
+    return joined;
+  };
+  const std::u16string expected = std::u16string(32764, u'a') + u"\U0001F600b&\nc";
+  {
+    Recorder handler;
+    ISAXXMLReader* reader = NewReader();
+    reader->putContentHandler(&handler);
+    EXPECT_EQ(Parse(reader, text), S_OK);
+    EXPECT_EQ(characters(handler), expected);
+    for (const std::size_t step : {std::size_t{7}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(step);
+      handler.events.clear();
+      ByteStream stream(WideBytes(text), step);
+      EXPECT_EQ(ParseStream(reader, stream), S_OK);
+      EXPECT_EQ(characters(handler), expected);
+      EXPECT_EQ(handler.events.front(), u"[");
+      EXPECT_EQ(handler.events.back(), u"]");
+      EXPECT_EQ(stream.refs, 0u);
+    }
+    reader->Release();
+  }
+  Recorder handler;
+  ISAXXMLReader* reader = NewReader();
+  reader->putContentHandler(&handler);
+  ByteStream failing(WideBytes(u"<R><A>1</A><B>2</B></R>"), 6);
+  failing.fail_at = 12;
+  EXPECT_EQ(ParseStream(reader, failing), E_FAIL);
+  EXPECT_EQ(Joined(handler.events), u"[ <R <A ");
+  handler.events.clear();
+  ByteStream unmarked(WideBytes(u"<R/>", false), 64);
+  EXPECT_EQ(ParseStream(reader, unmarked), E_INVALIDARG);
+  Recorder no_stream;
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_UNKNOWN;
+  v.punkVal = &no_stream;
+  EXPECT_EQ(reader->parse(v), E_INVALIDARG);
+  EXPECT_TRUE(handler.events.empty());
+  EXPECT_EQ(unmarked.refs, 0u);
   reader->Release();
 }
 

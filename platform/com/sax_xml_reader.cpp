@@ -1,7 +1,9 @@
 #include "platform/com/sax_xml_reader.h"
 
 #include <climits>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,10 +18,91 @@ namespace {
 bool fail_put_content_handler = false;
 const bool registered = kst::RegisterReset("sax reader", [] { fail_put_content_handler = false; });
 
-// Expat reads and reports UTF-8; the reader's callers speak UTF-16.
-std::string ToUtf8(const char16_t* text, std::size_t length) {
-  return kst::win32::FromWide(CP_UTF8, std::u16string_view(text, length));
-}
+// Expat reads and reports UTF-8; the reader's callers speak UTF-16. The
+// document goes to expat in pieces of UTF-8, each converted from the next
+// units of the wide text, so that neither the document's UTF-8 nor expat's
+// copy of it is ever held whole.
+constexpr std::size_t kPieceUnits = 1 << 15;
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+// The wide text of a document, from a BSTR or from a stream, as pieces of
+// UTF-8. A surrogate pair is never cut between two pieces, so the pieces
+// read as the whole text converted at once.
+class WideSource {
+ public:
+  explicit WideSource(std::u16string_view text) : text_(text) {}
+  explicit WideSource(ISequentialStream* stream) : stream_(stream) {}
+
+  // The stream's byte-order mark read: false (nothing read on) when the
+  // stream does not start with FF FE, or its Read failed (failure()).
+  bool ReadMark() {
+    unsigned char mark[2] = {};
+    ULONG got = 0;
+    for (ULONG at = 0; at < 2; at += got) {
+      got = 0;
+      const HRESULT hr = stream_->Read(mark + at, 2 - at, &got);
+      if (FAILED(hr)) failure_ = hr;
+      if (FAILED(hr) || got == 0) return false;
+    }
+    return mark[0] == 0xFF && mark[1] == 0xFE;
+  }
+
+  // The next piece of UTF-8; empty at the end (or on a failing Read).
+  std::string_view Next() {
+    wide_.clear();
+    if (carried_) wide_.push_back(*std::exchange(carried_, std::nullopt));
+    if (stream_) {
+      ReadUnits();
+    } else {
+      const std::u16string_view piece = text_.substr(0, kPieceUnits);
+      text_.remove_prefix(piece.size());
+      wide_.append(piece);
+    }
+    const bool more = stream_ ? !ended_ : !text_.empty();
+    if (more && !wide_.empty() && IsHighSurrogate(wide_.back())) {
+      carried_ = wide_.back();
+      wide_.pop_back();
+    }
+    utf8_.clear();
+    kst::win32::AppendFromWide(CP_UTF8, wide_, utf8_);
+    // A piece that held only a carried unit is not the end.
+    if (utf8_.empty() && more) return Next();
+    return utf8_;
+  }
+
+  HRESULT failure() const { return failure_; }
+
+ private:
+  // Up to a piece's units from the stream, a byte of a unit cut by Read
+  // kept for the next.
+  void ReadUnits() {
+    bytes_.resize(2 * kPieceUnits);
+    std::size_t have = odd_ ? 1 : 0;
+    if (odd_) bytes_[0] = static_cast<char>(*std::exchange(odd_, std::nullopt));
+    while (!ended_ && have < bytes_.size()) {
+      ULONG got = 0;
+      const HRESULT hr = stream_->Read(bytes_.data() + have, static_cast<ULONG>(bytes_.size() - have), &got);
+      if (FAILED(hr)) failure_ = hr;
+      if (FAILED(hr) || got == 0) ended_ = true;
+      have += got;
+    }
+    if (have % 2) odd_ = static_cast<unsigned char>(bytes_[--have]);
+    for (std::size_t at = 0; at < have; at += 2)
+      wide_.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes_[at]) |
+                                            static_cast<unsigned char>(bytes_[at + 1]) << 8));
+  }
+
+  std::u16string_view text_;
+  ISequentialStream* stream_ = nullptr;
+  bool ended_ = false;
+  HRESULT failure_ = S_OK;
+  std::optional<char16_t> carried_;
+  std::optional<unsigned char> odd_;  // a lone last byte is no unit: dropped at the end
+  std::string bytes_;
+  std::u16string wide_;
+  std::string utf8_;
+};
 
 int Length(const std::u16string& s) { return static_cast<int>(s.size()); }
 
@@ -95,13 +178,19 @@ class SaxReader final : public ISAXXMLReader {
 };
 
 HRESULT SaxReader::parse(VARIANT input) {
-  if (input.vt != VT_BSTR) return E_INVALIDARG;
+  if (input.vt != VT_BSTR && input.vt != VT_UNKNOWN) return E_INVALIDARG;
   if (!handler_) return E_FAIL;
-  const UINT length = SysStringLen(input.bstrVal);
-  if (length > static_cast<UINT>(INT_MAX) / 3) return E_INVALIDARG;
-  const std::string text = ToUtf8(input.bstrVal, length);
-  // The caller has already turned the bytes into wide text: a declared
-  // encoding no longer describes them, so expat is told the real one.
+  ISequentialStream* stream = nullptr;
+  if (input.vt == VT_UNKNOWN &&
+      (!input.punkVal || FAILED(input.punkVal->QueryInterface(IID_ISequentialStream, reinterpret_cast<void**>(&stream)))))
+    return E_INVALIDARG;
+  // The stream is held until the parse ends.
+  const std::unique_ptr<ISequentialStream, void (*)(ISequentialStream*)> held(stream, [](ISequentialStream* s) {
+    if (s) s->Release();
+  });
+  WideSource source = stream ? WideSource(stream)
+                             : WideSource(std::u16string_view(input.bstrVal, SysStringLen(input.bstrVal)));
+  if (stream && !source.ReadMark()) return FAILED(source.failure()) ? source.failure() : E_INVALIDARG;
   kst::text::XmlParser parser(kst::text::XmlParser::Names::AsWritten, "UTF-8");
   parser.on_start = [&](std::string_view name, const kst::text::XmlAttributes&) {
     const std::u16string& qname = Wide(name);
@@ -126,12 +215,14 @@ HRESULT SaxReader::parse(VARIANT input) {
   if (SUCCEEDED(result)) {
     kst::text::XmlParser::Outcome outcome;
     try {
-      outcome = parser.Parse(text);
+      outcome = parser.Parse([&source] { return source.Next(); });
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     }
     if (FAILED(stopped_))
       result = stopped_;
+    else if (FAILED(source.failure()))
+      result = source.failure();
     else if (outcome != kst::text::XmlParser::Outcome::Complete)
       result = SAX_E_NOT_WELL_FORMED;
     else

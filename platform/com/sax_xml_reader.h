@@ -4,8 +4,13 @@
 //
 // The reader stands on expat and keeps the behaviour the module relies on:
 // - parse takes a VARIANT of type VT_BSTR holding the document as wide
-//   text, already converted by the caller; the encoding the document
-//   declares is ignored;
+//   text, already converted by the caller, or of type VT_UNKNOWN holding an
+//   object that answers ISequentialStream (sequential_stream.h) whose bytes
+//   are the document as wide text: UTF-16, little-endian, after the
+//   byte-order mark FF FE; the encoding the document declares is ignored.
+//   Another object, or a stream without that mark, is E_INVALIDARG before
+//   any event; a failing Read stops the parse with its code. Either input
+//   is read piece by piece: the reader holds no copy of the whole document;
 // - end-of-line handling as XML 1.0 wants it: CR LF and a lone CR become LF,
 //   also inside CDATA;
 // - elements are reported by local name (a prefix is dropped; the qualified
@@ -26,6 +31,7 @@
 #pragma once
 
 #include "platform/com/sax_content_handler.h"
+#include "platform/com/sequential_stream.h"
 #include "platform/com/variant.h"
 
 // {7C6E29BC-8B8B-4C3D-859E-AF6CD158BE0F}

@@ -42,6 +42,8 @@ std::string TQVListView::Cell(int row, int column) const {
 void TQVListView::WriteRow(TListItem& item, const std::vector<std::string>& cells) {
   item.Caption = cells.empty() ? "" : cells[0];
   item.SubItems()->Clear();
+  // A list of many rows: each row's texts take their room at once.
+  item.SubItems()->SetCapacity(static_cast<int>(cells.size()) - 1);
   for (size_t i = 1; i < cells.size(); ++i) item.SubItems()->Add(cells[i]);
 }
 

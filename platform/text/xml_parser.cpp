@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <stdexcept>
 
 namespace kst::text {
 namespace {
@@ -64,6 +65,15 @@ struct XmlParser::Callbacks {
 };
 
 XmlParser::Outcome XmlParser::Parse(std::string_view document) {
+  // expat counts in int: a larger document goes in pieces.
+  return Parse([&document]() {
+    const std::string_view piece = document.substr(0, std::min<std::size_t>(document.size(), INT_MAX));
+    document.remove_prefix(piece.size());
+    return piece;
+  });
+}
+
+XmlParser::Outcome XmlParser::Parse(const std::function<std::string_view()>& next) {
   XML_Parser parser = names_ == Names::Local ? XML_ParserCreateNS(encoding_, kSeparator) : XML_ParserCreate(encoding_);
   if (!parser) throw std::bad_alloc();
   parser_ = parser;
@@ -76,14 +86,19 @@ XmlParser::Outcome XmlParser::Parse(std::string_view document) {
   XML_SetStartDoctypeDeclHandler(parser, &Callbacks::Doctype);
   XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-  // expat counts in int: a larger document goes in pieces.
   XML_Status status = XML_STATUS_OK;
-  do {
-    const std::size_t piece = std::min<std::size_t>(document.size(), INT_MAX);
-    const bool last = piece == document.size();
-    status = XML_Parse(parser, document.data(), static_cast<int>(piece), last ? XML_TRUE : XML_FALSE);
-    document.remove_prefix(piece);
-  } while (status == XML_STATUS_OK && !document.empty());
+  try {
+    for (std::string_view piece = next(); status == XML_STATUS_OK; piece = next()) {
+      const bool last = piece.empty();
+      if (piece.size() > INT_MAX) throw std::length_error("a piece of XML longer than expat reads at once");
+      status = XML_Parse(parser, piece.data(), static_cast<int>(piece.size()), last ? XML_TRUE : XML_FALSE);
+      if (last) break;
+    }
+  } catch (...) {
+    XML_ParserFree(parser);
+    parser_ = nullptr;
+    throw;
+  }
   XML_ParserFree(parser);
   parser_ = nullptr;
   if (failure_) std::rethrow_exception(failure_);

@@ -1,5 +1,6 @@
 // The platform stand-ins' one XML parser: expat over a whole document held
-// in memory, reporting elements and character data to callbacks.
+// in memory, or over a document handed over piece by piece, reporting
+// elements and character data to callbacks.
 //
 // Names come as written ("x:row", no namespace processing) or, with
 // Names::Local, by their local part after namespace processing (an
@@ -49,6 +50,10 @@ class XmlParser {
   std::function<void(std::string_view text)> on_text;
 
   Outcome Parse(std::string_view document);
+  // The document in pieces: `next` answers the next piece (valid until it is
+  // called again, shorter than 2 GB), an empty one at the end. Only the
+  // piece being read is held, so a large document costs no copy of itself.
+  Outcome Parse(const std::function<std::string_view()>& next);
   // From a callback: the parse ends after it; Parse answers Stopped.
   void Stop();
 

@@ -11,6 +11,7 @@
 // through the protected hooks, after the change.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ class TStrings : public TPersistent {
   void Insert(int index, const std::string& text);
   void Delete(int index);
   void Clear();
+  // Room for that many items, so adding up to them moves none (the class
+  // library's Capacity); never less than the count.
+  void SetCapacity(int capacity) { items_.reserve(static_cast<size_t>(std::max(capacity, Count()))); }
   // The texts of source replace these (Clear, then Add one by one).
   void Assign(const TStrings& source);
 

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -302,6 +304,26 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .edits = {{"bank/ledger.txt", "CCYNBR=10 ;CCYNAM", "CCYNBR=10 ;CCYNAM"}},
        .status = 2,
        .shown = {"bank/ledger.txt:9: a field without \"=\": CCYNAM\n"}},
+      {.name = "a request of the bank data without its amount is refused with its line",
+       .edits = {{"bank/ledger.txt", "REQNBR=0000100001 ;TRSCOD",
+                  "REQNBR=0000100001 ;TRSCOD=TRSF ;BUSMOD=00001 ;ACCNBR=812345678901 ;CCYNBR=21 "
+                  ";YURREF=20261210093000 ;REQSTS=AUT ;OPRNBR=OPR001 ;EPTDAT=20261215"}},
+       .status = 2,
+       .shown = {"bank/ledger.txt:102: REQUEST without AMOUNT, which the bank needs in every record of the table\n"}},
+      {.name = "a request number the bank data gives twice is refused with both lines",
+       .edits = {{"bank/ledger.txt", "REQNBR=0000100002 ;TRSCOD",
+                  "REQNBR=0000100001 ;TRSCOD=DPST ;BUSMOD=00001 ;ACCNBR=812345678902 ;CCYNBR=32 ;AMOUNT=5000.00 "
+                  ";YURREF=20261211101500 ;REQSTS=AUT ;OPRNBR=OPR001 ;EPTDAT=20261216"}},
+       .status = 2,
+       .shown = {"bank/ledger.txt:103: request number 0000100001 already given on line 102\n"}},
+      {.name = "bank data with bytes that are not UTF-8 is refused with their line",
+       .edits = {{"bank/ledger.txt", "CCYNBR=10 ;CCYNAM", "CCYNBR=10 ;CCYNAM=\xC8\xCB\xC3\xF1\xB1\xD2"}},
+       .status = 2,
+       .shown = {"bank/ledger.txt:9: bytes that are not UTF-8 (the bank data is UTF-8 text)\n"}},
+      {.name = "a line of the bank data longer than any record is refused unread",
+       .edits = {{"bank/ledger.txt", "CCYNBR=10 ;CCYNAM", "CCYNBR=10 ;CCYNAM=" + std::string(3 << 20, 'x')}},
+       .status = 2,
+       .shown = {"bank/ledger.txt:9: a line of more than 1048576 bytes, longer than any record of the bank data\n"}},
       {.name = "kv/items.txt cut short is refused with its last line before the machine folder is touched",
        .prepare =
            [](const fs::path&, const fs::path& profile) {
@@ -564,6 +586,37 @@ TEST_F(QuovanRun, TheBankAnswersKeepsItsLedgerAndResetsToTheProfile) {
   EXPECT_TRUE(Has(reset.output, "bank: reset to the profile's bank data"));
   EXPECT_TRUE(Has(reset.output, "MRKTYP=0 BUYRAT=7.7000000")) << reset.output;
   EXPECT_FALSE(Has(reset.output, "ZOVUZ.dll replies not given back"));
+}
+
+// A later start whose bank data is the file its ledger was made from takes
+// it unread: a fault planted in the middle of the data, its size, its time
+// and both its ends kept, goes unseen. Written again, the data is checked
+// whole and refused by its line before the machine folder is touched.
+TEST_F(QuovanRun, ALaterStartTakesTheBankDataItsLedgerWasMadeFromUnread) {
+  const fs::path profile = CopyOfDemoProfile();
+  const fs::path data = profile / "bank" / "ledger.txt";
+  // 200 KB of comment in the middle, past the first and last 64 KB.
+  const std::string filler = "# " + std::string(98, '-') + "\n";
+  std::string text = ReadAll(data);
+  const std::size_t middle = text.find("[FXRATE]");
+  for (int i = 0; i < 2000; ++i) text.insert(middle, filler);
+  WriteAll(data, text);
+  const std::string args = "--profile '" + profile.string() + "' --bank-query NTCURRAT";
+  ASSERT_EQ(Quovan(args).status, 0);
+
+  const auto written = fs::last_write_time(data);
+  const std::size_t planted = middle + 1000 * filler.size();
+  WriteAll(data, text.replace(planted, filler.size(), "[NOSUCH]" + std::string(filler.size() - 9, ' ') + "\n"));
+  fs::last_write_time(data, written);
+  ShellRun later = Quovan(args);
+  EXPECT_EQ(later.status, 0) << later.output;
+  EXPECT_TRUE(Has(later.output, "bank query NTCURRAT -> 0")) << later.output;
+
+  fs::last_write_time(data, written + std::chrono::seconds(1));
+  ShellRun changed = Quovan(args);
+  EXPECT_EQ(changed.status, 2) << changed.output;
+  const std::string line = std::to_string(std::count(text.begin(), text.begin() + planted, '\n') + 1);
+  EXPECT_TRUE(Has(changed.output, "bank/ledger.txt:" + line + ": unknown table [NOSUCH]\n")) << changed.output;
 }
 
 // Files of the machine folder found damaged: each is named with the way
