@@ -108,6 +108,15 @@ TEST_F(QuovanRun, EachWebCommandOpensThePageItsMenuLineNames) {
 TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
   const std::string long_name(300, 'n');
   const std::string addresses = "kv/tables/SYS.PROP.SYSPARAM.ini";
+  // The line of the demo's bank data that starts so, as the refusals name it.
+  const auto bank_line = [](const std::string& start) {
+    std::istringstream lines(ReadAll(fs::path(KST_SOURCE_DIR) / "profiles" / "demo" / "bank" / "ledger.txt"));
+    int n = 1;
+    for (std::string line; std::getline(lines, line) && line.rfind(start, 0) != 0;) ++n;
+    return std::to_string(n);
+  };
+  const std::string request1 = bank_line("REQNBR=0000100001 ;TRSCOD");
+  const std::string request2 = bank_line("REQNBR=0000100002 ;TRSCOD");
   struct Edit {
     std::string file;         // in the profile
     std::string start, line;  // the line that starts so becomes `line` ("": dropped)
@@ -309,13 +318,15 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
                   "REQNBR=0000100001 ;TRSCOD=TRSF ;BUSMOD=00001 ;ACCNBR=812345678901 ;CCYNBR=21 "
                   ";YURREF=20261210093000 ;REQSTS=AUT ;OPRNBR=OPR001 ;EPTDAT=20261215"}},
        .status = 2,
-       .shown = {"bank/ledger.txt:102: REQUEST without AMOUNT, which the bank needs in every record of the table\n"}},
+       .shown = {"bank/ledger.txt:" + request1 +
+                 ": REQUEST without AMOUNT, which the bank needs in every record of the table\n"}},
       {.name = "a request number the bank data gives twice is refused with both lines",
        .edits = {{"bank/ledger.txt", "REQNBR=0000100002 ;TRSCOD",
                   "REQNBR=0000100001 ;TRSCOD=DPST ;BUSMOD=00001 ;ACCNBR=812345678902 ;CCYNBR=32 ;AMOUNT=5000.00 "
                   ";YURREF=20261211101500 ;REQSTS=AUT ;OPRNBR=OPR001 ;EPTDAT=20261216"}},
        .status = 2,
-       .shown = {"bank/ledger.txt:103: request number 0000100001 already given on line 102\n"}},
+       .shown = {"bank/ledger.txt:" + request2 + ": request number 0000100001 already given on line " + request1 +
+                 "\n"}},
       {.name = "bank data with bytes that are not UTF-8 is refused with their line",
        .edits = {{"bank/ledger.txt", "CCYNBR=10 ;CCYNAM", "CCYNBR=10 ;CCYNAM=\xC8\xCB\xC3\xF1\xB1\xD2"}},
        .status = 2,
