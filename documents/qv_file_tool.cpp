@@ -71,7 +71,7 @@ void RefuseParameters() { Common::ShowErrorBox(GBK("参数不对！"), ""); }
 // The reason is the system's when the file itself could not be written; the
 // cryptography library gives none.
 void ReportUnwritten(const QVString& path, const std::string& reason) {
-  Common::ShowErrorBox("KSTL001  ;" + path + " ;" + reason, "");
+  Common::ShowErrorBox(Common::GetMessageText("KSTL001", {path, reason}, false), "");
 }
 
 QVStringVector2D MappingTable(const QVProperty& parameters) {
@@ -103,7 +103,7 @@ bool IsFolder(const QVString& path) {
 // tells.
 QVString WhatIsMissing(const QVPropertyVector& records, const std::vector<std::size_t>& fileRows,
                        const QVStringVector& checks, const QVStringVector2D& mappings, const QVString& templatePath) {
-  if (records.empty()) return "QVPY143  ;" + templatePath;
+  if (records.empty()) return Common::GetMessageText("QVPY143", {templatePath}, true);
   for (const QVString& field : checks) {
     const QVStringVector* titles = nullptr;
     for (const QVStringVector& row : mappings)
@@ -114,8 +114,8 @@ QVString WhatIsMissing(const QVPropertyVector& records, const std::vector<std::s
     if (!inFile) return QVString();
     for (std::size_t i = 0; i < records.size(); ++i)
       if (records[i].GetValue(field).empty())
-        return "QVPY144  ;" + std::to_string(i < fileRows.size() ? fileRows[i] : i + 1) + " ;" + title + " ;" +
-               templatePath;
+        return Common::GetMessageText(
+            "QVPY144", {std::to_string(i < fileRows.size() ? fileRows[i] : i + 1), title, templatePath}, true);
   }
   return QVString();
 }
@@ -320,7 +320,7 @@ QVStringVector RecordReasons(const FileTable& table, std::size_t titleRow, const
     if (!told.empty() || place.second >= titles.size()) continue;
     const QVString title = QVUtil::Trim(titles[place.second]);
     if (!mappings.empty() && MappingOf(title, mappings) == nullptr) continue;
-    told = Common::GetMessageText(code + "  ;" + title, true);
+    told = Common::GetMessageText(code, {title}, true);
   }
   return reasons;
 }
@@ -452,7 +452,7 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
   }
   // The dialog lets a folder be chosen; no reader would say what went wrong.
   if (IsFolder(path)) {
-    Common::ShowErrorBox("QVPY145  ;" + path, "");
+    Common::ShowErrorBox(Common::GetMessageText("QVPY145", {path}, false), "");
     return false;
   }
   const QVString checks = parameters.GetValue("_FieldsToCheck");
@@ -524,15 +524,15 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
   for (const QVString& title : lacked) lackedText += (lackedText.empty() ? "" : ", ") + title;
   // Every column may be there: then the text says which row lacks what.
   const QVString missing =
-      !lacked.empty() ? "QVPY149  ;" + lackedText + " ;" + templatePath
+      !lacked.empty() ? Common::GetMessageText("QVPY149", {lackedText, templatePath}, true)
                       : WhatIsMissing(checked, checkedRows, QVStringVector(checks, ",", false), mappings, templatePath);
   records.clear();
   Common::ShowInfoBox(missing.empty() ? GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到"
                                             "excel文件第一行，或者直接把数据添加到模板文件相应列，再进行导入操作")
-                                      : Common::GetMessageText(missing, true),
+                                      : missing,
                       "");
   // A workbook of that name would lose its first sheet: only with the user's yes.
-  if (QVUtil::FileExists(templatePath) && Common::AskYesNo("KST0424  ;" + templatePath) != IDYES) return false;
+  if (QVUtil::FileExists(templatePath) && Common::AskYesNo(Common::GetMessageText("KST0424", {templatePath}, true)) != IDYES) return false;
   Excelapp::ExportTable(templatePath, QVStringVector2D{templateTitles}, "", QVProperty());
   return false;
 }

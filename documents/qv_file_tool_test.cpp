@@ -442,9 +442,9 @@ TEST_F(FileToolTest, TitlesWrittenAsMessageCodesAreLocalised) {
 }
 
 // A folder chosen for the file is told as one: nothing is read, no
-// template is written.
+// template is written. The name goes into the text whole, " ;" and all.
 TEST_F(FileToolTest, AFolderChosenForTheFileIsToldAndNothingRead) {
-  for (const std::string name : {"folder", "folder.txt"}) {
+  for (const std::string name : {"folder", "folder.txt", "a ;b"}) {
     SCOPED_TRACE(name);
     fs::create_directories(Path(name));
     desktop::ClearRecord();
@@ -452,7 +452,8 @@ TEST_F(FileToolTest, AFolderChosenForTheFileIsToldAndNothingRead) {
     QVPropertyVector records{{{"stale", "1"}}};
     QVProperty p = Params("", "CRTSQN,CRTACC");
     EXPECT_FALSE(QVFileTool::Import(records, p, true));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{Common::GetMessageText("QVPY145  ;" + Path(name), false)});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{GBK("所选的 ") + Path(name) +
+                                                GBK(" 是文件夹，不是文件，未读取任何内容。请选择一个文件。")});
     EXPECT_EQ(desktop::MessageBoxes()[0].flags, 16u);
     EXPECT_TRUE(kst_client::tally::Calls().empty()) << "no reader";
     EXPECT_FALSE(fs::exists(Path("folder_template.xls")));
@@ -460,10 +461,10 @@ TEST_F(FileToolTest, AFolderChosenForTheFileIsToldAndNothingRead) {
 }
 
 TEST_F(FileToolTest, FilesThatCannotBeWrittenOrReadAreReported) {
-  QVProperty p = Params(Path("no/such/a.csv"));
+  QVProperty p = Params(Path("no ;such/a.csv"));
   EXPECT_FALSE(QVFileTool::Export(Payees(), p));
-  EXPECT_EQ(Boxes(), std::vector<std::string>{Common::GetMessageText(
-                         "KSTL001  ;" + Path("no/such/a.csv") + " ;" + std::strerror(ENOENT), false)});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{GBK("列表无法保存到 ") + Path("no ;such/a.csv") + GBK("。") +
+                                              std::strerror(ENOENT)});
   EXPECT_EQ(desktop::MessageBoxes()[0].flags, 16u);
 
   desktop::ClearRecord();

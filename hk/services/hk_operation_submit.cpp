@@ -19,15 +19,6 @@ bool ExpectHourText(const std::string& text) {
   return true;
 }
 
-// The refusal quotes what was typed as it stands: put in as an argument of
-// the code, a " ;" in it would cut it.
-std::string ExpectHourRefusal(const std::string& typed) {
-  std::string text = Common::GetMessageText(std::string(kExpectHourRefused) + "  ;%1", false);
-  const size_t at = text.find("%1");
-  if (at != std::string::npos) text.replace(at, 2, typed);
-  return text;
-}
-
 DariZid::Outcome Send(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
                       QVIniAncestor<QVPropertyVector>& reply) {
   const DariZid::Outcome outcome = DariZid::Send(function, request, reply);
@@ -164,7 +155,7 @@ ExpectFault JudgeExpectDateTime(const std::string& date_text, const std::string&
   }
   // The field holds an hour, as the bank takes it: "0930" or "10:00" would
   // be judged as one time of day and sent as another.
-  if (!ExpectHourText(time_text)) return {1, true, false, ExpectHourRefusal(time_text)};
+  if (!ExpectHourText(time_text)) return {1, true, false, Common::GetMessageText(kExpectHourRefused, {time_text}, false)};
   try {
     time = Common::StrToTime(ExpectTimeOfDay(time_text));
   } catch (const TException& e) {

@@ -120,7 +120,7 @@ void SaveListView(const TQVListView& listView, TCustomForm* owner, const QVStrin
   if (path.empty()) return;
   if (listView.SaveToFile(path, false, note)) return;
   const std::string reason = QVUtil::LastFileError();
-  Common::ShowErrorBox("KSTL001  ;" + path + " ;" + reason, "");
+  Common::ShowErrorBox(Common::GetMessageText("KSTL001", {path, reason}, false), "");
 }
 
 }  // namespace HKCommon
