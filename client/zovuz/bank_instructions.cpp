@@ -185,6 +185,9 @@ bool SameInstruction(Ledger& l, const BankFields& held, const std::string& oprnb
   for (const auto& [name, value] : KeptFields(order)) fields[name].second = value;
   for (const auto& [name, values] : fields) {
     if (timed && (name == "EPTTIM" || name == "C_EPTTIM")) continue;
+    // The rate is the bank's quote, which a decision writes in beside the
+    // request: no choice of the user's.
+    if (name == "CURRAT") continue;
     const bool amount = name == "APPAMT" || name == "CRTAMT" || name == "C_APPAMT" || name == "C_CRTAMT";
     if (values.first != values.second && !(amount && SameAmount(values.first, values.second))) return false;
   }

@@ -259,6 +259,16 @@ TEST_F(BankInstructions, ADifferentInstructionUnderAHeldReferenceIsToldNothingWa
     fields.insert(fields.end(), row.fields.begin(), row.fields.end());
     EXPECT_EQ(Answer(AnswerRequest(Bank(), row.oprnbr, Order(row.busmod, fields))), row.errcod);
   }
+  // Decided meanwhile at the bank's rate, which it keeps beside the request,
+  // the remittance sent again is still the same instruction.
+  const auto held = Bank().Select("SELECT REQNBR FROM REQUEST WHERE YURREF = 'REF-ACROSS'");
+  ASSERT_EQ(held.size(), 1u);
+  AnswerRequest(Bank(), "OPR002",
+                {{"INFO", {{"FUNNAM", "NTGRTKST"}, {"DATTYP", "2"}}},
+                 {"NTGRTKSTX", {{"REQNBR", held[0][0].second}, {"GRTFLG", "Y"}, {"CURRAT", "00183486239"}}}});
+  ASSERT_EQ(Bank().Select("SELECT 1 FROM REQFIELD WHERE NAME = 'CURRAT' AND REQNBR = ?", {held[0][0].second}).size(),
+            1u);
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001", across))), "HKB0006");
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 8u);
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQFIELD WHERE REQNBR > '0000100008'").size(), 0u);
   const std::string refused = "20991231235958";
