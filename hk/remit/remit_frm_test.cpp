@@ -919,6 +919,7 @@ TEST_F(Remit, TheExpectedHourIsJudgedAndSentAlike) {
       {936, "9x", "", noHour("9x")},
       {936, "10:00", "", noHour("10:00")},
       {936, "17", "", "edExpectTime " + GBK("期望时间必须在09时至16时之间。")},
+      {936, "25", "", noHour("25")},
       {437, "0930", "", "edExpectTime The expected hour \"0930\" is not valid: type the hour, from 09 to 16, in one or two digits."},
       {437, "17", "", "edExpectTime The expected time must lie between 09:00 and 16:00."},
   };

@@ -12,11 +12,13 @@ namespace {
 
 const char kSuccess[] = "SUC0000";
 
+// An hour of the day in one or two digits: 25 is no hour, and read as a
+// time it would be told as a time the user never typed ("250000").
 bool ExpectHourText(const std::string& text) {
   if (text.empty() || text.size() > 2) return false;
   for (char c : text)
     if (c < '0' || c > '9') return false;
-  return true;
+  return std::stoi(text) <= 23;
 }
 
 DariZid::Outcome Send(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
