@@ -73,11 +73,10 @@ std::optional<QVString> WholeAmountText(const QVString& currency, const QVString
 }
 
 std::string NormalisedAmount(const std::string& text) {
-  const std::string typed = StringUtil::Trim(text);
-  // Read at every keystroke: "1," on its way to "1,000" is no mistake yet.
-  if (Utility::AmountBeingTyped(typed)) return "";
+  // Read at every keystroke: "1," on its way to "1,000" is no amount yet,
+  // and the reader takes no such text.
   std::string plain;
-  return Utility::ReadAmount(typed, &plain) ? std::string() : plain;
+  return Utility::ReadAmount(StringUtil::Trim(text), &plain) ? std::string() : plain;
 }
 
 QVString AmountInWords(const TCustomEdit& amount, const TQVComboBoxEx& currency) {
