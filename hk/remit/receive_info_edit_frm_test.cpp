@@ -22,6 +22,7 @@
 #include "platform/win32/message_box.h"
 #include "tests/file_contents.h"
 #include "tests/workbook_sample.h"
+#include "tests/xls_sample.h"
 
 namespace {
 
@@ -951,6 +952,55 @@ TEST_F(PayeeFiles, AWorkbooksCellsReachTheBookAsShownOrTheirRowsAreRefused) {
                   kst::win32::FromWide(CP_ACP, cases[i].stored));
         EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("BNKTYP") : "", "2");
       }
+    }
+  }
+}
+
+// The cells of an .xls workbook under a 936 export's titles: its numbers
+// reach the book, its dates refuse their rows naming the column, also a
+// date the reader cannot tell the day of (the program's serial 60,
+// "1900-02-29"; a serial after 9999-12-31), which is no damaged file.
+TEST_F(PayeeFiles, AnXlsWorkbooksNumbersReachTheBookAndItsDatesRefuseTheirRows) {
+  const struct {
+    const char* name;
+    double value;
+    std::uint16_t format;  // built-in: 14 a date, 22 a date and time, 21 a time
+    const char* stored;
+    const char* code;
+  } cases[] = {
+      {"a whole number", 81234567, 0, "81234567", nullptr},
+      {"a fraction", 1234.5, 0, "1234.5", nullptr},
+      {"a date", 45292, 14, "", "QVPY148"},
+      {"a date and time", 45292.5, 22, "", "QVPY148"},
+      {"a time", 0.5, 21, "", "QVPY148"},
+      {"the program's 1900-02-29", 60, 14, "", "QVPY148"},
+      {"a day after 9999-12-31", 3000000, 14, "", "QVPY148"},
+  };
+  std::vector<kst_test::XlsCell> cells;
+  const std::u16string titles[] = {u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型"};
+  for (int c = 0; c < 5; ++c) cells.push_back({0, c, titles[c]});
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    cells.push_back({i + 1, 0, u"X" + kst::win32::ToWide(CP_UTF8, std::to_string(i + 2))});
+    cells.push_back({i + 1, 1, cases[i].value, cases[i].format});
+    cells.push_back({i + 1, 2, std::u16string(u"NAME")});
+    cells.push_back({i + 1, 3, std::u16string(u"BANK")});
+    cells.push_back({i + 1, 4, std::u16string(u"其他银行")});
+  }
+  const std::string file = (dir_ / "shown.xls").string();
+  std::ofstream(file, std::ios::binary) << kst_test::XlsWorkbook({{u"Sheet1", cells}});
+  SetBook({});
+  const std::string account = Title(1);
+  const ImportResult result = Import(file);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string number = "X" + std::to_string(i + 2);
+    if (cases[i].code) {
+      EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "(stored)",
+                Text(std::string(cases[i].code) + "  ;" + account));
+      EXPECT_EQ(result.stored.count(number), 0u);
+    } else {
+      EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("CRTACC") : "(refused)",
+                cases[i].stored);
     }
   }
 }
