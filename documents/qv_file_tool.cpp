@@ -357,12 +357,9 @@ void TableToRecords(FileTable& table, const QVStringVector2D& mappings, const QV
   titles = table.rows[*titleRow];
   std::vector<std::size_t> rows;
   if (table.titlesFirst) {
-    for (std::size_t r = *titleRow + 1; r < table.rows.size(); ++r) {
-      QVProperty record;
-      CSV::RowToRecord(record, titles, table.rows[r]);
-      records.push_back(std::move(record));
-      rows.push_back(r);
-    }
+    // As CSV::Parse pairs them.
+    CSV::RowsToRecords(records, table.rows, *titleRow);
+    for (std::size_t r = *titleRow + 1; r < table.rows.size(); ++r) rows.push_back(r);
     records.ApplyFieldMappings(mappings);
   } else {
     table.rows.ToRecords(records, mappings, &rows);
