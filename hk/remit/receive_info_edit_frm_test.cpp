@@ -1022,42 +1022,55 @@ TEST_F(PayeeFiles, ARowWithTwoCellsThatDoNotReadAsTheyAreIsRefusedForTheFirst) {
 }
 
 // Lines of a text file: bytes the code page cannot read refuse their row
-// naming its line; a file with the UTF-8 byte-order mark is read as UTF-8;
-// a NUL refuses its row wherever it stands, the line's end included; the
-// line loses only what is a blank in the run's code page ("﹛", A1 A1 under
-// 950, is a character).
+// naming its line; a file with the UTF-8 byte-order mark, or valid UTF-8
+// throughout with a character beyond ASCII, is read as UTF-8 (also where
+// its bytes read as GBK too: "陈大" in UTF-8 is "闄堝ぇ" in GBK); a NUL
+// refuses its row wherever it stands, the line's end included; the line
+// loses only what is a blank in the run's code page ("﹛", A1 A1 under 950,
+// is a character).
 TEST_F(PayeeFiles, ATextFilesLinesReachTheBookAsWrittenOrAreRefused) {
   const std::string mark = "\xEF\xBB\xBF";
   const std::string utf8Other = "\xE5\x85\xB6\xE4\xBB\x96\xE9\x93\xB6\xE8\xA1\x8C";  // 其他银行
   const std::string unkept = Text("QVPY140  ;" + Text("KST0089"));
+  // The file's bytes: in the run's code page, or UTF-8 with its mark or without.
+  enum Written { kCodePage, kUtf8, kUtf8Marked };
   const struct {
     const char* name;
     int charset;
-    bool utf8;
+    Written written;
     std::string payee;    // the name, the line's last cell
     std::string stored;   // as the book holds it, or
     std::string refused;  // the review's reason
   } cases[] = {
-      {"81 20 under 936", 936, false, "A\x81 B", "", Text("QVPY150  ;2")},
-      {"a lone FF under 936", 936, false, "A\xFF", "", Text("QVPY150  ;2")},
-      {"a trailing 81 under 936", 936, false, "AB\x81", "", Text("QVPY150  ;2")},
-      {"UTF-8 without its mark", 936, false, "\xE9\x99\x88\xE5\xA4\xA7\xE6\x96\x87", "", Text("QVPY150  ;2")},
-      {"UTF-8 with its mark", 936, true, "\xE9\x99\x88\xE5\xA4\xA7\xE6\x96\x87\xE3\x80\x80", GBK("陈大文"), ""},
-      {"UTF-8 the code page cannot hold", 936, true, "EMOJI \xF0\x9F\x98\x80", "", Text("QVPY146  ;CRTNDR")},
-      {"a NUL ending the line", 936, false, std::string("NAME\0", 5), "", unkept},
-      {"a NUL inside", 936, false, std::string("NA\0ME", 5), "", unkept},
-      {"a full-width blank under 936", 936, false, GBK("陈大文　"), GBK("陈大文"), ""},
-      {"\"﹛\" under 950", 950, false, BIG5("陳大文﹛"), BIG5("陳大文﹛"), ""},
-      {"a full-width blank under 950", 950, false, BIG5("陳大文　"), BIG5("陳大文"), ""},
+      {"81 20 under 936", 936, kCodePage, "A\x81 B", "", Text("QVPY150  ;2")},
+      {"a lone FF under 936", 936, kCodePage, "A\xFF", "", Text("QVPY150  ;2")},
+      {"a trailing 81 under 936", 936, kCodePage, "AB\x81", "", Text("QVPY150  ;2")},
+      {"UTF-8 without its mark", 936, kUtf8, "\xE9\x99\x88\xE5\xA4\xA7\xE6\x96\x87", GBK("陈大文"), ""},
+      {"UTF-8 without its mark that GBK reads too", 936, kUtf8, "\xE9\x99\x88\xE5\xA4\xA7", GBK("陈大"), ""},
+      {"UTF-8 without its mark under 950", 950, kUtf8, "\xE9\x99\xB3\xE5\xA4\xA7", BIG5("陳大"), ""},
+      {"UTF-8 without its mark the code page cannot hold", 936, kUtf8, "EMOJI \xF0\x9F\x98\x80", "",
+       Text("QVPY146  ;CRTNDR")},
+      {"UTF-8 with its mark", 936, kUtf8Marked, "\xE9\x99\x88\xE5\xA4\xA7\xE6\x96\x87\xE3\x80\x80", GBK("陈大文"), ""},
+      {"UTF-8 the code page cannot hold", 936, kUtf8Marked, "EMOJI \xF0\x9F\x98\x80", "", Text("QVPY146  ;CRTNDR")},
+      {"a NUL ending the line", 936, kCodePage, std::string("NAME\0", 5), "", unkept},
+      {"a NUL inside", 936, kCodePage, std::string("NA\0ME", 5), "", unkept},
+      {"a full-width blank under 936", 936, kCodePage, GBK("陈大文　"), GBK("陈大文"), ""},
+      {"\"﹛\" under 950", 950, kCodePage, BIG5("陳大文﹛"), BIG5("陳大文﹛"), ""},
+      {"a full-width blank under 950", 950, kCodePage, BIG5("陳大文　"), BIG5("陳大文"), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     UseLanguage(c.charset);
     SetBook({});
-    const std::string other = c.utf8 ? utf8Other : c.charset == 950 ? BIG5("其他銀行") : GBK("其他银行");
+    // Without its mark, the name is the file's only text beyond ASCII.
+    const std::string other = c.written == kUtf8         ? "Other bank"
+                              : c.written == kUtf8Marked ? utf8Other
+                              : c.charset == 950         ? BIG5("其他銀行")
+                                                         : GBK("其他银行");
     const std::string file = (dir_ / "lines.txt").string();
-    std::ofstream(file, std::ios::binary) << (c.utf8 ? mark : "") + "CRTSQN,CRTACC,BNKNDR,C_BNKTYP,CRTNDR\r\n" +
-                                                  "T1,GB1,BANK," + other + "," + c.payee + "\r\n";
+    std::ofstream(file, std::ios::binary) << (c.written == kUtf8Marked ? mark : "") +
+                                                  "CRTSQN,CRTACC,BNKNDR,C_BNKTYP,CRTNDR\r\n" + "T1,GB1,BANK," +
+                                                  other + "," + c.payee + "\r\n";
     const ImportResult result = Import(file);
     if (!c.refused.empty()) {
       EXPECT_EQ(result.refused, (std::map<std::string, std::string>{{"T1", c.refused}}));
