@@ -832,11 +832,12 @@ struct ImportResult {
 // 5 built-in 4 "#,##0.00", 6 built-in 2 "0.00", 7 built-in 11 (an
 // exponent), 8 built-in 49 (text), 9 "#,##0;-#,##0".
 const char kShownStyles[] =
-    "<styleSheet><numFmts count='3'><numFmt numFmtId='164' formatCode='00000000'/>"
-    "<numFmt numFmtId='165' formatCode='yyyy-mm-dd'/><numFmt numFmtId='166' formatCode='#,##0;-#,##0'/></numFmts>"
-    "<cellXfs count='10'><xf numFmtId='0'/><xf numFmtId='164'/><xf numFmtId='14'/><xf numFmtId='9'/>"
+    "<styleSheet><numFmts count='4'><numFmt numFmtId='164' formatCode='00000000'/>"
+    "<numFmt numFmtId='165' formatCode='yyyy-mm-dd'/><numFmt numFmtId='166' formatCode='#,##0;-#,##0'/>"
+    "<numFmt numFmtId='167' formatCode='#,##0.00_);[Red]\\(#,##0.00\\)'/></numFmts>"
+    "<cellXfs count='13'><xf numFmtId='0'/><xf numFmtId='164'/><xf numFmtId='14'/><xf numFmtId='9'/>"
     "<xf numFmtId='165'/><xf numFmtId='4'/><xf numFmtId='2'/><xf numFmtId='11'/><xf numFmtId='49'/>"
-    "<xf numFmtId='166'/></cellXfs></styleSheet>";
+    "<xf numFmtId='166'/><xf numFmtId='39'/><xf numFmtId='37'/><xf numFmtId='167'/></cellXfs></styleSheet>";
 
 class PayeeFiles : public PayeeEditor {
  protected:
@@ -892,6 +893,10 @@ const struct {
     {"two decimals", " s='6'><v>1234.5</v>", u"1234.50", nullptr},
     {"a negative section", " s='9'><v>-1234567</v>", u"-1,234,567", nullptr},
     {"a number in a text format", " s='8'><v>123456</v>", u"123456", nullptr},
+    {"an accounting format", " s='10'><v>1234.5</v>", u"1,234.50", nullptr},
+    {"an accounting format padded to its bracket", " s='11'><v>1234567</v>", u"1,234,567", nullptr},
+    {"an accounting format of the workbook's", " s='12'><v>0.5</v>", u"0.50", nullptr},
+    {"a negative number in an accounting format", " s='10'><v>-1234.5</v>", u"", "QVPY148"},
     {"a built-in date", " s='2'><v>45292</v>", u"", "QVPY148"},
     {"a date of the workbook's format", " s='4'><v>45292</v>", u"", "QVPY148"},
     {"a date written as a date", " t='d'><v>2024-01-01</v>", u"", "QVPY148"},
