@@ -1,7 +1,9 @@
 // CSV text of an exported payee book: writing a table of 5000 rows x 6
 // cells (names and addresses in GBK, some with line breaks, commas and
 // quotes) and reading it back into records, in MB/s, next to a plain
-// std::string writer and reader of the same text in the same run.
+// std::string writer and reader of the same text in the same run. The
+// reading is CSV::Parse, the file tool's road for a text: its rows
+// (CSV::ParseRows), then its records (CSV::RowsToRecords).
 //
 // Then the peer a user would pick: Python's csv module writing and reading
 // 200,000 such rows, run as a child process in the same run. Python times

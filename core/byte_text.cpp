@@ -16,7 +16,42 @@ int HexDigit(char c) {
   return -1;
 }
 
+// A lead byte of GBK or Big5: its character is two bytes.
+bool IsLeadByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x81 && byte <= 0xFE;
+}
+
 }  // namespace
+
+std::string_view FullWidthBlank(unsigned codePage) {
+  switch (codePage) {
+    case 936: return "\xA1\xA1";
+    case 950: return "\xA1\x40";
+    case 65001: return "\xE3\x80\x80";
+  }
+  return {};
+}
+
+std::string_view TrimAll(std::string_view text, unsigned codePage, std::string_view set) {
+  text = Trim(text, set);
+  const std::string_view blank = FullWidthBlank(codePage);
+  // Most texts end on no blank: they are not walked.
+  if (blank.empty() || !text.ends_with(blank)) return text;
+  if (codePage != 936 && codePage != 950) {
+    // UTF-8 is found from the end: no character ends in the bytes of another's start.
+    while (text.ends_with(blank)) text.remove_suffix(blank.size());
+    return text;
+  }
+  // The end of the last character that is no blank.
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t size = IsLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
+    if (text.substr(at, size) != blank) kept = at + size;
+    at += size;
+  }
+  return text.substr(0, kept);
+}
 
 std::string LowerCase(std::string_view text) {
   std::string out(text);

@@ -3,16 +3,17 @@
 // StringUtil (core/string_util.h), QVUtil (core/qv_util.h), the QVString
 // members and the record readers all forward here, so a rule is written once
 // and the families cannot drift apart. Texts are bytes (GBK, Big5 or ASCII);
-// nothing here knows about double-byte characters but TrimAll, which knows the
-// GBK full-width blank A1 A1. Every routine reads its
-// arguments only; the views returned point into the argument.
+// nothing here knows about double-byte characters but TrimAll, which knows
+// the full-width blank of the code page it is given and where that page's
+// characters start. Every routine reads its arguments only; the views
+// returned point into the argument.
 //
 // Where the families' rules differ, the difference is an argument here:
 //  - Trim*: which bytes count as blanks. Both families trim the blank 0x20
 //    alone (kBlank); StringUtil::TrimAll strips NUL, TAB, LF, CR and blank
-//    (kTrimAllBytes), the record readers blank and TAB (kBlankOrTab), and
-//    the texts typed into the windows every byte up to the blank
-//    (kBlankOrControl).
+//    (kTrimAllBytes), the CSV reader's lines the same but NUL, the record
+//    readers blank and TAB (kBlankOrTab), and the texts typed into the
+//    windows every byte up to the blank (kBlankOrControl).
 //  - The line readers: whether empty lines are kept (QVUtil::SplitLines's
 //    flag); the record readers always keep them.
 // Everything else (case mapping, replacing, StrToInt and its "%x" rule) is the
@@ -62,13 +63,17 @@ inline std::string_view Trim(std::string_view text, std::string_view set = kBlan
 // The class library's Trim of what is typed into a window: blanks and
 // control characters off both ends.
 inline std::string_view TrimControls(std::string_view text) { return Trim(text, kBlankOrControl); }
-// StringUtil::TrimAll's rule: kTrimAllBytes off both ends, then GBK
-// full-width blanks off the end.
-inline std::string_view TrimAll(std::string_view text) {
-  text = Trim(text, kTrimAllBytes);
-  while (text.size() >= 2 && text.ends_with("\xA1\xA1")) text.remove_suffix(2);
-  return text;
-}
+// The code page's full-width blank: GBK's A1 A1 (936), Big5's A1 40
+// (950), UTF-8's E3 80 80 (65001); none in another code page. Big5's A1 A1
+// is the character "﹛", no blank.
+std::string_view FullWidthBlank(unsigned codePage);
+// The set's bytes off both ends, then the code page's full-width blanks off
+// the end, one by one, where each is a whole character: in GBK and Big5 a
+// character starts where the walk from the text's start finds one (a trail
+// byte may have any value from 0x40, so "A1 40" may be a trail byte and
+// "@"). The steps are not repeated: a set's byte that comes to stand at the
+// end stays, and so do full-width blanks at the front.
+std::string_view TrimAll(std::string_view text, unsigned codePage, std::string_view set = kTrimAllBytes);
 
 // The "C" locale's case mappings, byte by byte: only A-Z / a-z change, so a
 // GBK trail byte in that range is mapped like ASCII. Written out so that a

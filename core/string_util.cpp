@@ -1,6 +1,7 @@
 #include "core/string_util.h"
 
 #include "core/byte_text.h"
+#include "platform/win32/system_info.h"
 
 namespace StringUtil {
 
@@ -12,7 +13,7 @@ std::string TrimRight(const std::string& text) { return std::string(ByteText::Tr
 
 std::string Trim(const std::string& text) { return std::string(ByteText::Trim(text)); }
 
-std::string TrimAll(const std::string& text) { return std::string(ByteText::TrimAll(text)); }
+std::string TrimAll(const std::string& text) { return std::string(ByteText::TrimAll(text, GetACP())); }
 
 int32_t StrToInt(const std::string& text) { return ByteText::StrToInt(text); }
 

@@ -5,8 +5,8 @@
 //
 // Every routine takes its texts read only and returns a new string (or a
 // number); none keeps state and none throws TException. Texts are bytes (GBK,
-// Big5 or ASCII); only TrimAll knows a double-byte character, the GBK
-// full-width blank A1 A1. "Blank" means the byte 0x20 alone.
+// Big5 or ASCII); only TrimAll knows a double-byte character, the system
+// code page's full-width blank. "Blank" means the byte 0x20 alone.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,9 @@ std::string TrimRight(const std::string& text);
 std::string Trim(const std::string& text);
 
 // Strips NUL, TAB, LF, CR and blank from the end, then from the front, then
-// trailing GBK full-width blanks (A1 A1) pair by pair; not repeated.
+// the trailing full-width blanks of the system's code page (GetACP: GBK's
+// A1 A1, Big5's A1 40) one by one, whole characters only; not repeated.
+// Big5's A1 A1 is "﹛", a character, and stays.
 std::string TrimAll(const std::string& text);
 
 // "0x"/"0X" + text read as the runtime's "%x" reads it (an optional second

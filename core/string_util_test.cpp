@@ -6,7 +6,9 @@
 #include <ostream>
 #include <string>
 
+#include "core/byte_text.h"
 #include "core/chinese_literal.h"
+#include "platform/desktop/desktop_settings.h"
 
 namespace {
 
@@ -33,9 +35,36 @@ INSTANTIATE_TEST_SUITE_P(StringUtil, TrimAllTest,
                                            TextCase{"LeadingFullWidthStays", std::string("\xA1\xA1") + "abc",
                                                     std::string("\xA1\xA1") + "abc"},
                                            TextCase{"LeadingBlanksAndTrailingFullWidth", "  abc\xA1\xA1", "abc"},
-                                           TextCase{"OddA1KeepsOne", "x\xA1\xA1\xA1", "x\xA1"},
+                                           // A1 A1 A1: a blank, then a lead byte without its
+                                           // trail; the last two bytes are no character.
+                                           TextCase{"OddA1StaysWhole", "x\xA1\xA1\xA1", "x\xA1\xA1\xA1"},
                                            TextCase{"ChineseTextKept", GBK("中文") + "\xA1\xA1", GBK("中文")}),
                          [](const auto& info) { return info.param.name; });
+
+// The full-width blank is the system code page's, taken off only where it
+// is a whole character: under 950, A1 A1 is "﹛" and A1 40 the blank, and
+// "﹛@" ends in A1 40 without ending on one.
+TEST(StringUtil, TrimAllTakesTheFullWidthBlankOfTheCodePage) {
+  const struct {
+    const char* name;
+    unsigned codePage;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {"GBK blank under 936", 936, GBK("陈大文　") + " ", GBK("陈大文")},
+      {"\"﹛\" under 950", 950, BIG5("陳大文﹛"), BIG5("陳大文﹛")},
+      {"Big5 blank under 950", 950, BIG5("陳大文　　"), BIG5("陳大文")},
+      {"\"﹛@\" under 950", 950, BIG5("陳﹛@"), BIG5("陳﹛@")},
+      {"a trail byte 40 and a blank under 950", 950, BIG5("陳﹛@　"), BIG5("陳﹛@")},
+      {"no blank under 437", 437, "abc\xA1\xA1", "abc\xA1\xA1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kst::desktop::CurrentSettings().ansi_code_page = c.codePage;
+    EXPECT_EQ(StringUtil::TrimAll(c.input), c.expected);
+    EXPECT_EQ(ByteText::TrimAll(c.input, c.codePage), c.expected);
+  }
+}
 
 TEST(StringUtil, TrimsOnlyBlanks) {
   EXPECT_EQ(StringUtil::Trim("  \ta b\r  "), "\ta b\r");

@@ -7,7 +7,6 @@
 
 #include "core/byte_text.h"
 #include "core/qv_file.h"
-#include "platform/win32/code_pages.h"
 #include "platform/win32/system_info.h"
 
 namespace CSV {
@@ -120,34 +119,13 @@ bool WriteFile(const QVString& path, const QVStringVector2D& table) {
   return QVUtil::WriteFile(path, text);
 }
 
-bool ReadFile(QVPropertyVector& records, const QVString& path, std::vector<std::size_t>* lines) {
+bool ReadFile(QVPropertyVector& records, const QVString& path) {
   QVString text;
   if (!QVUtil::ReadFile(path, text, "rb") || text.empty()) return false;
-  return Parse(records, text, lines);
+  return Parse(records, text);
 }
 
 namespace {
-
-// The code page's full-width blank, which a line loses at its end: GBK's
-// A1 A1 is Big5's "﹛", a character like any other.
-std::string_view FullWidthBlank(UINT codePage) {
-  switch (codePage) {
-    case 936: return "\xA1\xA1";
-    case 950: return "\xA1\x40";
-    case CP_UTF8: return "\xE3\x80\x80";
-  }
-  return {};
-}
-
-// Whether the line's last `size` bytes begin a character: a double-byte
-// code page's lead bytes are found from the line's start (a trail byte of
-// GBK or Big5 may have any value from 0x40).
-bool EndsOnCharacter(std::string_view line, std::size_t size, UINT codePage) {
-  if (codePage != 936 && codePage != 950) return true;
-  std::size_t at = 0;
-  while (at < line.size() - size) at += static_cast<unsigned char>(line[at]) >= 0x81 ? 2 : 1;
-  return at == line.size() - size;
-}
 
 // Calls take(line, first line) for each line of the text that is not empty
 // once trimmed.
@@ -190,30 +168,12 @@ void ForEachTrimmedLine(std::string_view all, UINT codePage, F&& take) {
 
 }  // namespace
 
-std::string_view TrimLine(std::string_view line, UINT codePage) {
-  line = ByteText::Trim(line, kLineBlanks);
-  const std::string_view blank = FullWidthBlank(codePage);
-  while (!blank.empty() && line.ends_with(blank) && EndsOnCharacter(line, blank.size(), codePage))
-    line.remove_suffix(blank.size());
-  return line;
-}
+std::string_view TrimLine(std::string_view line, UINT codePage) { return ByteText::TrimAll(line, codePage, kLineBlanks); }
 
-bool Parse(QVPropertyVector& records, const QVString& text, std::vector<std::size_t>* lines) {
-  QVStringVector header;
-  QVStringVector values;
-  bool headerSeen = false;
-  ForEachTrimmedLine(text, GetACP(), [&](std::string_view line, std::size_t startLine) {
-    if (!headerSeen) {
-      SplitInto(header, line);
-      headerSeen = true;
-      return;
-    }
-    SplitInto(values, line);
-    QVProperty record;
-    RowToRecord(record, header, std::move(values));
-    records.push_back(std::move(record));
-    if (lines) lines->push_back(startLine);
-  });
+bool Parse(QVPropertyVector& records, const QVString& text) {
+  QVStringVector2D rows;
+  ParseRows(rows, text, GetACP());
+  RowsToRecords(records, std::move(rows));
   return true;
 }
 
@@ -228,6 +188,17 @@ void ParseRows(QVStringVector2D& rows, std::string_view text, UINT codePage, std
 void SplitLine(QVStringVector& cells, const QVString& line) {
   cells.clear();
   SplitInto(cells, line);
+}
+
+void RowsToRecords(QVPropertyVector& records, QVStringVector2D rows, std::size_t titleRow) {
+  if (titleRow >= rows.size()) return;
+  const QVStringVector& titles = rows[titleRow];
+  records.reserve(records.size() + rows.size() - titleRow - 1);
+  for (std::size_t r = titleRow + 1; r < rows.size(); ++r) {
+    QVProperty record;
+    RowToRecord(record, titles, std::move(rows[r]));
+    records.push_back(std::move(record));
+  }
 }
 
 std::int32_t RowToRecord(QVProperty& record, const QVStringVector& header, QVStringVector values) {

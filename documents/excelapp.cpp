@@ -264,6 +264,8 @@ struct DigitsFormat {
   int integerDigits = 1;  // shown at the least, leading zeros added
   int decimals = 0;
   bool grouped = false;
+  // An accounting format: a number below zero shows in brackets.
+  bool negativeInBrackets = false;
 };
 
 bool ReadSection(std::u16string_view section, DigitsFormat& format) {
@@ -296,14 +298,47 @@ bool ReadSection(std::u16string_view section, DigitsFormat& format) {
   return true;
 }
 
+// Whether the section is the digits in brackets ("(#,##0.00)", or
+// "\(#,##0.00\)" as the brackets are also written), after a colour
+// ("[Red]").
+bool InBrackets(std::u16string_view section, std::u16string_view digits) {
+  if (section.starts_with(u'[')) {
+    const std::size_t close = section.find(u']');
+    if (close == std::u16string_view::npos || close == 1) return false;
+    for (const char16_t c : section.substr(1, close - 1))
+      if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) return false;
+    section.remove_prefix(close + 1);
+  }
+  for (const auto& [open, close] : {std::pair{u"(", u")"}, std::pair{u"\\(", u"\\)"}}) {
+    const std::u16string_view o = open, c = close;
+    if (section.size() == o.size() + digits.size() + c.size() && section.starts_with(o) && section.ends_with(c) &&
+        section.substr(o.size(), digits.size()) == digits)
+      return true;
+  }
+  return false;
+}
+
 bool ReadDigitsFormat(std::u16string_view text, DigitsFormat& format) {
   if (text.empty() || text == u"General" || text == u"@") return true;
   const std::size_t semicolon = text.find(u';');
   if (semicolon != std::u16string_view::npos) {
     const std::u16string_view first = text.substr(0, semicolon);
     const std::u16string_view second = text.substr(semicolon + 1);
-    if (second.size() != first.size() + 1 || second[0] != u'-' || second.substr(1) != first) return false;
-    text = first;
+    if (second.size() == first.size() + 1 && second[0] == u'-' && second.substr(1) == first) {
+      text = first;
+    } else {
+      // An accounting format: the first section, padded to the width of
+      // the closing bracket (a blank, or "_)") so that the digits of both
+      // line up, and the same digits in brackets.
+      std::u16string_view digits = first;
+      if (digits.ends_with(u"_)"))
+        digits.remove_suffix(2);
+      else if (digits.ends_with(u' '))
+        digits.remove_suffix(1);
+      if (!InBrackets(second, digits)) return false;
+      text = digits;
+      format.negativeInBrackets = true;
+    }
   }
   return ReadSection(text, format);
 }
@@ -363,7 +398,9 @@ QVString CellText(const Variant& value, std::u16string_view numberFormat, std::o
       DigitsFormat format;
       if (MoreThan15Digits(d)) {
         why = InexactCell::Why::kLongNumber;
-      } else if (!ReadDigitsFormat(numberFormat, format)) {
+      } else if (!ReadDigitsFormat(numberFormat, format) || (format.negativeInBrackets && d.negative)) {
+        // A number below zero in an accounting format shows in brackets,
+        // which no digits of the book's say.
         why = InexactCell::Why::kNotAsShown;
       } else {
         if (!format.general) Round(d, format.decimals);

@@ -81,12 +81,16 @@ void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<
 // "12345678901234.5"), in a digits format rounded half away from zero to
 // the format's decimals, with its leading zeros ("00000000": "00123456")
 // and thousands separators ("#,##0.00": "1,234.50"); a second section
-// that is "-" and the first is taken too. `why` is set when that text is
-// not what the workbook shows (the text is then the class library's
-// conversion): a text that, converted back, is not the cell's (a
-// character without a form, or with a best fit only, in the code page), a
-// number of more than 15 significant digits (a whole number of 16 digits
-// or more, negative or not), a number in any other format (a percentage,
+// that is "-" and the first is taken too, and so is an accounting format's,
+// the first's digits in brackets ("#,##0.00;(#,##0.00)", also after a
+// colour and with the first padded to the bracket's width: "#,##0 ;(#,##0)",
+// "#,##0.00_);[Red]\(#,##0.00\)"), for a number not below zero. `why` is
+// set when that text is not what the workbook shows (the text is then the
+// class library's conversion): a text that, converted back, is not the
+// cell's (a character without a form, or with a best fit only, in the code
+// page), a number of more than 15 significant digits (a whole number of 16
+// digits or more, negative or not), a number below zero in an accounting
+// format (shown in brackets), a number in any other format (a percentage,
 // an exponent, a fraction, a currency, a date ...), a date, a true/false
 // value or an error value; otherwise it is left as it was.
 QVString CellText(const Variant& value, std::u16string_view numberFormat, std::optional<InexactCell::Why>& why);

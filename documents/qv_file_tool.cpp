@@ -167,7 +167,7 @@ FileTable ReadWorkbook(const QVString& path) {
 
 // Whether the bytes are whole characters of the code page. A lone FF is
 // none in GBK or Big5, whatever private character the tables give it.
-bool Readable(UINT codePage, const QVString& bytes) {
+bool Readable(UINT codePage, std::string_view bytes) {
   if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
   if ((codePage == 936 || codePage == 950) && bytes.find('\xFF') != std::string::npos) return false;
   return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0) > 0;
@@ -192,17 +192,28 @@ std::size_t TitlesRead(const QVStringVector& cells, UINT codePage, const QVStrin
   return titles;
 }
 
-// A text file's rows. It is read as UTF-8 after the UTF-8 byte-order mark;
-// else in the system's code page, unless its titles are another Chinese
-// code page's titles (a file written under the other language setting):
-// then in that one. A cell read in another code page than the system's is
-// narrowed to it.
+// Whether the text is UTF-8 without its mark: valid UTF-8 throughout, with
+// a character beyond ASCII. Chinese text in GBK or Big5 is practically
+// never valid UTF-8 as a whole, even where a short stretch of it is (the
+// UTF-8 of "陈大" reads as GBK too); a text of ASCII alone is the same in
+// every code page.
+bool UnmarkedUtf8(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+         Readable(CP_UTF8, text);
+}
+
+// A text file's rows. It is read as UTF-8 after the UTF-8 byte-order mark,
+// or when it is UTF-8 without it (UnmarkedUtf8); else in the system's code
+// page, unless its titles are another Chinese code page's titles (a file
+// written under the other language setting): then in that one. A cell read
+// in another code page than the system's is narrowed to it.
 FileTable ReadText(std::string_view text, const QVStringVector2D& mappings,
                    const QVFileTool::OtherLanguages* languages) {
   FileTable table;
   table.titlesFirst = true;
-  const bool utf8 = text.starts_with(kUtf8Mark);
-  if (utf8) text.remove_prefix(kUtf8Mark.size());
+  const bool marked = text.starts_with(kUtf8Mark);
+  if (marked) text.remove_prefix(kUtf8Mark.size());
+  const bool utf8 = marked || UnmarkedUtf8(text);
   const UINT system = GetACP();
   UINT codePage = utf8 ? CP_UTF8 : system;
   CSV::ParseRows(table.rows, text, codePage, &table.fileRows);
@@ -357,12 +368,9 @@ void TableToRecords(FileTable& table, const QVStringVector2D& mappings, const QV
   titles = table.rows[*titleRow];
   std::vector<std::size_t> rows;
   if (table.titlesFirst) {
-    for (std::size_t r = *titleRow + 1; r < table.rows.size(); ++r) {
-      QVProperty record;
-      CSV::RowToRecord(record, titles, table.rows[r]);
-      records.push_back(std::move(record));
-      rows.push_back(r);
-    }
+    // As CSV::Parse pairs them.
+    CSV::RowsToRecords(records, table.rows, *titleRow);
+    for (std::size_t r = *titleRow + 1; r < table.rows.size(); ++r) rows.push_back(r);
     records.ApplyFieldMappings(mappings);
   } else {
     table.rows.ToRecords(records, mappings, &rows);

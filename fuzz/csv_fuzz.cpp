@@ -57,19 +57,13 @@ QVString LinesAsRead(const QVString& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   QVPropertyVector records;
-  std::vector<std::size_t> lines;
-  FUZZ_CHECK(CSV::Parse(records, text, &lines));
+  FUZZ_CHECK(CSV::Parse(records, text));
   std::size_t breaks = 0;
   for (char c : text) breaks += c == '\r' || c == '\n';
   FUZZ_CHECK(records.size() <= breaks);
-  // Each record starts on a line of the text below the titles' and below
-  // the record before it.
-  FUZZ_CHECK(lines.size() == records.size());
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    FUZZ_CHECK(lines[i] > (i > 0 ? lines[i - 1] : 1) && lines[i] <= breaks + 1);
 
   // Read as rows in every code page: one row more than the records (the
-  // titles), each on a later line, no row empty, no line ending in a blank.
+  // titles), each on a later line than the row before it, no row empty.
   for (const UINT codePage : {936u, 950u, static_cast<UINT>(CP_UTF8)}) {
     QVStringVector2D rows;
     std::vector<std::size_t> rowLines;

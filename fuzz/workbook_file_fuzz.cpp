@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/excel/cell_values.h"
 #include "platform/excel/workbook_cipher.h"
 #include "platform/excel/workbook_files.h"
 
@@ -58,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   CheckLimits(book);
+  // An error value the answer gives is one the program has a code for.
+  for (const kst::excel::Worksheet& sheet : book.sheets)
+    for (const auto& [at, cell] : sheet.cells)
+      if (cell.kind == kst::excel::Cell::Kind::Error)
+        FUZZ_CHECK(kst::excel::ErrorText(kst::excel::ErrorCode(cell.text)) == cell.text);
   kst::excel::Workbook again;
   std::string refusal;
   FUZZ_CHECK(kst::excel::DecodeXlsAnswer(kst::excel::EncodeXlsAnswer(true, "", book), again, refusal));

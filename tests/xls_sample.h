@@ -1,8 +1,11 @@
 // Test support: a small .xls workbook (BIFF8 in a compound document), made
 // here so that the .xls reader can be tested without sample files. Texts
-// are UTF-8 in, UTF-16 in the file; numbers are written as NUMBER records.
+// are UTF-8 in, UTF-16 in the file; numbers are written as NUMBER records,
+// in the general format or in a built-in one by its number (14 is a date):
+// one extended format (XF) record for each format the cells use.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,6 +18,7 @@ struct XlsCell {
   int row;     // from 0
   int column;  // from 0
   std::variant<std::u16string, double> value;
+  std::uint16_t format = 0;  // a built-in number format, 0 general
 };
 
 struct XlsSheet {
@@ -117,6 +121,15 @@ inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets) {
     for (const XlsCell& c : s.cells)
       if (auto* text = std::get_if<std::u16string>(&c.value)) strings.push_back(*text);
 
+  // The extended formats: the first general, then one per other format used.
+  std::vector<std::uint16_t> formats{0};
+  for (const XlsSheet& s : sheets)
+    for (const XlsCell& c : s.cells)
+      if (std::find(formats.begin(), formats.end(), c.format) == formats.end()) formats.push_back(c.format);
+  auto xf = [&](std::uint16_t format) {
+    return static_cast<std::uint32_t>(std::find(formats.begin(), formats.end(), format) - formats.begin());
+  };
+
   std::string sst;
   Put32(sst, static_cast<std::uint32_t>(strings.size()));
   Put32(sst, static_cast<std::uint32_t>(strings.size()));
@@ -133,6 +146,14 @@ inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets) {
     std::string codepage;
     Put16(codepage, 1200);
     Record(g, 0x0042, codepage);
+    for (const std::uint16_t format : formats) {
+      std::string x;
+      Put16(x, 0);       // font
+      Put16(x, format);  // number format
+      Put16(x, 0x0001);  // a cell's format, locked
+      x.resize(20, '\0');
+      Record(g, 0x00E0, x);
+    }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
       std::string b;
       Put32(b, positions.empty() ? 0 : positions[i]);
@@ -169,7 +190,7 @@ inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets) {
       std::string r;
       Put16(r, static_cast<std::uint32_t>(c.row));
       Put16(r, static_cast<std::uint32_t>(c.column));
-      Put16(r, 0);
+      Put16(r, xf(c.format));
       if (std::holds_alternative<double>(c.value)) {
         const double v = std::get<double>(c.value);
         char bytes[8];

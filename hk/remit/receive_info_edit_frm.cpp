@@ -1,6 +1,7 @@
 #include "hk/remit/receive_info_edit_frm.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <utility>
 #include <string>
@@ -36,23 +37,27 @@ using FormDesign::Place;
 
 namespace {
 
-// The payee file's columns: each field of the list with its titles. An
-// export writes the first, the list's own column title in the user's
-// language; an import also takes the simplified-Chinese title that every
-// earlier export wrote, whatever the language.
-const std::string* const kEarlierTitles[] = {&GBK("收款人编号"),
-                                             &GBK("收款人帐号"),
-                                             &GBK("收款人名称及地址"),
-                                             &GBK("收款行名称及地址"),
-                                             &GBK("收款行代理行名称及地址"),
-                                             &GBK("收款行类型")};
+// The simplified-Chinese titles that every earlier export wrote, column by
+// column, whatever the language.
+const std::array<const std::string*, 6>& EarlierTitles() {
+  static const std::array<const std::string*, 6> titles{&GBK("收款人编号"),
+                                                        &GBK("收款人帐号"),
+                                                        &GBK("收款人名称及地址"),
+                                                        &GBK("收款行名称及地址"),
+                                                        &GBK("收款行代理行名称及地址"),
+                                                        &GBK("收款行类型")};
+  return titles;
+}
 
 QVString OwnTitle(const TQVListView& list, std::size_t column) {
   return QVString(ByteText::Trim(list.Columns()->Items(static_cast<int>(column))->Caption()));
 }
 
+// The payee file's columns: each field of the list with its titles. An
+// export writes the first, the list's own column title in the user's
+// language; an import also takes the earlier title.
 QVString FileColumns(const TQVListView& list) {
-  const auto& earlier = kEarlierTitles;
+  const auto& earlier = EarlierTitles();
   const std::vector<std::string> fields = kst::qvctl::SplitFieldList(HKCommon::kPayeeListFields);
   QVString columns;
   for (size_t i = 0; i < fields.size() && i < std::size(earlier); ++i) {
@@ -68,8 +73,9 @@ QVString FileColumns(const TQVListView& list) {
 // the bank types' texts.
 QVFileTool::OtherLanguages FileLanguages(const TQVListView& list, const std::string& windowClass) {
   std::vector<std::pair<std::u16string, QVString>> titles;
-  const std::size_t columns = std::min<std::size_t>(std::size(kEarlierTitles), list.Columns()->Count());
-  for (std::size_t i = 0; i < columns; ++i) titles.emplace_back(kst::win32::ToWide(936, *kEarlierTitles[i]), OwnTitle(list, i));
+  const auto& earlier = EarlierTitles();
+  const std::size_t columns = std::min<std::size_t>(earlier.size(), list.Columns()->Count());
+  for (std::size_t i = 0; i < columns; ++i) titles.emplace_back(kst::win32::ToWide(936, *earlier[i]), OwnTitle(list, i));
   for (const int charset : {TXR::kCodePageGBK, TXR::kCodePageBig5, TXR::kCodePageEnglish}) {
     QVIniPlus strings;
     TXR::GetVCLString(strings, "Kestrum", charset, windowClass);

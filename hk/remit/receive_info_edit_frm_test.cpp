@@ -22,6 +22,7 @@
 #include "platform/win32/message_box.h"
 #include "tests/file_contents.h"
 #include "tests/workbook_sample.h"
+#include "tests/xls_sample.h"
 
 namespace {
 
@@ -831,11 +832,12 @@ struct ImportResult {
 // 5 built-in 4 "#,##0.00", 6 built-in 2 "0.00", 7 built-in 11 (an
 // exponent), 8 built-in 49 (text), 9 "#,##0;-#,##0".
 const char kShownStyles[] =
-    "<styleSheet><numFmts count='3'><numFmt numFmtId='164' formatCode='00000000'/>"
-    "<numFmt numFmtId='165' formatCode='yyyy-mm-dd'/><numFmt numFmtId='166' formatCode='#,##0;-#,##0'/></numFmts>"
-    "<cellXfs count='10'><xf numFmtId='0'/><xf numFmtId='164'/><xf numFmtId='14'/><xf numFmtId='9'/>"
+    "<styleSheet><numFmts count='4'><numFmt numFmtId='164' formatCode='00000000'/>"
+    "<numFmt numFmtId='165' formatCode='yyyy-mm-dd'/><numFmt numFmtId='166' formatCode='#,##0;-#,##0'/>"
+    "<numFmt numFmtId='167' formatCode='#,##0.00_);[Red]\\(#,##0.00\\)'/></numFmts>"
+    "<cellXfs count='13'><xf numFmtId='0'/><xf numFmtId='164'/><xf numFmtId='14'/><xf numFmtId='9'/>"
     "<xf numFmtId='165'/><xf numFmtId='4'/><xf numFmtId='2'/><xf numFmtId='11'/><xf numFmtId='49'/>"
-    "<xf numFmtId='166'/></cellXfs></styleSheet>";
+    "<xf numFmtId='166'/><xf numFmtId='39'/><xf numFmtId='37'/><xf numFmtId='167'/></cellXfs></styleSheet>";
 
 class PayeeFiles : public PayeeEditor {
  protected:
@@ -891,6 +893,10 @@ const struct {
     {"two decimals", " s='6'><v>1234.5</v>", u"1234.50", nullptr},
     {"a negative section", " s='9'><v>-1234567</v>", u"-1,234,567", nullptr},
     {"a number in a text format", " s='8'><v>123456</v>", u"123456", nullptr},
+    {"an accounting format", " s='10'><v>1234.5</v>", u"1,234.50", nullptr},
+    {"an accounting format padded to its bracket", " s='11'><v>1234567</v>", u"1,234,567", nullptr},
+    {"an accounting format of the workbook's", " s='12'><v>0.5</v>", u"0.50", nullptr},
+    {"a negative number in an accounting format", " s='10'><v>-1234.5</v>", u"", "QVPY148"},
     {"a built-in date", " s='2'><v>45292</v>", u"", "QVPY148"},
     {"a date of the workbook's format", " s='4'><v>45292</v>", u"", "QVPY148"},
     {"a date written as a date", " t='d'><v>2024-01-01</v>", u"", "QVPY148"},
@@ -955,6 +961,55 @@ TEST_F(PayeeFiles, AWorkbooksCellsReachTheBookAsShownOrTheirRowsAreRefused) {
   }
 }
 
+// The cells of an .xls workbook under a 936 export's titles: its numbers
+// reach the book, its dates refuse their rows naming the column, also a
+// date the reader cannot tell the day of (the program's serial 60,
+// "1900-02-29"; a serial after 9999-12-31), which is no damaged file.
+TEST_F(PayeeFiles, AnXlsWorkbooksNumbersReachTheBookAndItsDatesRefuseTheirRows) {
+  const struct {
+    const char* name;
+    double value;
+    std::uint16_t format;  // built-in: 14 a date, 22 a date and time, 21 a time
+    const char* stored;
+    const char* code;
+  } cases[] = {
+      {"a whole number", 81234567, 0, "81234567", nullptr},
+      {"a fraction", 1234.5, 0, "1234.5", nullptr},
+      {"a date", 45292, 14, "", "QVPY148"},
+      {"a date and time", 45292.5, 22, "", "QVPY148"},
+      {"a time", 0.5, 21, "", "QVPY148"},
+      {"the program's 1900-02-29", 60, 14, "", "QVPY148"},
+      {"a day after 9999-12-31", 3000000, 14, "", "QVPY148"},
+  };
+  std::vector<kst_test::XlsCell> cells;
+  const std::u16string titles[] = {u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型"};
+  for (int c = 0; c < 5; ++c) cells.push_back({0, c, titles[c]});
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    cells.push_back({i + 1, 0, u"X" + kst::win32::ToWide(CP_UTF8, std::to_string(i + 2))});
+    cells.push_back({i + 1, 1, cases[i].value, cases[i].format});
+    cells.push_back({i + 1, 2, std::u16string(u"NAME")});
+    cells.push_back({i + 1, 3, std::u16string(u"BANK")});
+    cells.push_back({i + 1, 4, std::u16string(u"其他银行")});
+  }
+  const std::string file = (dir_ / "shown.xls").string();
+  std::ofstream(file, std::ios::binary) << kst_test::XlsWorkbook({{u"Sheet1", cells}});
+  SetBook({});
+  const std::string account = Title(1);
+  const ImportResult result = Import(file);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string number = "X" + std::to_string(i + 2);
+    if (cases[i].code) {
+      EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "(stored)",
+                Text(std::string(cases[i].code) + "  ;" + account));
+      EXPECT_EQ(result.stored.count(number), 0u);
+    } else {
+      EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("CRTACC") : "(refused)",
+                cases[i].stored);
+    }
+  }
+}
+
 // A row whose two cells do not read as they are (a payee number with a
 // character the code page has no form for, an account of sixteen digits)
 // is refused naming the first.
@@ -972,42 +1027,55 @@ TEST_F(PayeeFiles, ARowWithTwoCellsThatDoNotReadAsTheyAreIsRefusedForTheFirst) {
 }
 
 // Lines of a text file: bytes the code page cannot read refuse their row
-// naming its line; a file with the UTF-8 byte-order mark is read as UTF-8;
-// a NUL refuses its row wherever it stands, the line's end included; the
-// line loses only what is a blank in the run's code page ("﹛", A1 A1 under
-// 950, is a character).
+// naming its line; a file with the UTF-8 byte-order mark, or valid UTF-8
+// throughout with a character beyond ASCII, is read as UTF-8 (also where
+// its bytes read as GBK too: "陈大" in UTF-8 is "闄堝ぇ" in GBK); a NUL
+// refuses its row wherever it stands, the line's end included; the line
+// loses only what is a blank in the run's code page ("﹛", A1 A1 under 950,
+// is a character).
 TEST_F(PayeeFiles, ATextFilesLinesReachTheBookAsWrittenOrAreRefused) {
   const std::string mark = "\xEF\xBB\xBF";
   const std::string utf8Other = "\xE5\x85\xB6\xE4\xBB\x96\xE9\x93\xB6\xE8\xA1\x8C";  // 其他银行
   const std::string unkept = Text("QVPY140  ;" + Text("KST0089"));
+  // The file's bytes: in the run's code page, or UTF-8 with its mark or without.
+  enum Written { kCodePage, kUtf8, kUtf8Marked };
   const struct {
     const char* name;
     int charset;
-    bool utf8;
+    Written written;
     std::string payee;    // the name, the line's last cell
     std::string stored;   // as the book holds it, or
     std::string refused;  // the review's reason
   } cases[] = {
-      {"81 20 under 936", 936, false, "A\x81 B", "", Text("QVPY150  ;2")},
-      {"a lone FF under 936", 936, false, "A\xFF", "", Text("QVPY150  ;2")},
-      {"a trailing 81 under 936", 936, false, "AB\x81", "", Text("QVPY150  ;2")},
-      {"UTF-8 without its mark", 936, false, "\xE9\x99\x88\xE5\xA4\xA7\xE6\x96\x87", "", Text("QVPY150  ;2")},
-      {"UTF-8 with its mark", 936, true, "\xE9\x99\x88\xE5\xA4\xA7\xE6\x96\x87\xE3\x80\x80", GBK("陈大文"), ""},
-      {"UTF-8 the code page cannot hold", 936, true, "EMOJI \xF0\x9F\x98\x80", "", Text("QVPY146  ;CRTNDR")},
-      {"a NUL ending the line", 936, false, std::string("NAME\0", 5), "", unkept},
-      {"a NUL inside", 936, false, std::string("NA\0ME", 5), "", unkept},
-      {"a full-width blank under 936", 936, false, GBK("陈大文　"), GBK("陈大文"), ""},
-      {"\"﹛\" under 950", 950, false, BIG5("陳大文﹛"), BIG5("陳大文﹛"), ""},
-      {"a full-width blank under 950", 950, false, BIG5("陳大文　"), BIG5("陳大文"), ""},
+      {"81 20 under 936", 936, kCodePage, "A\x81 B", "", Text("QVPY150  ;2")},
+      {"a lone FF under 936", 936, kCodePage, "A\xFF", "", Text("QVPY150  ;2")},
+      {"a trailing 81 under 936", 936, kCodePage, "AB\x81", "", Text("QVPY150  ;2")},
+      {"UTF-8 without its mark", 936, kUtf8, "\xE9\x99\x88\xE5\xA4\xA7\xE6\x96\x87", GBK("陈大文"), ""},
+      {"UTF-8 without its mark that GBK reads too", 936, kUtf8, "\xE9\x99\x88\xE5\xA4\xA7", GBK("陈大"), ""},
+      {"UTF-8 without its mark under 950", 950, kUtf8, "\xE9\x99\xB3\xE5\xA4\xA7", BIG5("陳大"), ""},
+      {"UTF-8 without its mark the code page cannot hold", 936, kUtf8, "EMOJI \xF0\x9F\x98\x80", "",
+       Text("QVPY146  ;CRTNDR")},
+      {"UTF-8 with its mark", 936, kUtf8Marked, "\xE9\x99\x88\xE5\xA4\xA7\xE6\x96\x87\xE3\x80\x80", GBK("陈大文"), ""},
+      {"UTF-8 the code page cannot hold", 936, kUtf8Marked, "EMOJI \xF0\x9F\x98\x80", "", Text("QVPY146  ;CRTNDR")},
+      {"a NUL ending the line", 936, kCodePage, std::string("NAME\0", 5), "", unkept},
+      {"a NUL inside", 936, kCodePage, std::string("NA\0ME", 5), "", unkept},
+      {"a full-width blank under 936", 936, kCodePage, GBK("陈大文　"), GBK("陈大文"), ""},
+      {"\"﹛\" under 950", 950, kCodePage, BIG5("陳大文﹛"), BIG5("陳大文﹛"), ""},
+      {"a full-width blank under 950", 950, kCodePage, BIG5("陳大文　"), BIG5("陳大文"), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     UseLanguage(c.charset);
     SetBook({});
-    const std::string other = c.utf8 ? utf8Other : c.charset == 950 ? BIG5("其他銀行") : GBK("其他银行");
+    // Without its mark, the name is the file's only text beyond ASCII.
+    const std::string other = c.written == kUtf8         ? "Other bank"
+                              : c.written == kUtf8Marked ? utf8Other
+                              : c.charset == 950         ? BIG5("其他銀行")
+                                                         : GBK("其他银行");
     const std::string file = (dir_ / "lines.txt").string();
-    std::ofstream(file, std::ios::binary) << (c.utf8 ? mark : "") + "CRTSQN,CRTACC,BNKNDR,C_BNKTYP,CRTNDR\r\n" +
-                                                  "T1,GB1,BANK," + other + "," + c.payee + "\r\n";
+    std::ofstream(file, std::ios::binary) << (c.written == kUtf8Marked ? mark : "") +
+                                                  "CRTSQN,CRTACC,BNKNDR,C_BNKTYP,CRTNDR\r\n" + "T1,GB1,BANK," +
+                                                  other + "," + c.payee + "\r\n";
     const ImportResult result = Import(file);
     if (!c.refused.empty()) {
       EXPECT_EQ(result.refused, (std::map<std::string, std::string>{{"T1", c.refused}}));

@@ -27,6 +27,7 @@ VARIANT Of(VARTYPE type, double value) {
   if (type == VT_I4) v.lVal = static_cast<LONG>(value);
   if (type == VT_R8) v.dblVal = value;
   if (type == VT_BOOL) v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+  if (type == VT_DATE) v.date = value;
   return v;
 }
 
@@ -48,6 +49,9 @@ TEST(VariantChangeType, ToTextAsTheAutomationLayerWritesIt) {
   EXPECT_EQ(AsText(Of(VT_BOOL, 1)), u"-1");
   EXPECT_EQ(AsText(Of(VT_BOOL, 1), VARIANT_ALPHABOOL), u"True");
   EXPECT_EQ(AsText(Text(u"\u4e2d")), u"\u4e2d");
+  EXPECT_EQ(AsText(Of(VT_DATE, 0)), u"1899/12/30");
+  EXPECT_EQ(AsText(Of(VT_DATE, 45351.5)), u"2024/2/29 12:00:00");
+  EXPECT_EQ(AsText(Of(VT_DATE, 2958465)), u"9999/12/31");
 }
 
 TEST(VariantChangeType, ToIntegerReadsWholeNumbersOnly) {

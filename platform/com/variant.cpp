@@ -1,6 +1,7 @@
 #include "platform/com/variant.h"
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/com/dispatch.h"
+#include "platform/com/ole_date.h"
 #include "platform/com/safe_array.h"
 
 namespace {
@@ -49,21 +51,15 @@ std::string DateText(double date) {
     seconds -= 86400;
     ++days;
   }
-  // Days from 1899-12-30 to a civil date (Howard Hinnant's algorithm).
-  const long z = days - 25569 + 719468;  // 1970-01-01 is serial 25569
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long doe = z - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  const long d = doy - (153 * mp + 2) / 5 + 1;
-  const long m = mp < 10 ? mp + 3 : mp - 9;
-  const long y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  const std::chrono::year_month_day civil = kst::com::OleCivilDay(days);
+  const int y = static_cast<int>(civil.year());
+  const unsigned m = static_cast<unsigned>(civil.month());
+  const unsigned d = static_cast<unsigned>(civil.day());
   char buffer[64];
   if (seconds == 0)
-    std::snprintf(buffer, sizeof buffer, "%ld/%ld/%ld", y, m, d);
+    std::snprintf(buffer, sizeof buffer, "%d/%u/%u", y, m, d);
   else
-    std::snprintf(buffer, sizeof buffer, "%ld/%ld/%ld %ld:%02ld:%02ld", y, m, d, seconds / 3600, seconds / 60 % 60,
+    std::snprintf(buffer, sizeof buffer, "%d/%u/%u %ld:%02ld:%02ld", y, m, d, seconds / 3600, seconds / 60 % 60,
                   seconds % 60);
   return buffer;
 }

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
+#include "platform/com/ole_date.h"
 #include "platform/excel/excel_object.h"
 
 namespace kst::excel {
@@ -86,16 +88,10 @@ bool DateSerial(const std::string& iso, double& serial) {
     }
   }
   literal('Z');
-  if (at != iso.size() || m < 1 || m > 12 || d < 1 || d > 31 || hh > 23 || mm > 59 || !(ss >= 0 && ss < 61))
-    return false;
-  // Days from the civil date (Howard Hinnant's algorithm), 1970-01-01 being 25569.
-  const int yy = y - (m <= 2 ? 1 : 0);
-  const int era = (yy >= 0 ? yy : yy - 399) / 400;
-  const int yoe = yy - era * 400;
-  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const long days = static_cast<long>(era) * 146097 + doe - 719468;
-  serial = static_cast<double>(days + 25569) + (hh * 3600 + mm * 60 + ss) / 86400.0;
+  if (at != iso.size() || hh > 23 || mm > 59 || !(ss >= 0 && ss < 61)) return false;
+  const std::optional<long> day = kst::com::OleDay(y, m, d);
+  if (!day) return false;
+  serial = static_cast<double>(*day) + (hh * 3600 + mm * 60 + ss) / 86400.0;
   return true;
 }
 

@@ -35,7 +35,8 @@ LONG ErrorCode(std::u16string_view text);
 std::u16string ErrorText(LONG code);
 // A date and time as ISO 8601 ("2024-01-01", "2024-01-01T12:30:00", the
 // "T" also a blank, "12:30:00" alone) -> the program's number of it: days
-// since 1899-12-30, the time as the fraction. False for anything else.
+// since 1899-12-30, the time as the fraction. False for anything else,
+// and for a day the calendar lacks ("2024-02-31", "1900-02-29").
 bool DateSerial(const std::string& iso, double& serial);
 // The column's letters: 1 "A", 27 "AA".
 std::string ColumnLetters(int column);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/com/class_factories.h"
+#include "platform/excel/cell_values.h"
 #include "platform/excel/workbook_files.h"
 #include "platform/vcl/ole_variant.h"
 #include "tests/workbook_sample.h"
@@ -492,6 +493,33 @@ TEST(XlsxReader, KeepsFormatsErrorsFormulasAndLeavesPhoneticReadingsOut) {
   EXPECT_EQ(cells.at({1, 9}).text, u"BASE");
   EXPECT_EQ(cells.at({1, 10}).text, u"BASE");
   EXPECT_EQ(cells.at({1, 11}).number_format, u"@");
+}
+
+// An ISO date becomes the program's number of that day; a day the
+// calendar lacks is no date.
+TEST(CellValues, ADateTextIsADayOfTheCalendarOrNone) {
+  const struct {
+    const char* text;
+    bool ok;
+    double serial;
+  } cases[] = {
+      {"1899-12-30", true, 0},
+      {"2024-01-01", true, 45292},
+      {"2024-02-29", true, 45351},
+      {"2024-03-01T12:00:00", true, 45352.5},
+      {"12:00:00", true, 0.5},
+      {"2024-02-31", false, 0},
+      {"2023-02-29", false, 0},
+      {"1900-02-29", false, 0},
+      {"2024-04-31", false, 0},
+      {"2024-13-01", false, 0},
+      {"10113-07-20", false, 0},
+  };
+  for (const auto& c : cases) {
+    double serial = -1;
+    EXPECT_EQ(kst::excel::DateSerial(c.text, serial), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(serial, c.serial) << c.text;
+  }
 }
 
 // Through automation, as the program gives them: a number in a date format

@@ -1,6 +1,10 @@
 // The .xls reader, on freexl. freexl reads from a path; the file's values
 // come back in UTF-8, dates and times as ISO texts, which become the
-// program's numbers of them in a date or time format. freexl tells no other
+// program's numbers of them in a date or time format. A date whose text
+// names no day of the calendar (freexl gives the program's serial 60 as
+// "1900-02-29", a serial past 9999-12-31 as a year of five digits) has no
+// number to give: its cell is the error value #VALUE!, which a reader
+// takes as no text it can keep, as it does a date. freexl tells no other
 // number format: the rest of a file's numbers read in the general one.
 //
 // freexl is not safe against damaged files (a crafted file makes it read
@@ -31,6 +35,8 @@ constexpr unsigned kXlsRows = 65536;
 constexpr unsigned kXlsColumns = 256;
 // What the parent takes from the child at the most.
 constexpr std::size_t kMaxAnswer = 256u << 20;
+// A cell's kind in the answer.
+constexpr std::uint32_t kText = 0, kNumber = 1, kError = 2;
 
 class Handle {
  public:
@@ -92,8 +98,9 @@ bool ReadHere(const std::string& path, Workbook& book, std::string& error) {
           case FREEXL_CELL_DATETIME:
           case FREEXL_CELL_TIME:
             if (!value.value.text_value || !DateSerial(value.value.text_value, cell.number)) {
-              error = kCorrupt;
-              return false;
+              cell.kind = Cell::Kind::Error;
+              cell.text = u"#VALUE!";
+              break;
             }
             cell.kind = Cell::Kind::Number;
             cell.number_format = value.type == FREEXL_CELL_DATE       ? u"yyyy-mm-dd"
@@ -146,7 +153,7 @@ std::string EncodeXlsAnswer(bool ok, const std::string& error, const Workbook& b
     for (const auto& [at, cell] : sheet.cells) {
       PutSize(out, static_cast<std::uint32_t>(at.first));
       PutSize(out, static_cast<std::uint32_t>(at.second));
-      PutSize(out, cell.kind == Cell::Kind::Number ? 1 : 0);
+      PutSize(out, cell.kind == Cell::Kind::Number ? kNumber : cell.kind == Cell::Kind::Error ? kError : kText);
       Put(out, &cell.number, sizeof cell.number);
       PutText(out, cell.text);
       PutText(out, cell.number_format);
@@ -198,14 +205,16 @@ bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusa
     std::uint32_t cells = 0;
     if (!in.Text(sheet.name, 1024) || !in.Size(cells) || (total += cells) > kMaxCellsRead) return false;
     for (std::uint32_t i = 0; i < cells; ++i) {
-      std::uint32_t row = 0, column = 0, number = 0;
+      std::uint32_t row = 0, column = 0, kind = 0;
       Cell cell;
-      if (!in.Size(row) || !in.Size(column) || !in.Size(number) || !in.Number(cell.number) ||
+      if (!in.Size(row) || !in.Size(column) || !in.Size(kind) || kind > kError || !in.Number(cell.number) ||
           !in.Text(cell.text, kMaxCellText) || !in.Text(cell.number_format, 1024) || cell.number_format.empty() ||
           row < 1 || row > kXlsRows || column < 1 || column > kXlsColumns)
         return false;
-      cell.kind = number == 1 ? Cell::Kind::Number : Cell::Kind::Text;
+      cell.kind = kind == kNumber ? Cell::Kind::Number : kind == kError ? Cell::Kind::Error : Cell::Kind::Text;
       if (cell.kind == Cell::Kind::Number) cell.text.clear();
+      // An error value is one the program knows.
+      if (cell.kind == Cell::Kind::Error) cell.text = ErrorText(ErrorCode(cell.text));
       sheet.cells[{static_cast<int>(row), static_cast<int>(column)}] = std::move(cell);
     }
     read.sheets.push_back(std::move(sheet));

@@ -3,22 +3,15 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "platform/com/ole_date.h"
 #include "platform/vcl/exceptions.h"
 
-namespace {
-
-using namespace std::chrono;
-
-// The class library's day 0.
-constexpr sys_days kEpoch = sys_days{year{1899} / December / 30};
-
-}  // namespace
-
 TDateTime EncodeDate(int y, int m, int d) {
-  const year_month_day date{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || !date.ok()) throw EConvertError("Invalid argument to date encode");
-  return {static_cast<double>((sys_days{date} - kEpoch).count())};
+  const std::optional<long> day = y < 1 || y > 9999 ? std::nullopt : kst::com::OleDay(y, m, d);
+  if (!day) throw EConvertError("Invalid argument to date encode");
+  return {static_cast<double>(*day)};
 }
 
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
@@ -29,7 +22,7 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
 }
 
 void DecodeDate(TDateTime date, int& y, int& m, int& d) {
-  const year_month_day ymd{kEpoch + days{static_cast<long>(std::floor(date.Value))}};
+  const std::chrono::year_month_day ymd = kst::com::OleCivilDay(static_cast<long>(std::floor(date.Value)));
   y = static_cast<int>(ymd.year());
   m = static_cast<int>(static_cast<unsigned>(ymd.month()));
   d = static_cast<int>(static_cast<unsigned>(ymd.day()));
