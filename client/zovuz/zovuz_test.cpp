@@ -260,6 +260,18 @@ TEST_F(ZovuzOnFile, ALedgerDamagedBelowItsSchemaIsRefusedByNameWhereAQueryFindsI
   }
   // What does not reach the page is answered.
   EXPECT_NE(Exchange(Package(Info("NTCURRAT"))).reply.find("<NTCURRATZ>"), std::string::npos);
+  // The operator of the shell's user is looked up outside any transaction,
+  // at start: refused alike, which the start tells and goes on.
+  SetBankFile(":memory:");
+  Bank();
+  kst_test::DamageFirstPageOf(file, "OPERATOR");
+  SetBankFile(file);
+  try {
+    SetOperatorOfUser("110101198001010011");
+    ADD_FAILURE() << "the damaged operators were read";
+  } catch (const LedgerRefused& e) {
+    EXPECT_EQ(std::string(e.what()), damaged);
+  }
 }
 
 // What the bank answers, as "RETCOD: ERRMSG" (RETCOD "0" with the first
