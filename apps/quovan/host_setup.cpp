@@ -741,7 +741,7 @@ bool RegisterClientLibraries(const std::string& profile, const std::string& user
   } catch (const kst_client::zovuz::LedgerRefused& e) {
     // Only what asks the bank fails; --reset-bank mends the ledger.
     out << "bank: " << e.what() << "\n";
-  } catch (const kst_client::zovuz::LedgerReadOnly& e) {
+  } catch (const kst_client::zovuz::LedgerUnopenable& e) {
     out << "bank: " << e.what() << "; what needs no bank still runs\n";
   } catch (const kst_client::zovuz::LedgerBusy&) {
     // The bank's own answer to a busy ledger; SQLite's words are no help.

@@ -1,6 +1,7 @@
 #include "apps/quovan/host_setup.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,11 +11,13 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client/kv/kv.h"
 #include "client/tally/tally_file.h"
@@ -498,34 +501,61 @@ TEST_F(LocalInfoAtStart, AStartWhileAnotherShellWritesTheLedgerIsToldTheBankIsBu
 }
 
 // A bank folder this user may not write (its ledger in the write-ahead
-// journal) is told plainly at start, which folder, whose, and what mends
-// it, never in SQLite's words; the shell starts, its bank reading only.
-TEST_F(LocalInfoAtStart, ABankFolderThisUserMayNotWriteIsToldPlainly) {
+// journal), or another user's ledger this user may not read, is told
+// plainly at start, which file, whose, and what mends it, never in
+// SQLite's words; the shell starts, its bank reading only, or answering
+// nothing, and what needs no bank runs.
+TEST_F(LocalInfoAtStart, ABankFolderOrLedgerThisUserMayNotUseIsToldPlainly) {
   if (::geteuid() != 0) GTEST_SKIP() << "another user's folder needs root to make";
-  MakeMachine(Kind::kNone, Kind::kNone);
-  std::string error;
-  ASSERT_TRUE(RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, false)) << error;
   const fs::path bank = machine_ / "bank";
-  kst::ResetProcessState();
-  fs::permissions(bank, static_cast<fs::perms>(0755));
-  const std::string told = kst_test::AsOrdinaryUser(
-      root_, [] {},
-      [&] {
-        std::ostringstream out;
-        std::string prepared, failed;
-        if (!PrepareMachine(ProfileFolder(""), machine_.string(), 936, out, &prepared)) return "not prepared: " + prepared;
-        return RegisterClientLibraries(ProfileFolder(""), "", 936, out, &failed, false) ? out.str()
-                                                                                        : "refused: " + failed;
-      },
-      {bank});
-  EXPECT_NE(told.find("bank: this user cannot write the bank's folder " + bank.string() +
-                      " (root's, mode 755), where its ledger " + (bank / "ledger.sqlite").string() +
-                      " keeps its journal files: the bank answers from the ledger as it stood at this start and "
-                      "books nothing; to book, have its owner or an administrator let this user write the folder, or "
-                      "start as the user it belongs to\n"),
-            std::string::npos)
-      << told;
-  EXPECT_EQ(told.find("readonly database"), std::string::npos) << told;
+  const fs::path ledger = bank / "ledger.sqlite";
+  const passwd* other = ::getpwuid(kst_test::kOtherUser);
+  const std::string others = other ? other->pw_name : std::to_string(kst_test::kOtherUser);
+  const struct {
+    const char* name;
+    std::function<void()> make;  // as root
+    std::vector<fs::path> left_to_root;
+    std::string told;
+  } rows[] = {
+      {"a bank folder they may not write", [&] { fs::permissions(bank, static_cast<fs::perms>(0755)); }, {bank},
+       "bank: this user cannot write the bank's folder " + bank.string() + " (root's, mode 755), where its ledger " +
+           ledger.string() +
+           " keeps its journal files: the bank answers from the ledger as it stood at this start and books nothing; "
+           "to book, have its owner or an administrator let this user write the folder, or start as the user it "
+           "belongs to\n"},
+      {"another user's ledger they may not read",
+       [&] {
+         fs::permissions(bank, static_cast<fs::perms>(0777));
+         fs::permissions(ledger, static_cast<fs::perms>(0600));
+         ASSERT_EQ(::chown(ledger.c_str(), kst_test::kOtherUser, kst_test::kOtherUser), 0);
+       },
+       {bank, ledger},
+       "bank: this user cannot read the bank's ledger " + ledger.string() + " (" + others +
+           "'s, mode 600): the bank answers nothing; have its owner or an administrator let this user read it, or "
+           "start as the user it belongs to; what needs no bank still runs\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    MakeMachine(Kind::kNone, Kind::kNone);
+    std::string error;
+    ASSERT_TRUE(RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, false)) << error;
+    kst::ResetProcessState();
+    row.make();
+    const std::string told = kst_test::AsOrdinaryUser(
+        root_, [] {},
+        [&] {
+          std::ostringstream out;
+          std::string prepared, failed;
+          if (!PrepareMachine(ProfileFolder(""), machine_.string(), 936, out, &prepared))
+            return "not prepared: " + prepared;
+          return RegisterClientLibraries(ProfileFolder(""), "", 936, out, &failed, false) ? out.str()
+                                                                                          : "refused: " + failed;
+        },
+        row.left_to_root);
+    EXPECT_NE(told.find(row.told), std::string::npos) << told;
+    EXPECT_EQ(told.find("readonly database"), std::string::npos) << told;
+    EXPECT_EQ(told.find("unable to open"), std::string::npos) << told;
+  }
 }
 
 // A machine folder keeps the code page its first run wrote its texts in:

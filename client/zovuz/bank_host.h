@@ -14,6 +14,9 @@
 //       for longer than it waits): nothing was done, try again later
 //   E09 the bank only reads its ledger (this user may not write it):
 //       nothing was done
+//   E10 the bank has no ledger to answer from (this user cannot read it,
+//       or it must first be made or brought up to date, which this user
+//       may not write): nothing was done
 //       (E07 is the record exchange's: no such attachment)
 // The bank acts for one operator at a time (SetOperator, SetOperatorOfUser);
 // by default the first operator of the bank data. Texts are UTF-8 here; the

@@ -373,16 +373,28 @@ bool IsUnmarkedLedger(sqlite3* db, const std::vector<std::string>& tables) {
 
 void Mark(sqlite3* db) { Run(db, ("PRAGMA application_id = " + std::to_string(kLedgerMark)).c_str()); }
 
+// Runs a step on the ledger file at `path`: a page SQLite finds damaged is
+// refused as a damaged ledger (LedgerRefused, naming the file and the way
+// out); any other failure goes on as it is.
+template <typename Step>
+auto RefusingDamage(const std::string& path, const Step& step) {
+  try {
+    return step();
+  } catch (const SqliteError& e) {
+    if (e.code == SQLITE_NOTADB || e.code == SQLITE_CORRUPT)
+      throw LedgerRefused(RefusalText(path, std::string("is damaged (") + sqlite3_errstr(e.code) + ")"));
+    throw;
+  }
+}
+
 // Runs a step of an open, its failures told as an open's: a file SQLite
 // finds damaged is refused, a busy one is busy, anything else names the
 // file with SQLite's reason (for the log).
 template <typename Step>
 auto AsOpen(const std::string& path, const Step& step) {
   try {
-    return step();
+    return RefusingDamage(path, step);
   } catch (const SqliteError& e) {
-    if (e.code == SQLITE_NOTADB || e.code == SQLITE_CORRUPT)
-      throw LedgerRefused(RefusalText(path, std::string("is damaged (") + sqlite3_errstr(e.code) + ")"));
     throw std::runtime_error("the bank's ledger " + path + " cannot be opened: " + e.reason);
   } catch (const BusyError& e) {
     throw LedgerBusy("the bank's ledger " + path + " cannot be opened: " + e.reason);
@@ -419,35 +431,51 @@ bool IsReady(sqlite3* db) {
   }
 }
 
+// What a file that is not a ledger the bank can use as it stands needs
+// before it is one: a new (empty) file the schema, the profile's data and
+// the mark; a marked ledger what the schema added since; an unmarked one
+// this program made the mark and the upgrade.
+enum class Needs { kUpgrade, kMaking, kMarking };
+
+// Judges the file, checked whole first, inside the caller's transaction;
+// throws LedgerRefused for a damaged file and one that is not a ledger of
+// this bank. The owner's open and a reader's judge a file alike.
+Needs WhatItNeeds(sqlite3* db, const std::string& path) {
+  const std::vector<std::string> check = Column(db, "PRAGMA quick_check");
+  if (check.empty() || check[0] != "ok")
+    throw LedgerRefused(RefusalText(path, "is damaged (" + (check.empty() ? "" : check[0]) + ")"));
+  const std::string mark = Column(db, "PRAGMA application_id").at(0);
+  const std::vector<std::string> tables = Column(
+      db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+  if (mark == std::to_string(kLedgerMark)) return Needs::kUpgrade;
+  if (mark == "0" && tables.empty()) return Needs::kMaking;
+  if (mark == "0" && IsUnmarkedLedger(db, tables)) return Needs::kMarking;
+  throw LedgerRefused(RefusalText(path, "is not a ledger of this bank"));
+}
+
 // Makes the file at `path` a ledger this bank can work with, in one write
-// transaction, checked whole first: a new (empty) file gets the schema, the
-// profile's data and the mark; a marked ledger gains what the schema added
-// since; an unmarked one this program made is marked and upgraded. Anything
-// else is refused untouched.
+// transaction, as WhatItNeeds judges it. Anything else is refused
+// untouched.
 void Prepare(sqlite3* db, const std::string& path, const std::string& profile_folder) {
   AsOpen(path, [&] {
     try {
       Run(db, "BEGIN IMMEDIATE");
-      const std::vector<std::string> check = Column(db, "PRAGMA quick_check");
-      if (check.empty() || check[0] != "ok")
-        throw LedgerRefused(RefusalText(path, "is damaged (" + (check.empty() ? "" : check[0]) + ")"));
-      const std::string mark = Column(db, "PRAGMA application_id").at(0);
-      const std::vector<std::string> tables = Column(
-          db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-      if (mark == std::to_string(kLedgerMark)) {
-        CreateSchema(db);
-      } else if (mark == "0" && tables.empty()) {
-        // Indexed once the rows are in: one sort a key, not a tree kept in
-        // order row by row.
-        CreateTables(db);
-        Load(db, profile_folder);
-        CreateIndexes(db);
-        Mark(db);
-      } else if (mark == "0" && IsUnmarkedLedger(db, tables)) {
-        Mark(db);
-        CreateSchema(db);
-      } else {
-        throw LedgerRefused(RefusalText(path, "is not a ledger of this bank"));
+      switch (WhatItNeeds(db, path)) {
+        case Needs::kUpgrade:
+          CreateSchema(db);
+          break;
+        case Needs::kMaking:
+          // Indexed once the rows are in: one sort a key, not a tree kept in
+          // order row by row.
+          CreateTables(db);
+          Load(db, profile_folder);
+          CreateIndexes(db);
+          Mark(db);
+          break;
+        case Needs::kMarking:
+          Mark(db);
+          CreateSchema(db);
+          break;
       }
       Run(db, "COMMIT");
     } catch (...) {
@@ -470,6 +498,15 @@ void UseWriteAheadJournal(sqlite3* db) {
   }
 }
 
+// Carries what was just written from the write-ahead journal into the file
+// itself where no reader keeps it from doing so, as the last shell's close
+// would: the stamp of the bank data a ledger was made from or reset to is
+// read from the file alone (MadeFromBankData), and would be missed while
+// another shell keeps the ledger, and so its journal, open.
+void CarryIntoFile(sqlite3* db) {
+  sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 // Opens the ledger file, made from the profile when there is none; the
 // caller holds the folder's lock. A file this call created is removed again
 // when it cannot be made whole.
@@ -483,6 +520,7 @@ sqlite3* OpenLedgerFile(const std::string& path, const std::string& profile_fold
   try {
     Prepare(db, path, profile_folder);
     UseWriteAheadJournal(db);
+    CarryIntoFile(db);
   } catch (...) {
     sqlite3_close(db);
     if (!existed) fs::remove(path, ec);
@@ -590,30 +628,112 @@ bool InWriteAheadJournal(const std::string& path) {
   return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
 }
 
-// A copy in memory of a ledger this user cannot write, taken so that
-// nothing is made beside it: with the journal files there (a shell that may
-// write it has it open), SQLite reads through them as they are; without
-// them, it reads the file alone (which then holds every booking), as a file
-// nobody changes, rather than make journal files this user would own and
-// its owner could not write. The copy is a ledger of this bank, only read.
-sqlite3* CopyToRead(const std::string& path, int busy_milliseconds) {
-  std::error_code ec;
-  const bool journal_there = fs::exists(path + "-wal", ec) && fs::exists(path + "-shm", ec);
-  const std::string uri = FileUri(path) + (InWriteAheadJournal(path) && !journal_there ? "?immutable=1" : "?mode=ro");
+// What of the ledger this user cannot read, with whose it is and what mends
+// it: the file, and the journal files it would read through; "" when it
+// can read them all.
+std::string WhatThisUserCannotRead(const std::string& path, const std::vector<std::string>& journal) {
+  const std::string answers_nothing = ": the bank answers nothing; ";
+  if (!MayWrite(path, R_OK))
+    return "this user cannot read the bank's ledger " + path + " (" + OwnerAndMode(path) + ")" + answers_nothing +
+           "have its owner or an administrator let this user read it, or start as the user it belongs to";
+  std::string files;
+  for (const std::string& file : journal)
+    if (!MayWrite(file, R_OK)) files += (files.empty() ? "" : " and ") + file + " (" + OwnerAndMode(file) + ")";
+  if (files.empty()) return "";
+  return "this user cannot read the journal files " + files + " beside the bank's ledger " + path + answers_nothing +
+         "have their owner or an administrator let this user read them, or start as the user they belong to";
+}
+
+// A journal file beside the ledger as a reader found it before it opened
+// the ledger: whether it was there, and whose.
+struct Companion {
+  std::string file;
+  bool there = false;
+  uid_t owner = 0;
+};
+
+Companion LookAt(const std::string& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) return {file};
+  return {file, true, st.st_uid};
+}
+
+// Whether a process has the ledger open: SQLite holds a read lock on the
+// file's lock bytes for as long as a connection in the write-ahead journal
+// is open (its last connection takes them whole before it removes the
+// journal files). Asked when this process holds no connection to it.
+bool OpenElsewhere(const std::string& path) {
+  constexpr off_t kLockBytes = 0x40000000;  // SQLite's pending, reserved and shared bytes
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;  // cannot tell: as if open
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = kLockBytes;
+  probe.l_len = 512;
+  const bool held = ::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
+// Removes the journal files a read made: when the owner's last shell closed
+// between the reader's look and its open, SQLite removed the owner's and
+// made them anew for the reader, this user's, which the owner could not
+// write. Only files this user holds now that were not there, or another's,
+// before, and only while nobody has the ledger open (which would be using
+// them).
+void RemoveWhatTheReadMade(const std::string& path, const std::vector<Companion>& before) {
+  if (OpenElsewhere(path)) return;
+  for (const Companion& was : before) {
+    const Companion now = LookAt(was.file);
+    if (now.there && now.owner == ::geteuid() && (!was.there || was.owner != now.owner)) ::unlink(was.file.c_str());
+  }
+}
+
+// Runs between a reader's look at the journal files and its open (tests).
+std::function<void()>& BeforeTheReadersOpen() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// A copy in memory of a ledger this user cannot write (`cannot` says
+// what), taken so that nothing is made beside it: with the journal files
+// there (a shell that may write it has it open), SQLite reads through them
+// as they are; without them, it reads the file alone (which then holds
+// every booking), as a file nobody changes, rather than make journal files
+// this user would own and its owner could not write. The copy is a ledger
+// of this bank, only read. A file it cannot read, or one that must first be
+// made or mended, is LedgerUnopenable; one any open refuses, LedgerRefused.
+sqlite3* CopyToRead(const std::string& path, const Unwritable& cannot, int busy_milliseconds) {
+  const std::vector<Companion> journal = {LookAt(path + "-wal"), LookAt(path + "-shm")};
+  const bool through_journal = !InWriteAheadJournal(path) || (journal[0].there && journal[1].there);
+  std::vector<std::string> read_through;
+  for (const Companion& c : journal)
+    if (through_journal && c.there) read_through.push_back(c.file);
+  if (const std::string why = WhatThisUserCannotRead(path, read_through); !why.empty()) throw LedgerUnopenable(why);
+  if (BeforeTheReadersOpen()) BeforeTheReadersOpen()();
+  const std::string uri = FileUri(path) + (through_journal ? "?mode=ro" : "?immutable=1");
   std::string why;
   sqlite3* file = TryOpen(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, busy_milliseconds, &why);
-  if (!file) throw std::runtime_error("the bank's ledger " + path + " cannot be read: " + why);
+  if (!file) throw LedgerUnopenable("the bank's ledger " + path + " cannot be read: " + why);
   sqlite3* copy = nullptr;
   try {
     if (!AsOpen(path, [&] { return IsReady(file); })) {
-      // Refused as any open refuses it, or one its owner must bring up to
-      // date first.
-      const std::string mark = AsOpen(path, [&] { return Column(file, "PRAGMA application_id").at(0); });
-      if (mark != "0" && mark != std::to_string(kLedgerMark))
-        throw LedgerRefused(RefusalText(path, "is not a ledger of this bank"));
-      const Unwritable cannot = WhatThisUserCannotWrite(path);
-      throw LedgerReadOnly("the bank's ledger " + path + " must be brought up to date before the bank can use it, and " +
-                           cannot.what + ": " + cannot.mend);
+      // Refused as the owner's open refuses it, or one its owner must make
+      // or bring up to date first.
+      AsOpen(path, [&] {
+        Run(file, "BEGIN");
+        try {
+          WhatItNeeds(file, path);
+        } catch (...) {
+          sqlite3_exec(file, "ROLLBACK", nullptr, nullptr, nullptr);
+          throw;
+        }
+        Run(file, "COMMIT");
+      });
+      throw LedgerUnopenable("the bank's ledger " + path +
+                             " must be made or brought up to date before the bank can use it, and " + cannot.what +
+                             ": " + cannot.mend);
     }
     copy = OpenFile(":memory:", busy_milliseconds);
     sqlite3_backup* backup = sqlite3_backup_init(copy, "main", file, "main");
@@ -625,9 +745,11 @@ sqlite3* CopyToRead(const std::string& path, int busy_milliseconds) {
   } catch (...) {
     sqlite3_close(copy);
     sqlite3_close(file);
+    if (through_journal) RemoveWhatTheReadMade(path, journal);
     throw;
   }
   sqlite3_close(file);
+  if (through_journal) RemoveWhatTheReadMade(path, journal);
   return copy;
 }
 
@@ -650,6 +772,8 @@ std::string SetAside(const std::string& path) {
 }
 
 }  // namespace
+
+void SetBeforeTheReadersOpenForTests(std::function<void()> hook) { BeforeTheReadersOpen() = std::move(hook); }
 
 std::vector<std::string> TableColumns(const std::string& table) {
   std::vector<std::string> columns;
@@ -832,7 +956,7 @@ bool MadeFromBankData(const std::string& ledger_path, const std::string& profile
   return same;
 }
 
-Ledger::Ledger(const std::string& path, const std::string& profile_folder, int busy_milliseconds) {
+Ledger::Ledger(const std::string& path, const std::string& profile_folder, int busy_milliseconds) : path_(path) {
   if (path == ":memory:") {
     db_ = OpenFile(path, busy_milliseconds);
     try {
@@ -852,7 +976,7 @@ Ledger::Ledger(const std::string& path, const std::string& profile_folder, int b
   // write.
   if (HoldsSomething(path)) {
     if (const Unwritable cannot = WhatThisUserCannotWrite(path)) {
-      db_ = CopyToRead(path, busy_milliseconds);
+      db_ = CopyToRead(path, cannot, busy_milliseconds);
       read_only_ = cannot.what + ": the bank answers from the ledger as it stood at this start and books nothing; to "
                                  "book, " + cannot.mend;
       return;
@@ -863,8 +987,8 @@ Ledger::Ledger(const std::string& path, const std::string& profile_folder, int b
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (const Unwritable cannot = WhatThisUserCannotWrite(path))
-    throw LedgerReadOnly("the bank's ledger " + path + " cannot be made or brought up to date: " + cannot.what + ": " +
-                         cannot.mend);
+    throw LedgerUnopenable("the bank's ledger " + path + " cannot be made or brought up to date: " + cannot.what +
+                           ": " + cannot.mend);
   FolderLock lock(folder, busy_milliseconds);
   db_ = OpenLedgerFile(path, profile_folder, busy_milliseconds);
 }
@@ -886,7 +1010,7 @@ std::unique_ptr<Ledger> Ledger::Reset(const std::string& path, const std::string
     *set_aside = SetAside(path);
     db = OpenLedgerFile(path, profile_folder, busy_milliseconds);
   }
-  std::unique_ptr<Ledger> ledger(new Ledger(db));
+  std::unique_ptr<Ledger> ledger(new Ledger(db, path));
   ledger->ResetFromProfile(profile_folder);
   return ledger;
 }
@@ -895,6 +1019,7 @@ Ledger::~Ledger() { sqlite3_close(db_); }
 
 void Ledger::ResetFromProfile(const std::string& profile_folder) {
   InTransaction([&] { Load(db_, profile_folder); });
+  CarryIntoFile(db_);
 }
 
 void Ledger::InTransaction(const std::function<void()>& work) {
@@ -907,20 +1032,28 @@ void Ledger::InReadTransaction(const std::function<void()>& work) { Transact("BE
 
 void Ledger::SetBusyWait(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
 
+// The open reads only the schema: a page found damaged here, by whatever
+// reads or writes it, is refused as the open refuses a damaged ledger.
 void Ledger::Transact(const char* begin, const std::function<void()>& work) {
-  Run(db_, begin);
-  try {
-    work();
-    // A commit that fails leaves the transaction open: it is rolled back
-    // below, so what is reported failed is not in the ledger.
-    Run(db_, "COMMIT");
-  } catch (...) {
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
+  RefusingDamage(path_, [&] {
+    Run(db_, begin);
+    try {
+      work();
+      // A commit that fails leaves the transaction open: it is rolled back
+      // below, so what is reported failed is not in the ledger.
+      Run(db_, "COMMIT");
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  });
 }
 
 std::vector<BankFields> Ledger::Select(const std::string& sql, const std::vector<std::string>& params) {
+  return RefusingDamage(path_, [&] { return Rows(sql, params); });
+}
+
+std::vector<BankFields> Ledger::Rows(const std::string& sql, const std::vector<std::string>& params) {
   Statement s(db_, sql, params);
   // The names once: a list of 50,000 rows repeats them in every row.
   std::vector<std::string> names(static_cast<std::size_t>(sqlite3_column_count(s.stmt)));
@@ -940,9 +1073,11 @@ std::vector<BankFields> Ledger::Select(const std::string& sql, const std::vector
 }
 
 int Ledger::Execute(const std::string& sql, const std::vector<std::string>& params) {
-  Statement s(db_, sql, params);
-  if (sqlite3_step(s.stmt) != SQLITE_DONE) Fail(db_, sql);
-  return sqlite3_changes(db_);
+  return RefusingDamage(path_, [&] {
+    Statement s(db_, sql, params);
+    if (sqlite3_step(s.stmt) != SQLITE_DONE) Fail(db_, sql);
+    return sqlite3_changes(db_);
+  });
 }
 
 }  // namespace kst_client::zovuz

@@ -36,8 +36,13 @@
 // copy of the ledger as it stands, taken through the journal files that are
 // there or, without them, from the file alone, and ReadOnly says which
 // cannot be written and what mends it; a transaction that would write is
-// refused with LedgerReadOnly, and so is an open that would have to make or
-// mend the ledger, and a Reset, before anything is changed.
+// refused with LedgerReadOnly, and so is a Reset, before anything is
+// changed. An open that would have to make or mend the ledger, or that
+// cannot read it (or the journal files it would read through), fails with
+// LedgerUnopenable, naming the file, whose it is and what mends it. Should
+// the owner's last shell close between the look at the journal files and
+// the read (SQLite then makes them anew, this user's), the read removes
+// what it made once nobody else has the ledger open.
 //
 // The bank finds its rows by key: every open makes the indexes of what it
 // looks up (a request by its number, state, amount or reference; a
@@ -52,7 +57,9 @@
 // marked and upgraded. Any other file, a damaged one and a folder in the
 // ledger's place are refused (LedgerRefused) and left as they are; Reset then moves it aside, renamed
 // "<name>-damaged-<yyyymmdd-hhmmss>.sqlite" with its journal, and makes a
-// fresh ledger.
+// fresh ledger. The open checks the whole file only when it makes or mends
+// the ledger: a page found damaged later, by a query or a booking, is
+// refused the same way, with the same words.
 //
 // The bank data file: "[TABLE]" headers, then one record per line, fields
 // "NAME=value" joined by " ;"; blank lines and lines starting with "#" are
@@ -76,12 +83,13 @@
 // holds more of it than one record (and the numbers given so far). A ledger
 // keeps the stamp of the data file it was made from or reset to
 // (MadeFromBankData), so a later start can tell unchanged data without
-// reading it.
+// reading it; a ledger made before it kept the stamp gains it only at its
+// next reset.
 //
 // Every statement binds its values as parameters; names of tables and
 // columns come only from the fixed schema. Failures throw
 // std::runtime_error with SQLite's text (LedgerBusy when the ledger stayed
-// busy).
+// busy, LedgerRefused when SQLite finds it damaged).
 #pragma once
 
 #include <functional>
@@ -89,6 +97,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "client/zovuz/bank_xml.h"
@@ -120,6 +129,16 @@ class LedgerReadOnly : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// This user can open no ledger: it cannot read the ledger (or the journal
+// files beside it that it would read through), or the ledger must first be
+// made or brought up to date, which this user cannot write. The text says
+// which file, whose it is and what mends it. Nothing was written; the bank
+// answers nothing until it is mended.
+class LedgerUnopenable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // How long an open, and a call, waits for a busy ledger by default.
 inline constexpr int kLedgerBusyWait = 30000;
 
@@ -128,8 +147,9 @@ class Ledger {
   // Opens the ledger, making it from the profile when the file does not
   // exist (or is empty); throws LedgerRefused for a file it will not use,
   // LedgerBusy when it stayed busy for longer than `busy_milliseconds`,
-  // LedgerReadOnly when it would have to make or mend a ledger this user
-  // cannot write, std::runtime_error for anything else.
+  // LedgerUnopenable when this user cannot read it, or it would have to
+  // make or mend a ledger this user cannot write, std::runtime_error for
+  // anything else.
   Ledger(const std::string& path, const std::string& profile_folder, int busy_milliseconds = kLedgerBusyWait);
 
   // The ledger at `path` with the profile's data put back: a refused file is
@@ -166,9 +186,11 @@ class Ledger {
   int Execute(const std::string& sql, const std::vector<std::string>& params = {});
 
  private:
-  explicit Ledger(sqlite3* db) : db_(db) {}
+  Ledger(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
   void Transact(const char* begin, const std::function<void()>& work);
+  std::vector<BankFields> Rows(const std::string& sql, const std::vector<std::string>& params);
   sqlite3* db_ = nullptr;
+  std::string path_;  // the file, for the refusal of one found damaged
   std::string read_only_;
 };
 
@@ -189,6 +211,11 @@ void ReadBankData(const std::string& profile_folder, const std::function<void(co
 // read, no data file); the ledger is only read, nothing is written beside
 // it.
 bool MadeFromBankData(const std::string& ledger_path, const std::string& profile_folder);
+
+// For tests: `hook` runs in the open of a user who cannot write the ledger,
+// between its look at the journal files and its open of the ledger (where
+// the owner's last shell may close); empty for none.
+void SetBeforeTheReadersOpenForTests(std::function<void()> hook);
 
 // A decimal text in units of its last decimal: with 4 decimals "2.25" ->
 // 22500. False for anything but an optional sign, at least one digit, and

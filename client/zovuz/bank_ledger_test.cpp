@@ -417,7 +417,9 @@ void LeaveJournalFilesOfRoot(const fs::path& file) {
 // told which file they cannot write, whose it is and what mends it; a write
 // is refused in those words, and nothing is left beside the ledger that
 // would stop its owner: the owner's next start books. Where the ledger must
-// first be made, or reset, the user is told so before anything changes.
+// first be made or brought up to date, or reset, or cannot be read at all,
+// the user is told so before anything changes; a file that is no ledger of
+// this bank is refused as the owner's start refuses it.
 TEST_F(BankFile, AUserWhoCannotWriteTheLedgerReadsItAndLeavesNothingBehind) {
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
   if (::geteuid() != 0) GTEST_SKIP() << "another user's files need root to make";
@@ -440,11 +442,13 @@ TEST_F(BankFile, AUserWhoCannotWriteTheLedgerReadsItAndLeavesNothingBehind) {
                                  "ledger " + f + " keeps its journal files";
   const std::string not_journal = "this user cannot write the journal files " + f + "-wal (root's, mode 644) and " + f +
                                   "-shm (root's, mode 644) beside the bank's ledger " + f;
+  const std::string answers_nothing = ": the bank answers nothing; ";
   const auto owned_by_other = [&] {
     fs::permissions(bank, static_cast<fs::perms>(0777));
     fs::permissions(file, static_cast<fs::perms>(0644));
     ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
   };
+  const std::string others_file = "\nfiles: ledger.sqlite (" + other + ")";
   struct Row {
     const char* name;
     std::function<void()> make;  // as root, before the user's shell
@@ -478,6 +482,46 @@ TEST_F(BankFile, AUserWhoCannotWriteTheLedgerReadsItAndLeavesNothingBehind) {
        {bank}, [&] { return AsReader(file); },
        "not opened: the bank's ledger " + f + " cannot be made or brought up to date: " + not_folder + ": " +
            folder_mend + "\nfiles:"},
+      {"another user's ledger they may not read",
+       [&] {
+         owned_by_other();
+         fs::permissions(file, static_cast<fs::perms>(0600));
+       },
+       {bank, file}, [&] { return AsReader(file); },
+       "not opened: this user cannot read the bank's ledger " + f + " (" + UserName(kOtherUser) + "'s, mode 600)" +
+           answers_nothing + "have its owner or an administrator let this user read it, or start as the user it "
+           "belongs to" + others_file,
+       true},
+      {"their ledger, with journal files another user left that they may not read",
+       [&] {
+         fs::permissions(file, static_cast<fs::perms>(0644));
+         LeaveJournalFilesOfRoot(file);
+         fs::permissions(f + "-wal", static_cast<fs::perms>(0600));
+         fs::permissions(f + "-shm", static_cast<fs::perms>(0600));
+       },
+       {fs::path(f + "-wal"), fs::path(f + "-shm")}, [&] { return AsReader(file); },
+       "not opened: this user cannot read the journal files " + f + "-wal (root's, mode 600) and " + f +
+           "-shm (root's, mode 600) beside the bank's ledger " + f + answers_nothing +
+           "have their owner or an administrator let this user read them, or start as the user they belong to" +
+           "\nfiles: ledger.sqlite (" + nobody + ") ledger.sqlite-shm (0) ledger.sqlite-wal (0)"},
+      {"another user's ledger to bring up to date",
+       [&] {
+         MakeDatabase(file, "DROP INDEX REQUEST_BY_REFERENCE;");
+         owned_by_other();
+       },
+       {bank, file}, [&] { return AsReader(file); },
+       "not opened: the bank's ledger " + f + " must be made or brought up to date before the bank can use it, and " +
+           not_ledger + ": " + ledger_mend + others_file,
+       true},
+      {"another user's database of another program",
+       [&] {
+         fs::remove(file);
+         MakeDatabase(file, "CREATE TABLE notes (id INTEGER, body TEXT); INSERT INTO notes VALUES (1, 'x');");
+         owned_by_other();
+       },
+       {bank, file}, [&] { return AsReader(file); },
+       "not opened: the bank's ledger " + f + " is not a ledger of this bank; --reset-bank puts the profile's data "
+           "back" + others_file},
       {"another user's ledger, reset", owned_by_other, {bank, file},
        [&] {
          std::string aside;
@@ -546,6 +590,64 @@ TEST_F(BankFile, AUserWhoCannotWriteTheLedgerReadsWhatItsOwnerHasOpen) {
   EXPECT_NE(seen.find("\nbalance: 77\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find("files: ledger.sqlite (0) ledger.sqlite-shm (0) ledger.sqlite-wal (0)"), std::string::npos)
       << seen;
+}
+
+// The owner's last shell closes between a reader's look at the journal
+// files and its open, so SQLite removes them and makes them anew for the
+// reader, the reader's own: the reader reads the ledger whole all the same,
+// and leaves nothing behind that would stop the owner's next start.
+TEST_F(BankFile, AReaderWhoseOpenMadeTheJournalFilesLeavesNoneBehind) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's files need root to make";
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  using kst_test::kOtherUser;
+  const fs::path file = BankFileIn(dir.string());
+  const std::string f = file.string();
+  { Ledger made(f, ProfileFolder()); }
+  fs::permissions(file.parent_path(), static_cast<fs::perms>(0777));
+  fs::permissions(file, static_cast<fs::perms>(0644));
+  ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
+  int booked[2], close_now[2], closed[2];
+  ASSERT_EQ(::pipe(booked), 0);
+  ASSERT_EQ(::pipe(close_now), 0);
+  ASSERT_EQ(::pipe(closed), 0);
+  const pid_t owner = ::fork();
+  if (owner == 0) {
+    {
+      Ledger ledger(f, ProfileFolder());
+      ledger.InTransaction([&] { ledger.Execute("UPDATE ACCOUNT SET BALANCE = 99999900 WHERE ACCNBR = '812345678901'"); });
+      (void)!::write(booked[1], "b", 1);
+      char go;
+      (void)!::read(close_now[0], &go, 1);
+    }  // the last shell's close: the booking goes into the file, the journal files away
+    (void)!::write(closed[1], "c", 1);
+    ::_exit(0);
+  }
+  char go;
+  ASSERT_EQ(::read(booked[0], &go, 1), 1);
+  ASSERT_TRUE(fs::exists(f + "-wal") && fs::exists(f + "-shm"));
+  const std::string seen = kst_test::AsOrdinaryUser(
+      dir,
+      [&] {
+        SetBeforeTheReadersOpenForTests([&] {
+          (void)!::write(close_now[1], "x", 1);
+          char done;
+          (void)!::read(closed[0], &done, 1);
+        });
+      },
+      [&] { return AsReader(file); }, {file.parent_path(), file, f + "-wal", f + "-shm"});
+  ::waitpid(owner, nullptr, 0);
+  EXPECT_NE(seen.find("\nbalance: 99999900\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\nfiles: ledger.sqlite (" + std::to_string(kOtherUser) + ")"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("ledger.sqlite-"), std::string::npos) << seen;
+  const std::string next = kst_test::AsUser(kOtherUser, {}, [] {}, [&] {
+    try {
+      Ledger ledger(f, ProfileFolder(), 50);
+      return ledger.ReadOnly() + Answer(AnswerRequest(ledger, "OPR001", Order("00001", {{"YURREF", "OWNER"}})));
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+  });
+  EXPECT_EQ(next, "SUC0000") << "the owner's next start";
 }
 
 // While one shell holds a read of the ledger open (a long list), another
@@ -770,6 +872,28 @@ TEST_F(BankFile, UnchangedBankDataIsTakenUnreadAndChangedDataIsCheckedWhole) {
   EXPECT_EQ(CheckBankData(profile.string(), ledger), "");
 
   const auto written = fs::last_write_time(data);
+  // One byte changed within the first or the last 64 KB, size and time
+  // kept: the digest tells it, and the data is checked whole.
+  const struct {
+    const char* name;
+    std::size_t at;  // the first byte of a line of the filler
+  } changed_ends[] = {
+      {"in the first 64 KB", text.find(filler) + 10 * filler.size()},
+      {"in the last 64 KB", text.find(filler) + 1999 * filler.size()},
+  };
+  for (const auto& row : changed_ends) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(row.at < 65536 || row.at >= text.size() - 65536);
+    std::string one_byte = text;
+    one_byte[row.at] = 'X';
+    WriteAll(data, one_byte);
+    fs::last_write_time(data, written);
+    EXPECT_FALSE(MadeFromBankData(ledger, profile.string()));
+    EXPECT_EQ(CheckBankData(profile.string(), ledger),
+              data.string() + ":" + std::to_string(std::count(text.begin(), text.begin() + row.at, '\n') + 1) +
+                  ": a field without \"=\": X " + std::string(98, '-'));
+  }
+
   const std::size_t middle = text.find(filler) + 1000 * filler.size();
   const std::string planted = "[NOSUCH]" + std::string(filler.size() - 9, ' ') + "\n";
   WriteAll(data, text.substr(0, middle) + planted + text.substr(middle + filler.size()));
@@ -789,13 +913,23 @@ TEST_F(BankFile, UnchangedBankDataIsTakenUnreadAndChangedDataIsCheckedWhole) {
   fs::last_write_time(data, written);
   EXPECT_FALSE(MadeFromBankData(ledger, profile.string()));
 
-  // The reset reads the file and keeps its stamp.
+  // The reset reads the file and keeps its stamp, in the ledger's file
+  // itself also while another shell keeps the ledger (and its write-ahead
+  // journal) open.
   std::string aside;
-  Ledger::Reset(ledger, profile.string(), &aside);
-  EXPECT_TRUE(MadeFromBankData(ledger, profile.string()));
-  // A ledger without the stamp (made before it was kept), and no ledger.
+  {
+    Ledger other(ledger, profile.string());
+    Ledger::Reset(ledger, profile.string(), &aside);
+    EXPECT_TRUE(MadeFromBankData(ledger, profile.string()));
+  }
+  // A ledger without the stamp (made before it was kept) gains it only at
+  // a reset: the starts before it check the data whole. No ledger.
   MakeDatabase(ledger, "DROP TABLE BANKDATA;");
   EXPECT_FALSE(MadeFromBankData(ledger, profile.string()));
+  { Ledger later(ledger, profile.string()); }
+  EXPECT_FALSE(MadeFromBankData(ledger, profile.string()));
+  Ledger::Reset(ledger, profile.string(), &aside);
+  EXPECT_TRUE(MadeFromBankData(ledger, profile.string()));
   fs::remove(ledger);
   EXPECT_FALSE(MadeFromBankData(ledger, profile.string()));
 }

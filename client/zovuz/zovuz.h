@@ -34,8 +34,10 @@
 // An internal error of the bank (its ledger failing, a fault of its own) is
 // told to the caller in the bank's words, that the transaction was not
 // carried out; what failed, in the ledger's or the program's words, goes to
-// the log (Requests().error) only. A ledger it will not use (LedgerRefused)
-// is told with its own text, which names the file and the way out.
+// the log (Requests().error) only. A ledger it will not use (LedgerRefused:
+// not the bank's, or damaged, also where a query or a booking finds a
+// damaged page) is told with its own text, which names the file and the
+// way out.
 #pragma once
 
 #include <string>
@@ -65,9 +67,10 @@ std::string BankFileIn(const std::string& machine_folder);
 // The bank, opened (and made from the profile) on first use; throws
 // LedgerRefused (bank_ledger.h) for a damaged ledger or one not of this
 // bank, LedgerBusy when other shells kept it busy for longer than the bank
-// waits, LedgerReadOnly when it would have to be made or mended and this
-// user cannot write it, std::runtime_error when it cannot be opened or made
-// otherwise. The exchange opens it only when the module first asks the bank.
+// waits, LedgerUnopenable when this user cannot read it, or it would have
+// to be made or mended and this user cannot write it, std::runtime_error
+// when it cannot be opened or made otherwise. The exchange opens it only
+// when the module first asks the bank.
 Ledger& Bank();
 // Puts the profile's bank data back into the ledger; a refused ledger file is
 // moved aside first and a fresh one made. Answers where the refused file was

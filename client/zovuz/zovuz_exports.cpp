@@ -136,6 +136,13 @@ int Exchange(LoggedRequest& logged, const char* xml, char** reply, int* length, 
                      bank::Say("当前用户不能写入银行的账簿：银行只回答查询，未做任何处理。",
                                "This user may not write the bank's ledger: the bank answers queries only; nothing "
                                "was done."));
+  } catch (const LedgerUnopenable& e) {
+    // No ledger to answer from at all; which file, and what mends it, goes
+    // to the log (and the shell says it at start).
+    logged.error = e.what();
+    answer = Refusal(logged.funnam, "E10",
+                     bank::Say("当前用户无法打开银行的账簿：银行不回答任何交易，未做任何处理。",
+                               "This user cannot open the bank's ledger: the bank answers nothing; nothing was done."));
   }
   std::string bytes = WritePackage(answer, code_page);
   BankPackage().swap(answer);  // not held beside the reply's bytes

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include "client/zovuz/zovuz.h"
 #include "client/zovuz/zovuz_test_support.h"
 #include "core/chinese_literal.h"
+#include "tests/damaged_ledger.h"
+#include "tests/ordinary_user.h"
 
 namespace {
 
@@ -200,6 +203,142 @@ TEST_F(Zovuz, ABusyLedgerIsToldInWordsAndItsReasonLogged) {
   SetBankFile(":memory:");
   Bank();
   std::filesystem::remove_all(dir);
+}
+
+// An instruction the demo bank takes as it stands, but for its reference.
+std::string Instruction(const std::string& reference) {
+  return Package(
+      Info("NTKSTOPR") +
+      "<NTOPRMODX><BUSMOD>00001</BUSMOD></NTOPRMODX><NTOPRKSTX><TRSCOD>TRSF</TRSCOD><ACCNBR>812345678901</ACCNBR>"
+      "<APPAMT>10.00</APPAMT><EPTDAT>20991231</EPTDAT><EPTTIM>100000</EPTTIM><YURREF>" +
+      reference + "</YURREF></NTOPRKSTX>");
+}
+
+// A ledger file of its own, in a folder of the test's, closed again (its
+// write-ahead journal carried into the file) when the test ends.
+struct ZovuzOnFile : BankTest {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("kst-bank-file-" + std::to_string(::getpid()) + "-" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::string file = BankFileIn(dir.string());
+  void SetUp() override {
+    BankTest::SetUp();
+    std::filesystem::remove_all(dir);
+  }
+  void TearDown() override {
+    SetBankFile(":memory:");
+    Bank();
+    std::filesystem::remove_all(dir);
+  }
+  // The ledger made from the profile and closed.
+  void MakeLedger() {
+    SetBankFile(file);
+    Bank();
+    SetBankFile(":memory:");
+    Bank();
+  }
+};
+
+// The open reads only the ledger's schema: a ledger with a damaged page of
+// its requests opens, and a list or an instruction that reaches the page is
+// refused as the open refuses a damaged ledger, naming the file and the way
+// out (--reset-bank), never as an internal error without a name.
+TEST_F(ZovuzOnFile, ALedgerDamagedBelowItsSchemaIsRefusedByNameWhereAQueryFindsIt) {
+  MakeLedger();
+  kst_test::DamageFirstPageOf(file, "REQUEST");
+  SetBankFile(file);
+  ASSERT_NO_THROW(Bank());
+  kst_client::txr::SetCharset(437);
+  const std::string damaged =
+      "the bank's ledger " + file + " is damaged (database disk image is malformed); --reset-bank puts the profile's "
+      "data back";
+  for (const std::string& request : {Package(Info("NTWAUKST")), Instruction("DAMAGED-1")}) {
+    const Exchanged e = Exchange(request);
+    EXPECT_EQ(e.result, -2);
+    EXPECT_EQ(e.error, "Internal error of the bank's host: " + damaged);
+    EXPECT_EQ(Requests().back().error, damaged);
+  }
+  // What does not reach the page is answered.
+  EXPECT_NE(Exchange(Package(Info("NTCURRAT"))).reply.find("<NTCURRATZ>"), std::string::npos);
+  // The operator of the shell's user is looked up outside any transaction,
+  // at start: refused alike, which the start tells and goes on.
+  SetBankFile(":memory:");
+  Bank();
+  kst_test::DamageFirstPageOf(file, "OPERATOR");
+  SetBankFile(file);
+  try {
+    SetOperatorOfUser("110101198001010011");
+    ADD_FAILURE() << "the damaged operators were read";
+  } catch (const LedgerRefused& e) {
+    EXPECT_EQ(std::string(e.what()), damaged);
+  }
+}
+
+// What the bank answers, as "RETCOD: ERRMSG" (RETCOD "0" with the first
+// record after INFO for an answer).
+std::string Answered(const Exchanged& e) {
+  const auto field = [&](const std::string& name) {
+    const std::size_t start = e.reply.find("<" + name + ">");
+    if (start == std::string::npos) return std::string("-");
+    const std::size_t from = start + name.size() + 2;
+    return e.reply.substr(from, e.reply.find("</" + name + ">", from) - from);
+  };
+  if (e.result != 0) return "result " + std::to_string(e.result) + ": " + e.error;
+  const std::string code = field("RETCOD");
+  if (code != "0") return code + ": " + field("ERRMSG");
+  const std::size_t after_info = e.reply.find("</INFO><") + 8;
+  return "0: " + e.reply.substr(after_info, e.reply.find('>', after_info) - after_info);
+}
+
+// A user who may not write the ledger: the bank answers queries from it and
+// refuses an instruction (E09); with no ledger to answer from at all (one
+// this user may not read, or one that must first be made, which this user
+// may not do) it answers nothing, and says so (E10).
+TEST_F(ZovuzOnFile, ABankThatOnlyReadsOrCannotOpenItsLedgerSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's files need root to make";
+  const std::string reads_only =
+      "E09: This user may not write the bank's ledger: the bank answers queries only; nothing was done.";
+  const std::string answers_nothing =
+      "E10: This user cannot open the bank's ledger: the bank answers nothing; nothing was done.";
+  const struct {
+    const char* name;
+    mode_t folder, ledger;  // ledger 0: none
+    std::string query, instruction;
+  } rows[] = {
+      {"another user's ledger they may read", 0777, 0644, "0: NTCURRATZ", reads_only},
+      {"another user's ledger they may not read", 0777, 0600, answers_nothing, answers_nothing},
+      {"no ledger yet, in a folder they may not write", 0755, 0, answers_nothing, answers_nothing},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(dir);
+    MakeLedger();
+    if (row.ledger) {
+      ASSERT_EQ(::chown(file.c_str(), kst_test::kOtherUser, kst_test::kOtherUser), 0);
+      ASSERT_EQ(::chmod(file.c_str(), row.ledger), 0);
+    } else {
+      std::filesystem::remove(file);
+    }
+    ASSERT_EQ(::chmod((dir / "bank").c_str(), row.folder), 0);
+    const std::string seen = kst_test::AsOrdinaryUser(
+        dir, [] { kst_client::txr::SetCharset(437); },
+        [&] {
+          SetBankFile(file);
+          return Answered(Exchange(Package(Info("NTCURRAT")))) + "\n" + Answered(Exchange(Instruction("READER-1")));
+        },
+        {dir / "bank", file});
+    EXPECT_EQ(seen, row.query + "\n" + row.instruction);
+  }
+  // In the client's language.
+  kst_client::txr::SetCharset(936);
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(std::filesystem::create_directories(dir / "bank"));
+  ASSERT_EQ(::chmod((dir / "bank").c_str(), 0755), 0);
+  EXPECT_EQ(kst_test::AsOrdinaryUser(dir, [] {}, [&] {
+              SetBankFile(file);
+              return Answered(Exchange(Package(Info("NTCURRAT"))));
+            }, {dir / "bank"}),
+            "E10: " + GBK("当前用户无法打开银行的账簿：银行不回答任何交易，未做任何处理。"));
 }
 
 TEST_F(Zovuz, EveryFailureTheModuleMustSurvive) {

@@ -15,6 +15,7 @@
 #include "client/vudivod/vudivod_crypto.h"
 #include "core/chinese_literal.h"
 #include "platform/files/native_path.h"
+#include "tests/damaged_ledger.h"
 #include "tests/e2e/quovan_run.h"
 #include "tests/file_contents.h"
 
@@ -673,6 +674,22 @@ TEST_F(QuovanRun, DamagedFilesOfTheMachineFolderAreNamedAndLoseNothing) {
        .mends = {.args = "--reset-bank --bank-query NTCURRAT",
                  .shown = {"bank: the refused ledger is kept as MACHINE/bank/ledger-damaged-",
                            "NTCURRATZ: CCYNBR=32 MRKTYP=0 BUYRAT=7.7500000"}},
+       .kept = [&](const fs::path& machine, const std::string&) { kept_aside(machine / "bank", "ledger"); }},
+      {.name = "a ledger with a damaged page of its requests, which the start does not read",
+       .before = {{.args = "--bank-query NTCURRAT"}},
+       .damage =
+           [&](const fs::path& machine) {
+             kst_test::DamageFirstPageOf((machine / "bank" / "ledger.sqlite").string(), "REQUEST");
+             damaged = ReadAll(machine / "bank" / "ledger.sqlite");
+           },
+       .meets = {.args = "--charset 437 14 --bank-query NTWAUKST",
+                 .shown = {"CallFunc(\"14\")\n  [shell] open https://",
+                           "bank query NTWAUKST -> -2\n  the exchange failed: Internal error of the bank's host: the "
+                           "bank's ledger MACHINE/bank/ledger.sqlite is damaged (database disk image is malformed); "
+                           "--reset-bank puts the profile's data back\n"}},
+       .mends = {.args = "--reset-bank --bank-query NTWAUKST",
+                 .shown = {"bank: the refused ledger is kept as MACHINE/bank/ledger-damaged-",
+                           "bank query NTWAUKST -> 0\n"}},
        .kept = [&](const fs::path& machine, const std::string&) { kept_aside(machine / "bank", "ledger"); }},
       {.name = "a folder in the ledger's place",
        .before = {},
