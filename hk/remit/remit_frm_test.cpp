@@ -842,7 +842,9 @@ TEST_F(Remit, ATypedAmountIsSentExactlyOrRefusedOnceWithItsReason) {
       w.Click("btOperation");
       for (const auto& balloon : kst::desktop::Balloons())
         if (balloon.control == "edRemAmount") told.push_back(balloon.text);
-      if (!*row.sent) EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+      if (!*row.sent) {
+        EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+      }
     });
     if (*row.sent) {
       ASSERT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent + 1);
@@ -933,7 +935,9 @@ TEST_F(Remit, TheExpectedHourIsJudgedAndSentAlike) {
       w.Type("edExpectTime", row.typed);
       kst::desktop::ClearRecord();
       w.Click("btOperation");
-      if (!row.balloon.empty()) EXPECT_EQ(BalloonsAt(), std::vector<std::string>{row.balloon});
+      if (!row.balloon.empty()) {
+        EXPECT_EQ(BalloonsAt(), std::vector<std::string>{row.balloon});
+      }
     });
     if (*row.sent) {
       ASSERT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent + 1);
