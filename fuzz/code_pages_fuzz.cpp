@@ -1,10 +1,13 @@
 // The code-page conversions of text that arrives in GBK or Big5: kernel32's
 // MultiByteToWideChar, WideCharToMultiByte and LCMapStringA in 936 and 950,
-// the module's GBK <-> Big5 converters and the language library's own.
+// the module's GBK <-> Big5 converters and the language library's own, and
+// the naming of what a code page cannot hold of a UTF-8 text.
 // Input: first byte (bit 0: 950 instead of 936; bit 1: the rest is UTF-16
 // instead of bytes), then the text.
 #include <string>
+#include <vector>
 
+#include "client/support/code_page_text.h"
 #include "client/txr/txr_text.h"
 #include "core/utility_charset.h"
 #include "fuzz/fuzz_support.h"
@@ -98,5 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(kst_client::txr::Big5ToGbSameLength(rest).size() == rest.size());
   kst_client::txr::ToUtf8(static_cast<int>(code_page), rest);
   kst_client::txr::FromUtf8(static_cast<int>(code_page), rest);
+
+  // Read as UTF-8, the text converts whole exactly when no piece of it is
+  // named as one the code page cannot hold.
+  namespace support = kst_client::support;
+  bool whole = true;
+  try {
+    support::Utf8ToCodePage(static_cast<int>(code_page), rest);
+  } catch (const support::CodePageError&) {
+    whole = false;
+  }
+  const std::vector<support::PieceWithoutCode> pieces = support::PiecesWithoutCode(static_cast<int>(code_page), rest);
+  FUZZ_CHECK(whole == pieces.empty());
+  for (const auto& piece : pieces) FUZZ_CHECK(!piece.bytes.empty() && rest.find(piece.bytes) != std::string::npos);
   return 0;
 }

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   for (const auto& [key, value] : store.Items()) FUZZ_CHECK(store.Item(key).has_value());
-  // A profile lacks nothing a run needs of itself but the log's file.
-  for (const auto& part : kv::WhatTheProfileLacks(folder, "", code_page, folder))
+  // A profile lacks nothing it holds but the log's file.
+  for (const auto& part : kv::WhatTheProfileLacks(folder, "", code_page, kv::WhatTheProfileHolds(folder)))
     FUZZ_CHECK(part.file == "kv/records.txt" && part.lacks.find("LOGPATH") != std::string::npos);
   if (code_page == 437) {
     // English names replace values only: the tables keep their sections and keys.

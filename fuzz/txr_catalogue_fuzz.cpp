@@ -24,10 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(in_big5 == in_english);
   if (in_big5 > 0)
     for (const auto& [gbk, text] : big5->second) FUZZ_CHECK(english->second.count(gbk) == 1);
-  // A catalogue lacks nothing of itself; an empty one lacks all it holds.
+  // A catalogue lacks nothing it holds; an empty one lacks each kind it holds.
   for (int charset : {936, 950, 437}) {
-    FUZZ_CHECK(kst_client::txr::WhatTheCatalogueLacks(catalogue, catalogue, charset).empty());
-    kst_client::txr::WhatTheCatalogueLacks(kst_client::txr::Catalogue{}, catalogue, charset);
+    const kst_client::txr::CatalogueNeeds held = kst_client::txr::WhatTheCatalogueHolds(catalogue, charset);
+    FUZZ_CHECK(kst_client::txr::WhatTheCatalogueLacks(catalogue, held, charset).empty());
+    const size_t kinds = !held.messages.empty() + !held.forms.empty() + !held.mapped.empty();
+    FUZZ_CHECK(kst_client::txr::WhatTheCatalogueLacks(kst_client::txr::Catalogue{}, held, charset).size() == kinds);
   }
   return 0;
 }

@@ -123,11 +123,11 @@ std::shared_ptr<const ScriptRun> QueueScript(const ParsedScript& script, int cha
       // The first step that cannot be done stops the whole run: a step after
       // it, in this window or in the one that opened it, would act on a
       // window the script did not mean.
-      auto told = [stopped, window, run](const kst::desktop::WindowDriver&, std::size_t index, StopReason reason,
-                                         const std::string& error) {
+      auto told = [stopped, window, run](const kst::desktop::WindowDriver& driver, std::size_t index,
+                                         StopReason reason, const std::string& error) {
         if (reason == StopReason::kCannotBeDone && run->failed_line == 0 && index < window->lines.size())
           run->failed_line = window->lines[index].number;
-        if (stopped) stopped(ScriptStop{window.get(), index, reason, error, run->failed_line});
+        if (stopped) stopped(ScriptStop{window.get(), index, reason, error, run->failed_line, driver.Ended()});
       };
       auto shown = [output, window, run](const kst::desktop::WindowDriver& driver, std::size_t index,
                                          const kst::desktop::WindowStep& step, const std::string& text) {
@@ -184,8 +184,10 @@ std::string DescribeStop(const std::string& file, const ScriptStop& stop, int ch
     why = "line " + std::to_string(stop.failed_line) + " could not be done";
   }
   for (std::size_t i = from; i < window.steps.size(); ++i) out += at(i) + "not used (" + why + "): " + step(i) + "\n";
+  // Only a window still open is closed as cancelled.
   if (stop.reason != StopReason::kWindowClosed)
-    out += "window script: the window " + window.class_name + " is closed as cancelled\n";
+    out += "window script: the window " + window.class_name +
+           (stop.window_closed ? " had already closed\n" : " is closed as cancelled\n");
   return out;
 }
 

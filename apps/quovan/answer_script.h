@@ -68,12 +68,16 @@ int ButtonByName(const std::string& name);
 // window_steps.h): at the step `index` of `window`, which could not be done
 // for `error` (in the module's bytes), or before which the window had
 // closed, or the run had stopped at the step of line `failed_line`.
+// `window_closed`: the window had closed by then (a step of its own closed
+// it, say, while a dialog it opened stopped the run), so nothing closes it
+// as cancelled.
 struct ScriptStop {
   const WindowScriptText* window = nullptr;
   std::size_t index = 0;
   kst::desktop::StopReason reason = kst::desktop::StopReason::kCannotBeDone;
   std::string error;
   int failed_line = 0;
+  bool window_closed = false;
 };
 using WindowStepsStopped = std::function<void(const ScriptStop& stop)>;
 
@@ -91,9 +95,9 @@ struct ScriptRun {
 // (FromTerminal: Big5 under 950, else GBK): a text of "type" or "choose"
 // the code page has no codes for makes its step one that cannot be done.
 // The first step that cannot be done stops the run: no later step of any
-// window is done, and each window is left to close as cancelled. Where a
-// script stops goes to stopped, what "read" and "picture" steps give (and
-// what a "type" tells) to output, when given.
+// window is done, and each window still open is left to close as
+// cancelled. Where a script stops goes to stopped, what "read" and
+// "picture" steps give (and what a "type" tells) to output, when given.
 std::shared_ptr<const ScriptRun> QueueScript(const ParsedScript& script, int charset,
                                              WindowStepsStopped stopped = nullptr,
                                              kst::desktop::StepOutput output = nullptr);
@@ -103,8 +107,9 @@ std::vector<ScriptLine> UnusedAnswers(const ScriptRun& run);
 
 // The lines the shell prints where a window's script stops: the step that
 // could not be done (the script file, its line, the step as written and
-// why) and each later step as not used, naming its line and why; then that
-// the window is closed as cancelled when the run stopped.
+// why) and each later step as not used, naming its line and why; then, when
+// the run stopped, that the window is closed as cancelled, or that it had
+// already closed.
 std::string DescribeStop(const std::string& file, const ScriptStop& stop, int charset);
 
 }  // namespace quovan

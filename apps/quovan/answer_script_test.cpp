@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "core/chinese_literal.h"
+#include "platform/vcl/buttons.h"
+#include "platform/vcl/custom_edit.h"
+#include "platform/vcl/designed_component.h"
+#include "platform/vcl/forms.h"
 #include "platform/win32/message_box.h"
 
 namespace quovan {
@@ -108,25 +115,81 @@ TEST(AnswerScript, AStoppedWindowScriptNamesEachStepNotDoneByItsLine) {
   const WindowScriptText* window = &parsed.windows[0];
   EXPECT_EQ(window->line, 1);
   EXPECT_EQ(
-      DescribeStop("s.txt", {window, 1, StopReason::kCannotBeDone, "the window TRemitFrm has no edRecAcount", 3}, 936),
+      DescribeStop("s.txt", {window, 1, StopReason::kCannotBeDone, "the window TRemitFrm has no edRecAcount", 3, false}, 936),
       "window script: s.txt line 3: cannot be done: type edRecAcount 60012345: the window TRemitFrm has no "
       "edRecAcount\n"
       "window script: s.txt line 5: not used (line 3 could not be done): click btAutoMake\n"
       "window script: s.txt line 6: not used (line 3 could not be done): close\n"
       "window script: the window TRemitFrm is closed as cancelled\n");
-  EXPECT_EQ(DescribeStop("s.txt", {window, 2, StopReason::kWindowClosed, "", 0}, 936),
+  EXPECT_EQ(DescribeStop("s.txt", {window, 2, StopReason::kWindowClosed, "", 0, true}, 936),
             "window script: s.txt line 5: not used (the window TRemitFrm had closed): click btAutoMake\n"
             "window script: s.txt line 6: not used (the window TRemitFrm had closed): close\n");
   // A step of another window could not be done: this one's are not used.
-  EXPECT_EQ(DescribeStop("s.txt", {window, 2, StopReason::kRunStopped, "", 12}, 936),
+  EXPECT_EQ(DescribeStop("s.txt", {window, 2, StopReason::kRunStopped, "", 12, false}, 936),
             "window script: s.txt line 5: not used (line 12 could not be done): click btAutoMake\n"
             "window script: s.txt line 6: not used (line 12 could not be done): close\n"
             "window script: the window TRemitFrm is closed as cancelled\n");
   // The reason comes in the module's bytes.
   const std::u8string hk = kst::literal::ToUtf8(936, GBK("港元"));
-  EXPECT_EQ(DescribeStop("s.txt", {window, 3, StopReason::kCannotBeDone, "cbx has no item " + GBK("港元"), 6}, 936),
+  EXPECT_EQ(DescribeStop("s.txt", {window, 3, StopReason::kCannotBeDone, "cbx has no item " + GBK("港元"), 6, false}, 936),
             "window script: s.txt line 6: cannot be done: close: cbx has no item " + std::string(hk.begin(), hk.end()) +
                 "\nwindow script: the window TRemitFrm is closed as cancelled\n");
+}
+
+// A window whose OK goes through although the dialog it opened was
+// cancelled: the dialog's step that cannot be done stops the run, the
+// dialog is closed as cancelled, and the window, closed by its own step by
+// then, is told so, not as closed as cancelled.
+class TStopOwnerFrm : public TForm {
+  KST_VCL_CLASS(TStopOwnerFrm)
+  explicit TStopOwnerFrm(TComponent* owner) : TForm(owner, Design) {
+    Designed<TButton>("btOk")->OnClick = TNotifyEvent(this, &TStopOwnerFrm::btOkClick);
+  }
+  void btOkClick(TObject*);
+  static void Design(TCustomForm& form) {
+    form.SetName("StopOwnerFrm");
+    NewDesigned<TEdit>(form, "edName", &form);
+    NewDesigned<TButton>(form, "btOk", &form);
+  }
+};
+class TStopDialogFrm : public TForm {
+  KST_VCL_CLASS(TStopDialogFrm)
+  explicit TStopDialogFrm(TComponent* owner) : TForm(owner, Design) {}
+  static void Design(TCustomForm& form) {
+    form.SetName("StopDialogFrm");
+    NewDesigned<TButton>(form, "btOk", &form)->ModalResult = mrOk;
+  }
+};
+KST_VCL_CLASS_INFO(TStopOwnerFrm, TForm)
+KST_VCL_CLASS_INFO(TStopDialogFrm, TForm)
+
+void TStopOwnerFrm::btOkClick(TObject*) {
+  std::unique_ptr<TStopDialogFrm> dialog(Create<TStopDialogFrm>(this));
+  dialog->ShowModal();
+  ModalResult = mrOk;
+}
+
+TEST(AnswerScript, AWindowThatClosedByItselfIsNotClosedAsCancelled) {
+  const ParsedScript parsed = ParseAnswerScript(
+      "window TStopOwnerFrm\n"
+      "  click btOk\n"
+      "  type edName later\n"
+      "end\n"
+      "window TStopDialogFrm\n"
+      "  type edNope x\n"
+      "  click btOk\n"
+      "end\n");
+  ASSERT_EQ(parsed.error, "");
+  std::string told;
+  QueueScript(parsed, 936, [&told](const ScriptStop& stop) { told += DescribeStop("s.txt", stop, 936); });
+  std::unique_ptr<TStopOwnerFrm> window(Create<TStopOwnerFrm>(nullptr));
+  EXPECT_EQ(window->ShowModal(), mrOk);
+  EXPECT_EQ(told,
+            "window script: s.txt line 6: cannot be done: type edNope x: the window TStopDialogFrm has no edNope\n"
+            "window script: s.txt line 7: not used (line 6 could not be done): click btOk\n"
+            "window script: the window TStopDialogFrm is closed as cancelled\n"
+            "window script: s.txt line 3: not used (line 6 could not be done): type edName later\n"
+            "window script: the window TStopOwnerFrm had already closed\n");
 }
 
 // Answers are named by their lines; a text answer, which may be a

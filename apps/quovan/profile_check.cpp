@@ -10,6 +10,7 @@
 
 #include "apps/quovan/host_setup.h"
 #include "apps/quovan/path_check.h"
+#include "apps/quovan/profile_needs.h"
 #include "apps/quovan/registry_seed.h"
 #include "client/kv/kv_profile.h"
 #include "client/kv/kv_property_files.h"
@@ -113,30 +114,24 @@ bool CheckProfileParts(const std::string& profile, const std::string& user, int 
       lacking.push_back({file, e.what()});
     }
   }
-  // What a run needs of the other parts, as the demo profile holds it.
-  const std::string reference = ProfileFolder("");
-  if (!fs::equivalent(root, reference, ec) && fs::is_directory(reference, ec)) {
-    try {
-      for (auto& part : kst_client::kv::WhatTheProfileLacks(profile, user, charset, reference))
-        lacking.push_back(std::move(part));
-    } catch (const std::runtime_error& e) {
-      lacking.push_back({"kv/", e.what()});
-    }
-    for (auto& part : kst_client::txr::WhatTheCatalogueLacks(kst_client::txr::LoadCatalogue(profile),
-                                                             kst_client::txr::LoadCatalogue(reference), charset))
+  // What a run needs of the other parts: the shell's own list, whatever
+  // the profile (the demo's own folder too) holds.
+  const RunNeeds& needs = BuiltInRunNeeds();
+  try {
+    for (auto& part : kst_client::kv::WhatTheProfileLacks(profile, user, charset, needs.kv))
       lacking.push_back(std::move(part));
-    std::string reference_text, unread;
-    ReadWholeFile((fs::path(reference) / "registry.txt").string(), &reference_text, &unread);
-    std::vector<std::string> values;
-    const ParsedSeed needed = ParseRegistrySeed(reference_text, code_page);
-    for (const SeedValue& value : needed.values)
-      if (std::none_of(registry.values.begin(), registry.values.end(), [&](const SeedValue& own) {
-            return own.root == value.root && own.path == value.path && own.name == value.name;
-          }))
-        values.push_back(value.Named());
-    if (registry_read && registry.error.empty() && !values.empty())
-      lacking.push_back({"registry.txt", kst_client::support::LacksOf(values, needed.values.size(), "values")});
+  } catch (const std::runtime_error& e) {
+    lacking.push_back({"kv/", e.what()});
   }
+  for (auto& part : kst_client::txr::WhatTheCatalogueLacks(kst_client::txr::LoadCatalogue(profile), needs.txr, charset))
+    lacking.push_back(std::move(part));
+  std::vector<std::string> values;
+  for (const auto& [key, name] : needs.registry)
+    if (std::none_of(registry.values.begin(), registry.values.end(),
+                     [&](const SeedValue& own) { return own.Named() == key + " " + name; }))
+      values.push_back(key + " " + name);
+  if (registry_read && registry.error.empty() && !values.empty())
+    lacking.push_back({"registry.txt", kst_client::support::LacksOf(values, needs.registry.size(), "values")});
 
   std::string missing;
   std::vector<bool> told(lacking.size(), false);

@@ -18,13 +18,14 @@ namespace quovan {
 // parameter tables the shell enciphers, the language library's texts of
 // that character set (and its names of Chinese texts under 950 and 437),
 // the detail pages' templates and the bank's logo. Each is read as the run
-// reads it, and holds what the run needs of it, as the demo profile
-// (profiles/demo of the source tree) holds it: registry.txt reads (no
-// byte-order mark, every line a key or a value, every value in the code
-// page) and holds the demo's values; every page template converts to the
-// code page; the catalogues hold each text (kst_client::txr::
-// WhatTheCatalogueLacks), kv each record item, list, record list and
-// section of a table (kst_client::kv::WhatTheProfileLacks). *error names
+// reads it, and holds what the run needs of it, as the shell's list names
+// it (profile_needs.h), whichever profile it is, the demo's own folder
+// too: registry.txt reads (no byte-order mark, every line a key or a value,
+// every value in the code page) and holds each value the list names; every
+// page template converts to the code page; the catalogues hold each text
+// (kst_client::txr::WhatTheCatalogueLacks), kv each record item and its
+// fields, list, record list, section of a table or record text and key of
+// a table's section (kst_client::kv::WhatTheProfileLacks). *error names
 // each part that does not, with what it holds and why, all in one text.
 bool CheckProfileParts(const std::string& profile, const std::string& user, int charset, std::string* error);
 

@@ -323,8 +323,8 @@ a value that is itself an option is missing. Each option but --fail-next and
 --bank-query is given once. Paths are taken as given, relative to the
 current folder; --machine names its folder with "/" (a "\" is refused). The
 profile (every part a run needs, each read as the run reads it: a part
-missing, or lacking what the run needs of it as the demo profile holds it,
-is named with what it lacks, all in one refusal; its server clock offset,
+missing, or lacking what the run needs of it, as the shell's own list names
+it, is named with what it lacks, all in one refusal; its server clock offset,
 "SYS:BASE:SERVERTIMEDIFFERENT", a whole number of milliseconds that keeps
 the server's date within the years 1970 to 3000; its bank data read as the bank
 reads it), --module (loaded once in a separate process: that it loads and
@@ -365,7 +365,7 @@ lacks, one hidden or disabled, a row the list does not have, a text the
 window's code page has no codes for) is told at once, with the script's
 file and line, while the window is still open; no later step of the run is
 done, in that window or any other: each is named as not used, and each
-window is closed as cancelled. Steps after the one that closed a window are
+window still open is closed as cancelled (one already closed is told so). Steps after the one that closed a window are
 named as not used; a "type" whose text the field cut at its length says
 what it took. At the end of the run the shell names what was not used: a
 window block no window took (by its line: the run fails), answers left

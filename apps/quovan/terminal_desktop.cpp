@@ -3,8 +3,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -148,37 +146,9 @@ std::optional<std::string> FromTerminalWhole(const std::string& utf8, int charse
     return support::Utf8ToCodePage(code_page, utf8);
   } catch (const support::CodePageError&) {
   }
-  // Each character the code page has no code for, once, in its order.
   std::vector<std::string> missing;
-  for (size_t at = 0; at < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-    const size_t length = lead < 0x80           ? 1
-                          : (lead >> 5) == 0x6  ? 2
-                          : (lead >> 4) == 0xE  ? 3
-                          : (lead >> 3) == 0x1E ? 4
-                                                : 1;
-    const std::string piece = utf8.substr(at, length);
-    at += length;
-    std::string named;
-    try {
-      support::Utf8ToCodePage(code_page, piece);
-      continue;
-    } catch (const support::CodePageError&) {
-      char code[16];
-      if (piece.size() == 1 && lead >= 0x80) {
-        std::snprintf(code, sizeof code, "0x%02X", lead);
-        named = std::string("the byte ") + code + ", which is no UTF-8";
-      } else {
-        char32_t point = piece.size() == 1 ? lead : lead & (0xFF >> (piece.size() + 1));
-        for (size_t k = 1; k < piece.size(); ++k) point = (point << 6) | (static_cast<unsigned char>(piece[k]) & 0x3F);
-        // By its number: the reason goes where texts are in the module's
-        // code page, which has no code for the character itself.
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(point));
-        named = code;
-      }
-    }
-    if (std::find(missing.begin(), missing.end(), named) == missing.end()) missing.push_back(named);
-  }
+  for (const support::PieceWithoutCode& piece : support::PiecesWithoutCode(code_page, utf8))
+    missing.push_back(piece.name);
   std::string list;
   for (size_t i = 0; i < missing.size(); ++i)
     list += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];

@@ -36,6 +36,34 @@ TEST(TerminalDesktop, AReadOfSeveralLinesIsPrintedOneIndentedLineEach) {
             "  read panel.redName:\n    ONE\n    \n    TWO\n");
 }
 
+// A typed text the window's code page cannot hold whole is refused, naming
+// each piece it cannot hold: a character by its number, bytes that are no
+// UTF-8 by their values, and the text after them read as it is.
+TEST(TerminalDesktop, ATextTheCodePageCannotHoldNamesEachPiece) {
+  const std::string jian = "\xE7\xAE\x80";  // 简: no Big5 code
+  const struct {
+    const char* name;
+    std::string typed;
+    int charset;
+    std::string named;  // "" when the text is taken
+  } rows[] = {
+      {"a simplified character under 950", jian + " CO", 950, "character U+7B80 of the text: the window would get "
+                                                              "\"?\" in its place"},
+      {"the same under 936", jian + " CO", 936, ""},
+      {"a lead byte before letters", "\xE4" "AB" + jian, 950,
+       "characters the byte 0xE4, which is no UTF-8 and U+7B80 of the text: the window would get \"?\" in their "
+       "place"},
+  };
+  for (const auto& row : rows) {
+    std::string why;
+    const std::optional<std::string> bytes = FromTerminalWhole(row.typed, row.charset, &why);
+    EXPECT_EQ(bytes.has_value(), row.named.empty()) << row.name;
+    if (!row.named.empty()) {
+      EXPECT_EQ(why, std::string("the window's code page 950 (Big5) has no code for the ") + row.named) << row.name;
+    }
+  }
+}
+
 TEST(TerminalDesktop, PasswordReachesTheCallerAndIsNeverPrinted) {
   std::istringstream in("s3cret-Pw\n");
   std::ostringstream out;

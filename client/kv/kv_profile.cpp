@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -244,12 +245,50 @@ void LoadProfileForUser(const std::string& profile_folder, const std::string& us
   LoadFolder(UserFolder(profile_folder, user), code_page, english, store);
 }
 
+ProfileNeeds WhatTheProfileHolds(const std::string& profile_folder) {
+  Store store;
+  LoadProfile(profile_folder, 936, store);
+  // The store holds GBK, which reads back as the UTF-8 the files hold.
+  auto utf8 = [](const std::string& gbk) {
+    return support::CodePageToUtf8(936, gbk, support::Loss::kQuestionMark);
+  };
+  ProfileNeeds held;
+  for (const auto& [key, fields] : store.Records())
+    for (const auto& [field, value] : fields) held.records[utf8(key)].push_back(utf8(field));
+  for (const auto& [key, items] : store.Lists())
+    if (!items.empty()) held.lists.push_back(utf8(key));
+  for (const auto& [key, lines] : store.RecordLists())
+    if (!lines.empty()) held.record_lists.push_back(utf8(key));
+  for (const auto& [key, table] : store.Tables()) {
+    std::vector<ProfileNeeds::Section>& sections = held.tables[utf8(key)];
+    for (const IniSection& section : table.sections) {
+      sections.push_back({utf8(section.name), {}});
+      for (const auto& [name, value] : section.pairs) sections.back().keys.push_back(utf8(name));
+    }
+  }
+  for (const auto& [key, sections] : store.Texts())
+    for (const TextSection& section : sections) held.texts[utf8(key)].push_back(utf8(section.name));
+  return held;
+}
+
 std::vector<support::LackingPart> WhatTheProfileLacks(const std::string& profile_folder, const std::string& user,
-                                                      int code_page, const std::string& reference_folder) {
-  Store profile, reference;
+                                                      int code_page, const ProfileNeeds& needs) {
+  Store profile;
   LoadProfileForUser(profile_folder, user, code_page, profile);
-  LoadProfile(reference_folder, code_page, reference);
   std::vector<support::LackingPart> lacking;
+  // A name as the run's store holds it; one without a form in the code
+  // page cannot be held.
+  auto held_as = [code_page](const std::string& utf8) -> std::optional<std::string> {
+    try {
+      return FromUtf8(utf8, code_page);
+    } catch (const support::CodePageError&) {
+      return std::nullopt;
+    }
+  };
+  auto find = [&](const auto& held, const std::string& utf8) {
+    const std::optional<std::string> name = held_as(utf8);
+    return name ? held.find(*name) : held.end();
+  };
   // The file a key of a kind comes from; a user's file of that name may
   // hold it as well.
   auto file = [&](const std::string& name) {
@@ -257,51 +296,91 @@ std::vector<support::LackingPart> WhatTheProfileLacks(const std::string& profile
     const std::string own = "users/" + user + "/kv/" + name;
     return user.empty() || !fs::exists(fs::path(profile_folder) / own, ec) ? "kv/" + name : "kv/" + name + " or " + own;
   };
-  auto keys_missing = [](const auto& held, const auto& needed, auto has_enough) {
+
+  // The record items, and the fields of those held.
+  std::vector<std::string> records, fields;
+  std::size_t fields_of = 0;
+  for (const auto& [key, needed] : needs.records) {
+    fields_of += needed.size();
+    const auto own = find(profile.Records(), key);
+    if (own == profile.Records().end()) {
+      records.push_back("[" + key + "]");
+      continue;
+    }
+    for (const std::string& field : needed)
+      if (find(own->second, field) == own->second.end()) fields.push_back(field + " of [" + key + "]");
+  }
+  std::string records_lack = records.empty() ? "" : support::LacksOf(records, needs.records.size(), "record items");
+  if (!fields.empty())
+    records_lack += (records_lack.empty() ? "" : "; it ") + support::LacksOf(fields, fields_of, "fields");
+  // The log is written where its record says.
+  if (const auto log = profile.Records().find("SYS:BASE:LOGCFG"); log != profile.Records().end()) {
+    const auto path = log->second.find("LOGPATH");
+    if (path != log->second.end() && path->second.empty())
+      records_lack +=
+          (records_lack.empty() ? "" : "; it ") + std::string("lacks LOGPATH of [SYS:BASE:LOGCFG], the log's file");
+  }
+  if (!records_lack.empty()) lacking.push_back({file("records.txt"), records_lack});
+
+  auto without_lines = [&](const auto& held, const std::vector<std::string>& needed) {
     std::vector<std::string> missing;
-    for (const auto& [key, value] : needed)
-      if (auto it = held.find(key); it == held.end() || !has_enough(it->second)) missing.push_back("[" + key + "]");
+    for (const std::string& key : needed)
+      if (const auto own = find(held, key); own == held.end() || own->second.empty()) missing.push_back("[" + key + "]");
     return missing;
   };
-  const auto any = [](const auto&) { return true; };
-  const auto some = [](const auto& lines) { return !lines.empty(); };
-  const std::vector<std::string> records = keys_missing(profile.Records(), reference.Records(), any);
-  std::string records_lack =
-      records.empty() ? "" : support::LacksOf(records, reference.Records().size(), "record items");
-  // The log is written where its record says.
-  if (profile.Records().count("SYS:BASE:LOGCFG") && profile.RecordField("SYS:BASE:LOGCFG", "LOGPATH")->empty())
-    records_lack +=
-        (records_lack.empty() ? "" : "; it ") + std::string("lacks LOGPATH of [SYS:BASE:LOGCFG], the log's file");
-  if (!records_lack.empty()) lacking.push_back({file("records.txt"), records_lack});
-  if (auto lists = keys_missing(profile.Lists(), reference.Lists(), some); !lists.empty())
-    lacking.push_back({file("lists.txt"), support::LacksOf(lists, reference.Lists().size(), "lists")});
-  if (auto rights = keys_missing(profile.RecordLists(), reference.RecordLists(), some); !rights.empty())
-    lacking.push_back({file("recordlists.txt"), support::LacksOf(rights, reference.RecordLists().size(),
+  if (auto lists = without_lines(profile.Lists(), needs.lists); !lists.empty())
+    lacking.push_back({file("lists.txt"), support::LacksOf(lists, needs.lists.size(), "lists")});
+  if (auto rights = without_lines(profile.RecordLists(), needs.record_lists); !rights.empty())
+    lacking.push_back({file("recordlists.txt"), support::LacksOf(rights, needs.record_lists.size(),
                                                                  "record lists (the user's rights, "
                                                                  "which make the menu)")});
-  // Each table and record text by its sections: one cut short loses those
-  // after the cut.
-  auto sections_missing = [&](const std::string& key, const auto& held, const auto& needed, const char* folder,
-                              const char* extension) {
-    std::set<std::string> have;
-    for (const auto& section : held) have.insert(section.name);
-    std::vector<std::string> missing;
-    for (const auto& section : needed)
-      if (!have.count(section.name)) missing.push_back("[" + section.name + "]");
-    std::string name = key;
-    std::replace(name.begin(), name.end(), ':', '.');
-    if (!missing.empty())
-      lacking.push_back(
-          {std::string("kv/") + folder + "/" + name + extension, support::LacksOf(missing, needed.size(), "sections")});
+
+  // Each table by its sections and the keys of each section it holds: one
+  // cut short loses the sections after the cut, and the keys of the section
+  // it was cut in. A section's keys are named (and counted) only where the
+  // section is there: a section missing lacks them all.
+  auto file_of = [](std::string key, const char* folder, const char* extension) {
+    std::replace(key.begin(), key.end(), ':', '.');
+    return std::string("kv/") + folder + "/" + key + extension;
   };
-  for (const auto& [key, table] : reference.Tables()) {
-    const Store::IniTable* own = profile.Ini(key);
-    sections_missing(key, own ? own->sections : std::vector<IniSection>{}, table.sections, "tables", ".ini");
+  for (const auto& [key, needed] : needs.tables) {
+    const std::optional<std::string> name = held_as(key);
+    const Store::IniTable* own = name ? profile.Ini(*name) : nullptr;
+    std::vector<std::string> sections, keys;
+    std::size_t keys_of = 0;
+    for (const ProfileNeeds::Section& section : needed) {
+      const std::optional<std::string> section_name = held_as(section.name);
+      const IniSection* held = own && section_name ? own->Section(*section_name) : nullptr;
+      if (!held) {
+        sections.push_back("[" + section.name + "]");
+        continue;
+      }
+      keys_of += section.keys.size();
+      for (const std::string& wanted : section.keys) {
+        const std::optional<std::string> key_name = held_as(wanted);
+        if (!key_name || std::none_of(held->pairs.begin(), held->pairs.end(),
+                                      [&](const auto& pair) { return pair.first == *key_name; }))
+          keys.push_back("[" + section.name + "] " + wanted);
+      }
+    }
+    std::string lack = sections.empty() ? "" : support::LacksOf(sections, needed.size(), "sections");
+    if (!keys.empty())
+      lack += (lack.empty() ? "" : "; it ") + support::LacksOf(keys, keys_of, "keys");
+    if (!lack.empty()) lacking.push_back({file_of(key, "tables", ".ini"), lack});
   }
-  for (const auto& [key, sections] : reference.Texts()) {
-    const auto own = profile.Texts().find(key);
-    sections_missing(key, own == profile.Texts().end() ? std::vector<TextSection>{} : own->second, sections, "texts",
-                     ".txt");
+  // A record text by its sections: their records are the profile's data.
+  for (const auto& [key, needed] : needs.texts) {
+    const auto own = find(profile.Texts(), key);
+    std::vector<std::string> sections;
+    for (const std::string& section : needed) {
+      const std::optional<std::string> section_name = held_as(section);
+      if (own == profile.Texts().end() || !section_name ||
+          std::none_of(own->second.begin(), own->second.end(),
+                       [&](const TextSection& held) { return held.name == *section_name; }))
+        sections.push_back("[" + section + "]");
+    }
+    if (!sections.empty())
+      lacking.push_back({file_of(key, "texts", ".txt"), support::LacksOf(sections, needed.size(), "sections")});
   }
   return lacking;
 }

@@ -15,6 +15,7 @@
 // A file that is absent contributes nothing.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,15 +57,42 @@ std::string WhyNoUser(const std::string& profile_folder, const std::string& user
 // std::runtime_error naming an unknown user and the known ones.
 void LoadProfileForUser(const std::string& profile_folder, const std::string& user, int code_page, Store& store);
 
+// What a run needs of the host's part of a profile, as the host names it
+// (the shell keeps a list of it): names in UTF-8 and simplified characters,
+// as the profile's files write them; tables and record texts by their key
+// ("SYS:PROP:HOSTPARAM").
+struct ProfileNeeds {
+  // Each record item, with the fields a run reads of it.
+  std::map<std::string, std::vector<std::string>> records;
+  // Each list and record list, which needs a line at least (the user's
+  // rights, "SYS:USER:VPAUTY", make the menu).
+  std::vector<std::string> lists, record_lists;
+  // Each parameter table's sections, in its order, with the keys a run
+  // needs of each.
+  struct Section {
+    std::string name;
+    std::vector<std::string> keys;
+  };
+  std::map<std::string, std::vector<Section>> tables;
+  // Each record text's sections.
+  std::map<std::string, std::vector<std::string>> texts;
+};
+
+// Everything the profile's own user holds of those kinds, named as
+// ProfileNeeds names it (each list and record list that has a line, each
+// field of each record item, each section and key of each table): what a
+// run of a profile like it needs. Throws as LoadProfile does.
+ProfileNeeds WhatTheProfileHolds(const std::string& profile_folder);
+
 // What the profile, read for `user` under `code_page` as a run reads it,
-// lacks of what a run needs, as the reference profile (the demo) holds it:
-// each of its record items (and the log's file, "LOGPATH" of
-// "SYS:BASE:LOGCFG"), each list and record list with a line at least (the
-// user's rights make the menu), each section of each parameter table and
-// record text. Each entry names the profile's file ("kv/recordlists.txt",
-// the user's too when a user's file could hold it) and what it lacks; none
-// when nothing is lacking. Throws as LoadProfileForUser does.
+// lacks of `needs`: a record item or a field of one (and the log's file,
+// "LOGPATH" of "SYS:BASE:LOGCFG", left empty), a list or record list
+// without a line, a section of a table or record text, a key of a table's
+// section it holds. Each entry names the profile's file
+// ("kv/recordlists.txt", the user's too when a user's file could hold it)
+// and what it lacks; none when nothing is lacking. Throws as
+// LoadProfileForUser does.
 std::vector<support::LackingPart> WhatTheProfileLacks(const std::string& profile_folder, const std::string& user,
-                                                      int code_page, const std::string& reference_folder);
+                                                      int code_page, const ProfileNeeds& needs);
 
 }  // namespace kst_client::kv

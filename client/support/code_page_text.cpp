@@ -1,6 +1,11 @@
 #include "client/support/code_page_text.h"
 
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "client/support/chinese_script.h"
@@ -46,26 +51,6 @@ std::string Encode(UINT code_page, std::u16string_view wide, bool* lost) {
   return out;
 }
 
-// Names the first character of `wide` that `code_page` has no code for.
-std::string FirstWithoutCode(int code_page, std::u16string_view wide) {
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size();
-    const std::u16string_view one = wide.substr(i, pair ? 2 : 1);
-    bool lost = false;
-    Encode(static_cast<UINT>(code_page), one, &lost);
-    if (lost) {
-      const char32_t code = pair ? 0x10000 + ((one[0] - 0xD800) << 10) + (one[1] - 0xDC00) : one[0];
-      bool ignored = false;
-      const std::string utf8 = Encode(CP_UTF8, one, &ignored);
-      char name[16];
-      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
-      return std::string(name) + " \"" + utf8 + "\"";
-    }
-    if (pair) ++i;
-  }
-  return "a character";
-}
-
 }  // namespace
 
 std::string Utf8ToCodePage(int code_page, std::string_view utf8, Loss loss) {
@@ -75,8 +60,11 @@ std::string Utf8ToCodePage(int code_page, std::string_view utf8, Loss loss) {
   if (wide.empty()) throw CodePageError("the text is not valid UTF-8");
   bool lost = false;
   std::string out = Encode(static_cast<UINT>(code_page), wide, &lost);
-  if (lost && loss == Loss::kRefuse)
-    throw CodePageError(FirstWithoutCode(code_page, wide) + " has no code in code page " + std::to_string(code_page));
+  if (lost && loss == Loss::kRefuse) {
+    const std::vector<PieceWithoutCode> pieces = PiecesWithoutCode(code_page, utf8);
+    throw CodePageError((pieces.empty() ? std::string("a character") : pieces[0].name + " \"" + pieces[0].bytes + "\"") +
+                        " has no code in code page " + std::to_string(code_page));
+  }
   return out;
 }
 
@@ -106,6 +94,40 @@ std::string SimplifiedUtf8ToCodePage(int code_page, std::string_view utf8, Loss 
     traditional = well_formed;  // without OpenCC's tables the text goes as written
   }
   return Utf8ToCodePage(950, traditional, loss);
+}
+
+std::vector<PieceWithoutCode> PiecesWithoutCode(int code_page, std::string_view utf8) {
+  CheckCodePage(code_page);
+  std::vector<PieceWithoutCode> pieces;
+  const auto* text = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  const int32_t length = Length(utf8);
+  for (int32_t at = 0; at < length;) {
+    const int32_t start = at;
+    UChar32 c = 0;
+    U8_NEXT(text, at, length, c);
+    PieceWithoutCode piece{std::string(utf8.substr(start, at - start)), {}};
+    char name[16];
+    if (c < 0) {
+      for (const char byte : piece.bytes) {
+        std::snprintf(name, sizeof name, " 0x%02X", static_cast<unsigned char>(byte));
+        piece.name += name;
+      }
+      piece.name = (piece.bytes.size() == 1 ? "the byte" : "the bytes") + piece.name +
+                   (piece.bytes.size() == 1 ? ", which is no UTF-8" : ", which are no UTF-8");
+    } else {
+      char16_t units[2];
+      int32_t count = 0;
+      U16_APPEND_UNSAFE(units, count, c);  // c is a code point: U8_NEXT gives no other
+      bool lost = false;
+      Encode(static_cast<UINT>(code_page), std::u16string_view(units, count), &lost);
+      if (!lost) continue;
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+      piece.name = name;
+    }
+    if (std::none_of(pieces.begin(), pieces.end(), [&](const PieceWithoutCode& p) { return p.bytes == piece.bytes; }))
+      pieces.push_back(std::move(piece));
+  }
+  return pieces;
 }
 
 }  // namespace kst_client::support

@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kst_client::support {
 
@@ -39,5 +40,21 @@ std::string CodePageToUtf8(int code_page, std::string_view bytes, Loss loss = Lo
 // forms first (OpenCC, chinese_script.h), since Big5 lacks most simplified
 // characters; under 936 and 437 it is converted as it is.
 std::string SimplifiedUtf8ToCodePage(int code_page, std::string_view utf8, Loss loss = Loss::kRefuse);
+
+// A piece of a UTF-8 text that a code page cannot hold: a character it has
+// no code for, named by its number ("U+7B80"), or bytes that are no UTF-8
+// (a byte that starts no character, a character cut short), named by their
+// values ("the byte 0xE4, which is no UTF-8"): by name, since the name goes
+// where the character itself cannot.
+struct PieceWithoutCode {
+  std::string bytes;  // as the text holds it
+  std::string name;
+};
+// Each such piece of `utf8` in `code_page` (936, 950 or 437), once, in the
+// order the text first holds it; none when the text converts whole. Bytes
+// that are no UTF-8 end where a character could no longer go on, so the
+// text after them is read as it is (E4 41 is 0xE4, then "A"). Throws
+// CodePageError for another code page.
+std::vector<PieceWithoutCode> PiecesWithoutCode(int code_page, std::string_view utf8);
 
 }  // namespace kst_client::support

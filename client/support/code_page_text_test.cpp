@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using kst_client::support::CodePageError;
@@ -60,6 +63,36 @@ TEST(CodePageText, WhatCannotBeConvertedIsRefusedOrMarked) {
     EXPECT_EQ(convert(Loss::kQuestionMark), row.marked);
   }
   EXPECT_THROW(Utf8ToCodePage(1252, "a", Loss::kQuestionMark), CodePageError);
+}
+
+// Every piece a code page cannot hold is named once, in its order; bytes
+// that are no UTF-8 end where a character could no longer go on, so the
+// text after them is read as it is.
+TEST(CodePageText, EachPieceWithoutCodeIsNamedOnce) {
+  const std::string jian = "\xE7\xAE\x80", dan = "\xE5\x8D\x95";  // 简 单: no Big5 codes
+  const struct {
+    const char* name;
+    int code_page;
+    std::string utf8;
+    std::vector<std::string> named;
+  } rows[] = {
+      {"two simplified characters in Big5, each once", 950, jian + dan + " CO" + jian, {"U+7B80", "U+5355"}},
+      {"a text Big5 holds", 950, "\xE5\x8C\xAF A", {}},
+      {"outside the BMP in GBK", 936, "a\xF0\x9F\x98\x80", {"U+1F600"}},
+      {"a lead byte before a letter keeps the letter", 950, "\xE4" "A" + jian,
+       {"the byte 0xE4, which is no UTF-8", "U+7B80"}},
+      {"a character cut short", 936, "\xE4\xB8" "AB", {"the bytes 0xE4 0xB8, which are no UTF-8"}},
+      {"a byte that starts none", 936, "a\xFF\xFF", {"the byte 0xFF, which is no UTF-8"}},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> named;
+    for (const auto& piece : kst_client::support::PiecesWithoutCode(row.code_page, row.utf8)) {
+      EXPECT_NE(row.utf8.find(piece.bytes), std::string::npos) << row.name;
+      named.push_back(piece.name);
+    }
+    EXPECT_EQ(named, row.named) << row.name;
+  }
+  EXPECT_THROW(kst_client::support::PiecesWithoutCode(1252, "a"), CodePageError);
 }
 
 // Simplified text read by a Big5 reader takes the traditional forms.

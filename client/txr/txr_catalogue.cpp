@@ -84,55 +84,67 @@ Catalogue LoadCatalogue(const std::string& profile_folder) {
   return cat;
 }
 
-std::vector<support::LackingPart> WhatTheCatalogueLacks(const Catalogue& catalogue, const Catalogue& reference,
+CatalogueNeeds WhatTheCatalogueHolds(const Catalogue& catalogue, int charset) {
+  CatalogueNeeds held;
+  if (const auto messages = catalogue.messages.find(charset); messages != catalogue.messages.end())
+    for (const auto& [code, text] : messages->second)
+      if (!text.empty()) held.messages.push_back(code);
+  if (const auto forms = catalogue.forms.find(charset); forms != catalogue.forms.end())
+    for (const auto& [section, texts] : forms->second)
+      for (const FormText& text : texts) held.forms.emplace_back(section, text.control + "." + text.property);
+  if (const auto mapped = catalogue.mapped.find(charset); charset != 936 && mapped != catalogue.mapped.end())
+    for (const auto& [gbk, name] : mapped->second)
+      if (!name.empty()) held.mapped.push_back(support::CodePageToUtf8(936, gbk, support::Loss::kQuestionMark));
+  return held;
+}
+
+std::vector<support::LackingPart> WhatTheCatalogueLacks(const Catalogue& catalogue, const CatalogueNeeds& needs,
                                                         int charset) {
   std::vector<support::LackingPart> lacking;
   const std::string cp = std::to_string(charset);
-  // The keys of `needed` that `held` has not, or has empty.
-  auto texts_missing = [](const std::map<std::string, std::string>* held,
-                          const std::map<std::string, std::string>* needed, std::size_t* of) {
-    std::vector<std::string> missing;
-    *of = needed ? needed->size() : 0;
-    if (!needed) return missing;
-    for (const auto& [key, text] : *needed) {
-      const auto own = held ? held->find(key) : std::map<std::string, std::string>::const_iterator{};
-      if (!held || own == held->end() || own->second.empty()) missing.push_back(key);
-    }
-    return missing;
-  };
   auto page = [charset](const auto& by_code_page) {
     const auto it = by_code_page.find(charset);
     return it == by_code_page.end() ? nullptr : &it->second;
   };
-  std::size_t of = 0;
-  if (auto missing = texts_missing(page(catalogue.messages), page(reference.messages), &of); !missing.empty())
-    lacking.push_back({"txr/messages." + cp + ".txt", support::LacksOf(missing, of, "message texts")});
+  // A text held, and not empty.
+  auto has_text = [](const std::map<std::string, std::string>* held, const std::string& key) {
+    const auto own = held ? held->find(key) : std::map<std::string, std::string>::const_iterator{};
+    return held && own != held->end() && !own->second.empty();
+  };
+  std::vector<std::string> messages;
+  for (const std::string& code : needs.messages)
+    if (!has_text(page(catalogue.messages), code)) messages.push_back(code);
+  if (!messages.empty())
+    lacking.push_back(
+        {"txr/messages." + cp + ".txt", support::LacksOf(messages, needs.messages.size(), "message texts")});
   // A window's texts: its section, and each control's text in it.
   std::vector<std::string> forms_missing;
-  std::size_t forms_of = 0;
   const auto* forms = page(catalogue.forms);
-  if (const auto* needed = page(reference.forms)) {
-    for (const auto& [section, texts] : *needed) {
-      const std::vector<FormText>* held = nullptr;
-      if (forms)
-        if (const auto own = forms->find(section); own != forms->end()) held = &own->second;
-      for (const FormText& text : texts) {
-        ++forms_of;
-        const bool there = held && std::any_of(held->begin(), held->end(), [&](const FormText& own) {
-                             return own.control == text.control && own.property == text.property;
-                           });
-        if (!there) forms_missing.push_back("[" + section + "] " + text.control + "." + text.property);
-      }
-    }
+  for (const auto& [section, text] : needs.forms) {
+    const std::vector<FormText>* held = nullptr;
+    if (forms)
+      if (const auto own = forms->find(section); own != forms->end()) held = &own->second;
+    const bool there = held && std::any_of(held->begin(), held->end(), [&](const FormText& own) {
+                         return own.control + "." + own.property == text;
+                       });
+    if (!there) forms_missing.push_back("[" + section + "] " + text);
   }
   if (!forms_missing.empty())
-    lacking.push_back({"txr/forms." + cp + ".txt", support::LacksOf(forms_missing, forms_of, "window texts")});
+    lacking.push_back(
+        {"txr/forms." + cp + ".txt", support::LacksOf(forms_missing, needs.forms.size(), "window texts")});
   if (charset != 936) {
-    if (auto missing = texts_missing(page(catalogue.mapped), page(reference.mapped), &of); !missing.empty()) {
-      // The names are GBK keys: named by their number in the reference.
-      lacking.push_back({"txr/mapped.437.txt", "lacks " + std::to_string(missing.size()) + " of the " +
-                                                   std::to_string(of) + " names of Chinese texts a run needs"});
+    std::vector<std::string> mapped;
+    for (const std::string& chinese : needs.mapped) {
+      std::string gbk;
+      try {
+        gbk = support::Utf8ToCodePage(936, chinese);
+      } catch (const support::CodePageError&) {
+      }
+      if (gbk.empty() || !has_text(page(catalogue.mapped), gbk)) mapped.push_back(chinese);
     }
+    if (!mapped.empty())
+      lacking.push_back(
+          {"txr/mapped.437.txt", support::LacksOf(mapped, needs.mapped.size(), "names of Chinese texts")});
   }
   return lacking;
 }

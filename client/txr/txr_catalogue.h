@@ -19,6 +19,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/support/profile_pairs.h"
@@ -48,13 +49,30 @@ struct Catalogue {
 // Reads the catalogues of a profile folder; missing files give empty parts.
 Catalogue LoadCatalogue(const std::string& profile_folder);
 
+// What a run needs of the catalogues, as the host names it (the shell
+// keeps a list of it): the same under each character set, whose files each
+// hold it.
+struct CatalogueNeeds {
+  std::vector<std::string> messages;  // message codes, each with a text
+  // Each window's section ("Kestrum:TRemitFrm") and control text in it
+  // ("btnOK.Caption").
+  std::vector<std::pair<std::string, std::string>> forms;
+  // The mapping catalogue's Chinese texts (UTF-8, simplified), each with
+  // its name: needed under 950 and 437.
+  std::vector<std::string> mapped;
+};
+
+// What the catalogue holds under `charset`, named as CatalogueNeeds names
+// it (a message with an empty text is not held; the mapping catalogue's
+// texts only under 950 and 437).
+CatalogueNeeds WhatTheCatalogueHolds(const Catalogue& catalogue, int charset);
+
 // What a run under `charset` (936, 950 or 437) needs of a catalogue and
-// this one lacks, as the reference (the demo profile's, which holds every
-// text the module names) holds it: each message text of the character
-// set, each window's section of control texts and each text in it, and
-// under 950 and 437 each name of the mapping catalogue. Each entry names
-// the profile's file ("txr/messages.950.txt"); none when nothing lacks.
-std::vector<support::LackingPart> WhatTheCatalogueLacks(const Catalogue& catalogue, const Catalogue& reference,
+// this one lacks of `needs`: each message text of the character set, each
+// window's section of control texts and each text in it, and under 950 and
+// 437 each name of the mapping catalogue. Each entry names the profile's
+// file ("txr/messages.950.txt"); none when nothing lacks.
+std::vector<support::LackingPart> WhatTheCatalogueLacks(const Catalogue& catalogue, const CatalogueNeeds& needs,
                                                         int charset);
 
 }  // namespace kst_client::txr

@@ -64,8 +64,8 @@ using StepsStopped =
 // the script, without a message box. What the steps give goes to output,
 // and where they stop to stopped, when given. `halted`, when given, is asked
 // before each step: true ends the script there (a step of another window's
-// script could not be done, say), and the window is left to close as
-// cancelled.
+// script could not be done, say), and the window, when still open, is left
+// to close as cancelled. `stopped` may ask the driver whether it has ended.
 WindowScript StepScript(std::vector<WindowStep> steps, StepsStopped stopped = nullptr, StepOutput output = nullptr,
                         std::function<bool()> halted = nullptr);
 

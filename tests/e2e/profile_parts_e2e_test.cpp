@@ -2,6 +2,7 @@
 // cut short, or not what it claims) is refused before anything is written,
 // naming the file and what it lacks; every such part in one refusal.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -22,12 +23,39 @@ void CutInHalf(const fs::path& file) {
 
 void WithByteOrderMark(const fs::path& file) { WriteAll(file, "\xEF\xBB\xBF" + ReadAll(file)); }
 
+// Drops the last `count` lines of a file: one cut short inside its last
+// section keeps that section's header.
+void DropLastLines(const fs::path& file, int count) {
+  std::string text = ReadAll(file);
+  for (int i = 0; i < count; ++i) text.erase(text.find_last_of('\n', text.size() - 2) + 1);
+  WriteAll(file, text);
+}
+
+// The source tree's demo profile, the shell's default profile.
+const fs::path kDemo = fs::path(KST_SOURCE_DIR) / "profiles" / "demo";
+
+// The shell given no --profile, run from `root` with `profile` in place of
+// the demo profile (a bind mount in a mount namespace of the run's own,
+// which no other process sees), so that its default profile is the one
+// under check.
+ShellRun QuovanOnTheDemoProfileAs(const fs::path& profile, const fs::path& root, const std::string& args) {
+  const std::string unshare = ::geteuid() == 0 ? "unshare --mount --propagation private"
+                                               : "unshare --map-root-user --mount --propagation private";
+  return RunCommand("cd '" + root.string() + "' && " + unshare + " sh -c \"mount --bind '" + profile.string() + "' '" +
+                        kDemo.string() + "' && exec '" + QUOVAN_PATH + "' --machine machine " + args +
+                        "\" </dev/null >output.txt 2>&1",
+                    root / "output.txt");
+}
+
 TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLacks) {
   const struct {
     const char* name;
     std::string charset;
     std::function<void(const fs::path& profile)> spoil;
     std::vector<std::string> told;  // a line of the refusal each
+    // The spoilt copy stands in for the demo profile, the default one, in
+    // the run: what a run needs is never taken from the profile under check.
+    bool as_the_default = false;
   } rows[] = {
       {"the message texts emptied",
        "936",
@@ -42,6 +70,16 @@ TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLa
        [](const fs::path& p) { CutInHalf(p / "kv" / "tables" / "SYS.PROP.HOSTPARAM.ini"); },
        {"  kv/tables/SYS.PROP.HOSTPARAM.ini (the parameter table SYS:PROP:HOSTPARAM, hostparam.ini of the property "
         "folder): lacks "}},
+      {"the host parameters cut short inside their last section",
+       "936",
+       [](const fs::path& p) { DropLastLines(p / "kv" / "tables" / "SYS.PROP.HOSTPARAM.ini", 2); },
+       {"  kv/tables/SYS.PROP.HOSTPARAM.ini (the parameter table SYS:PROP:HOSTPARAM, hostparam.ini of the property "
+        "folder): lacks 2 of the 90 keys a run needs: [LOGRTTYP.4] 41, [LOGRTTYP.4] 42\n"}},
+      {"a key dropped inside a section of the system parameters",
+       "950",
+       [](const fs::path& p) { ReplaceLine(p / "kv" / "tables" / "SYS.PROP.SYSPARAM.ini", "CERT_RENEW_DAYS", ""); },
+       {"  kv/tables/SYS.PROP.SYSPARAM.ini (the parameter table SYS:PROP:SYSPARAM, sysparam.ini of the property "
+        "folder): lacks 1 of the 102 keys a run needs: [OTHER] CERT_RENEW_DAYS\n"}},
       {"the record lists emptied",
        "936",
        [](const fs::path& p) { Empty(p / "kv" / "recordlists.txt"); },
@@ -74,6 +112,24 @@ TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLa
          Empty(p / "registry.txt");
        },
        {"  registry.txt (", "  kv/records.txt (", "  txr/messages.950.txt ("}},
+      {"the demo profile's own message texts emptied",
+       "936",
+       [](const fs::path& p) { Empty(p / "txr" / "messages.936.txt"); },
+       {"  txr/messages.936.txt (the message texts of character set 936): lacks 252 of the 252 message texts a run "
+        "needs: "},
+       true},
+      {"the demo profile's own registry values emptied",
+       "950",
+       [](const fs::path& p) { Empty(p / "registry.txt"); },
+       {"  registry.txt (the registry's values: the keys the module and the client's libraries read): lacks 7 of the "
+        "7 values a run needs: HKEY_LOCAL_MACHINE\\SOFTWARE\\ZRK\\Kestrum TextKey, "},
+       true},
+      {"the demo profile's own host parameters cut short inside their last section",
+       "936",
+       [](const fs::path& p) { DropLastLines(p / "kv" / "tables" / "SYS.PROP.HOSTPARAM.ini", 2); },
+       {"  kv/tables/SYS.PROP.HOSTPARAM.ini (the parameter table SYS:PROP:HOSTPARAM, hostparam.ini of the property "
+        "folder): lacks 2 of the 90 keys a run needs: [LOGRTTYP.4] 41, [LOGRTTYP.4] 42\n"},
+       true},
   };
   int index = 0;
   for (const auto& row : rows) {
@@ -81,10 +137,13 @@ TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLa
     NewRoot("part-" + std::to_string(index++));
     const fs::path profile = CopyOfDemoProfile();
     row.spoil(profile);
-    ShellRun run = Quovan("--profile '" + profile.string() + "' --charset " + row.charset + " 14");
+    ShellRun run = row.as_the_default
+                       ? QuovanOnTheDemoProfileAs(profile, root_, "--charset " + row.charset + " 14")
+                       : Quovan("--profile '" + profile.string() + "' --charset " + row.charset + " 14");
     EXPECT_EQ(run.status, 2) << run.output;
+    const fs::path named = row.as_the_default ? kDemo : profile;
     EXPECT_TRUE(
-        Has(run.output, "quovan: the profile " + profile.string() + " lacks what a run needs; nothing was written:\n"))
+        Has(run.output, "quovan: the profile " + named.string() + " lacks what a run needs; nothing was written:\n"))
         << run.output;
     size_t at = 0;
     for (const std::string& line : row.told) {
