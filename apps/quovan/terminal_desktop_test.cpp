@@ -30,7 +30,7 @@ TEST(TerminalDesktop, BoxIsShownInUtf8AndAnsweredByButtonName) {
 }
 
 TEST(TerminalDesktop, AReadOfSeveralLinesIsPrintedOneIndentedLineEach) {
-  const kst::desktop::WindowStep read{"read", "panel.redName", ""};
+  const kst::desktop::WindowStep read{"read", "panel.redName", "", ""};
   EXPECT_EQ(DescribeStepOutput("TForm", read, "ONE", 437), "  read panel.redName: \"ONE\"\n");
   EXPECT_EQ(DescribeStepOutput("TForm", read, "ONE\r\n\r\nTWO\r\n", 437),
             "  read panel.redName:\n    ONE\n    \n    TWO\n");

@@ -71,8 +71,11 @@ TEST_F(BankInstructions, ATransferIsJudgedAgainstWhatTheAccountHasFree) {
   };
   const BankPackage refused = AnswerRequest(Bank(), "OPR001", transfer("82000.00", "T-1"));
   EXPECT_EQ(Answer(refused), "HKB0005");
-  for (const BankRecord& r : refused)
-    if (r.section == "NTKSTRTNZ") EXPECT_EQ(r.Get("ERRTXT"), "金额超过账户可用余额：82000.00");
+  for (const BankRecord& r : refused) {
+    if (r.section == "NTKSTRTNZ") {
+      EXPECT_EQ(r.Get("ERRTXT"), "金额超过账户可用余额：82000.00");
+    }
+  }
   EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", transfer("81000.51", "T-2"))), "HKB0005");
   EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", transfer("81000.50", "T-3"))), "SUC0000");
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF LIKE 'T-%'").size(), 1u);

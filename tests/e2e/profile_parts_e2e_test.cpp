@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -38,9 +40,23 @@ const fs::path kDemo = fs::path(KST_SOURCE_DIR) / "profiles" / "demo";
 // the demo profile (a bind mount in a mount namespace of the run's own,
 // which no other process sees), so that its default profile is the one
 // under check.
+std::string Unshare() {
+  return ::geteuid() == 0 ? "unshare --mount --propagation private"
+                          : "unshare --map-root-user --mount --propagation private";
+}
+
+// Whether this machine lets a test make a mount namespace of its own (a
+// container may not): where it does not, the rows that need one are left out.
+bool CanMountOverTheDemo() {
+  static const bool can =
+      std::system((Unshare() + " sh -c \"mount --bind '" + kDemo.string() + "' '" + kDemo.string() +
+                   "'\" >/dev/null 2>&1")
+                      .c_str()) == 0;
+  return can;
+}
+
 ShellRun QuovanOnTheDemoProfileAs(const fs::path& profile, const fs::path& root, const std::string& args) {
-  const std::string unshare = ::geteuid() == 0 ? "unshare --mount --propagation private"
-                                               : "unshare --map-root-user --mount --propagation private";
+  const std::string unshare = Unshare();
   return RunCommand("cd '" + root.string() + "' && " + unshare + " sh -c \"mount --bind '" + profile.string() + "' '" +
                         kDemo.string() + "' && exec '" + QUOVAN_PATH + "' --machine machine " + args +
                         "\" </dev/null >output.txt 2>&1",
@@ -134,6 +150,10 @@ TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLa
   int index = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    if (row.as_the_default && !CanMountOverTheDemo()) {
+      std::cout << "left out, this machine makes no mount namespace for a test: " << row.name << "\n";
+      continue;
+    }
     NewRoot("part-" + std::to_string(index++));
     const fs::path profile = CopyOfDemoProfile();
     row.spoil(profile);
