@@ -393,7 +393,12 @@ QVString CellText(const Variant& value, std::u16string_view numberFormat, std::o
   const VARIANT& raw = value.Raw();
   switch (raw.vt) {
     case VT_R8: {
-      if (!std::isfinite(raw.dblVal)) break;
+      // No workbook shows a number that is none (a file written by another
+      // program can hold one): its row is refused, never given a word.
+      if (!std::isfinite(raw.dblVal)) {
+        why = InexactCell::Why::kNotAsShown;
+        return QVString();
+      }
       Decimal d = DecimalOf(raw.dblVal);
       DigitsFormat format;
       if (MoreThan15Digits(d)) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,7 @@ TEST_F(FileToolTest, WorkbookRoundTripAndOldFormats) {
 TEST_F(FileToolTest, AWorkbooksCellThatDoesNotReadAsItIsIsNamedForItsRow) {
   const std::string text = Common::GetMessageText("QVPY146  ;CRTACC", true);
   const std::string number = Common::GetMessageText("QVPY147  ;CRTACC", true);
+  const std::string shown = Common::GetMessageText("QVPY148  ;CRTACC", true);
   const struct {
     const char* name;
     UINT codePage;
@@ -412,6 +414,9 @@ TEST_F(FileToolTest, AWorkbooksCellThatDoesNotReadAsItIsIsNamedForItsRow) {
       {"sixteen digits", 936, 1000000000000000.0, "1E+15", number},
       {"nineteen digits", 936, 6222020200112233445.0, "6.22202020011223E+18", number},
       {"twenty digits", 936, 12345678901234567890.0, "1.23456789012346E+19", number},
+      // Another program's file can hold a number no workbook shows.
+      {"an infinite number", 936, std::numeric_limits<double>::infinity(), "", shown},
+      {"a number that is none", 936, std::numeric_limits<double>::quiet_NaN(), "", shown},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,7 +2,9 @@
 // .xlsx files), as the import reads the cell: eight bytes are the number,
 // the rest its format in UTF-8. Any format is read; a number taken as the
 // workbook shows it is plain digits (no exponent), and in the general
-// format reads back as the very number.
+// format reads back as the very number. A format of no digit before the
+// point ("#") shows a number below one half as nothing, and so does the
+// import; a number that is none is refused.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,9 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(*why != Excelapp::InexactCell::Why::kCodePage);
     return 0;
   }
-  FUZZ_CHECK(std::isfinite(number) && !text.empty());
+  FUZZ_CHECK(std::isfinite(number));
   FUZZ_CHECK(text.find_first_not_of("-0123456789.,") == std::string::npos);
   if (format.empty() || format == u"General" || format == u"@") {
+    FUZZ_CHECK(!text.empty());
     FUZZ_CHECK(text.find(',') == std::string::npos);
     FUZZ_CHECK(std::strtod(text.c_str(), nullptr) == number || (number == 0 && text == "0"));
   }
