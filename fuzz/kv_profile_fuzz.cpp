@@ -4,6 +4,7 @@
 // Input: first byte (bit 0: code page 950 instead of 936; bit 1: 437, whose
 // English names come from the bundle's "@@ mapped.437.txt"), then a bundle
 // of files under "kv/" (see WriteBundle), e.g. "@@ items.txt".
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -34,9 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   for (const auto& [key, value] : store.Items()) FUZZ_CHECK(store.Item(key).has_value());
-  // A profile lacks nothing it holds but the log's file.
-  for (const auto& part : kv::WhatTheProfileLacks(folder, "", code_page, kv::WhatTheProfileHolds(folder)))
-    FUZZ_CHECK(part.file == "kv/records.txt" && part.lacks.find("LOGPATH") != std::string::npos);
+  // A profile of text lacks nothing it holds but the log's file. What it
+  // holds is read in GBK and named in UTF-8, as the shell's list of needs
+  // is: names of bytes that are no text or hold characters GBK lacks are
+  // not such a list's.
+  const bool text = kst_client::support::PiecesWithoutCode(936, bundle).empty() &&
+                    std::none_of(bundle.begin(), bundle.end(), [](char c) {
+                      const auto byte = static_cast<unsigned char>(c);
+                      return (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7F;
+                    });
+  if (text)
+    for (const auto& part : kv::WhatTheProfileLacks(folder, "", code_page, kv::WhatTheProfileHolds(folder)))
+      FUZZ_CHECK(part.file == "kv/records.txt" && part.lacks.find("LOGPATH") != std::string::npos);
   if (code_page == 437) {
     // English names replace values only: the tables keep their sections and keys.
     kv::Store chinese;

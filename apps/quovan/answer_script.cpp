@@ -106,7 +106,9 @@ std::shared_ptr<const ScriptRun> QueueScript(const ParsedScript& script, int cha
   // The blocks of each class, in the order the script gives them.
   std::map<std::string, std::vector<std::size_t>> blocks;
   for (std::size_t b = 0; b < script.windows.size(); ++b) blocks[script.windows[b].class_name].push_back(b);
-  for (const auto& [class_name, indexes] : blocks) {
+  for (const auto& block : blocks) {
+    const std::string& class_name = block.first;
+    const std::vector<std::size_t>& indexes = block.second;
     std::vector<kst::desktop::WindowScript> scripts;
     for (const std::size_t b : indexes) {
       const auto window = std::make_shared<const WindowScriptText>(script.windows[b]);

@@ -126,10 +126,12 @@ bool CheckProfileParts(const std::string& profile, const std::string& user, int 
   for (auto& part : kst_client::txr::WhatTheCatalogueLacks(kst_client::txr::LoadCatalogue(profile), needs.txr, charset))
     lacking.push_back(std::move(part));
   std::vector<std::string> values;
-  for (const auto& [key, name] : needs.registry)
+  for (const auto& [key, name] : needs.registry) {
+    const std::string value = key + " " + name;
     if (std::none_of(registry.values.begin(), registry.values.end(),
-                     [&](const SeedValue& own) { return own.Named() == key + " " + name; }))
-      values.push_back(key + " " + name);
+                     [&value](const SeedValue& own) { return own.Named() == value; }))
+      values.push_back(value);
+  }
   if (registry_read && registry.error.empty() && !values.empty())
     lacking.push_back({"registry.txt", kst_client::support::LacksOf(values, needs.registry.size(), "values")});
 

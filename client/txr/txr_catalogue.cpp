@@ -120,7 +120,9 @@ std::vector<support::LackingPart> WhatTheCatalogueLacks(const Catalogue& catalog
   // A window's texts: its section, and each control's text in it.
   std::vector<std::string> forms_missing;
   const auto* forms = page(catalogue.forms);
-  for (const auto& [section, text] : needs.forms) {
+  for (const auto& need : needs.forms) {
+    const std::string& section = need.first;
+    const std::string& text = need.second;
     const std::vector<FormText>* held = nullptr;
     if (forms)
       if (const auto own = forms->find(section); own != forms->end()) held = &own->second;
