@@ -94,7 +94,8 @@ CatalogueNeeds WhatTheCatalogueHolds(const Catalogue& catalogue, int charset) {
       for (const FormText& text : texts) held.forms.emplace_back(section, text.control + "." + text.property);
   if (const auto mapped = catalogue.mapped.find(charset); charset != 936 && mapped != catalogue.mapped.end())
     for (const auto& [gbk, name] : mapped->second)
-      if (!name.empty()) held.mapped.push_back(support::CodePageToUtf8(936, gbk, support::Loss::kQuestionMark));
+      if (!gbk.empty() && !name.empty())  // no text is looked up by no name
+        held.mapped.push_back(support::CodePageToUtf8(936, gbk, support::Loss::kQuestionMark));
   return held;
 }
 
