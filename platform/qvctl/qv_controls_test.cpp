@@ -22,6 +22,17 @@ namespace {
 
 using Record = std::map<std::string, std::string>;
 
+// An amount field "edAmount" of the form "DemoFrm", its balloons in English.
+TQVEdit* AmountField(TForm& form) {
+  form.SetName("DemoFrm");
+  auto* edit = new TQVEdit(&form);
+  edit->SetName("edAmount");
+  edit->SetParent(&form);
+  edit->CtrlName = "Amount";
+  edit->Language = 0;
+  return edit;
+}
+
 TEST(QVControls, TextChecksOfEveryKind) {
   struct Case {
     TTextType type;
@@ -57,12 +68,7 @@ TEST(QVControls, TextChecksOfEveryKind) {
 TEST(QVControls, AmountsAreJudgedByTheJudgeInstalled) {
   const kst::qvctl::AmountJudge before = kst::qvctl::SetAmountJudge(nullptr);
   TForm form(nullptr);
-  form.SetName("DemoFrm");
-  auto* edit = new TQVEdit(&form);
-  edit->SetName("edAmount");
-  edit->SetParent(&form);
-  edit->CtrlName = "Amount";
-  edit->Language = 0;
+  TQVEdit* edit = AmountField(form);
   edit->SetText("x1");
   for (const TTextType type : {ttCurrency, ttCurrencyGeZero, ttCurrencyGtZero}) {
     edit->TextType = type;
@@ -88,19 +94,16 @@ TEST(QVControls, AmountsAreJudgedByTheJudgeInstalled) {
     EXPECT_EQ(edit->Check(true), !*r.balloon) << r.type << " " << r.text;
     const auto balloons = kst::desktop::Balloons();
     ASSERT_EQ(balloons.size(), *r.balloon ? 1u : 0u) << r.type << " " << r.text;
-    if (*r.balloon) EXPECT_EQ(balloons[0].text, r.balloon);
+    if (*r.balloon) {
+      EXPECT_EQ(balloons[0].text, r.balloon);
+    }
   }
   kst::qvctl::SetAmountJudge(before);
 }
 
 TEST(QVControls, ACheckThatFailsShowsItsBalloonOnItsForm) {
   TForm form(nullptr);
-  form.SetName("DemoFrm");
-  auto* edit = new TQVEdit(&form);
-  edit->SetName("edAmount");
-  edit->SetParent(&form);
-  edit->CtrlName = "Amount";
-  edit->Language = 0;
+  TQVEdit* edit = AmountField(form);
   edit->CanBeEmpty = false;
   EXPECT_FALSE(edit->Check(true));
   auto balloons = kst::desktop::Balloons();
