@@ -961,51 +961,78 @@ TEST_F(PayeeFiles, AWorkbooksCellsReachTheBookAsShownOrTheirRowsAreRefused) {
   }
 }
 
-// The cells of an .xls workbook under a 936 export's titles: its numbers
-// reach the book, its dates refuse their rows naming the column, also a
-// date the reader cannot tell the day of (the program's serial 60,
-// "1900-02-29"; a serial after 9999-12-31), which is no damaged file.
-TEST_F(PayeeFiles, AnXlsWorkbooksNumbersReachTheBookAndItsDatesRefuseTheirRows) {
+// The cells of an .xls workbook under a 936 export's titles, each with the
+// number format the workbook gives it: a number reaches the book as the
+// workbook shows it, in every language setting, or its row is refused
+// naming the column: a number below zero in an accounting format, a
+// percentage, an exponent, a date (also one the calendar lacks, the
+// program's serial 60, "1900-02-29", and a serial after 9999-12-31), a
+// true/false value, a formula the file gives no value. Every row's agent
+// bank is an empty shared string, which is a cell of no text.
+TEST_F(PayeeFiles, AnXlsWorkbooksCellsReachTheBookAsShownOrTheirRowsAreRefused) {
   const struct {
     const char* name;
-    double value;
-    std::uint16_t format;  // built-in: 14 a date, 22 a date and time, 21 a time
+    kst_test::XlsCell::Value value;
+    std::uint16_t format;  // built-in: 14 a date, 22 a date and time, 21 a time, 4 "#,##0.00", 9 "0%"
+    std::u16string own;    // or the workbook's own
     const char* stored;
     const char* code;
   } cases[] = {
-      {"a whole number", 81234567, 0, "81234567", nullptr},
-      {"a fraction", 1234.5, 0, "1234.5", nullptr},
-      {"a date", 45292, 14, "", "QVPY148"},
-      {"a date and time", 45292.5, 22, "", "QVPY148"},
-      {"a time", 0.5, 21, "", "QVPY148"},
-      {"the program's 1900-02-29", 60, 14, "", "QVPY148"},
-      {"a day after 9999-12-31", 3000000, 14, "", "QVPY148"},
+      {"a whole number", 81234567.0, 0, u"", "81234567", nullptr},
+      {"a fraction", 1234.5, 0, u"", "1234.5", nullptr},
+      {"leading zeros", 81234567.0, 0, u"00000000000", "00081234567", nullptr},
+      {"thousands", 1234.5, 0, u"#,##0.00", "1,234.50", nullptr},
+      {"built-in thousands", 1234567.891, 4, u"", "1,234,567.89", nullptr},
+      {"an accounting format", 1234.5, 0, u"#,##0.00_);(#,##0.00)", "1,234.50", nullptr},
+      {"a negative number in an accounting format", -1234.5, 0, u"#,##0.00_);(#,##0.00)", "", "QVPY148"},
+      {"a percentage", 0.125, 0, u"0%", "", "QVPY148"},
+      {"a built-in percentage", 0.125, 9, u"", "", "QVPY148"},
+      {"no decimals", 81234567.6, 0, u"0", "81234568", nullptr},
+      {"an exponent", 0.1, 0, u"0.00E+00", "", "QVPY148"},
+      {"true", kst_test::XlsBoolean{true}, 0, u"", "", "QVPY148"},
+      {"a formula's number", kst_test::XlsFormula{81234567.0}, 0, u"00000000000", "00081234567", nullptr},
+      {"a formula's text", kst_test::XlsFormula{std::u16string(u"A-1")}, 0, u"", "A-1", nullptr},
+      {"a formula without its value", kst_test::XlsFormula{}, 0, u"", "", "QVPY148"},
+      {"a date", 45292.0, 14, u"", "", "QVPY148"},
+      {"a date and time", 45292.5, 22, u"", "", "QVPY148"},
+      {"a time", 0.5, 21, u"", "", "QVPY148"},
+      {"a date of the workbook's format", 45292.0, 0, u"yyyy-mm-dd", "", "QVPY148"},
+      {"the program's 1900-02-29", 60.0, 14, u"", "", "QVPY148"},
+      {"a day after 9999-12-31", 3000000.0, 14, u"", "", "QVPY148"},
   };
   std::vector<kst_test::XlsCell> cells;
-  const std::u16string titles[] = {u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型"};
-  for (int c = 0; c < 5; ++c) cells.push_back({0, c, titles[c]});
+  const std::u16string titles[] = {u"收款人编号",       u"收款人帐号",          u"收款人名称及地址",
+                                   u"收款行名称及地址", u"收款行代理行名称及地址", u"收款行类型"};
+  for (int c = 0; c < 6; ++c) cells.push_back({0, c, titles[c]});
   for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
     cells.push_back({i + 1, 0, u"X" + kst::win32::ToWide(CP_UTF8, std::to_string(i + 2))});
-    cells.push_back({i + 1, 1, cases[i].value, cases[i].format});
-    cells.push_back({i + 1, 2, std::u16string(u"NAME")});
+    cells.push_back({i + 1, 1, cases[i].value, cases[i].format, cases[i].own});
+    cells.push_back({i + 1, 2, u"NAME " + kst::win32::ToWide(CP_UTF8, std::to_string(i + 2))});
     cells.push_back({i + 1, 3, std::u16string(u"BANK")});
-    cells.push_back({i + 1, 4, std::u16string(u"其他银行")});
+    cells.push_back({i + 1, 4, std::u16string()});
+    cells.push_back({i + 1, 5, std::u16string(u"其他银行")});
   }
   const std::string file = (dir_ / "shown.xls").string();
   std::ofstream(file, std::ios::binary) << kst_test::XlsWorkbook({{u"Sheet1", cells}});
-  SetBook({});
-  const std::string account = Title(1);
-  const ImportResult result = Import(file);
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    const std::string number = "X" + std::to_string(i + 2);
-    if (cases[i].code) {
-      EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "(stored)",
-                Text(std::string(cases[i].code) + "  ;" + account));
-      EXPECT_EQ(result.stored.count(number), 0u);
-    } else {
-      EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("CRTACC") : "(refused)",
-                cases[i].stored);
+  for (const int charset : {936, 950, 437}) {
+    SCOPED_TRACE(charset);
+    UseLanguage(charset);
+    SetBook({});
+    const std::string account = Title(1);
+    const ImportResult result = Import(file);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].name);
+      const std::string number = "X" + std::to_string(i + 2);
+      if (cases[i].code) {
+        EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "(stored)",
+                  Text(std::string(cases[i].code) + "  ;" + account));
+        EXPECT_EQ(result.stored.count(number), 0u);
+      } else {
+        EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "", "");
+        EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("CRTACC") : "(refused)",
+                  cases[i].stored);
+        EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("AGNNDR") : "(refused)", "");
+      }
     }
   }
 }
