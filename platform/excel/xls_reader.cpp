@@ -227,7 +227,10 @@ Globals ReadGlobals(Records& records) {
                       "file. Save it without its password and open it again."};
       case record::kFormat: {
         const std::uint16_t id = in.U16();
-        g.formats[id] = in.String(2);
+        std::u16string format = in.String(2);
+        // The program writes 255 characters at the most; none is general.
+        if (format.size() > 255) throw Failure{kCorrupt};
+        g.formats[id] = format.empty() ? u"General" : std::move(format);
         break;
       }
       case record::kXf:
