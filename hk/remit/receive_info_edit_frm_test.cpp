@@ -830,14 +830,17 @@ struct ImportResult {
 // The styles of the workbook below: xf 1 "00000000" (the workbook's own),
 // 2 built-in 14 (a date), 3 built-in 9 (a percentage), 4 "yyyy-mm-dd",
 // 5 built-in 4 "#,##0.00", 6 built-in 2 "0.00", 7 built-in 11 (an
-// exponent), 8 built-in 49 (text), 9 "#,##0;-#,##0".
+// exponent), 8 built-in 49 (text), 9 "#,##0;-#,##0", 10 built-in 39, 11
+// built-in 37, 12 "#,##0.00_);[Red]\(#,##0.00\)", 13 built-in 1 "0", 14
+// built-in 3 "#,##0".
 const char kShownStyles[] =
     "<styleSheet><numFmts count='4'><numFmt numFmtId='164' formatCode='00000000'/>"
     "<numFmt numFmtId='165' formatCode='yyyy-mm-dd'/><numFmt numFmtId='166' formatCode='#,##0;-#,##0'/>"
     "<numFmt numFmtId='167' formatCode='#,##0.00_);[Red]\\(#,##0.00\\)'/></numFmts>"
-    "<cellXfs count='13'><xf numFmtId='0'/><xf numFmtId='164'/><xf numFmtId='14'/><xf numFmtId='9'/>"
+    "<cellXfs count='15'><xf numFmtId='0'/><xf numFmtId='164'/><xf numFmtId='14'/><xf numFmtId='9'/>"
     "<xf numFmtId='165'/><xf numFmtId='4'/><xf numFmtId='2'/><xf numFmtId='11'/><xf numFmtId='49'/>"
-    "<xf numFmtId='166'/><xf numFmtId='39'/><xf numFmtId='37'/><xf numFmtId='167'/></cellXfs></styleSheet>";
+    "<xf numFmtId='166'/><xf numFmtId='39'/><xf numFmtId='37'/><xf numFmtId='167'/><xf numFmtId='1'/>"
+    "<xf numFmtId='3'/></cellXfs></styleSheet>";
 
 class PayeeFiles : public PayeeEditor {
  protected:
@@ -897,9 +900,22 @@ const struct {
     {"an accounting format padded to its bracket", " s='11'><v>1234567</v>", u"1,234,567", nullptr},
     {"an accounting format of the workbook's", " s='12'><v>0.5</v>", u"0.50", nullptr},
     {"a negative number in an accounting format", " s='10'><v>-1234.5</v>", u"", "QVPY148"},
+    {"a half rounded up", " s='13'><v>2.5</v>", u"3", nullptr},
+    {"a negative number rounded to zero", " s='13'><v>-0.001</v>", u"0", nullptr},
+    {"thousands of a whole part of three digits", " s='5'><v>123.45</v>", u"123.45", nullptr},
+    {"thousands of a whole part of six digits", " s='14'><v>123456</v>", u"123,456", nullptr},
+    {"the general format below 1E-9", "><v>1E-20</v>", u"1E-20", nullptr},
+    {"the general format below 1E-9 with a fraction", "><v>-1.5E-10</v>", u"-1.5E-10", nullptr},
+    {"the general format at 1E-9", "><v>1E-9</v>", u"0.000000001", nullptr},
+    {"0.1 + 0.2 as the workbook shows it", "><v>0.30000000000000004</v>", u"0.3", nullptr},
+    {"0.7 - 0.4 as the workbook shows it", "><v>0.29999999999999993</v>", u"0.3", nullptr},
+    {"0.1 + 0.2 in two decimals", " s='6'><v>0.30000000000000004</v>", u"0.30", nullptr},
+    {"a number written in hexadecimal", "><v>0x1F</v>", u"", "QVPY148"},
     {"a built-in date", " s='2'><v>45292</v>", u"", "QVPY148"},
     {"a date of the workbook's format", " s='4'><v>45292</v>", u"", "QVPY148"},
     {"a date written as a date", " t='d'><v>2024-01-01</v>", u"", "QVPY148"},
+    {"a date with its zone", " t='d'><v>2024-01-01T10:00:00+08:00</v>", u"", "QVPY148"},
+    {"a date the calendar lacks", " t='d'><v>2024-02-31</v>", u"", "QVPY148"},
     {"a percentage", " s='3'><v>0.5</v>", u"", "QVPY148"},
     {"an exponent", " s='7'><v>1.5</v>", u"", "QVPY148"},
     {"true", " t='b'><v>1</v>", u"", "QVPY148"},

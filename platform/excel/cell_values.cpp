@@ -82,14 +82,25 @@ bool DateSerial(const std::string& iso, double& serial) {
   const bool time_only = iso.size() > 2 && iso[2] == ':';
   if (!time_only && !(digits(4, y) && literal('-') && digits(2, m) && literal('-') && digits(2, d))) return false;
   if (time_only || literal('T') || literal(' ')) {
+    int whole = 0;
     if (!(digits(2, hh) && literal(':') && digits(2, mm))) return false;
     if (literal(':')) {
-      char* end = nullptr;
-      ss = std::strtod(iso.c_str() + at, &end);
-      at = static_cast<std::size_t>(end - iso.c_str());
+      if (!digits(2, whole)) return false;
+      ss = whole;
+      if (literal('.')) {
+        double place = 0.1;
+        const std::size_t first = at;
+        for (; at < iso.size() && iso[at] >= '0' && iso[at] <= '9'; ++at, place /= 10) ss += (iso[at] - '0') * place;
+        if (at == first) return false;
+      }
     }
   }
-  literal('Z');
+  // The zone the time was written in: the program keeps the time as
+  // written, without it.
+  if (!literal('Z') && (literal('+') || literal('-'))) {
+    int zh = 0, zm = 0;
+    if (!(digits(2, zh) && literal(':') && digits(2, zm)) || zh > 14 || zm > 59) return false;
+  }
   if (at != iso.size() || hh > 23 || mm > 59 || !(ss >= 0 && ss < 61)) return false;
   const std::optional<long> day = kst::com::OleDay(y, m, d);
   if (!day) return false;

@@ -36,9 +36,11 @@ bool IsDateFormat(std::u16string_view format);
 LONG ErrorCode(std::u16string_view text);
 std::u16string ErrorText(LONG code);
 // A date and time as ISO 8601 ("2024-01-01", "2024-01-01T12:30:00", the
-// "T" also a blank, "12:30:00" alone) -> the program's number of it: days
-// since 1899-12-30, the time as the fraction. False for anything else,
-// and for a day the calendar lacks ("2024-02-31", "1900-02-29").
+// "T" also a blank, "12:30:00" alone, seconds with a fraction; a zone
+// after it, "Z" or "+08:00", which the program does not keep) -> the
+// program's number of it: days since 1899-12-30, the time as written as
+// the fraction. False for anything else, and for a day the calendar lacks
+// ("2024-02-31", "1900-02-29").
 bool DateSerial(const std::string& iso, double& serial);
 // The number format the program knows by its number alone, in .xlsx and
 // .xls files alike (ECMA-376 18.8.30, and the East Asian versions' dates

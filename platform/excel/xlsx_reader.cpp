@@ -182,6 +182,32 @@ std::vector<std::u16string> ReadSharedStrings(const std::string& xml) {
   return strings;
 }
 
+// A number as the file writes it: digits with a point and an exponent,
+// "-1234.5", "1E-20", ".5".
+bool DecimalNumber(const std::string& text, double& out) {
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t first = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - first;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  if (i != text.size()) return false;
+  out = std::strtod(text.c_str(), nullptr);
+  return true;
+}
+
 // "B12" -> (12, 2); false for anything else or beyond the program's limits.
 bool ParseReference(const std::string& ref, int& row, int& column) {
   std::size_t i = 0;
@@ -278,11 +304,17 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
       }
     } else if (type == "d") {
       // A date written as ISO 8601: the program holds its number, shown
-      // as a date.
+      // as a date. One that names no day it can hold is a value it cannot
+      // show, as a number that is none: an error value, which refuses its
+      // row, not the workbook.
       if (has_v && !value.empty()) {
-        if (!DateSerial(value, cell.number)) throw Failure{kCorrupt};
-        cell.kind = Cell::Kind::Number;
-        if (cell.number_format == u"General") cell.number_format = u"yyyy-mm-dd";
+        if (DateSerial(value, cell.number)) {
+          cell.kind = Cell::Kind::Number;
+          if (cell.number_format == u"General") cell.number_format = u"yyyy-mm-dd";
+        } else {
+          cell.kind = Cell::Kind::Error;
+          cell.text = u"#VALUE!";
+        }
       }
     } else if (type == "b") {
       if (has_v) {
@@ -290,10 +322,14 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
         cell.boolean = value == "1" || value == "true";
       }
     } else if (has_v && !value.empty()) {
-      char* end = nullptr;
-      cell.number = std::strtod(value.c_str(), &end);
-      if (*end) throw Failure{kCorrupt};
-      cell.kind = Cell::Kind::Number;
+      // A number is written in decimal; anything else (a hexadecimal
+      // "0x1F", "INF") is a value the program cannot show.
+      if (DecimalNumber(value, cell.number)) {
+        cell.kind = Cell::Kind::Number;
+      } else {
+        cell.kind = Cell::Kind::Error;
+        cell.text = u"#VALUE!";
+      }
     }
     if (cell.kind != Cell::Kind::Empty || cell.formula || cell.HasFormat()) sheet.cells[{row, column}] = std::move(cell);
   };
