@@ -6,7 +6,7 @@
 // fits in 30 bits as an RK record, as the program writes it; a cell's
 // number format is a built-in one by its number (14 is a date) or one of
 // its own (a FORMAT record); one extended format (XF) record for each
-// format the cells use. A true/false value is a BOOLERR record; a formula
+// format the cells use, after the normal style's. A true/false value is a BOOLERR record; a formula
 // (FORMULA, its expression "1") has the last value it is given (a number,
 // or a text in the STRING record after it) or none.
 #pragma once
@@ -184,7 +184,7 @@ inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets) {
     for (const XlsCell& c : s.cells)
       if (std::find(formats.begin(), formats.end(), format_of(c)) == formats.end()) formats.push_back(format_of(c));
   auto xf = [&](const XlsCell& c) {
-    return static_cast<std::uint32_t>(std::find(formats.begin(), formats.end(), format_of(c)) - formats.begin());
+    return static_cast<std::uint32_t>(1 + (std::find(formats.begin(), formats.end(), format_of(c)) - formats.begin()));
   };
 
   // The globals, with the sheets' positions filled in once they are known.
@@ -202,12 +202,31 @@ inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets) {
       f += Utf16(own[i]);
       Record(g, 0x041E, f);
     }
+    std::string font;
+    Put16(font, 200);  // 10 points
+    Put16(font, 0);
+    Put16(font, 0x7FFF);
+    Put16(font, 400);  // not bold
+    font += std::string(6, '\0');
+    font += '\x05';
+    font += '\0';
+    font += "Arial";
+    Record(g, 0x0031, font);
+    // The normal style's format, then a cell's format for each number
+    // format, every attribute its own.
+    std::string style;
+    Put16(style, 0);
+    Put16(style, 0);
+    Put16(style, 0xFFF5);  // a style's, locked
+    style.resize(20, '\0');
+    Record(g, 0x00E0, style);
     for (const std::uint16_t format : formats) {
       std::string x;
       Put16(x, 0);       // font
       Put16(x, format);  // number format
-      Put16(x, 0x0001);  // a cell's format, locked
+      Put16(x, 0x0001);  // a cell's format, locked, of the normal style
       x.resize(20, '\0');
+      x[9] = static_cast<char>(0xFC);
       Record(g, 0x00E0, x);
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
