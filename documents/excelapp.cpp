@@ -229,12 +229,9 @@ struct Decimal {
   int point = 0;
 };
 
-Decimal DecimalOf(double value) {
+// "1.2345e+03" -> 0.12345 x 10^4.
+Decimal FromScientific(std::string_view text) {
   Decimal d;
-  if (value == 0) return d;
-  char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  const std::string_view text(buffer, error == std::errc() ? static_cast<std::size_t>(end - buffer) : 0);
   const std::size_t e = text.find('e');
   if (e == std::string_view::npos) return d;
   std::size_t at = 0;
@@ -246,7 +243,28 @@ Decimal DecimalOf(double value) {
     if (text[at] != '.') d.digits += text[at];
   d.point = std::atoi(std::string(text.substr(e + 1)).c_str()) + 1;
   while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  if (d.digits.empty()) d = Decimal();
   return d;
+}
+
+// The number's digits as the workbook shows them: the shortest that read
+// back as it; where those are more than 15, the 15 the workbook shows
+// when the number is they but for the last bits of its binary fraction
+// (0.1 + 0.2 is 0.30000000000000004, shown as 0.3), which no typed digit
+// made.
+Decimal DecimalOf(double value) {
+  if (value == 0) return Decimal();
+  char buffer[64];
+  const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  if (shortest.ec != std::errc()) return Decimal();
+  const Decimal d = FromScientific(std::string_view(buffer, static_cast<std::size_t>(shortest.ptr - buffer)));
+  if (d.digits.size() <= 15) return d;
+  const auto fifteen = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+  if (fifteen.ec != std::errc()) return d;
+  const std::string shown(buffer, static_cast<std::size_t>(fifteen.ptr - buffer));
+  const double back = std::strtod(shown.c_str(), nullptr);
+  const double unit = std::nextafter(std::fabs(value), HUGE_VAL) - std::fabs(value);
+  return std::fabs(back - value) <= 2 * unit ? FromScientific(shown) : d;
 }
 
 // The number of digits the workbook kept of it: a whole number counts
@@ -368,9 +386,18 @@ void Round(Decimal& d, int decimals) {
 
 // The decimal written out: at least `integerDigits` digits before the point
 // (none for a general zero fraction: "0.5"), exactly `decimals` after it
-// (or as many as it has), thousands grouped.
+// (or as many as it has), thousands grouped. The general format writes a
+// number below 1E-9 with an exponent, as the program's general format
+// shows it whatever the column's width: "1E-20", "1.5E-10".
 std::string Written(const Decimal& d, const DigitsFormat& format) {
   const int size = static_cast<int>(d.digits.size());
+  if (format.general && size > 0 && d.point < -8) {
+    std::string out = d.negative ? "-" : "";
+    out += d.digits[0];
+    if (size > 1) out += "." + d.digits.substr(1);
+    // Below 1E-9 the exponent has two digits at least.
+    return out + "E-" + std::to_string(1 - d.point);
+  }
   auto digit = [&](int i) { return i >= 0 && i < size ? d.digits[i] : '0'; };  // i-th digit after the point's start
   std::string integer;
   for (int i = 0; i < d.point; ++i) integer += digit(i);

@@ -77,8 +77,11 @@ void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<
 // A cell's value as text, as the workbook shows it: a text through the
 // system's code page; a number in its number format (`numberFormat`, the
 // program's NumberFormat of the cell) when that is "General", "@" or one of
-// digits: its exact decimal digits, never an exponent ("0.0000001",
-// "12345678901234.5"), in a digits format rounded half away from zero to
+// digits: its decimal digits as the workbook shows them (the shortest
+// that read back as it, or the 15 it shows where more are but the last
+// bits of its binary fraction: 0.30000000000000004 is "0.3"), in the
+// general format without an exponent ("0.0000001", "12345678901234.5")
+// but below 1E-9 ("1E-20"), in a digits format rounded half away from zero to
 // the format's decimals, with its leading zeros ("00000000": "00123456")
 // and thousands separators ("#,##0.00": "1,234.50"); a second section
 // that is "-" and the first is taken too, and so is an accounting format's,
@@ -88,8 +91,9 @@ void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<
 // set when that text is not what the workbook shows (the text is then the
 // class library's conversion): a text that, converted back, is not the
 // cell's (a character without a form, or with a best fit only, in the code
-// page), a number of more than 15 significant digits (a whole number of 16
-// digits or more, negative or not), a number below zero in an accounting
+// page), a number of more than 15 significant digits the workbook does
+// not show (a whole number of 16 digits or more, negative or not), a
+// number below zero in an accounting
 // format (shown in brackets), a number in any other format (a percentage,
 // an exponent, a fraction, a currency, a date ...), a date, a true/false
 // value or an error value; otherwise it is left as it was.

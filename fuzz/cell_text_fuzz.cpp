@@ -1,8 +1,10 @@
 // A workbook's number and the number format it names (imported .xls /
 // .xlsx files), as the import reads the cell: eight bytes are the number,
 // the rest its format in UTF-8. Any format is read; a number taken as the
-// workbook shows it is plain digits (no exponent), and in the general
-// format reads back as the very number. A format of no digit before the
+// workbook shows it is digits, with an exponent only in the general format
+// below 1E-9, and in the general format reads back as the very number or
+// one within two units of its last place (the workbook shows 15 digits).
+// A format of no digit before the
 // point ("#") shows a number below one half as nothing, and so does the
 // import; a number that is none is refused.
 #include <cmath>
@@ -28,11 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(std::isfinite(number));
-  FUZZ_CHECK(text.find_first_not_of("-0123456789.,") == std::string::npos);
-  if (format.empty() || format == u"General" || format == u"@") {
+  const bool general = format.empty() || format == u"General" || format == u"@";
+  FUZZ_CHECK(text.find_first_not_of(general && std::fabs(number) < 1e-9 ? "-0123456789.E" : "-0123456789.,") ==
+             std::string::npos);
+  if (general) {
     FUZZ_CHECK(!text.empty());
     FUZZ_CHECK(text.find(',') == std::string::npos);
-    FUZZ_CHECK(std::strtod(text.c_str(), nullptr) == number || (number == 0 && text == "0"));
+    const double back = std::strtod(text.c_str(), nullptr);
+    const double unit = std::nextafter(std::fabs(number), HUGE_VAL) - std::fabs(number);
+    FUZZ_CHECK(std::fabs(back - number) <= 2 * unit || (number == 0 && text == "0"));
   }
   return 0;
 }

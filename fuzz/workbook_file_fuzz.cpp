@@ -1,11 +1,12 @@
 // Workbook files from outside (imported .xls / .xlsx), as the spreadsheet
 // program's stand-in reads them. The first byte chooses: even, an .xlsx
 // file read from its bytes (an enciphered one deciphered first, with the
-// password "fuzz"); odd, the answer that the .xls reader's own process
-// (where freexl reads the file) sends back, which the program takes only
-// when it holds. A workbook read keeps to the program's limits; one
-// that is refused is left as it was; an answer taken is written again the
-// same way.
+// password "fuzz"); 1 in its last two bits, the answer that the .xls
+// reader's own process sends back, which the program takes only when it
+// holds; 3, an .xls file's workbook stream, its BIFF8 records, as that
+// process reads them. A workbook read keeps to the program's limits; one
+// that is refused is left as it was, with a reason; a workbook read or an
+// answer taken is written again the same way.
 #include <optional>
 #include <string>
 
@@ -34,12 +35,26 @@ void CheckLimits(const kst::excel::Workbook& book) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kst_fuzz::Input input(data, size);
-  const bool answer = input.Byte() & 1;
+  const std::uint8_t choice = input.Byte();
   const std::string bytes = input.Rest();
   kst::excel::Workbook book;
   book.full_name = "kept";
   std::string error;
-  if (!answer) {
+  if ((choice & 3) == 3) {
+    const bool ok = kst::excel::ReadXlsStream(bytes, book, error);
+    FUZZ_CHECK(book.full_name == "kept");
+    FUZZ_CHECK(ok ? error.empty() : (!error.empty() && book.sheets.empty()));
+    if (!ok) return 0;
+    CheckLimits(book);
+    kst::excel::Workbook again;
+    std::string refusal;
+    FUZZ_CHECK(kst::excel::DecodeXlsAnswer(kst::excel::EncodeXlsAnswer(true, "", book), again, refusal));
+    FUZZ_CHECK(refusal.empty() && again.sheets.size() == book.sheets.size());
+    for (std::size_t s = 0; s < book.sheets.size(); ++s)
+      FUZZ_CHECK(again.sheets[s].cells.size() == book.sheets[s].cells.size());
+    return 0;
+  }
+  if (!(choice & 1)) {
     std::string workbook = bytes;
     if (kst::excel::IsEnciphered(bytes)) {
       std::optional<kst::excel::WorkbookKey> key;

@@ -1,24 +1,44 @@
 // Test support: a small .xls workbook (BIFF8 in a compound document), made
 // here so that the .xls reader can be tested without sample files. Texts
-// are UTF-8 in, UTF-16 in the file; numbers are written as NUMBER records,
-// in the general format or in a built-in one by its number (14 is a date):
-// one extended format (XF) record for each format the cells use.
+// are UTF-16 in, shared strings in the file (split into CONTINUE records
+// as the program splits them: a string's characters go on after a byte of
+// their own); numbers are written as NUMBER records, a whole number that
+// fits in 30 bits as an RK record, as the program writes it; a cell's
+// number format is a built-in one by its number (14 is a date) or one of
+// its own (a FORMAT record); one extended format (XF) record for each
+// format the cells use, after the normal style's. A true/false value is a BOOLERR record; a formula
+// (FORMULA, its expression "1") has the last value it is given (a number,
+// or a text in the STRING record after it) or none.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace kst_test {
 
+struct XlsBoolean {
+  bool value;
+};
+struct XlsFormula {
+  std::optional<std::variant<double, std::u16string>> value;  // none: the file gives it none
+};
+
 struct XlsCell {
+  using Value = std::variant<std::u16string, double, XlsBoolean, XlsFormula>;
+  XlsCell(int row, int column, Value value, std::uint16_t format = 0, std::u16string own_format = {})
+      : row(row), column(column), value(std::move(value)), format(format), own_format(std::move(own_format)) {}
   int row;     // from 0
   int column;  // from 0
-  std::variant<std::u16string, double> value;
-  std::uint16_t format = 0;  // a built-in number format, 0 general
+  Value value;
+  std::uint16_t format;        // a built-in number format, 0 general
+  std::u16string own_format;  // else the workbook's own, when given
 };
 
 struct XlsSheet {
@@ -114,6 +134,35 @@ inline std::string Compound(std::string stream) {
 
 }  // namespace xls_detail
 
+// The shared strings' SST record and its CONTINUE records, each body at
+// most 8224 bytes.
+inline std::string SharedStrings(const std::vector<std::u16string>& strings) {
+  using namespace xls_detail;
+  constexpr std::size_t kMax = 8224;
+  std::vector<std::string> bodies(1);
+  Put32(bodies[0], static_cast<std::uint32_t>(strings.size()));
+  Put32(bodies[0], static_cast<std::uint32_t>(strings.size()));
+  for (const std::u16string& s : strings) {
+    const bool wide = std::any_of(s.begin(), s.end(), [](char16_t c) { return c > 0xFF; });
+    const std::size_t unit = wide ? 2 : 1;
+    // A string's count and option byte stay with its first character.
+    if (bodies.back().size() + 3 + unit > kMax) bodies.emplace_back();
+    Put16(bodies.back(), static_cast<std::uint32_t>(s.size()));
+    bodies.back() += wide ? '\x01' : '\x00';
+    for (const char16_t c : s) {
+      if (bodies.back().size() + unit > kMax) bodies.emplace_back(1, wide ? '\x01' : '\x00');
+      if (wide)
+        Put16(bodies.back(), c);
+      else
+        bodies.back() += static_cast<char>(c);
+    }
+  }
+  std::string out;
+  Record(out, 0x00FC, bodies[0]);
+  for (std::size_t i = 1; i < bodies.size(); ++i) Record(out, 0x003C, bodies[i]);
+  return out;
+}
+
 inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets) {
   using namespace xls_detail;
   std::vector<std::u16string> strings;
@@ -121,23 +170,22 @@ inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets) {
     for (const XlsCell& c : s.cells)
       if (auto* text = std::get_if<std::u16string>(&c.value)) strings.push_back(*text);
 
-  // The extended formats: the first general, then one per other format used.
+  // The workbook's own formats from 164; the extended formats: the first
+  // general, then one per other format used.
+  std::vector<std::u16string> own;
+  auto format_of = [&](const XlsCell& c) -> std::uint16_t {
+    if (c.own_format.empty()) return c.format;
+    const auto at = std::find(own.begin(), own.end(), c.own_format);
+    if (at == own.end()) own.push_back(c.own_format);
+    return static_cast<std::uint16_t>(164 + (std::find(own.begin(), own.end(), c.own_format) - own.begin()));
+  };
   std::vector<std::uint16_t> formats{0};
   for (const XlsSheet& s : sheets)
     for (const XlsCell& c : s.cells)
-      if (std::find(formats.begin(), formats.end(), c.format) == formats.end()) formats.push_back(c.format);
-  auto xf = [&](std::uint16_t format) {
-    return static_cast<std::uint32_t>(std::find(formats.begin(), formats.end(), format) - formats.begin());
+      if (std::find(formats.begin(), formats.end(), format_of(c)) == formats.end()) formats.push_back(format_of(c));
+  auto xf = [&](const XlsCell& c) {
+    return static_cast<std::uint32_t>(1 + (std::find(formats.begin(), formats.end(), format_of(c)) - formats.begin()));
   };
-
-  std::string sst;
-  Put32(sst, static_cast<std::uint32_t>(strings.size()));
-  Put32(sst, static_cast<std::uint32_t>(strings.size()));
-  for (const std::u16string& s : strings) {
-    Put16(sst, static_cast<std::uint32_t>(s.size()));
-    sst += '\x01';
-    sst += Utf16(s);
-  }
 
   // The globals, with the sheets' positions filled in once they are known.
   auto globals = [&](const std::vector<std::uint32_t>& positions) {
@@ -146,12 +194,39 @@ inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets) {
     std::string codepage;
     Put16(codepage, 1200);
     Record(g, 0x0042, codepage);
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      std::string f;
+      Put16(f, static_cast<std::uint32_t>(164 + i));
+      Put16(f, static_cast<std::uint32_t>(own[i].size()));
+      f += '\x01';
+      f += Utf16(own[i]);
+      Record(g, 0x041E, f);
+    }
+    std::string font;
+    Put16(font, 200);  // 10 points
+    Put16(font, 0);
+    Put16(font, 0x7FFF);
+    Put16(font, 400);  // not bold
+    font += std::string(6, '\0');
+    font += '\x05';
+    font += '\0';
+    font += "Arial";
+    Record(g, 0x0031, font);
+    // The normal style's format, then a cell's format for each number
+    // format, every attribute its own.
+    std::string style;
+    Put16(style, 0);
+    Put16(style, 0);
+    Put16(style, 0xFFF5);  // a style's, locked
+    style.resize(20, '\0');
+    Record(g, 0x00E0, style);
     for (const std::uint16_t format : formats) {
       std::string x;
       Put16(x, 0);       // font
       Put16(x, format);  // number format
-      Put16(x, 0x0001);  // a cell's format, locked
+      Put16(x, 0x0001);  // a cell's format, locked, of the normal style
       x.resize(20, '\0');
+      x[9] = static_cast<char>(0xFC);
       Record(g, 0x00E0, x);
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -164,7 +239,7 @@ inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets) {
       b += Utf16(sheets[i].name);
       Record(g, 0x0085, b);
     }
-    Record(g, 0x00FC, sst);
+    g += SharedStrings(strings);
     Record(g, 0x000A, "");
     return g;
   };
@@ -190,13 +265,45 @@ inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets) {
       std::string r;
       Put16(r, static_cast<std::uint32_t>(c.row));
       Put16(r, static_cast<std::uint32_t>(c.column));
-      Put16(r, xf(c.format));
-      if (std::holds_alternative<double>(c.value)) {
-        const double v = std::get<double>(c.value);
+      Put16(r, xf(c));
+      auto put_double = [](std::string& out, double v) {
         char bytes[8];
         std::memcpy(bytes, &v, 8);
-        r.append(bytes, 8);
-        Record(body, 0x0203, r);
+        out.append(bytes, 8);
+      };
+      if (const double* v = std::get_if<double>(&c.value)) {
+        if (*v == std::floor(*v) && std::fabs(*v) < (1 << 29)) {
+          Put32(r, (static_cast<std::uint32_t>(static_cast<std::int32_t>(*v)) << 2) | 0x02);
+          Record(body, 0x027E, r);
+        } else {
+          put_double(r, *v);
+          Record(body, 0x0203, r);
+        }
+      } else if (const XlsBoolean* b = std::get_if<XlsBoolean>(&c.value)) {
+        r += static_cast<char>(b->value ? 1 : 0);
+        r += '\0';
+        Record(body, 0x0205, r);
+      } else if (const XlsFormula* f = std::get_if<XlsFormula>(&c.value)) {
+        const double* number = f->value ? std::get_if<double>(&*f->value) : nullptr;
+        if (number) {
+          put_double(r, *number);
+        } else {
+          r += std::string("\0\0\0\0\0\0\xFF\xFF", 8);  // a text, in the STRING record after it
+        }
+        Put16(r, 0);  // options
+        Put32(r, 0);
+        Put16(r, 3);  // the expression: the whole number 1
+        r += '\x1E';
+        Put16(r, 1);
+        Record(body, 0x0006, r);
+        if (f->value && !number) {
+          const std::u16string& text = std::get<std::u16string>(*f->value);
+          std::string t;
+          Put16(t, static_cast<std::uint32_t>(text.size()));
+          t += '\x01';
+          t += Utf16(text);
+          Record(body, 0x0207, t);
+        }
       } else {
         Put32(r, static_cast<std::uint32_t>(next_string++));
         Record(body, 0x00FD, r);

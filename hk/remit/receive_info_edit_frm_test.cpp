@@ -830,14 +830,17 @@ struct ImportResult {
 // The styles of the workbook below: xf 1 "00000000" (the workbook's own),
 // 2 built-in 14 (a date), 3 built-in 9 (a percentage), 4 "yyyy-mm-dd",
 // 5 built-in 4 "#,##0.00", 6 built-in 2 "0.00", 7 built-in 11 (an
-// exponent), 8 built-in 49 (text), 9 "#,##0;-#,##0".
+// exponent), 8 built-in 49 (text), 9 "#,##0;-#,##0", 10 built-in 39, 11
+// built-in 37, 12 "#,##0.00_);[Red]\(#,##0.00\)", 13 built-in 1 "0", 14
+// built-in 3 "#,##0".
 const char kShownStyles[] =
     "<styleSheet><numFmts count='4'><numFmt numFmtId='164' formatCode='00000000'/>"
     "<numFmt numFmtId='165' formatCode='yyyy-mm-dd'/><numFmt numFmtId='166' formatCode='#,##0;-#,##0'/>"
     "<numFmt numFmtId='167' formatCode='#,##0.00_);[Red]\\(#,##0.00\\)'/></numFmts>"
-    "<cellXfs count='13'><xf numFmtId='0'/><xf numFmtId='164'/><xf numFmtId='14'/><xf numFmtId='9'/>"
+    "<cellXfs count='15'><xf numFmtId='0'/><xf numFmtId='164'/><xf numFmtId='14'/><xf numFmtId='9'/>"
     "<xf numFmtId='165'/><xf numFmtId='4'/><xf numFmtId='2'/><xf numFmtId='11'/><xf numFmtId='49'/>"
-    "<xf numFmtId='166'/><xf numFmtId='39'/><xf numFmtId='37'/><xf numFmtId='167'/></cellXfs></styleSheet>";
+    "<xf numFmtId='166'/><xf numFmtId='39'/><xf numFmtId='37'/><xf numFmtId='167'/><xf numFmtId='1'/>"
+    "<xf numFmtId='3'/></cellXfs></styleSheet>";
 
 class PayeeFiles : public PayeeEditor {
  protected:
@@ -897,9 +900,22 @@ const struct {
     {"an accounting format padded to its bracket", " s='11'><v>1234567</v>", u"1,234,567", nullptr},
     {"an accounting format of the workbook's", " s='12'><v>0.5</v>", u"0.50", nullptr},
     {"a negative number in an accounting format", " s='10'><v>-1234.5</v>", u"", "QVPY148"},
+    {"a half rounded up", " s='13'><v>2.5</v>", u"3", nullptr},
+    {"a negative number rounded to zero", " s='13'><v>-0.001</v>", u"0", nullptr},
+    {"thousands of a whole part of three digits", " s='5'><v>123.45</v>", u"123.45", nullptr},
+    {"thousands of a whole part of six digits", " s='14'><v>123456</v>", u"123,456", nullptr},
+    {"the general format below 1E-9", "><v>1E-20</v>", u"1E-20", nullptr},
+    {"the general format below 1E-9 with a fraction", "><v>-1.5E-10</v>", u"-1.5E-10", nullptr},
+    {"the general format at 1E-9", "><v>1E-9</v>", u"0.000000001", nullptr},
+    {"0.1 + 0.2 as the workbook shows it", "><v>0.30000000000000004</v>", u"0.3", nullptr},
+    {"0.7 - 0.4 as the workbook shows it", "><v>0.29999999999999993</v>", u"0.3", nullptr},
+    {"0.1 + 0.2 in two decimals", " s='6'><v>0.30000000000000004</v>", u"0.30", nullptr},
+    {"a number written in hexadecimal", "><v>0x1F</v>", u"", "QVPY148"},
     {"a built-in date", " s='2'><v>45292</v>", u"", "QVPY148"},
     {"a date of the workbook's format", " s='4'><v>45292</v>", u"", "QVPY148"},
     {"a date written as a date", " t='d'><v>2024-01-01</v>", u"", "QVPY148"},
+    {"a date with its zone", " t='d'><v>2024-01-01T10:00:00+08:00</v>", u"", "QVPY148"},
+    {"a date the calendar lacks", " t='d'><v>2024-02-31</v>", u"", "QVPY148"},
     {"a percentage", " s='3'><v>0.5</v>", u"", "QVPY148"},
     {"an exponent", " s='7'><v>1.5</v>", u"", "QVPY148"},
     {"true", " t='b'><v>1</v>", u"", "QVPY148"},
@@ -961,51 +977,78 @@ TEST_F(PayeeFiles, AWorkbooksCellsReachTheBookAsShownOrTheirRowsAreRefused) {
   }
 }
 
-// The cells of an .xls workbook under a 936 export's titles: its numbers
-// reach the book, its dates refuse their rows naming the column, also a
-// date the reader cannot tell the day of (the program's serial 60,
-// "1900-02-29"; a serial after 9999-12-31), which is no damaged file.
-TEST_F(PayeeFiles, AnXlsWorkbooksNumbersReachTheBookAndItsDatesRefuseTheirRows) {
+// The cells of an .xls workbook under a 936 export's titles, each with the
+// number format the workbook gives it: a number reaches the book as the
+// workbook shows it, in every language setting, or its row is refused
+// naming the column: a number below zero in an accounting format, a
+// percentage, an exponent, a date (also one the calendar lacks, the
+// program's serial 60, "1900-02-29", and a serial after 9999-12-31), a
+// true/false value, a formula the file gives no value. Every row's agent
+// bank is an empty shared string, which is a cell of no text.
+TEST_F(PayeeFiles, AnXlsWorkbooksCellsReachTheBookAsShownOrTheirRowsAreRefused) {
   const struct {
     const char* name;
-    double value;
-    std::uint16_t format;  // built-in: 14 a date, 22 a date and time, 21 a time
+    kst_test::XlsCell::Value value;
+    std::uint16_t format;  // built-in: 14 a date, 22 a date and time, 21 a time, 4 "#,##0.00", 9 "0%"
+    std::u16string own;    // or the workbook's own
     const char* stored;
     const char* code;
   } cases[] = {
-      {"a whole number", 81234567, 0, "81234567", nullptr},
-      {"a fraction", 1234.5, 0, "1234.5", nullptr},
-      {"a date", 45292, 14, "", "QVPY148"},
-      {"a date and time", 45292.5, 22, "", "QVPY148"},
-      {"a time", 0.5, 21, "", "QVPY148"},
-      {"the program's 1900-02-29", 60, 14, "", "QVPY148"},
-      {"a day after 9999-12-31", 3000000, 14, "", "QVPY148"},
+      {"a whole number", 81234567.0, 0, u"", "81234567", nullptr},
+      {"a fraction", 1234.5, 0, u"", "1234.5", nullptr},
+      {"leading zeros", 81234567.0, 0, u"00000000000", "00081234567", nullptr},
+      {"thousands", 1234.5, 0, u"#,##0.00", "1,234.50", nullptr},
+      {"built-in thousands", 1234567.891, 4, u"", "1,234,567.89", nullptr},
+      {"an accounting format", 1234.5, 0, u"#,##0.00_);(#,##0.00)", "1,234.50", nullptr},
+      {"a negative number in an accounting format", -1234.5, 0, u"#,##0.00_);(#,##0.00)", "", "QVPY148"},
+      {"a percentage", 0.125, 0, u"0%", "", "QVPY148"},
+      {"a built-in percentage", 0.125, 9, u"", "", "QVPY148"},
+      {"no decimals", 81234567.6, 0, u"0", "81234568", nullptr},
+      {"an exponent", 0.1, 0, u"0.00E+00", "", "QVPY148"},
+      {"true", kst_test::XlsBoolean{true}, 0, u"", "", "QVPY148"},
+      {"a formula's number", kst_test::XlsFormula{81234567.0}, 0, u"00000000000", "00081234567", nullptr},
+      {"a formula's text", kst_test::XlsFormula{std::u16string(u"A-1")}, 0, u"", "A-1", nullptr},
+      {"a formula without its value", kst_test::XlsFormula{}, 0, u"", "", "QVPY148"},
+      {"a date", 45292.0, 14, u"", "", "QVPY148"},
+      {"a date and time", 45292.5, 22, u"", "", "QVPY148"},
+      {"a time", 0.5, 21, u"", "", "QVPY148"},
+      {"a date of the workbook's format", 45292.0, 0, u"yyyy-mm-dd", "", "QVPY148"},
+      {"the program's 1900-02-29", 60.0, 14, u"", "", "QVPY148"},
+      {"a day after 9999-12-31", 3000000.0, 14, u"", "", "QVPY148"},
   };
   std::vector<kst_test::XlsCell> cells;
-  const std::u16string titles[] = {u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型"};
-  for (int c = 0; c < 5; ++c) cells.push_back({0, c, titles[c]});
+  const std::u16string titles[] = {u"收款人编号",       u"收款人帐号",          u"收款人名称及地址",
+                                   u"收款行名称及地址", u"收款行代理行名称及地址", u"收款行类型"};
+  for (int c = 0; c < 6; ++c) cells.push_back({0, c, titles[c]});
   for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
     cells.push_back({i + 1, 0, u"X" + kst::win32::ToWide(CP_UTF8, std::to_string(i + 2))});
-    cells.push_back({i + 1, 1, cases[i].value, cases[i].format});
-    cells.push_back({i + 1, 2, std::u16string(u"NAME")});
+    cells.push_back({i + 1, 1, cases[i].value, cases[i].format, cases[i].own});
+    cells.push_back({i + 1, 2, u"NAME " + kst::win32::ToWide(CP_UTF8, std::to_string(i + 2))});
     cells.push_back({i + 1, 3, std::u16string(u"BANK")});
-    cells.push_back({i + 1, 4, std::u16string(u"其他银行")});
+    cells.push_back({i + 1, 4, std::u16string()});
+    cells.push_back({i + 1, 5, std::u16string(u"其他银行")});
   }
   const std::string file = (dir_ / "shown.xls").string();
   std::ofstream(file, std::ios::binary) << kst_test::XlsWorkbook({{u"Sheet1", cells}});
-  SetBook({});
-  const std::string account = Title(1);
-  const ImportResult result = Import(file);
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    const std::string number = "X" + std::to_string(i + 2);
-    if (cases[i].code) {
-      EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "(stored)",
-                Text(std::string(cases[i].code) + "  ;" + account));
-      EXPECT_EQ(result.stored.count(number), 0u);
-    } else {
-      EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("CRTACC") : "(refused)",
-                cases[i].stored);
+  for (const int charset : {936, 950, 437}) {
+    SCOPED_TRACE(charset);
+    UseLanguage(charset);
+    SetBook({});
+    const std::string account = Title(1);
+    const ImportResult result = Import(file);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].name);
+      const std::string number = "X" + std::to_string(i + 2);
+      if (cases[i].code) {
+        EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "(stored)",
+                  Text(std::string(cases[i].code) + "  ;" + account));
+        EXPECT_EQ(result.stored.count(number), 0u);
+      } else {
+        EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "", "");
+        EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("CRTACC") : "(refused)",
+                  cases[i].stored);
+        EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("AGNNDR") : "(refused)", "");
+      }
     }
   }
 }

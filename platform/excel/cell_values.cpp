@@ -29,6 +29,8 @@ bool PlainNumber(const std::u16string& text, double& out) {
 }
 
 constexpr LONG kErrorBase = static_cast<LONG>(0x800A0000u);
+// The program's number of 10000-01-01.
+constexpr double kDaysTo10000 = 2958466;
 constexpr std::pair<const char16_t*, LONG> kErrors[] = {
     {u"#NULL!", 2000}, {u"#DIV/0!", 2007}, {u"#VALUE!", 2015}, {u"#REF!", 2023},
     {u"#NAME?", 2029}, {u"#NUM!", 2036},   {u"#N/A", 2042},    {u"#GETTING_DATA", 2043},
@@ -80,14 +82,25 @@ bool DateSerial(const std::string& iso, double& serial) {
   const bool time_only = iso.size() > 2 && iso[2] == ':';
   if (!time_only && !(digits(4, y) && literal('-') && digits(2, m) && literal('-') && digits(2, d))) return false;
   if (time_only || literal('T') || literal(' ')) {
+    int whole = 0;
     if (!(digits(2, hh) && literal(':') && digits(2, mm))) return false;
     if (literal(':')) {
-      char* end = nullptr;
-      ss = std::strtod(iso.c_str() + at, &end);
-      at = static_cast<std::size_t>(end - iso.c_str());
+      if (!digits(2, whole)) return false;
+      ss = whole;
+      if (literal('.')) {
+        double place = 0.1;
+        const std::size_t first = at;
+        for (; at < iso.size() && iso[at] >= '0' && iso[at] <= '9'; ++at, place /= 10) ss += (iso[at] - '0') * place;
+        if (at == first) return false;
+      }
     }
   }
-  literal('Z');
+  // The zone the time was written in: the program keeps the time as
+  // written, without it.
+  if (!literal('Z') && (literal('+') || literal('-'))) {
+    int zh = 0, zm = 0;
+    if (!(digits(2, zh) && literal(':') && digits(2, zm)) || zh > 14 || zm > 59) return false;
+  }
   if (at != iso.size() || hh > 23 || mm > 59 || !(ss >= 0 && ss < 61)) return false;
   const std::optional<long> day = kst::com::OleDay(y, m, d);
   if (!day) return false;
@@ -165,7 +178,9 @@ void Load(const Cell* cell, VARIANT& out) {
     case Cell::Kind::Text: SetText(out, cell->text); break;
     case Cell::Kind::Number:
       SetDouble(out, cell->number);
-      if (IsDateFormat(cell->number_format)) out.vt = VT_DATE;
+      // A number past the last day the program shows (9999-12-31) or below
+      // its first stays a number, which it shows as "#####".
+      if (IsDateFormat(cell->number_format) && cell->number >= 0 && cell->number < kDaysTo10000) out.vt = VT_DATE;
       break;
     case Cell::Kind::Boolean: SetBool(out, cell->boolean); break;
     case Cell::Kind::Error:
@@ -173,6 +188,52 @@ void Load(const Cell* cell, VARIANT& out) {
       out.scode = ErrorCode(cell->text);
       break;
   }
+}
+
+std::u16string BuiltInNumberFormat(int id) {
+  switch (id) {
+    case 1: return u"0";
+    case 2: return u"0.00";
+    case 3: return u"#,##0";
+    case 4: return u"#,##0.00";
+    case 5: return u"\"$\"#,##0_);\\(\"$\"#,##0\\)";
+    case 6: return u"\"$\"#,##0_);[Red]\\(\"$\"#,##0\\)";
+    case 7: return u"\"$\"#,##0.00_);\\(\"$\"#,##0.00\\)";
+    case 8: return u"\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)";
+    case 9: return u"0%";
+    case 10: return u"0.00%";
+    case 11: return u"0.00E+00";
+    case 12: return u"# ?/?";
+    case 13: return u"# ?" u"?/??";  // kept apart from a trigraph
+    case 14: return u"m/d/yyyy";
+    case 15: return u"d-mmm-yy";
+    case 16: return u"d-mmm";
+    case 17: return u"mmm-yy";
+    case 18: return u"h:mm AM/PM";
+    case 19: return u"h:mm:ss AM/PM";
+    case 20: return u"h:mm";
+    case 21: return u"h:mm:ss";
+    case 22: return u"m/d/yyyy h:mm";
+    case 37: return u"#,##0 ;(#,##0)";
+    case 38: return u"#,##0 ;[Red](#,##0)";
+    case 39: return u"#,##0.00;(#,##0.00)";
+    case 40: return u"#,##0.00;[Red](#,##0.00)";
+    case 41: return u"_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)";
+    case 42: return u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)";
+    case 43: return u"_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)";
+    case 44: return u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)";
+    case 45: return u"mm:ss";
+    case 46: return u"[h]:mm:ss";
+    case 47: return u"mmss.0";
+    case 48: return u"##0.0E+0";
+    case 49: return u"@";
+    case 27: case 28: case 29: case 30: case 31: case 34: case 35: case 36:
+    case 50: case 51: case 52: case 53: case 54: case 57: case 58:
+      return u"yyyy\"\u5E74\"m\"\u6708\"d\"\u65E5\"";
+    case 32: case 33: case 55: case 56:
+      return u"h\"\u65F6\"mm\"\u5206\"";
+  }
+  return u"General";
 }
 
 std::string ColumnLetters(int column) {

@@ -23,7 +23,9 @@ void Store(Worksheet& sheet, int row, int column, const VARIANT& value);
 Worksheet::Cells::iterator Store(Worksheet& sheet, Worksheet::Cells::iterator at, const VARIANT& value);
 // The cell's value into `out` (initialised first), as the program gives a
 // range's Value: empty for none, a number in a format that shows a date or
-// a time as VT_DATE, an error value as VT_ERROR (its SCODE, ErrorCode).
+// a time as VT_DATE when it is a day up to 9999-12-31 (else a number,
+// which the program shows as "#####"), an error value as VT_ERROR (its
+// SCODE, ErrorCode).
 void Load(const Cell* cell, VARIANT& out);
 // Whether the number format shows a date or a time: a code of the date
 // and time (y m d h s, the eras' e g b) outside quotes, escapes and
@@ -34,10 +36,17 @@ bool IsDateFormat(std::u16string_view format);
 LONG ErrorCode(std::u16string_view text);
 std::u16string ErrorText(LONG code);
 // A date and time as ISO 8601 ("2024-01-01", "2024-01-01T12:30:00", the
-// "T" also a blank, "12:30:00" alone) -> the program's number of it: days
-// since 1899-12-30, the time as the fraction. False for anything else,
-// and for a day the calendar lacks ("2024-02-31", "1900-02-29").
+// "T" also a blank, "12:30:00" alone, seconds with a fraction; a zone
+// after it, "Z" or "+08:00", which the program does not keep) -> the
+// program's number of it: days since 1899-12-30, the time as written as
+// the fraction. False for anything else, and for a day the calendar lacks
+// ("2024-02-31", "1900-02-29").
 bool DateSerial(const std::string& iso, double& serial);
+// The number format the program knows by its number alone, in .xlsx and
+// .xls files alike (ECMA-376 18.8.30, and the East Asian versions' dates
+// and times at 27-36 and 50-58, here in their simplified Chinese form);
+// "General" for a number it gives none.
+std::u16string BuiltInNumberFormat(int id);
 // The column's letters: 1 "A", 27 "AA".
 std::string ColumnLetters(int column);
 

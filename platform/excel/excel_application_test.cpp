@@ -344,8 +344,8 @@ TEST_F(SpreadsheetProgram, OpensXlsFilesByContentAndAFileOnlyOnce) {
   EXPECT_THROW(books.OlePropertyGet("Item", 1).OleProcedure("Save"), EOleException) << "opened read-only";
 }
 
-// freexl reads outside its buffers on this file; in the reader's own
-// process that only refuses the file.
+// A damaged file (this one broke an earlier reader; one cut short) only
+// refuses the file, in the reader's own process.
 TEST(XlsReader, DamagedFilesAreRefusedWithoutHarm) {
   const std::string sample = kst_test::XlsWorkbook({{u"S", {{0, 0, std::u16string(u"Title")}}}});
   const fs::path truncated = fs::temp_directory_path() / ("truncated_" + std::to_string(::getpid()) + ".xls");
@@ -495,8 +495,9 @@ TEST(XlsxReader, KeepsFormatsErrorsFormulasAndLeavesPhoneticReadingsOut) {
   EXPECT_EQ(cells.at({1, 11}).number_format, u"@");
 }
 
-// An ISO date becomes the program's number of that day; a day the
-// calendar lacks is no date.
+// An ISO date becomes the program's number of that day, at the time as
+// written (a zone after it is not kept); a day the calendar lacks, or a
+// time or zone written otherwise, is no date.
 TEST(CellValues, ADateTextIsADayOfTheCalendarOrNone) {
   const struct {
     const char* text;
@@ -508,6 +509,14 @@ TEST(CellValues, ADateTextIsADayOfTheCalendarOrNone) {
       {"2024-02-29", true, 45351},
       {"2024-03-01T12:00:00", true, 45352.5},
       {"12:00:00", true, 0.5},
+      {"2024-03-01T12:00:00+08:00", true, 45352.5},
+      {"2024-03-01T12:00:00-05:30", true, 45352.5},
+      {"2024-03-01T12:00:00.5Z", true, 45352 + 43200.5 / 86400},
+      {"2024-03-01+08:00", true, 45352},
+      {"2024-03-01T12:00:00+8:00", false, 0},
+      {"2024-03-01T12:00:00+15:00", false, 0},
+      {"2024-03-01T12:00:1e1", false, 0},
+      {"2024-03-01T12:00:00.", false, 0},
       {"2024-02-31", false, 0},
       {"2023-02-29", false, 0},
       {"1900-02-29", false, 0},

@@ -2,19 +2,20 @@
 //
 // Reading takes the file's content, not its name, for the format: a zip
 // archive is read as an Office Open XML workbook (.xlsx, with libzip and
-// expat), a compound document as a BIFF workbook (.xls, with freexl).
-// Reading keeps the values of every worksheet (error values as such; a
-// cell of a date as its number in a date format) and, of an .xlsx, the
-// number format (its own, or the built-in one its number names),
-// horizontal alignment and boldness of each cell, and which cells hold a
-// formula; an .xls tells dates and times apart from other numbers, no other
-// format. A phonetic reading (<rPh>) is not part of a cell's text.
+// expat), a compound document as an Excel 97-2003 workbook (.xls: BIFF8
+// records in its "Workbook" stream, the document read with libgsf; an
+// earlier version is refused). Reading keeps the values of every worksheet
+// (error values as such; a cell of a date as its number in a date format),
+// the number format of each cell (its own, or the built-in one its number
+// names) and which cells hold a formula; of an .xlsx also the horizontal
+// alignment and boldness. A phonetic reading (<rPh>, or an .xls string's
+// phonetic data) is not part of a cell's text.
 // Pictures, formulas' expressions (their last values are kept, a formula
 // without one leaves its cell empty), merged cells and the like are not
 // kept. A file that is neither, or that breaks its format or
 // the program's limits (rows, columns, text length, 4 million cells, 64 MiB
 // in one part of the archive), is refused with a reason, and `book` is then
-// left as it was. A fault of freexl on a damaged file only refuses it.
+// left as it was. A fault in reading a damaged .xls only refuses it.
 //
 // Writing always makes an .xlsx workbook (through libxlsxwriter), whatever
 // the name's extension, as the program does when it is not told a format;
@@ -42,11 +43,16 @@ bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& erro
 bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error);
 bool ReadXls(const std::string& path, Workbook& book, std::string& error);
 
-// freexl is not safe against damaged files, so ReadXls runs it in a process
-// of its own, which sends the workbook back in this form: whether it was
-// read, the reason when not, then the sheets and their cells. Decode is
-// false for bytes that do not hold such an answer (and leaves `book` as it
-// was); for an answer of refusal it is true with `refusal` set.
+// An .xls file's "Workbook" stream, its BIFF8 records, read into `book`;
+// false with the reason (and `book` as it was) for a stream that breaks its
+// format or the program's limits.
+bool ReadXlsStream(std::string_view stream, Workbook& book, std::string& error);
+// The compound document and its records come from outside, so ReadXls
+// reads them in a process of its own, which sends the workbook back in
+// this form: whether it was read, the reason when not, then the sheets and
+// their cells. Decode is false for bytes that do not hold such an answer
+// (and leaves `book` as it was); for an answer of refusal it is true with
+// `refusal` set.
 std::string EncodeXlsAnswer(bool ok, const std::string& error, const Workbook& book);
 bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusal);
 

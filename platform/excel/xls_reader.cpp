@@ -1,25 +1,33 @@
-// The .xls reader, on freexl. freexl reads from a path; the file's values
-// come back in UTF-8, dates and times as ISO texts, which become the
-// program's numbers of them in a date or time format. A date whose text
-// names no day of the calendar (freexl gives the program's serial 60 as
-// "1900-02-29", a serial past 9999-12-31 as a year of five digits) has no
-// number to give: its cell is the error value #VALUE!, which a reader
-// takes as no text it can keep, as it does a date. freexl tells no other
-// number format: the rest of a file's numbers read in the general one.
+// The .xls reader. An .xls file is a compound document (read with libgsf)
+// whose "Workbook" stream holds the workbook as BIFF8 records (MS-XLS): the
+// globals (number formats, extended formats, the sheets' places, the shared
+// strings), then a substream per sheet of its cell records. Each cell
+// record names its extended format (XF), and that the number format the
+// cell shows: a cell's number keeps it, as a cell of an .xlsx file does.
+// A formula keeps its last value, or none when the file gives it none
+// (a string result without its STRING record); blank cells, which hold
+// a format alone, are not kept.
 //
-// freexl is not safe against damaged files (a crafted file makes it read
-// outside its buffers), so it runs in a process of its own, as the
-// spreadsheet program does: the child reads the file and sends the cells
-// back through a pipe; the parent takes nothing from it but what its own
-// checks accept, and a child that fails in any way refuses the file.
+// The compound document and the records come from outside: the reading runs
+// in a process of its own, as the spreadsheet program does: the child
+// reads the file and sends the cells back through a pipe; the parent takes
+// nothing from it but what its own checks accept, and a child that fails in
+// any way refuses the file.
 #include <fcntl.h>
-#include <freexl.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+#include <gsf/gsf-utils.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "platform/excel/cell_values.h"
 #include "platform/excel/workbook_files.h"
@@ -29,6 +37,8 @@ namespace kst::excel {
 namespace {
 
 constexpr char kCorrupt[] = "The file is not a workbook the program can read, or it is damaged.";
+constexpr char kTooManyCells[] = "The file holds more cells than the program reads.";
+constexpr char kTooLong[] = "A cell of the file holds more text than the program allows.";
 
 // The BIFF format's own limits.
 constexpr unsigned kXlsRows = 65536;
@@ -36,99 +46,416 @@ constexpr unsigned kXlsColumns = 256;
 // What the parent takes from the child at the most.
 constexpr std::size_t kMaxAnswer = 256u << 20;
 // A cell's kind in the answer.
-constexpr std::uint32_t kText = 0, kNumber = 1, kError = 2;
+constexpr std::uint32_t kText = 0, kNumber = 1, kError = 2, kBoolean = 3, kNoValue = 4;
 
-class Handle {
- public:
-  explicit Handle(const std::string& path) { status_ = freexl_open(path.c_str(), &handle_); }
-  ~Handle() {
-    if (handle_) freexl_close(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool ok() const { return status_ == FREEXL_OK && handle_; }
-  const void* get() const { return handle_; }
-
- private:
-  const void* handle_ = nullptr;
-  int status_ = FREEXL_OK;
+struct Failure {
+  std::string reason;
 };
 
-// In the child.
+// --- the records -------------------------------------------------------------
+
+namespace record {
+constexpr std::uint16_t kFormula = 0x0006, kEof = 0x000A, kFilePass = 0x002F, kContinue = 0x003C,
+                        kBoundSheet = 0x0085, kMulRk = 0x00BD, kRString = 0x00D6, kXf = 0x00E0, kSst = 0x00FC,
+                        kLabelSst = 0x00FD, kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205,
+                        kString = 0x0207, kRk = 0x027E, kFormat = 0x041E, kBof = 0x0809;
+}  // namespace record
+
+constexpr std::uint16_t kBiff8 = 0x0600;
+constexpr std::uint16_t kGlobalsSubstream = 0x0005, kWorksheetSubstream = 0x0010;
+
+struct Record {
+  std::uint16_t type = 0;
+  // The body, and the bodies of the CONTINUE records that follow it.
+  std::vector<std::string_view> parts;
+};
+
+// The stream's records one by one, each with its continuations.
+class Records {
+ public:
+  explicit Records(std::string_view stream) : stream_(stream) {}
+  bool Next(Record& out) {
+    if (at_ >= stream_.size()) return false;
+    out.parts.clear();
+    std::string_view body;
+    out.type = Header(body);
+    out.parts.push_back(body);
+    while (at_ + 4 <= stream_.size() && Type(at_) == record::kContinue) {
+      Header(body);
+      out.parts.push_back(body);
+    }
+    return true;
+  }
+  void Seek(std::size_t at) {
+    if (at >= stream_.size()) throw Failure{kCorrupt};
+    at_ = at;
+  }
+
+ private:
+  std::uint16_t Type(std::size_t at) const {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(stream_[at]) |
+                                      static_cast<unsigned char>(stream_[at + 1]) << 8);
+  }
+  // Reads the record at the place into `body`; its type.
+  std::uint16_t Header(std::string_view& body) {
+    if (at_ + 4 > stream_.size()) throw Failure{kCorrupt};
+    const std::uint16_t type = Type(at_);
+    const std::size_t size = Type(at_ + 2);
+    if (at_ + 4 + size > stream_.size()) throw Failure{kCorrupt};
+    body = stream_.substr(at_ + 4, size);
+    at_ += 4 + size;
+    return type;
+  }
+
+  std::string_view stream_;
+  std::size_t at_ = 0;
+};
+
+// A record's bytes, read across its continuations. Characters of a string
+// that go on in a continuation start it with a byte of their own, which
+// says whether they are one byte or two each.
+class Reader {
+ public:
+  explicit Reader(const Record& r) : parts_(r.parts) {}
+  std::uint8_t U8() {
+    while (at_ >= parts_[part_].size()) NextPart();
+    return static_cast<std::uint8_t>(parts_[part_][at_++]);
+  }
+  std::uint16_t U16() { return static_cast<std::uint16_t>(U8() | U8() << 8); }
+  std::uint32_t U32() { return U16() | static_cast<std::uint32_t>(U16()) << 16; }
+  double F64() {
+    std::uint64_t bits = U32();
+    bits |= static_cast<std::uint64_t>(U32()) << 32;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  void Skip(std::uint64_t n) {
+    while (n > 0) {
+      while (at_ >= parts_[part_].size()) NextPart();
+      const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(n, parts_[part_].size() - at_));
+      at_ += step;
+      n -= step;
+    }
+  }
+  std::size_t LeftInPart() const { return parts_[part_].size() - at_; }
+  // A string of `count` characters after its option byte.
+  std::u16string Characters(std::size_t count, std::uint8_t options) {
+    if (count > kMaxCellText) throw Failure{kTooLong};
+    std::u16string text;
+    text.reserve(count);
+    bool wide = options & 0x01;
+    while (text.size() < count) {
+      if (at_ >= parts_[part_].size()) {
+        NextPart();
+        wide = U8() & 0x01;
+      }
+      text += wide ? static_cast<char16_t>(U16()) : static_cast<char16_t>(U8());
+    }
+    return text;
+  }
+  // A string of the globals and the cells (XLUnicodeRichExtendedString):
+  // its length in `length_bytes`, its option byte, the counts of its
+  // formatting runs and phonetic data, its characters, then those, which
+  // are no part of its text.
+  std::u16string String(int length_bytes) {
+    const std::size_t count = length_bytes == 1 ? U8() : U16();
+    const std::uint8_t options = U8();
+    const std::uint16_t runs = options & 0x08 ? U16() : 0;
+    const std::uint32_t phonetic = options & 0x04 ? U32() : 0;
+    std::u16string text = Characters(count, options);
+    Skip(4ull * runs + phonetic);
+    return text;
+  }
+
+ private:
+  void NextPart() {
+    if (part_ + 1 >= parts_.size()) throw Failure{kCorrupt};
+    ++part_;
+    at_ = 0;
+  }
+  const std::vector<std::string_view>& parts_;
+  std::size_t part_ = 0;
+  std::size_t at_ = 0;
+};
+
+// An RK number: 30 bits of a whole number or of a double's high part, a
+// hundredth of it when the lowest bit says so.
+double RkNumber(std::uint32_t rk) {
+  double value;
+  if (rk & 0x02) {
+    value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+  } else {
+    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
+    std::memcpy(&value, &bits, sizeof value);
+  }
+  return rk & 0x01 ? value / 100 : value;
+}
+
+struct Globals {
+  std::map<std::uint16_t, std::u16string> formats;  // FORMAT records
+  std::vector<std::uint16_t> xfs;                   // each XF's number format
+  std::vector<std::u16string> strings;              // the shared strings
+  std::vector<std::pair<std::u16string, std::uint32_t>> worksheets;  // name, place of its BOF
+};
+
+// The BOF record that opens a substream: its kind, when it is BIFF8's.
+std::uint16_t Substream(Records& records, const std::string& older) {
+  Record bof;
+  if (!records.Next(bof) || bof.type != record::kBof) throw Failure{kCorrupt};
+  Reader in(bof);
+  const std::uint16_t version = in.U16();
+  const std::uint16_t kind = in.U16();
+  if (version != kBiff8) throw Failure{version < kBiff8 ? older : kCorrupt};
+  return kind;
+}
+
+constexpr char kOlderVersion[] =
+    "The file is a workbook of a version before Excel 97, which the program does not read. Save it as an Excel "
+    "97-2003 workbook or as an Excel workbook (.xlsx) and open it again.";
+
+Globals ReadGlobals(Records& records) {
+  if (Substream(records, kOlderVersion) != kGlobalsSubstream) throw Failure{kCorrupt};
+  Globals g;
+  Record r;
+  while (records.Next(r)) {
+    Reader in(r);
+    switch (r.type) {
+      case record::kEof: return g;
+      case record::kFilePass:
+        throw Failure{"The workbook is protected with a password, which the program does not read in an Excel 97-2003 "
+                      "file. Save it without its password and open it again."};
+      case record::kFormat: {
+        const std::uint16_t id = in.U16();
+        std::u16string format = in.String(2);
+        // The program writes 255 characters at the most; none is general.
+        if (format.size() > 255) throw Failure{kCorrupt};
+        g.formats[id] = format.empty() ? u"General" : std::move(format);
+        break;
+      }
+      case record::kXf:
+        if (g.xfs.size() >= 65536) throw Failure{kCorrupt};
+        in.U16();  // its font
+        g.xfs.push_back(in.U16());
+        break;
+      case record::kBoundSheet: {
+        const std::uint32_t at = in.U32();
+        in.U8();  // shown or hidden
+        const std::uint8_t kind = in.U8();
+        std::u16string name = in.String(1);
+        if (g.worksheets.size() >= 1024) throw Failure{kCorrupt};
+        // Charts, macro sheets and modules are no worksheets.
+        if (kind == 0) g.worksheets.emplace_back(std::move(name), at);
+        break;
+      }
+      case record::kSst: {
+        in.U32();  // references to the strings
+        const std::uint32_t count = in.U32();
+        // A string takes three bytes at least: a count beyond the record's
+        // size is no count.
+        if (count > kMaxCellsRead) throw Failure{kCorrupt};
+        g.strings.clear();
+        for (std::uint32_t i = 0; i < count; ++i) g.strings.push_back(in.String(2));
+        break;
+      }
+      default: break;
+    }
+  }
+  throw Failure{kCorrupt};  // no EOF
+}
+
+class SheetReader {
+ public:
+  SheetReader(const Globals& g, Worksheet& sheet, std::size_t& cells) : g_(g), sheet_(sheet), cells_(cells) {}
+
+  void Read(Records& records) {
+    if (Substream(records, kCorrupt) != kWorksheetSubstream) throw Failure{kCorrupt};
+    Record r;
+    // Charts placed on the sheet are substreams of their own inside it.
+    int nested = 0;
+    while (records.Next(r)) {
+      if (r.type == record::kBof) {
+        ++nested;
+        continue;
+      }
+      if (r.type == record::kEof) {
+        if (nested-- == 0) return;
+        continue;
+      }
+      if (nested == 0) Take(r);
+    }
+    throw Failure{kCorrupt};  // no EOF
+  }
+
+ private:
+  void Take(const Record& r) {
+    Reader in(r);
+    switch (r.type) {
+      case record::kNumber: {
+        Cell& cell = Place(in);
+        cell.kind = Cell::Kind::Number;
+        cell.number = in.F64();
+        break;
+      }
+      case record::kRk: {
+        Cell& cell = Place(in);
+        cell.kind = Cell::Kind::Number;
+        cell.number = RkNumber(in.U32());
+        break;
+      }
+      case record::kMulRk: {
+        const std::uint16_t row = in.U16();
+        const std::uint16_t first = in.U16();
+        // Each number takes six bytes, the last column two.
+        if (r.parts[0].size() < 6 || (r.parts[0].size() - 6) % 6 != 0) throw Failure{kCorrupt};
+        const std::size_t count = (r.parts[0].size() - 6) / 6;
+        for (std::size_t i = 0; i < count; ++i) {
+          Cell& cell = Place(row, first + i, in.U16());
+          cell.kind = Cell::Kind::Number;
+          cell.number = RkNumber(in.U32());
+        }
+        break;
+      }
+      case record::kLabelSst: {
+        Cell& cell = Place(in);
+        const std::uint32_t index = in.U32();
+        if (index >= g_.strings.size()) throw Failure{kCorrupt};
+        cell.kind = Cell::Kind::Text;
+        cell.text = g_.strings[index];
+        break;
+      }
+      case record::kLabel:
+      case record::kRString: {
+        Cell& cell = Place(in);
+        cell.kind = Cell::Kind::Text;
+        const std::size_t count = in.U16();
+        cell.text = in.Characters(count, in.U8());
+        break;
+      }
+      case record::kBoolErr: {
+        Cell& cell = Place(in);
+        const std::uint8_t value = in.U8();
+        if (in.U8()) {
+          cell.kind = Cell::Kind::Error;
+          cell.text = ErrorText(static_cast<LONG>(0x800A0000u) + 2000 + value);
+        } else {
+          cell.kind = Cell::Kind::Boolean;
+          cell.boolean = value != 0;
+        }
+        break;
+      }
+      case record::kFormula: {
+        Cell& cell = Place(in);
+        cell.formula = true;
+        unsigned char value[8];
+        for (unsigned char& b : value) b = in.U8();
+        pending_string_ = nullptr;
+        if (value[6] != 0xFF || value[7] != 0xFF) {
+          cell.kind = Cell::Kind::Number;
+          std::memcpy(&cell.number, value, sizeof cell.number);
+        } else if (value[0] == 0) {
+          pending_string_ = &cell;  // its STRING record follows
+        } else if (value[0] == 1) {
+          cell.kind = Cell::Kind::Boolean;
+          cell.boolean = value[2] != 0;
+        } else if (value[0] == 2) {
+          cell.kind = Cell::Kind::Error;
+          cell.text = ErrorText(static_cast<LONG>(0x800A0000u) + 2000 + value[2]);
+        } else if (value[0] == 3) {
+          cell.kind = Cell::Kind::Text;
+        } else {
+          throw Failure{kCorrupt};
+        }
+        return;
+      }
+      case record::kString:
+        if (pending_string_) {
+          const std::size_t count = in.U16();
+          pending_string_->text = in.Characters(count, in.U8());
+          pending_string_->kind = Cell::Kind::Text;
+          pending_string_ = nullptr;
+        }
+        return;
+      default: return;
+    }
+    pending_string_ = nullptr;
+  }
+
+  Cell& Place(Reader& in) {
+    const std::uint16_t row = in.U16();
+    const std::uint16_t column = in.U16();
+    return Place(row, column, in.U16());
+  }
+  Cell& Place(std::size_t row, std::size_t column, std::uint16_t xf) {
+    if (row >= kXlsRows || column >= kXlsColumns || xf >= g_.xfs.size()) throw Failure{kCorrupt};
+    auto [at, made] = sheet_.cells.try_emplace({static_cast<int>(row) + 1, static_cast<int>(column) + 1});
+    if (made && ++cells_ > kMaxCellsRead) throw Failure{kTooManyCells};
+    Cell& cell = at->second;
+    cell = Cell();
+    const std::uint16_t format = g_.xfs[xf];
+    const auto own = g_.formats.find(format);
+    cell.number_format = own != g_.formats.end() ? own->second : BuiltInNumberFormat(format);
+    return cell;
+  }
+
+  const Globals& g_;
+  Worksheet& sheet_;
+  std::size_t& cells_;
+  // The formula cell whose text result the next STRING record gives.
+  Cell* pending_string_ = nullptr;
+};
+
+// The largest workbook stream the program reads.
+constexpr gsf_off_t kMaxStream = 256 << 20;
+
+template <typename T>
+struct Unref {
+  void operator()(T* object) const {
+    if (object) g_object_unref(object);
+  }
+};
+template <typename T>
+using GsfPtr = std::unique_ptr<T, Unref<T>>;
+
+bool SameName(const char* name, const char* wanted) {
+  if (!name) return false;
+  for (; *name && *wanted; ++name, ++wanted)
+    if ((*name | 0x20) != (*wanted | 0x20)) return false;
+  return *name == *wanted;
+}
+
+// In the child: the compound document's "Workbook" stream (its name in any
+// case), read.
 bool ReadHere(const std::string& path, Workbook& book, std::string& error) {
-  Handle xls(path);
-  unsigned int sheets = 0;
-  if (!xls.ok() || freexl_get_info(xls.get(), FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0 ||
-      sheets > 1024) {
+  gsf_init();
+  GsfPtr<GsfInput> file(gsf_input_stdio_new(path.c_str(), nullptr));
+  GsfPtr<GsfInfile> document(file ? gsf_infile_msole_new(file.get(), nullptr) : nullptr);
+  if (!document) {
     error = kCorrupt;
     return false;
   }
-  std::size_t cells = 0;
-  for (unsigned short s = 0; s < sheets; ++s) {
-    Worksheet sheet;
-    const char* name = nullptr;
-    if (freexl_get_worksheet_name(xls.get(), s, &name) != FREEXL_OK) {
-      error = kCorrupt;
-      return false;
-    }
-    sheet.name = FromUtf8(name ? name : "");
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_select_active_worksheet(xls.get(), s) != FREEXL_OK ||
-        freexl_worksheet_dimensions(xls.get(), &rows, &columns) != FREEXL_OK || rows > kXlsRows ||
-        columns > kXlsColumns) {
-      error = kCorrupt;
-      return false;
-    }
-    for (unsigned int r = 0; r < rows; ++r) {
-      for (unsigned short c = 0; c < columns; ++c) {
-        FreeXL_CellValue value;
-        if (freexl_get_cell_value(xls.get(), r, c, &value) != FREEXL_OK) continue;
-        Cell cell;
-        switch (value.type) {
-          case FREEXL_CELL_INT:
-            cell.kind = Cell::Kind::Number;
-            cell.number = value.value.int_value;
-            break;
-          case FREEXL_CELL_DOUBLE:
-            cell.kind = Cell::Kind::Number;
-            cell.number = value.value.double_value;
-            break;
-          case FREEXL_CELL_DATE:
-          case FREEXL_CELL_DATETIME:
-          case FREEXL_CELL_TIME:
-            if (!value.value.text_value || !DateSerial(value.value.text_value, cell.number)) {
-              cell.kind = Cell::Kind::Error;
-              cell.text = u"#VALUE!";
-              break;
-            }
-            cell.kind = Cell::Kind::Number;
-            cell.number_format = value.type == FREEXL_CELL_DATE       ? u"yyyy-mm-dd"
-                                 : value.type == FREEXL_CELL_DATETIME ? u"yyyy-mm-dd hh:mm:ss"
-                                                                      : u"hh:mm:ss";
-            break;
-          case FREEXL_CELL_TEXT:
-          case FREEXL_CELL_SST_TEXT:
-            cell.kind = Cell::Kind::Text;
-            cell.text = FromUtf8(value.value.text_value ? value.value.text_value : "");
-            if (cell.text.size() > kMaxCellText) {
-              error = "A cell of the file holds more text than the program allows.";
-              return false;
-            }
-            break;
-          default:
-            continue;
-        }
-        if (++cells > kMaxCellsRead) {
-          error = "The file holds more cells than the program reads.";
-          return false;
-        }
-        sheet.cells[{static_cast<int>(r) + 1, c + 1}] = std::move(cell);
-      }
-    }
-    book.sheets.push_back(std::move(sheet));
+  GsfPtr<GsfInput> stream;
+  bool older = false;
+  for (int i = 0; i < gsf_infile_num_children(document.get()) && !stream; ++i) {
+    const char* name = gsf_infile_name_by_index(document.get(), i);
+    if (SameName(name, "Workbook")) stream.reset(gsf_infile_child_by_index(document.get(), i));
+    older = older || SameName(name, "Book");
   }
-  return true;
+  if (!stream) {
+    error = older ? kOlderVersion : kCorrupt;
+    return false;
+  }
+  const gsf_off_t size = gsf_input_size(stream.get());
+  if (size < 0 || size > kMaxStream) {
+    error = size < 0 ? kCorrupt : "A part of the file is larger than the program reads.";
+    return false;
+  }
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (size > 0 && !gsf_input_read(stream.get(), static_cast<std::size_t>(size), reinterpret_cast<guint8*>(bytes.data()))) {
+    error = kCorrupt;
+    return false;
+  }
+  return ReadXlsStream(bytes, book, error);
 }
 
 // --- the child's answer: ok, error text, then sheets of cells ----------------
@@ -140,7 +467,42 @@ void PutText(std::string& out, const std::u16string& text) {
   Put(out, text.data(), text.size() * sizeof(char16_t));
 }
 
+std::uint32_t KindOf(const Cell& cell) {
+  switch (cell.kind) {
+    case Cell::Kind::Number: return kNumber;
+    case Cell::Kind::Error: return kError;
+    case Cell::Kind::Boolean: return kBoolean;
+    case Cell::Kind::Empty: return kNoValue;
+    case Cell::Kind::Text: break;
+  }
+  return kText;
+}
+
 }  // namespace
+
+bool ReadXlsStream(std::string_view stream, Workbook& book, std::string& error) {
+  try {
+    Records records(stream);
+    const Globals globals = ReadGlobals(records);
+    if (globals.worksheets.empty()) throw Failure{kCorrupt};
+    Workbook read;
+    std::size_t cells = 0;
+    for (const auto& [name, at] : globals.worksheets) {
+      Worksheet sheet;
+      sheet.name = name;
+      records.Seek(at);
+      SheetReader(globals, sheet, cells).Read(records);
+      read.sheets.push_back(std::move(sheet));
+    }
+    book.sheets = std::move(read.sheets);
+    return true;
+  } catch (const Failure& f) {
+    error = f.reason;
+  } catch (const std::bad_alloc&) {
+    error = "There is not enough memory to read the file.";
+  }
+  return false;
+}
 
 std::string EncodeXlsAnswer(bool ok, const std::string& error, const Workbook& book) {
   std::string out;
@@ -153,8 +515,10 @@ std::string EncodeXlsAnswer(bool ok, const std::string& error, const Workbook& b
     for (const auto& [at, cell] : sheet.cells) {
       PutSize(out, static_cast<std::uint32_t>(at.first));
       PutSize(out, static_cast<std::uint32_t>(at.second));
-      PutSize(out, cell.kind == Cell::Kind::Number ? kNumber : cell.kind == Cell::Kind::Error ? kError : kText);
-      Put(out, &cell.number, sizeof cell.number);
+      PutSize(out, KindOf(cell));
+      PutSize(out, cell.formula ? 1 : 0);
+      const double number = cell.kind == Cell::Kind::Boolean ? (cell.boolean ? 1 : 0) : cell.number;
+      Put(out, &number, sizeof number);
       PutText(out, cell.text);
       PutText(out, cell.number_format);
     }
@@ -205,14 +569,24 @@ bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusa
     std::uint32_t cells = 0;
     if (!in.Text(sheet.name, 1024) || !in.Size(cells) || (total += cells) > kMaxCellsRead) return false;
     for (std::uint32_t i = 0; i < cells; ++i) {
-      std::uint32_t row = 0, column = 0, kind = 0;
+      std::uint32_t row = 0, column = 0, kind = 0, formula = 0;
       Cell cell;
-      if (!in.Size(row) || !in.Size(column) || !in.Size(kind) || kind > kError || !in.Number(cell.number) ||
+      if (!in.Size(row) || !in.Size(column) || !in.Size(kind) || kind > kNoValue || !in.Size(formula) ||
+          formula > 1 || (kind == kNoValue && !formula) || !in.Number(cell.number) ||
           !in.Text(cell.text, kMaxCellText) || !in.Text(cell.number_format, 1024) || cell.number_format.empty() ||
           row < 1 || row > kXlsRows || column < 1 || column > kXlsColumns)
         return false;
-      cell.kind = kind == kNumber ? Cell::Kind::Number : kind == kError ? Cell::Kind::Error : Cell::Kind::Text;
-      if (cell.kind == Cell::Kind::Number) cell.text.clear();
+      cell.formula = formula == 1;
+      switch (kind) {
+        case kNumber: cell.kind = Cell::Kind::Number; break;
+        case kError: cell.kind = Cell::Kind::Error; break;
+        case kBoolean: cell.kind = Cell::Kind::Boolean; break;
+        case kNoValue: cell.kind = Cell::Kind::Empty; break;
+        default: cell.kind = Cell::Kind::Text; break;
+      }
+      if (cell.kind == Cell::Kind::Boolean) cell.boolean = cell.number != 0;
+      if (cell.kind != Cell::Kind::Number) cell.number = 0;
+      if (cell.kind != Cell::Kind::Text && cell.kind != Cell::Kind::Error) cell.text.clear();
       // An error value is one the program knows.
       if (cell.kind == Cell::Kind::Error) cell.text = ErrorText(ErrorCode(cell.text));
       sheet.cells[{static_cast<int>(row), static_cast<int>(column)}] = std::move(cell);

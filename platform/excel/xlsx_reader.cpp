@@ -95,55 +95,6 @@ struct Style {
   bool bold = false;
 };
 
-// The formats the program knows by number alone (ECMA-376 18.8.30, and
-// the East Asian versions' dates and times at 27-36 and 50-58, here in
-// their simplified Chinese form).
-std::u16string BuiltInFormat(int id) {
-  switch (id) {
-    case 1: return u"0";
-    case 2: return u"0.00";
-    case 3: return u"#,##0";
-    case 4: return u"#,##0.00";
-    case 5: return u"\"$\"#,##0_);\\(\"$\"#,##0\\)";
-    case 6: return u"\"$\"#,##0_);[Red]\\(\"$\"#,##0\\)";
-    case 7: return u"\"$\"#,##0.00_);\\(\"$\"#,##0.00\\)";
-    case 8: return u"\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)";
-    case 9: return u"0%";
-    case 10: return u"0.00%";
-    case 11: return u"0.00E+00";
-    case 12: return u"# ?/?";
-    case 13: return u"# ?" u"?/??";  // kept apart from a trigraph
-    case 14: return u"m/d/yyyy";
-    case 15: return u"d-mmm-yy";
-    case 16: return u"d-mmm";
-    case 17: return u"mmm-yy";
-    case 18: return u"h:mm AM/PM";
-    case 19: return u"h:mm:ss AM/PM";
-    case 20: return u"h:mm";
-    case 21: return u"h:mm:ss";
-    case 22: return u"m/d/yyyy h:mm";
-    case 37: return u"#,##0 ;(#,##0)";
-    case 38: return u"#,##0 ;[Red](#,##0)";
-    case 39: return u"#,##0.00;(#,##0.00)";
-    case 40: return u"#,##0.00;[Red](#,##0.00)";
-    case 41: return u"_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)";
-    case 42: return u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)";
-    case 43: return u"_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)";
-    case 44: return u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)";
-    case 45: return u"mm:ss";
-    case 46: return u"[h]:mm:ss";
-    case 47: return u"mmss.0";
-    case 48: return u"##0.0E+0";
-    case 49: return u"@";
-    case 27: case 28: case 29: case 30: case 31: case 34: case 35: case 36:
-    case 50: case 51: case 52: case 53: case 54: case 57: case 58:
-      return u"yyyy\"\u5E74\"m\"\u6708\"d\"\u65E5\"";
-    case 32: case 33: case 55: case 56:
-      return u"h\"\u65F6\"mm\"\u5206\"";
-  }
-  return u"General";
-}
-
 int Number(const XmlAttributes& a, const char* key, int fallback) {
   const char* value = a.Find(key);
   if (!value || !*value) return fallback;
@@ -194,7 +145,7 @@ std::vector<Style> ReadStyles(const std::string& xml) {
   for (const Xf& xf : xfs) {
     Style s;
     const auto f = formats.find(xf.format);
-    s.number_format = f != formats.end() ? f->second : BuiltInFormat(xf.format);
+    s.number_format = f != formats.end() ? f->second : BuiltInNumberFormat(xf.format);
     s.alignment = xf.alignment;
     s.bold = xf.font >= 0 && static_cast<std::size_t>(xf.font) < bold_fonts.size() && bold_fonts[xf.font];
     styles.push_back(std::move(s));
@@ -229,6 +180,32 @@ std::vector<std::u16string> ReadSharedStrings(const std::string& xml) {
   };
   ParsePart(parser, xml);
   return strings;
+}
+
+// A number as the file writes it: digits with a point and an exponent,
+// "-1234.5", "1E-20", ".5".
+bool DecimalNumber(const std::string& text, double& out) {
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t first = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - first;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  if (i != text.size()) return false;
+  out = std::strtod(text.c_str(), nullptr);
+  return true;
 }
 
 // "B12" -> (12, 2); false for anything else or beyond the program's limits.
@@ -327,11 +304,17 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
       }
     } else if (type == "d") {
       // A date written as ISO 8601: the program holds its number, shown
-      // as a date.
+      // as a date. One that names no day it can hold is a value it cannot
+      // show, as a number that is none: an error value, which refuses its
+      // row, not the workbook.
       if (has_v && !value.empty()) {
-        if (!DateSerial(value, cell.number)) throw Failure{kCorrupt};
-        cell.kind = Cell::Kind::Number;
-        if (cell.number_format == u"General") cell.number_format = u"yyyy-mm-dd";
+        if (DateSerial(value, cell.number)) {
+          cell.kind = Cell::Kind::Number;
+          if (cell.number_format == u"General") cell.number_format = u"yyyy-mm-dd";
+        } else {
+          cell.kind = Cell::Kind::Error;
+          cell.text = u"#VALUE!";
+        }
       }
     } else if (type == "b") {
       if (has_v) {
@@ -339,10 +322,14 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
         cell.boolean = value == "1" || value == "true";
       }
     } else if (has_v && !value.empty()) {
-      char* end = nullptr;
-      cell.number = std::strtod(value.c_str(), &end);
-      if (*end) throw Failure{kCorrupt};
-      cell.kind = Cell::Kind::Number;
+      // A number is written in decimal; anything else (a hexadecimal
+      // "0x1F", "INF") is a value the program cannot show.
+      if (DecimalNumber(value, cell.number)) {
+        cell.kind = Cell::Kind::Number;
+      } else {
+        cell.kind = Cell::Kind::Error;
+        cell.text = u"#VALUE!";
+      }
     }
     if (cell.kind != Cell::Kind::Empty || cell.formula || cell.HasFormat()) sheet.cells[{row, column}] = std::move(cell);
   };
