@@ -329,11 +329,17 @@ void TRemitFrm::UpdateCurrencyLayout() {
     SetAmountEntry(0);
   } else if (!edRecAmount->Text().empty()) {
     SetAmountEntry(1);
+  } else {
+    SetAmountEntry(2);
   }
   QVProperty record{{"C_CCYNBR", received.empty() ? debited : received}};
   HKCommon::FormatRecord(record);
   recCurrencyCode = record["CCYNBR"];
   remCurrencyCode = HKCommon::CurrencyCodeOf(debited);
+  // An amount typed before is judged anew in the currency now shown: the
+  // words and the whole-amount rule of the one before would go out with it.
+  JudgeAmount(*edRemAmount, *cbxRemCurrency, remCurrencyCode, *edRemCapitalization);
+  JudgeAmount(*edRecAmount, *cbxRecCurrency, recCurrencyCode, *edRecCapitalization);
   ShowCurrencyTip(record);
   ScopedStatus status(*this, "KST0086");
   receiverPanel->CurrencyChanged(record);
@@ -380,8 +386,6 @@ void TRemitFrm::cbxRemAccountNoChange(TObject* Sender) {
   }
   btnAccountQry->SetEnabled(true);
   cbxRemCurrency->IndexStr(HKCommon::GetAccountCurrency(*cbxRemAccountNo));
-  edRemAmountChange(Sender);
-  edRecAmountChange(Sender);
   UpdateCurrencyLayout();
 }
 
@@ -618,20 +622,20 @@ void TRemitFrm::edRecAccountRowSelect(TObject*) {
 
 void TRemitFrm::edRemAmountChange(TObject*) {
   SetAmountEntry(edRemAmount->Text().empty() ? 2 : 0);
-  edRemCapitalization->SetText(HKCommon::AmountInWords(*edRemAmount, *cbxRemCurrency));
-  HKCommon::CheckWholeAmount(remCurrencyCode, *edRemAmount, *this);
+  JudgeAmount(*edRemAmount, *cbxRemCurrency, remCurrencyCode, *edRemCapitalization);
 }
 
 void TRemitFrm::edRecAmountChange(TObject*) {
   SetAmountEntry(edRecAmount->Text().empty() ? 2 : 1);
-  edRecCapitalization->SetText(HKCommon::AmountInWords(*edRecAmount, *cbxRecCurrency));
-  HKCommon::CheckWholeAmount(recCurrencyCode, *edRecAmount, *this);
+  JudgeAmount(*edRecAmount, *cbxRecCurrency, recCurrencyCode, *edRecCapitalization);
 }
 
-void TRemitFrm::cbxRecCurrencyChange(TObject* Sender) {
-  edRecAmountChange(Sender);
-  UpdateCurrencyLayout();
+void TRemitFrm::JudgeAmount(TQVEdit& amount, const TQVComboBoxEx& currency, const QVString& code, TQVEdit& words) {
+  words.SetText(HKCommon::AmountInWords(amount, currency));
+  HKCommon::CheckWholeAmount(code, amount, *this);
 }
+
+void TRemitFrm::cbxRecCurrencyChange(TObject*) { UpdateCurrencyLayout(); }
 
 void TRemitFrm::btExchangeRateClick(TObject*) {
   const QVString debited = cbxRemCurrency->GetAnsiString();

@@ -314,6 +314,64 @@ TEST_F(Remit, OneAmountIsTypedAtATimeWithItsCapitalWords) {
   });
 }
 
+// A receiving currency or payer account chosen after the amount was typed
+// judges the amount anew in the currency then shown: the field, its words,
+// the rate box and the instruction sent all follow it.
+TEST_F(Remit, AnAmountIsJudgedAnewInTheCurrencyChosenAfterIt) {
+  zovuz::Bank().Execute("UPDATE ACCOUNT SET CCYNBR = '65' WHERE ACCNBR = '812346000101'");
+  const struct {
+    const char* name;
+    const char* received;  // the receiving currency before the amount
+    const char* typedInto;
+    const char* typed;
+    const char* changed;  // the list chosen in after the amount
+    const char* choice;
+    const char* field;       // the amount field then
+    bool corrected;          // told so at the field
+    const char* pair;        // the currencies the rate box asks the bank for
+    const char* amountSent;  // the instruction's amount field, its currency's
+    const char* currencySent;
+    const char* code;  // the currency of the field's words
+  } rows[] = {
+      {"dollars, then yen, with cents", "USD", "edRecAmount", "100.50", "cbxRecCurrency", "JPY", "100.00", true,
+       "21/65", "CRTAMT", "CRTCCY", "65"},
+      {"yen, then dollars", "JPY", "edRecAmount", "100", "cbxRecCurrency", "USD", "100", false, "21/32", "CRTAMT",
+       "CRTCCY", "32"},
+      {"the Hong Kong dollar account, then the yen account", "USD", "edRemAmount", "100.50", "cbxRemAccountNo", "#2",
+       "100.00", true, "65/32", "APPAMT", "CCYNBR", "65"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string words =
+        row.typedInto == std::string("edRemAmount") ? "edRemCapitalization" : "edRecCapitalization";
+    std::string shownWords;
+    Open(rtOverseas, [&](WindowDriver& w, TRemitFrm&) {
+      w.Choose("cbxRecCurrency", row.received);
+      FillPayee(w, rtOverseas, "ACC1");
+      w.Type("edRemAmount", "");
+      w.Type(row.typedInto, row.typed);
+      kst::desktop::ClearRecord();
+      w.Choose(row.changed, row.choice);
+      EXPECT_EQ(w.Read(row.typedInto), row.field);
+      shownWords = w.Read(words);
+      EXPECT_EQ(shownWords, Common::GetCapitalAmount("100.00", row.code));
+      std::vector<std::string> told;
+      for (const auto& balloon : kst::desktop::Balloons())
+        if (balloon.control == row.typedInto) told.push_back(balloon.text);
+      EXPECT_EQ(told, row.corrected ? std::vector<std::string>{Text("QVET044")} : std::vector<std::string>{});
+      w.Click("btExchangeRate");
+      const std::vector<std::string> asked = BusinessWindow::Sent("NTCCYCUR");
+      ASSERT_FALSE(asked.empty());
+      EXPECT_EQ(Field(asked.back(), "APPCCY") + "/" + Field(asked.back(), "CRTCCY"), row.pair);
+      w.Click("btOperation");
+    });
+    ASSERT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), static_cast<size_t>(&row - rows + 1));
+    EXPECT_EQ(Sent(row.amountSent), "100.00");
+    EXPECT_EQ(Sent(row.currencySent), row.code);
+    EXPECT_EQ(Sent("APPAMTCAP"), shownWords);
+  }
+}
+
 // Both capital-words edits are bound to "APPAMTCAP": the instruction carries
 // the words of the amount typed, in its currency, whether the other edit
 // holds nothing or the words of nothing, and whether the words are shown.
