@@ -918,6 +918,59 @@ TEST_F(Remit, ATypedAmountIsSentExactlyOrRefusedOnceWithItsReason) {
   }
 }
 
+// In yen, whose amounts are whole, an amount with decimals is corrected as
+// it is typed and said so; a text that is no amount is not made into one,
+// but refused with its reason when the instruction is submitted, as in any
+// other currency.
+TEST_F(Remit, AYenTextThatIsNoAmountIsRefusedWithItsReasonNotCorrected) {
+  ServerClockAt(10, 45, 0);
+  const struct {
+    const char* typed;
+    const char* shown;    // the field as typed
+    const char* refused;  // the reason's message; "" sent
+  } rows[] = {
+      {"1.2.3", "1.2.3", "KST0463"},
+      {"100.5e3", "100.5e3", "KST0461"},
+      {"5.x", "5.x", "KST0461"},
+      {"100.5", "100.00", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    const size_t sent = BusinessWindow::Sent("NTKSTOPR").size();
+    std::vector<std::string> typedTold, submitTold;
+    const auto toldAtField = [] {
+      std::vector<std::string> told;
+      for (const auto& balloon : kst::desktop::Balloons())
+        if (balloon.control == "edRecAmount") told.push_back(balloon.text);
+      return told;
+    };
+    Open(rtOverseas, [&](WindowDriver& w, TRemitFrm&) {
+      w.Choose("cbxRecCurrency", "JPY");
+      FillPayee(w, rtOverseas, "ACC1");
+      w.Type("edRemAmount", "");
+      kst::desktop::ClearRecord();
+      w.Type("edRecAmount", row.typed);
+      EXPECT_EQ(w.Read("edRecAmount"), row.shown);
+      typedTold = toldAtField();
+      kst::desktop::ClearRecord();
+      w.Click("btOperation");
+      submitTold = toldAtField();
+    });
+    if (*row.refused) {
+      EXPECT_TRUE(typedTold.empty());
+      EXPECT_EQ(submitTold,
+                std::vector<std::string>{GBK("金额：") + Text(std::string(row.refused) + "  ;" + row.typed)});
+      EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent);
+    } else {
+      EXPECT_EQ(typedTold, std::vector<std::string>{Text("QVET044")});
+      EXPECT_TRUE(submitTold.empty());
+      ASSERT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent + 1);
+      EXPECT_EQ(Sent("CRTAMT"), "100.00");
+      EXPECT_EQ(Sent("APPAMTCAP"), Common::GetCapitalAmount("100.00", "65"));
+    }
+  }
+}
+
 // An instruction without an amount stops at the window, whose amount field
 // says it cannot be empty, in the user's language; the receiving amount
 // typed instead is an amount.

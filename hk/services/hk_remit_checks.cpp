@@ -65,6 +65,10 @@ QVString RemitLinesFault(const TStrings& lines) {
 
 std::optional<QVString> WholeAmountText(const QVString& currency, const QVString& amount) {
   if (!WholeAmountsOnly(currency)) return std::nullopt;
+  // Only an amount is corrected: cut at its first point, "1.2.3" or
+  // "100.5e3" would become an amount nobody typed, where in any other
+  // currency the field refuses it with its reason.
+  if (NormalisedAmount(amount).empty()) return std::nullopt;
   const size_t point = amount.find('.');
   if (point == std::string::npos) return std::nullopt;
   const std::string tail = amount.substr(point + 1);

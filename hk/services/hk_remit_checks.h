@@ -68,9 +68,11 @@ bool CutRemitLines(TStrings& lines);
 // "" or kRemitLineTooLong.
 QVString RemitLinesFault(const TStrings& lines);
 // The amount text as the currency (a code) allows it: for a currency of
-// whole amounts (WholeAmountsOnly) a tail after the first "." other than "",
-// "0" or "00" is replaced by "00" ("1,234.5" -> "1,234.00"); nullopt when the
-// text stands.
+// whole amounts (WholeAmountsOnly) an amount the reader takes
+// (NormalisedAmount) whose tail after the "." is other than "", "0" or "00"
+// has it replaced by "00" ("1,234.5" -> "1,234.00"); nullopt when the text
+// stands, as any text the reader refuses does ("1.2.3", "5.x"): the field's
+// own check tells why, as in every other currency.
 std::optional<QVString> WholeAmountText(const QVString& currency, const QVString& amount);
 
 std::string NormalisedAmount(const std::string& text);
