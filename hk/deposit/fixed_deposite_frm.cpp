@@ -124,7 +124,7 @@ void TFixedDepositeFrm::Design(TCustomForm& form) {
   currency->SetCtrlName(GBK("币种"));
   auto* principal = Labelled<TQVEdit>(form, detail, "lbPrincipalTitle", GBK("本金:"), "edPrincipal", 8, 32, 180);
   principal->DataField = "C_APPAMT";
-  principal->MaxLength = 15;
+  principal->MaxLength = Utility::kAmountFieldLength;
   principal->ReadOnly = true;
   principal->SetCtrlName(GBK("本金"));
   principal->TextType = ttCurrencyGtZero;

@@ -918,6 +918,53 @@ TEST_F(Remit, ATypedAmountIsSentExactlyOrRefusedOnceWithItsReason) {
   }
 }
 
+// An amount goes out only with its capital words: one of more whole digits
+// than they say is refused at the field, naming the largest amount allowed,
+// and nothing is sent; that amount itself, typed plain or grouped by
+// thousands, is taken whole by the field and sent with its words.
+TEST_F(Remit, AnAmountBeyondWhatItsWordsSayIsRefusedAndTheLargestIsSentWithThem) {
+  ServerClockAt(10, 45, 0);
+  const struct {
+    const char* typed;
+    const char* sent;  // APPAMT; "" refused
+  } rows[] = {
+      {"12345678901234", ""},
+      {"123456789012345", ""},
+      {"99999999999999.", ""},
+      {"9999999999999.99", "9999999999999.99"},
+      {"9,999,999,999,999.99", "9999999999999.99"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    const size_t sent = BusinessWindow::Sent("NTKSTOPR").size();
+    std::vector<std::string> told;
+    std::string words;
+    Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
+      FillPayee(w, rtInBank, "81235000");
+      kst::desktop::ClearRecord();
+      w.Type("edRemAmount", row.typed);
+      EXPECT_EQ(w.Read("edRemAmount"), row.typed);
+      words = w.Read("edRemCapitalization");
+      w.Click("btOperation");
+      for (const auto& balloon : kst::desktop::Balloons())
+        if (balloon.control == "edRemAmount") told.push_back(balloon.text);
+    });
+    if (*row.sent) {
+      EXPECT_TRUE(told.empty());
+      ASSERT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent + 1);
+      EXPECT_EQ(Sent("APPAMT"), row.sent);
+      EXPECT_EQ(words, Common::GetCapitalAmount(row.sent, "21"));
+      EXPECT_TRUE(Holds(words, GBK("玖仟玖佰玖拾玖亿"))) << words;
+      EXPECT_EQ(Sent("APPAMTCAP"), words);
+    } else {
+      EXPECT_EQ(words, "");
+      EXPECT_EQ(told, std::vector<std::string>{GBK("金额：") + row.typed +
+                                               GBK("不是有效的金额：金额不能超过9,999,999,999,999.99。")});
+      EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent);
+    }
+  }
+}
+
 // In yen, whose amounts are whole, an amount with decimals is corrected as
 // it is typed and said so; a text that is no amount is not made into one,
 // but refused with its reason when the instruction is submitted, as in any
