@@ -29,6 +29,7 @@
 // FormatAmount's form): "" for a text that is no amount, and for one cut
 // short in its last thousands group while it is typed
 // (Utility::AmountBeingTyped: "1,", "1,00"), which is no amount yet.
+// AmountAboveZero is that reading when it is an amount above zero, else "".
 // AmountInWords gives that amount in Chinese capital words for the currency
 // shown in a currency combo (code "10" when none is shown): what the
 // read-only capital-words edits of the windows show; "" for a text that is
@@ -76,6 +77,7 @@ QVString RemitLinesFault(const TStrings& lines);
 std::optional<QVString> WholeAmountText(const QVString& currency, const QVString& amount);
 
 std::string NormalisedAmount(const std::string& text);
+std::string AmountAboveZero(const std::string& text);
 QVString AmountInWords(const TCustomEdit& amount, const TQVComboBoxEx& currency);
 
 namespace detail {
