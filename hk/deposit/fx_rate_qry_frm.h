@@ -6,7 +6,7 @@
 // first shown; it has no condition and no second query. The date at the top
 // right is the server's date. The list can be saved to a text file and
 // printed through the print library (every row, under the print template
-// "VIDOZE_FXRATE"), both with the note on the unit of the rates (yen for
+// "VIDOZE_FXRATE", titled "KST0491"), both with the note on the unit of the rates (yen for
 // 100 yen); both buttons stay disabled while the list is empty. A
 // failed query has been shown in an error box by the query road; the list
 // then stays empty.

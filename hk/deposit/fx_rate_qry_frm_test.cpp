@@ -55,7 +55,11 @@ TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
   ASSERT_EQ(job.rows.size(), 7u);
   EXPECT_EQ(job.rows[0], (kst_client::outform::Pairs{
                              {"C_BUYRAT", "1.065"}, {"C_CCYNBR", "CNY"}, {"C_SELRAT", "1.095"}, {"MRKTYP", "0"}}));
-  EXPECT_NE(job.header_text.find("TITLE=RATES"), std::string::npos) << job.header_text;
+  // Titled as what it prints, the rates, not as a list of requests.
+  EXPECT_NE(
+      std::find(job.header.begin(), job.header.end(), std::pair<std::string, std::string>{"TITLE", GBK("汇率列表")}),
+      job.header.end())
+      << job.header_text;
   // The yen rows are for 100 yen: the print and the file say so, as the note
   // under the list does.
   const std::string note = GBK("(日元兑换交易单位为 100，其他货币兑换交易单位为 1.)");
