@@ -43,7 +43,7 @@ class TFXRateQryFrm : public TTemplateFrm {
   void btnHelpClick(TObject* Sender);
 
   // The fields of the list's columns, in column order; also what is printed.
-  static constexpr const char* kRateFields = "C_CCYNBR; MRKTYP; C_BUYRAT; C_SELRAT";
+  static constexpr const char* kRateFields = "C_CCYNBR; C_MRKTYP; C_BUYRAT; C_SELRAT";
 
  private:
   static void Design(TCustomForm& form);
