@@ -53,6 +53,22 @@ std::string_view TrimAll(std::string_view text, unsigned codePage, std::string_v
   return text.substr(0, kept);
 }
 
+std::size_t FindCharacters(std::string_view text, std::string_view part, unsigned codePage) {
+  if (codePage != 936 && codePage != 950) return text.find(part);
+  const auto size = [&text](std::size_t at) -> std::size_t {
+    return IsLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
+  };
+  for (std::size_t at = 0; at + part.size() <= text.size(); at += size(at)) {
+    if (text.compare(at, part.size(), part) != 0) continue;
+    // The match must end where a character ends: a part whose last byte
+    // leads a character would take the first half of the text's.
+    std::size_t end = at;
+    while (end < at + part.size()) end += size(end);
+    if (end == at + part.size()) return at;
+  }
+  return std::string_view::npos;
+}
+
 std::string LowerCase(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = ToLower(c);

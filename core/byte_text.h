@@ -5,7 +5,7 @@
 // and the families cannot drift apart. Texts are bytes (GBK, Big5 or ASCII);
 // nothing here knows about double-byte characters but TrimAll, which knows
 // the full-width blank of the code page it is given and where that page's
-// characters start. Every routine reads its arguments only; the views
+// characters start, and FindCharacters, which knows that too. Every routine reads its arguments only; the views
 // returned point into the argument.
 //
 // Where the families' rules differ, the difference is an argument here:
@@ -74,6 +74,15 @@ std::string_view FullWidthBlank(unsigned codePage);
 // "@"). The steps are not repeated: a set's byte that comes to stand at the
 // end stays, and so do full-width blanks at the front.
 std::string_view TrimAll(std::string_view text, unsigned codePage, std::string_view set = kTrimAllBytes);
+
+// Where the part first stands in the text as whole characters of the code
+// page (npos when nowhere): in GBK and Big5 a match starts and ends where
+// the walk from the text's start finds a character's start, so a
+// character's bytes never match the end of one character and the start of
+// the next (a GBK "中" across two others), nor a character's trail byte
+// (an ASCII "J" that ends a Big5 character); in any other code page the
+// bytes alone. An empty part stands at 0. Case counts.
+std::size_t FindCharacters(std::string_view text, std::string_view part, unsigned codePage);
 
 // The "C" locale's case mappings, byte by byte: only A-Z / a-z change, so a
 // GBK trail byte in that range is mapped like ASCII. Written out so that a

@@ -66,6 +66,29 @@ TEST(StringUtil, TrimAllTakesTheFullWidthBlankOfTheCodePage) {
   }
 }
 
+// A part is found as whole characters of the code page: GBK "中" (D6 D0)
+// stands across "分行" (B7 D6 D0 D0), Big5 "J" (4A) is the trail byte of
+// "仔" (A5 4A); neither is there. Another code page compares bytes alone.
+TEST(ByteText, FindCharactersFindsWholeCharactersOfTheCodePage) {
+  const struct {
+    const char* name;
+    unsigned codePage;
+    std::string text;
+    std::string part;
+    std::size_t at;
+  } cases[] = {
+      {"GBK across two characters", 936, GBK("深圳分行"), GBK("中"), std::string::npos},
+      {"GBK after them", 936, GBK("分行中山"), GBK("中"), 4},
+      {"ASCII after GBK", 936, GBK("分行") + "AB", "AB", 4},
+      {"the first half of a character", 936, GBK("中"), "\xD6", std::string::npos},
+      {"Big5 trail byte", 950, BIG5("灣仔"), "J", std::string::npos},
+      {"Big5 after it", 950, BIG5("灣仔") + "J", "J", 4},
+      {"bytes under 437", 437, "\xB7\xD6\xD0\xD0", "\xD6\xD0", 1},
+      {"an empty part", 936, GBK("中"), "", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ByteText::FindCharacters(c.text, c.part, c.codePage), c.at) << c.name;
+}
+
 TEST(StringUtil, TrimsOnlyBlanks) {
   EXPECT_EQ(StringUtil::Trim("  \ta b\r  "), "\ta b\r");
   EXPECT_EQ(StringUtil::TrimLeft("  a "), "a ");

@@ -112,6 +112,8 @@ std::string EnglishAmountFaultText(AmountFault fault, const std::string& amount)
       return amount + " is not a valid amount: a comma may only separate groups of three digits before the decimal "
                       "point.";
     case AmountFault::kNotAboveZero: return amount + " is not a valid amount: it must be greater than zero.";
+    case AmountFault::kTooLarge:
+      return amount + " is not a valid amount: it may not be more than " + kLargestAmountInWords + ".";
   }
   return amount + " is not a valid amount.";
 }
@@ -128,6 +130,9 @@ std::string AmountRefusal(const std::string& amount, bool above_zero) {
   std::string plain;
   std::optional<AmountFault> fault = Normalise(amount, ExtraDecimals::Refuse, &plain);
   if (!fault && above_zero && (plain[0] == '-' || plain == "0.00")) fault = AmountFault::kNotAboveZero;
+  // The words have no place for a fourteenth whole digit: the amount would
+  // go out without them.
+  if (!fault && above_zero && plain.find('.') > 13) fault = AmountFault::kTooLarge;
   return fault ? AmountFaultMessage(*fault, amount) : std::string();
 }
 

@@ -34,9 +34,15 @@ namespace Utility {
 
 enum class ExtraDecimals { Refuse, Cut };
 
-// Why FormatAmount refuses a text; kNotAboveZero is only AmountRefusal's,
-// for a field of amounts above zero.
-enum class AmountFault { kCharacter, kSign, kSecondPoint, kDecimals, kComma, kNotAboveZero };
+// Why FormatAmount refuses a text; kNotAboveZero and kTooLarge are only
+// AmountRefusal's, for a field of amounts above zero.
+enum class AmountFault { kCharacter, kSign, kSecondPoint, kDecimals, kComma, kNotAboveZero, kTooLarge };
+
+// The largest amount the capital words can say (AmountInWords: 13 whole
+// digits), as the refusal kTooLarge names it.
+inline constexpr const char* kLargestAmountInWords = "9,999,999,999,999.99";
+// What a field of such amounts takes: that amount grouped by thousands.
+inline constexpr int kAmountFieldLength = std::char_traits<char>::length(kLargestAmountInWords);
 
 // The text of a refusal, in the user's language. This folder sits below the
 // language library: the module's message texts install their own when they
@@ -65,7 +71,8 @@ std::string AmountFaultMessage(AmountFault fault, const std::string& amount);
 // amount kinds (installed into the control package whenever this unit is
 // linked): "" for an amount (above zero, with above_zero), else the text of
 // its refusal. An amount that is there but not above zero is refused with
-// kNotAboveZero.
+// kNotAboveZero. An amount above zero is one to be sent with its capital
+// words: one of more whole digits than they say is refused with kTooLarge.
 std::string AmountRefusal(const std::string& amount, bool above_zero);
 
 std::string FormatAmount(const std::string& amount, ExtraDecimals extra = ExtraDecimals::Refuse);

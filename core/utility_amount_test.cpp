@@ -147,11 +147,20 @@ TEST(AmountRefusal, IsTheReadersVerdictWithItsReason) {
       {"1,,000", true, AmountFault::kComma},
       {",123", false, AmountFault::kComma},
       {"0,500", true, AmountFault::kComma},
+      // Thirteen whole digits are what the words say.
+      {"9,999,999,999,999.99", true, std::nullopt},
+      {"0009999999999999.99", true, std::nullopt},
+      {"12345678901234", false, std::nullopt},
+      {"12345678901234", true, AmountFault::kTooLarge},
+      {"99999999999999.", true, AmountFault::kTooLarge},
+      {"10,000,000,000,000", true, AmountFault::kTooLarge},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(AmountRefusal(r.text, r.above_zero), r.fault ? EnglishAmountFaultText(*r.fault, r.text) : "") << r.text;
     std::string plain;
-    EXPECT_EQ(ReadAmount(r.text, &plain).has_value(), r.fault && *r.fault != AmountFault::kNotAboveZero) << r.text;
+    EXPECT_EQ(ReadAmount(r.text, &plain).has_value(),
+              r.fault && *r.fault != AmountFault::kNotAboveZero && *r.fault != AmountFault::kTooLarge)
+        << r.text;
   }
   EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
   // The data-aware controls judge their amounts by it.

@@ -47,9 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An amount cut short while typed is never one as it stands.
     FUZZ_CHECK(!Utility::AmountBeingTyped(text));
     // The amount fields' judge takes what FormatAmount takes, above zero
-    // only what is.
+    // only what is, and what its capital words can say.
     FUZZ_CHECK(Utility::AmountRefusal(text, false).empty());
-    FUZZ_CHECK(Utility::AmountRefusal(text, true).empty() == (formatted[0] != '-' && formatted != "0.00"));
+    FUZZ_CHECK(Utility::AmountRefusal(text, true).empty() ==
+               (formatted[0] != '-' && formatted != "0.00" && Utility::IsAmount(formatted)));
   } catch (const TException&) {
     // ... and refuses what it refuses, saying so.
     FUZZ_CHECK(!Utility::AmountRefusal(text, false).empty());

@@ -25,7 +25,7 @@ std::string Mapped(const std::string& text, int charset) {
 // it stands. Without the language library (or a text for the code) the
 // refusal is told in English.
 std::string AmountFaultText(Utility::AmountFault fault, const std::string& amount) {
-  static const char* const kCodes[] = {"KST0461", "KST0462", "KST0463", "KST0464", "KST0465", "KST0481"};
+  static const char* const kCodes[] = {"KST0461", "KST0462", "KST0463", "KST0464", "KST0465", "KST0481", "KST0490"};
   const char* code = kCodes[static_cast<int>(fault)];
   std::string text;
   try {

@@ -124,7 +124,7 @@ void TFixedDepositeFrm::Design(TCustomForm& form) {
   currency->SetCtrlName(GBK("币种"));
   auto* principal = Labelled<TQVEdit>(form, detail, "lbPrincipalTitle", GBK("本金:"), "edPrincipal", 8, 32, 180);
   principal->DataField = "C_APPAMT";
-  principal->MaxLength = 15;
+  principal->MaxLength = Utility::kAmountFieldLength;
   principal->ReadOnly = true;
   principal->SetCtrlName(GBK("本金"));
   principal->TextType = ttCurrencyGtZero;
@@ -572,7 +572,12 @@ void TFixedDepositeFrm::cbxCurrencyTypeChange(TObject*) {
 void TFixedDepositeFrm::cbxDepositeTermChange(TObject*) { ShowTermRate(true); }
 
 void TFixedDepositeFrm::ShowTermRate(bool retryFailed) {
-  if (edPrincipal->Text().empty()) return;
+  // No rate beside a principal the field refuses, nor beside none: the rate
+  // of the lowest tier would stand for a deposit that cannot be placed.
+  if (HKCommon::AmountAboveZero(edPrincipal->Text()).empty()) {
+    lbCurINTRate->SetCaption("");
+    return;
+  }
   ScopedStatus status(*this, "KST0116");
   lbCurINTRate->SetCaption(LookupInterestRate(retryFailed));
 }
@@ -600,7 +605,7 @@ QVString TFixedDepositeFrm::LookupInterestRate(bool retryFailed) {
   }
   const QVString term = record["DPSTXT"];
   if (rates.Find("DPSTXT", term) < 0) return "";
-  const std::string principal = HKCommon::NormalisedAmount(edPrincipal->Text());
+  const std::string principal = HKCommon::AmountAboveZero(edPrincipal->Text());
   if (principal.empty()) return "";
   return HKCommon::InterestRateFor(rates, term, principal);
 }

@@ -45,11 +45,11 @@
 //     of the term whose bound (inclusive) is not below it, compared in whole
 //     cents.
 //
-// A principal that is no amount (or not yet one) has no words and no rate;
-// its field's own check tells why when the deposit is sent. Every failure
-// of a service (a host query, a code-table lookup) is reported by the
-// service or by the module's handler of exceptions that leave an event
-// handler; the window catches nothing.
+// A principal that is no amount above zero (or not yet one, or none) has no
+// words and no rate; its field's own check tells why when the deposit is
+// sent. Every failure of a service (a host query, a code-table lookup) is
+// reported by the service or by the module's handler of exceptions that
+// leave an event handler; the window catches nothing.
 // Its texts come from the form strings "[Kestrum:TFixedDepositeFrm]".
 #pragma once
 

@@ -266,11 +266,12 @@ TEST_F(DepositWindow, TiersOutOfOrderGiveTheRateTheRateTableShows) {
   EXPECT_TRUE(Holds(table, "1 MONTH|1.2%|1.3%|1.35%")) << table;
 }
 
-// A principal that is no amount, or not yet one ("150,00" on its way to
-// 150,000), has no words and no rate: neither the last one shown nor the
-// lowest tier's, whatever term or account is chosen. Nothing is told while
-// it is typed or read again; submitted, it is told once, at the field, with
-// its reason, and nothing is sent.
+// A principal that is no amount above zero, or not yet one ("150,00" on its
+// way to 150,000), or one beyond what the words say, has no words and no
+// rate: neither the last one shown nor the lowest tier's, whatever term or
+// account is chosen; nor has an emptied one. Nothing is told while it is
+// typed or read again; submitted, it is told once, at the field, with its
+// reason, and nothing is sent.
 TEST_F(DepositWindow, APrincipalThatIsNoAmountHasNoWordsNorRateAndIsToldOnceWhenSubmitted) {
   Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
     w.Click("btnAdd");
@@ -278,7 +279,8 @@ TEST_F(DepositWindow, APrincipalThatIsNoAmountHasNoWordsNorRateAndIsToldOnceWhen
     w.Type("edPrincipal", "150000");
     EXPECT_EQ(w.Read("lbCurINTRate"), "1.35%");
     for (const auto& [typed, code] :
-         {std::pair{"150,00", "KST0465"}, {"12x", "KST0461"}, {",100", "KST0465"}, {"1,0000", "KST0465"}}) {
+         {std::pair{"150,00", "KST0465"}, {"12x", "KST0461"}, {",100", "KST0465"}, {"1,0000", "KST0465"},
+          {"0", "KST0481"}, {"-5", "KST0481"}, {"12345678901234", "KST0490"}}) {
       SCOPED_TRACE(typed);
       kst::desktop::ClearRecord();
       w.Type("edPrincipal", typed);
@@ -295,6 +297,9 @@ TEST_F(DepositWindow, APrincipalThatIsNoAmountHasNoWordsNorRateAndIsToldOnceWhen
       EXPECT_EQ(f.mode, 1);
       w.Choose("cbxDepositeTerm", "1 MONTH");
     }
+    w.Type("edPrincipal", "150000");
+    w.Type("edPrincipal", "");
+    EXPECT_EQ(w.Read("lbCurINTRate"), "");
     w.Click("btnCancel");
   });
   EXPECT_TRUE(Sent("NTKSTOPR").empty());

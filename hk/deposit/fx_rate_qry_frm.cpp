@@ -72,7 +72,7 @@ void TFXRateQryFrm::btSaveClick(TObject*) { HKCommon::SaveListView(*lvRateInfo, 
 // Every row is printed: the list has no multiple selection, and a rate
 // sheet of one row is no rate sheet.
 void TFXRateQryFrm::btPrintClick(TObject*) {
-  HKCommon::PrintListView(*lvRateInfo, kRateFields, "VIDOZE_FXRATE", true, QVLabel3->Caption());
+  HKCommon::PrintListView(*lvRateInfo, kRateFields, "VIDOZE_FXRATE", true, QVLabel3->Caption(), "KST0491");
 }
 
 void TFXRateQryFrm::btnHelpClick(TObject*) {

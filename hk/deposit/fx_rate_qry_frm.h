@@ -6,7 +6,7 @@
 // first shown; it has no condition and no second query. The date at the top
 // right is the server's date. The list can be saved to a text file and
 // printed through the print library (every row, under the print template
-// "VIDOZE_FXRATE"), both with the note on the unit of the rates (yen for
+// "VIDOZE_FXRATE", titled "KST0491"), both with the note on the unit of the rates (yen for
 // 100 yen); both buttons stay disabled while the list is empty. A
 // failed query has been shown in an error box by the query road; the list
 // then stays empty.
@@ -43,7 +43,7 @@ class TFXRateQryFrm : public TTemplateFrm {
   void btnHelpClick(TObject* Sender);
 
   // The fields of the list's columns, in column order; also what is printed.
-  static constexpr const char* kRateFields = "C_CCYNBR; MRKTYP; C_BUYRAT; C_SELRAT";
+  static constexpr const char* kRateFields = "C_CCYNBR; C_MRKTYP; C_BUYRAT; C_SELRAT";
 
  private:
   static void Design(TCustomForm& form);

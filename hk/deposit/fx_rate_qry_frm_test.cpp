@@ -19,8 +19,12 @@ namespace zovuz = kst_client::zovuz;
 using kst::desktop::WindowDriver;
 using FxRates = kst_test::BusinessWindow;
 
+// The rate type is shown in words, as the host's code table names it, in
+// the window, the print and the file.
 TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
   ServerClockNextDay();
+  kst_client::kv::Data().SetIni("SYS:PROP:HOSTPARAM",
+                                "[NCMRKTYP]\r\n0=" + GBK("现钞") + "\r\n1=" + GBK("现汇") + "\r\n");
   const std::string file = (dir_ / "rates.txt").string();
   kst::desktop::SetWindowScript("TFXRateQryFrm", [&](WindowDriver& w) {
     auto& form = FormAs<TFXRateQryFrm>(w);
@@ -34,8 +38,8 @@ TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
     EXPECT_TRUE(form.lbCurrentDay->Visible() && form.lbCurrentDayTitle->Visible());
     EXPECT_EQ(w.Read("StatusBar"), "");
     const std::string rows = w.Read("lvRateInfo");
-    EXPECT_EQ(rows.substr(0, rows.find('\n')), "CNY|0|1.065|1.095");
-    EXPECT_NE(rows.find("\nJPY|1|5.2|5.45"), std::string::npos) << rows;
+    EXPECT_EQ(rows.substr(0, rows.find('\n')), "CNY|" + GBK("现钞") + "|1.065|1.095");
+    EXPECT_NE(rows.find("\nJPY|" + GBK("现汇") + "|5.2|5.45"), std::string::npos) << rows;
     EXPECT_EQ(form.lvRateInfo->Items()->Count(), 7);
     EXPECT_TRUE(form.btPrint->Enabled() && form.btSave->Enabled());
 
@@ -53,9 +57,14 @@ TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
   const auto& job = kst_client::outform::Jobs()[0];
   EXPECT_EQ(job.template_name, "VIDOZE_FXRATE");
   ASSERT_EQ(job.rows.size(), 7u);
-  EXPECT_EQ(job.rows[0], (kst_client::outform::Pairs{
-                             {"C_BUYRAT", "1.065"}, {"C_CCYNBR", "CNY"}, {"C_SELRAT", "1.095"}, {"MRKTYP", "0"}}));
-  EXPECT_NE(job.header_text.find("TITLE=RATES"), std::string::npos) << job.header_text;
+  EXPECT_EQ(job.rows[0],
+            (kst_client::outform::Pairs{
+                {"C_BUYRAT", "1.065"}, {"C_CCYNBR", "CNY"}, {"C_MRKTYP", GBK("现钞")}, {"C_SELRAT", "1.095"}}));
+  // Titled as what it prints, the rates, not as a list of requests.
+  EXPECT_NE(
+      std::find(job.header.begin(), job.header.end(), std::pair<std::string, std::string>{"TITLE", GBK("汇率列表")}),
+      job.header.end())
+      << job.header_text;
   // The yen rows are for 100 yen: the print and the file say so, as the note
   // under the list does.
   const std::string note = GBK("(日元兑换交易单位为 100，其他货币兑换交易单位为 1.)");
@@ -64,7 +73,8 @@ TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
       << job.header_text;
 
   const std::string saved = kst_test::ReadFile(file);
-  EXPECT_EQ(saved.substr(saved.find("\r\n") + 2, 19), "CNY\t0\t1.065\t1.095\r\n");
+  const std::string first = "CNY\t" + GBK("现钞") + "\t1.065\t1.095\r\n";
+  EXPECT_EQ(saved.substr(saved.find("\r\n") + 2, first.size()), first);
   ASSERT_GE(saved.size(), note.size() + 2);
   EXPECT_EQ(saved.substr(saved.size() - note.size() - 2), note + "\r\n");
   EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 9) << "the captions, seven rows and the note";

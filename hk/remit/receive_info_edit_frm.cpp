@@ -365,8 +365,8 @@ void TReceiveInfoEditFrm::btnSaveAsClick(TObject*) {
     Common::ShowErrorBox(e.what(), "");
     return;
   }
-  // The edits are in the file: closing asks nothing more.
-  modified = false;
+  // The file is a copy: the book's own edits are still unsaved, and closing
+  // still asks about them.
   Common::ShowInfoBox("QVPY123", "");
 }
 

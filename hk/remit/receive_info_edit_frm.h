@@ -36,7 +36,8 @@
 // Files (the file tool, documents/qv_file_tool.h, asks for the file and
 // shows its own failures): Export (btnSaveAs) writes the listed payees with
 // the payee file's six columns, titled as the list's columns (the user's
-// language), and counts as saving the edits ("QVPY123"). An import takes a
+// language), told by "QVPY123"; it saves nothing of the book, whose edits
+// closing still asks about. An import takes a
 // column by that title, by the simplified-Chinese title every earlier
 // export wrote, by the list's title under any other language setting
 // (936, 950, 437: a file another user exported), or by its field's name;

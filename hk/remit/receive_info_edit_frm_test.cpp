@@ -544,6 +544,29 @@ TEST_F(PayeeEditor, ABankTypeWithoutPickerIsRefusedAndNothingElseFails) {
   });
 }
 
+// A payee added and the book exported to a file is still no payee of the
+// book: closing asks, and yes saves it.
+TEST_F(PayeeEditor, AnExportLeavesTheBooksEditsToTheCloseQuestion) {
+  const std::string file = (dir_ / "payees.txt").string();
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) {
+    w.Click("btnAdd");
+    w.Click("btAutoMake");
+    TypeDetail(w, "ZRK0000003", "003-368-1", "WONG");
+    w.Choose("cbxRecBank", kHsbc + ", " + GBK("美元"));
+    w.Click("btnOK");
+    kst::desktop::ChooseFile(file, 2);
+    w.Click("btnSaveAs");
+    w.AnswerBox(IDYES);
+    w.Click("btnExit");
+    EXPECT_TRUE(w.Ended());
+  });
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(),
+            (std::vector<std::string>{Text("QVPY123"), Text("QVPY133"), Text("QVPY124")}));
+  const QVPropertyVector book = HKCommon::ReadPayeeBook();
+  EXPECT_GE(book.Find("CRTSQN", "ZRK0000003"), 0) << "saved at the close";
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
 TEST_F(PayeeEditor, AnExportedBookComesBackAndAFailedImportChangesNothing) {
   const std::string file = (dir_ / "payees.txt").string();
   QVPropertyVector before;
@@ -560,7 +583,7 @@ TEST_F(PayeeEditor, AnExportedBookComesBackAndAFailedImportChangesNothing) {
     w.Click("btnDelete");
     kst::desktop::ChooseFile(file, 2);  // the text files' filter
     w.Click("btnSaveAs");
-    EXPECT_FALSE(form.modified) << "the edits are in the file";
+    EXPECT_TRUE(form.modified) << "the file is no save of the book";
     EXPECT_EQ(kst::desktop::MessageBoxTexts().back(), Text("QVPY123"));
 
     // Open: the book is the file's, its display columns turned back into

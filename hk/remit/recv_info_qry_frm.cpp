@@ -7,6 +7,7 @@
 #include "hk/services/hk_record_format.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
+#include "platform/win32/system_info.h"
 #include "ui/form_design.h"
 
 KST_VCL_CLASS_INFO(TRecvInfoQryFrm, TTemplateFrm)
@@ -17,9 +18,12 @@ using FormDesign::Place;
 
 namespace {
 
+// Characters, not bytes: a keyword's bytes may stand across two characters
+// of a payee that holds no such character.
 bool HoldsKeyword(const QVProperty& payee, const QVString& keyword) {
+  const unsigned codePage = GetACP();
   for (const auto& [field, value] : payee)
-    if (value.find(keyword) != std::string::npos) return true;
+    if (ByteText::FindCharacters(value, keyword, codePage) != std::string::npos) return true;
   return false;
 }
 
@@ -95,10 +99,13 @@ void TRecvInfoQryFrm::ShowRows(const QVPropertyVector& rows) {
   Num->SetCaption(Common::GetMessageAnsi("QVPY267", true) + std::to_string(RecvLv->Items()->Count()));
 }
 
+// Only payees the window can take are listed, as they are offered: the
+// whole book would list payees OK cannot take, with their bank line read
+// otherwise.
 void TRecvInfoQryFrm::QueryBtnClick(TObject*) {
   const QVString keyword(ByteText::TrimControls(KeyEd->Text()));
   QVPropertyVector found;
-  for (const QVProperty& payee : payees)
+  for (const QVProperty& payee : offered)
     if (keyword.empty() || HoldsKeyword(payee, keyword)) found.push_back(payee);
   ShowRows(found);
 }
@@ -109,13 +116,9 @@ void TRecvInfoQryFrm::OkBtnClick(TObject*) {
     Common::ShowInfoBox("QVPY134", "");
     return;
   }
+  // Every row listed is an offered payee.
   const std::int32_t at = offered.Find("CRTSQN", RecvLv->Cell(row->Index(), 0));
-  if (at < 0) {
-    // Listed by the keyword only: a payee of another type or currency,
-    // which the remittance window cannot use.
-    chosen.clear();
-    return;
-  }
+  if (at < 0) return;
   chosen = offered[at];
   ModalResult = mrOk;
 }

@@ -5,15 +5,15 @@
 // name alone) — and hands back the one the user confirms.
 //
 // InitData (50 ms after the dialog is shown) reads and formats the book and
-// lists the offered payees. A keyword (QueryBtn) lists every payee of the
-// whole book holding it in any field, display fields included (byte for
-// byte, case-sensitive; blanks and control characters around it dropped; no
-// keyword lists the whole book). OK (or a double click) takes the first
-// selected row when it is among the offered payees, and closes; a row that
-// only the keyword listed is not taken (the choice is emptied, the dialog
-// stays); no row selected: "QVPY134". Edit opens the payee-book editor and,
-// once it has closed, reads the book again and offers what it now holds,
-// then runs the keyword query.
+// lists the offered payees. A keyword (QueryBtn) lists every offered payee
+// holding it in any field, display fields included, as they are first
+// listed (whole characters of the code page, case-sensitive; blanks and
+// control characters around it dropped; no keyword lists every offered
+// payee): the dialog never lists a payee the window cannot take. OK (or a
+// double click) takes the first selected row and closes; no row selected:
+// "QVPY134". Edit opens the payee-book editor and, once it has closed,
+// reads the book again and offers what it now holds, then runs the keyword
+// query.
 //
 // The caller reads `chosen` after ShowModal: the confirmed payee, or an
 // empty record (cancelled, or nothing confirmed).

@@ -50,32 +50,39 @@ TEST_F(PayeeSearch, OffersThePayeesOfTheModesBankTypeAndCurrency) {
   }
 }
 
-TEST_F(PayeeSearch, AKeywordSearchesTheWholeBookButOnlyAnOfferedPayeeIsTaken) {
+// Whatever the keyword, only the payees the window can take are listed, as
+// they were first (the bank's name alone): a payee of another currency is
+// not, so OK never meets one it cannot take.
+TEST_F(PayeeSearch, AKeywordListsOnlyOfferedPayeesAndOkTakesTheOneChosen) {
   const QVProperty chosen = Search("0", "21", [&](WindowDriver& w, TRecvInfoQryFrm& form) {
+    const std::string first = w.Read("RecvLv");
     w.Click("OkBtn");
     EXPECT_EQ(kst::desktop::MessageBoxTexts().back(), Text("QVPY134"));
-    // Blanks alone are no keyword: the whole book, every type.
+    // Blanks alone are no keyword: every offered payee, as first listed.
     w.Type("KeyEd", "   ");
     w.Click("QueryBtn");
-    EXPECT_EQ(form.RecvLv->Items()->Count(), 4);
+    EXPECT_EQ(w.Read("RecvLv"), first);
     // Blanks and control characters around a pasted keyword are no part of
     // it; a double-byte character at its end is ("\xA1\xA1" under 950).
     for (const auto& [pasted, count] :
-         {std::pair<std::string, int>{"\x02 LEE SIU\x1F\r\n", 1}, {"LEE SIU MING\xA1\xA1", 0}}) {
+         {std::pair<std::string, int>{"\x02 CHAN TAI\x1F\r\n", 1}, {"CHAN TAI MAN\xA1\xA1", 0}}) {
       form.KeyEd->SetText(pasted);
       w.Click("QueryBtn");
       EXPECT_EQ(form.RecvLv->Items()->Count(), count) << pasted;
     }
+    // The US dollar payee holds the keyword, but is no payee in Hong Kong
+    // dollars: not listed, nothing for OK to take.
+    w.Type("KeyEd", "LEE SIU");
+    w.Click("QueryBtn");
+    EXPECT_EQ(w.Read("Num"), Text("QVPY267") + "0");
+    w.Click("OkBtn");
+    EXPECT_FALSE(w.Ended());
+    EXPECT_EQ(kst::desktop::MessageBoxTexts().back(), Text("QVPY134"));
     // A bank type's text finds that type's payees through their display field.
     w.Type("KeyEd", GBK("香港本地银行"));
     w.Click("QueryBtn");
-    EXPECT_EQ(w.Read("Num"), Text("QVPY267") + "2");
-    // The US dollar payee is not offered for Hong Kong dollars.
-    w.SelectRows("RecvLv", {1});
-    w.Click("OkBtn");
-    EXPECT_FALSE(w.Ended());
-    EXPECT_TRUE(form.chosen.empty());
-    w.SelectRows("RecvLv", {0, 1});
+    EXPECT_EQ(w.Read("RecvLv"), first);
+    w.SelectRows("RecvLv", {0});
     w.DoubleClick("RecvLv");
     EXPECT_TRUE(w.Ended());
   });
@@ -85,6 +92,53 @@ TEST_F(PayeeSearch, AKeywordSearchesTheWholeBookButOnlyAnOfferedPayeeIsTaken) {
                 w.SelectRows("RecvLv", {0});
                 w.Click("CancelBtn");
               }).empty());
+}
+
+// A keyword finds the payees holding its characters in the code page, never
+// its bytes standing across two characters: GBK's "中" across "分行", "看"
+// across "士打", "子" across "易有"; Big5's "J" as the trail byte of "仔".
+TEST_F(PayeeSearch, AKeywordFindsItsCharactersNotItsBytes) {
+  const struct {
+    int charset;
+    QVString bankType, currency;
+    std::string keyword;
+    std::string found;  // the payee numbers listed
+  } rows[] = {
+      {936, "1", "", GBK("中"), "ZRK0000006"},
+      {936, "1", "", GBK("子"), ""},
+      {936, "1", "", GBK("华南"), "ZRK0000004"},
+      {936, "1", "", GBK("分行"), "ZRK0000004 ZRK0000005 ZRK0000006"},
+      {936, "2", "", GBK("看"), ""},
+      {936, "2", "", GBK("湾仔"), "ZRK0000001"},
+      {950, "2", "", "J", ""},
+      {950, "2", "", BIG5("灣仔"), "ZRK0000001"},
+      {950, "2", "", "CHAN", "ZRK0000001"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.charset) + " " + row.keyword);
+    UseLanguage(row.charset);
+    const bool big5 = row.charset == 950;
+    SetBook({"CRTSQN=ZRK0000001 ;CRTACC=012-875-0-123456 ;CRTNDR=CHAN TAI MAN<+Rx7Ytsc/>" +
+                 (big5 ? BIG5("香港灣仔告士打道128號") : GBK("香港湾仔告士打道128号")) +
+                 " ;C_BNKNDR=BANK OF CHINA (HONG KONG) LIMITED ;BNKTYP=2",
+             "CRTSQN=ZRK0000004 ;CRTACC=755912345610001 ;CRTNDR=" +
+                 (big5 ? BIG5("深圳華南貿易有限公司") : GBK("深圳华南贸易有限公司")) +
+                 " ;C_BNKNDR=" + (big5 ? BIG5("深圳分行") : GBK("深圳分行")) + " ;BNKTYP=1",
+             "CRTSQN=ZRK0000005 ;CRTACC=021987654320018 ;CRTNDR=SHANGHAI LOGISTICS ;C_BNKNDR=" +
+                 (big5 ? BIG5("上海分行") : GBK("上海分行")) + " ;BNKTYP=1",
+             "CRTSQN=ZRK0000006 ;CRTACC=760012345610001 ;CRTNDR=" +
+                 (big5 ? BIG5("中山精密製造有限公司") : GBK("中山精密制造有限公司")) +
+                 " ;C_BNKNDR=" + (big5 ? BIG5("深圳分行") : GBK("深圳分行")) + " ;BNKTYP=1"});
+    std::string found;
+    Search(row.bankType, row.currency, [&](WindowDriver& w, TRecvInfoQryFrm& form) {
+      w.Type("KeyEd", row.keyword);
+      w.Click("QueryBtn");
+      for (int i = 0; i < form.RecvLv->Items()->Count(); ++i)
+        found += (found.empty() ? "" : " ") + form.RecvLv->Cell(i, 0);
+      w.Click("CancelBtn");
+    });
+    EXPECT_EQ(found, row.found);
+  }
 }
 
 TEST_F(PayeeSearch, APayeeAddedInTheEditorIsOfferedOnReturn) {
@@ -104,8 +158,8 @@ TEST_F(PayeeSearch, APayeeAddedInTheEditorIsOfferedOnReturn) {
   const QVProperty chosen = Search("2", "", [&](WindowDriver& w, TRecvInfoQryFrm& form) {
     w.Click("EditBtn");
     EXPECT_EQ(form.offered.size(), 2u);
-    EXPECT_EQ(form.RecvLv->Items()->Count(), 5) << "the empty keyword lists the whole book";
-    w.SelectRows("RecvLv", {4});
+    EXPECT_EQ(form.RecvLv->Items()->Count(), 2) << "the empty keyword lists every offered payee";
+    w.SelectRows("RecvLv", {1});
     w.Click("OkBtn");
   });
   EXPECT_EQ(chosen.GetValue("CRTSQN"), "ZRK0000003");

@@ -5,6 +5,7 @@
 
 #include "core/byte_text.h"
 #include "core/chinese_literal.h"
+#include "core/utility_amount.h"
 #include "hk/remit/recv_info_qry_frm.h"
 #include "hk/services/account_detail_frm.h"
 #include "hk/services/hk_bank_rules.h"
@@ -129,7 +130,8 @@ void TRemitFrm::Design(TCustomForm& form) {
   currency->CanBeEmpty = false;
   currency->SetEnabled(false);
   Label(form, remittance, "lbRemAmount", GBK("金额:"), 232, 32);
-  Edit(form, remittance, "edRemAmount", "C_APPAMT", GBK("金额"), 15, 280, 28, 150)->TextType = ttCurrencyGtZero;
+  Edit(form, remittance, "edRemAmount", "C_APPAMT", GBK("金额"), Utility::kAmountFieldLength, 280, 28, 150)->TextType =
+      ttCurrencyGtZero;
   Label(form, remittance, "lbInword", GBK("大写:"), 444, 32);
   auto* words = Edit(form, remittance, "edRemCapitalization", "APPAMTCAP", GBK("大写"), 0, 484, 28, 330);
   words->ReadOnly = true;
@@ -174,7 +176,8 @@ void TRemitFrm::Design(TCustomForm& form) {
   amountRow->BevelOuter = bvNone;
   amountRow->Hide();
   Label(form, amountRow, "lbRecAmount", GBK("收款金额:"), 24, 8);
-  Edit(form, amountRow, "edRecAmount", "C_CRTAMT", GBK("金额"), 15, 110, 4, 150)->TextType = ttCurrencyGtZero;
+  Edit(form, amountRow, "edRecAmount", "C_CRTAMT", GBK("金额"), Utility::kAmountFieldLength, 110, 4, 150)->TextType =
+      ttCurrencyGtZero;
   Place<TQVSpeedButton>(form, amountRow, "btExchangeRate", GBK("查汇率"), 270, 3, 60, 23);
   Label(form, amountRow, "lbRecvInword", GBK("大写:"), 344, 8);
   auto* recWords = Edit(form, amountRow, "edRecCapitalization", "APPAMTCAP", GBK("大写"), 0, 384, 4, 430);
@@ -329,11 +332,17 @@ void TRemitFrm::UpdateCurrencyLayout() {
     SetAmountEntry(0);
   } else if (!edRecAmount->Text().empty()) {
     SetAmountEntry(1);
+  } else {
+    SetAmountEntry(2);
   }
   QVProperty record{{"C_CCYNBR", received.empty() ? debited : received}};
   HKCommon::FormatRecord(record);
   recCurrencyCode = record["CCYNBR"];
   remCurrencyCode = HKCommon::CurrencyCodeOf(debited);
+  // An amount typed before is judged anew in the currency now shown: the
+  // words and the whole-amount rule of the one before would go out with it.
+  JudgeAmount(*edRemAmount, *cbxRemCurrency, remCurrencyCode, *edRemCapitalization);
+  JudgeAmount(*edRecAmount, *cbxRecCurrency, recCurrencyCode, *edRecCapitalization);
   ShowCurrencyTip(record);
   ScopedStatus status(*this, "KST0086");
   receiverPanel->CurrencyChanged(record);
@@ -380,8 +389,6 @@ void TRemitFrm::cbxRemAccountNoChange(TObject* Sender) {
   }
   btnAccountQry->SetEnabled(true);
   cbxRemCurrency->IndexStr(HKCommon::GetAccountCurrency(*cbxRemAccountNo));
-  edRemAmountChange(Sender);
-  edRecAmountChange(Sender);
   UpdateCurrencyLayout();
 }
 
@@ -618,20 +625,20 @@ void TRemitFrm::edRecAccountRowSelect(TObject*) {
 
 void TRemitFrm::edRemAmountChange(TObject*) {
   SetAmountEntry(edRemAmount->Text().empty() ? 2 : 0);
-  edRemCapitalization->SetText(HKCommon::AmountInWords(*edRemAmount, *cbxRemCurrency));
-  HKCommon::CheckWholeAmount(remCurrencyCode, *edRemAmount, *this);
+  JudgeAmount(*edRemAmount, *cbxRemCurrency, remCurrencyCode, *edRemCapitalization);
 }
 
 void TRemitFrm::edRecAmountChange(TObject*) {
   SetAmountEntry(edRecAmount->Text().empty() ? 2 : 1);
-  edRecCapitalization->SetText(HKCommon::AmountInWords(*edRecAmount, *cbxRecCurrency));
-  HKCommon::CheckWholeAmount(recCurrencyCode, *edRecAmount, *this);
+  JudgeAmount(*edRecAmount, *cbxRecCurrency, recCurrencyCode, *edRecCapitalization);
 }
 
-void TRemitFrm::cbxRecCurrencyChange(TObject* Sender) {
-  edRecAmountChange(Sender);
-  UpdateCurrencyLayout();
+void TRemitFrm::JudgeAmount(TQVEdit& amount, const TQVComboBoxEx& currency, const QVString& code, TQVEdit& words) {
+  words.SetText(HKCommon::AmountInWords(amount, currency));
+  HKCommon::CheckWholeAmount(code, amount, *this);
 }
+
+void TRemitFrm::cbxRecCurrencyChange(TObject*) { UpdateCurrencyLayout(); }
 
 void TRemitFrm::btExchangeRateClick(TObject*) {
   const QVString debited = cbxRemCurrency->GetAnsiString();

@@ -30,10 +30,14 @@
 // emptied.
 //
 // The capital words follow the amount typed, empty while it is no amount
-// (nor one above zero); why it is none is told by the amount field's own
-// check when the instruction is submitted, as is an instruction with no
-// amount at all (the debit amount's field, unless the receiving amount is
-// typed).
+// (nor one above zero), and so does the whole-amount rule of its currency
+// (hk_remit_checks.h); a receiving currency or payer account (with the
+// business mode) chosen after the amount was typed judges it anew in the
+// currency then shown, once the layout is set, so that what is sent is
+// what the field and its words show. Why an amount is none is told by the
+// amount field's own check when the instruction is submitted, as is an
+// instruction with no amount at all (the debit amount's field, unless the
+// receiving amount is typed).
 //
 // Submitting (btOperation): the controls' own checks (the window's, the
 // payee number's ";" ("QVPY142", told while typed too), then its receiver
@@ -198,6 +202,10 @@ class TRemitFrm : public TTemplateFrm {
   // The capital words of the amount typed (the debit amount, or the
   // receiving amount when that one was typed); "" when neither was.
   QVString TypedAmountInWords() const;
+  // An amount edit as the currency shown (its code) reads it: its capital
+  // words, and the whole-amount rule (the correction also runs the edit's
+  // change event).
+  void JudgeAmount(TQVEdit& amount, const TQVComboBoxEx& currency, const QVString& code, TQVEdit& words);
 
   std::unique_ptr<RemitFormFactory> factory;
   // Set while a payee is shown, so that writing its number does not look

@@ -314,6 +314,64 @@ TEST_F(Remit, OneAmountIsTypedAtATimeWithItsCapitalWords) {
   });
 }
 
+// A receiving currency or payer account chosen after the amount was typed
+// judges the amount anew in the currency then shown: the field, its words,
+// the rate box and the instruction sent all follow it.
+TEST_F(Remit, AnAmountIsJudgedAnewInTheCurrencyChosenAfterIt) {
+  zovuz::Bank().Execute("UPDATE ACCOUNT SET CCYNBR = '65' WHERE ACCNBR = '812346000101'");
+  const struct {
+    const char* name;
+    const char* received;  // the receiving currency before the amount
+    const char* typedInto;
+    const char* typed;
+    const char* changed;  // the list chosen in after the amount
+    const char* choice;
+    const char* field;       // the amount field then
+    bool corrected;          // told so at the field
+    const char* pair;        // the currencies the rate box asks the bank for
+    const char* amountSent;  // the instruction's amount field, its currency's
+    const char* currencySent;
+    const char* code;  // the currency of the field's words
+  } rows[] = {
+      {"dollars, then yen, with cents", "USD", "edRecAmount", "100.50", "cbxRecCurrency", "JPY", "100.00", true,
+       "21/65", "CRTAMT", "CRTCCY", "65"},
+      {"yen, then dollars", "JPY", "edRecAmount", "100", "cbxRecCurrency", "USD", "100", false, "21/32", "CRTAMT",
+       "CRTCCY", "32"},
+      {"the Hong Kong dollar account, then the yen account", "USD", "edRemAmount", "100.50", "cbxRemAccountNo", "#2",
+       "100.00", true, "65/32", "APPAMT", "CCYNBR", "65"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string words =
+        row.typedInto == std::string("edRemAmount") ? "edRemCapitalization" : "edRecCapitalization";
+    std::string shownWords;
+    Open(rtOverseas, [&](WindowDriver& w, TRemitFrm&) {
+      w.Choose("cbxRecCurrency", row.received);
+      FillPayee(w, rtOverseas, "ACC1");
+      w.Type("edRemAmount", "");
+      w.Type(row.typedInto, row.typed);
+      kst::desktop::ClearRecord();
+      w.Choose(row.changed, row.choice);
+      EXPECT_EQ(w.Read(row.typedInto), row.field);
+      shownWords = w.Read(words);
+      EXPECT_EQ(shownWords, Common::GetCapitalAmount("100.00", row.code));
+      std::vector<std::string> told;
+      for (const auto& balloon : kst::desktop::Balloons())
+        if (balloon.control == row.typedInto) told.push_back(balloon.text);
+      EXPECT_EQ(told, row.corrected ? std::vector<std::string>{Text("QVET044")} : std::vector<std::string>{});
+      w.Click("btExchangeRate");
+      const std::vector<std::string> asked = BusinessWindow::Sent("NTCCYCUR");
+      ASSERT_FALSE(asked.empty());
+      EXPECT_EQ(Field(asked.back(), "APPCCY") + "/" + Field(asked.back(), "CRTCCY"), row.pair);
+      w.Click("btOperation");
+    });
+    ASSERT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), static_cast<size_t>(&row - rows + 1));
+    EXPECT_EQ(Sent(row.amountSent), "100.00");
+    EXPECT_EQ(Sent(row.currencySent), row.code);
+    EXPECT_EQ(Sent("APPAMTCAP"), shownWords);
+  }
+}
+
 // Both capital-words edits are bound to "APPAMTCAP": the instruction carries
 // the words of the amount typed, in its currency, whether the other edit
 // holds nothing or the words of nothing, and whether the words are shown.
@@ -856,6 +914,106 @@ TEST_F(Remit, ATypedAmountIsSentExactlyOrRefusedOnceWithItsReason) {
       EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent);
       EXPECT_EQ(words, "");
       EXPECT_EQ(told, std::vector<std::string>{GBK("金额：") + Text(std::string(row.code) + "  ;" + row.typed)});
+    }
+  }
+}
+
+// An amount goes out only with its capital words: one of more whole digits
+// than they say is refused at the field, naming the largest amount allowed,
+// and nothing is sent; that amount itself, typed plain or grouped by
+// thousands, is taken whole by the field and sent with its words.
+TEST_F(Remit, AnAmountBeyondWhatItsWordsSayIsRefusedAndTheLargestIsSentWithThem) {
+  ServerClockAt(10, 45, 0);
+  const struct {
+    const char* typed;
+    const char* sent;  // APPAMT; "" refused
+  } rows[] = {
+      {"12345678901234", ""},
+      {"123456789012345", ""},
+      {"99999999999999.", ""},
+      {"9999999999999.99", "9999999999999.99"},
+      {"9,999,999,999,999.99", "9999999999999.99"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    const size_t sent = BusinessWindow::Sent("NTKSTOPR").size();
+    std::vector<std::string> told;
+    std::string words;
+    Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
+      FillPayee(w, rtInBank, "81235000");
+      kst::desktop::ClearRecord();
+      w.Type("edRemAmount", row.typed);
+      EXPECT_EQ(w.Read("edRemAmount"), row.typed);
+      words = w.Read("edRemCapitalization");
+      w.Click("btOperation");
+      for (const auto& balloon : kst::desktop::Balloons())
+        if (balloon.control == "edRemAmount") told.push_back(balloon.text);
+    });
+    if (*row.sent) {
+      EXPECT_TRUE(told.empty());
+      ASSERT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent + 1);
+      EXPECT_EQ(Sent("APPAMT"), row.sent);
+      EXPECT_EQ(words, Common::GetCapitalAmount(row.sent, "21"));
+      EXPECT_TRUE(Holds(words, GBK("玖仟玖佰玖拾玖亿"))) << words;
+      EXPECT_EQ(Sent("APPAMTCAP"), words);
+    } else {
+      EXPECT_EQ(words, "");
+      EXPECT_EQ(told, std::vector<std::string>{GBK("金额：") + row.typed +
+                                               GBK("不是有效的金额：金额不能超过9,999,999,999,999.99。")});
+      EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent);
+    }
+  }
+}
+
+// In yen, whose amounts are whole, an amount with decimals is corrected as
+// it is typed and said so; a text that is no amount is not made into one,
+// but refused with its reason when the instruction is submitted, as in any
+// other currency.
+TEST_F(Remit, AYenTextThatIsNoAmountIsRefusedWithItsReasonNotCorrected) {
+  ServerClockAt(10, 45, 0);
+  const struct {
+    const char* typed;
+    const char* shown;    // the field as typed
+    const char* refused;  // the reason's message; "" sent
+  } rows[] = {
+      {"1.2.3", "1.2.3", "KST0463"},
+      {"100.5e3", "100.5e3", "KST0461"},
+      {"5.x", "5.x", "KST0461"},
+      {"100.5", "100.00", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    const size_t sent = BusinessWindow::Sent("NTKSTOPR").size();
+    std::vector<std::string> typedTold, submitTold;
+    const auto toldAtField = [] {
+      std::vector<std::string> told;
+      for (const auto& balloon : kst::desktop::Balloons())
+        if (balloon.control == "edRecAmount") told.push_back(balloon.text);
+      return told;
+    };
+    Open(rtOverseas, [&](WindowDriver& w, TRemitFrm&) {
+      w.Choose("cbxRecCurrency", "JPY");
+      FillPayee(w, rtOverseas, "ACC1");
+      w.Type("edRemAmount", "");
+      kst::desktop::ClearRecord();
+      w.Type("edRecAmount", row.typed);
+      EXPECT_EQ(w.Read("edRecAmount"), row.shown);
+      typedTold = toldAtField();
+      kst::desktop::ClearRecord();
+      w.Click("btOperation");
+      submitTold = toldAtField();
+    });
+    if (*row.refused) {
+      EXPECT_TRUE(typedTold.empty());
+      EXPECT_EQ(submitTold,
+                std::vector<std::string>{GBK("金额：") + Text(std::string(row.refused) + "  ;" + row.typed)});
+      EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent);
+    } else {
+      EXPECT_EQ(typedTold, std::vector<std::string>{Text("QVET044")});
+      EXPECT_TRUE(submitTold.empty());
+      ASSERT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent + 1);
+      EXPECT_EQ(Sent("CRTAMT"), "100.00");
+      EXPECT_EQ(Sent("APPAMTCAP"), Common::GetCapitalAmount("100.00", "65"));
     }
   }
 }

@@ -142,7 +142,7 @@ TEST_P(CodeTables, FormattedRecordsShowNamesAndFindTheirCodes) {
       {"REQSTS", "SYS.PROP.HOSTPARAM.ini", "NCREQSTA"},    {"TRSCOD", "SYS.PROP.HOSTPARAM.ini", "NCKSTCOD"},
       {"DPSTXT", "SYS.PROP.HOSTPARAM.ini", "NCDPSTXT"},    {"RTNFLG", "SYS.PROP.HOSTPARAM.ini", "NCRTNFLG"},
       {"CHGTYP", "SYS.PROP.HOSTPARAM.ini", "NCCHGTYP"},    {"BUSCOD", "SYS.PROP.HOSTPARAM.ini", "NCBUSCOD"},
-      {"BNKTYP", "SYS.PROP.SYSPARAM.ini", "BANKTYPE"},
+      {"BNKTYP", "SYS.PROP.SYSPARAM.ini", "BANKTYPE"},     {"MRKTYP", "SYS.PROP.HOSTPARAM.ini", "NCMRKTYP"},
   };
   for (const auto& f : fields) {
     const std::string display = std::string("C_") + f.field;

@@ -40,9 +40,13 @@ bool QueryFxRates(TQVListView& view) {
   QVPropertyVector rows;
   if (!DariZid::QuerySection("NTCURRAT", "", "NTCURRATZ", QVProperty(), rows)) return false;
   FormatRecords(rows);
-  for (QVProperty& row : rows)
+  for (QVProperty& row : rows) {
     for (const char* field : {"C_BUYRAT", "C_SELRAT"}) row[field] = TrimRateZeros(row[field]);
-  view.Add(rows, "C_CCYNBR; MRKTYP; C_BUYRAT; C_SELRAT");
+    // A rate type the code table does not name is shown as the bank sent it,
+    // not as nothing.
+    if (row["C_MRKTYP"].empty()) row["C_MRKTYP"] = row["MRKTYP"];
+  }
+  view.Add(rows, "C_CCYNBR; C_MRKTYP; C_BUYRAT; C_SELRAT");
   return true;
 }
 

@@ -1,8 +1,10 @@
 // The rate queries of the Hong Kong business and the interest-rate matrix.
 //
 // QueryFxRates ("NTCURRAT") appends the exchange rates to a list view with
-// the fields "C_CCYNBR; MRKTYP; C_BUYRAT; C_SELRAT" (the view's own
-// columns), the rates without their trailing zeros. QueryInterestRates
+// the fields "C_CCYNBR; C_MRKTYP; C_BUYRAT; C_SELRAT" (the view's own
+// columns), the rate type in words (the host's code table "NCMRKTYP", the
+// bank's code where the table has none), the rates without their trailing
+// zeros. QueryInterestRates
 // ("NTINTRAT", request section "NTINTRATX") and QueryCurrencyRate
 // ("NTCCYCUR", "NTCCYCURX", first row of "NTCCYCURZ") hand back the reply
 // rows formatted for display (hk_record_format.h); a currency-pair reply

@@ -21,7 +21,8 @@ class RateQueries : public kst_test::QueryRoad {
     QueryRoad::SetUp();
     auto& kv = kst_client::kv::Data();
     kv.SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n21=HKD\r\n32=USD\r\n35=EUR\r\n43=GBP\r\n65=JPY\r\n10=CNY\r\n");
-    kv.SetIni("SYS:PROP:HOSTPARAM", "[NCDPSTXT]\r\nD07=7 DAYS\r\nM01=1 MONTH\r\nM03=3 MONTHS\r\nY01=1 YEAR\r\n");
+    kv.SetIni("SYS:PROP:HOSTPARAM",
+              "[NCDPSTXT]\r\nD07=7 DAYS\r\nM01=1 MONTH\r\nM03=3 MONTHS\r\nY01=1 YEAR\r\n[NCMRKTYP]\r\n0=NOTES\r\n");
     for (const auto& [code, text] : {std::pair{"KST0110", "TERM"}, {"KST0111", " TO "}, {"KST0112", " AND ABOVE"}})
       kst_client::txr::SetMessage(936, code, text);
     view_ = new TQVListView(&form_);
@@ -47,13 +48,16 @@ QVProperty Tier(const char* term, const char* bound, const char* rate) {
   return QVProperty{{"DPSTXT", term}, {"AMTAMT", bound}, {"INTRAT", rate}};
 }
 
+// The rate type in the words of its code table; one the table does not
+// name as the bank sent it.
 TEST_F(RateQueries, ExchangeRatesWithoutTrailingZeros) {
   view_->SetColumns("Currency:80:L; Type:40:L; Buying:80:R; Selling:80:R");
   ASSERT_TRUE(HKCommon::QueryFxRates(*view_));
   const auto cells = Cells();
   ASSERT_EQ(cells.size(), 7u);
-  EXPECT_EQ(cells[0], (std::vector<std::string>{"CNY", "0", "1.065", "1.095"}));
-  EXPECT_EQ(cells[2], (std::vector<std::string>{"USD", "0", "7.75", "7.83"}));
+  EXPECT_EQ(cells[0], (std::vector<std::string>{"CNY", "NOTES", "1.065", "1.095"}));
+  EXPECT_EQ(cells[1], (std::vector<std::string>{"CNY", "1", "1.072", "1.088"}));
+  EXPECT_EQ(cells[2], (std::vector<std::string>{"USD", "NOTES", "7.75", "7.83"}));
   EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
 
   // A failed query adds nothing and returns false after its one box.

@@ -17,7 +17,8 @@ const char* const kRateFields = "BUYRAT; SELRAT; CURRAT";
 const char* const kCurrencyFields = "CCYNBR; CRTCCY; APPCCY";
 const char* const kBranchFields = "ACCBBK; CRTBBK";
 const char* const kCodePairs =
-    "REQSTS; NCREQSTA; TRSCOD; NCKSTCOD; DPSTXT; NCDPSTXT; RTNFLG; NCRTNFLG; CHGTYP; NCCHGTYP; BUSCOD; NCBUSCOD; ";
+    "REQSTS; NCREQSTA; TRSCOD; NCKSTCOD; DPSTXT; NCDPSTXT; RTNFLG; NCRTNFLG; CHGTYP; NCCHGTYP; BUSCOD; NCBUSCOD; "
+    "MRKTYP; NCMRKTYP; ";
 
 using HKFields::ConvertOneWay;
 using HKFields::Filled;

@@ -8,7 +8,8 @@
 //   3 currencies "CCYNBR; CRTCCY; APPCCY"                  (FormatCurrencies)
 //   4 branches "ACCBBK; CRTBBK"                            (FormatBranches)
 //   5 INTRAT, when present: trimmed of its zeros, then C_INTRAT = INTRAT + "%"
-//   6 host codes REQSTS, TRSCOD, DPSTXT, RTNFLG, CHGTYP, BUSCOD (FormatCodes)
+//   6 host codes REQSTS, TRSCOD, DPSTXT, RTNFLG, CHGTYP, BUSCOD and the rate
+//     type MRKTYP (FormatCodes)
 //   7 bank type: C_BNKTYP from a filled BNKTYP; BNKTYP from a filled C_BNKTYP
 //     only when BNKTYP is empty or absent
 //   8 C_BNKNDR (bank, separator, currency code) from BNKNDR when absent

@@ -65,6 +65,10 @@ QVString RemitLinesFault(const TStrings& lines) {
 
 std::optional<QVString> WholeAmountText(const QVString& currency, const QVString& amount) {
   if (!WholeAmountsOnly(currency)) return std::nullopt;
+  // Only an amount is corrected: cut at its first point, "1.2.3" or
+  // "100.5e3" would become an amount nobody typed, where in any other
+  // currency the field refuses it with its reason.
+  if (NormalisedAmount(amount).empty()) return std::nullopt;
   const size_t point = amount.find('.');
   if (point == std::string::npos) return std::nullopt;
   const std::string tail = amount.substr(point + 1);
@@ -79,11 +83,16 @@ std::string NormalisedAmount(const std::string& text) {
   return Utility::ReadAmount(StringUtil::Trim(text), &plain) ? std::string() : plain;
 }
 
+std::string AmountAboveZero(const std::string& text) {
+  const std::string normalised = NormalisedAmount(text);
+  return normalised.empty() || normalised[0] == '-' || normalised == "0.00" ? std::string() : normalised;
+}
+
 QVString AmountInWords(const TCustomEdit& amount, const TQVComboBoxEx& currency) {
-  const std::string normalised = NormalisedAmount(amount.Text());
   // No words for what the field will refuse: the words leave out the sign,
   // so a negative amount would read as the positive one.
-  if (normalised.empty() || normalised[0] == '-' || normalised == "0.00") return QVString();
+  const std::string normalised = AmountAboveZero(amount.Text());
+  if (normalised.empty()) return QVString();
   const std::string name = currency.GetAnsiString();
   const std::string code = name.empty() ? QVString(kRenminbi) : CurrencyCodeOf(name);
   return Common::GetCapitalAmount(normalised, code);

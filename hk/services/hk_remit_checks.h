@@ -29,6 +29,7 @@
 // FormatAmount's form): "" for a text that is no amount, and for one cut
 // short in its last thousands group while it is typed
 // (Utility::AmountBeingTyped: "1,", "1,00"), which is no amount yet.
+// AmountAboveZero is that reading when it is an amount above zero, else "".
 // AmountInWords gives that amount in Chinese capital words for the currency
 // shown in a currency combo (code "10" when none is shown): what the
 // read-only capital-words edits of the windows show; "" for a text that is
@@ -68,12 +69,15 @@ bool CutRemitLines(TStrings& lines);
 // "" or kRemitLineTooLong.
 QVString RemitLinesFault(const TStrings& lines);
 // The amount text as the currency (a code) allows it: for a currency of
-// whole amounts (WholeAmountsOnly) a tail after the first "." other than "",
-// "0" or "00" is replaced by "00" ("1,234.5" -> "1,234.00"); nullopt when the
-// text stands.
+// whole amounts (WholeAmountsOnly) an amount the reader takes
+// (NormalisedAmount) whose tail after the "." is other than "", "0" or "00"
+// has it replaced by "00" ("1,234.5" -> "1,234.00"); nullopt when the text
+// stands, as any text the reader refuses does ("1.2.3", "5.x"): the field's
+// own check tells why, as in every other currency.
 std::optional<QVString> WholeAmountText(const QVString& currency, const QVString& amount);
 
 std::string NormalisedAmount(const std::string& text);
+std::string AmountAboveZero(const std::string& text);
 QVString AmountInWords(const TCustomEdit& amount, const TQVComboBoxEx& currency);
 
 namespace detail {

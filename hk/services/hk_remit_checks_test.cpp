@@ -158,6 +158,8 @@ TEST_F(RemitEditTest, TheTextCheckRunsBothChecksAndShowsEachFault) {
   EXPECT_TRUE(amount_->Focused());
 }
 
+// Only an amount is corrected: a text the reader refuses ("1.2.3") stays for
+// the field's own check to refuse with its reason.
 TEST_F(RemitEditTest, WholeAmountsInTheCurrencyWithoutDecimals) {
   const struct {
     const char* currency;
@@ -167,7 +169,8 @@ TEST_F(RemitEditTest, WholeAmountsInTheCurrencyWithoutDecimals) {
   } cases[] = {
       {"65", "100", "100", false},         {"65", "100.", "100.", false},   {"65", "100.0", "100.0", false},
       {"65", "100.00", "100.00", false},   {"65", "100.5", "100.00", true}, {"65", "100.000", "100.00", true},
-      {"65", "1,234.5", "1,234.00", true}, {"21", "100.5", "100.5", false},
+      {"65", "1,234.5", "1,234.00", true}, {"21", "100.5", "100.5", false}, {"65", "1.2.3", "1.2.3", false},
+      {"65", "100.5e3", "100.5e3", false}, {"65", "5.x", "5.x", false},     {"65", "1.005", "1.005", false},
   };
   for (const auto& c : cases) {
     amount_->SetText(c.typed);

@@ -102,10 +102,10 @@ void CopyComboItems(const TQVComboBoxEx& source, TQVComboBoxEx& target) {
 }
 
 void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName, bool allRows,
-                   const QVString& note) {
+                   const QVString& note, const char* titleCode) {
   QVPropertyVector rows;
   listView.Get(rows, fields, !allRows);
-  QVProperty header{{"TITLE", Common::GetMessageText("KST0123", true)}};
+  QVProperty header{{"TITLE", Common::GetMessageText(titleCode, true)}};
   if (!note.empty()) header["NOTE"] = note;
   try {
     QVPrint::Preview(rows, header, printName);

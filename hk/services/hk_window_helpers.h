@@ -22,7 +22,8 @@
 // A failure of the host services library throws TException, not caught here.
 //
 // PrintListView previews the selected rows (the given fields), or every row
-// with allRows, under the title KST0123 with the given print template; a
+// with allRows, under the title of the message code given (by default
+// KST0123, a list of requests) with the given print template; a
 // TException of the preview is shown in an error box. SaveListView asks for a file (save dialog,
 // filter QVAC061) and has the list view write its rows there atomically;
 // a cancelled dialog writes nothing, a file that cannot be written is
@@ -54,8 +55,8 @@ void FillComboItems(TQVComboBoxEx& combo, QVStringVector& items);
 void CopyComboItems(const TQVComboBoxEx& source, TQVComboBoxEx& target);
 void SplitCodeTable(const QVProperty& table, QVStringVector& codes, QVStringVector& texts);
 
-void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName,
-                   bool allRows = false, const QVString& note = "");
+void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName, bool allRows = false,
+                   const QVString& note = "", const char* titleCode = "KST0123");
 void SaveListView(const TQVListView& listView, TCustomForm* owner, const QVString& note = "");
 
 }  // namespace HKCommon

@@ -90,7 +90,7 @@ TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLa
        "936",
        [](const fs::path& p) { DropLastLines(p / "kv" / "tables" / "SYS.PROP.HOSTPARAM.ini", 2); },
        {"  kv/tables/SYS.PROP.HOSTPARAM.ini (the parameter table SYS:PROP:HOSTPARAM, hostparam.ini of the property "
-        "folder): lacks 2 of the 90 keys a run needs: [LOGRTTYP.4] 41, [LOGRTTYP.4] 42\n"}},
+        "folder): lacks 2 of the 92 keys a run needs: [LOGRTTYP.4] 41, [LOGRTTYP.4] 42\n"}},
       {"a key dropped inside a section of the system parameters",
        "950",
        [](const fs::path& p) { ReplaceLine(p / "kv" / "tables" / "SYS.PROP.SYSPARAM.ini", "CERT_RENEW_DAYS", ""); },
@@ -131,7 +131,7 @@ TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLa
       {"the demo profile's own message texts emptied",
        "936",
        [](const fs::path& p) { Empty(p / "txr" / "messages.936.txt"); },
-       {"  txr/messages.936.txt (the message texts of character set 936): lacks 252 of the 252 message texts a run "
+       {"  txr/messages.936.txt (the message texts of character set 936): lacks 254 of the 254 message texts a run "
         "needs: "},
        true},
       {"the demo profile's own registry values emptied",
@@ -144,7 +144,7 @@ TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLa
        "936",
        [](const fs::path& p) { DropLastLines(p / "kv" / "tables" / "SYS.PROP.HOSTPARAM.ini", 2); },
        {"  kv/tables/SYS.PROP.HOSTPARAM.ini (the parameter table SYS:PROP:HOSTPARAM, hostparam.ini of the property "
-        "folder): lacks 2 of the 90 keys a run needs: [LOGRTTYP.4] 41, [LOGRTTYP.4] 42\n"},
+        "folder): lacks 2 of the 92 keys a run needs: [LOGRTTYP.4] 41, [LOGRTTYP.4] 42\n"},
        true},
   };
   int index = 0;

@@ -970,9 +970,9 @@ TEST_F(QuovanRun, AScriptsStepsThatAreNotDoneAreToldWhereTheyStop) {
        "advance 50\nclick btExit\nread lvRateInfo\n", 0,
        {"SCRIPT line 4: not used (the window TFXRateQryFrm had closed): read lvRateInfo\n"}},
       {"a text the field cut", "2", "TRemitFrm",
-       "advance 50\nadvance 50\ntype edRemAmount 12345678901234567\nread edRemAmount\nclick btExit\n", 0,
-       {"  type edRemAmount: edRemAmount takes at most 15 characters: it took only \"123456789012345\"\n",
-        "  read edRemAmount: \"123456789012345\"\n"}},
+       "advance 50\nadvance 50\ntype edRemAmount 1,234,567,890,123,456.78\nread edRemAmount\nclick btExit\n", 0,
+       {"  type edRemAmount: edRemAmount takes at most 20 characters: it took only \"1,234,567,890,123,45\"\n",
+        "  read edRemAmount: \"1,234,567,890,123,45\"\n"}},
   };
   int index = 0;
   for (Row& row : rows) {

@@ -31,11 +31,12 @@ TEST_F(QuovanRun, TheRateWindowsAskTheBankShowSaveAndPrintTheRates) {
        "NTCURRAT",
        true,
        {"window TFXRateQryFrm now:", "TFXRateQryFrm FXRateQryFrm \"" + Utf8(GBK("汇率查询")) + "\"",
-        Utf8(GBK("人民币")) + "|0|1.065|1.095", Utf8(GBK("日元")) + "|1|5.2|5.45",
+        Utf8(GBK("人民币")) + "|" + Utf8(GBK("现钞")) + "|1.065|1.095",
+        Utf8(GBK("日元")) + "|" + Utf8(GBK("现汇")) + "|5.2|5.45",
         "[print] preview, template \"VIDOZE_FXRATE\", 7 rows",
-        "C_BUYRAT=7.75 ;C_CCYNBR=" + Utf8(GBK("美元")) + " ;C_SELRAT=7.83 ;MRKTYP=0",
-        "C_BUYRAT=5.2 ;C_CCYNBR=" + Utf8(GBK("日元")) + " ;C_SELRAT=5.45 ;MRKTYP=1"},
-       {GBK("美元") + "\t0\t7.75\t7.83\r\n", GBK("日元") + "\t1\t5.2\t5.45\r\n"}},
+        "C_BUYRAT=7.75 ;C_CCYNBR=" + Utf8(GBK("美元")) + " ;C_MRKTYP=" + Utf8(GBK("现钞")) + " ;C_SELRAT=7.83",
+        "C_BUYRAT=5.2 ;C_CCYNBR=" + Utf8(GBK("日元")) + " ;C_MRKTYP=" + Utf8(GBK("现汇")) + " ;C_SELRAT=5.45"},
+       {GBK("美元") + "\t" + GBK("现钞") + "\t7.75\t7.83\r\n", GBK("日元") + "\t" + GBK("现汇") + "\t5.2\t5.45\r\n"}},
       {"interest rates",
        "7",
        "window TINTRateQryFrm\n  advance 50\n  choose cbxCurrencyType " + Utf8(GBK("港币")) +
@@ -76,13 +77,14 @@ TEST_F(QuovanRun, TheRateWindowsAskTheBankShowSaveAndPrintTheRates) {
 TEST_F(QuovanRun, TheRateWindowsListsReadInTheUsersLanguage) {
   struct Row {
     int charset;
-    std::string rmb, hkd, usd, jpy, seven_days, three_months;
+    std::string rmb, hkd, usd, jpy, seven_days, three_months, notes, transfers;
   } rows[] = {
       {936, Utf8(GBK("人民币")), Utf8(GBK("港币")), Utf8(GBK("美元")), Utf8(GBK("日元")), Utf8(GBK("七天")),
-       Utf8(GBK("三个月"))},
+       Utf8(GBK("三个月")), Utf8(GBK("现钞")), Utf8(GBK("现汇"))},
       {950, Utf8Of(950, BIG5("人民幣")), Utf8Of(950, BIG5("港幣")), Utf8Of(950, BIG5("美元")),
-       Utf8Of(950, BIG5("日元")), Utf8Of(950, BIG5("七天")), Utf8Of(950, BIG5("三個月"))},
-      {437, "RMB", "HKD", "USD", "JPY", "7 days", "3 months"},
+       Utf8Of(950, BIG5("日元")), Utf8Of(950, BIG5("七天")), Utf8Of(950, BIG5("三個月")), Utf8Of(950, BIG5("現鈔")),
+       Utf8Of(950, BIG5("現匯"))},
+      {437, "RMB", "HKD", "USD", "JPY", "7 days", "3 months", "Notes", "Transfers"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.charset);
@@ -100,7 +102,8 @@ TEST_F(QuovanRun, TheRateWindowsListsReadInTheUsersLanguage) {
 
     run = QuovanScript("window TFXRateQryFrm\n  advance 50\n  picture\n  click btExit\nend\n", charset + "8");
     EXPECT_EQ(run.status, 0) << run.output;
-    for (const std::string& line : {row.rmb + "|0|1.065|1.095", row.jpy + "|1|5.2|5.45"})
+    for (const std::string& line :
+         {row.rmb + "|" + row.notes + "|1.065|1.095", row.jpy + "|" + row.transfers + "|5.2|5.45"})
       EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
   }
 }
