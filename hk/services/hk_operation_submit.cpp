@@ -89,7 +89,8 @@ bool InstructionReferences::Submit(QVIniAncestor<QVPropertyVector>& request, QVP
 }
 
 bool InstructionReferences::RenewTaken(const QVProperty& result, TWinControl& reference) const {
-  if (result.GetValue("ERRCOD") != kReferenceHeldByAnother) return false;
+  const QVString code = result.GetValue("ERRCOD");
+  if (code != kReferenceHeldByAnother && code != kReferenceHeldByAnotherLogin) return false;
   reference.SetText(Fresh());
   return true;
 }

@@ -15,7 +15,8 @@
 // the caller that result record (empty when none arrived).
 //
 // A refusal kReferenceHeldByAnother says another instruction holds the
-// business reference: nothing was booked.
+// business reference, kReferenceHeldByAnotherLogin that the same instruction
+// sent by another login (another shell) holds it: nothing was booked.
 //
 // InstructionReferences are the business references of one window. It never
 // gives a new instruction a reference it has sent an instruction under, nor
@@ -28,9 +29,9 @@
 // unknown); to any other it means that another instruction holds the
 // reference, so the result becomes kReferenceHeldByAnother, told in that
 // code's words, before its box is shown. RenewTaken, after a
-// kReferenceHeldByAnother, puts a Fresh reference into the window's
-// reference control and answers true; for any other result it changes
-// nothing and answers false.
+// kReferenceHeldByAnother or kReferenceHeldByAnotherLogin, puts a Fresh
+// reference into the window's reference control and answers true; for any
+// other result it changes nothing and answers false.
 //
 // SendInstruction is the road of everything that asks the bank to act (an
 // instruction, a decision, a cancellation): DariZid::Send, with the boxes
@@ -87,8 +88,10 @@ inline constexpr const char* kOperationResultUnknown = "KST0421";
 inline constexpr const char* kPayerAccountUnresolved = "KST0422";
 inline constexpr const char* kInstructionReplyLost = "KST0430";
 // The bank's refusal of an instruction whose reference another one holds,
-// and of one whose reference it holds already (or that has none).
+// of one whose reference the same instruction of another login holds, and
+// of one whose reference it holds already (or that has none).
 inline constexpr const char* kReferenceHeldByAnother = "HKB0019";
+inline constexpr const char* kReferenceHeldByAnotherLogin = "HKB0020";
 inline constexpr const char* kReferenceUsed = "HKB0006";
 
 bool SendInstruction(const QVString& function, QVIniAncestor<QVPropertyVector>& request,

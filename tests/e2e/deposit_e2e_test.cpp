@@ -244,8 +244,10 @@ TEST_F(DepositRun, InEnglishNoCapitalWordsInTraditionalChineseTheDepositsInBig5)
 // that second: the reference typed as it gave it). The first is booked; the
 // second, another deposit, is told by the bank that nothing was booked and
 // goes under a new reference, everything else as it was; the third, the
-// first's deposit again from a shell that never sent it, is told the same
-// and booked under a reference of its own: three shells, three deposits.
+// first's deposit again from a shell that never sent it (another login), is
+// told that the first's request holds the reference and this one was not
+// booked, and is booked under a reference of its own: three shells, three
+// deposits.
 TEST_F(DepositRun, ShellsPlacingDepositsInOneSecondBookEachUnderAReferenceOfItsOwn) {
   const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
   const auto deposit = [&](const std::string& principal, const std::string& typed, const std::string& after,
@@ -266,7 +268,9 @@ TEST_F(DepositRun, ShellsPlacingDepositsInOneSecondBookEachUnderAReferenceOfItsO
   for (const auto& [principal, told] :
        {std::pair{std::string("2000"), U(GBK("交易失败：业务参考号")) + first +
                                            U(GBK("已被另一笔指令使用：本笔指令未入账，请用新的业务参考号重新提交"))},
-        {std::string("1000"), U(GBK("交易失败：业务参考号已被另一笔指令使用，本笔未入账。"))}}) {
+        {std::string("1000"), U(GBK("交易失败：业务参考号")) + first +
+                                  U(GBK("已被另一登录提交的请求0000100005使用：本笔指令未入账，"
+                                        "请用新的业务参考号重新提交"))}}) {
     SCOPED_TRACE(principal);
     run = deposit(principal, "  type edReferenceID " + first + "\n",
                   "  read edReferenceID\n  read edPrincipal\n  read cbxDepositeTerm\n  click btOperation\n", "");
