@@ -47,7 +47,8 @@ BankPackage Refusal(const std::string& funnam, const std::string& code, const st
   return {Info(funnam, code, text)};
 }
 
-BankPackage AnswerRequest(Ledger& ledger, const std::string& operator_id, const BankPackage& request) {
+BankPackage AnswerRequest(Ledger& ledger, const std::string& operator_id, const BankPackage& request,
+                          const std::string& login) {
   const BankRecord* info = bank::First(request, "INFO");
   const std::string funnam = info ? info->Get("FUNNAM") : "";
   if (funnam.empty()) return Refusal(funnam, "E02", bank::Say("请求缺少INFO.FUNNAM", "The request has no INFO.FUNNAM"));
@@ -60,7 +61,10 @@ BankPackage AnswerRequest(Ledger& ledger, const std::string& operator_id, const 
     if (!transaction->right_per_request && !bank::HasRight(ledger, oprnbr, funnam))
       throw Refused{"E04", bank::Say("操作员%1无权执行此交易：%2", "Operator %1 holds no right to the transaction %2",
                                      {oprnbr, funnam})};
-    transaction->run(ledger, oprnbr, request, reply);
+    if (transaction->run_of_login)
+      transaction->run_of_login(ledger, oprnbr, login, request, reply);
+    else
+      transaction->run(ledger, oprnbr, request, reply);
   };
   try {
     if (transaction->reads_only)

@@ -19,7 +19,12 @@
 //       may not write): nothing was done
 //       (E07 is the record exchange's: no such attachment)
 // The bank acts for one operator at a time (SetOperator, SetOperatorOfUser);
-// by default the first operator of the bank data. Texts are UTF-8 here; the
+// by default the first operator of the bank data. A request comes by a
+// login, the shell's session with the bank, as any host knows the session
+// a request arrives on (never by a field of the request): the bank keeps it
+// beside each request it books, and tells an instruction sent again by the
+// login that sent it from the same instruction of another login. A caller
+// that names none sends every request by one login. Texts are UTF-8 here; the
 // exchange converts them. The transactions it answers, family by family,
 // with the checks each makes, are listed in bank_transactions.h.
 #pragma once
@@ -32,7 +37,8 @@
 
 namespace kst_client::zovuz {
 
-BankPackage AnswerRequest(Ledger& ledger, const std::string& operator_id, const BankPackage& request);
+BankPackage AnswerRequest(Ledger& ledger, const std::string& operator_id, const BankPackage& request,
+                          const std::string& login = "");
 
 // The transactions the host answers, by name, in alphabetical order.
 std::vector<std::string> TransactionNames();

@@ -197,10 +197,14 @@ bool SameInstruction(Ledger& l, const BankFields& held, const std::string& oprnb
 // A reference already used is refused, so that an instruction sent again
 // (its reply lost on the way) is not booked twice. The refusal names the
 // request that holds the reference and its state: the user learns the
-// instruction is there, not that it failed. A different instruction that
-// came by a reference another request holds (two users in the same second)
-// is told that nothing was booked, so that it is sent again under another.
-Verdict JudgeReference(Ledger& l, const std::string& oprnbr, const std::string& busmod, const BankRecord& order) {
+// instruction is there, not that it failed. Only the login that sent it can
+// send it again: the same instruction from another login (another shell of
+// the operator, in the same second) was never booked, and is told so
+// naming the request that holds the reference, so that it is sent again
+// under another. So is a different instruction that came by a reference
+// another request holds (two users in the same second).
+Verdict JudgeReference(Ledger& l, const std::string& oprnbr, const std::string& login, const std::string& busmod,
+                       const BankRecord& order) {
   const std::string reference = order.Get("YURREF");
   if (reference.empty()) return {"HKB0006", Say("业务参考号为空。", "The business reference is empty.")};
   const auto holder = l.Select(
@@ -213,19 +217,29 @@ Verdict JudgeReference(Ledger& l, const std::string& oprnbr, const std::string& 
                            "The business reference %1 belongs to another instruction: this one was not booked; "
                            "send it again with a new reference",
                            {reference})};
-  return {"HKB0006", Say("业务参考号%1已被请求%2使用，%3：未再次入账",
-                         "The business reference %1 is already used by request %2, %3: it was not booked again",
-                         {reference, holder[0][0].second, StateName(holder[0][1].second, holder[0][2].second)})};
+  const std::string number = holder[0][0].second;
+  if (l.Select("SELECT 1 FROM REQLOGIN WHERE REQNBR = ? AND LOGIN = ?", {number, login}).empty())
+    return {"HKB0020", Say("业务参考号%1已被另一登录提交的请求%2使用：本笔指令未入账，请用新的业务参考号重新提交",
+                           "The business reference %1 is held by request %2, sent at another login: this one was "
+                           "not booked; send it again with a new reference",
+                           {reference, number})};
+  const std::string state = holder[0][1].second;
+  const std::string result = holder[0][2].second;
+  return {"HKB0006",
+          Say("业务参考号%1已被请求%2使用，%3：未再次入账",
+              "The business reference %1 is already used by request %2, %3: it was not booked again",
+              {reference, number, StateName(state, result)}),
+          {{"REQNBR", number}, {"REQSTS", state}, {"RTNFLG", result}}};
 }
 
 // `cents` gets what the instruction takes from its account (DebitCents).
-Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string& busmod, const BankRecord& order,
-                         long long* cents) {
+Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string& login, const std::string& busmod,
+                         const BankRecord& order, long long* cents) {
   const Verdict who = JudgeOperatorAndAccount(l, oprnbr, busmod, order);
   if (!who.code.empty()) return who;
   // Before anything that may have changed since the reference was first
   // sent (the hour, the balance): a resend is told it is booked.
-  const Verdict reference = JudgeReference(l, oprnbr, busmod, order);
+  const Verdict reference = JudgeReference(l, oprnbr, login, busmod, order);
   if (!reference.code.empty()) return reference;
 
   const std::string date = order.Get("EPTDAT");
@@ -385,11 +399,11 @@ Verdict JudgeNewDeposit(Ledger& l, const BankRecord& order) {
 // maturity date (the change is taken as of the bank's clock, so one sent
 // after the cut-off counts for the next working day). The principal is the
 // deposit's own, not spent again. `order` gets the effective date and time.
-Verdict JudgeMaturityChange(Ledger& l, const std::string& oprnbr, const std::string& busmod, BankRecord& order,
-                            long long* cents) {
+Verdict JudgeMaturityChange(Ledger& l, const std::string& oprnbr, const std::string& login,
+                            const std::string& busmod, BankRecord& order, long long* cents) {
   const Verdict who = JudgeOperatorAndAccount(l, oprnbr, busmod, order);
   if (!who.code.empty()) return who;
-  const Verdict reference = JudgeReference(l, oprnbr, busmod, order);
+  const Verdict reference = JudgeReference(l, oprnbr, login, busmod, order);
   if (!reference.code.empty()) return reference;
   const std::string number = order.Get("BUSNBR");
   const auto deposit = l.Select("SELECT AMOUNT, MATDAT, COALESCE(RCDSTS, '') FROM DEPOSIT WHERE DPTNBR = ? AND ACCNBR = ?",
@@ -475,7 +489,8 @@ void KeepInstructionFields(Ledger& l, const std::string& number, const BankRecor
 
 // An instruction the bank accepts becomes a request waiting for approval; a
 // new fixed deposit holds its principal on the account until then.
-void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& request, BankPackage& reply) {
+void SubmitInstruction(Ledger& l, const std::string& oprnbr, const std::string& login, const BankPackage& request,
+                       BankPackage& reply) {
   const std::string busmod = Need(request, "NTOPRMODX", "BUSMOD");
   const BankRecord* sent = First(request, "NTOPRKSTX");
   if (!sent) throw Refused{"E03", Say("请求缺少字段：%1", "The request lacks the field %1", {"NTOPRKSTX"})};
@@ -483,13 +498,15 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& 
   long long cents = 0;
   Verdict verdict;
   if (IsMaturityChange(order)) {
-    verdict = JudgeMaturityChange(l, oprnbr, busmod, order, &cents);
+    verdict = JudgeMaturityChange(l, oprnbr, login, busmod, order, &cents);
   } else {
-    verdict = JudgeInstruction(l, oprnbr, busmod, order, &cents);
+    verdict = JudgeInstruction(l, oprnbr, login, busmod, order, &cents);
     if (verdict.code.empty() && IsDeposit(order)) verdict = JudgeNewDeposit(l, order);
   }
   if (!verdict.code.empty()) {
-    reply.push_back({"NTKSTRTNZ", {{"ERRCOD", verdict.code}, {"ERRTXT", verdict.text}, {"OPRSQN", "OPR"}}});
+    BankRecord result{"NTKSTRTNZ", {{"ERRCOD", verdict.code}, {"ERRTXT", verdict.text}, {"OPRSQN", "OPR"}}};
+    result.fields.insert(result.fields.end(), verdict.fields.begin(), verdict.fields.end());
+    reply.push_back(result);
     return;
   }
   const auto last = l.Select("SELECT COALESCE(MAX(CAST(REQNBR AS INTEGER)), 0) FROM REQUEST");
@@ -502,6 +519,7 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const BankPackage& 
             {number, order.Get("TRSCOD"), busmod, account, currency[0][0].second, std::to_string(cents),
              order.Get("YURREF"), oprnbr, order.Get("EPTDAT")});
   KeepInstructionFields(l, number, order);
+  l.Execute("INSERT INTO REQLOGIN (REQNBR, LOGIN) VALUES (?, ?)", {number, login});
   if (IsDeposit(order) && !IsMaturityChange(order)) {
     l.Execute("INSERT INTO HOLD (REQNBR, ACCNBR, AMOUNT) VALUES (?, ?, CAST(? AS INTEGER))",
               {number, account, std::to_string(cents)});
@@ -535,7 +553,7 @@ Verdict Settle(Ledger& l, const std::string& number, Outcome outcome) {
 
 const Transactions& InstructionTransactions() {
   static const Transactions table = {
-      {"NTKSTOPR", {SubmitInstruction}},
+      {"NTKSTOPR", {.run_of_login = SubmitInstruction}},
   };
   return table;
 }

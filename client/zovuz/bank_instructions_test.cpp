@@ -155,14 +155,15 @@ BankRecord ResultOf(const BankPackage& order, int charset) {
   return {};
 }
 
-// An instruction sent again is refused naming the request that holds its
-// reference and that request's state, in the client's language and code
-// page. Sent again once its hour has passed it is told the same: whatever
-// changed since, it learns that it is booked.
+// An instruction sent again by the session that sent it is refused naming
+// the request that holds its reference and that request's state, in the
+// client's language and code page, and in the record's fields. Sent again
+// once its hour has passed it is told the same: whatever changed since, it
+// learns that it is booked.
 TEST_F(BankInstructions, AnInstructionSentAgainIsToldTheRequestThatHoldsItsReferenceAndItsState) {
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
   for (const char* reference : {"REF-1", "REF-2", "REF-3", "REF-4"})
-    ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001", {{"YURREF", reference}}))), "SUC0000");
+    ASSERT_EQ(ResultOf(Order("00001", {{"YURREF", reference}}), 936).Get("ERRCOD"), "SUC0000");
   ASSERT_EQ(Decide("OPR002", "NTGRTKST", {{"0000100006", "Y"}, {"0000100007", "N"}}),
             (std::vector<std::string>{"0", "SUC0000", "SUC0000"}));
   ASSERT_EQ(Decide("OPR001", "NTCCLKST", {{"0000100008", ""}}), (std::vector<std::string>{"0", "SUC0000"}));
@@ -171,35 +172,86 @@ TEST_F(BankInstructions, AnInstructionSentAgainIsToldTheRequestThatHoldsItsRefer
     int charset;
     std::string reference;
     std::string text;
+    std::string held;  // REQNBR REQSTS RTNFLG
   } rows[] = {
-      {936, "REF-1", "业务参考号REF-1已被请求0000100005使用，等待审批：未再次入账"},
-      {950, "REF-1", "業務參考號REF-1已被請求0000100005使用，等待審批：未再次入賬"},
+      {936, "REF-1", "业务参考号REF-1已被请求0000100005使用，等待审批：未再次入账", "0000100005 AUT "},
+      {950, "REF-1", "業務參考號REF-1已被請求0000100005使用，等待審批：未再次入賬", "0000100005 AUT "},
       {437, "REF-1",
        "The business reference REF-1 is already used by request 0000100005, waiting for approval: it was not booked "
-       "again"},
+       "again",
+       "0000100005 AUT "},
       {437, "REF-2",
        "The business reference REF-2 is already used by request 0000100006, finished, succeeded: it was not booked "
-       "again"},
+       "again",
+       "0000100006 FIN S"},
       {437, "REF-4",
        "The business reference REF-4 is already used by request 0000100008, finished, cancelled: it was not booked "
-       "again"},
-      {936, "REF-3", "业务参考号REF-3已被请求0000100007使用，完成(否决)：未再次入账"},
+       "again",
+       "0000100008 FIN C"},
+      {936, "REF-3", "业务参考号REF-3已被请求0000100007使用，完成(否决)：未再次入账", "0000100007 FIN R"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.reference + " " + std::to_string(row.charset));
     const BankRecord result = ResultOf(Order("00001", {{"YURREF", row.reference}}), row.charset);
     EXPECT_EQ(result.Get("ERRCOD"), "HKB0006");
     EXPECT_EQ(result.Get("ERRTXT"), row.text);
+    EXPECT_EQ(result.Get("REQNBR") + " " + result.Get("REQSTS") + " " + result.Get("RTNFLG"), row.held);
   }
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 8u);
+}
+
+// The login a request came by is the session's (a shell's), never a field
+// of the request: the same instruction under the same reference is told
+// held to the session that sent it, and to another session (a second shell
+// of the operator, which logs in afresh) that nothing was booked, naming
+// the request that holds the reference; so is the same instruction of a
+// request the bank data holds, which came by no login of this bank.
+TEST_F(BankInstructions, OnlyTheLoginThatSentAnInstructionIsToldItIsHeld) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  SetOperator("OPR001");
+  ASSERT_EQ(ResultOf(Order("00001", {{"YURREF", "REF-1"}}), 936).Get("ERRCOD"), "SUC0000");
+  EXPECT_EQ(ResultOf(Order("00001", {{"YURREF", "REF-1"}}), 936).Get("ERRCOD"), "HKB0006");
+  SetOperator("OPR001");
+  for (const auto& [charset, text] :
+       {std::pair{936, std::string("业务参考号REF-1已被另一登录提交的请求0000100005使用：本笔指令未入账，"
+                                   "请用新的业务参考号重新提交")},
+        {950, "業務參考號REF-1已被另一登錄提交的請求0000100005使用：本筆指令未入賬，請用新的業務參考號重新提交"},
+        {437, "The business reference REF-1 is held by request 0000100005, sent at another login: this one was not "
+              "booked; send it again with a new reference"}}) {
+    SCOPED_TRACE(charset);
+    const BankRecord result = ResultOf(Order("00001", {{"YURREF", "REF-1"}}), charset);
+    EXPECT_EQ(result.Get("ERRCOD"), "HKB0020");
+    EXPECT_EQ(result.Get("ERRTXT"), text);
+    EXPECT_EQ(result.Get("REQNBR"), "");
+  }
+  // The first session's login is not written into what the bank keeps of
+  // the instruction, nor into what it lists.
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQFIELD WHERE VALUE IN (SELECT LOGIN FROM REQLOGIN)").size(), 0u);
+  const std::vector<std::string> logins = [] {
+    std::vector<std::string> all;
+    for (const BankFields& row : Bank().Select("SELECT LOGIN FROM REQLOGIN")) all.push_back(row[0].second);
+    return all;
+  }();
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_EQ(logins[0].size(), 32u);
+  const std::string listed = Fields(AnswerRequest(
+      Bank(), "OPR001", {{"INFO", {{"FUNNAM", "NTKSTTRS"}, {"DATTYP", "2"}}}, {"NTKSTTRSX", {{"TRSCOD", "TRSF"}}}}));
+  EXPECT_EQ(listed.find(logins[0]), std::string::npos) << listed;
+
+  // A request kept without a login (the bank data's, or one booked before
+  // the bank kept them) came by none.
+  Bank().Execute("DELETE FROM REQLOGIN");
+  EXPECT_EQ(ResultOf(Order("00001", {{"YURREF", "REF-1"}}), 936).Get("ERRCOD"), "HKB0020");
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 5u);
 }
 
 // A different instruction whose reference another request holds (two users
 // in the same second, a typed reference used before) is not that request:
 // whatever the user chose differently, it is refused saying that nothing was
-// booked, and nothing is. Only the same instruction again is told that it is
-// there: amounts compared as amounts, and a maturity change by its deposit
-// and its new instruction, whenever it is sent.
+// booked, and nothing is. Only the same instruction again, by the login that
+// sent it, is told that it is there: amounts compared as amounts, and a
+// maturity change by its deposit and its new instruction, whenever it is
+// sent; by another login it is told that this one was not booked.
 TEST_F(BankInstructions, ADifferentInstructionUnderAHeldReferenceIsToldNothingWasBooked) {
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
   Bank().Execute("INSERT INTO OPRMODE VALUES ('OPR002', 'N20010', '00001')");
@@ -227,6 +279,7 @@ TEST_F(BankInstructions, ADifferentInstructionUnderAHeldReferenceIsToldNothingWa
     std::string busmod;
     BankFields fields;
     std::string errcod;
+    std::string login = "";
   } rows[] = {
       {"another amount", &transfer, "OPR001", "00001", {{"APPAMT", "2000.00"}}, "HKB0019"},
       {"another payer account", &transfer, "OPR001", "00001", {{"ACCNBR", "812345678902"}}, "HKB0019"},
@@ -241,17 +294,23 @@ TEST_F(BankInstructions, ADifferentInstructionUnderAHeldReferenceIsToldNothingWa
       {"another business mode", &transfer, "OPR001", "00002", {}, "HKB0019"},
       {"a field more", &transfer, "OPR001", "00001", {{"PYMDEL", "INVOICE 1"}}, "HKB0019"},
       {"the same amount written otherwise", &transfer, "OPR001", "00001", {{"APPAMT", "1000"}}, "HKB0006"},
+      {"the display amount without its commas", &transfer, "OPR001", "00001", {{"C_APPAMT", "1000.00"}}, "HKB0006"},
       {"the same transfer", &transfer, "OPR001", "00001", {}, "HKB0006"},
+      {"the same transfer by another login", &transfer, "OPR001", "00001", {}, "HKB0020", "another shell"},
+      {"another amount by another login", &transfer, "OPR001", "00001", {{"APPAMT", "2000.00"}}, "HKB0019",
+       "another shell"},
       {"another maturity instruction", &deposit, "OPR001", "00001", {{"RSTFLG", "A"}, {"DPTACC", "812345678901"}},
        "HKB0019"},
       {"another term", &deposit, "OPR001", "00001", {{"DPSTXT", "M03"}}, "HKB0019"},
       {"another principal", &deposit, "OPR001", "00001", {{"APPAMT", "1000.01"}}, "HKB0019"},
       {"another hour of the deposit", &deposit, "OPR001", "00001", {{"EPTTIM", "150000"}}, "HKB0019"},
       {"the same deposit", &deposit, "OPR001", "00001", {}, "HKB0006"},
+      {"the same deposit by another login", &deposit, "OPR001", "00001", {}, "HKB0020", "another shell"},
       {"another deposit's change", &change, "OPR001", "00001", {{"BUSNBR", "FD0000000003"}}, "HKB0019"},
       {"another new instruction", &change, "OPR001", "00001", {{"RSTFLG", "C"}, {"INTACC", ""}}, "HKB0019"},
       {"another interest account", &change, "OPR001", "00001", {{"INTACC", "812345678902"}}, "HKB0019"},
       {"the same change sent later", &change, "OPR001", "00001", {{"EPTTIM", "150000"}}, "HKB0006"},
+      {"the same change by another login", &change, "OPR001", "00001", {}, "HKB0020", "another shell"},
       {"another receiving amount", &across, "OPR001", "00001", {{"CRTAMT", "100001.00"}}, "HKB0019"},
       {"the same remittance sent the next day", &across, "OPR001", "00001",
        {{"EPTDAT", "20270106"}, {"EPTTIM", "090000"}}, "HKB0006"},
@@ -260,7 +319,7 @@ TEST_F(BankInstructions, ADifferentInstructionUnderAHeldReferenceIsToldNothingWa
     SCOPED_TRACE(row.name);
     BankFields fields = *row.held;
     fields.insert(fields.end(), row.fields.begin(), row.fields.end());
-    EXPECT_EQ(Answer(AnswerRequest(Bank(), row.oprnbr, Order(row.busmod, fields))), row.errcod);
+    EXPECT_EQ(Answer(AnswerRequest(Bank(), row.oprnbr, Order(row.busmod, fields), row.login)), row.errcod);
   }
   // Decided meanwhile at the bank's rate, which it keeps beside the request,
   // the remittance sent again is still the same instruction.

@@ -80,6 +80,7 @@ const std::vector<Table>& Schema() {
       {"BUSACCOUNT", {"BUSCOD", "BUSMOD", "ACCNBR"}, {"BUSCOD", "BUSMOD", "ACCNBR"}},
       {"BUSMODE", {"BUSCOD", "BUSMOD", "MODALS"}, {"BUSCOD", "BUSMOD"}},
       {"HOLD", {"REQNBR", "ACCNBR", "AMOUNT"}, {"REQNBR", "ACCNBR", "AMOUNT"}},
+      {"REQLOGIN", {"REQNBR", "LOGIN"}, {"REQNBR", "LOGIN"}},
   };
   return schema;
 }
@@ -87,8 +88,8 @@ const std::vector<Table>& Schema() {
 // What the bank looks rows up by. The lists of requests and the decisions
 // read a request by its number (or its state, its amount), and for each
 // request its fields, history, attachments and holds; an instruction is
-// checked by its reference; a new request, deposit or history step follows
-// the last one.
+// checked by its reference, and the login of the request that holds it; a
+// new request, deposit or history step follows the last one.
 struct Index {
   const char* name;
   const char* table;
@@ -109,6 +110,7 @@ const std::vector<Index>& Indexes() {
       {"ATTACHMENT_OF_REQUEST", "ATTACHMENT", "\"REQNBR\""},
       {"ATTACHMENT_BY_FILE", "ATTACHMENT", "\"FILNBR\""},
       {"HOLD_OF_REQUEST", "HOLD", "\"REQNBR\""},
+      {"REQLOGIN_OF_REQUEST", "REQLOGIN", "\"REQNBR\""},
       {"ACCOUNT_BY_NUMBER", "ACCOUNT", "\"ACCNBR\""},
       {"DEPOSIT_OF_ACCOUNT", "DEPOSIT", "\"ACCNBR\""},
       {"DEPOSIT_BY_NUMBER", "DEPOSIT", "\"DPTNBR\""},

@@ -9,6 +9,8 @@
 // NAME, VALUE) every other field of the instruction as the client sent it
 // (payee, bank lines, payment details, deposit term, rate, maturity
 // instruction ...), one row per field, so the request's detail can show them.
+// REQLOGIN (REQNBR, LOGIN) keeps the login a request the bank booked came by
+// (bank_host.h); a request of the bank data has none.
 //
 // The database lives in one file (the host shell keeps it in the machine
 // folder), so a booking made in one run of the shell is there in the next,
@@ -46,9 +48,9 @@
 //
 // The bank finds its rows by key: every open makes the indexes of what it
 // looks up (a request by its number, state, amount or reference; a
-// request's fields, history, attachments and holds; an account, a deposit;
-// the last request and deposit numbers, the latest history stamp), also in a
-// ledger made before them.
+// request's fields, history, attachments, holds and login; an account, a
+// deposit; the last request and deposit numbers, the latest history stamp),
+// also in a ledger made before them.
 //
 // The file carries the schema's mark (SQLite's application id). A marked
 // file is upgraded when opened (a column or table the schema added since is

@@ -33,15 +33,23 @@
 //   checked in this order:
 //     HKB0001 the operator holds no right to the business mode (OPRMODE)
 //     HKB0002 ACCNBR (with ACCBBK, when sent) is no open account of the mode
-//     HKB0006 YURREF is empty or already used by this instruction: the same
-//             operator, BUSMOD, TRSCOD, ACCNBR and EPTDAT, and every field
-//             kept beside the request the same (REQFIELD; APPAMT, CRTAMT and
-//             their display copies as amounts; a field one of them lacks
-//             counts as empty); a maturity change's EPTDAT and EPTTIM are
-//             the bank's, not compared; the text names the request that
-//             holds it and its state (an instruction sent again after its
-//             reply was lost learns that it is there, whatever changed
-//             since in the ledger or on the clock)
+//     HKB0006 YURREF is empty or already used by this instruction sent by
+//             the same login (the shell's session with the bank, which the
+//             bank keeps beside each request it books): the same operator,
+//             BUSMOD, TRSCOD, ACCNBR and EPTDAT, and every field kept beside
+//             the request the same (REQFIELD; APPAMT, CRTAMT and their
+//             display copies as amounts; a field one of them lacks counts
+//             as empty); a maturity change's EPTDAT and EPTTIM are the
+//             bank's, not compared; the text names the request that holds
+//             it and its state, and so do the record's REQNBR, REQSTS and
+//             RTNFLG (an instruction sent again after its reply was lost
+//             learns that it is there, whatever changed since in the ledger
+//             or on the clock)
+//     HKB0020 YURREF is held by the same instruction sent by another login
+//             (another shell of the operator, in the same second), or one
+//             the bank data holds: the text names the request that holds
+//             it and says that this one was not booked and to send it again
+//             with a new reference
 //     HKB0019 YURREF is held by a request of another instruction: the text
 //             says that nothing was booked and to send it again with a new
 //             reference
@@ -66,7 +74,7 @@
 //             (INTACC) pays to is no open account
 //   Accepted, it holds its principal on the account (HOLD, added to FROZEN).
 //   One with BUSNBR changes that deposit's maturity instruction: HKB0001 and
-//   HKB0002 and HKB0006 (HKB0019) as above, then HKB0009 (no such deposit of ACCNBR),
+//   HKB0002 and HKB0006 (HKB0019, HKB0020) as above, then HKB0009 (no such deposit of ACCNBR),
 //   HKB0010 (its RCDSTS does not begin "LDE", or the change would take effect
 //   on or after its maturity date), HKB0017. It takes effect as of the bank's
 //   clock, whatever EPTDAT and EPTTIM say: within 09:00-16:00 of a working
@@ -128,22 +136,30 @@ struct Refused {
 };
 
 // Why the bank refuses one instruction or one request ("" code: accepted);
-// it reaches the user through the result record.
+// it reaches the user through the result record, with the fields it names
+// (the request that holds an instruction sent again).
 struct Verdict {
   std::string code;
   std::string text;
+  BankFields fields = {};
 };
 
 using Run = std::function<void(Ledger&, const std::string& oprnbr, const BankPackage& request, BankPackage& reply)>;
+// A transaction that keeps the login the request came by (an instruction,
+// beside the request it books).
+using RunOfLogin = std::function<void(Ledger&, const std::string& oprnbr, const std::string& login,
+                                      const BankPackage& request, BankPackage& reply)>;
 
 struct Transaction {
-  Run run;
+  Run run = {};
   // The operator's right to the transaction is judged request by request,
   // in the result rows, instead of refusing the whole transaction (E04).
   bool right_per_request = false;
   // It only reads the ledger: it runs in a read transaction, which keeps no
   // other shell waiting however long it lasts.
   bool reads_only = false;
+  // Run instead of `run` when set.
+  RunOfLogin run_of_login = {};
 };
 
 using Transactions = std::map<std::string, Transaction>;

@@ -91,6 +91,9 @@ std::string BankReadsOnly();
 std::string CheckBankData(const std::string& profile_folder, const std::string& ledger_file = "");
 
 // The operator the bank acts for; "" = the first operator of the bank data.
+// Each of these two begins a new login (bank_host.h): the requests sent
+// after it come by a login of their own, as those of another shell do;
+// until then, every request of the process comes by one login.
 void SetOperator(std::string operator_id);
 // The operator whose id-card number ("ICNO" of the bank's operators) is the
 // logged-in user's ("SYS:USER:ICNO"); a user the bank does not know acts as

@@ -1,8 +1,10 @@
 // The export table of the ZOVUZ.dll stand-in and the exchange with the
 // simulated bank host.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <random>
 #include <stdexcept>
 
 #include "client/support/bookkeeping.h"
@@ -31,6 +33,7 @@ struct State {
   std::string ledger_file;  // the file the open ledger belongs to
   int busy_wait = kLedgerBusyWait;
   std::string operator_id;
+  std::string login;  // "" until the session's first request
   std::optional<std::string> user_icno;  // the user whose operator is still to be found
   std::vector<std::pair<std::string, Failure>> faults;
   support::CallLog<LoggedRequest, &LoggedRequest::funnam> requests;
@@ -79,6 +82,20 @@ bool OperatorOfUser() {
   return known;
 }
 
+// The login of this session with the bank, made at its first request: 128
+// random bits, so that no two shells on one machine folder, nor two logins
+// of one shell, share it.
+const std::string& Login() {
+  std::string& login = S().login;
+  if (login.empty()) {
+    std::random_device random;
+    char text[33];
+    std::snprintf(text, sizeof text, "%08x%08x%08x%08x", random(), random(), random(), random());
+    login = text;
+  }
+  return login;
+}
+
 // The reply package the host sends for a request, failures included.
 BankPackage HostReply(const ReadResult& read, const std::string& funnam, const std::optional<Failure>& fault) {
   if (!read.ok)
@@ -87,7 +104,7 @@ BankPackage HostReply(const ReadResult& read, const std::string& funnam, const s
   if (fault && fault->kind == Fault::kRefusal) return Refusal(funnam, fault->code_text, text);
   if (fault && fault->kind == Fault::kErrmsgOnly) return {{"INFO", {{"FUNNAM", funnam}, {"DATTYP", "2"}, {"ERRMSG", text}}}};
   OperatorOfUser();
-  return AnswerRequest(Bank(), S().operator_id, read.package);
+  return AnswerRequest(Bank(), S().operator_id, read.package, Login());
 }
 
 // What the caller is told of an internal error: the bank's words, never the
@@ -241,9 +258,11 @@ std::string CheckBankData(const std::string& profile_folder, const std::string& 
 void SetOperator(std::string operator_id) {
   S().operator_id = std::move(operator_id);
   S().user_icno.reset();
+  S().login.clear();
 }
 
 bool SetOperatorOfUser(const std::string& icno) {
+  S().login.clear();
   // An unknown user is no operator of the bank: a name no operator has.
   S().operator_id = "?" + icno;
   S().user_icno = icno;

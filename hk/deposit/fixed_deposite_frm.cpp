@@ -505,7 +505,9 @@ bool TFixedDepositeFrm::CollectOperation(QVProperty& record) {
     record["INTACC"] = "";
   }
   if (mode == 1) {
-    if (!HKCommon::CheckExpectDateTime(*edExpectDay, *edExpectTime, *this, 1)) return false;
+    // Whether the hour has passed is judged once the instruction is whole:
+    // sent again unchanged after its reply was lost, the bank judges it.
+    if (!HKCommon::CheckExpectDateTime(*edExpectDay, *edExpectTime, *this, 1, false)) return false;
     const QVProperty* account = HKCommon::SelectedPayerAccount(*cbxAccounID);
     if (!HKCommon::CompleteRequest(record, account ? *account : QVProperty())) return false;
   } else {
@@ -530,6 +532,9 @@ void TFixedDepositeFrm::btOperationClick(TObject*) {
   QVIniPlus request;
   request.PutField("NTOPRMODX", "BUSMOD", busMod, 0);
   request.PutProperty("NTOPRKSTX", record, 0);
+  if (mode == 1 && !references.ResendsLost(request) &&
+      !HKCommon::CheckExpectDateTime(*edExpectDay, *edExpectTime, *this, 1))
+    return;
   QVProperty result;
   {
     ScopedStatus status(*this, "KST0013");

@@ -498,42 +498,37 @@ TEST_F(DepositWindow, EveryInstructionPlacedWithinOneSecondIsARequestOfItsOwn) {
   for (const std::string& box : boxes) EXPECT_EQ(box.rfind("SUBMITTED", 0), 0u) << box;
 }
 
-// A second window in the same second gives the same deposit the same
-// reference, which the first window's request holds: this window never sent
-// it, so nothing of its own is there. It is told so in the words of a
-// reference another instruction holds, and goes again under a new
-// reference, everything else as it was: two windows, two deposits. A
-// deposit whose reply was lost, sent again, is told it is there, and is
-// not booked twice.
-TEST_F(DepositWindow, AReferenceTheWindowNeverSentIsRenewedAndALostReplyIsNotBookedTwice) {
-  const char* const kept[] = {"cbxAccounID", "edPrincipal", "cbxDepositeTerm", "edExpectDay", "edExpectTime",
-                              "edRateAccount", "rdbRateChange"};
-  const auto add = [](WindowDriver& w, const char* principal) {
+// The windows of one shell are one login with the bank. A second window in
+// the same second gives its deposit a reference of its own: two windows,
+// two deposits. A deposit whose reply was lost, sent again, and sent again
+// from a new window under its reference, is told by the bank the request
+// that holds it, as held, and is not booked twice; sent again unchanged
+// after its hour has passed it still goes to the bank, whose reference
+// check comes first, while a changed one is refused at the field.
+TEST_F(DepositWindow, ALostReplyIsToldTheRequestThatHoldsItFromEveryWindowOfTheShell) {
+  const auto add = [](WindowDriver& w, const char* principal, const char* hour) {
     w.Click("btnAdd");
     w.Choose("cbxDepositeTerm", "1 MONTH");
     w.Type("edPrincipal", principal);
-    w.Type("edExpectTime", "11");
+    w.Type("edExpectTime", hour);
     w.Tick("rdbRateChange");
   };
+  const auto held = [](const char* reference, const char* number) {
+    return GBK("业务参考号") + reference + GBK("已被请求") + number + GBK("使用，等待审批：未再次入账");
+  };
   Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
-    add(w, "1000");
+    add(w, "1000", "11");
     w.Click("btOperation");
     ASSERT_EQ(f.mode, 0);
     w.Click("QVBitBtn1");
   });
   Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
-    add(w, "1000");
-    ASSERT_EQ(w.Read("edReferenceID"), "20270105104500");
-    std::vector<std::string> before;
-    for (const char* field : kept) before.push_back(w.Read(field));
-    w.Click("btOperation");
-    EXPECT_EQ(f.mode, 1);
+    add(w, "1000", "11");
     EXPECT_EQ(w.Read("edReferenceID"), "20270105104501");
-    for (size_t i = 0; i < std::size(kept); ++i) EXPECT_EQ(w.Read(kept[i]), before[i]) << kept[i];
     w.Click("btOperation");
     EXPECT_EQ(f.mode, 0);
 
-    add(w, "3000");
+    add(w, "3000", "11");
     EXPECT_EQ(w.Read("edReferenceID"), "20270105104502");
     zovuz::FailNext("NTKSTOPR", {zovuz::Fault::kTruncated, 0, "", ""});
     w.Click("btOperation");
@@ -543,17 +538,40 @@ TEST_F(DepositWindow, AReferenceTheWindowNeverSentIsRenewedAndALostReplyIsNotBoo
     EXPECT_EQ(w.Read("edReferenceID"), "20270105104502");
     w.Click("QVBitBtn1");
   });
+  Open([&](WindowDriver& w, TFixedDepositeFrm&) {
+    add(w, "3000", "11");
+    w.Type("edReferenceID", "20270105104502");
+    w.Click("btOperation");
+    EXPECT_EQ(w.Read("edReferenceID"), "20270105104502");
+    w.Click("QVBitBtn1");
+  });
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 59, 57));
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    add(w, "4000", "10");
+    zovuz::FailNext("NTKSTOPR", {zovuz::Fault::kTruncated, 0, "", ""});
+    w.Click("btOperation");
+    w.AdvanceClock(5000);
+    w.Click("btOperation");
+    EXPECT_TRUE(BalloonsAt().empty());
+    w.Type("edPrincipal", "4001");
+    w.Click("btOperation");
+    EXPECT_EQ(BalloonsAt(), std::vector<std::string>{Tip("edExpectTime", "KST0102")});
+    EXPECT_EQ(f.mode, 1);
+    w.Click("QVBitBtn1");
+  });
   const auto requests = zovuz::Bank().Select("SELECT REQNBR, AMOUNT, YURREF FROM REQUEST WHERE TRSCOD = 'DPST' AND "
                                              "YURREF LIKE '2027%' ORDER BY REQNBR");
   std::vector<std::string> booked;
   for (const auto& r : requests) booked.push_back(r[0].second + " " + r[1].second + " " + r[2].second);
   EXPECT_EQ(booked, (std::vector<std::string>{"0000100005 100000 20270105104500", "0000100006 100000 20270105104501",
-                                              "0000100007 300000 20270105104502"}));
+                                              "0000100007 300000 20270105104502", "0000100008 400000 20270105105957"}));
+  EXPECT_EQ(Sent("NTKSTOPR").size(), 7u);
   const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
-  ASSERT_EQ(boxes.size(), 6u);
-  EXPECT_EQ(boxes[1], "FAILED: " + Text("HKB0019"));
-  EXPECT_EQ(boxes[2].rfind("SUBMITTED", 0), 0u) << boxes[2];
-  EXPECT_EQ(boxes[5], "FAILED: " + GBK("业务参考号20270105104502已被请求0000100007使用，等待审批：未再次入账"));
+  ASSERT_EQ(boxes.size(), 9u);
+  EXPECT_EQ(boxes[3], Text("KST0430"));
+  EXPECT_EQ(boxes[4], held("20270105104502", "0000100007"));
+  EXPECT_EQ(boxes[5], held("20270105104502", "0000100007"));
+  EXPECT_EQ(boxes[8], held("20270105105957", "0000100008"));
 }
 
 // A row ticks its deposit's instruction, whatever was ticked before.

@@ -439,6 +439,9 @@ void TRemitFrm::btOperationClick(TObject*) {
   if (!CollectRequest(record)) return;
   request.PutField("NTOPRMODX", "BUSMOD", busMod, 0);
   request.PutProperty("NTOPRKSTX", record, 0);
+  if (panelExpectDate->Visible() && !references.ResendsLost(request) &&
+      !HKCommon::CheckExpectDateTime(*edExpectDay, *edExpectTime, *this, 1))
+    return;
   ScopedStatus status(*this, "KST0032");
   QVProperty result;
   if (!references.Submit(request, &result)) {
@@ -487,7 +490,9 @@ bool TRemitFrm::CollectRequest(QVProperty& record) {
   // nothing): the instruction carries the words of the amount typed,
   // shown or not.
   record["APPAMTCAP"] = TypedAmountInWords();
-  if (!HKCommon::CheckExpectDateTime(*edExpectDay, *edExpectTime, *this, dateRowShown ? 1 : 0)) return false;
+  // Whether the hour has passed is judged once the instruction is whole:
+  // sent again unchanged after its reply was lost, the bank judges it.
+  if (!HKCommon::CheckExpectDateTime(*edExpectDay, *edExpectTime, *this, dateRowShown ? 1 : 0, false)) return false;
   if (!HKCommon::CheckRemitChars(*edRecAccount, *this)) return false;
   if (!HKCommon::CheckRemitText(*redRemMessage, *this)) return false;
   record["PYMDEL"] = redRemMessage->GetStrByLines();

@@ -1332,6 +1332,45 @@ TEST_F(Remit, EveryInstructionGoesUnderAReferenceOfItsOwn) {
   EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF LIKE '2027%'").size(), 3u);
 }
 
+// A transfer whose reply was lost at 10:59:57, sent again unchanged once its
+// hour (10) has passed, goes to the bank, which checks the reference first
+// and tells the request that holds it, as held; so is the same transfer
+// from a new window of the shell under its reference. One request.
+TEST_F(Remit, ATransferSentAgainAfterItsReplyWasLostIsToldTheRequestThatHoldsIt) {
+  std::string reference;
+  const auto transfer = [&](WindowDriver& w) {
+    FillPayee(w, rtInBank, "81235000");
+    w.Type("edRemAmount", "2345.60");
+    w.Type("edExpectTime", "10");
+  };
+  ServerClockAt(10, 59, 57);
+  Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
+    transfer(w);
+    reference = w.Read("edReferenceID");
+    zovuz::FailNext("NTKSTOPR", {zovuz::Fault::kTruncated, 0, "", ""});
+    w.Click("btOperation");
+    w.AdvanceClock(5000);
+    w.Click("btOperation");
+    for (const std::string& balloon : BalloonsAt()) EXPECT_EQ(balloon.rfind("edExpectTime", 0), std::string::npos);
+    EXPECT_EQ(w.Read("edReferenceID"), reference);
+  });
+  ServerClockAt(10, 59, 58);
+  Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
+    transfer(w);
+    w.Type("edReferenceID", reference);
+    w.Click("btOperation");
+    EXPECT_EQ(w.Read("edReferenceID"), reference);
+  });
+  const std::string held = GBK("业务参考号") + reference + GBK("已被请求0000100005使用，等待审批：未再次入账");
+  const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[2], held);
+  EXPECT_EQ(boxes[3], held);
+  EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), 3u);
+  EXPECT_EQ(zovuz::Bank().Select("SELECT AMOUNT FROM REQUEST WHERE YURREF LIKE '2027%'"),
+            (std::vector<kst_client::zovuz::BankFields>{{{"AMOUNT", "234560"}}}));
+}
+
 TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
   std::string theirs;
   struct Row {

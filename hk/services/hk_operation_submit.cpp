@@ -6,6 +6,7 @@
 #include "host/common_message_text.h"
 #include "host/sys_info.h"
 #include "host/request_status_text.h"
+#include "platform/process_state.h"
 
 namespace HKCommon {
 namespace {
@@ -51,9 +52,24 @@ bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request, QVProperty* resul
   return CheckOperationReply(reply);
 }
 
+namespace {
+
+// The references this shell has sent an instruction under: its windows are
+// one login with the bank, which takes an instruction of that login under a
+// reference it has sent for that instruction sent again.
+std::set<QVString>& ShellReferences() {
+  static std::set<QVString> references;
+  return references;
+}
+
+const bool references_reset = kst::RegisterReset("instruction references", [] { ShellReferences().clear(); });
+
+}  // namespace
+
 QVString InstructionReferences::Fresh() const {
+  const std::set<QVString>& used = ShellReferences();
   QVString reference = NewReference();
-  for (std::uint32_t later = 1; used_.count(reference); ++later) {
+  for (std::uint32_t later = 1; used.count(reference); ++later) {
     TSysDateTime clock;
     clock.SetTimeDiff(later * 1000, 0);
     reference = clock.GetDateTimeStr();
@@ -61,35 +77,38 @@ QVString InstructionReferences::Fresh() const {
   return reference;
 }
 
+bool InstructionReferences::ResendsLost(const QVIniAncestor<QVPropertyVector>& request) const {
+  if (!lost_) return false;
+  QVProperty mode, order;
+  request.GetProperty(mode, "NTOPRMODX", 0);
+  request.GetProperty(order, "NTOPRKSTX", 0);
+  return mode == lost_->first && order == lost_->second;
+}
+
 bool InstructionReferences::Submit(QVIniAncestor<QVPropertyVector>& request, QVProperty* result) {
-  QVProperty sent;
+  QVProperty mode, sent;
+  request.GetProperty(mode, "NTOPRMODX", 0);
   request.GetProperty(sent, "NTOPRKSTX", 0);
-  const QVString reference = sent["YURREF"];
-  const bool sentBefore = mine_.count(reference) > 0;
-  used_.insert(reference);
+  ShellReferences().insert(sent["YURREF"]);
   if (result) result->clear();
   QVIniPlus reply;
   const DariZid::Outcome outcome = Send("NTKSTOPR", request, reply);
-  if (outcome == DariZid::Outcome::kReplyLost) mine_.insert(reference);
-  if (outcome != DariZid::Outcome::kAnswered) return false;
   QVProperty record;
-  if (!ResultOf(reply, record)) {
-    mine_.insert(reference);
-  } else if (record["ERRCOD"] == kReferenceUsed && !reference.empty() && !sentBefore) {
-    // Held by an instruction this window never sent (another window's, in
-    // the same second): nothing of this one was booked.
-    record["ERRCOD"] = kReferenceHeldByAnother;
-    record["ERRTXT"] = "";
-    reply.PutProperty("NTKSTRTNZ", record, 0);
-  }
+  const bool told = outcome == DariZid::Outcome::kAnswered && ResultOf(reply, record);
+  // The bank may hold what it was sent when its answer never came: the
+  // same instruction goes to it again, whatever the clock says meanwhile.
+  if (told)
+    lost_.reset();
+  else if (outcome == DariZid::Outcome::kReplyLost || outcome == DariZid::Outcome::kAnswered)
+    lost_.emplace(mode, sent);
+  if (outcome != DariZid::Outcome::kAnswered) return false;
   if (result) *result = record;
-  const bool accepted = CheckOperationReply(reply);
-  if (accepted) mine_.insert(reference);
-  return accepted;
+  return CheckOperationReply(reply);
 }
 
 bool InstructionReferences::RenewTaken(const QVProperty& result, TWinControl& reference) const {
-  if (result.GetValue("ERRCOD") != kReferenceHeldByAnother) return false;
+  const QVString code = result.GetValue("ERRCOD");
+  if (code != kReferenceHeldByAnother && code != kReferenceHeldByAnotherLogin) return false;
   reference.SetText(Fresh());
   return true;
 }
@@ -100,6 +119,12 @@ bool CheckOperationReply(QVIniAncestor<QVPropertyVector>& reply) {
   // again could pay twice.
   if (!ResultOf(reply, record)) {
     Common::ShowErrorBox(kOperationResultUnknown, "");
+    return false;
+  }
+  // Held by the bank (this instruction sent before, its reply lost): told as
+  // it stands there, in the bank's words, not as a failure.
+  if (record["ERRCOD"] == kReferenceUsed && !record["REQNBR"].empty()) {
+    Common::ShowInfoBox(record["ERRTXT"].empty() ? QVString(kReferenceUsed) : record["ERRTXT"], "");
     return false;
   }
   Common::ShowInfoBox(Common::GetRequestStatusText(record, "", "OPR"), "");
@@ -148,7 +173,7 @@ ServerHour ReadServerHour() {
 }
 
 ExpectFault JudgeExpectDateTime(const std::string& date_text, const std::string& time_text, int mode,
-                                const ServerHour& server) {
+                                const ServerHour& server, bool passed) {
   TDateTime date, time;
   try {
     date = Common::StrToDate(date_text);
@@ -166,7 +191,7 @@ ExpectFault JudgeExpectDateTime(const std::string& date_text, const std::string&
   if (time < Common::StrToTime("090000") || time > Common::StrToTime("160000"))
     return mode == 1 ? ExpectFault{1, false, false, kExpectTimeOutsideHours}
                      : ExpectFault{1, false, true, kExpectTimeOutsideHoursBox};
-  if (mode == 1) {
+  if (mode == 1 && passed) {
     const TDateTime today = Common::StrToDate(server.date);
     const bool later = date > today;
     const bool on_time = date == today && !(time < Common::StrToTime(server.hour + "0000"));

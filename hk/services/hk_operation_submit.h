@@ -15,22 +15,28 @@
 // the caller that result record (empty when none arrived).
 //
 // A refusal kReferenceHeldByAnother says another instruction holds the
-// business reference: nothing was booked.
+// business reference, kReferenceHeldByAnotherLogin that the same instruction
+// sent by another login (another shell) holds it: nothing was booked. The
+// bank's kReferenceUsed with the request that holds the reference (REQNBR,
+// its state REQSTS, RTNFLG) says that this instruction, sent before by this
+// shell, is held there: CheckOperationReply shows it as held, the bank's
+// text (ERRTXT) in an information box without the heading of a failure, and
+// answers false (nothing more was booked).
 //
-// InstructionReferences are the business references of one window. It never
-// gives a new instruction a reference it has sent an instruction under, nor
-// one the bank told it is held: Fresh is the PC clock's second
-// (NewReference) when it is neither, else the first later second that is
-// neither. Submit sends as SubmitOperation does and notes the reference.
-// The bank's kReferenceUsed ("already used by request N, not booked again")
-// is the true answer only to an instruction this window has sent under that
-// reference before and that may be stored there (accepted, or its result
-// unknown); to any other it means that another instruction holds the
-// reference, so the result becomes kReferenceHeldByAnother, told in that
-// code's words, before its box is shown. RenewTaken, after a
-// kReferenceHeldByAnother, puts a Fresh reference into the window's
-// reference control and answers true; for any other result it changes
-// nothing and answers false.
+// InstructionReferences are the business references of one window. A shell
+// is one login with the bank, so its windows never give a new instruction a
+// reference one of them has sent an instruction under: Fresh is the PC
+// clock's second (NewReference) when none has, else the first later second
+// none has. Submit sends as SubmitOperation does, notes the reference, and
+// shows the bank's answer as it is given. RenewTaken, after a
+// kReferenceHeldByAnother or kReferenceHeldByAnotherLogin, puts a Fresh
+// reference into the window's reference control and answers true; for any
+// other result it changes nothing and answers false. ResendsLost answers
+// whether a request is, unchanged (NTOPRMODX and NTOPRKSTX alike, field by
+// field), the last instruction the window sent whose reply was lost or told
+// no result, and no answer with a result has come since: the bank may hold
+// it, and judges it by its reference first, so the window's own checks of
+// a new instruction's day and hour are not made for it.
 //
 // SendInstruction is the road of everything that asks the bank to act (an
 // instruction, a decision, a cancellation): DariZid::Send, with the boxes
@@ -61,12 +67,15 @@
 //   reads it) no time: the same at T; outside 09:00:00-16:00:00:
 //   mode 1 the information balloon kExpectTimeOutsideHours at T, mode 0 the
 //   information box kExpectTimeOutsideHoursBox; mode 1 only, before the
-//   server's whole hour: kExpectTimePassed at T. Each refusal gives the
-//   control the focus and answers false.
+//   server's whole hour: kExpectTimePassed at T (unless `passed` is false:
+//   a window judges that only of a new instruction, see ResendsLost). Each
+//   refusal gives the control the focus and answers false.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "core/qv_ini_plus.h"
 #include "core/qv_types.h"
@@ -87,8 +96,10 @@ inline constexpr const char* kOperationResultUnknown = "KST0421";
 inline constexpr const char* kPayerAccountUnresolved = "KST0422";
 inline constexpr const char* kInstructionReplyLost = "KST0430";
 // The bank's refusal of an instruction whose reference another one holds,
-// and of one whose reference it holds already (or that has none).
+// of one whose reference the same instruction of another login holds, and
+// of one whose reference it holds already (or that has none).
 inline constexpr const char* kReferenceHeldByAnother = "HKB0019";
+inline constexpr const char* kReferenceHeldByAnotherLogin = "HKB0020";
 inline constexpr const char* kReferenceUsed = "HKB0006";
 
 bool SendInstruction(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
@@ -99,12 +110,13 @@ bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request, QVProperty* resul
 class InstructionReferences {
  public:
   QVString Fresh() const;
+  bool ResendsLost(const QVIniAncestor<QVPropertyVector>& request) const;
   bool Submit(QVIniAncestor<QVPropertyVector>& request, QVProperty* result = nullptr);
   bool RenewTaken(const QVProperty& result, TWinControl& reference) const;
 
  private:
-  std::set<QVString> used_;  // sent under, or told held
-  std::set<QVString> mine_;  // may hold an instruction of this window
+  // NTOPRMODX and NTOPRKSTX of the instruction whose answer never came.
+  std::optional<std::pair<QVProperty, QVProperty>> lost_;
 };
 
 bool CheckOperationReply(QVIniAncestor<QVPropertyVector>& reply);
@@ -138,7 +150,7 @@ struct ExpectFault {
   std::string text;
 };
 ExpectFault JudgeExpectDateTime(const std::string& date, const std::string& time, int mode,
-                                const ServerHour& server);
+                                const ServerHour& server, bool passed = true);
 
 template <class Edit>
 void InitExpectDateTime(Edit& date, Edit& hour) {
@@ -148,8 +160,8 @@ void InitExpectDateTime(Edit& date, Edit& hour) {
 }
 
 template <class Form>
-bool CheckExpectDateTime(TWinControl& date, TWinControl& time, Form& form, int mode) {
-  const ExpectFault fault = JudgeExpectDateTime(date.Text(), time.Text(), mode, ReadServerHour());
+bool CheckExpectDateTime(TWinControl& date, TWinControl& time, Form& form, int mode, bool passed = true) {
+  const ExpectFault fault = JudgeExpectDateTime(date.Text(), time.Text(), mode, ReadServerHour(), passed);
   if (fault.control < 0) return true;
   if (fault.box) {
     Common::ShowInfoBox(fault.text, "");

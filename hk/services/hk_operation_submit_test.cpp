@@ -75,11 +75,99 @@ TEST_F(Submit, ATransferIsAcceptedAndItsReferenceRefusedTheSecondTime) {
   EXPECT_EQ(kst::desktop::MessageBoxTexts()[0].rfind("SUBMITTED:AWAITING APPROVAL(", 0), 0u)
       << kst::desktop::MessageBoxTexts()[0];
 
+  // Sent again by this shell, it is told held in the bank's words, not as a
+  // failure, and nothing more is booked.
   QVProperty again = Transfer("20270105104500");
   EXPECT_FALSE(Send(again));
-  ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 2u);
-  EXPECT_EQ(kst::desktop::MessageBoxTexts()[1].rfind("FAILED: ", 0), 0u) << kst::desktop::MessageBoxTexts()[1];
+  ASSERT_EQ(kst::desktop::MessageBoxes().size(), 2u);
+  EXPECT_EQ(kst::desktop::MessageBoxes()[1].flags, 64u);
+  EXPECT_EQ(kst::desktop::MessageBoxTexts()[1],
+            GBK("业务参考号20270105104500已被请求0000100005使用，等待审批：未再次入账"));
   EXPECT_EQ(again["YURREF"], "20270105104500");
+  EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST").size(), 5u);
+}
+
+// The bank's "already used" with the request that holds the reference is
+// the instruction held there, told as it stands, never headed as a failure;
+// without a request (no reference at all) it is a refusal like any other.
+TEST_F(Submit, AnInstructionTheBankHoldsIsToldAsHeld) {
+  const std::string held = GBK("业务参考号R1已被请求0000100005使用，完成(成功)：未再次入账");
+  const struct {
+    const char* name;
+    QVProperty record;
+    std::string box;
+  } cases[] = {
+      {"held", QVProperty{{"ERRCOD", "HKB0006"}, {"ERRTXT", held}, {"REQNBR", "0000100005"}, {"REQSTS", "FIN"}},
+       held},
+      {"no reference", QVProperty{{"ERRCOD", "HKB0006"}, {"ERRTXT", GBK("业务参考号为空。")}},
+       "FAILED: " + GBK("业务参考号为空。")},
+      {"another login's", QVProperty{{"ERRCOD", "HKB0020"}, {"ERRTXT", "NOT BOOKED"}}, "FAILED: NOT BOOKED"},
+  };
+  for (const auto& c : cases) {
+    kst::desktop::ClearRecord();
+    QVIniPlus reply;
+    reply.PutProperty("NTKSTRTNZ", c.record, 0);
+    EXPECT_FALSE(HKCommon::CheckOperationReply(reply)) << c.name;
+    ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u) << c.name;
+    EXPECT_EQ(kst::desktop::MessageBoxTexts()[0], c.box) << c.name;
+  }
+}
+
+// A window shows the bank's answer as the bank gives it. Its reply lost, an
+// instruction sent again unchanged is told the request that holds it; the
+// same instruction from another shell (another login) under that reference
+// is told that nothing was booked and gets a new reference; the windows of
+// one shell never give a new instruction a reference one of them has sent.
+TEST_F(Submit, AWindowShowsTheBanksAnswerAndKnowsItsLostInstruction) {
+  TForm form(nullptr);
+  auto* reference = new TQVEdit(&form);
+  const auto request = [](QVProperty order) {
+    EXPECT_TRUE(HKCommon::CompleteRequest(order, Account("81", "812345678901", "ACME")));
+    QVIniPlus built;
+    built.PutProperty("NTOPRMODX", QVProperty{{"BUSMOD", "00001"}}, 0);
+    built.PutProperty("NTOPRKSTX", order, 0);
+    return built;
+  };
+  HKCommon::InstructionReferences window;
+  const QVString first = window.Fresh();
+  EXPECT_EQ(first, "20270105104500");
+  QVIniPlus sent = request(Transfer(first));
+  EXPECT_FALSE(window.ResendsLost(sent));
+  zovuz::FailNext("NTKSTOPR", {zovuz::Fault::kTruncated, 0, "", ""});
+  EXPECT_FALSE(window.Submit(sent));
+  EXPECT_TRUE(window.ResendsLost(request(Transfer(first))));
+  QVProperty changed = Transfer(first);
+  changed["C_APPAMT"] = "1,000.01";
+  EXPECT_FALSE(window.ResendsLost(request(changed)));
+  // A window opened since, in the same second, gives another reference.
+  HKCommon::InstructionReferences next;
+  EXPECT_EQ(next.Fresh(), "20270105104501");
+
+  QVProperty result;
+  EXPECT_FALSE(window.Submit(sent, &result));
+  EXPECT_EQ(result["ERRCOD"], "HKB0006");
+  EXPECT_EQ(kst::desktop::MessageBoxTexts().back(),
+            GBK("业务参考号20270105104500已被请求0000100005使用，等待审批：未再次入账"));
+  EXPECT_FALSE(window.ResendsLost(sent));
+  reference->SetText(first);
+  EXPECT_FALSE(window.RenewTaken(result, *reference));
+  EXPECT_EQ(reference->Text(), first);
+
+  // Another shell: its reply lost too, sent again it is told the truth.
+  zovuz::SetOperator("OPR001");
+  HKCommon::InstructionReferences other;
+  zovuz::FailNext("NTKSTOPR", {zovuz::Fault::kTruncated, 0, "", ""});
+  EXPECT_FALSE(other.Submit(sent));
+  EXPECT_FALSE(other.Submit(sent, &result));
+  EXPECT_EQ(result["ERRCOD"], "HKB0020");
+  EXPECT_EQ(kst::desktop::MessageBoxTexts().back(),
+            "FAILED: " + GBK("业务参考号20270105104500已被另一登录提交的请求0000100005使用：本笔指令未入账，"
+                             "请用新的业务参考号重新提交"));
+  EXPECT_TRUE(other.RenewTaken(result, *reference));
+  EXPECT_EQ(reference->Text(), "20270105104501");
+  QVIniPlus renewed = request(Transfer(reference->Text()));
+  EXPECT_TRUE(other.Submit(renewed));
+  EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST").size(), 6u);
 }
 
 TEST_F(Submit, EveryRefusalAndEveryFailedExchangeIsToldAndKeepsTheInstruction) {
@@ -224,6 +312,7 @@ TEST(ExpectDateTime, TheWindowOfHoursAndTheServersHour) {
     int mode;
     int control;
     std::string text;
+    bool passed = true;  // whether the hour passed is judged
   } cases[] = {
       {"nine", "20270106", "09", 1, -1, ""},
       {"four", "20270106", "16", 1, -1, ""},
@@ -242,10 +331,14 @@ TEST(ExpectDateTime, TheWindowOfHoursAndTheServersHour) {
       {"an hour gone", "20270105", "09", 1, 1, "KST0102"},
       {"yesterday", "20270104", "12", 1, 1, "KST0102"},
       {"yesterday, row hidden", "20270104", "12", 0, -1, ""},
+      {"an hour gone, not judged", "20270105", "09", 1, -1, "", false},
+      {"yesterday, not judged", "20270104", "12", 1, -1, "", false},
+      {"after four, whatever is judged", "20270106", "17", 1, 1, "KST0054", false},
+      {"minutes, whatever is judged", "20270106", "0930", 1, 1, noHour("0930"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const HKCommon::ExpectFault fault = HKCommon::JudgeExpectDateTime(c.date, c.time, c.mode, server);
+    const HKCommon::ExpectFault fault = HKCommon::JudgeExpectDateTime(c.date, c.time, c.mode, server, c.passed);
     EXPECT_EQ(fault.control, c.control);
     EXPECT_EQ(fault.text, c.text);
   }
