@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -1136,6 +1137,41 @@ TEST_F(PayeeFiles, ExportsOfEveryLanguageAreImportedUnderEveryOther) {
         EXPECT_EQ(reviews, 0);
         EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY133")}) << "only the close's question";
       }
+}
+
+// A workbook whose name the code page does not write as this machine does
+// ("帐" in UTF-8 is no GBK text) is read under its name, and so is one the
+// book was exported to.
+TEST_F(PayeeFiles, AWorkbookIsWrittenAndReadUnderItsNameWhateverItsCharacters) {
+  kst_client::kv::Data().SetItem("SYS:LOCALFILE:IMGDIR", dir_.string() + "/");
+  std::map<std::string, QVProperty> expected;
+  for (const QVProperty& payee : HKCommon::ReadPayeeBook()) expected[payee.GetValue("CRTSQN")] = payee;
+  for (const char* name : {"帐.xlsx", "账.xlsx", "a_账.xlsx"}) {
+    SCOPED_TRACE(name);
+    const std::string file = (dir_ / name).string();
+    std::string error;
+    ASSERT_TRUE(kst_test::WriteWorkbook(
+        file,
+        {{u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型"},
+         {u"X1", u"ACC1", u"NAME ONE", u"BANK", u"其他银行"}},
+        error))
+        << error;
+    SetBook({});
+    const ImportResult result = Import(file);
+    EXPECT_TRUE(result.refused.empty());
+    EXPECT_EQ(result.stored.count("X1") ? result.stored.at("X1").GetValue("CRTNDR") : "(not read)", "NAME ONE");
+  }
+  // The save dialog's first file type is ".xls" here; the workbook is .xlsx inside.
+  const std::string exported = (dir_ / "账.xls").string();
+  SetBook({kHsbcHkd, kBocUsd, kShenzhen, kLondon});
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) {
+    kst::desktop::ChooseFile(exported, 1);
+    w.Click("btnSaveAs");
+    w.Click("btnExit");
+  });
+  EXPECT_TRUE(std::filesystem::is_regular_file(exported));
+  SetBook({});
+  EXPECT_EQ(Import(exported).stored, expected);
 }
 
 // A file whose titles are none the import knows, in any language, is told
