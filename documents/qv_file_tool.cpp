@@ -33,22 +33,26 @@ namespace QVFileTool {
 
 namespace {
 
-const std::string& SaveFilterXlsx() {
-  return GBK("Excel文件(*.xlsx)|*.xlsx|文本文件(*.txt)|*.txt|加密Excel文件(*.xlsx)|*.exlsx|加密文本文件(*.etxt)|*.etxt");
+// The dialogs' file types, in the user's language (the language library's
+// name of each text).
+QVString SaveFilterXlsx() {
+  return Common::GetMappedText(
+      GBK("Excel文件(*.xlsx)|*.xlsx|文本文件(*.txt)|*.txt|加密Excel文件(*.xlsx)|*.exlsx|加密文本文件(*.etxt)|*.etxt"));
 }
-const std::string& SaveFilterXls() {
-  return GBK("Excel文件(*.xls)|*.xls|文本文件(*.txt)|*.txt|加密Excel文件(*.xls)|*.exls|加密文本文件(*.etxt)|*.etxt");
+QVString SaveFilterXls() {
+  return Common::GetMappedText(
+      GBK("Excel文件(*.xls)|*.xls|文本文件(*.txt)|*.txt|加密Excel文件(*.xls)|*.exls|加密文本文件(*.etxt)|*.etxt"));
 }
-const std::string& OpenFilterWithOldFormats() {
-  return GBK(
-      "所有支持的文件(*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)|*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv|"
-      "旧格式文件|*.pam;*.apy;*.acl;*.epam;*.eapy;*.eacl|其它格式文件(*.sap)|*.sap");
+QVString OpenFilterWithOldFormats() {
+  return Common::GetMappedText(
+      GBK("所有支持的文件(*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)|*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv|"
+          "旧格式文件|*.pam;*.apy;*.acl;*.epam;*.eapy;*.eacl|其它格式文件(*.sap)|*.sap"));
 }
-const std::string& OpenFilter() {
-  return GBK(
-      "所有支持的文件(*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)|*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv|"
-      "Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx|文本文件(*.txt)|*.txt|加密Excel文件(*.xls;*.xlsx)|*.exls;*.exlsx|"
-      "加密文本文件(*.etxt)|*.etxt");
+QVString OpenFilter() {
+  return Common::GetMappedText(
+      GBK("所有支持的文件(*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)|*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv|"
+          "Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx|文本文件(*.txt)|*.txt|加密Excel文件(*.xls;*.xlsx)|*.exls;*.exlsx|"
+          "加密文本文件(*.etxt)|*.etxt"));
 }
 
 constexpr char kExcel12Key[] = "SOFTWARE\\Microsoft\\Office\\12.0\\Excel\\InstallRoot\\";

@@ -14,7 +14,8 @@
 // "_FieldsToCheck" for an import), else "参数不对！" is shown and the call
 // fails; other keys go to the workbook export (TITLE, "#ColumnType" ...) or
 // to the old-format reader. An empty "_File" asks the user (the chosen path
-// is written back under "_File"; a cancelled dialog fails quietly).
+// is written back under "_File"; a cancelled dialog fails quietly), the
+// dialog's file types in the user's language (Common::GetMappedText).
 // "_FieldMappings" is "field|title[|title...],...": the export writes the
 // first title of each row as the column title; the import fills a field
 // from the first of its titles (or its own name) that a row holds. Titles

@@ -1174,6 +1174,31 @@ TEST_F(PayeeFiles, AWorkbookIsWrittenAndReadUnderItsNameWhateverItsCharacters) {
   EXPECT_EQ(Import(exported).stored, expected);
 }
 
+// The open dialog's file types are in the user's language.
+TEST_F(PayeeFiles, TheOpenDialogsFileTypesAreInTheUsersLanguage) {
+  const struct {
+    int charset;
+    std::string first;  // the first file type
+  } cases[] = {
+      {936, GBK("所有支持的文件(*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)")},
+      {950, BIG5("所有支持的文件(*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)")},
+      {437, "All supported files (*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    UseLanguage(c.charset);
+    kst::desktop::ClearRecord();
+    RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) {
+      kst::desktop::CancelDialog();
+      w.Click("btnOpen");
+      w.Click("btnExit");
+    });
+    ASSERT_EQ(kst::desktop::FileDialogs().size(), 1u);
+    const std::string filter = kst::desktop::FileDialogs()[0].filter;
+    EXPECT_EQ(filter.substr(0, filter.find('\0')), c.first);
+  }
+}
+
 // A file whose titles are none the import knows, in any language, is told
 // so naming the titles it lacks (not as a file without rows); so is a
 // workbook without a title row. A file of titles alone has no rows.
