@@ -39,23 +39,31 @@
 // refused for a cell or line of its own (`inexact` below) is not checked:
 // the review tells why.
 //
-// A text file is read in the system's code page, or as UTF-8 when it starts
-// with the UTF-8 byte-order mark (which is no part of its first title); a
-// workbook's cells are read as it shows them (Excelapp::CellText). Titles
-// and values of the file written under another language setting are
-// recognised through `languages` before they are narrowed to the code
-// page: a title of the file that stands for one of the run's becomes it, and
-// so does a value of one of `languages.fields`.
+// A text file's encoding: UTF-8 after the UTF-8 byte-order mark (which is
+// no part of its first title); else the code page its titles are written
+// in (the system's, the other Chinese one, UTF-8); else the one the
+// evidence of all its lines decides (TextEncoding::Weigh); else none, and
+// the import is refused ("QVPY163", naming the encodings it reads as and
+// the first line their readings differ on). A workbook's cells are read as
+// it shows them (Excelapp::CellText). Titles and values of the file written
+// under another language setting are recognised through `languages` before
+// they are narrowed to the code page: a title of the file that stands for
+// one of the run's becomes it, and so does a value of one of
+// `languages.fields`.
 //
 // Export returns true when the file was written: a text file or enciphered
 // file that could not be written is reported ("KSTL001", with the system's
-// reason for a text file) and fails. Import
+// reason for a text file) and fails. A text file is written in the
+// system's code page, but titles of ASCII alone over text beyond ASCII (an
+// English export of Chinese names), which tell no code page, make it
+// UTF-8 with its byte-order mark. Import
 // returns false when it failed (reported, or cancelled); a text file that
 // cannot be read is reported ("QVFR010"), an empty one gives no records.
 // `inexact`, when given, gets one text per record imported: "" for a
 // record that holds its row as the file does; else why not. A line of a
-// text file holding bytes its code page cannot read ("QVPY150", naming the
-// line); else the first cell of the row, in a column the import takes,
+// text file that, as written (before its quotes are taken away), holds
+// bytes its encoding cannot read ("QVPY150", naming the line); else the
+// first cell of the row, in a column the import takes,
 // that is not as the file shows it, named by its column's title in the
 // file: text this code page cannot keep ("QVPY146"), a number of more than
 // 15 significant digits ("QVPY147", with the advice to format the column
