@@ -138,17 +138,38 @@ struct FileTable {
   std::map<Place, QVString> reasons;
   // The cells whose text the code page cannot hold, as the file holds them.
   std::map<std::pair<std::size_t, std::size_t>, std::u16string> wide;
-  // A text: its first line holds the titles, whatever they are.
+  // A text: its first line holds the titles, whatever they are; its
+  // columns are counted, a sheet's lettered.
   bool titlesFirst = false;
   // Why no row of the file is taken: the text told the user.
   QVString refusal;
 };
+
+// The column as the user finds it in the file: a text's counted from 1, a
+// sheet's lettered ("A" ... "Z", "AA" ...).
+QVString ColumnName(const FileTable& table, std::size_t column) {
+  if (table.titlesFirst) return std::to_string(column + 1);
+  std::string letters;
+  for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return letters;
+}
 
 // The field a title names: the mapping whose field or titles hold it.
 const QVStringVector* MappingOf(const QVString& title, const QVStringVector2D& mappings) {
   for (const QVStringVector& mapping : mappings)
     if (!mapping.empty() && !title.empty() && mapping.Contains(title)) return &mapping;
   return nullptr;
+}
+
+// The title the export writes for a field's mapping.
+const QVString& OwnTitle(const QVStringVector& mapping) { return mapping.size() > 1 ? mapping[1] : mapping[0]; }
+
+QVString OwnTitles(const QVStringVector2D& mappings) {
+  QVString titles;
+  for (const QVStringVector& mapping : mappings)
+    if (!mapping.empty()) titles += (titles.empty() ? "" : ", ") + OwnTitle(mapping);
+  return titles;
 }
 
 const char* CodeOf(Excelapp::InexactCell::Why why) {
@@ -392,15 +413,44 @@ QVStringVector LackedTitles(const QVStringVector* titles, const QVStringVector& 
   return lacked;
 }
 
+// Why the file's columns cannot all be taken, "" when they can: a title
+// that names no field of the mappings (named with its column and the
+// titles the file may have), a second column of one field, or a value
+// below the titles in a column without one. Without mappings every title
+// is taken.
+QVString ColumnRefusal(const FileTable& table, std::size_t titleRow, const QVStringVector2D& mappings) {
+  if (mappings.empty()) return QVString();
+  const QVStringVector& titles = table.rows[titleRow];
+  std::map<const QVStringVector*, std::size_t> columnOf;
+  for (std::size_t c = 0; c < titles.size(); ++c) {
+    const QVString title = QVUtil::Trim(titles[c]);
+    if (title.empty()) continue;
+    const QVStringVector* mapping = MappingOf(title, mappings);
+    if (mapping == nullptr)
+      return Common::GetMessageText("QVPY160", {ColumnName(table, c), title, OwnTitles(mappings)}, false);
+    const auto [first, added] = columnOf.emplace(mapping, c);
+    if (!added)
+      return Common::GetMessageText(
+          "QVPY161", {ColumnName(table, first->second), ColumnName(table, c), OwnTitle(*mapping)}, false);
+  }
+  for (std::size_t r = titleRow + 1; r < table.rows.size(); ++r)
+    for (std::size_t c = 0; c < table.rows[r].size(); ++c)
+      if (!QVUtil::Trim(table.rows[r][c]).empty() && (c >= titles.size() || QVUtil::Trim(titles[c]).empty()))
+        return Common::GetMessageText("QVPY162", {std::to_string(table.fileRows[r]), ColumnName(table, c)}, false);
+  return QVString();
+}
+
 // The records of the table, from the row after its titles; each record's
-// row in the file and why it is not as the file holds it.
+// row in the file and why it is not as the file holds it; why its columns
+// cannot all be taken (ColumnRefusal).
 void TableToRecords(FileTable& table, const QVStringVector2D& mappings, const QVFileTool::OtherLanguages* languages,
                     QVPropertyVector& records, std::vector<std::size_t>& fileRows, QVStringVector& reasons,
-                    QVStringVector& titles) {
+                    QVStringVector& titles, QVString& refusal) {
   const std::optional<std::size_t> titleRow = TitleRow(table, mappings, languages);
   if (!titleRow) return;
   TakeOwnValues(table, *titleRow, mappings, languages);
   titles = table.rows[*titleRow];
+  refusal = ColumnRefusal(table, *titleRow, mappings);
   std::vector<std::size_t> rows;
   if (table.titlesFirst) {
     // As CSV::Parse pairs them.
@@ -520,13 +570,18 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
   QVStringVector reasons;
   // The file's titles, when it is read by them: null for the old formats.
   std::optional<QVStringVector> titles;
-  // Why no row of the file is taken: its encoding.
+  // Why no row of the file is taken: its encoding, or its columns.
   QVString refusal;
+  // The file holds no cell that is not blank.
+  bool nothing = false;
   auto readTable = [&](FileTable table) {
     refusal = table.refusal;
     if (!refusal.empty()) return;
+    nothing = std::all_of(table.rows.begin(), table.rows.end(), [](const QVStringVector& row) {
+      return std::all_of(row.begin(), row.end(), [](const QVString& cell) { return QVUtil::Trim(cell).empty(); });
+    });
     titles.emplace();
-    TableToRecords(table, mappings, languages, records, fileRows, reasons, *titles);
+    TableToRecords(table, mappings, languages, records, fileRows, reasons, *titles, refusal);
   };
   const QVString ext = QVUtil::GetFileExt(path);
   if (ext == "XLS" || ext == "XLSX") {
@@ -589,9 +644,9 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
   QVString lackedText;
   for (const QVString& title : lacked) lackedText += (lackedText.empty() ? "" : ", ") + title;
   // Every column may be there: then the text says which row lacks what.
-  const QVString missing =
-      !lacked.empty() ? Common::GetMessageText("QVPY149", {lackedText, templatePath}, true)
-                      : WhatIsMissing(checked, checkedRows, checkList, mappings, templatePath);
+  const QVString missing = nothing           ? Common::GetMessageText("QVPY143", {templatePath}, true)
+                           : !lacked.empty() ? Common::GetMessageText("QVPY149", {lackedText, templatePath}, true)
+                                             : WhatIsMissing(checked, checkedRows, checkList, mappings, templatePath);
   records.clear();
   Common::ShowInfoBox(missing.empty() ? GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到"
                                             "excel文件第一行，或者直接把数据添加到模板文件相应列，再进行导入操作")

@@ -26,7 +26,8 @@
 // cut no further than the name's last "."; a name without an extension gets
 // "_template.xls" appended). A file of that name is replaced only when the
 // user says yes to "KST0424". What the user is told names what is missing:
-// no row at all ("QVPY143"), or the first row without a value in a checked
+// no row at all ("QVPY143"; so is a file that holds nothing, not even
+// titles), or the first row without a value in a checked
 // column that other rows fill ("QVPY144", naming the row as the user finds
 // it in the file, the sheet's row or the text's line, blank ones counted,
 // and the column's title), each with the template's path; a checked
@@ -38,6 +39,14 @@
 // the first title of each such field, with the template's path). A row
 // refused for a cell or line of its own (`inexact` below) is not checked:
 // the review tells why.
+//
+// With mappings, every column of the file is one the mappings take, or no
+// row is: a title that is none of theirs ("QVPY160", with its column and
+// the titles the file may have), a second column of one field ("QVPY161",
+// both columns), a value below the titles in a column without a title
+// ("QVPY162", its row and column) refuses the import, told in an error
+// box (a checked field the titles lack is told first, as above). A text's
+// columns are counted from 1, a sheet's lettered.
 //
 // A text file's encoding: UTF-8 after the UTF-8 byte-order mark (which is
 // no part of its first title); else the code page its titles are written

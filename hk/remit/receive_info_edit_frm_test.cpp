@@ -394,18 +394,17 @@ TEST_F(PayeeEditor, AWorkbooksRowTheBookWouldNotKeepGoesToTheReview) {
 
 // A workbook's cell that does not read as it is (an account typed as a
 // number of nineteen digits, a name with a character the code page has no
-// form for) sends its row to the review with the file tool's reason; a
-// column of the file titled "ERRMSG" gives no row a reason.
+// form for) sends its row to the review with the file tool's reason.
 TEST_F(PayeeEditor, AWorkbooksCellThatDoesNotReadAsItIsSendsItsRowToTheReview) {
   const std::string file = (dir_ / "cells.xlsx").string();
   std::string error;
-  ASSERT_TRUE(kst_test::WriteWorkbook(
-      file,
-      {{u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型", u"ERRMSG"},
-       {u"N1", 6222020200112233445.0, u"LONG ACCOUNT", u"B", u"其他银行", u""},
-       {u"N2", 81234567.0, u"NUMBER ACCOUNT", u"B", u"其他银行", u"FORGED"},
-       {u"N3", u"GB03", u"EMOJI \U0001F600 NAME", u"B", u"其他银行", u""}},
-      error))
+  ASSERT_TRUE(
+      kst_test::WriteWorkbook(file,
+                              {{u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型"},
+                               {u"N1", 6222020200112233445.0, u"LONG ACCOUNT", u"B", u"其他银行"},
+                               {u"N2", 81234567.0, u"NUMBER ACCOUNT", u"B", u"其他银行"},
+                               {u"N3", u"GB03", u"EMOJI \U0001F600 NAME", u"B", u"其他银行"}},
+                              error))
       << error;
   std::vector<std::string> reasons;
   kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
@@ -1173,6 +1172,117 @@ TEST_F(PayeeFiles, ATextWithEnglishTitlesIsReadInTheEncodingItsLinesTellOrIsRefu
     for (const std::string& number : c.review) expectedReview[number] = Text("QVPY146  ;" + Title(2));
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(review, expectedReview);
+  }
+}
+
+// Every title of a payee file is one the book knows, in one of the three
+// languages, or the file is refused naming the title, its column and the
+// titles it may have (a title in another case, a name or bank type title
+// of the file's own, a column of its own, the review's reason); so is a
+// field's second column, and a value in a column without a title, by its
+// row and column. Nothing of the file reaches the book.
+TEST_F(PayeeFiles, AColumnTheBookDoesNotKnowRefusesTheFile) {
+  using Rows = std::vector<std::vector<std::u16string>>;
+  const std::vector<std::u16string> english = {
+      u"Payee No.", u"Account", u"Name and address", u"Receiving bank", u"Correspondent bank", u"Bank type"};
+  const std::vector<std::u16string> simplified = {
+      u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行代理行名称及地址", u"收款行类型"};
+  const std::vector<std::u16string> traditional = {
+      u"收款人編號", u"收款人帳號", u"收款人名稱及地址", u"收款行名稱及地址", u"收款行代理行名稱及地址", u"收款行類型"};
+  auto with = [](std::vector<std::u16string> titles, std::size_t column, const std::u16string& title) {
+    if (column < titles.size()) {
+      titles[column] = title;
+    } else {
+      titles.push_back(title);
+    }
+    return titles;
+  };
+  const std::vector<std::u16string> row = {u"H1", u"ACCH1", u"NAME", u"BANK", u"", u"其他银行"};
+  const std::vector<std::u16string> englishRow = {u"E11", u"A11", u"CHAN TAI MAN", u"HSBC", u"", u"Other bank"};
+  const struct {
+    const char* name;
+    int charset;
+    const char* file;
+    Rows rows;
+    std::string told;  // the code and its arguments; "%titles" the run's titles
+  } cases[] = {
+      {"English titles in another case",
+       437,
+       "case.txt",
+       {{u"Payee No.", u"Account", u"Name and Address", u"Receiving Bank", u"Correspondent bank", u"Bank type"},
+        englishRow},
+       "QVPY160  ;3 ;Name and Address ;%titles"},
+      {"a name title of the file's own",
+       936,
+       "name.txt",
+       {with(simplified, 2, u"收款人名称和地址"), row},
+       "QVPY160  ;3 ;" + GBK("收款人名称和地址") + " ;%titles"},
+      {"a name title of the workbook's own",
+       936,
+       "name.xlsx",
+       {with(simplified, 2, u"收款人名称和地址"), row},
+       "QVPY160  ;C ;" + GBK("收款人名称和地址") + " ;%titles"},
+      {"a bank type title of the file's own",
+       936,
+       "type.txt",
+       {with(simplified, 5, u"收款行类别"), row},
+       "QVPY160  ;6 ;" + GBK("收款行类别") + " ;%titles"},
+      {"a column of the workbook's own",
+       950,
+       "note.xlsx",
+       {with(traditional, 6, u"備註"), {u"H1", u"ACC", u"N", u"B", u"", u"其他銀行", u"X"}},
+       "QVPY160  ;G ;" + BIG5("備註") + " ;%titles"},
+      {"the review's reason",
+       437,
+       "reason.txt",
+       {with(english, 6, u"ERRMSG"), englishRow},
+       "QVPY160  ;7 ;ERRMSG ;%titles"},
+      {"an account's second column",
+       950,
+       "twice.txt",
+       {with(traditional, 6, u"收款人帳號"), row},
+       "QVPY161  ;2 ;7 ;" + BIG5("收款人帳號")},
+      {"a seventh cell on a line", 936, "seventh.txt", {simplified, with(row, 6, u"MORE")}, "QVPY162  ;2 ;7"},
+      {"a value under an empty title",
+       437,
+       "empty.xlsx",
+       {with(english, 6, u""), with(englishRow, 6, u"MORE")},
+       "QVPY162  ;2 ;G"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseLanguage(c.charset);
+    SetBook({kHsbcHkd, kBocUsd, kShenzhen, kLondon});
+    const std::string file = (dir_ / c.file).string();
+    if (std::string_view(c.file).ends_with(".txt")) {
+      QVStringVector2D table;
+      for (const auto& cells : c.rows) {
+        table.emplace_back();
+        for (const std::u16string& cell : cells) table.back().push_back(kst::win32::FromWide(CP_ACP, cell));
+      }
+      QVString text;
+      CSV::ToText(table, text);
+      std::ofstream(file, std::ios::binary) << text;
+    } else {
+      std::vector<std::vector<kst_test::WorkbookCell>> cells;
+      for (const auto& cellsOfRow : c.rows) cells.emplace_back(cellsOfRow.begin(), cellsOfRow.end());
+      std::string error;
+      ASSERT_TRUE(kst_test::WriteWorkbook(file, cells, error)) << error;
+    }
+    std::string titles;
+    for (const std::string& title : Titles()) titles += (titles.empty() ? "" : ", ") + title;
+    std::string told = c.told;
+    if (const std::size_t at = told.find("%titles"); at != std::string::npos) told.replace(at, 7, titles);
+    kst::desktop::ClearRecord();
+    RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+      const QVPropertyVector before = form.book;
+      kst::desktop::ChooseFile(file);
+      w.Click("btnOpen");
+      EXPECT_EQ(form.book, before);
+      EXPECT_FALSE(form.modified);
+      w.Click("btnExit");
+    });
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{Text(told), Text("QVPY122")}));
   }
 }
 
