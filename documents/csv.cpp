@@ -177,11 +177,13 @@ bool Parse(QVPropertyVector& records, const QVString& text) {
   return true;
 }
 
-void ParseRows(QVStringVector2D& rows, std::string_view text, UINT codePage, std::vector<std::size_t>* lines) {
+void ParseRows(QVStringVector2D& rows, std::string_view text, UINT codePage, std::vector<std::size_t>* lines,
+               std::vector<std::string_view>* written) {
   ForEachTrimmedLine(text, codePage, [&](std::string_view line, std::size_t startLine) {
     rows.emplace_back();
     SplitInto(rows.back(), line);
     if (lines) lines->push_back(startLine);
+    if (written) written->push_back(line);
   });
 }
 

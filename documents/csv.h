@@ -48,8 +48,11 @@ bool Parse(QVPropertyVector& records, const QVString& text);
 // titles included, split into its cells. `lines`, when given, gets for
 // each row the line of the text (from 1) it starts on, as an editor counts
 // them: each line break (CR LF, lone CR, lone LF) ends a line, also inside
-// quotes, and skipped lines count.
-void ParseRows(QVStringVector2D& rows, std::string_view text, UINT codePage, std::vector<std::size_t>* lines = nullptr);
+// quotes, and skipped lines count. `written`, when given, gets each row as
+// the text writes it (trimmed, its quotes and line breaks inside quotes
+// kept): a view into `text`.
+void ParseRows(QVStringVector2D& rows, std::string_view text, UINT codePage, std::vector<std::size_t>* lines = nullptr,
+               std::vector<std::string_view>* written = nullptr);
 // A line without TAB, CR, LF and blanks at its ends, nor the code page's
 // full-width blanks at its end.
 std::string_view TrimLine(std::string_view line, UINT codePage);

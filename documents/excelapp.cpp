@@ -12,6 +12,7 @@
 #include "core/string_util.h"
 #include "host/log.h"
 #include "platform/win32/code_pages.h"
+#include "platform/win32/files.h"
 
 namespace Excelapp {
 
@@ -32,7 +33,6 @@ constexpr char kTextFormat[] = "@";
 Variant Get(const Variant& object, const char* name) { return object.OlePropertyGet(name); }
 Variant GetAt(const Variant& object, const char* name, int index) { return object.OlePropertyGet(name, index); }
 int GetInt(const Variant& object, const char* name) { return object.OlePropertyGet(name).ToInt(); }
-QVString GetText(const Variant& object, const char* name) { return object.OlePropertyGet(name).ToString(); }
 Variant GetCell(const Variant& worksheet, int row, int column) { return worksheet.OlePropertyGet("Cells", row, column); }
 Variant GetRange(const Variant& worksheet, const Variant& first, const Variant& last) {
   return worksheet.OlePropertyGet("Range", first, last);
@@ -48,14 +48,20 @@ void PutCell(const Variant& worksheet, int row, int column, const QVString& text
   worksheet.OlePropertySet("Cells", row, column, text);
 }
 Variant CallInt(const Variant& object, const char* name, int value) { return object.OleFunction(name, value); }
-Variant CallText(const Variant& object, const char* name, const QVString& value) {
-  return object.OleFunction(name, value);
-}
 Variant Call(const Variant& object, const char* name) { return object.OleFunction(name); }
 void Do(const Variant& object, const char* name) { object.OleProcedure(name); }
-void DoText(const Variant& object, const char* name, const QVString& value) { object.OleProcedure(name, value); }
+// A path goes to the program whole, as the Unicode of the name the file
+// calls take, not as text of the code page: "帐.xlsx" is a name of the
+// machine, whatever the code page makes of its bytes.
+Variant PathArgument(const QVString& path) { return Variant(kst::files::WidePath(path)); }
+QVString PathOf(const Variant& name) {
+  const VARIANT& raw = name.Raw();
+  if (raw.vt != VT_BSTR) return name.ToString();
+  return kst::files::PathOfWide(std::u16string_view(raw.bstrVal ? raw.bstrVal : u"", SysStringLen(raw.bstrVal)));
+}
+
 void DoOpen(const Variant& workbooks, const QVString& fileName, bool readOnly) {
-  workbooks.OleProcedure("Open", fileName, 0, readOnly);
+  workbooks.OleProcedure("Open", PathArgument(fileName), 0, readOnly);
 }
 
 // The system's locale-aware lower case, for comparing file names.
@@ -94,7 +100,7 @@ bool OpenWorkbook(const Variant& application, const QVString& fileName, Variant&
   const QVString wanted = Lowered(fileName);
   for (int i = 1; i <= count; ++i) {
     Variant book = GetAt(workbooks, "Item", i);
-    if (Lowered(GetText(book, "FullName")) == wanted) {
+    if (Lowered(PathOf(Get(book, "FullName"))) == wanted) {
       workbook = book;
       return true;
     }
@@ -118,7 +124,7 @@ void CellRange(const Variant& worksheet, Variant& range, int firstRow, int lastR
 }
 
 int InsertLogo(const Variant& worksheet, const QVString& pictureFile) {
-  const Variant picture = CallText(Get(worksheet, "Pictures"), "Insert", pictureFile);
+  const Variant picture = Get(worksheet, "Pictures").OleFunction("Insert", PathArgument(pictureFile));
   const Variant shape = Get(picture, "ShapeRange");
   PutInt(shape, "Top", 0);
   PutInt(shape, "Left", 0);
@@ -216,7 +222,7 @@ void ExportTable(const QVString& fileName, const QVStringVector2D& table, const 
   if (wasOpen)
     Do(workbook, "Save");
   else
-    DoText(workbook, "SaveAs", fileName);
+    workbook.OleProcedure("SaveAs", PathArgument(fileName));
 }
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "core/chinese_literal.h"
 #include "core/qv_file.h"
+#include "core/text_encoding.h"
 #include "core/utility_charset.h"
 #include "core/utility_date.h"
 #include "documents/csv.h"
@@ -33,22 +34,26 @@ namespace QVFileTool {
 
 namespace {
 
-const std::string& SaveFilterXlsx() {
-  return GBK("Excel文件(*.xlsx)|*.xlsx|文本文件(*.txt)|*.txt|加密Excel文件(*.xlsx)|*.exlsx|加密文本文件(*.etxt)|*.etxt");
+// The dialogs' file types, in the user's language (the language library's
+// name of each text).
+QVString SaveFilterXlsx() {
+  return Common::GetMappedText(
+      GBK("Excel文件(*.xlsx)|*.xlsx|文本文件(*.txt)|*.txt|加密Excel文件(*.xlsx)|*.exlsx|加密文本文件(*.etxt)|*.etxt"));
 }
-const std::string& SaveFilterXls() {
-  return GBK("Excel文件(*.xls)|*.xls|文本文件(*.txt)|*.txt|加密Excel文件(*.xls)|*.exls|加密文本文件(*.etxt)|*.etxt");
+QVString SaveFilterXls() {
+  return Common::GetMappedText(
+      GBK("Excel文件(*.xls)|*.xls|文本文件(*.txt)|*.txt|加密Excel文件(*.xls)|*.exls|加密文本文件(*.etxt)|*.etxt"));
 }
-const std::string& OpenFilterWithOldFormats() {
-  return GBK(
-      "所有支持的文件(*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)|*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv|"
-      "旧格式文件|*.pam;*.apy;*.acl;*.epam;*.eapy;*.eacl|其它格式文件(*.sap)|*.sap");
+QVString OpenFilterWithOldFormats() {
+  return Common::GetMappedText(
+      GBK("所有支持的文件(*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)|*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv|"
+          "旧格式文件|*.pam;*.apy;*.acl;*.epam;*.eapy;*.eacl|其它格式文件(*.sap)|*.sap"));
 }
-const std::string& OpenFilter() {
-  return GBK(
-      "所有支持的文件(*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)|*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv|"
-      "Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx|文本文件(*.txt)|*.txt|加密Excel文件(*.xls;*.xlsx)|*.exls;*.exlsx|"
-      "加密文本文件(*.etxt)|*.etxt");
+QVString OpenFilter() {
+  return Common::GetMappedText(
+      GBK("所有支持的文件(*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)|*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv|"
+          "Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx|文本文件(*.txt)|*.txt|加密Excel文件(*.xls;*.xlsx)|*.exls;*.exlsx|"
+          "加密文本文件(*.etxt)|*.etxt"));
 }
 
 constexpr char kExcel12Key[] = "SOFTWARE\\Microsoft\\Office\\12.0\\Excel\\InstallRoot\\";
@@ -133,15 +138,38 @@ struct FileTable {
   std::map<Place, QVString> reasons;
   // The cells whose text the code page cannot hold, as the file holds them.
   std::map<std::pair<std::size_t, std::size_t>, std::u16string> wide;
-  // A text: its first line holds the titles, whatever they are.
+  // A text: its first line holds the titles, whatever they are; its
+  // columns are counted, a sheet's lettered.
   bool titlesFirst = false;
+  // Why no row of the file is taken: the text told the user.
+  QVString refusal;
 };
+
+// The column as the user finds it in the file: a text's counted from 1, a
+// sheet's lettered ("A" ... "Z", "AA" ...).
+QVString ColumnName(const FileTable& table, std::size_t column) {
+  if (table.titlesFirst) return std::to_string(column + 1);
+  std::string letters;
+  for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return letters;
+}
 
 // The field a title names: the mapping whose field or titles hold it.
 const QVStringVector* MappingOf(const QVString& title, const QVStringVector2D& mappings) {
   for (const QVStringVector& mapping : mappings)
     if (!mapping.empty() && !title.empty() && mapping.Contains(title)) return &mapping;
   return nullptr;
+}
+
+// The title the export writes for a field's mapping.
+const QVString& OwnTitle(const QVStringVector& mapping) { return mapping.size() > 1 ? mapping[1] : mapping[0]; }
+
+QVString OwnTitles(const QVStringVector2D& mappings) {
+  QVString titles;
+  for (const QVStringVector& mapping : mappings)
+    if (!mapping.empty()) titles += (titles.empty() ? "" : ", ") + OwnTitle(mapping);
+  return titles;
 }
 
 const char* CodeOf(Excelapp::InexactCell::Why why) {
@@ -165,77 +193,105 @@ FileTable ReadWorkbook(const QVString& path) {
   return table;
 }
 
-// Whether the bytes are whole characters of the code page. A lone FF is
-// none in GBK or Big5, whatever private character the tables give it.
-bool Readable(UINT codePage, std::string_view bytes) {
-  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
-  if ((codePage == 936 || codePage == 950) && bytes.find('\xFF') != std::string::npos) return false;
-  return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0) > 0;
-}
-
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-// How many of the title row's cells, read in the code page, are titles of
-// the import in any language (without those, the run's own).
-std::size_t TitlesRead(const QVStringVector& cells, UINT codePage, const QVStringVector2D& mappings,
-                       const QVFileTool::OtherLanguages* languages) {
-  std::size_t titles = 0;
+bool Ascii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The code pages a text file is read in: the system's, the other Chinese
+// one (a file written under the other language setting), UTF-8.
+std::vector<UINT> TextCodePages() {
+  const UINT system = GetACP();
+  std::vector<UINT> pages{system};
+  if (system == 936) pages.push_back(950);
+  if (system == 950) pages.push_back(936);
+  pages.push_back(CP_UTF8);
+  return pages;
+}
+
+// The code page the titles are written in: the one of `pages` in which
+// most of the title row's cells beyond ASCII are titles of the import (in
+// any of `languages`; without them, the run's own), when one is; else 0.
+// ASCII titles read alike in every code page and tell none.
+UINT TitlesCodePage(const QVStringVector& cells, const std::vector<UINT>& pages, const QVStringVector2D& mappings,
+                    const QVFileTool::OtherLanguages* languages) {
+  std::vector<std::size_t> titles(pages.size(), 0);
   for (const QVString& cell : cells) {
     const QVString trimmed = QVUtil::Trim(cell);
-    if (trimmed.empty() || !Readable(codePage, trimmed)) continue;
-    if (languages != nullptr && languages->title) {
-      if (!languages->title(kst::win32::ToWide(codePage, trimmed)).empty()) ++titles;
-    } else if (codePage == GetACP() && MappingOf(trimmed, mappings) != nullptr) {
-      ++titles;
+    if (Ascii(trimmed)) continue;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      if (!TextEncoding::Readable(pages[p], trimmed)) continue;
+      const std::u16string wide = kst::win32::ToWide(pages[p], trimmed);
+      if (languages != nullptr && languages->title) {
+        if (!languages->title(wide).empty()) ++titles[p];
+        continue;
+      }
+      // The mappings' titles are the run's own, in its code page.
+      const QVString own = kst::win32::FromWide(CP_ACP, wide);
+      if (kst::win32::ToWide(CP_ACP, own) == wide && MappingOf(own, mappings) != nullptr) ++titles[p];
     }
   }
-  return titles;
+  const auto most = std::max_element(titles.begin(), titles.end());
+  if (*most == 0 || std::count(titles.begin(), titles.end(), *most) > 1) return 0;
+  return pages[static_cast<std::size_t>(most - titles.begin())];
 }
 
-// Whether the text is UTF-8 without its mark: valid UTF-8 throughout, with
-// a character beyond ASCII. Chinese text in GBK or Big5 is practically
-// never valid UTF-8 as a whole, even where a short stretch of it is (the
-// UTF-8 of "陈大" reads as GBK too); a text of ASCII alone is the same in
-// every code page.
-bool UnmarkedUtf8(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
-         Readable(CP_UTF8, text);
+// The refusal of a text whose encoding its lines do not tell.
+QVString UndecidedEncoding(const TextEncoding::Verdict& verdict, const std::vector<std::size_t>& fileRows) {
+  QVString names;
+  for (const UINT page : verdict.candidates) names += (names.empty() ? "" : ", ") + TextEncoding::NameOf(page);
+  const std::size_t line = verdict.firstDifference < fileRows.size() ? fileRows[verdict.firstDifference] : 1;
+  return Common::GetMessageText("QVPY163", {names, std::to_string(line)}, false);
 }
 
-// A text file's rows. It is read as UTF-8 after the UTF-8 byte-order mark,
-// or when it is UTF-8 without it (UnmarkedUtf8); else in the system's code
-// page, unless its titles are another Chinese code page's titles (a file
-// written under the other language setting): then in that one. A cell read
-// in another code page than the system's is narrowed to it.
+// A text file's rows. Its encoding: UTF-8 after the UTF-8 byte-order mark
+// (which is no part of its first title); else the code page its titles are
+// written in (TitlesCodePage); else the one the evidence of all its lines
+// decides (TextEncoding::Weigh over TextCodePages); else none, and the
+// file is refused, naming the encodings and the first line they read
+// differently. A row whose line, as written, is not whole characters of
+// its encoding is refused naming the line; a cell read in another code
+// page than the system's is narrowed to it.
 FileTable ReadText(std::string_view text, const QVStringVector2D& mappings,
                    const QVFileTool::OtherLanguages* languages) {
   FileTable table;
   table.titlesFirst = true;
-  const bool marked = text.starts_with(kUtf8Mark);
-  if (marked) text.remove_prefix(kUtf8Mark.size());
-  const bool utf8 = marked || UnmarkedUtf8(text);
   const UINT system = GetACP();
-  UINT codePage = utf8 ? CP_UTF8 : system;
-  CSV::ParseRows(table.rows, text, codePage, &table.fileRows);
-  if (!utf8 && (system == 936 || system == 950) && !table.rows.empty()) {
-    const UINT other = system == 936 ? 950 : 936;
-    if (TitlesRead(table.rows[0], other, mappings, languages) > TitlesRead(table.rows[0], system, mappings, languages)) {
-      codePage = other;
+  UINT codePage = system;
+  if (text.starts_with(kUtf8Mark)) {
+    text.remove_prefix(kUtf8Mark.size());
+    codePage = CP_UTF8;
+  }
+  std::vector<std::string_view> written;
+  CSV::ParseRows(table.rows, text, codePage, &table.fileRows, &written);
+  if (codePage != CP_UTF8 && !table.rows.empty()) {
+    const std::vector<UINT> pages = TextCodePages();
+    UINT decided = TitlesCodePage(table.rows[0], pages, mappings, languages);
+    if (decided == 0) {
+      const TextEncoding::Verdict verdict = TextEncoding::Weigh(written, pages);
+      if (verdict.codePage == 0) {
+        table.refusal = UndecidedEncoding(verdict, table.fileRows);
+        return table;
+      }
+      decided = verdict.codePage;
+    }
+    if (decided != codePage) {
+      codePage = decided;
       table.rows.clear();
       table.fileRows.clear();
-      CSV::ParseRows(table.rows, text, codePage, &table.fileRows);
+      written.clear();
+      CSV::ParseRows(table.rows, text, codePage, &table.fileRows, &written);
     }
   }
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    bool lineTold = false;
+    // Quotes taken away could pair a lead byte with what followed them.
+    if (!TextEncoding::Readable(codePage, written[r]))
+      table.reasons[{r, FileTable::kWholeRow}] = "QVPY150  ;" + std::to_string(table.fileRows[r]);
+    if (codePage == system) continue;
     for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
       QVString& cell = table.rows[r][c];
-      if (!Readable(codePage, cell)) {
-        if (!lineTold) table.reasons[{r, FileTable::kWholeRow}] = "QVPY150  ;" + std::to_string(table.fileRows[r]);
-        lineTold = true;
-        continue;
-      }
-      if (codePage == system) continue;
+      if (!TextEncoding::Readable(codePage, cell)) continue;
       std::u16string wide = kst::win32::ToWide(codePage, cell);
       QVString narrowed = kst::win32::FromWide(CP_ACP, wide);
       if (kst::win32::ToWide(CP_ACP, narrowed) != wide) {
@@ -357,15 +413,44 @@ QVStringVector LackedTitles(const QVStringVector* titles, const QVStringVector& 
   return lacked;
 }
 
+// Why the file's columns cannot all be taken, "" when they can: a title
+// that names no field of the mappings (named with its column and the
+// titles the file may have), a second column of one field, or a value
+// below the titles in a column without one. Without mappings every title
+// is taken.
+QVString ColumnRefusal(const FileTable& table, std::size_t titleRow, const QVStringVector2D& mappings) {
+  if (mappings.empty()) return QVString();
+  const QVStringVector& titles = table.rows[titleRow];
+  std::map<const QVStringVector*, std::size_t> columnOf;
+  for (std::size_t c = 0; c < titles.size(); ++c) {
+    const QVString title = QVUtil::Trim(titles[c]);
+    if (title.empty()) continue;
+    const QVStringVector* mapping = MappingOf(title, mappings);
+    if (mapping == nullptr)
+      return Common::GetMessageText("QVPY160", {ColumnName(table, c), title, OwnTitles(mappings)}, false);
+    const auto [first, added] = columnOf.emplace(mapping, c);
+    if (!added)
+      return Common::GetMessageText(
+          "QVPY161", {ColumnName(table, first->second), ColumnName(table, c), OwnTitle(*mapping)}, false);
+  }
+  for (std::size_t r = titleRow + 1; r < table.rows.size(); ++r)
+    for (std::size_t c = 0; c < table.rows[r].size(); ++c)
+      if (!QVUtil::Trim(table.rows[r][c]).empty() && (c >= titles.size() || QVUtil::Trim(titles[c]).empty()))
+        return Common::GetMessageText("QVPY162", {std::to_string(table.fileRows[r]), ColumnName(table, c)}, false);
+  return QVString();
+}
+
 // The records of the table, from the row after its titles; each record's
-// row in the file and why it is not as the file holds it.
+// row in the file and why it is not as the file holds it; why its columns
+// cannot all be taken (ColumnRefusal).
 void TableToRecords(FileTable& table, const QVStringVector2D& mappings, const QVFileTool::OtherLanguages* languages,
                     QVPropertyVector& records, std::vector<std::size_t>& fileRows, QVStringVector& reasons,
-                    QVStringVector& titles) {
+                    QVStringVector& titles, QVString& refusal) {
   const std::optional<std::size_t> titleRow = TitleRow(table, mappings, languages);
   if (!titleRow) return;
   TakeOwnValues(table, *titleRow, mappings, languages);
   titles = table.rows[*titleRow];
+  refusal = ColumnRefusal(table, *titleRow, mappings);
   std::vector<std::size_t> rows;
   if (table.titlesFirst) {
     // As CSV::Parse pairs them.
@@ -377,6 +462,20 @@ void TableToRecords(FileTable& table, const QVStringVector2D& mappings, const QV
   }
   for (const std::size_t r : rows) fileRows.push_back(table.fileRows[r]);
   reasons = RecordReasons(table, *titleRow, rows, mappings);
+}
+
+// A text file of the table: in the system's code page when its titles are
+// written in it; titles of ASCII alone, which read alike in every code
+// page, over text beyond ASCII (an English export of Chinese names) make
+// it UTF-8 with its byte-order mark, which tells every reader the
+// encoding.
+QVString TextOf(const QVStringVector2D& table) {
+  QVString text;
+  CSV::ToText(table, text);
+  const bool asciiTitles = table.empty() || std::all_of(table[0].begin(), table[0].end(),
+                                                        [](const QVString& title) { return Ascii(title); });
+  if (!asciiTitles || Ascii(text)) return text;
+  return QVString(std::string(kUtf8Mark) + kst::win32::FromWide(CP_UTF8, kst::win32::ToWide(CP_ACP, text)));
 }
 
 }  // namespace
@@ -421,7 +520,7 @@ bool Export(const QVPropertyVector& records, QVProperty& parameters) {
     return true;
   }
   if (ext == "TXT" || ext == "CSV") {
-    if (CSV::WriteFile(path, table)) return true;
+    if (QVUtil::WriteFile(path, TextOf(table))) return true;
     ReportUnwritten(path, QVUtil::LastFileError());
     return false;
   }
@@ -436,9 +535,7 @@ bool Export(const QVPropertyVector& records, QVProperty& parameters) {
   if (ext == "ETXT" || ext == "ECSV") {
     const Password password(true);
     if (password.text().empty()) return false;
-    QVString text;
-    CSV::ToText(table, text);
-    if (g_VUDivod && g_VUDivod->SaveEncryptStreamWithPwd(path, text, password.text())) return true;
+    if (g_VUDivod && g_VUDivod->SaveEncryptStreamWithPwd(path, TextOf(table), password.text())) return true;
     ReportUnwritten(path, "");
     return false;
   }
@@ -473,9 +570,18 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
   QVStringVector reasons;
   // The file's titles, when it is read by them: null for the old formats.
   std::optional<QVStringVector> titles;
+  // Why no row of the file is taken: its encoding, or its columns.
+  QVString refusal;
+  // The file holds no cell that is not blank.
+  bool nothing = false;
   auto readTable = [&](FileTable table) {
+    refusal = table.refusal;
+    if (!refusal.empty()) return;
+    nothing = std::all_of(table.rows.begin(), table.rows.end(), [](const QVStringVector& row) {
+      return std::all_of(row.begin(), row.end(), [](const QVString& cell) { return QVUtil::Trim(cell).empty(); });
+    });
     titles.emplace();
-    TableToRecords(table, mappings, languages, records, fileRows, reasons, *titles);
+    TableToRecords(table, mappings, languages, records, fileRows, reasons, *titles, refusal);
   };
   const QVString ext = QVUtil::GetFileExt(path);
   if (ext == "XLS" || ext == "XLSX") {
@@ -501,6 +607,17 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
     records.ApplyFieldMappings(mappings);
   }
 
+  const QVStringVector checkList(checks, ",", false);
+  // Titles the file lacks are told first: no row could fill their fields.
+  const QVStringVector lacked = titles && !checks.empty()
+                                    ? LackedTitles(titles->empty() ? nullptr : &*titles, checkList, mappings)
+                                    : QVStringVector();
+  if (!refusal.empty() && lacked.empty()) {
+    records.clear();
+    Common::ShowErrorBox(refusal, "");
+    return false;
+  }
+
   // A row refused for a cell of its own is told so in the review, not as
   // lacking what that cell should have given.
   reasons.resize(records.size());
@@ -511,7 +628,7 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
       checked.push_back(records[i]);
       checkedRows.push_back(i < fileRows.size() ? fileRows[i] : i + 1);
     }
-  if (checks.empty() || (checked.empty() && !records.empty()) || checked.CheckFields(checks)) {
+  if (refusal.empty() && (checks.empty() || (checked.empty() && !records.empty()) || checked.CheckFields(checks))) {
     if (inexact) {
       *inexact = std::move(reasons);
       inexact->resize(records.size());
@@ -524,16 +641,12 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
     if (!row.empty()) templateTitles.push_back(row.size() > 1 ? row[1] : row[0]);
   if (mappings.empty()) templateTitles = QVStringVector(checks, ",", false);
   const QVString templatePath = TemplatePathBeside(path);
-  // Titles the file lacks are told first: no row could fill their fields.
-  const QVStringVector lacked =
-      titles ? LackedTitles(titles->empty() ? nullptr : &*titles, QVStringVector(checks, ",", false), mappings)
-             : QVStringVector();
   QVString lackedText;
   for (const QVString& title : lacked) lackedText += (lackedText.empty() ? "" : ", ") + title;
   // Every column may be there: then the text says which row lacks what.
-  const QVString missing =
-      !lacked.empty() ? Common::GetMessageText("QVPY149", {lackedText, templatePath}, true)
-                      : WhatIsMissing(checked, checkedRows, QVStringVector(checks, ",", false), mappings, templatePath);
+  const QVString missing = nothing           ? Common::GetMessageText("QVPY143", {templatePath}, true)
+                           : !lacked.empty() ? Common::GetMessageText("QVPY149", {lackedText, templatePath}, true)
+                                             : WhatIsMissing(checked, checkedRows, checkList, mappings, templatePath);
   records.clear();
   Common::ShowInfoBox(missing.empty() ? GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到"
                                             "excel文件第一行，或者直接把数据添加到模板文件相应列，再进行导入操作")

@@ -14,7 +14,8 @@
 // "_FieldsToCheck" for an import), else "参数不对！" is shown and the call
 // fails; other keys go to the workbook export (TITLE, "#ColumnType" ...) or
 // to the old-format reader. An empty "_File" asks the user (the chosen path
-// is written back under "_File"; a cancelled dialog fails quietly).
+// is written back under "_File"; a cancelled dialog fails quietly), the
+// dialog's file types in the user's language (Common::GetMappedText).
 // "_FieldMappings" is "field|title[|title...],...": the export writes the
 // first title of each row as the column title; the import fills a field
 // from the first of its titles (or its own name) that a row holds. Titles
@@ -25,7 +26,8 @@
 // cut no further than the name's last "."; a name without an extension gets
 // "_template.xls" appended). A file of that name is replaced only when the
 // user says yes to "KST0424". What the user is told names what is missing:
-// no row at all ("QVPY143"), or the first row without a value in a checked
+// no row at all ("QVPY143"; so is a file that holds nothing, not even
+// titles), or the first row without a value in a checked
 // column that other rows fill ("QVPY144", naming the row as the user finds
 // it in the file, the sheet's row or the text's line, blank ones counted,
 // and the column's title), each with the template's path; a checked
@@ -38,23 +40,39 @@
 // refused for a cell or line of its own (`inexact` below) is not checked:
 // the review tells why.
 //
-// A text file is read in the system's code page, or as UTF-8 when it starts
-// with the UTF-8 byte-order mark (which is no part of its first title); a
-// workbook's cells are read as it shows them (Excelapp::CellText). Titles
-// and values of the file written under another language setting are
-// recognised through `languages` before they are narrowed to the code
-// page: a title of the file that stands for one of the run's becomes it, and
-// so does a value of one of `languages.fields`.
+// With mappings, every column of the file is one the mappings take, or no
+// row is: a title that is none of theirs ("QVPY160", with its column and
+// the titles the file may have), a second column of one field ("QVPY161",
+// both columns), a value below the titles in a column without a title
+// ("QVPY162", its row and column) refuses the import, told in an error
+// box (a checked field the titles lack is told first, as above). A text's
+// columns are counted from 1, a sheet's lettered.
+//
+// A text file's encoding: UTF-8 after the UTF-8 byte-order mark (which is
+// no part of its first title); else the code page its titles are written
+// in (the system's, the other Chinese one, UTF-8); else the one the
+// evidence of all its lines decides (TextEncoding::Weigh); else none, and
+// the import is refused ("QVPY163", naming the encodings it reads as and
+// the first line their readings differ on). A workbook's cells are read as
+// it shows them (Excelapp::CellText). Titles and values of the file written
+// under another language setting are recognised through `languages` before
+// they are narrowed to the code page: a title of the file that stands for
+// one of the run's becomes it, and so does a value of one of
+// `languages.fields`.
 //
 // Export returns true when the file was written: a text file or enciphered
 // file that could not be written is reported ("KSTL001", with the system's
-// reason for a text file) and fails. Import
+// reason for a text file) and fails. A text file is written in the
+// system's code page, but titles of ASCII alone over text beyond ASCII (an
+// English export of Chinese names), which tell no code page, make it
+// UTF-8 with its byte-order mark. Import
 // returns false when it failed (reported, or cancelled); a text file that
 // cannot be read is reported ("QVFR010"), an empty one gives no records.
 // `inexact`, when given, gets one text per record imported: "" for a
 // record that holds its row as the file does; else why not. A line of a
-// text file holding bytes its code page cannot read ("QVPY150", naming the
-// line); else the first cell of the row, in a column the import takes,
+// text file that, as written (before its quotes are taken away), holds
+// bytes its encoding cannot read ("QVPY150", naming the line); else the
+// first cell of the row, in a column the import takes,
 // that is not as the file shows it, named by its column's title in the
 // file: text this code page cannot keep ("QVPY146"), a number of more than
 // 15 significant digits ("QVPY147", with the advice to format the column

@@ -251,7 +251,7 @@ TEST_F(FileToolTest, TextImportFillsFieldsFromTitlesOrTheirOwnNames) {
 }
 
 // The box says what is missing and where the template is: the titles of
-// checked columns the file lacks (an empty file lacks them all), no row,
+// checked columns the file lacks, no row (an empty file holds none),
 // the first row without a value of a column the file has (by its row in
 // the file: the text's line, blank lines and the lines of a quoted line
 // break counted, or the sheet's row), or (a column no row fills) the
@@ -279,8 +279,8 @@ TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
        "QVPY144  ;9 ;" + GBK("收款人帐号") + " ;", QVPropertyVector{Payees()[0], {{"CRTSQN", "ZRK0000002"}}}},
       {"titles and no row", "titles.txt", GBK("收款人编号,收款人帐号") + "\r\n", "CRTSQN,CRTACC", false,
        "titles_template.xls", "QVPY143  ;"},
-      {"empty file with checks", "empty.csv", "", "CRTSQN", false, "empty_template.xls",
-       "QVPY149  ;" + GBK("收款人编号") + " ;"},
+      {"empty file with checks", "empty.csv", "", "CRTSQN", false, "empty_template.xls", "QVPY143  ;"},
+      {"blank lines alone", "blank.txt", " \r\n\r\n", "CRTSQN", false, "blank_template.xls", "QVPY143  ;"},
       {"empty file without checks", "empty2.csv", "", "", true, "empty2_template.xls", ""},
       {"a column the file lacks", "lack.xlsx", "", "CRTSQN,NOSUCH", false, "lack._template.xls", "QVPY149  ;NOSUCH ;"},
       {"a column no row fills", "unfilled.txt", "CRTSQN,CRTACC\r\n1,\r\n2,\r\n", "CRTSQN,CRTACC", false,
@@ -390,8 +390,7 @@ TEST_F(FileToolTest, WorkbookRoundTripAndOldFormats) {
 // text as this code page converts it and a whole number as its digits. A
 // cell that does not read as the workbook holds it (a character the code
 // page has no form for, or only a best fit; a whole number of more than
-// 15 digits) is named for its row, by its column's title, with why; a
-// column the import does not take is not looked at.
+// 15 digits) is named for its row, by its column's title, with why.
 TEST_F(FileToolTest, AWorkbooksCellThatDoesNotReadAsItIsIsNamedForItsRow) {
   const std::string text = Common::GetMessageText("QVPY146  ;CRTACC", true);
   const std::string number = Common::GetMessageText("QVPY147  ;CRTACC", true);
@@ -422,9 +421,8 @@ TEST_F(FileToolTest, AWorkbooksCellThatDoesNotReadAsItIsIsNamedForItsRow) {
     SCOPED_TRACE(c.name);
     desktop::CurrentSettings().ansi_code_page = c.codePage;
     std::string error;
-    ASSERT_TRUE(kst_test::WriteWorkbook(
-        Path("cells.xlsx"), {{u"CRTSQN", u"CRTACC", u"NOTE"}, {u"N1", c.cell, u"\U0001F600"}, {u"N2", u"CLEAN"}},
-        error))
+    ASSERT_TRUE(kst_test::WriteWorkbook(Path("cells.xlsx"),
+                                        {{u"CRTSQN", u"CRTACC"}, {u"N1", c.cell}, {u"N2", u"CLEAN"}}, error))
         << error;
     QVPropertyVector records;
     QVStringVector inexact{"stale"};

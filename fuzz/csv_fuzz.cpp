@@ -1,11 +1,15 @@
 // CSV text from outside (imported .txt / .csv files). Any text parses, in
 // each code page a file is read in; a table the writer writes reads back
 // as records keyed by its first row, for the cells that keep their bytes
-// through a line's trim.
+// through a line's trim. The lines as written decide an encoding or tell
+// why none: a line that reads whole in it gives cells that read whole.
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/text_encoding.h"
 #include "documents/csv.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/win32/code_pages.h"
@@ -63,16 +67,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(records.size() <= breaks);
 
   // Read as rows in every code page: one row more than the records (the
-  // titles), each on a later line than the row before it, no row empty.
-  for (const UINT codePage : {936u, 950u, static_cast<UINT>(CP_UTF8)}) {
+  // titles), each on a later line than the row before it, no row empty,
+  // each written within the text; a line that reads whole in the code
+  // page gives cells that read whole.
+  const UINT pages[] = {936u, 950u, static_cast<UINT>(CP_UTF8)};
+  for (const UINT codePage : pages) {
     QVStringVector2D rows;
     std::vector<std::size_t> rowLines;
-    CSV::ParseRows(rows, text, codePage, &rowLines);
-    FUZZ_CHECK(rows.size() == rowLines.size() && rows.size() <= breaks + 1);
+    std::vector<std::string_view> written;
+    CSV::ParseRows(rows, text, codePage, &rowLines, &written);
+    FUZZ_CHECK(rows.size() == rowLines.size() && rows.size() == written.size() && rows.size() <= breaks + 1);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       FUZZ_CHECK(!rows[i].empty() && rowLines[i] <= breaks + 1);
       if (i > 0) FUZZ_CHECK(rowLines[i] > rowLines[i - 1]);
       if (codePage == GetACP()) FUZZ_CHECK(rows.size() == records.size() + 1);
+      FUZZ_CHECK(written[i].data() >= text.data() &&
+                 written[i].data() + written[i].size() <= text.data() + text.size());
+      if (TextEncoding::Readable(codePage, written[i]))
+        for (const QVString& cell : rows[i]) FUZZ_CHECK(TextEncoding::Readable(codePage, cell));
+    }
+    if (codePage != 936) continue;
+    // An encoding the lines decide is one of the code pages; none is
+    // decided only between two readings at least, from a line they read
+    // differently (beyond ASCII).
+    const TextEncoding::Verdict verdict = TextEncoding::Weigh(written, pages);
+    if (verdict.codePage != 0) {
+      FUZZ_CHECK(std::find(std::begin(pages), std::end(pages), verdict.codePage) != std::end(pages));
+    } else {
+      FUZZ_CHECK(verdict.candidates.size() >= 2 && verdict.firstDifference < written.size());
+      const std::string_view line = written[verdict.firstDifference];
+      FUZZ_CHECK(std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
     }
   }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -392,18 +394,17 @@ TEST_F(PayeeEditor, AWorkbooksRowTheBookWouldNotKeepGoesToTheReview) {
 
 // A workbook's cell that does not read as it is (an account typed as a
 // number of nineteen digits, a name with a character the code page has no
-// form for) sends its row to the review with the file tool's reason; a
-// column of the file titled "ERRMSG" gives no row a reason.
+// form for) sends its row to the review with the file tool's reason.
 TEST_F(PayeeEditor, AWorkbooksCellThatDoesNotReadAsItIsSendsItsRowToTheReview) {
   const std::string file = (dir_ / "cells.xlsx").string();
   std::string error;
-  ASSERT_TRUE(kst_test::WriteWorkbook(
-      file,
-      {{u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型", u"ERRMSG"},
-       {u"N1", 6222020200112233445.0, u"LONG ACCOUNT", u"B", u"其他银行", u""},
-       {u"N2", 81234567.0, u"NUMBER ACCOUNT", u"B", u"其他银行", u"FORGED"},
-       {u"N3", u"GB03", u"EMOJI \U0001F600 NAME", u"B", u"其他银行", u""}},
-      error))
+  ASSERT_TRUE(
+      kst_test::WriteWorkbook(file,
+                              {{u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型"},
+                               {u"N1", 6222020200112233445.0, u"LONG ACCOUNT", u"B", u"其他银行"},
+                               {u"N2", 81234567.0, u"NUMBER ACCOUNT", u"B", u"其他银行"},
+                               {u"N3", u"GB03", u"EMOJI \U0001F600 NAME", u"B", u"其他银行"}},
+                              error))
       << error;
   std::vector<std::string> reasons;
   kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
@@ -887,12 +888,19 @@ class PayeeFiles : public PayeeEditor {
     return result;
   }
   // The title of the list's column in the run's language.
-  static std::string Title(int column) {
-    std::string title;
+  static std::string Title(int column) { return Titles()[static_cast<std::size_t>(column)]; }
+  // The titles of the list's six columns in the run's language.
+  static std::vector<std::string> Titles() {
+    std::vector<std::string> titles;
     RunEditor([&](WindowDriver&, TReceiveInfoEditFrm& form) {
-      title = ByteText::Trim(form.lvRecvInfo->Columns()->Items(column)->Caption());
+      for (int column = 0; column < 6; ++column)
+        titles.emplace_back(ByteText::Trim(form.lvRecvInfo->Columns()->Items(column)->Caption()));
     });
-    return title;
+    return titles;
+  }
+  // Text of the run's code page in UTF-8.
+  static std::string ToUtf8(const std::string& text) {
+    return kst::win32::FromWide(CP_UTF8, kst::win32::ToWide(CP_ACP, text));
   }
 };
 
@@ -1092,17 +1100,18 @@ TEST_F(PayeeFiles, ARowWithTwoCellsThatDoNotReadAsTheyAreIsRefusedForTheFirst) {
   EXPECT_EQ(result.refused, (std::map<std::string, std::string>{{"N?", Text("QVPY146  ;" + GBK("收款人编号"))}}));
 }
 
-// Lines of a text file: bytes the code page cannot read refuse their row
-// naming its line; a file with the UTF-8 byte-order mark, or valid UTF-8
-// throughout with a character beyond ASCII, is read as UTF-8 (also where
-// its bytes read as GBK too: "陈大" in UTF-8 is "闄堝ぇ" in GBK); a NUL
-// refuses its row wherever it stands, the line's end included; the line
-// loses only what is a blank in the run's code page ("﹛", A1 A1 under 950,
-// is a character).
+// Lines of a text file under the run's titles, in the file's encoding:
+// bytes the code page cannot read refuse their row naming its line, also
+// where taking the quotes away would leave a character ("81" before a
+// quote, which GBK would pair with the letter after it; a lone 80, which
+// Big5 does not define); a file with the UTF-8 byte-order mark, or whose
+// titles are UTF-8, is read as UTF-8 (also where its bytes read as GBK
+// too: "陈大" in UTF-8 is "闄堝ぇ" in GBK); a NUL refuses its row wherever
+// it stands, the line's end included; the line loses only what is a blank
+// in the run's code page ("﹛", A1 A1 under 950, is a character).
 TEST_F(PayeeFiles, ATextFilesLinesReachTheBookAsWrittenOrAreRefused) {
   const std::string mark = "\xEF\xBB\xBF";
   const std::string utf8Other = "\xE5\x85\xB6\xE4\xBB\x96\xE9\x93\xB6\xE8\xA1\x8C";  // 其他银行
-  const std::string unkept = Text("QVPY140  ;" + Text("KST0089"));
   // The file's bytes: in the run's code page, or UTF-8 with its mark or without.
   enum Written { kCodePage, kUtf8, kUtf8Marked };
   const struct {
@@ -1111,40 +1120,56 @@ TEST_F(PayeeFiles, ATextFilesLinesReachTheBookAsWrittenOrAreRefused) {
     Written written;
     std::string payee;    // the name, the line's last cell
     std::string stored;   // as the book holds it, or
-    std::string refused;  // the review's reason
+    std::string refused;  // the review's reason, as its code ("%name": the name's characters; "%unkept": a NUL)
   } cases[] = {
-      {"81 20 under 936", 936, kCodePage, "A\x81 B", "", Text("QVPY150  ;2")},
-      {"a lone FF under 936", 936, kCodePage, "A\xFF", "", Text("QVPY150  ;2")},
-      {"a trailing 81 under 936", 936, kCodePage, "AB\x81", "", Text("QVPY150  ;2")},
+      {"81 20 under 936", 936, kCodePage, "A\x81 B", "", "QVPY150  ;2"},
+      {"a lone FF under 936", 936, kCodePage, "A\xFF", "", "QVPY150  ;2"},
+      {"a trailing 81 under 936", 936, kCodePage, "AB\x81", "", "QVPY150  ;2"},
+      {"81 before a quote under 936", 936, kCodePage, "NAME\x81\"X\"", "", "QVPY150  ;2"},
+      {"81 before a quote under 950", 950, kCodePage, "NAME\x81\"X\"", "", "QVPY150  ;2"},
+      {"a lone 80 under 950", 950, kCodePage, "NAME\x80", "", "QVPY150  ;2"},
+      {"80 (the euro) under 936", 936, kCodePage, "EUR\x80", GBK("EUR€"), ""},
       {"UTF-8 without its mark", 936, kUtf8, "\xE9\x99\x88\xE5\xA4\xA7\xE6\x96\x87", GBK("陈大文"), ""},
       {"UTF-8 without its mark that GBK reads too", 936, kUtf8, "\xE9\x99\x88\xE5\xA4\xA7", GBK("陈大"), ""},
       {"UTF-8 without its mark under 950", 950, kUtf8, "\xE9\x99\xB3\xE5\xA4\xA7", BIG5("陳大"), ""},
-      {"UTF-8 without its mark the code page cannot hold", 936, kUtf8, "EMOJI \xF0\x9F\x98\x80", "",
-       Text("QVPY146  ;CRTNDR")},
+      {"UTF-8 without its mark the code page cannot hold", 936, kUtf8, "EMOJI \xF0\x9F\x98\x80", "", "%name"},
       {"UTF-8 with its mark", 936, kUtf8Marked, "\xE9\x99\x88\xE5\xA4\xA7\xE6\x96\x87\xE3\x80\x80", GBK("陈大文"), ""},
-      {"UTF-8 the code page cannot hold", 936, kUtf8Marked, "EMOJI \xF0\x9F\x98\x80", "", Text("QVPY146  ;CRTNDR")},
-      {"a NUL ending the line", 936, kCodePage, std::string("NAME\0", 5), "", unkept},
-      {"a NUL inside", 936, kCodePage, std::string("NA\0ME", 5), "", unkept},
+      {"UTF-8 the code page cannot hold", 936, kUtf8Marked, "EMOJI \xF0\x9F\x98\x80", "", "%name"},
+      {"a NUL ending the line", 936, kCodePage, std::string("NAME\0", 5), "", "%unkept"},
+      {"a NUL inside", 936, kCodePage, std::string("NA\0ME", 5), "", "%unkept"},
       {"a full-width blank under 936", 936, kCodePage, GBK("陈大文　"), GBK("陈大文"), ""},
       {"\"﹛\" under 950", 950, kCodePage, BIG5("陳大文﹛"), BIG5("陳大文﹛"), ""},
       {"a full-width blank under 950", 950, kCodePage, BIG5("陳大文　"), BIG5("陳大文"), ""},
   };
+  std::map<int, std::vector<std::string>> titles;
+  for (const int charset : {936, 950}) {
+    UseLanguage(charset);
+    titles[charset] = Titles();
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     UseLanguage(c.charset);
     SetBook({});
-    // Without its mark, the name is the file's only text beyond ASCII.
+    const std::vector<std::string>& own = titles[c.charset];
+    // The run's titles, of number, account, bank, bank type and name.
+    std::string line;
+    for (const int column : {0, 1, 3, 5, 2}) {
+      const std::string title = c.written == kCodePage ? own[column] : ToUtf8(own[column]);
+      line += (line.empty() ? "" : ",") + title;
+    }
     const std::string other = c.written == kUtf8         ? "Other bank"
                               : c.written == kUtf8Marked ? utf8Other
                               : c.charset == 950         ? BIG5("其他銀行")
                                                          : GBK("其他银行");
     const std::string file = (dir_ / "lines.txt").string();
-    std::ofstream(file, std::ios::binary) << (c.written == kUtf8Marked ? mark : "") +
-                                                  "CRTSQN,CRTACC,BNKNDR,C_BNKTYP,CRTNDR\r\n" + "T1,GB1,BANK," +
-                                                  other + "," + c.payee + "\r\n";
+    std::ofstream(file, std::ios::binary)
+        << (c.written == kUtf8Marked ? mark : "") + line + "\r\n" + "T1,GB1,BANK," + other + "," + c.payee + "\r\n";
     const ImportResult result = Import(file);
     if (!c.refused.empty()) {
-      EXPECT_EQ(result.refused, (std::map<std::string, std::string>{{"T1", c.refused}}));
+      const std::string reason = c.refused == "%name"     ? Text("QVPY146  ;" + own[2])
+                                 : c.refused == "%unkept" ? Text("QVPY140  ;" + Text("KST0089"))
+                                                          : Text(c.refused);
+      EXPECT_EQ(result.refused, (std::map<std::string, std::string>{{"T1", reason}}));
       EXPECT_EQ(result.stored.count("T1"), 0u);
     } else {
       EXPECT_TRUE(result.refused.empty());
@@ -1152,6 +1177,181 @@ TEST_F(PayeeFiles, ATextFilesLinesReachTheBookAsWrittenOrAreRefused) {
     }
   }
 }
+
+// A text whose titles are ASCII (an English export of an earlier version,
+// a file of another program) is read in the encoding the evidence of all
+// its lines decides, or refused naming the encodings it reads as and the
+// line where their readings part: never read as the UTF-8 or Big5 letters
+// GBK bytes make ("谢小" is "лС" in UTF-8; "深圳华南贸易有限公司" is
+// "旮詀貌鰍籀眢衄癹鼠侗" in Big5). A few Chinese characters are no
+// evidence; a book's worth is.
+TEST_F(PayeeFiles, ATextWithEnglishTitlesIsReadInTheEncodingItsLinesTellOrIsRefused) {
+  const std::string titles = "Payee No.,Account,Name and address,Receiving bank,Correspondent bank,Bank type\r\n";
+  const std::u16string second = u"E02,A02,上海申江有限公司,深圳分行,,Other bank\r\n";
+  const struct {
+    const char* name;
+    UINT written;         // the file's code page
+    std::u16string rows;  // below the titles
+  } files[] = {
+      {"xie", 936, u"E01,A01,谢小,BANK,,Other bank\r\n"},
+      {"shenzhen", 936, u"E01,A01,深圳华南贸易有限公司,BANK,,Other bank\r\n"},
+      {"book", 936, u"E01,A01,陈大文 香港湾仔告士打道128号祥丰大厦15楼,BANK,,Other bank\r\n" + second},
+      {"big5 book", 950, u"E01,A01,陳大文 香港灣仔告士打道128號祥豐大廈15樓,BANK,,Other bank\r\n" + second},
+  };
+  for (const auto& f : files)
+    std::ofstream(dir_ / (std::string(f.name) + ".txt"), std::ios::binary)
+        << titles + kst::win32::FromWide(f.written, f.rows);
+  const struct {
+    const char* file;
+    int charset;
+    std::string refused;                           // the code and arguments of the refusal, or
+    std::map<std::string, std::u16string> stored;  // each payee's name as the book holds it,
+    std::vector<std::string> review;               // and the payees refused for their names
+  } cases[] = {
+      {"xie", 936, "QVPY163  ;GBK, Big5, UTF-8 ;2", {}, {}},
+      {"xie", 437, "QVPY163  ;GBK, Big5, UTF-8 ;2", {}, {}},
+      {"xie", 950, "QVPY163  ;Big5, GBK, UTF-8 ;2", {}, {}},
+      {"shenzhen", 950, "QVPY163  ;Big5, GBK ;2", {}, {}},
+      {"shenzhen", 437, "QVPY163  ;GBK, Big5 ;2", {}, {}},
+      {"book", 936, "", {{"E01", u"陈大文 香港湾仔告士打道128号祥丰大厦15楼"}, {"E02", u"上海申江有限公司"}}, {}},
+      {"book", 437, "", {{"E01", u"陈大文 香港湾仔告士打道128号祥丰大厦15楼"}, {"E02", u"上海申江有限公司"}}, {}},
+      {"book", 950, "", {{"E02", u"上海申江有限公司"}}, {"E01"}},
+      {"big5 book", 936, "", {{"E01", u"陳大文 香港灣仔告士打道128號祥豐大廈15樓"}, {"E02", u"上海申江有限公司"}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " under " + std::to_string(c.charset));
+    UseLanguage(c.charset);
+    SetBook({});
+    kst::desktop::ClearRecord();
+    const ImportResult result = Import((dir_ / (std::string(c.file) + ".txt")).string());
+    if (!c.refused.empty()) {
+      ASSERT_FALSE(kst::desktop::MessageBoxTexts().empty());
+      EXPECT_EQ(kst::desktop::MessageBoxTexts()[0], Text(c.refused));
+      EXPECT_TRUE(result.refused.empty());
+      EXPECT_TRUE(result.stored.empty());
+      continue;
+    }
+    std::map<std::string, std::string> stored, expected, review, expectedReview;
+    for (const auto& [number, payee] : result.stored) stored[number] = payee.GetValue("CRTNDR");
+    for (const auto& [number, name] : c.stored) expected[number] = kst::win32::FromWide(CP_ACP, name);
+    review = result.refused;
+    for (const std::string& number : c.review) expectedReview[number] = Text("QVPY146  ;" + Title(2));
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(review, expectedReview);
+  }
+}
+
+// Every title of a payee file is one the book knows, in one of the three
+// languages, or the file is refused naming the title, its column and the
+// titles it may have (a title in another case, a name or bank type title
+// of the file's own, a column of its own, the review's reason); so is a
+// field's second column, and a value in a column without a title, by its
+// row and column. Nothing of the file reaches the book.
+TEST_F(PayeeFiles, AColumnTheBookDoesNotKnowRefusesTheFile) {
+  using Rows = std::vector<std::vector<std::u16string>>;
+  const std::vector<std::u16string> english = {
+      u"Payee No.", u"Account", u"Name and address", u"Receiving bank", u"Correspondent bank", u"Bank type"};
+  const std::vector<std::u16string> simplified = {
+      u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行代理行名称及地址", u"收款行类型"};
+  const std::vector<std::u16string> traditional = {
+      u"收款人編號", u"收款人帳號", u"收款人名稱及地址", u"收款行名稱及地址", u"收款行代理行名稱及地址", u"收款行類型"};
+  auto with = [](std::vector<std::u16string> titles, std::size_t column, const std::u16string& title) {
+    if (column < titles.size()) {
+      titles[column] = title;
+    } else {
+      titles.push_back(title);
+    }
+    return titles;
+  };
+  const std::vector<std::u16string> row = {u"H1", u"ACCH1", u"NAME", u"BANK", u"", u"其他银行"};
+  const std::vector<std::u16string> englishRow = {u"E11", u"A11", u"CHAN TAI MAN", u"HSBC", u"", u"Other bank"};
+  const struct {
+    const char* name;
+    int charset;
+    const char* file;
+    Rows rows;
+    std::string told;  // the code and its arguments; "%titles" the run's titles
+  } cases[] = {
+      {"English titles in another case",
+       437,
+       "case.txt",
+       {{u"Payee No.", u"Account", u"Name and Address", u"Receiving Bank", u"Correspondent bank", u"Bank type"},
+        englishRow},
+       "QVPY160  ;3 ;Name and Address ;%titles"},
+      {"a name title of the file's own",
+       936,
+       "name.txt",
+       {with(simplified, 2, u"收款人名称和地址"), row},
+       "QVPY160  ;3 ;" + GBK("收款人名称和地址") + " ;%titles"},
+      {"a name title of the workbook's own",
+       936,
+       "name.xlsx",
+       {with(simplified, 2, u"收款人名称和地址"), row},
+       "QVPY160  ;C ;" + GBK("收款人名称和地址") + " ;%titles"},
+      {"a bank type title of the file's own",
+       936,
+       "type.txt",
+       {with(simplified, 5, u"收款行类别"), row},
+       "QVPY160  ;6 ;" + GBK("收款行类别") + " ;%titles"},
+      {"a column of the workbook's own",
+       950,
+       "note.xlsx",
+       {with(traditional, 6, u"備註"), {u"H1", u"ACC", u"N", u"B", u"", u"其他銀行", u"X"}},
+       "QVPY160  ;G ;" + BIG5("備註") + " ;%titles"},
+      {"the review's reason",
+       437,
+       "reason.txt",
+       {with(english, 6, u"ERRMSG"), englishRow},
+       "QVPY160  ;7 ;ERRMSG ;%titles"},
+      {"an account's second column",
+       950,
+       "twice.txt",
+       {with(traditional, 6, u"收款人帳號"), row},
+       "QVPY161  ;2 ;7 ;" + BIG5("收款人帳號")},
+      {"a seventh cell on a line", 936, "seventh.txt", {simplified, with(row, 6, u"MORE")}, "QVPY162  ;2 ;7"},
+      {"a value under an empty title",
+       437,
+       "empty.xlsx",
+       {with(english, 6, u""), with(englishRow, 6, u"MORE")},
+       "QVPY162  ;2 ;G"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseLanguage(c.charset);
+    SetBook({kHsbcHkd, kBocUsd, kShenzhen, kLondon});
+    const std::string file = (dir_ / c.file).string();
+    if (std::string_view(c.file).ends_with(".txt")) {
+      QVStringVector2D table;
+      for (const auto& cells : c.rows) {
+        table.emplace_back();
+        for (const std::u16string& cell : cells) table.back().push_back(kst::win32::FromWide(CP_ACP, cell));
+      }
+      QVString text;
+      CSV::ToText(table, text);
+      std::ofstream(file, std::ios::binary) << text;
+    } else {
+      std::vector<std::vector<kst_test::WorkbookCell>> cells;
+      for (const auto& cellsOfRow : c.rows) cells.emplace_back(cellsOfRow.begin(), cellsOfRow.end());
+      std::string error;
+      ASSERT_TRUE(kst_test::WriteWorkbook(file, cells, error)) << error;
+    }
+    std::string titles;
+    for (const std::string& title : Titles()) titles += (titles.empty() ? "" : ", ") + title;
+    std::string told = c.told;
+    if (const std::size_t at = told.find("%titles"); at != std::string::npos) told.replace(at, 7, titles);
+    kst::desktop::ClearRecord();
+    RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+      const QVPropertyVector before = form.book;
+      kst::desktop::ChooseFile(file);
+      w.Click("btnOpen");
+      EXPECT_EQ(form.book, before);
+      EXPECT_FALSE(form.modified);
+      w.Click("btnExit");
+    });
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{Text(told), Text("QVPY122")}));
+  }
+}
+
 // --- files of every language --------------------------------------------------
 
 // The book exported as a text file and as a workbook under each language
@@ -1202,6 +1402,136 @@ TEST_F(PayeeFiles, ExportsOfEveryLanguageAreImportedUnderEveryOther) {
         EXPECT_EQ(reviews, 0);
         EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY133")}) << "only the close's question";
       }
+}
+
+// The demo's own book, as the shell reads it in the desktop's code page.
+std::vector<std::string> DemoBookLines() {
+  std::ifstream in(std::string(KST_SOURCE_DIR) + "/profiles/demo/kv/texts/SYS.LOCALFILE.LOCALINFODATA.txt",
+                   std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.front() == '[') continue;
+    lines.push_back(kst::win32::FromWide(936, kst::win32::ToWide(CP_UTF8, line)));
+  }
+  return lines;
+}
+
+// The English export of the demo's book, whose names and addresses are
+// Chinese, is UTF-8 with its byte-order mark: its titles tell no code page.
+// It reads back as the same book under every language setting; under 950
+// a payee whose text Big5 cannot write (a simplified character) is refused
+// naming the column, never read as other characters.
+TEST_F(PayeeFiles, TheEnglishExportOfTheDemoBookReadsBackAsTheSameBook) {
+  kst_client::kv::Data().SetItem("SYS:LOCALFILE:IMGDIR", dir_.string() + "/");
+  const std::vector<std::string> lines = DemoBookLines();
+  ASSERT_GE(lines.size(), 7u);
+  SetBook(lines);
+  std::map<std::string, QVProperty> expected;
+  for (const QVProperty& payee : HKCommon::ReadPayeeBook()) expected[payee.GetValue("CRTSQN")] = payee;
+
+  const std::string file = (dir_ / "english.txt").string();
+  UseLanguage(437);
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) {
+    kst::desktop::ChooseFile(file, 2);
+    w.Click("btnSaveAs");
+    w.Click("btnExit");
+  });
+  const std::string written = kst_test::ReadFile(file);
+  EXPECT_TRUE(
+      written.starts_with("\xEF\xBB\xBF"
+                          "Payee No.,Account,Name and address,"));
+  EXPECT_NE(written.find("\xE9\x99\x88\xE5\xA4\xA7\xE6\x96\x87"), std::string::npos) << "陈大文 in UTF-8";
+
+  for (const int charset : {936, 437, 950}) {
+    SCOPED_TRACE(charset);
+    UseLanguage(charset);
+    SetBook({});
+    const ImportResult result = Import(file);
+    std::map<std::string, QVProperty> same;
+    std::map<std::string, std::string> refused;
+    for (const auto& [number, payee] : expected) {
+      // The payee's texts in the run's code page, where it holds them.
+      QVProperty own;
+      bool held = true;
+      for (const auto& [field, value] : payee) {
+        const std::u16string wide = kst::win32::ToWide(936, value);
+        own[field] = kst::win32::FromWide(CP_ACP, wide);
+        held = held && kst::win32::ToWide(CP_ACP, own[field]) == wide;
+      }
+      if (held) {
+        same[number] = own;
+      } else {
+        refused[number] = Text("QVPY146  ;" + Title(2));
+      }
+    }
+    if (charset != 950) {
+      EXPECT_TRUE(refused.empty()) << "every payee";
+    }
+    EXPECT_GE(same.size(), 2u);
+    EXPECT_EQ(result.stored, same);
+    EXPECT_EQ(result.refused, refused);
+  }
+}
+
+// A workbook whose name the code page does not write as this machine does
+// ("帐" in UTF-8 is no GBK text) is read under its name, and so is one the
+// book was exported to.
+TEST_F(PayeeFiles, AWorkbookIsWrittenAndReadUnderItsNameWhateverItsCharacters) {
+  kst_client::kv::Data().SetItem("SYS:LOCALFILE:IMGDIR", dir_.string() + "/");
+  std::map<std::string, QVProperty> expected;
+  for (const QVProperty& payee : HKCommon::ReadPayeeBook()) expected[payee.GetValue("CRTSQN")] = payee;
+  for (const char* name : {"帐.xlsx", "账.xlsx", "a_账.xlsx"}) {
+    SCOPED_TRACE(name);
+    const std::string file = (dir_ / name).string();
+    std::string error;
+    ASSERT_TRUE(kst_test::WriteWorkbook(
+        file,
+        {{u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型"},
+         {u"X1", u"ACC1", u"NAME ONE", u"BANK", u"其他银行"}},
+        error))
+        << error;
+    SetBook({});
+    const ImportResult result = Import(file);
+    EXPECT_TRUE(result.refused.empty());
+    EXPECT_EQ(result.stored.count("X1") ? result.stored.at("X1").GetValue("CRTNDR") : "(not read)", "NAME ONE");
+  }
+  // The save dialog's first file type is ".xls" here; the workbook is .xlsx inside.
+  const std::string exported = (dir_ / "账.xls").string();
+  SetBook({kHsbcHkd, kBocUsd, kShenzhen, kLondon});
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) {
+    kst::desktop::ChooseFile(exported, 1);
+    w.Click("btnSaveAs");
+    w.Click("btnExit");
+  });
+  EXPECT_TRUE(std::filesystem::is_regular_file(exported));
+  SetBook({});
+  EXPECT_EQ(Import(exported).stored, expected);
+}
+
+// The open dialog's file types are in the user's language.
+TEST_F(PayeeFiles, TheOpenDialogsFileTypesAreInTheUsersLanguage) {
+  const struct {
+    int charset;
+    std::string first;  // the first file type
+  } cases[] = {
+      {936, GBK("所有支持的文件(*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)")},
+      {950, BIG5("所有支持的文件(*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)")},
+      {437, "All supported files (*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    UseLanguage(c.charset);
+    kst::desktop::ClearRecord();
+    RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) {
+      kst::desktop::CancelDialog();
+      w.Click("btnOpen");
+      w.Click("btnExit");
+    });
+    ASSERT_EQ(kst::desktop::FileDialogs().size(), 1u);
+    const std::string filter = kst::desktop::FileDialogs()[0].filter;
+    EXPECT_EQ(filter.substr(0, filter.find('\0')), c.first);
+  }
 }
 
 // A file whose titles are none the import knows, in any language, is told

@@ -8,6 +8,7 @@
 #include "platform/com/safe_array.h"
 #include "platform/process_state.h"
 #include "platform/win32/code_pages.h"
+#include "platform/win32/files.h"
 
 namespace kst::excel {
 namespace {
@@ -90,7 +91,7 @@ Workbook& Open(const std::shared_ptr<Workbook>& book) {
 
 std::string Ansi(const std::u16string& text) { return win32::FromWide(CP_ACP, text); }
 std::u16string WideAnsi(const std::string& text) { return win32::ToWide(CP_ACP, text); }
-std::string FileName(const VARIANT& value) { return Ansi(DispatchCall::ToText(value)); }
+std::string FileName(const VARIANT& value) { return files::PathOfWide(DispatchCall::ToText(value)); }
 CallPassword::CallPassword(const VARIANT& value) {
   std::u16string wide = value.vt == VT_BSTR
                             ? std::u16string(value.bstrVal ? value.bstrVal : u"", SysStringLen(value.bstrVal))

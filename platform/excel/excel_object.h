@@ -93,9 +93,10 @@ std::vector<std::string>& Journal();
 // A workbook still open in its application, or RPC_E_DISCONNECTED.
 Workbook& Open(const std::shared_ptr<Workbook>& book);
 
-// File names and the password reach the program as COM strings; it keeps
-// them in the system's ANSI code page, in which the platform's file calls
-// take their paths.
+// Texts and the password reach the program as COM strings; it keeps them
+// in the system's ANSI code page. A file name it keeps as the platform's
+// file calls take it (kst::files::PathOfWide), and hands it out whole
+// (kst::files::WidePath).
 std::string Ansi(const std::u16string& text);
 std::u16string WideAnsi(const std::string& text);
 std::string FileName(const VARIANT& value);

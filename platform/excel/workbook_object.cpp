@@ -4,6 +4,7 @@
 
 #include "platform/excel/workbook_files.h"
 #include "platform/excel/worksheets_object.h"
+#include "platform/win32/files.h"
 
 namespace kst::excel {
 namespace {
@@ -37,11 +38,11 @@ std::span<const Member<WorkbookObject>> WorkbookObject::Members() {
 }
 
 void WorkbookObject::FullName(const DispatchCall&, VARIANT& result) {
-  SetText(result, WideAnsi(Open(book_).full_name));
+  SetText(result, files::WidePath(Open(book_).full_name));
 }
 
 void WorkbookObject::Name(const DispatchCall&, VARIANT& result) {
-  SetText(result, WideAnsi(BaseName(Open(book_).full_name)));
+  SetText(result, files::WidePath(BaseName(Open(book_).full_name)));
 }
 
 void WorkbookObject::Worksheets(const DispatchCall&, VARIANT& result) {

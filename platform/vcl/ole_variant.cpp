@@ -109,6 +109,12 @@ Variant::Variant(const std::string& text) : Variant() {
   value_.vt = VT_BSTR;
 }
 
+Variant::Variant(std::u16string_view text) : Variant() {
+  value_.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  if (!value_.bstrVal) throw std::bad_alloc();
+  value_.vt = VT_BSTR;
+}
+
 Variant::Variant(const VARIANT& value) : Variant() {
   const HRESULT hr = VariantCopy(&value_, &value);
   if (FAILED(hr)) RaiseSysError(hr);

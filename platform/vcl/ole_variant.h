@@ -28,6 +28,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,8 @@ class Variant {
   Variant(double value);
   Variant(const char* text);
   Variant(const std::string& text);
+  // A WideString's text, as it is.
+  Variant(std::u16string_view text);
   // Takes a copy of the raw value.
   explicit Variant(const VARIANT& value);
   Variant(const Variant& other);

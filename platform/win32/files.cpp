@@ -15,6 +15,7 @@
 #include "platform/files/machine_folder.h"
 #include "platform/files/native_path.h"
 #include "platform/process_state.h"
+#include "platform/win32/code_pages.h"
 #include "platform/win32/last_error.h"
 
 // A handle from CreateFileA: an open descriptor and the ranges it locked
@@ -315,3 +316,15 @@ BOOL RemoveDirectoryA(LPCSTR path) {
   }
   return TRUE;
 }
+
+namespace kst::files {
+
+std::u16string WidePath(std::string_view path) {
+  const bool utf8 =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), nullptr, 0) > 0;
+  return win32::ToWide(utf8 || path.empty() ? CP_UTF8 : CP_ACP, path);
+}
+
+std::string PathOfWide(std::u16string_view path) { return win32::FromWide(CP_UTF8, path); }
+
+}  // namespace kst::files

@@ -19,6 +19,7 @@
 // with ERROR_SHARING_VIOLATION. The reset unlocks everything.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/win32/win_types.h"
@@ -130,5 +131,16 @@ BOOL RemoveDirectoryA(LPCSTR path);
 namespace kst::files {
 
 void SetLocked(std::string_view path, bool locked);
+
+// A path as the file calls take it, in Unicode, as a program hands a file's
+// name to another (the spreadsheet program's Open and SaveAs), and such a
+// name back into a path the file calls take. The file calls here take a
+// path in this machine's own bytes for its names, UTF-8 (on the home
+// platform, in the system's code page), so a name goes whole both ways
+// whatever the code page: "帐.xlsx" is no GBK text made Unicode and back.
+// Bytes that are no UTF-8 become Unicode as the system's code page reads
+// them.
+std::u16string WidePath(std::string_view path);
+std::string PathOfWide(std::u16string_view path);
 
 }  // namespace kst::files
