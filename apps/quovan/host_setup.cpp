@@ -6,14 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -55,7 +53,6 @@ namespace fs = std::filesystem;
 
 constexpr UINT kLoadModuleMessage = WM_USER + 203;  // the module manager's request
 
-constexpr const char* kLogConfig = "SYS:BASE:LOGCFG";
 constexpr const char* kLocalInfoFile = "SYS:LOCALFILE:LOCALINFO";
 constexpr const char* kLocalInfoData = "SYS:LOCALFILE:LOCALINFODATA";
 // The module's settings in the machine's registry (its two local
@@ -65,27 +62,6 @@ constexpr const char* kModuleSettings = "SOFTWARE\\ZRK\\Kestrum";
 // The host's items the shell itself writes into before the module starts:
 // a profile without them is found before the machine folder is touched.
 constexpr const char* kFoldersTheShellFills[] = {"SYS:LOCALFILE:PROPDIR", "SYS:LOCALFILE:IMGDIR"};
-
-// The log's size limit as the module reads it, written so that it cannot be
-// misread: digits only (or "0x" and hexadecimal digits), above 0, within 32
-// bits.
-bool IsLogSize(const std::string& text) {
-  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const std::string digits = hex ? text.substr(2) : text;
-  if (digits.empty() || digits.size() > (hex ? 8u : 10u)) return false;
-  if (digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) return false;
-  const unsigned long long value = std::stoull(digits, nullptr, hex ? 16 : 10);
-  return value > 0 && value <= 0x7FFFFFFF;
-}
-
-// The folder of the log file the host configures for the module.
-void CreateLogFolder() {
-  auto path = kst_client::kv::Data().RecordField(kLogConfig, "LOGPATH");
-  if (!path || path->empty()) return;
-  const fs::path file = kst::NativePath(kst_client::kv::ExpandMachineFolder(*path));
-  std::error_code ec;
-  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-}
 
 // A text value of the machine's registry, up to its first NUL; "" when
 // absent.
@@ -487,78 +463,7 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
   return true;
 }
 
-// The code page a machine folder's saved texts are in: the payee book and
-// the rest of the local information, the registry's values. They are
-// written in the desktop's code page and read back in it, so the first run
-// that prepares the folder sets it for every later one.
-constexpr const char* kCodePageFile = "codepage.txt";
-
-std::string CodePageFile() { return (fs::path(kst::MachineFolder()) / kCodePageFile).string(); }
-
-std::string CodePageName(int code_page) {
-  return code_page == 950 ? "950 (Big5, as --charset 950 writes it)" : "936 (GBK, as --charset 936 or 437 writes it)";
-}
-
-// Another first run may be setting the code page this moment. On a file
-// system without links it creates the file first and writes it after, so
-// its line may not be there yet: it is waited for, a little while (a run
-// killed between the two leaves the file short, which is then told as it
-// is).
-void WaitForAFirstRunsLine() {
-  std::string text, why;
-  for (int tries = 0; tries < 2000; ++tries) {
-    if (!ReadWholeFile(CodePageFile(), &text, &why) || text.find('\n') != std::string::npos) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
-// The code page a run of `charset` sets for a new machine folder: written
-// whole under its name only while no other run has set one, so that of two
-// first runs at once one sets it and the other finds it set.
-bool KeepCodePage(int charset, std::string* error) {
-  const int code_page = AnsiCodePage(charset);
-  WaitForAFirstRunsLine();
-  int kept = MachineCodePage(error);
-  if (kept < 0) return false;
-  if (kept == 0) {
-    if (kst::WriteFileAtomic(CodePageFile(), std::to_string(code_page) + "\n", {.keep_existing = true})) return true;
-    if (errno != EEXIST) {
-      *error = "cannot write " + CodePageFile() + " (the code page of the machine folder's texts): " +
-               std::strerror(errno);
-      return false;
-    }
-    WaitForAFirstRunsLine();
-    kept = MachineCodePage(error);
-    if (kept < 0) return false;
-  }
-  if (kept == code_page) return true;
-  *error = "the machine folder " + kst::MachineFolder() + " holds its texts (the payee book, the registry's values) in code page " +
-           CodePageName(kept) + ", and this run's character set " + std::to_string(charset) +
-           " (given by --charset, or the profile's default) reads and writes code page " + CodePageName(code_page) +
-           ": they would be misread, and saved back misread. Run with --charset " + std::to_string(kept) +
-           " on this folder, or give another --machine folder";
-  return false;
-}
-
 }  // namespace
-
-int MachineCodePage(std::string* error) {
-  const std::string file = CodePageFile();
-  const std::string what = file + " (the code page of the machine folder's texts)";
-  std::error_code ec;
-  if (!fs::exists(file, ec) && !ec) return 0;
-  std::string text;
-  if (!ReadWholeFile(file, &text, error)) {
-    *error = what + ": " + *error;
-    return -1;
-  }
-  const std::string kept = text.substr(0, text.find_first_of("\r\n"));
-  if (kept != "936" && kept != "950") {
-    *error = what + " holds \"" + kept + "\", not 936 or 950";
-    return -1;
-  }
-  return std::stoi(kept);
-}
 
 std::string ProfileFolder(const std::string& option) {
   return option.empty() ? std::string(KST_SOURCE_DIR) + "/profiles/demo" : option;
@@ -641,30 +546,6 @@ bool CheckBankData(const std::string& profile, std::string* error) {
   // read again.
   *error = kst_client::zovuz::CheckBankData(profile, kst_client::zovuz::BankFileIn(kst::MachineFolder()));
   return error->empty();
-}
-
-LogConfig ProfileLogConfig(const std::string& profile, int code_page) {
-  kst_client::kv::Store store;
-  kst_client::kv::LoadProfile(profile, code_page, store);
-  LogConfig config;
-  if (auto path = store.RecordField(kLogConfig, "LOGPATH"); path && !path->empty())
-    config.path = kst::NativePath(kst_client::kv::ExpandMachineFolder(*path));
-  config.password = store.RecordField(kLogConfig, "PASSWORD").value_or("");
-  return config;
-}
-
-std::string WhyLogCannotBeWritten() {
-  auto path = kst_client::kv::Data().RecordField(kLogConfig, "LOGPATH");
-  if (!path || path->empty()) return "";
-  const std::string file = kst::NativePath(kst_client::kv::ExpandMachineFolder(*path));
-  const std::string folder = fs::path(file).parent_path().string();
-  const std::string cannot = "the module's log " + file + " cannot be written (";
-  if (std::string why = folder.empty() ? "" : WhyNotFolder(folder); !why.empty())
-    return cannot + "its folder " + folder + ": " + why + ")";
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return cannot + std::strerror(errno) + ")";
-  ::close(fd);
-  return "";
 }
 
 void ChooseMachineFolder(const std::string& machine) {
