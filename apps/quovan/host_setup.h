@@ -38,21 +38,13 @@ namespace quovan {
 // tree.
 std::string ProfileFolder(const std::string& option);
 
-// Checks a profile before anything is written: the folder; that every file
-// of its "kv/" and "txr/" folders and its registry.txt can be read, and
-// that "kv/items.txt" (the host's own items) is there, ends each line with a
-// line end (a last line without one may be a file cut short: the refusal
-// asks to check the line and end it) and names the property and image
-// folders the shell fills; that the kv files convert to the host's code
-// page (none starts with a byte-order mark); the settings a stand-in would
-// otherwise replace quietly: the language library's character set and the
-// log's size limit ("MAXSIZE" of "SYS:BASE:LOGCFG", a positive number of
-// bytes, decimal or "0x" hexadecimal). Answers the character set the
-// profile names (936 when it names none), or 0 with *error naming the file
-// and the reason.
-// A user names one of the profile's further users (users/NAME, whose kv/
-// files are checked too); "" is the profile's own user.
-int CheckProfile(const std::string& profile, const std::string& user, std::string* error);
+// Checks a profile before anything is written: the folder, the user (a
+// further user of the profile, users/NAME; "" is the profile's own), then
+// every part a run under `charset` (0: the profile's own) reads, as
+// CheckProfileParts (profile_check.h) reads them, every refused part named
+// in one refusal. Answers the character set the profile names (936 when it
+// names none), or 0 with *error naming the file and the reason.
+int CheckProfile(const std::string& profile, const std::string& user, std::string* error, int charset = 0);
 
 // Checks the profile's bank data (bank/ledger.txt) as the bank reads it when
 // it makes its ledger, in memory only: false with *error naming the file,
