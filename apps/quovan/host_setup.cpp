@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "apps/quovan/path_check.h"
+#include "apps/quovan/profile_check.h"
 #include "apps/quovan/registry_seed.h"
 #include "client/common/common_kv_link.h"
 #include "client/common/common_module.h"
@@ -58,10 +59,6 @@ constexpr const char* kLocalInfoData = "SYS:LOCALFILE:LOCALINFODATA";
 // The module's settings in the machine's registry (its two local
 // information keys among them).
 constexpr const char* kModuleSettings = "SOFTWARE\\ZRK\\Kestrum";
-
-// The host's items the shell itself writes into before the module starts:
-// a profile without them is found before the machine folder is touched.
-constexpr const char* kFoldersTheShellFills[] = {"SYS:LOCALFILE:PROPDIR", "SYS:LOCALFILE:IMGDIR"};
 
 // A text value of the machine's registry, up to its first NUL; "" when
 // absent.
@@ -469,71 +466,19 @@ std::string ProfileFolder(const std::string& option) {
   return option.empty() ? std::string(KST_SOURCE_DIR) + "/profiles/demo" : option;
 }
 
-int CheckProfile(const std::string& profile, const std::string& user, std::string* error) {
+int CheckProfile(const std::string& profile, const std::string& user, std::string* error, int charset) {
   if (std::string why = WhyNotFolder(profile); !why.empty()) {
     *error = "the profile folder " + profile + ": " + why;
     return 0;
   }
-  const fs::path root(profile);
-  if (std::string why = WhyNotReadableFile((root / "kv" / "items.txt").string()); !why.empty()) {
-    *error = (root / "kv" / "items.txt").string() + " (the host's items of the profile): " + why;
+  if (std::string why = kst_client::kv::WhyNoUser(profile, user); !why.empty()) {
+    *error = why;
     return 0;
   }
-  // The stand-ins take a file they cannot read for an empty one; here the
-  // user learns which and why.
-  std::vector<fs::path> files{root / "registry.txt"};
-  std::vector<fs::path> folders{root / "kv", root / "txr"};
-  if (!user.empty()) {
-    if (std::string why = kst_client::kv::WhyNoUser(profile, user); !why.empty()) {
-      *error = why;
-      return 0;
-    }
-    folders.push_back(fs::path(kst_client::kv::UserFolder(profile, user)) / "kv");
-  }
-  for (const fs::path& folder : folders) {
-    std::error_code ec;
-    fs::recursive_directory_iterator walk(folder, ec), end;
-    for (; !ec && walk != end; walk.increment(ec))
-      if (std::error_code kind; !walk->is_directory(kind)) files.push_back(walk->path());
-    if (ec && ec != std::errc::no_such_file_or_directory) {
-      *error = folder.string() + ": " + ec.message();
-      return 0;
-    }
-  }
-  for (const fs::path& file : files) {
-    std::error_code absent;
-    if (file.filename() == "registry.txt" && !fs::exists(file, absent)) continue;
-    if (std::string why = WhyNotReadableFile(file.string()); !why.empty()) {
-      *error = file.string() + ": " + why;
-      return 0;
-    }
-  }
-
-  const kst_client::txr::Catalogue catalogue = kst_client::txr::LoadCatalogue(profile);
-  if (!catalogue.error.empty()) {
-    *error = catalogue.error;
-    return 0;
-  }
-  kst_client::kv::Store store;
-  try {
-    kst_client::kv::LoadProfileForUser(profile, user, 936, store);
-  } catch (const std::runtime_error& e) {
-    *error = e.what();  // names the file: a text without a code, a byte-order mark, a last line cut short
-    return 0;
-  }
-  for (const char* item : kFoldersTheShellFills) {
-    if (auto folder = store.Item(item); !folder || folder->empty()) {
-      *error = (root / "kv" / "items.txt").string() + " (the host's items of the profile): no " + item +
-               ", the folder the shell fills before the module starts";
-      return 0;
-    }
-  }
-  if (auto size = store.RecordField(kLogConfig, "MAXSIZE"); size && !IsLogSize(*size)) {
-    *error = (root / "kv" / "records.txt").string() + ": MAXSIZE=" + *size + " of " + kLogConfig +
-             " is not a size in bytes (a positive number, decimal or 0x hexadecimal)";
-    return 0;
-  }
-  return catalogue.charset;
+  // Every part a run reads, each refused part named, all in one refusal.
+  const int profile_charset = kst_client::txr::LoadCatalogue(profile).charset;
+  if (!CheckProfileParts(profile, user, charset ? charset : profile_charset, error)) return 0;
+  return profile_charset;
 }
 
 bool CheckBankData(const std::string& profile, std::string* error) {
@@ -559,10 +504,20 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
   std::error_code ec;
   fs::create_directories(kst::MachineFolder(), ec);
   if (std::string why = WhyNotFolder(kst::MachineFolder()); !why.empty()) {
-    *error = "cannot create the machine folder " + kst::MachineFolder() + ": " + (ec ? ec.message() : why);
+    // A link whose folder is not there is named for what it is, not "File
+    // exists".
+    std::error_code link;
+    const fs::path to = fs::read_symlink(kst::MachineFolder(), link);
+    if (!link && !fs::exists(kst::MachineFolder(), link))
+      why = "it is a symbolic link to " + to.string() + ", which is not there: make that folder, or remove the link";
+    else if (ec)
+      why = ec.message();
+    *error = "cannot create the machine folder " + kst::MachineFolder() + ": " + why;
     return false;
   }
-  if (!KeepCodePage(charset, error)) return false;
+  std::string mended;
+  if (!KeepCodePage(charset, error, &mended)) return false;
+  if (!mended.empty()) out << mended << "\n";
   // A traditional-Chinese desktop: the host's own texts (kv's items) come in
   // Big5 then, and the module's ANSI code page says so.
   auto& settings = kst::desktop::CurrentSettings();

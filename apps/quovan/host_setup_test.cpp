@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -611,6 +612,50 @@ TEST_F(CodePageOfTheMachineFolder, AFirstRunOnAFileSystemWithoutLinksPreparesThe
   kst::SetLinkForTests(NoLinks);
   EXPECT_FALSE(PrepareMachine(ProfileFolder(""), machine_.string(), 936, out_, &error));
   EXPECT_NE(error.find("in code page 950 (Big5, as --charset 950 writes it)"), std::string::npos) << error;
+}
+
+// A first run killed on a file system without links after it made the
+// code page's file and before it wrote it leaves the file empty, beside its
+// whole temporary or none: the next start finishes it from the temporary,
+// or prepares the folder again, and is never refused.
+TEST_F(CodePageOfTheMachineFolder, AFileAFirstRunLeftEmptyIsFinishedOrMadeAgain) {
+  const struct Row {
+    const char* name;
+    const char* temporary;  // its content; none when null
+    int charset;
+    const char* kept;
+    const char* told;
+  } rows[] = {
+      {"beside the whole temporary of a run under 950", "950\n", 936, nullptr,
+       "was left without its line by a first run that was stopped: finished from what that run had written (950)"},
+      {"beside the whole temporary of a run under 936", "936\n", 936, "936\n",
+       "finished from what that run had written (936)"},
+      {"beside a temporary cut short", "9", 950, "950\n",
+       "was left without its line by a first run that was stopped before it wrote it: the folder is prepared again"},
+      {"alone", nullptr, 950, "950\n", "the folder is prepared again"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    kst::ResetProcessState();
+    fs::remove_all(machine_);
+    fs::create_directories(machine_);
+    std::ofstream(machine_ / "codepage.txt");
+    if (row.temporary) std::ofstream(machine_ / "codepage.txt.tmpK1lLed") << row.temporary;
+    std::ostringstream out;
+    std::string error;
+    const bool prepared = PrepareMachine(ProfileFolder(""), machine_.string(), row.charset, out, &error);
+    EXPECT_NE(out.str().find(row.told), std::string::npos) << out.str();
+    if (!row.kept) {
+      // Finished as the killed run set it: this run's code page is refused.
+      EXPECT_FALSE(prepared);
+      EXPECT_NE(error.find("in code page 950 (Big5"), std::string::npos) << error;
+      EXPECT_EQ(kst_test::ReadFile(machine_ / "codepage.txt"), "950\n");
+      continue;
+    }
+    EXPECT_TRUE(prepared) << error;
+    EXPECT_EQ(kst_test::ReadFile(machine_ / "codepage.txt"), row.kept);
+    EXPECT_FALSE(fs::exists(machine_ / "codepage.txt.tmpK1lLed"));
+  }
 }
 
 // Two first runs at once on a new machine folder, in different code pages:

@@ -1,10 +1,12 @@
 #include "apps/quovan/machine_code_page.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "apps/quovan/path_check.h"
 #include "platform/files/machine_folder.h"
@@ -23,17 +25,50 @@ std::string CodePageName(int code_page) {
   return code_page == 950 ? "950 (Big5, as --charset 950 writes it)" : "936 (GBK, as --charset 936 or 437 writes it)";
 }
 
-// Another first run may be setting the code page this moment. On a file
-// system without links it creates the file first and writes it after, so
-// its line may not be there yet: it is waited for, a little while (a run
-// killed between the two leaves the file short, which is then told as it
-// is).
-void WaitForAFirstRunsLine() {
+bool IsWhole(const std::string& text) { return text == "936\n" || text == "950\n"; }
+
+// "codepage.txt.tmp" and the six letters or digits of WriteFileAtomic.
+bool IsTemporaryOfTheFile(const std::string& name) {
+  const std::string stem = std::string(kCodePageFile) + ".tmp";
+  return name.size() == stem.size() + 6 && name.compare(0, stem.size(), stem) == 0;
+}
+
+// A code page file without its line. On a file system without links a
+// first run creates the file first and writes it after; while it lives it
+// holds the lock of its temporary, which has the whole line, and is waited
+// for. A run killed between the two left the file short beside that
+// temporary, which then finishes it; with no whole temporary nothing was
+// set, and the short file goes, so that this run prepares the folder. All
+// under the lock of the machine folder, so that of several runs at once
+// one mends it and the others find it mended. *told says what was mended.
+void FinishAFirstRun(std::string* told) {
   std::string text, why;
-  for (int tries = 0; tries < 2000; ++tries) {
-    if (!ReadWholeFile(CodePageFile(), &text, &why) || text.find('\n') != std::string::npos) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!ReadWholeFile(CodePageFile(), &text, &why) || text.find('\n') != std::string::npos) return;
+  const int folder = ::open(kst::MachineFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  ::flock(folder, LOCK_EX);
+  std::string whole;
+  std::error_code ec;
+  for (fs::directory_iterator it(kst::MachineFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (!IsTemporaryOfTheFile(it->path().filename().string())) continue;
+    const int temporary = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (temporary < 0) continue;
+    std::string line;
+    // Its writer, while it lives, holds the lock.
+    const bool read = ::flock(temporary, LOCK_SH) == 0 && kst::ReadToEnd(temporary, &line);
+    ::close(temporary);
+    if (read && IsWhole(line)) whole = line;
   }
+  if (ReadWholeFile(CodePageFile(), &text, &why) && text.find('\n') == std::string::npos) {
+    if (!whole.empty() && kst::WriteFileAtomic(CodePageFile(), whole)) {
+      *told = "the machine folder's code page " + CodePageFile() + " was left without its line by a first run that "
+              "was stopped: finished from what that run had written (" + whole.substr(0, 3) + ")";
+    } else if (whole.empty() && ::unlink(CodePageFile().c_str()) == 0) {
+      *told = "the machine folder's code page " + CodePageFile() + " was left without its line by a first run that "
+              "was stopped before it wrote it: the folder is prepared again";
+    }
+  }
+  ::close(folder);
 }
 
 }  // namespace
@@ -41,23 +76,34 @@ void WaitForAFirstRunsLine() {
 // The code page a run of `charset` sets for a new machine folder: written
 // whole under its name only while no other run has set one, so that of two
 // first runs at once one sets it and the other finds it set.
-bool KeepCodePage(int charset, std::string* error) {
+bool KeepCodePage(int charset, std::string* error, std::string* told) {
   const int code_page = AnsiCodePage(charset);
-  WaitForAFirstRunsLine();
-  int kept = MachineCodePage(error);
-  if (kept < 0) return false;
-  if (kept == 0) {
-    if (kst::WriteFileAtomic(CodePageFile(), std::to_string(code_page) + "\n", {.keep_existing = true})) return true;
+  std::string mended;
+  int kept = 0;
+  // A first run that sets it while this one finds none, and one stopped
+  // before its line was written, are each finished first.
+  for (int tries = 0; tries < 3 && kept == 0; ++tries) {
+    FinishAFirstRun(&mended);
+    kept = MachineCodePage(error);
+    if (kept < 0) return false;
+    if (kept != 0) break;
+    if (kst::WriteFileAtomic(CodePageFile(), std::to_string(code_page) + "\n", {.keep_existing = true})) {
+      kept = code_page;
+      break;
+    }
     if (errno != EEXIST) {
       *error = "cannot write " + CodePageFile() + " (the code page of the machine folder's texts): " +
                std::strerror(errno);
       return false;
     }
-    WaitForAFirstRunsLine();
-    kept = MachineCodePage(error);
-    if (kept < 0) return false;
   }
+  if (told) *told = mended;
   if (kept == code_page) return true;
+  if (kept == 0) {
+    *error = "cannot set " + CodePageFile() + " (the code page of the machine folder's texts): other runs keep "
+             "changing it; start again";
+    return false;
+  }
   *error = "the machine folder " + kst::MachineFolder() + " holds its texts (the payee book, the registry's values) in code page " +
            CodePageName(kept) + ", and this run's character set " + std::to_string(charset) +
            " (given by --charset, or the profile's default) reads and writes code page " + CodePageName(code_page) +

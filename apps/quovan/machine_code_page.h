@@ -27,6 +27,11 @@ int MachineCodePage(std::string* error);
 // Keeps the code page of `charset` for the chosen machine folder, which
 // exists: set by this run when none is, or else the one set, which must be
 // the same. False with *error naming the file and the reason otherwise.
-bool KeepCodePage(int charset, std::string* error);
+// A file a first run left without its line (killed after it made the file,
+// before it wrote it, on a file system without links) is finished from that
+// run's whole temporary, or, when there is none, taken as not set: the
+// folder is prepared again, never refused for good; *told (when given)
+// says so, "" when nothing was mended.
+bool KeepCodePage(int charset, std::string* error, std::string* told = nullptr);
 
 }  // namespace quovan

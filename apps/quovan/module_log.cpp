@@ -55,7 +55,15 @@ std::string WhyLogCannotBeWritten() {
   const std::string cannot = "the module's log " + file + " cannot be written (";
   if (std::string why = folder.empty() ? "" : WhyNotFolder(folder); !why.empty())
     return cannot + "its folder " + folder + ": " + why + ")";
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // As the module adds to it: never through a link, which another user
+  // of the folder may have put in its place.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ELOOP) {
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(file, ec);
+    return cannot + "it is a symbolic link" + (ec ? "" : " to " + to.string()) +
+           ", which the log is never written through: remove the link, and see who put it there)";
+  }
   if (fd < 0) return cannot + std::strerror(errno) + ")";
   ::close(fd);
   return "";

@@ -948,3 +948,108 @@ TEST_F(BankFile, BankDataIsCheckedWithoutWritingAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+// What `body` answers, run in a child as `user` (its own primary group of
+// the same id) who is also a member of `group`, with umask 002, as the
+// users of a group that share a machine folder start their shells. The ids
+// are used as they are: no user or group is made on the machine.
+std::string AsMemberOf(gid_t group, uid_t user, const std::function<std::string()>& body) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "<no pipe>";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    if (::setgroups(1, &group) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+      ::_exit(2);
+    ::umask(002);
+    const std::string answer = body();
+    (void)!::write(ends[1], answer.data(), answer.size());
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "<no answer>";
+}
+
+}  // namespace
+
+// Two users of one group share the bank's folder (the ledger theirs, mode
+// 664): a member's shell that has the ledger open, one killed with it open,
+// and journal files such a shell left in its own primary group keep the
+// owner from booking at no time.
+TEST_F(BankFile, TheUsersOfAGroupBookWhileAndAfterAMembersShellHasTheLedgerOpen) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "two users of one group need root to act as (their ids are used as they are; none is made)";
+  constexpr gid_t kShared = 65530;
+  const uid_t owner = kst_test::kNobody, member = kst_test::kOtherUser;
+  const fs::path file = BankFileIn(dir.string());
+  const std::string f = file.string();
+  { Ledger made(f, ProfileFolder()); }
+  ASSERT_EQ(::chown(dir.c_str(), owner, kShared), 0);
+  ASSERT_EQ(::chown(file.parent_path().c_str(), owner, kShared), 0);
+  ASSERT_EQ(::chown(f.c_str(), owner, kShared), 0);
+  fs::permissions(dir, static_cast<fs::perms>(0775));
+  fs::permissions(file.parent_path(), static_cast<fs::perms>(0775));
+  fs::permissions(file, static_cast<fs::perms>(0664));
+  auto books = [&](const std::string& reference) {
+    return AsMemberOf(kShared, owner, [&] {
+      try {
+        Ledger ledger(f, ProfileFolder(), 50);
+        return ledger.ReadOnly() + Answer(AnswerRequest(ledger, "OPR001", Order("00001", {{"YURREF", reference}})));
+      } catch (const std::exception& e) {
+        return std::string(e.what());
+      }
+    });
+  };
+  // The member's shell: the ledger open, read, until it is killed.
+  auto members_shell = [&] {
+    int opened[2];
+    EXPECT_EQ(::pipe(opened), 0);
+    const pid_t shell = ::fork();
+    if (shell == 0) {
+      ::close(opened[0]);
+      if (::setgroups(1, &kShared) != 0 || ::setresgid(member, member, member) != 0 ||
+          ::setresuid(member, member, member) != 0)
+        ::_exit(2);
+      ::umask(002);
+      try {
+        Ledger ledger(f, ProfileFolder(), 50);
+        ledger.Select("SELECT 1 FROM ACCOUNT");
+        (void)!::write(opened[1], "o", 1);
+        ::pause();
+      } catch (...) {
+      }
+      ::_exit(3);
+    }
+    ::close(opened[1]);
+    char held = 0;
+    EXPECT_EQ(::read(opened[0], &held, 1), 1);
+    ::close(opened[0]);
+    return shell;
+  };
+  auto kill_shell = [](pid_t shell) {
+    ::kill(shell, SIGKILL);
+    ::waitpid(shell, nullptr, 0);
+  };
+
+  pid_t shell = members_shell();
+  EXPECT_EQ(books("WHILE"), "SUC0000") << "while the member's shell has the ledger open";
+  kill_shell(shell);
+  EXPECT_EQ(books("AFTER"), "SUC0000") << "after it was killed";
+
+  shell = members_shell();
+  kill_shell(shell);
+  // As a shell that did not give them the ledger's group left them.
+  for (const char* companion : {"-wal", "-shm"}) {
+    ASSERT_TRUE(fs::exists(f + companion)) << companion;
+    ASSERT_EQ(::chown((f + companion).c_str(), member, member), 0);
+  }
+  EXPECT_EQ(books("LEFT"), "SUC0000") << "over journal files a gone shell left in its own group";
+}

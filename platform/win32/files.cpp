@@ -119,6 +119,55 @@ BOOL DeleteFileA(LPCSTR path) {
   return TRUE;
 }
 
+namespace {
+
+// A file made in a folder its group may write (a machine folder a group
+// shares) takes the folder's group and the group's read and write, so that
+// every user who may write the folder may write the file, whoever made it.
+void FollowTheFolder(int fd, const std::string& native) {
+  const std::string folder = native.find('/') == std::string::npos ? "." : native.substr(0, native.rfind('/') + 1);
+  struct stat dir {}, own {};
+  if (::stat(folder.c_str(), &dir) != 0 || !(dir.st_mode & S_IWGRP) || ::fstat(fd, &own) != 0) return;
+  if (own.st_gid != dir.st_gid && ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) return;
+  ::fchmod(fd, (own.st_mode | S_IRGRP | S_IWGRP) & 07777);
+}
+
+// Opens as `flags` say; a file this call makes follows its folder.
+int OpenOrMake(const std::string& native, int flags) {
+  if (flags & O_CREAT) {
+    const int made = ::open(native.c_str(), ((flags | O_EXCL) & ~O_TRUNC) | O_CLOEXEC, 0666);
+    if (made >= 0) {
+      FollowTheFolder(made, native);
+      return made;
+    }
+    if (errno != EEXIST || (flags & O_EXCL)) return -1;
+    flags &= ~O_CREAT;
+  }
+  return ::open(native.c_str(), flags | O_CLOEXEC, 0666);
+}
+
+// An empty plain file another user's program left in a folder this user
+// may write, on which no program holds a lock, is taken away (a lock file
+// of a shell that is gone); true when it was.
+bool ReplaceEmptyLeftFile(const std::string& native) {
+  struct stat st {};
+  if (::lstat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 || st.st_uid == ::geteuid())
+    return false;
+  const std::string folder = native.find('/') == std::string::npos ? "." : native.substr(0, native.rfind('/') + 1);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;
+  const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const bool free = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
+  ::close(fd);
+  errno = EACCES;
+  return free && ::unlink(native.c_str()) == 0;
+}
+
+}  // namespace
+
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPVOID security, DWORD disposition, DWORD flags,
                    HANDLE template_file) {
   if (!path || !*path) {
@@ -139,7 +188,11 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPVOID security,
     case OPEN_ALWAYS: mode |= O_CREAT; break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
-  const int fd = ::open(native.c_str(), mode | O_CLOEXEC, 0666);
+  int fd = OpenOrMake(native, mode);
+  // An empty file another user's program left (a lock file) keeps nobody
+  // out once nothing holds a lock on it.
+  if (fd < 0 && errno == EACCES && write && disposition == OPEN_ALWAYS && ReplaceEmptyLeftFile(native))
+    fd = OpenOrMake(native, mode);
   if (fd < 0) {
     SetLastError(FailedOn(native, errno));
     return INVALID_HANDLE_VALUE;
