@@ -691,19 +691,22 @@ Companion LookAt(const std::string& file) {
   return {file, true, st.st_uid};
 }
 
+// SQLite's pending, reserved and shared bytes of a ledger file.
+constexpr off_t kLockBytes = 0x40000000;
+constexpr off_t kLockLength = 512;
+
 // Whether a process has the ledger open: SQLite holds a read lock on the
 // file's lock bytes for as long as a connection in the write-ahead journal
 // is open (its last connection takes them whole before it removes the
 // journal files). Asked when this process holds no connection to it.
 bool OpenElsewhere(const std::string& path) {
-  constexpr off_t kLockBytes = 0x40000000;  // SQLite's pending, reserved and shared bytes
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return true;  // cannot tell: as if open
   struct flock probe {};
   probe.l_type = F_WRLCK;
   probe.l_whence = SEEK_SET;
   probe.l_start = kLockBytes;
-  probe.l_len = 512;
+  probe.l_len = kLockLength;
   const bool held = ::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
   ::close(fd);
   return held;
@@ -714,21 +717,23 @@ bool OpenElsewhere(const std::string& path) {
 // user who may write the ledger (the users of a group sharing the machine
 // folder) may write them too, whoever's shell made them. SQLite makes them
 // in its user's own primary group, which may be one the others are not in.
+// They are changed by name, never opened: closing a descriptor of the
+// shared-memory file would let go of the locks this process's connection
+// holds on it, and the next shell to open the ledger would take itself for
+// the only one and clear the index the others write in.
 void FitJournalFiles(const std::string& path) {
   struct stat ledger {};
   if (::stat(path.c_str(), &ledger) != 0) return;
   for (const char* companion : {"-wal", "-shm"}) {
-    const int fd = ::open((path + companion).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
+    const std::string file = path + companion;
     struct stat own {};
-    if (::fstat(fd, &own) == 0 && S_ISREG(own.st_mode) && own.st_uid == ::geteuid()) {
-      if (own.st_gid != ledger.st_gid && ::fchown(fd, static_cast<uid_t>(-1), ledger.st_gid) != 0) {
-        // Not one of this user's groups: the owner is told whose the file is.
-      }
-      const mode_t mode = (own.st_mode | (ledger.st_mode & 0666)) & 07777;
-      if ((own.st_mode & 07777) != mode) ::fchmod(fd, mode);
+    if (::lstat(file.c_str(), &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid()) continue;
+    if (own.st_gid != ledger.st_gid &&
+        ::fchownat(AT_FDCWD, file.c_str(), static_cast<uid_t>(-1), ledger.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+      // Not one of this user's groups: the owner is told whose the file is.
     }
-    ::close(fd);
+    const mode_t mode = (own.st_mode | (ledger.st_mode & 0666)) & 07777;
+    if ((own.st_mode & 07777) != mode) ::fchmodat(AT_FDCWD, file.c_str(), mode, AT_SYMLINK_NOFOLLOW);
   }
 }
 
@@ -737,8 +742,10 @@ void FitJournalFiles(const std::string& path) {
 // ledger's group): while no shell has the ledger open, each is replaced by
 // a copy of it that follows the ledger's rule, what it holds kept (the
 // write-ahead journal may hold bookings not yet carried into the file).
-// One this user cannot read, or any while a shell has the ledger open, is
-// left as it is, and the open tells whose it is.
+// SQLite's lock bytes of the ledger are held meanwhile, so that a shell
+// opening it waits as for a writer, and none writes into a file on its way
+// out. One this user cannot read, or any while a shell has the ledger open,
+// is left as it is, and the open tells whose it is.
 void ReplaceWhatAGoneShellLeft(const std::string& path) {
   const std::string folder = fs::path(path).parent_path().string();
   std::vector<std::string> left;
@@ -749,22 +756,38 @@ void ReplaceWhatAGoneShellLeft(const std::string& path) {
       left.push_back(file);
   }
   struct stat ledger {};
-  if (left.empty() || !MayWrite(folder, W_OK | X_OK) || ::stat(path.c_str(), &ledger) != 0 || OpenElsewhere(path))
-    return;
-  for (const std::string& file : left) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    std::string bytes;
-    const bool read = kst::ReadToEnd(fd, &bytes);
-    ::close(fd);
-    if (!read) continue;
-    kst::WriteFileAtomic(file, [&](int temporary, const std::string&) {
-      if (::fchown(temporary, static_cast<uid_t>(-1), ledger.st_gid) != 0) {
-        // Kept in this user's group: the open tells of it as it stands.
-      }
-      return ::write(temporary, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    });
+  if (left.empty() || !MayWrite(folder, W_OK | X_OK) || ::stat(path.c_str(), &ledger) != 0) return;
+  const int held = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (held < 0) return;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kLockBytes;
+  lock.l_len = kLockLength;
+  // Refused while any shell has the ledger open.
+  if (::fcntl(held, F_OFD_SETLK, &lock) == 0) {
+    for (const std::string& file : left) {
+      const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) continue;
+      std::string bytes;
+      const bool read = kst::ReadToEnd(fd, &bytes);
+      ::close(fd);
+      if (!read) continue;
+      kst::WriteFileAtomic(file, [&](int temporary, const std::string&) {
+        if (::fchown(temporary, static_cast<uid_t>(-1), ledger.st_gid) != 0) {
+          // Kept in this user's group: the open tells of it as it stands.
+        }
+        for (std::size_t written = 0; written < bytes.size();) {
+          const ssize_t n = ::write(temporary, bytes.data() + written, bytes.size() - written);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) return false;
+          written += static_cast<std::size_t>(n);
+        }
+        return true;
+      });
+    }
   }
+  ::close(held);
 }
 
 // Removes the journal files a read made: when the owner's last shell closed

@@ -411,12 +411,36 @@ void LeaveJournalFilesOfRoot(const fs::path& file) {
   ::waitpid(reader, nullptr, 0);
 }
 
+// A shell of root's that has the ledger open, reading, until it is killed;
+// its journal files are root's.
+pid_t HoldOpenAsRoot(const fs::path& file) {
+  int opened[2];
+  if (::pipe(opened) != 0) return -1;
+  const pid_t shell = ::fork();
+  if (shell == 0) {
+    ::close(opened[0]);
+    sqlite3* db = nullptr;
+    const std::string uri = "file:" + file.string() + "?mode=ro";
+    sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    sqlite3_exec(db, "SELECT COUNT(*) FROM ACCOUNT", nullptr, nullptr, nullptr);
+    (void)!::write(opened[1], "o", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(opened[1]);
+  char held = 0;
+  (void)!::read(opened[0], &held, 1);
+  ::close(opened[0]);
+  return shell;
+}
+
 // A user who may read but not write the ledger (another user's, in a folder
-// everyone may write; theirs, in a folder they may not write; theirs, with
-// journal files another user left beside it) reads it as it stands and is
-// told which file they cannot write, whose it is and what mends it; a write
-// is refused in those words, and nothing is left beside the ledger that
-// would stop its owner: the owner's next start books. Where the ledger must
+// everyone may write; theirs, in a folder they may not write; theirs, while
+// another user's shell has it open with journal files of its own) reads it
+// as it stands and is told which file they cannot write, whose it is and
+// what mends it; a write is refused in those words, and nothing is left
+// beside the ledger that would stop its owner: the owner's next start
+// books. Journal files such a shell left when it went keep nobody out. Where the ledger must
 // first be made or brought up to date, or reset, or cannot be read at all,
 // the user is told so before anything changes; a file that is no ledger of
 // this bank is refused as the owner's start refuses it.
@@ -449,6 +473,7 @@ TEST_F(BankFile, AUserWhoCannotWriteTheLedgerReadsItAndLeavesNothingBehind) {
     ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
   };
   const std::string others_file = "\nfiles: ledger.sqlite (" + other + ")";
+  pid_t holder = -1;  // a shell that has the ledger open through a row, ended after it
   struct Row {
     const char* name;
     std::function<void()> make;  // as root, before the user's shell
@@ -456,6 +481,7 @@ TEST_F(BankFile, AUserWhoCannotWriteTheLedgerReadsItAndLeavesNothingBehind) {
     std::function<std::string()> run;  // as the user
     std::string seen;
     bool owner_books = false;  // the other user, the ledger's owner, starts next
+    bool written = false;      // the user's write goes into the ledger
   } rows[] = {
       {"another user's ledger, in a folder everyone may write", owned_by_other, {bank, file},
        [&] { return AsReader(file); },
@@ -466,14 +492,23 @@ TEST_F(BankFile, AUserWhoCannotWriteTheLedgerReadsItAndLeavesNothingBehind) {
        {bank}, [&] { return AsReader(file); },
        "reads only: " + not_folder + books + folder_mend + "\nbalance: 125000000\nwrite refused: " + not_folder +
            books + folder_mend + "\nfiles: ledger.sqlite (" + nobody + ")"},
-      {"their ledger, with journal files another user left",
+      {"their ledger, while another user's shell has it open with journal files of its own",
+       [&] {
+         fs::permissions(file, static_cast<fs::perms>(0644));
+         holder = HoldOpenAsRoot(file);
+       },
+       {fs::path(f + "-wal"), fs::path(f + "-shm")}, [&] { return AsReader(file); },
+       "reads only: " + not_journal + books + journal_mend + "\nbalance: 125000000\nwrite refused: " + not_journal +
+           books + journal_mend + "\nfiles: ledger.sqlite (" + nobody + ") ledger.sqlite-shm (0) ledger.sqlite-wal (0)"},
+      // With no shell left that has the ledger open, the journal files are
+      // taken over, what they hold kept.
+      {"their ledger, with journal files another user's shell left behind",
        [&] {
          fs::permissions(file, static_cast<fs::perms>(0644));
          LeaveJournalFilesOfRoot(file);
        },
        {fs::path(f + "-wal"), fs::path(f + "-shm")}, [&] { return AsReader(file); },
-       "reads only: " + not_journal + books + journal_mend + "\nbalance: 125000000\nwrite refused: " + not_journal +
-           books + journal_mend + "\nfiles: ledger.sqlite (" + nobody + ") ledger.sqlite-shm (0) ledger.sqlite-wal (0)"},
+       "reads only: \nbalance: 125000000\nwritten\nfiles: ledger.sqlite (" + nobody + ")", false, true},
       {"no ledger yet, in a folder they may not write",
        [&] {
          fs::remove(file);
@@ -541,7 +576,14 @@ TEST_F(BankFile, AUserWhoCannotWriteTheLedgerReadsItAndLeavesNothingBehind) {
     row.make();
     const std::string before = fs::exists(file) ? ReadAll(file) : "";
     EXPECT_EQ(kst_test::AsOrdinaryUser(dir, [] {}, row.run, row.left_to_root), row.seen);
-    EXPECT_EQ(fs::exists(file) ? ReadAll(file) : "", before) << "the ledger as it was";
+    if (holder > 0) {
+      ::kill(holder, SIGKILL);
+      ::waitpid(holder, nullptr, 0);
+      holder = -1;
+    }
+    if (!row.written) {
+      EXPECT_EQ(fs::exists(file) ? ReadAll(file) : "", before) << "the ledger as it was";
+    }
     if (!row.owner_books) continue;
     const std::string booked = kst_test::AsUser(kOtherUser, {}, [] {}, [&] {
       try {
