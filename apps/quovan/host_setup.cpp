@@ -516,8 +516,9 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
     return false;
   }
   std::string mended;
-  if (!KeepCodePage(charset, error, &mended)) return false;
+  const bool kept = KeepCodePage(charset, error, &mended);
   if (!mended.empty()) out << mended << "\n";
+  if (!kept) return false;
   // A traditional-Chinese desktop: the host's own texts (kv's items) come in
   // Big5 then, and the module's ANSI code page says so.
   auto& settings = kst::desktop::CurrentSettings();

@@ -27,6 +27,13 @@ std::string CodePageName(int code_page) {
 
 bool IsWhole(const std::string& text) { return text == "936\n" || text == "950\n"; }
 
+// What a first run stopped while it wrote the file leaves: less than the
+// code page's three digits. A file that holds them (or anything else) was
+// set, or put there by hand, and is told as it is.
+bool IsUnfinished(const std::string& text) {
+  return text.size() < 3 && (std::string("936").rfind(text, 0) == 0 || std::string("950").rfind(text, 0) == 0);
+}
+
 // "codepage.txt.tmp" and the six letters or digits of WriteFileAtomic.
 bool IsTemporaryOfTheFile(const std::string& name) {
   const std::string stem = std::string(kCodePageFile) + ".tmp";
@@ -43,7 +50,7 @@ bool IsTemporaryOfTheFile(const std::string& name) {
 // one mends it and the others find it mended. *told says what was mended.
 void FinishAFirstRun(std::string* told) {
   std::string text, why;
-  if (!ReadWholeFile(CodePageFile(), &text, &why) || text.find('\n') != std::string::npos) return;
+  if (!ReadWholeFile(CodePageFile(), &text, &why) || !IsUnfinished(text)) return;
   const int folder = ::open(kst::MachineFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return;
   ::flock(folder, LOCK_EX);
@@ -59,7 +66,7 @@ void FinishAFirstRun(std::string* told) {
     ::close(temporary);
     if (read && IsWhole(line)) whole = line;
   }
-  if (ReadWholeFile(CodePageFile(), &text, &why) && text.find('\n') == std::string::npos) {
+  if (ReadWholeFile(CodePageFile(), &text, &why) && IsUnfinished(text)) {
     if (!whole.empty() && kst::WriteFileAtomic(CodePageFile(), whole)) {
       *told = "the machine folder's code page " + CodePageFile() + " was left without its line by a first run that "
               "was stopped: finished from what that run had written (" + whole.substr(0, 3) + ")";
@@ -79,11 +86,13 @@ void FinishAFirstRun(std::string* told) {
 bool KeepCodePage(int charset, std::string* error, std::string* told) {
   const int code_page = AnsiCodePage(charset);
   std::string mended;
+  if (!told) told = &mended;
+  told->clear();
   int kept = 0;
   // A first run that sets it while this one finds none, and one stopped
   // before its line was written, are each finished first.
   for (int tries = 0; tries < 3 && kept == 0; ++tries) {
-    FinishAFirstRun(&mended);
+    FinishAFirstRun(told);
     kept = MachineCodePage(error);
     if (kept < 0) return false;
     if (kept != 0) break;
@@ -97,7 +106,6 @@ bool KeepCodePage(int charset, std::string* error, std::string* told) {
       return false;
     }
   }
-  if (told) *told = mended;
   if (kept == code_page) return true;
   if (kept == 0) {
     *error = "cannot set " + CodePageFile() + " (the code page of the machine folder's texts): other runs keep "

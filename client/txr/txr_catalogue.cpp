@@ -17,31 +17,39 @@ using support::ProfileLines;
 using support::TrimBlanksAndTabs;
 using support::UnescapeLineBreaks;
 
+// Names a file at fault among the catalogue's faults, once, with its first
+// fault: "line 12: ...", or what is wrong with the whole file.
+void AddFault(Catalogue& cat, const std::string& file, const std::string& why) {
+  const std::string relative = "txr/" + std::filesystem::path(file).filename().string();
+  if (std::none_of(cat.faults.begin(), cat.faults.end(),
+                   [&](const support::LackingPart& fault) { return fault.file == relative; }))
+    cat.faults.push_back({relative, why});
+}
+
+// A fault of a catalogue file at `line` (0: the whole file's); the first
+// fault of all is the catalogue's error.
+void Fault(Catalogue& cat, const std::string& file, size_t line, const std::string& why) {
+  const std::string at = line ? std::to_string(line) + ": " : "";
+  if (cat.error.empty()) cat.error = file + ":" + (line ? at : " ") + why;
+  AddFault(cat, file, (line ? "line " + at : "") + why);
+}
+
+// A file whose last line has no line end may have been cut short: the texts
+// it lost would go unnoticed.
+void RefuseIfCutShort(Catalogue& cat, const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  const std::string cut = support::LastLineCutShort(bytes.str());
+  if (cut.empty()) return;
+  if (cat.error.empty()) cat.error = support::WhereCutShort(bytes.str(), file);
+  AddFault(cat, file, cut);
+}
+
 // A catalogue text in a code page; one that has no form there is the
 // catalogue's fault, kept as the first error and left out. `simplified`:
 // the text is written in simplified characters, so Big5 takes their
 // traditional forms.
-// A fault of a catalogue file, kept once a file; the first of all is the
-// catalogue's error.
-// `line` 0: the file's fault, not a line's.
-void Fault(Catalogue& cat, const std::string& file, size_t line, const std::string& why) {
-  const std::string at = line ? std::to_string(line) + ": " : "";
-  if (cat.error.empty()) cat.error = file + ":" + (line ? at : " ") + why;
-  const std::string relative = "txr/" + std::filesystem::path(file).filename().string();
-  if (std::none_of(cat.faults.begin(), cat.faults.end(),
-                   [&](const support::LackingPart& fault) { return fault.file == relative; }))
-    cat.faults.push_back({relative, (line ? "line " + at : "") + why});
-}
-
-// A file whose last line has no line end may have been cut short.
-void RefuseIfCutShort(Catalogue& cat, const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (const std::string cut = support::WhereCutShort(text.str(), file); !cut.empty())
-    Fault(cat, file, 0, support::LastLineCutShort(text.str()));
-}
-
 struct Converter {
   Catalogue& cat;
   bool operator()(const std::string& file, size_t line, int cp, const std::string& utf8, std::string* out,

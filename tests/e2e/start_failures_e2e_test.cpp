@@ -104,19 +104,33 @@ TEST_F(QuovanRun, AStartFailureIsToldByItsRealCause) {
     return;
   }
   const std::string quovan = "\"" + std::string(QUOVAN_PATH) + "\" --machine \"" + machine_.string() + "\" 14";
-  fs::create_directories(machine_);
-  // A disk full: the first run prepared the folder; nothing is left.
-  run = RunCommand("cd '" + root_.string() + "' && " +
-                       InOwnMountNamespace("mount -t tmpfs -o size=8m tmpfs \"" + machine_.string() + "\" && " +
-                                           quovan + " >/dev/null 2>&1 && (dd if=/dev/zero of=\"" + machine_.string() +
-                                           "/fill\" bs=64k >/dev/null 2>&1; exec " + quovan + ")") +
-                       " >output.txt 2>&1",
-                   root_ / "output.txt");
+  // A disk filled up after the first run, by `fill` (a path): the next
+  // run's output.
+  const auto on_a_full_disk = [&](const fs::path& mounted, const fs::path& fill) {
+    fs::create_directories(mounted);
+    return RunCommand("cd '" + root_.string() + "' && " +
+                          InOwnMountNamespace("mount -t tmpfs -o size=8m tmpfs \"" + mounted.string() + "\" && " +
+                                              quovan + " >/dev/null 2>&1 && (dd if=/dev/zero of=\"" + fill.string() +
+                                              "\" bs=64k >/dev/null 2>&1; exec " + quovan + ")") +
+                          " >output.txt 2>&1",
+                      root_ / "output.txt");
+  };
+  // The bank's folder on a disk that is full: the bank says so, and what
+  // needs no bank still runs.
+  run = on_a_full_disk(machine_ / "bank", machine_ / "bank" / "fill");
+  EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Has(run.output, "bank: the disk that holds the bank's ledger " +
                                   (machine_ / "bank" / "ledger.sqlite").string() +
                                   " is full (no space left on device): free some space on it, then start again; what "
                                   "needs no bank still runs\n"))
       << run.output;
+  EXPECT_TRUE(Has(run.output, "[shell] open https://")) << run.output;
+  EXPECT_FALSE(Has(run.output, "disk I/O error")) << run.output;
+  // The whole machine folder full: the start stops at the first file it
+  // writes, naming it and the disk full.
+  run = on_a_full_disk(machine_, machine_ / "fill");
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_TRUE(Has(run.output, ": No space left on device\n")) << run.output;
   EXPECT_FALSE(Has(run.output, "disk I/O error")) << run.output;
   // A read-only file system, which the user (its owner) could not mend by
   // any right to the folder.
