@@ -92,6 +92,13 @@ bool IsFolder(const std::string& path) {
 // Whether the system refuses this user the reading of a file that is there.
 bool ReadingDenied(const std::string& path) { return ::access(path.c_str(), R_OK) != 0 && errno == EACCES; }
 
+// A file of this user's own: one whose mode keeps this user out is mended by
+// this user, not by its owner or an administrator.
+bool OwnFile(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && status.st_uid == ::geteuid();
+}
+
 // Why a path cannot even be looked at; when permission is denied, the
 // folder on its way this user may not open.
 std::string WhyOutOfReach(const std::string& path, const std::error_code& ec) {
@@ -111,8 +118,9 @@ std::string WhyOutOfReach(const std::string& path, const std::error_code& ec) {
 // suffix. A backup that could not be written is only logged, so it may be
 // older than the file: what start-up knows of it is when it was written.
 struct LocalInfoBackup {
-  // kDenied: a file there that this user may not read.
-  enum class State { kReads, kNone, kUnreadable, kDenied, kOutOfReach, kFolder };
+  // kDenied: a file there that this user may not read; kOwnDenied: one of
+  // this user's own whose mode lets no one read it.
+  enum class State { kReads, kNone, kUnreadable, kDenied, kOwnDenied, kOutOfReach, kFolder };
   State state = State::kNone;
   std::string path;
   std::string written;  // local date and time, to the minute
@@ -159,8 +167,10 @@ LocalInfoBackup LookAtBackup() {
                           MachineText(kModuleSettings, "BackupKeySuffix");
   if (ReadLocalInfoFile(backup.path, key, &backup.content, &backup.why, &backup.key_may_differ))
     backup.state = LocalInfoBackup::State::kReads;
+  else if (!ReadingDenied(backup.path))
+    backup.state = LocalInfoBackup::State::kUnreadable;
   else
-    backup.state = ReadingDenied(backup.path) ? LocalInfoBackup::State::kDenied : LocalInfoBackup::State::kUnreadable;
+    backup.state = OwnFile(backup.path) ? LocalInfoBackup::State::kOwnDenied : LocalInfoBackup::State::kDenied;
   return backup;
 }
 
@@ -238,9 +248,10 @@ bool RestoreFromBackup(const std::string& path, const LocalInfoBackup& backup, b
 }
 
 // What start-up finds of the local information file. kDenied: there, and
-// this user may not read it; kOutOfReach: this user may not even look
-// whether it is there (a folder on its way they may not open).
-enum class StoreState { kReads, kMissing, kUnreadable, kDenied, kOutOfReach, kFolder };
+// this user may not read it; kOwnDenied: this user's own, and its mode lets
+// no one read it; kOutOfReach: this user may not even look whether it is
+// there (a folder on its way they may not open).
+enum class StoreState { kReads, kMissing, kUnreadable, kDenied, kOwnDenied, kOutOfReach, kFolder };
 using BackupState = LocalInfoBackup::State;
 enum class Asked { kWithout, kWith, kEither };  // --restore-local-info
 enum class Outcome { kStart, kRestore, kRefuse };
@@ -279,6 +290,9 @@ const LocalInfoCase kLocalInfoCases[] = {
     {StoreState::kDenied, std::nullopt, Asked::kEither, Outcome::kRefuse,
      "the local information {file} cannot be read: permission denied (this user may not read it). Have its owner or "
      "an administrator let this user read and write it, or start as the user it belongs to; nothing was written"},
+    {StoreState::kOwnDenied, std::nullopt, Asked::kEither, Outcome::kRefuse,
+     "the local information {file} cannot be read: permission denied (it is this user's own, and its mode lets no one "
+     "read it). Give its owner read and write again (chmod u+rw on it), then start again; nothing was written"},
     // Whether there is a file at all cannot be told: nothing is started from
     // the profile's book that would be saved over one.
     {StoreState::kOutOfReach, std::nullopt, Asked::kEither, Outcome::kRefuse,
@@ -317,6 +331,16 @@ const LocalInfoCase kLocalInfoCases[] = {
      "user may not read it): this run starts from the profile's, and its next save replaces that backup, which this "
      "user cannot copy: to keep it, have its owner or an administrator keep a copy, or let this user read it and "
      "start with --restore-local-info"},
+    {StoreState::kMissing, BackupState::kOwnDenied, Asked::kWith, Outcome::kRefuse,
+     "{not restored}{backup}, cannot be read: permission denied (it is this user's own, and its mode lets no one read "
+     "it); nothing was written. Give its owner read again (chmod u+r on it), then start with --restore-local-info; to "
+     "start from the profile's book instead, start without --restore-local-info (its next save then replaces the "
+     "backup)"},
+    {StoreState::kMissing, BackupState::kOwnDenied, Asked::kWithout, Outcome::kStart,
+     "local information: there is no file {file}, and its backup {backup}, cannot be read: permission denied (it is "
+     "this user's own, and its mode lets no one read it): this run starts from the profile's, and its next save "
+     "replaces that backup: to keep it, give its owner read again (chmod u+r on it) and start with "
+     "--restore-local-info"},
     {StoreState::kMissing, BackupState::kOutOfReach, Asked::kWith, Outcome::kRefuse,
      "{not restored}{backup path} cannot be looked at ({backup why}); nothing was written. Have its owner or an "
      "administrator let this user reach it, or start as the user it belongs to; to start from the profile's book "
@@ -350,6 +374,11 @@ const LocalInfoCase kLocalInfoCases[] = {
      "its owner or an administrator let this user read it, then --restore-local-info starts from it if it reads; or "
      "move the file away to start from the profile's, without the payees it held (keep the file you move; the next "
      "save then replaces the backup, which this user cannot copy)"},
+    {StoreState::kUnreadable, BackupState::kOwnDenied, Asked::kEither, Outcome::kRefuse,
+     "{unreadable}its backup {backup}, cannot be read either: permission denied (it is this user's own, and its mode "
+     "lets no one read it): give its owner read again (chmod u+r on it), then --restore-local-info starts from it if "
+     "it reads; or move the file away to start from the profile's, without the payees it held (keep the file you "
+     "move; the next save then replaces the backup)"},
     {StoreState::kUnreadable, BackupState::kOutOfReach, Asked::kEither, Outcome::kRefuse,
      "{unreadable}its backup {backup path} cannot be looked at ({backup why}): have its owner or an administrator let "
      "this user reach it, then --restore-local-info starts from it if it reads; or move the file away to start from "
@@ -438,12 +467,13 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
     if (ReadLocalInfoFile(path, MachineText(kModuleSettings, "LocalInfoPassword"), &content, &why))
       state = StoreState::kReads;
     else if (ReadingDenied(path))
-      state = StoreState::kDenied;
+      state = OwnFile(path) ? StoreState::kOwnDenied : StoreState::kDenied;
     else
       state = IsFolder(path) ? StoreState::kFolder : StoreState::kUnreadable;
   }
   const LocalInfoBackup backup =
-      state == StoreState::kReads || state == StoreState::kDenied || state == StoreState::kOutOfReach
+      state == StoreState::kReads || state == StoreState::kDenied || state == StoreState::kOwnDenied ||
+              state == StoreState::kOutOfReach
           ? LocalInfoBackup{}
           : LookAtBackup();
   const LocalInfoCase& row = CaseOf(state, backup.state, from_backup);
