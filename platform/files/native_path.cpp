@@ -81,6 +81,15 @@ bool OthersMayWriteIn(std::string_view path) {
   return st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
+void ShareAsTheFolder(int fd, std::string_view path) {
+  const std::filesystem::path file{NativePath(path)};
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  struct stat dir {}, own {};
+  if (::stat(folder.c_str(), &dir) != 0 || !(dir.st_mode & S_IWGRP) || ::fstat(fd, &own) != 0) return;
+  if (own.st_gid != dir.st_gid && ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) return;
+  ::fchmod(fd, (own.st_mode | S_IRGRP | S_IWGRP) & 07777);
+}
+
 void SetLinkForTests(LinkCall link) { Link() = link ? link : ::link; }
 
 bool ReadToEnd(int fd, std::string* bytes) {
@@ -189,6 +198,12 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
     const mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
+  }
+  // The file keeps its group too (where this user is of it), so that the
+  // users of a group who share it may still read and write it after a save
+  // of another member's.
+  if (exists && ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+    // Not of that group: the file takes this user's, as a new one does.
   }
   bool ok = fill(fd, temp) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
   if (ok && !options.keep_existing) {

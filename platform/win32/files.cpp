@@ -121,23 +121,15 @@ BOOL DeleteFileA(LPCSTR path) {
 
 namespace {
 
-// A file made in a folder its group may write (a machine folder a group
-// shares) takes the folder's group and the group's read and write, so that
-// every user who may write the folder may write the file, whoever made it.
-void FollowTheFolder(int fd, const std::string& native) {
-  const std::string folder = native.find('/') == std::string::npos ? "." : native.substr(0, native.rfind('/') + 1);
-  struct stat dir {}, own {};
-  if (::stat(folder.c_str(), &dir) != 0 || !(dir.st_mode & S_IWGRP) || ::fstat(fd, &own) != 0) return;
-  if (own.st_gid != dir.st_gid && ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) return;
-  ::fchmod(fd, (own.st_mode | S_IRGRP | S_IWGRP) & 07777);
-}
-
-// Opens as `flags` say; a file this call makes follows its folder.
+// Opens as `flags` say; a file this call makes is shared as its folder is
+// (kst::ShareAsTheFolder). Where another user may write the folder, a
+// link at the name is refused (ELOOP), never followed.
 int OpenOrMake(const std::string& native, int flags) {
+  if (kst::OthersMayWriteIn(native)) flags |= O_NOFOLLOW;
   if (flags & O_CREAT) {
     const int made = ::open(native.c_str(), ((flags | O_EXCL) & ~O_TRUNC) | O_CLOEXEC, 0666);
     if (made >= 0) {
-      FollowTheFolder(made, native);
+      kst::ShareAsTheFolder(made, native);
       return made;
     }
     if (errno != EEXIST || (flags & O_EXCL)) return -1;
