@@ -692,6 +692,20 @@ TEST_F(CodePageOfTheMachineFolder, AFileAFirstRunLeftEmptyIsFinishedOrMadeAgain)
   }
 }
 
+// A code page file that holds its code page without the line end (written
+// by hand) was set: it is kept, and a run in another code page refused,
+// never taken for one a first run left unfinished.
+TEST_F(CodePageOfTheMachineFolder, ACodePageWithoutItsLineEndIsKept) {
+  fs::create_directories(machine_);
+  std::ofstream(machine_ / "codepage.txt") << "950";
+  std::ostringstream out;
+  std::string error;
+  EXPECT_FALSE(PrepareMachine(ProfileFolder(""), machine_.string(), 936, out, &error));
+  EXPECT_NE(error.find("in code page 950 (Big5"), std::string::npos) << error;
+  EXPECT_EQ(out.str().find("prepared again"), std::string::npos) << out.str();
+  EXPECT_EQ(kst_test::ReadFile(machine_ / "codepage.txt"), "950");
+}
+
 // Two first runs at once on a new machine folder, in different code pages:
 // one prepares it, the other is refused as any later run in another code
 // page is; never both. So also where the file system makes no links.
