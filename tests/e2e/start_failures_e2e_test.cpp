@@ -127,10 +127,12 @@ TEST_F(QuovanRun, AStartFailureIsToldByItsRealCause) {
   EXPECT_TRUE(Has(run.output, "[shell] open https://")) << run.output;
   EXPECT_FALSE(Has(run.output, "disk I/O error")) << run.output;
   // The whole machine folder full: the start stops at the first file it
-  // writes, naming it and the disk full.
+  // must write, naming it and the disk full.
   run = on_a_full_disk(machine_, machine_ / "fill");
   EXPECT_EQ(run.status, 2) << run.output;
-  EXPECT_TRUE(Has(run.output, ": No space left on device\n")) << run.output;
+  EXPECT_TRUE(Has(run.output, "quovan: cannot write property file " + (machine_ / "Prop" / "flddef.ini").string() +
+                                  ": No space left on device\n"))
+      << run.output;
   EXPECT_FALSE(Has(run.output, "disk I/O error")) << run.output;
   // A read-only file system, which the user (its owner) could not mend by
   // any right to the folder.
@@ -145,6 +147,9 @@ TEST_F(QuovanRun, AStartFailureIsToldByItsRealCause) {
                                   (machine_ / "bank" / "ledger.sqlite").string() + " keeps its journal files"))
       << run.output;
   EXPECT_FALSE(Has(run.output, "let this user write")) << run.output;
+  EXPECT_TRUE(Has(run.output, "quovan: cannot write property file " + (machine_ / "Prop" / "flddef.ini").string() +
+                                  ": Read-only file system\n"))
+      << run.output;
 }
 
 }  // namespace
