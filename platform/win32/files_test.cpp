@@ -236,6 +236,26 @@ TEST_F(Files, ALockFileInAFolderAGroupSharesServesEveryMember) {
   EXPECT_TRUE(MemberOpensTheLock(lock, kOwner, kShared)) << "the owner locks one left behind";
 }
 
+// In a folder another user may write, a link planted at a lock file's name
+// is not opened: neither the file it points at nor one where it points to
+// nothing is touched or made.
+TEST_F(Files, ALockFileIsNeverOpenedThroughALinkInAFolderOthersMayWrite) {
+  fs::permissions(dir_, static_cast<fs::perms>(0777));
+  std::ofstream(dir_ / "owners.txt") << "mine";
+  for (const char* target : {"owners.txt", "nowhere.txt"}) {
+    SCOPED_TRACE(target);
+    fs::remove(dir_ / "store.lock");
+    fs::create_symlink(dir_ / target, dir_ / "store.lock");
+    HANDLE handle = OpenLockFile();
+    EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  std::string owners;
+  std::getline(std::ifstream(dir_ / "owners.txt"), owners);
+  EXPECT_EQ(owners, "mine");
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere.txt"));
+}
+
 TEST(CurrentDirectory, SizeQueryThenText) {
   const DWORD needed = GetCurrentDirectoryA(0, nullptr);
   std::string buffer(needed, '\0');
