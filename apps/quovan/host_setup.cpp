@@ -6,18 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "apps/quovan/path_check.h"
+#include "apps/quovan/profile_check.h"
 #include "apps/quovan/registry_seed.h"
 #include "client/common/common_kv_link.h"
 #include "client/common/common_module.h"
@@ -55,37 +54,11 @@ namespace fs = std::filesystem;
 
 constexpr UINT kLoadModuleMessage = WM_USER + 203;  // the module manager's request
 
-constexpr const char* kLogConfig = "SYS:BASE:LOGCFG";
 constexpr const char* kLocalInfoFile = "SYS:LOCALFILE:LOCALINFO";
 constexpr const char* kLocalInfoData = "SYS:LOCALFILE:LOCALINFODATA";
 // The module's settings in the machine's registry (its two local
 // information keys among them).
 constexpr const char* kModuleSettings = "SOFTWARE\\ZRK\\Kestrum";
-
-// The host's items the shell itself writes into before the module starts:
-// a profile without them is found before the machine folder is touched.
-constexpr const char* kFoldersTheShellFills[] = {"SYS:LOCALFILE:PROPDIR", "SYS:LOCALFILE:IMGDIR"};
-
-// The log's size limit as the module reads it, written so that it cannot be
-// misread: digits only (or "0x" and hexadecimal digits), above 0, within 32
-// bits.
-bool IsLogSize(const std::string& text) {
-  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const std::string digits = hex ? text.substr(2) : text;
-  if (digits.empty() || digits.size() > (hex ? 8u : 10u)) return false;
-  if (digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) return false;
-  const unsigned long long value = std::stoull(digits, nullptr, hex ? 16 : 10);
-  return value > 0 && value <= 0x7FFFFFFF;
-}
-
-// The folder of the log file the host configures for the module.
-void CreateLogFolder() {
-  auto path = kst_client::kv::Data().RecordField(kLogConfig, "LOGPATH");
-  if (!path || path->empty()) return;
-  const fs::path file = kst::NativePath(kst_client::kv::ExpandMachineFolder(*path));
-  std::error_code ec;
-  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-}
 
 // A text value of the machine's registry, up to its first NUL; "" when
 // absent.
@@ -119,6 +92,13 @@ bool IsFolder(const std::string& path) {
 // Whether the system refuses this user the reading of a file that is there.
 bool ReadingDenied(const std::string& path) { return ::access(path.c_str(), R_OK) != 0 && errno == EACCES; }
 
+// A file of this user's own: one whose mode keeps this user out is mended by
+// this user, not by its owner or an administrator.
+bool OwnFile(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && status.st_uid == ::geteuid();
+}
+
 // Why a path cannot even be looked at; when permission is denied, the
 // folder on its way this user may not open.
 std::string WhyOutOfReach(const std::string& path, const std::error_code& ec) {
@@ -138,8 +118,9 @@ std::string WhyOutOfReach(const std::string& path, const std::error_code& ec) {
 // suffix. A backup that could not be written is only logged, so it may be
 // older than the file: what start-up knows of it is when it was written.
 struct LocalInfoBackup {
-  // kDenied: a file there that this user may not read.
-  enum class State { kReads, kNone, kUnreadable, kDenied, kOutOfReach, kFolder };
+  // kDenied: a file there that this user may not read; kOwnDenied: one of
+  // this user's own whose mode lets no one read it.
+  enum class State { kReads, kNone, kUnreadable, kDenied, kOwnDenied, kOutOfReach, kFolder };
   State state = State::kNone;
   std::string path;
   std::string written;  // local date and time, to the minute
@@ -186,8 +167,10 @@ LocalInfoBackup LookAtBackup() {
                           MachineText(kModuleSettings, "BackupKeySuffix");
   if (ReadLocalInfoFile(backup.path, key, &backup.content, &backup.why, &backup.key_may_differ))
     backup.state = LocalInfoBackup::State::kReads;
+  else if (!ReadingDenied(backup.path))
+    backup.state = LocalInfoBackup::State::kUnreadable;
   else
-    backup.state = ReadingDenied(backup.path) ? LocalInfoBackup::State::kDenied : LocalInfoBackup::State::kUnreadable;
+    backup.state = OwnFile(backup.path) ? LocalInfoBackup::State::kOwnDenied : LocalInfoBackup::State::kDenied;
   return backup;
 }
 
@@ -265,9 +248,10 @@ bool RestoreFromBackup(const std::string& path, const LocalInfoBackup& backup, b
 }
 
 // What start-up finds of the local information file. kDenied: there, and
-// this user may not read it; kOutOfReach: this user may not even look
-// whether it is there (a folder on its way they may not open).
-enum class StoreState { kReads, kMissing, kUnreadable, kDenied, kOutOfReach, kFolder };
+// this user may not read it; kOwnDenied: this user's own, and its mode lets
+// no one read it; kOutOfReach: this user may not even look whether it is
+// there (a folder on its way they may not open).
+enum class StoreState { kReads, kMissing, kUnreadable, kDenied, kOwnDenied, kOutOfReach, kFolder };
 using BackupState = LocalInfoBackup::State;
 enum class Asked { kWithout, kWith, kEither };  // --restore-local-info
 enum class Outcome { kStart, kRestore, kRefuse };
@@ -306,6 +290,9 @@ const LocalInfoCase kLocalInfoCases[] = {
     {StoreState::kDenied, std::nullopt, Asked::kEither, Outcome::kRefuse,
      "the local information {file} cannot be read: permission denied (this user may not read it). Have its owner or "
      "an administrator let this user read and write it, or start as the user it belongs to; nothing was written"},
+    {StoreState::kOwnDenied, std::nullopt, Asked::kEither, Outcome::kRefuse,
+     "the local information {file} cannot be read: permission denied (it is this user's own, and its mode lets no one "
+     "read it). Give its owner read and write again (chmod u+rw on it), then start again; nothing was written"},
     // Whether there is a file at all cannot be told: nothing is started from
     // the profile's book that would be saved over one.
     {StoreState::kOutOfReach, std::nullopt, Asked::kEither, Outcome::kRefuse,
@@ -344,6 +331,16 @@ const LocalInfoCase kLocalInfoCases[] = {
      "user may not read it): this run starts from the profile's, and its next save replaces that backup, which this "
      "user cannot copy: to keep it, have its owner or an administrator keep a copy, or let this user read it and "
      "start with --restore-local-info"},
+    {StoreState::kMissing, BackupState::kOwnDenied, Asked::kWith, Outcome::kRefuse,
+     "{not restored}{backup}, cannot be read: permission denied (it is this user's own, and its mode lets no one read "
+     "it); nothing was written. Give its owner read again (chmod u+r on it), then start with --restore-local-info; to "
+     "start from the profile's book instead, start without --restore-local-info (its next save then replaces the "
+     "backup)"},
+    {StoreState::kMissing, BackupState::kOwnDenied, Asked::kWithout, Outcome::kStart,
+     "local information: there is no file {file}, and its backup {backup}, cannot be read: permission denied (it is "
+     "this user's own, and its mode lets no one read it): this run starts from the profile's, and its next save "
+     "replaces that backup: to keep it, give its owner read again (chmod u+r on it) and start with "
+     "--restore-local-info"},
     {StoreState::kMissing, BackupState::kOutOfReach, Asked::kWith, Outcome::kRefuse,
      "{not restored}{backup path} cannot be looked at ({backup why}); nothing was written. Have its owner or an "
      "administrator let this user reach it, or start as the user it belongs to; to start from the profile's book "
@@ -377,6 +374,11 @@ const LocalInfoCase kLocalInfoCases[] = {
      "its owner or an administrator let this user read it, then --restore-local-info starts from it if it reads; or "
      "move the file away to start from the profile's, without the payees it held (keep the file you move; the next "
      "save then replaces the backup, which this user cannot copy)"},
+    {StoreState::kUnreadable, BackupState::kOwnDenied, Asked::kEither, Outcome::kRefuse,
+     "{unreadable}its backup {backup}, cannot be read either: permission denied (it is this user's own, and its mode "
+     "lets no one read it): give its owner read again (chmod u+r on it), then --restore-local-info starts from it if "
+     "it reads; or move the file away to start from the profile's, without the payees it held (keep the file you "
+     "move; the next save then replaces the backup)"},
     {StoreState::kUnreadable, BackupState::kOutOfReach, Asked::kEither, Outcome::kRefuse,
      "{unreadable}its backup {backup path} cannot be looked at ({backup why}): have its owner or an administrator let "
      "this user reach it, then --restore-local-info starts from it if it reads; or move the file away to start from "
@@ -465,12 +467,13 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
     if (ReadLocalInfoFile(path, MachineText(kModuleSettings, "LocalInfoPassword"), &content, &why))
       state = StoreState::kReads;
     else if (ReadingDenied(path))
-      state = StoreState::kDenied;
+      state = OwnFile(path) ? StoreState::kOwnDenied : StoreState::kDenied;
     else
       state = IsFolder(path) ? StoreState::kFolder : StoreState::kUnreadable;
   }
   const LocalInfoBackup backup =
-      state == StoreState::kReads || state == StoreState::kDenied || state == StoreState::kOutOfReach
+      state == StoreState::kReads || state == StoreState::kDenied || state == StoreState::kOwnDenied ||
+              state == StoreState::kOutOfReach
           ? LocalInfoBackup{}
           : LookAtBackup();
   const LocalInfoCase& row = CaseOf(state, backup.state, from_backup);
@@ -487,148 +490,25 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
   return true;
 }
 
-// The code page a machine folder's saved texts are in: the payee book and
-// the rest of the local information, the registry's values. They are
-// written in the desktop's code page and read back in it, so the first run
-// that prepares the folder sets it for every later one.
-constexpr const char* kCodePageFile = "codepage.txt";
-
-std::string CodePageFile() { return (fs::path(kst::MachineFolder()) / kCodePageFile).string(); }
-
-std::string CodePageName(int code_page) {
-  return code_page == 950 ? "950 (Big5, as --charset 950 writes it)" : "936 (GBK, as --charset 936 or 437 writes it)";
-}
-
-// Another first run may be setting the code page this moment. On a file
-// system without links it creates the file first and writes it after, so
-// its line may not be there yet: it is waited for, a little while (a run
-// killed between the two leaves the file short, which is then told as it
-// is).
-void WaitForAFirstRunsLine() {
-  std::string text, why;
-  for (int tries = 0; tries < 2000; ++tries) {
-    if (!ReadWholeFile(CodePageFile(), &text, &why) || text.find('\n') != std::string::npos) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
-// The code page a run of `charset` sets for a new machine folder: written
-// whole under its name only while no other run has set one, so that of two
-// first runs at once one sets it and the other finds it set.
-bool KeepCodePage(int charset, std::string* error) {
-  const int code_page = AnsiCodePage(charset);
-  WaitForAFirstRunsLine();
-  int kept = MachineCodePage(error);
-  if (kept < 0) return false;
-  if (kept == 0) {
-    if (kst::WriteFileAtomic(CodePageFile(), std::to_string(code_page) + "\n", {.keep_existing = true})) return true;
-    if (errno != EEXIST) {
-      *error = "cannot write " + CodePageFile() + " (the code page of the machine folder's texts): " +
-               std::strerror(errno);
-      return false;
-    }
-    WaitForAFirstRunsLine();
-    kept = MachineCodePage(error);
-    if (kept < 0) return false;
-  }
-  if (kept == code_page) return true;
-  *error = "the machine folder " + kst::MachineFolder() + " holds its texts (the payee book, the registry's values) in code page " +
-           CodePageName(kept) + ", and this run's character set " + std::to_string(charset) +
-           " (given by --charset, or the profile's default) reads and writes code page " + CodePageName(code_page) +
-           ": they would be misread, and saved back misread. Run with --charset " + std::to_string(kept) +
-           " on this folder, or give another --machine folder";
-  return false;
-}
-
 }  // namespace
-
-int MachineCodePage(std::string* error) {
-  const std::string file = CodePageFile();
-  const std::string what = file + " (the code page of the machine folder's texts)";
-  std::error_code ec;
-  if (!fs::exists(file, ec) && !ec) return 0;
-  std::string text;
-  if (!ReadWholeFile(file, &text, error)) {
-    *error = what + ": " + *error;
-    return -1;
-  }
-  const std::string kept = text.substr(0, text.find_first_of("\r\n"));
-  if (kept != "936" && kept != "950") {
-    *error = what + " holds \"" + kept + "\", not 936 or 950";
-    return -1;
-  }
-  return std::stoi(kept);
-}
 
 std::string ProfileFolder(const std::string& option) {
   return option.empty() ? std::string(KST_SOURCE_DIR) + "/profiles/demo" : option;
 }
 
-int CheckProfile(const std::string& profile, const std::string& user, std::string* error) {
+int CheckProfile(const std::string& profile, const std::string& user, std::string* error, int charset) {
   if (std::string why = WhyNotFolder(profile); !why.empty()) {
     *error = "the profile folder " + profile + ": " + why;
     return 0;
   }
-  const fs::path root(profile);
-  if (std::string why = WhyNotReadableFile((root / "kv" / "items.txt").string()); !why.empty()) {
-    *error = (root / "kv" / "items.txt").string() + " (the host's items of the profile): " + why;
+  if (std::string why = kst_client::kv::WhyNoUser(profile, user); !why.empty()) {
+    *error = why;
     return 0;
   }
-  // The stand-ins take a file they cannot read for an empty one; here the
-  // user learns which and why.
-  std::vector<fs::path> files{root / "registry.txt"};
-  std::vector<fs::path> folders{root / "kv", root / "txr"};
-  if (!user.empty()) {
-    if (std::string why = kst_client::kv::WhyNoUser(profile, user); !why.empty()) {
-      *error = why;
-      return 0;
-    }
-    folders.push_back(fs::path(kst_client::kv::UserFolder(profile, user)) / "kv");
-  }
-  for (const fs::path& folder : folders) {
-    std::error_code ec;
-    fs::recursive_directory_iterator walk(folder, ec), end;
-    for (; !ec && walk != end; walk.increment(ec))
-      if (std::error_code kind; !walk->is_directory(kind)) files.push_back(walk->path());
-    if (ec && ec != std::errc::no_such_file_or_directory) {
-      *error = folder.string() + ": " + ec.message();
-      return 0;
-    }
-  }
-  for (const fs::path& file : files) {
-    std::error_code absent;
-    if (file.filename() == "registry.txt" && !fs::exists(file, absent)) continue;
-    if (std::string why = WhyNotReadableFile(file.string()); !why.empty()) {
-      *error = file.string() + ": " + why;
-      return 0;
-    }
-  }
-
-  const kst_client::txr::Catalogue catalogue = kst_client::txr::LoadCatalogue(profile);
-  if (!catalogue.error.empty()) {
-    *error = catalogue.error;
-    return 0;
-  }
-  kst_client::kv::Store store;
-  try {
-    kst_client::kv::LoadProfileForUser(profile, user, 936, store);
-  } catch (const std::runtime_error& e) {
-    *error = e.what();  // names the file: a text without a code, a byte-order mark, a last line cut short
-    return 0;
-  }
-  for (const char* item : kFoldersTheShellFills) {
-    if (auto folder = store.Item(item); !folder || folder->empty()) {
-      *error = (root / "kv" / "items.txt").string() + " (the host's items of the profile): no " + item +
-               ", the folder the shell fills before the module starts";
-      return 0;
-    }
-  }
-  if (auto size = store.RecordField(kLogConfig, "MAXSIZE"); size && !IsLogSize(*size)) {
-    *error = (root / "kv" / "records.txt").string() + ": MAXSIZE=" + *size + " of " + kLogConfig +
-             " is not a size in bytes (a positive number, decimal or 0x hexadecimal)";
-    return 0;
-  }
-  return catalogue.charset;
+  // Every part a run reads, each refused part named, all in one refusal.
+  const int profile_charset = kst_client::txr::LoadCatalogue(profile).charset;
+  if (!CheckProfileParts(profile, user, charset ? charset : profile_charset, error)) return 0;
+  return profile_charset;
 }
 
 bool CheckBankData(const std::string& profile, std::string* error) {
@@ -643,30 +523,6 @@ bool CheckBankData(const std::string& profile, std::string* error) {
   return error->empty();
 }
 
-LogConfig ProfileLogConfig(const std::string& profile, int code_page) {
-  kst_client::kv::Store store;
-  kst_client::kv::LoadProfile(profile, code_page, store);
-  LogConfig config;
-  if (auto path = store.RecordField(kLogConfig, "LOGPATH"); path && !path->empty())
-    config.path = kst::NativePath(kst_client::kv::ExpandMachineFolder(*path));
-  config.password = store.RecordField(kLogConfig, "PASSWORD").value_or("");
-  return config;
-}
-
-std::string WhyLogCannotBeWritten() {
-  auto path = kst_client::kv::Data().RecordField(kLogConfig, "LOGPATH");
-  if (!path || path->empty()) return "";
-  const std::string file = kst::NativePath(kst_client::kv::ExpandMachineFolder(*path));
-  const std::string folder = fs::path(file).parent_path().string();
-  const std::string cannot = "the module's log " + file + " cannot be written (";
-  if (std::string why = folder.empty() ? "" : WhyNotFolder(folder); !why.empty())
-    return cannot + "its folder " + folder + ": " + why + ")";
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return cannot + std::strerror(errno) + ")";
-  ::close(fd);
-  return "";
-}
-
 void ChooseMachineFolder(const std::string& machine) {
   std::error_code ec;
   if (!machine.empty()) kst::SetMachineFolder(fs::absolute(machine, ec).lexically_normal().string());
@@ -678,10 +534,21 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
   std::error_code ec;
   fs::create_directories(kst::MachineFolder(), ec);
   if (std::string why = WhyNotFolder(kst::MachineFolder()); !why.empty()) {
-    *error = "cannot create the machine folder " + kst::MachineFolder() + ": " + (ec ? ec.message() : why);
+    // A link whose folder is not there is named for what it is, not "File
+    // exists".
+    std::error_code link;
+    const fs::path to = fs::read_symlink(kst::MachineFolder(), link);
+    if (!link && !fs::exists(kst::MachineFolder(), link))
+      why = "it is a symbolic link to " + to.string() + ", which is not there: make that folder, or remove the link";
+    else if (ec)
+      why = ec.message();
+    *error = "cannot create the machine folder " + kst::MachineFolder() + ": " + why;
     return false;
   }
-  if (!KeepCodePage(charset, error)) return false;
+  std::string mended;
+  const bool kept = KeepCodePage(charset, error, &mended);
+  if (!mended.empty()) out << mended << "\n";
+  if (!kept) return false;
   // A traditional-Chinese desktop: the host's own texts (kv's items) come in
   // Big5 then, and the module's ANSI code page says so.
   auto& settings = kst::desktop::CurrentSettings();

@@ -4,12 +4,8 @@
 //
 // PrepareMachine chooses the machine folder (creating it), sets the desktop's
 // code page for the character set, keeps the registry in the folder's
-// "registry.txt" and seeds it from the profile's. The folder keeps the code
-// page its first run wrote its texts in ("codepage.txt": 936 for the
-// character sets 936 and 437, 950 for 950), set by that run alone: of two
-// first runs at once in different code pages, one sets it and the other
-// finds it set; a run whose character set reads another is refused, naming
-// both, before anything else is written. RegisterClientLibraries
+// "registry.txt" and seeds it from the profile's; the folder keeps the code
+// page of its texts (machine_code_page.h). RegisterClientLibraries
 // registers every client stand-in over the profile, creates the local
 // folders the host hands out (and the log's), starts the local information
 // store from the file the module saved it to when there is one (a file that
@@ -32,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/quovan/machine_code_page.h"
+#include "apps/quovan/module_log.h"
 #include "platform/win32/win_types.h"
 
 namespace quovan {
@@ -40,21 +38,13 @@ namespace quovan {
 // tree.
 std::string ProfileFolder(const std::string& option);
 
-// Checks a profile before anything is written: the folder; that every file
-// of its "kv/" and "txr/" folders and its registry.txt can be read, and
-// that "kv/items.txt" (the host's own items) is there, ends each line with a
-// line end (a last line without one may be a file cut short: the refusal
-// asks to check the line and end it) and names the property and image
-// folders the shell fills; that the kv files convert to the host's code
-// page (none starts with a byte-order mark); the settings a stand-in would
-// otherwise replace quietly: the language library's character set and the
-// log's size limit ("MAXSIZE" of "SYS:BASE:LOGCFG", a positive number of
-// bytes, decimal or "0x" hexadecimal). Answers the character set the
-// profile names (936 when it names none), or 0 with *error naming the file
-// and the reason.
-// A user names one of the profile's further users (users/NAME, whose kv/
-// files are checked too); "" is the profile's own user.
-int CheckProfile(const std::string& profile, const std::string& user, std::string* error);
+// Checks a profile before anything is written: the folder, the user (a
+// further user of the profile, users/NAME; "" is the profile's own), then
+// every part a run under `charset` (0: the profile's own) reads, as
+// CheckProfileParts (profile_check.h) reads them, every refused part named
+// in one refusal. Answers the character set the profile names (936 when it
+// names none), or 0 with *error naming the file and the reason.
+int CheckProfile(const std::string& profile, const std::string& user, std::string* error, int charset = 0);
 
 // Checks the profile's bank data (bank/ledger.txt) as the bank reads it when
 // it makes its ledger, in memory only: false with *error naming the file,
@@ -65,38 +55,12 @@ int CheckProfile(const std::string& profile, const std::string& user, std::strin
 // is taken without reading it (the ledger is only read).
 bool CheckBankData(const std::string& profile, std::string* error);
 
-// The profile's log configuration ("SYS:BASE:LOGCFG"): where the module
-// writes its log (machine folder expanded, a native path) and the password
-// that enciphers its lines (empty: none).
-struct LogConfig {
-  std::string path, password;
-};
-LogConfig ProfileLogConfig(const std::string& profile, int code_page);
-
-// Why the module's log (LOGPATH of "SYS:BASE:LOGCFG" of the host's items
-// the client's libraries were registered with) cannot be written, naming
-// the file: its folder is not one or the file cannot be opened to add to
-// it; "" when it can (the file is then there, perhaps empty) or none is
-// configured.
-// The module drops a line it cannot write without a word.
-std::string WhyLogCannotBeWritten();
-
 // Makes `machine` (relative to the current folder) the machine folder, or
 // keeps the platform's default when it is empty. Creates nothing.
 void ChooseMachineFolder(const std::string& machine);
 
-// The ANSI code page the desktop has for a character set: Big5's for 950,
-// GBK's for any other.
-inline int AnsiCodePage(int charset) { return charset == 950 ? 950 : 936; }
-
 bool PrepareMachine(const std::string& profile, const std::string& machine, int charset, std::ostream& out,
                     std::string* error);
-
-// The code page the chosen machine folder's texts are in, as the run that
-// prepared it set it: 936 or 950; 0 when no run has set one yet; -1, with
-// *error naming the file and the reason, when it cannot be read or holds
-// neither. Reads only.
-int MachineCodePage(std::string* error);
 
 // The host services answer for `user` ("" the profile's own); the bank acts
 // for the operator the bank knows by the user's id-card number. A local

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -251,26 +252,36 @@ TEST_F(LocalInfoAtStart, TheLastSaveIsNeverLeftBehindUntold) {
 }
 
 // A file this user may not read is told as such, with no advice that would
-// fail (keeping it aside needs reading it), and nothing is written.
+// fail (keeping it aside needs reading it), and nothing is written: another
+// user's is mended by them or an administrator, the user's own, whose mode
+// lets no one read it, by the user.
 TEST_F(LocalInfoAtStart, AFileThisUserMayNotReadIsToldSo) {
-  for (bool restore : {false, true}) {
-    SCOPED_TRACE(restore ? "asked to restore" : "a plain start");
-    MakeMachine(Kind::kSaved, Kind::kSaved);
-    const std::string before = kst_test::ReadFile(file_);
-    const std::string told = kst_test::AsOrdinaryUser(
-        root_, [&] { fs::permissions(file_, fs::perms::none); },
-        [&] {
-          std::string error;
-          return RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, restore) ? "started" : error;
-        });
-    EXPECT_EQ(told, "the local information " + file_ +
-                        " cannot be read: permission denied (this user may not read it). Have its owner or an "
-                        "administrator let this user read and write it, or start as the user it belongs to; nothing "
-                        "was written");
-    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(kst_test::ReadFile(file_), before);
-    for (const auto& entry : fs::directory_iterator(machine_ / "Data"))
-      EXPECT_FALSE(entry.path().filename().string().starts_with("localinfo-damaged-")) << entry.path();
+  for (bool own : {false, true}) {
+    for (bool restore : {false, true}) {
+      SCOPED_TRACE(std::string(own ? "the user's own" : "another user's") + (restore ? ", asked to restore" : ""));
+      MakeMachine(Kind::kSaved, Kind::kSaved);
+      const std::string before = kst_test::ReadFile(file_);
+      if (!own) fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+      const std::string told = kst_test::AsOrdinaryUser(
+          root_, [&] { if (own) fs::permissions(file_, fs::perms::none); },
+          [&] {
+            std::string error;
+            return RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, restore) ? "started" : error;
+          },
+          {own ? fs::path() : fs::path(file_)});
+      EXPECT_EQ(told, own ? "the local information " + file_ +
+                                " cannot be read: permission denied (it is this user's own, and its mode lets no one "
+                                "read it). Give its owner read and write again (chmod u+rw on it), then start again; "
+                                "nothing was written"
+                          : "the local information " + file_ +
+                                " cannot be read: permission denied (this user may not read it). Have its owner or an "
+                                "administrator let this user read and write it, or start as the user it belongs to; "
+                                "nothing was written");
+      fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(kst_test::ReadFile(file_), before);
+      for (const auto& entry : fs::directory_iterator(machine_ / "Data"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("localinfo-damaged-")) << entry.path();
+    }
   }
 }
 
@@ -345,33 +356,54 @@ TEST_F(LocalInfoAtStart, ABackupThisUserCannotLookAtIsToldSo) {
 // A backup this user may not read is never told to be copied first (they
 // cannot): a start says that its next save replaces it and who can keep
 // it; a restore, or a start with an unreadable file, is refused with what
-// this user can do. Nothing is written.
+// this user can do. Nothing is written. Another user's is mended by them or
+// an administrator; the user's own, whose mode lets no one read it, by the
+// user.
 TEST_F(LocalInfoAtStart, ABackupThisUserMayNotReadIsNeverToldToBeCopied) {
   struct Row {
     const char* name;
     Kind file;
     bool restore;
+    bool own;          // the backup is the user's own
     std::string told;  // started: a line of the output; refused: the error; BACKUP: the backup named
   } rows[] = {
-      {"a file moved away", Kind::kNone, false,
+      {"a file moved away", Kind::kNone, false, false,
        "started: local information: there is no file " + file_ +
            ", and its backup BACKUP, cannot be read: permission denied (this user may not read it): this run starts "
            "from the profile's, and its next save replaces that backup, which this user cannot copy: to keep it, "
            "have its owner or an administrator keep a copy, or let this user read it and start with "
            "--restore-local-info\n"},
-      {"a file moved away, asked to restore", Kind::kNone, true,
+      {"a file moved away, asked to restore", Kind::kNone, true, false,
        "refused: the local information cannot be restored: there is no file " + file_ +
            ", and its backup BACKUP, cannot be read: permission denied (this user may not read it); nothing was "
            "written. Have its owner or an administrator let this user read it, or start as the user it belongs to; "
            "to start from the profile's book instead, start without --restore-local-info (its next save then "
            "replaces the backup, which this user cannot copy: have its owner or an administrator keep a copy first)"},
-      {"an unreadable file", Kind::kDamaged, false,
+      {"an unreadable file", Kind::kDamaged, false, false,
        "refused: the local information " + file_ +
            " cannot be read (not a finance data file); its backup BACKUP, cannot be read either: permission denied "
            "(this user may not read it): have its owner or an administrator let this user read it, then "
            "--restore-local-info starts from it if it reads; or move the file away to start from the profile's, "
            "without the payees it held (keep the file you move; the next save then replaces the backup, which this "
            "user cannot copy)"},
+      {"a file moved away, the backup the user's own", Kind::kNone, false, true,
+       "started: local information: there is no file " + file_ +
+           ", and its backup BACKUP, cannot be read: permission denied (it is this user's own, and its mode lets no "
+           "one read it): this run starts from the profile's, and its next save replaces that backup: to keep it, "
+           "give its owner read again (chmod u+r on it) and start with --restore-local-info\n"},
+      {"a file moved away, asked to restore, the backup the user's own", Kind::kNone, true, true,
+       "refused: the local information cannot be restored: there is no file " + file_ +
+           ", and its backup BACKUP, cannot be read: permission denied (it is this user's own, and its mode lets no "
+           "one read it); nothing was written. Give its owner read again (chmod u+r on it), then start with "
+           "--restore-local-info; to start from the profile's book instead, start without --restore-local-info (its "
+           "next save then replaces the backup)"},
+      {"an unreadable file, the backup the user's own", Kind::kDamaged, false, true,
+       "refused: the local information " + file_ +
+           " cannot be read (not a finance data file); its backup BACKUP, cannot be read either: permission denied "
+           "(it is this user's own, and its mode lets no one read it): give its owner read again (chmod u+r on it), "
+           "then --restore-local-info starts from it if it reads; or move the file away to start from the "
+           "profile's, without the payees it held (keep the file you move; the next save then replaces the "
+           "backup)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -380,14 +412,17 @@ TEST_F(LocalInfoAtStart, ABackupThisUserMayNotReadIsNeverToldToBeCopied) {
     expected.replace(expected.find("BACKUP"), 6, BackupNamed());
     const std::string file = kst_test::ReadFile(file_);
     const std::string backup = kst_test::ReadFile(backup_);
+    // Another user's backup stays root's, which the user may not read.
+    if (!row.own) fs::permissions(backup_, fs::perms::owner_write);
     const std::string told = kst_test::AsOrdinaryUser(
-        root_, [&] { fs::permissions(backup_, fs::perms::owner_write); },
+        root_, [&] { if (row.own) fs::permissions(backup_, fs::perms::owner_write); },
         [&] {
           std::string error;
           return RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, row.restore)
                      ? "started: " + out_.str()
                      : "refused: " + error;
-        });
+        },
+        {row.own ? fs::path() : fs::path(backup_)});
     if (expected.starts_with("started: ")) {
       EXPECT_TRUE(told.starts_with("started: ")) << told;
       EXPECT_NE(told.find(expected.substr(9)), std::string::npos) << expected << "\n" << told;
@@ -611,6 +646,64 @@ TEST_F(CodePageOfTheMachineFolder, AFirstRunOnAFileSystemWithoutLinksPreparesThe
   kst::SetLinkForTests(NoLinks);
   EXPECT_FALSE(PrepareMachine(ProfileFolder(""), machine_.string(), 936, out_, &error));
   EXPECT_NE(error.find("in code page 950 (Big5, as --charset 950 writes it)"), std::string::npos) << error;
+}
+
+// A first run killed on a file system without links after it made the
+// code page's file and before it wrote it leaves the file empty, beside its
+// whole temporary or none: the next start finishes it from the temporary,
+// or prepares the folder again, and is never refused.
+TEST_F(CodePageOfTheMachineFolder, AFileAFirstRunLeftEmptyIsFinishedOrMadeAgain) {
+  const struct Row {
+    const char* name;
+    const char* temporary;  // its content; none when null
+    int charset;
+    const char* kept;
+    const char* told;
+  } rows[] = {
+      {"beside the whole temporary of a run under 950", "950\n", 936, nullptr,
+       "was left without its line by a first run that was stopped: finished from what that run had written (950)"},
+      {"beside the whole temporary of a run under 936", "936\n", 936, "936\n",
+       "finished from what that run had written (936)"},
+      {"beside a temporary cut short", "9", 950, "950\n",
+       "was left without its line by a first run that was stopped before it wrote it: the folder is prepared again"},
+      {"alone", nullptr, 950, "950\n", "the folder is prepared again"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    kst::ResetProcessState();
+    fs::remove_all(machine_);
+    fs::create_directories(machine_);
+    std::ofstream(machine_ / "codepage.txt");
+    if (row.temporary) std::ofstream(machine_ / "codepage.txt.tmpK1lLed") << row.temporary;
+    std::ostringstream out;
+    std::string error;
+    const bool prepared = PrepareMachine(ProfileFolder(""), machine_.string(), row.charset, out, &error);
+    EXPECT_NE(out.str().find(row.told), std::string::npos) << out.str();
+    if (!row.kept) {
+      // Finished as the killed run set it: this run's code page is refused.
+      EXPECT_FALSE(prepared);
+      EXPECT_NE(error.find("in code page 950 (Big5"), std::string::npos) << error;
+      EXPECT_EQ(kst_test::ReadFile(machine_ / "codepage.txt"), "950\n");
+      continue;
+    }
+    EXPECT_TRUE(prepared) << error;
+    EXPECT_EQ(kst_test::ReadFile(machine_ / "codepage.txt"), row.kept);
+    EXPECT_FALSE(fs::exists(machine_ / "codepage.txt.tmpK1lLed"));
+  }
+}
+
+// A code page file that holds its code page without the line end (written
+// by hand) was set: it is kept, and a run in another code page refused,
+// never taken for one a first run left unfinished.
+TEST_F(CodePageOfTheMachineFolder, ACodePageWithoutItsLineEndIsKept) {
+  fs::create_directories(machine_);
+  std::ofstream(machine_ / "codepage.txt") << "950";
+  std::ostringstream out;
+  std::string error;
+  EXPECT_FALSE(PrepareMachine(ProfileFolder(""), machine_.string(), 936, out, &error));
+  EXPECT_NE(error.find("in code page 950 (Big5"), std::string::npos) << error;
+  EXPECT_EQ(out.str().find("prepared again"), std::string::npos) << out.str();
+  EXPECT_EQ(kst_test::ReadFile(machine_ / "codepage.txt"), "950");
 }
 
 // Two first runs at once on a new machine folder, in different code pages:

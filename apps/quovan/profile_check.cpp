@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apps/quovan/host_setup.h"
+#include "apps/quovan/module_log.h"
 #include "apps/quovan/path_check.h"
 #include "apps/quovan/profile_needs.h"
 #include "apps/quovan/registry_seed.h"
@@ -24,6 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The host's items the shell itself writes into before the module starts:
+// a profile without them is found before the machine folder is touched.
+constexpr const char* kFoldersTheShellFills[] = {"SYS:LOCALFILE:PROPDIR", "SYS:LOCALFILE:IMGDIR"};
+
 struct Part {
   std::string file;  // relative to the profile
   std::string holds;
@@ -31,13 +36,17 @@ struct Part {
 
 // The parts in the order a person would check them. The templates and the
 // logo are the ones the module asks the client's folders for by name.
-std::vector<Part> PartsOfARun(int charset) {
+std::vector<Part> PartsOfARun(int charset, const std::string& user) {
   std::vector<Part> parts = {
       {"registry.txt", "the registry's values: the keys the module and the client's libraries read"},
+      {"kv/items.txt", "the host's items of the profile"},
       {"kv/records.txt", "the host's record items: the log's configuration, the company"},
       {"kv/lists.txt", "the host's list items"},
       {"kv/recordlists.txt", "the host's record lists: the user's rights"},
   };
+  // A further user's rights are the user's own.
+  if (!user.empty())
+    parts.push_back({"users/" + user + "/kv/recordlists.txt", "the rights of the user " + user + ", which make the menu"});
   for (const kst_client::kv::PropertyFile& table : kst_client::kv::kPropertyFiles) {
     std::string name = table.table;
     std::replace(name.begin(), name.end(), ':', '.');
@@ -87,8 +96,34 @@ std::optional<long long> ServerYear(long long offset_milliseconds) {
 
 bool CheckProfileParts(const std::string& profile, const std::string& user, int charset, std::string* error) {
   const fs::path root(profile);
-  // What each file that is there lacks, read as the run reads it.
-  std::vector<kst_client::support::LackingPart> lacking;
+  // A file a run cannot take as it is (not there, not readable, cut short,
+  // with a byte-order mark, a text the code page lacks), named for that
+  // alone; then what each file that is taken lacks, read as the run reads
+  // it.
+  std::vector<kst_client::support::LackingPart> refused, lacking;
+  auto refuse = [&refused](const std::string& file, const std::string& why) {
+    if (std::none_of(refused.begin(), refused.end(), [&](const auto& part) { return part.file == file; }))
+      refused.push_back({file, why});
+  };
+  const std::vector<Part> parts = PartsOfARun(charset, user);
+  for (const Part& part : parts)
+    if (std::string why = WhyNotReadableFile((root / part.file).string()); !why.empty()) refuse(part.file, why);
+  // Every other file a run reads: the stand-ins would take one they cannot
+  // read for an empty one.
+  std::vector<fs::path> folders{root / "kv", root / "txr", root / "formats"};
+  if (!user.empty()) folders.push_back(fs::path(kst_client::kv::UserFolder(profile, user)) / "kv");
+  for (const fs::path& folder : folders) {
+    std::error_code ec;
+    fs::recursive_directory_iterator walk(folder, ec), end;
+    for (; !ec && walk != end; walk.increment(ec)) {
+      if (std::error_code kind; walk->is_directory(kind)) continue;
+      const std::string file = walk->path().lexically_relative(root).generic_string();
+      if (std::string why = WhyNotReadableFile(walk->path().string()); !why.empty()) refuse(file, why);
+    }
+    if (ec && ec != std::errc::no_such_file_or_directory)
+      refuse(folder.lexically_relative(root).generic_string() + "/", ec.message());
+  }
+
   const int code_page = AnsiCodePage(charset);
   auto text_of = [&](const std::string& file, std::string* text) {
     std::string why;
@@ -97,7 +132,7 @@ bool CheckProfileParts(const std::string& profile, const std::string& user, int 
   std::string registry_text;
   const bool registry_read = text_of("registry.txt", &registry_text);
   const ParsedSeed registry = ParseRegistrySeed(registry_text, code_page);
-  if (registry_read && !registry.error.empty()) lacking.push_back({"registry.txt", registry.error});
+  if (registry_read && !registry.error.empty()) refuse("registry.txt", registry.error);
   // The page templates, converted as the run enciphers them.
   std::error_code ec;
   for (fs::directory_iterator it(root / "formats", ec), end; !ec && it != end; it.increment(ec)) {
@@ -105,15 +140,23 @@ bool CheckProfileParts(const std::string& profile, const std::string& user, int 
     std::string text;
     if (std::error_code kind; !it->is_regular_file(kind) || !text_of(file, &text)) continue;
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
-      lacking.push_back({file, "line 1: the file starts with a byte-order mark: save it without one, as plain UTF-8"});
+      refuse(file, "line 1: the file starts with a byte-order mark: save it without one, as plain UTF-8");
+      continue;
+    }
+    if (std::string cut = kst_client::support::LastLineCutShort(text); !cut.empty()) {
+      refuse(file, cut);
       continue;
     }
     try {
       kst_client::kv::FromUtf8(text, code_page);
     } catch (const kst_client::support::CodePageError& e) {
-      lacking.push_back({file, e.what()});
+      refuse(file, e.what());
     }
   }
+  for (auto& part : kst_client::kv::WhatTheProfileRefuses(profile, user, code_page)) refuse(part.file, part.lacks);
+  const kst_client::txr::Catalogue catalogue = kst_client::txr::LoadCatalogue(profile);
+  for (const auto& part : catalogue.faults) refuse(part.file, part.lacks);
+
   // What a run needs of the other parts: the shell's own list, whatever
   // the profile (the demo's own folder too) holds.
   const RunNeeds& needs = BuiltInRunNeeds();
@@ -123,7 +166,7 @@ bool CheckProfileParts(const std::string& profile, const std::string& user, int 
   } catch (const std::runtime_error& e) {
     lacking.push_back({"kv/", e.what()});
   }
-  for (auto& part : kst_client::txr::WhatTheCatalogueLacks(kst_client::txr::LoadCatalogue(profile), needs.txr, charset))
+  for (auto& part : kst_client::txr::WhatTheCatalogueLacks(catalogue, needs.txr, charset))
     lacking.push_back(std::move(part));
   std::vector<std::string> values;
   for (const auto& [key, name] : needs.registry) {
@@ -134,25 +177,49 @@ bool CheckProfileParts(const std::string& profile, const std::string& user, int 
   }
   if (registry_read && registry.error.empty() && !values.empty())
     lacking.push_back({"registry.txt", kst_client::support::LacksOf(values, needs.registry.size(), "values")});
+  // The settings a stand-in would otherwise replace quietly, of files the
+  // run takes.
+  kst_client::kv::Store store;
+  const auto taken = [&refused](const std::string& file) {
+    return std::none_of(refused.begin(), refused.end(), [&](const auto& part) { return part.file == file; });
+  };
+  if (taken("kv/items.txt") && taken("kv/records.txt")) {
+    try {
+      kst_client::kv::LoadProfileForUser(profile, user, 936, store);
+      for (const char* item : kFoldersTheShellFills)
+        if (auto folder = store.Item(item); !folder || folder->empty())
+          lacking.push_back({"kv/items.txt", std::string("no ") + item + ", the folder the shell fills before the "
+                                                                          "module starts"});
+      if (auto size = store.RecordField(kLogConfig, "MAXSIZE"); size && !IsLogSize(*size))
+        lacking.push_back({"kv/records.txt", "MAXSIZE=" + *size + " of " + kLogConfig +
+                                                 " is not a size in bytes (a positive number, decimal or 0x "
+                                                 "hexadecimal)"});
+    } catch (const std::runtime_error&) {
+      // A part refused above.
+    }
+  }
 
   std::string missing;
   std::vector<bool> told(lacking.size(), false);
-  // Each lack of a file, with what the file holds when it is a part; a
-  // file that cannot be read is named for that alone.
-  auto lacks_of = [&](const std::string& file, const std::string& holds, bool told_unread) {
+  // Each fault of a file, with what the file holds when it is a part; a
+  // file refused is named for that alone.
+  auto faults_of = [&](const std::string& file, const std::string& holds) {
+    const std::string named = "\n  " + file + (holds.empty() ? "" : " (" + holds + ")") + ": ";
+    const auto own = std::find_if(refused.begin(), refused.end(), [&](const auto& part) { return part.file == file; });
+    if (own != refused.end()) missing += named + own->lacks;
     for (std::size_t i = 0; i < lacking.size(); ++i) {
       if (told[i] || lacking[i].file.substr(0, lacking[i].file.find(' ')) != file) continue;
       told[i] = true;
-      if (!told_unread)
+      if (own == refused.end())
         missing += "\n  " + lacking[i].file + (holds.empty() ? "" : " (" + holds + ")") + ": " + lacking[i].lacks;
     }
   };
-  for (const Part& part : PartsOfARun(charset)) {
-    const std::string why = WhyNotReadableFile((root / part.file).string());
-    if (!why.empty()) missing += "\n  " + part.file + " (" + part.holds + "): " + why;
-    lacks_of(part.file, part.holds, !why.empty());
-  }
-  for (std::size_t i = 0; i < lacking.size(); ++i) lacks_of(lacking[i].file, "", false);
+  for (const Part& part : parts) faults_of(part.file, part.holds);
+  for (const auto& part : refused)
+    if (std::none_of(parts.begin(), parts.end(), [&](const Part& p) { return p.file == part.file; }))
+      faults_of(part.file, "");
+  for (std::size_t i = 0; i < lacking.size(); ++i)
+    if (!told[i]) faults_of(lacking[i].file.substr(0, lacking[i].file.find(' ')), "");
   if (missing.empty()) return true;
   *error = "the profile " + profile + " lacks what a run needs; nothing was written:" + missing +
            "\nput it back (the demo profile, profiles/demo of the source tree, holds every part), or name "

@@ -1,6 +1,7 @@
-// What the host shell looks for in a profile, beyond what CheckProfile
-// (host_setup.h) reads, before the machine folder is touched: the parts a
-// run needs, and the server clock's offset the user sets by hand.
+// What the host shell looks for in a profile before the machine folder is
+// touched: the parts a run needs (CheckProfile, host_setup.h, reads them
+// through CheckProfileParts), and the server clock's offset the user sets by
+// hand.
 //
 // Both answer false with *error naming the file and the reason; neither
 // writes anything. The stand-ins would take a missing part for an empty
@@ -25,8 +26,12 @@ namespace quovan {
 // page template converts to the code page; the catalogues hold each text
 // (kst_client::txr::WhatTheCatalogueLacks), kv each record item and its
 // fields, list, record list, section of a table or record text and key of
-// a table's section (kst_client::kv::WhatTheProfileLacks). *error names
-// each part that does not, with what it holds and why, all in one text.
+// a table's section (kst_client::kv::WhatTheProfileLacks). A part that
+// cannot be taken as it is (not there or not readable, a last line without
+// its line end, a byte-order mark, a text the code page lacks) is named for
+// that alone. A further user's rights are read from the user's own
+// "kv/recordlists.txt", never from the profile's user. *error names each
+// part at fault, with what it holds and why, all in one text.
 bool CheckProfileParts(const std::string& profile, const std::string& user, int charset, std::string* error);
 
 // "SYS:BASE:SERVERTIMEDIFFERENT" of the host's items (the user's, under

@@ -4,6 +4,7 @@
 
 #include "apps/quovan/script_text.h"
 #include "client/support/code_page_text.h"
+#include "client/support/profile_pairs.h"
 #include "platform/win32/registry.h"
 
 namespace quovan {
@@ -52,6 +53,8 @@ ParsedSeed ParseRegistrySeed(const std::string& text, int code_page) {
   // The mark would stand, unseen, before the first key.
   if (text.rfind("\xEF\xBB\xBF", 0) == 0)
     return bad(1, "the file starts with a byte-order mark: save it without one, as plain UTF-8");
+  // A file cut short (mid-value) would seed what is left of its last value.
+  if (std::string cut = kst_client::support::LastLineCutShort(text); !cut.empty()) return ParsedSeed{{}, cut};
   HKEY root = nullptr;
   std::string path;
   std::istringstream lines(text);

@@ -7,8 +7,9 @@
 // HKEY_CLASSES_ROOT, HKEY_USERS) or short (HKLM, HKCU, HKCR, HKU). Blank lines
 // and lines starting with "#" or ";" are skipped; blanks around names and
 // values are dropped. Values are stored as REG_SZ in the given code page; a
-// file that starts with a byte-order mark, and a value the code page has no
-// codes for, are refused like a bad line.
+// file that starts with a byte-order mark, one whose last line has no line
+// end (it may have been cut short, inside a value) and a value the code
+// page has no codes for are refused like a bad line.
 //
 // Only values the registry does not hold yet are written, so what the user
 // or the module changed on the machine survives the next start. A bad line

@@ -52,5 +52,24 @@ TEST(RegistrySeed, BadLineWritesNothing) {
   }
 }
 
+// A value beyond ASCII is seeded in the code page of the run: Big5 under
+// 950.
+TEST(RegistrySeed, AValueTakesTheBytesOfTheRunsCodePage) {
+  const std::u8string name = kst::literal::ToUtf8(950, BIG5("環球貿易"));
+  const std::string seed = "[HKCU\\Software\\Big5]\nCorp = " + std::string(name.begin(), name.end()) + "\n";
+  SeedResult result = SeedRegistry(seed, 950);
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(Text(HKEY_CURRENT_USER, "Software\\Big5", "Corp"), BIG5("環球貿易") + '\0');
+}
+
+// A file cut short inside its last value seeds nothing, naming its line.
+TEST(RegistrySeed, ALastLineWithoutItsEndWritesNothing) {
+  SeedResult result = SeedRegistry("[HKLM\\Cut]\nA = 1\nPath = C:\\Program%20Files\\Micro", 936);
+  EXPECT_EQ(result.error,
+            "line 3: the last line needs its line end (an editor may have left it out): check that the line is whole "
+            "and end it");
+  EXPECT_FALSE(kst::registry::GetValue(HKEY_LOCAL_MACHINE, "Cut", "A"));
+}
+
 }  // namespace
 }  // namespace quovan

@@ -277,12 +277,10 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
     err << "quovan: " << error << "\n";
     return kCannotRun;
   };
-  const int profile_charset = CheckProfile(profile, options.user, &error);
+  const int profile_charset = CheckProfile(profile, options.user, &error, options.charset);
   if (!profile_charset) return cannot_run();
   const int charset = options.charset ? options.charset : profile_charset;
-  if (!CheckProfileParts(profile, options.user, charset, &error) ||
-      !CheckServerClockOffset(profile, options.user, &error))
-    return cannot_run();
+  if (!CheckServerClockOffset(profile, options.user, &error)) return cannot_run();
   // What the user named is checked before the machine folder is touched.
   ParsedScript script;
   if (!options.script.empty() && !ReadScript(options.script, &script, &error)) return cannot_run();

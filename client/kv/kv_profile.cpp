@@ -156,48 +156,91 @@ std::string WithEnglishNames(std::string_view utf8, bool records, const EnglishN
   return out;
 }
 
-void LoadFolder(const std::string& folder, int code_page, const EnglishNames& english, Store& store) {
-  fs::path root = fs::path(folder) / "kv";
-  if (!fs::is_directory(folder)) throw std::runtime_error("kv profile folder not found: " + folder);
-  auto text_of = [&](const fs::path& path) { return FromUtf8(ReadWhole(path), code_page, path.string()); };
-  // A converted table under 437.
-  auto table_of = [&](const fs::path& path, bool records) {
-    return WithEnglishNames(ReadWhole(path), records, english, path.string());
-  };
+// A text file of a folder's "kv/" and how the store takes it.
+struct KvPart {
+  enum class Kind { kItems, kRecords, kLists, kRecordLists, kTable, kText } kind;
+  fs::path file;
+};
 
-  // A last item without its line end may be one cut short: the file is
-  // refused rather than read without the items it lost.
-  const fs::path items = root / "items.txt";
-  const std::string items_text = ReadWhole(items);
-  if (std::string cut = WhereCutShort(items_text, items.string()); !cut.empty()) throw std::runtime_error(cut);
-  for (const std::string& raw : Lines(FromUtf8(items_text, code_page, items.string()))) {
-    std::string line = TrimBlanks(raw);
-    if (line.empty() || line[0] == '#') continue;
-    auto [key, value] = SplitPair(line);
-    store.SetItem(key, value);
+// The folder's text files, in the order they are loaded: the four named
+// files (absent ones too: they contribute nothing), then each table and
+// record text.
+std::vector<KvPart> PartsOf(const std::string& folder) {
+  const fs::path root = fs::path(folder) / "kv";
+  std::vector<KvPart> parts = {{KvPart::Kind::kItems, root / "items.txt"},
+                               {KvPart::Kind::kRecords, root / "records.txt"},
+                               {KvPart::Kind::kLists, root / "lists.txt"},
+                               {KvPart::Kind::kRecordLists, root / "recordlists.txt"}};
+  ForEachFile(root / "tables", ".ini", [&](const fs::path& file) { parts.push_back({KvPart::Kind::kTable, file}); });
+  ForEachFile(root / "texts", ".txt", [&](const fs::path& file) { parts.push_back({KvPart::Kind::kText, file}); });
+  return parts;
+}
+
+// A part's text as the store takes it, in the code page (a table the
+// client's loader converts: with its English names under 437). A last line
+// without its line end may be one cut short: the file is refused rather
+// than read without the lines it lost. Throws naming the file.
+std::string ReadPart(const KvPart& part, int code_page, const EnglishNames& english) {
+  const std::string raw = ReadWhole(part.file);
+  if (std::string cut = WhereCutShort(raw, part.file.string()); !cut.empty()) throw std::runtime_error(cut);
+  const std::string key = KeyOfFile(part.file);
+  if (code_page == 437 && part.kind == KvPart::Kind::kTable && Listed(kLocalizedTables, key))
+    return WithEnglishNames(raw, false, english, part.file.string());
+  if (code_page == 437 && part.kind == KvPart::Kind::kText && Listed(kLocalizedTexts, key))
+    return WithEnglishNames(raw, true, english, part.file.string());
+  return FromUtf8(raw, code_page, part.file.string());
+}
+
+// `lenient`: a part that is refused is left out, as an absent one (the
+// check of a profile names it for its refusal, and what the others lack).
+void LoadFolder(const std::string& folder, int code_page, const EnglishNames& english, Store& store,
+                bool lenient = false) {
+  if (!fs::is_directory(folder)) throw std::runtime_error("kv profile folder not found: " + folder);
+  // Every part is read before the store takes any: a refused one leaves
+  // it as it was.
+  std::vector<std::pair<KvPart, std::string>> texts;
+  for (const KvPart& part : PartsOf(folder)) {
+    try {
+      texts.emplace_back(part, ReadPart(part, code_page, english));
+    } catch (const std::runtime_error&) {
+      if (!lenient) throw;
+    }
   }
-  ForEachSectionLine(text_of(root / "records.txt"), [&](const std::string& key, const std::string& line) {
-    auto [field, value] = SplitPair(line);
-    store.SetRecordField(key, field, value);
-  });
   std::map<std::string, std::vector<std::string>> lists, record_lists;
-  ForEachSectionLine(text_of(root / "lists.txt"),
-                     [&](const std::string& key, const std::string& line) { lists[key].push_back(line); });
-  ForEachSectionLine(text_of(root / "recordlists.txt"),
-                     [&](const std::string& key, const std::string& line) { record_lists[key].push_back(line); });
+  for (const auto& [part, text] : texts) {
+    switch (part.kind) {
+      case KvPart::Kind::kItems:
+        for (const std::string& raw : Lines(text)) {
+          std::string line = TrimBlanks(raw);
+          if (line.empty() || line[0] == '#') continue;
+          auto [key, value] = SplitPair(line);
+          store.SetItem(key, value);
+        }
+        break;
+      case KvPart::Kind::kRecords:
+        ForEachSectionLine(text, [&](const std::string& key, const std::string& line) {
+          auto [field, value] = SplitPair(line);
+          store.SetRecordField(key, field, value);
+        });
+        break;
+      case KvPart::Kind::kLists:
+        ForEachSectionLine(text, [&](const std::string& key, const std::string& line) { lists[key].push_back(line); });
+        break;
+      case KvPart::Kind::kRecordLists:
+        ForEachSectionLine(text,
+                           [&](const std::string& key, const std::string& line) { record_lists[key].push_back(line); });
+        break;
+      case KvPart::Kind::kTable: store.SetIni(KeyOfFile(part.file), text); break;
+      case KvPart::Kind::kText: store.SetText(KeyOfFile(part.file), text); break;
+    }
+  }
   for (auto& [key, items] : lists) store.SetList(key, std::move(items));
   for (auto& [key, lines] : record_lists) store.SetRecordLines(key, std::move(lines));
-
-  const bool english_tables = code_page == 437;
-  ForEachFile(root / "tables", ".ini", [&](const fs::path& file) {
-    const std::string key = KeyOfFile(file);
-    store.SetIni(key, english_tables && Listed(kLocalizedTables, key) ? table_of(file, false) : text_of(file));
-  });
-  ForEachFile(root / "texts", ".txt", [&](const fs::path& file) {
-    const std::string key = KeyOfFile(file);
-    store.SetText(key, english_tables && Listed(kLocalizedTexts, key) ? table_of(file, true) : text_of(file));
-  });
 }
+
+// The record lists that are a user's own: their rights, which make the
+// menu. A further user holds them in their own folder or has none.
+bool IsUsersOwn(const std::string& record_list) { return record_list.rfind("SYS:USER:", 0) == 0; }
 
 }  // namespace
 
@@ -236,13 +279,70 @@ std::string WhyNoUser(const std::string& profile_folder, const std::string& user
          (known.empty() ? "none but its own" : known) + ")";
 }
 
-void LoadProfileForUser(const std::string& profile_folder, const std::string& user, int code_page, Store& store) {
+namespace {
+
+void LoadForUser(const std::string& profile_folder, const std::string& user, int code_page, Store& store,
+                 bool lenient) {
   // A user's folder holds no language library: the profile's catalogue names its tables too.
-  const EnglishNames english = code_page == 437 ? EnglishNamesOf(profile_folder) : EnglishNames{};
-  LoadFolder(profile_folder, code_page, english, store);
-  if (user.empty()) return;
+  EnglishNames english;
+  try {
+    if (code_page == 437) english = EnglishNamesOf(profile_folder);
+  } catch (const support::CodePageError&) {
+    if (!lenient) throw;
+  }
+  if (user.empty()) {
+    LoadFolder(profile_folder, code_page, english, store, lenient);
+    return;
+  }
   if (std::string why = WhyNoUser(profile_folder, user); !why.empty()) throw std::runtime_error(why);
-  LoadFolder(UserFolder(profile_folder, user), code_page, english, store);
+  LoadFolder(profile_folder, code_page, english, store, lenient);
+  // Never the profile's user's rights: a user whose own are lost has none.
+  std::vector<std::string> owns;
+  for (const auto& [key, lines] : store.RecordLists())
+    if (IsUsersOwn(key)) owns.push_back(key);
+  for (const std::string& key : owns) store.SetRecordLines(key, {});
+  LoadFolder(UserFolder(profile_folder, user), code_page, english, store, lenient);
+}
+
+}  // namespace
+
+void LoadProfileForUser(const std::string& profile_folder, const std::string& user, int code_page, Store& store) {
+  LoadForUser(profile_folder, user, code_page, store, false);
+}
+
+std::vector<support::LackingPart> WhatTheProfileRefuses(const std::string& profile_folder, const std::string& user,
+                                                        int code_page) {
+  std::vector<support::LackingPart> refused;
+  EnglishNames english;
+  if (code_page == 437) {
+    try {
+      english = EnglishNamesOf(profile_folder);
+    } catch (const support::CodePageError&) {
+      // The language library's check names the mapping catalogue's fault.
+    }
+  }
+  std::vector<std::string> folders{profile_folder};
+  if (!user.empty() && WhyNoUser(profile_folder, user).empty()) folders.push_back(UserFolder(profile_folder, user));
+  for (const std::string& folder : folders) {
+    if (!fs::is_directory(folder)) continue;
+    for (const KvPart& part : PartsOf(folder)) {
+      try {
+        ReadPart(part, code_page, english);
+      } catch (const std::runtime_error& e) {
+        const std::string file = fs::path(part.file).lexically_relative(profile_folder).generic_string();
+        std::string why = e.what();
+        // The reason after the file's own name, which the entry names.
+        if (why.rfind(part.file.string(), 0) == 0) why.erase(0, part.file.string().size());
+        if (!why.empty() && why[0] == ':') why.erase(0, 1);
+        if (!why.empty() && why[0] == ' ') why.erase(0, 1);
+        if (const size_t digits = why.find_first_not_of("0123456789"); digits > 0 && digits != std::string::npos &&
+                                                                        why.compare(digits, 2, ": ") == 0)
+          why = "line " + why;
+        refused.push_back({file, why});
+      }
+    }
+  }
+  return refused;
 }
 
 ProfileNeeds WhatTheProfileHolds(const std::string& profile_folder) {
@@ -274,7 +374,7 @@ ProfileNeeds WhatTheProfileHolds(const std::string& profile_folder) {
 std::vector<support::LackingPart> WhatTheProfileLacks(const std::string& profile_folder, const std::string& user,
                                                       int code_page, const ProfileNeeds& needs) {
   Store profile;
-  LoadProfileForUser(profile_folder, user, code_page, profile);
+  LoadForUser(profile_folder, user, code_page, profile, true);
   std::vector<support::LackingPart> lacking;
   // A name as the run's store holds it; one without a form in the code
   // page cannot be held.
@@ -330,8 +430,10 @@ std::vector<support::LackingPart> WhatTheProfileLacks(const std::string& profile
   };
   if (auto lists = without_lines(profile.Lists(), needs.lists); !lists.empty())
     lacking.push_back({file("lists.txt"), support::LacksOf(lists, needs.lists.size(), "lists")});
+  // A user's rights are the user's own.
+  const std::string rights_file = user.empty() ? "kv/recordlists.txt" : "users/" + user + "/kv/recordlists.txt";
   if (auto rights = without_lines(profile.RecordLists(), needs.record_lists); !rights.empty())
-    lacking.push_back({file("recordlists.txt"), support::LacksOf(rights, needs.record_lists.size(),
+    lacking.push_back({rights_file, support::LacksOf(rights, needs.record_lists.size(),
                                                                  "record lists (the user's rights, "
                                                                  "which make the menu)")});
 

@@ -34,17 +34,20 @@ namespace kst_client::kv {
 // name, except the province sections "PBPVCCOD" and "SYPVCLST"; a value
 // the catalogue lacks, keys, field and section names stay as read. Throws
 // std::runtime_error when the folder does not exist or the last line of
-// its items.txt has no line end (WhereCutShort's refusal), and
+// any of its files has no line end (WhereCutShort's refusal), and
 // support::CodePageError naming the file for a text without a form; a file
 // that starts with a byte-order mark is refused so, naming its line 1 and
-// asking for it saved without one.
+// asking for it saved without one. A refused file leaves the store as the
+// folder found it.
 void LoadProfile(const std::string& profile_folder, int code_page, Store& store);
 
 // A profile may hold further users of the same company and machine, each a
 // folder "users/<name>" laid out as a profile whose "kv/" files hold only
 // what differs from the profile's own user (the user's items, such as
-// "SYS:USER:ICNO", and whole record lists, such as the rights
-// "SYS:USER:VPAUTY"). The folder of such a user; a name is one plain
+// "SYS:USER:ICNO", and whole record lists), but for the user's rights (the
+// record lists "SYS:USER:...", such as "SYS:USER:VPAUTY"): those are the
+// user's own, read from the user's folder alone; a user whose folder holds
+// none has none, never the profile's user's. The folder of such a user; a name is one plain
 // component (letters, digits, "-", "_"), anything else gives "".
 std::string UserFolder(const std::string& profile_folder, const std::string& user);
 // The names of the profile's further users, in byte order.
@@ -56,6 +59,14 @@ std::string WhyNoUser(const std::string& profile_folder, const std::string& user
 // user; the profile's catalogue names the user's tables too); throws
 // std::runtime_error naming an unknown user and the known ones.
 void LoadProfileForUser(const std::string& profile_folder, const std::string& user, int code_page, Store& store);
+
+// Every file of the profile's "kv/" (and of the user's, for a user the
+// profile has) that LoadProfileForUser under `code_page` would refuse, each
+// with its reason: the file relative to the profile folder
+// ("users/approver/kv/recordlists.txt") and why ("line 3: the last line
+// needs its line end ..."). None when every file reads.
+std::vector<support::LackingPart> WhatTheProfileRefuses(const std::string& profile_folder, const std::string& user,
+                                                        int code_page);
 
 // What a run needs of the host's part of a profile, as the host names it
 // (the shell keeps a list of it): names in UTF-8 and simplified characters,

@@ -47,16 +47,6 @@ std::vector<std::string> Lines(std::string_view text) {
   return lines;
 }
 
-std::string WhereCutShort(std::string_view text, std::string_view file) {
-  if (text.empty() || text.back() == '\n') return "";
-  return LastLineWithoutEnd(file, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-}
-
-std::string LastLineWithoutEnd(std::string_view file, std::size_t line) {
-  return std::string(file) + ":" + std::to_string(line) +
-         ": the last line needs its line end (an editor may have left it out): check that the line is whole and end it";
-}
-
 std::string TrimBlanks(std::string_view text) {
   size_t b = text.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "client/support/profile_pairs.h"
+
 namespace kst_client::kv {
 
 std::string EscapeBreaks(std::string_view text);
@@ -23,17 +25,10 @@ std::string UnescapeBreaks(std::string_view text);
 // Lines cut at LF, a CR before the LF dropped; an empty text has no lines.
 std::vector<std::string> Lines(std::string_view text);
 std::string TrimBlanks(std::string_view text);
-// "" when every line of `text` ends with a line end (LF), else the refusal
-// of the file it was read from, naming its last line: "<file>:<line>: the
-// last line needs its line end (an editor may have left it out): check that
-// the line is whole and end it". A file cut short while written or copied
-// ends the same way, and its lost lines would go unnoticed, so the reader
-// takes no such file; the text says what to do for either cause. Every line
-// of a profile's data files ends with one.
-std::string WhereCutShort(std::string_view text, std::string_view file);
-// The same refusal for a file read as a stream, whose line `line` is its
-// last and has no line end.
-std::string LastLineWithoutEnd(std::string_view file, std::size_t line);
+// The refusal of a profile file whose last line has no line end
+// (client/support/profile_pairs.h).
+using support::LastLineWithoutEnd;
+using support::WhereCutShort;
 
 struct IniSection {
   std::string name;

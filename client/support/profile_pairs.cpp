@@ -1,8 +1,34 @@
 #include "client/support/profile_pairs.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace kst_client::support {
+
+namespace {
+
+constexpr std::string_view kNeedsItsEnd =
+    "the last line needs its line end (an editor may have left it out): check that the line is whole and end it";
+
+std::size_t LastLine(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+}  // namespace
+
+std::string LastLineWithoutEnd(std::string_view file, std::size_t line) {
+  return std::string(file) + ":" + std::to_string(line) + ": " + std::string(kNeedsItsEnd);
+}
+
+std::string WhereCutShort(std::string_view text, std::string_view file) {
+  if (text.empty() || text.back() == '\n') return "";
+  return LastLineWithoutEnd(file, LastLine(text));
+}
+
+std::string LastLineCutShort(std::string_view text) {
+  if (text.empty() || text.back() == '\n') return "";
+  return "line " + std::to_string(LastLine(text)) + ": " + std::string(kNeedsItsEnd);
+}
 
 std::vector<std::string> ProfileLines(const std::string& file) {
   std::ifstream in(file, std::ios::binary);

@@ -25,6 +25,21 @@
 
 namespace kst_client::support {
 
+// "" when every line of `text` ends with a line end (LF), else the refusal
+// of the file it was read from, naming its last line: "<file>:<line>: the
+// last line needs its line end (an editor may have left it out): check that
+// the line is whole and end it". A file cut short while written or copied
+// ends the same way, and its lost lines would go unnoticed, so no reader of
+// a profile takes such a file; the text says what to do for either cause.
+// Every line of a profile's text files ends with one.
+std::string WhereCutShort(std::string_view text, std::string_view file);
+// The same refusal for a file read as a stream, whose line `line` is its
+// last and has no line end.
+std::string LastLineWithoutEnd(std::string_view file, std::size_t line);
+// The same refusal of a text without its file's name: "line <n>: the last
+// line needs its line end ...", or "" when every line ends with one.
+std::string LastLineCutShort(std::string_view text);
+
 // The lines of a profile file, the byte-order mark and CRs dropped.
 std::vector<std::string> ProfileLines(const std::string& file);
 

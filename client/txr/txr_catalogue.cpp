@@ -1,6 +1,9 @@
 #include "client/txr/txr_catalogue.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "client/support/code_page_text.h"
 #include "client/support/profile_pairs.h"
@@ -14,6 +17,35 @@ using support::ProfileLines;
 using support::TrimBlanksAndTabs;
 using support::UnescapeLineBreaks;
 
+// Names a file at fault among the catalogue's faults, once, with its first
+// fault: "line 12: ...", or what is wrong with the whole file.
+void AddFault(Catalogue& cat, const std::string& file, const std::string& why) {
+  const std::string relative = "txr/" + std::filesystem::path(file).filename().string();
+  if (std::none_of(cat.faults.begin(), cat.faults.end(),
+                   [&](const support::LackingPart& fault) { return fault.file == relative; }))
+    cat.faults.push_back({relative, why});
+}
+
+// A fault of a catalogue file at `line` (0: the whole file's); the first
+// fault of all is the catalogue's error.
+void Fault(Catalogue& cat, const std::string& file, size_t line, const std::string& why) {
+  const std::string at = line ? std::to_string(line) + ": " : "";
+  if (cat.error.empty()) cat.error = file + ":" + (line ? at : " ") + why;
+  AddFault(cat, file, (line ? "line " + at : "") + why);
+}
+
+// A file whose last line has no line end may have been cut short: the texts
+// it lost would go unnoticed.
+void RefuseIfCutShort(Catalogue& cat, const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  const std::string cut = support::LastLineCutShort(bytes.str());
+  if (cut.empty()) return;
+  if (cat.error.empty()) cat.error = support::WhereCutShort(bytes.str(), file);
+  AddFault(cat, file, cut);
+}
+
 // A catalogue text in a code page; one that has no form there is the
 // catalogue's fault, kept as the first error and left out. `simplified`:
 // the text is written in simplified characters, so Big5 takes their
@@ -26,7 +58,7 @@ struct Converter {
       *out = simplified ? support::SimplifiedUtf8ToCodePage(cp, utf8) : support::Utf8ToCodePage(cp, utf8);
       return true;
     } catch (const support::CodePageError& e) {
-      if (cat.error.empty()) cat.error = file + ":" + std::to_string(line) + ": " + e.what();
+      Fault(cat, file, line, e.what());
       return false;
     }
   }
@@ -37,13 +69,14 @@ struct Converter {
 Catalogue LoadCatalogue(const std::string& profile_folder) {
   Catalogue cat;
   const std::string dir = profile_folder + "/txr/";
+  RefuseIfCutShort(cat, dir + "settings.txt");
   for (const support::ProfilePair& pair : support::ReadProfilePairs(dir + "settings.txt")) {
     if (pair.key != "Charset") continue;
     const std::string value = TrimBlanksAndTabs(pair.value);
     if (value == "936" || value == "950" || value == "437") {
       cat.charset = std::stoi(value);
-    } else if (cat.error.empty()) {
-      cat.error = dir + "settings.txt: Charset=" + value + " is not 936, 950 or 437";
+    } else {
+      Fault(cat, dir + "settings.txt", 0, "Charset=" + value + " is not 936, 950 or 437");
     }
   }
   const Converter convert{cat};
@@ -51,11 +84,13 @@ Catalogue LoadCatalogue(const std::string& profile_folder) {
   for (int cp : kCodePages) {
     auto& messages = cat.messages[cp];
     const std::string messages_file = dir + "messages." + std::to_string(cp) + ".txt";
+    RefuseIfCutShort(cat, messages_file);
     for (const support::ProfilePair& pair : support::ReadProfilePairs(messages_file))
       if (convert(messages_file, pair.line, cp, UnescapeLineBreaks(pair.value), &text)) messages[pair.key] = text;
     auto& forms = cat.forms[cp];
     std::vector<FormText>* section = nullptr;
     const std::string forms_file = dir + "forms." + std::to_string(cp) + ".txt";
+    RefuseIfCutShort(cat, forms_file);
     const std::vector<std::string> form_lines = ProfileLines(forms_file);
     for (size_t n = 0; n < form_lines.size(); ++n) {
       if (support::IsSkippedLine(form_lines[n])) continue;
@@ -72,6 +107,7 @@ Catalogue LoadCatalogue(const std::string& profile_folder) {
     }
   }
   const support::MappingCatalogue mapping = support::ReadMappingCatalogue(profile_folder);
+  RefuseIfCutShort(cat, mapping.file);
   std::string key, traditional;
   for (const support::MappedName& name : mapping.names) {
     if (convert(mapping.file, name.line, 936, name.chinese, &key) &&

@@ -37,6 +37,11 @@ struct Catalogue {
   // form in its code page (the text is left out). A host should refuse the
   // profile.
   std::string error;
+  // Every file at fault, each once, with its first fault: the file
+  // relative to the profile folder ("txr/messages.936.txt") and why ("line
+  // 12: ..."), a last line without its line end among them (the file may
+  // have been cut short: its lost texts would go unnoticed).
+  std::vector<support::LackingPart> faults;
   // code page -> message code -> text in that code page
   std::map<int, std::map<std::string, std::string>> messages;
   // code page -> "Module:Class" -> control texts in file order

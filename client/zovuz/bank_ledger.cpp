@@ -130,10 +130,14 @@ const Table* FindTable(const std::string& name) {
 
 // A failure of SQLite, with its result code.
 struct SqliteError : std::runtime_error {
-  SqliteError(const std::string& what, const std::string& why, int result)
-      : std::runtime_error("bank ledger: " + what + ": " + why), reason(why), code(result & 0xFF) {}
+  SqliteError(const std::string& what, const std::string& why, int result, int system_error)
+      : std::runtime_error("bank ledger: " + what + ": " + why),
+        reason(why),
+        code(result & 0xFF),
+        system_errno(system_error) {}
   std::string reason;
   int code;
+  int system_errno;  // of the system call that failed under it, 0 for none
 };
 
 // The ledger stayed busy; the reason is kept for the open's own text.
@@ -143,13 +147,14 @@ struct BusyError : LedgerBusy {
   std::string reason;
 };
 
-[[noreturn]] void Throw(const std::string& what, const std::string& why, int result) {
+[[noreturn]] void Throw(const std::string& what, const std::string& why, int result, int system_errno = 0) {
   if ((result & 0xFF) == SQLITE_BUSY || (result & 0xFF) == SQLITE_LOCKED) throw BusyError(what, why);
-  throw SqliteError(what, why, result);
+  throw SqliteError(what, why, result, system_errno);
 }
 
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
-  Throw(what, db ? sqlite3_errmsg(db) : "cannot open", db ? sqlite3_errcode(db) : SQLITE_CANTOPEN);
+  Throw(what, db ? sqlite3_errmsg(db) : "cannot open", db ? sqlite3_errcode(db) : SQLITE_CANTOPEN,
+        db ? sqlite3_system_errno(db) : 0);
 }
 
 void Run(sqlite3* db, const char* sql) {
@@ -158,7 +163,7 @@ void Run(sqlite3* db, const char* sql) {
   if (rc != SQLITE_OK) {
     const std::string text = message ? message : "";
     sqlite3_free(message);
-    Throw(sql, text, rc);
+    Throw(sql, text, rc, sqlite3_system_errno(db));
   }
 }
 
@@ -287,10 +292,12 @@ void Load(sqlite3* db, const std::string& profile_folder) {
 
 // Opens the file as SQLite is told (`flags`, and `path` as a URI with
 // SQLITE_OPEN_URI); null when it cannot, with SQLite's reason in `why`.
-sqlite3* TryOpen(const std::string& path, int flags, int busy_milliseconds, std::string* why) {
+sqlite3* TryOpen(const std::string& path, int flags, int busy_milliseconds, std::string* why,
+                 int* system_errno = nullptr) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     *why = db ? sqlite3_errmsg(db) : "cannot open";
+    if (system_errno) *system_errno = db ? sqlite3_system_errno(db) : 0;
     sqlite3_close(db);
     return nullptr;
   }
@@ -300,11 +307,32 @@ sqlite3* TryOpen(const std::string& path, int flags, int busy_milliseconds, std:
   return db;
 }
 
+// What a system call's failure under SQLite says of the ledger at `path`,
+// in words the user can act on; "" for a failure the ledger's own reason
+// says well enough. SQLite itself says only "disk I/O error" or "unable to
+// open database file".
+std::string SystemCause(const std::string& path, int system_errno) {
+  switch (system_errno) {
+    case ENOSPC:
+      return "the disk that holds the bank's ledger " + path + " is full (no space left on device): free some space "
+             "on it, then start again";
+    case EDQUOT:
+      return "this user's disk quota is used up on the disk that holds the bank's ledger " + path +
+             ": free some space, or have an administrator raise the quota, then start again";
+    case EROFS:
+      return "the bank's ledger " + path + " is on a read-only file system: mount it so that it can be written, or "
+             "give a --machine folder on one that can";
+    default: return "";
+  }
+}
+
 sqlite3* OpenFile(const std::string& path, int busy_milliseconds) {
   std::string why;
-  sqlite3* db = TryOpen(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busy_milliseconds, &why);
-  if (!db) throw std::runtime_error("bank ledger: " + path + ": " + why);
-  return db;
+  int system_errno = 0;
+  sqlite3* db = TryOpen(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busy_milliseconds, &why, &system_errno);
+  if (db) return db;
+  if (std::string cause = SystemCause(path, system_errno); !cause.empty()) throw LedgerUnopenable(cause);
+  throw std::runtime_error("bank ledger: " + path + ": " + why);
 }
 
 // Held while a ledger file is opened, made, checked or set aside, so that
@@ -397,6 +425,7 @@ auto AsOpen(const std::string& path, const Step& step) {
   try {
     return RefusingDamage(path, step);
   } catch (const SqliteError& e) {
+    if (std::string cause = SystemCause(path, e.system_errno); !cause.empty()) throw LedgerUnopenable(cause);
     throw std::runtime_error("the bank's ledger " + path + " cannot be opened: " + e.reason);
   } catch (const BusyError& e) {
     throw LedgerBusy("the bank's ledger " + path + " cannot be opened: " + e.reason);
@@ -588,6 +617,10 @@ struct Unwritable {
 
 Unwritable WhatThisUserCannotWrite(const std::string& path) {
   const std::string folder = fs::path(path).parent_path().string();
+  if (!MayWrite(folder, W_OK | X_OK) && errno == EROFS)
+    return {"the bank's folder " + folder + " is on a read-only file system, where its ledger " + path +
+                " keeps its journal files",
+            "mount it so that it can be written, or give a --machine folder on one that can"};
   if (!MayWrite(folder, W_OK | X_OK))
     return {"this user cannot write the bank's folder " + folder + " (" + OwnerAndMode(folder) + "), where its ledger " +
                 path + " keeps its journal files",
@@ -660,22 +693,103 @@ Companion LookAt(const std::string& file) {
   return {file, true, st.st_uid};
 }
 
+// SQLite's pending, reserved and shared bytes of a ledger file.
+constexpr off_t kLockBytes = 0x40000000;
+constexpr off_t kLockLength = 512;
+
 // Whether a process has the ledger open: SQLite holds a read lock on the
 // file's lock bytes for as long as a connection in the write-ahead journal
 // is open (its last connection takes them whole before it removes the
 // journal files). Asked when this process holds no connection to it.
 bool OpenElsewhere(const std::string& path) {
-  constexpr off_t kLockBytes = 0x40000000;  // SQLite's pending, reserved and shared bytes
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return true;  // cannot tell: as if open
   struct flock probe {};
   probe.l_type = F_WRLCK;
   probe.l_whence = SEEK_SET;
   probe.l_start = kLockBytes;
-  probe.l_len = 512;
+  probe.l_len = kLockLength;
   const bool held = ::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
   ::close(fd);
   return held;
+}
+
+// The journal files SQLite keeps beside the ledger take the ledger's group
+// and at least its mode, as SQLite gives them its owner and mode: every
+// user who may write the ledger (the users of a group sharing the machine
+// folder) may write them too, whoever's shell made them. SQLite makes them
+// in its user's own primary group, which may be one the others are not in.
+// They are changed by name, never opened: closing a descriptor of the
+// shared-memory file would let go of the locks this process's connection
+// holds on it, and the next shell to open the ledger would take itself for
+// the only one and clear the index the others write in.
+void FitJournalFiles(const std::string& path) {
+  struct stat ledger {};
+  if (::stat(path.c_str(), &ledger) != 0) return;
+  for (const char* companion : {"-wal", "-shm"}) {
+    const std::string file = path + companion;
+    struct stat own {};
+    if (::lstat(file.c_str(), &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid()) continue;
+    if (own.st_gid != ledger.st_gid &&
+        ::fchownat(AT_FDCWD, file.c_str(), static_cast<uid_t>(-1), ledger.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+      // Not one of this user's groups: the owner is told whose the file is.
+    }
+    const mode_t mode = (own.st_mode | (ledger.st_mode & 0666)) & 07777;
+    if ((own.st_mode & 07777) != mode) ::fchmodat(AT_FDCWD, file.c_str(), mode, AT_SYMLINK_NOFOLLOW);
+  }
+}
+
+// Journal files that a shell now gone left as its own, which this user may
+// not write (made before their group was fitted, or by a user outside the
+// ledger's group): while no shell has the ledger open, each is replaced by
+// a copy of it that follows the ledger's rule, what it holds kept (the
+// write-ahead journal may hold bookings not yet carried into the file).
+// SQLite's lock bytes of the ledger are held meanwhile, so that a shell
+// opening it waits as for a writer, and none writes into a file on its way
+// out. One this user cannot read, or any while a shell has the ledger open,
+// is left as it is, and the open tells whose it is.
+void ReplaceWhatAGoneShellLeft(const std::string& path) {
+  const std::string folder = fs::path(path).parent_path().string();
+  std::vector<std::string> left;
+  for (const char* companion : {"-wal", "-shm"}) {
+    struct stat st {};
+    const std::string file = path + companion;
+    if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !MayWrite(file) && MayWrite(file, R_OK))
+      left.push_back(file);
+  }
+  struct stat ledger {};
+  if (left.empty() || !MayWrite(folder, W_OK | X_OK) || ::stat(path.c_str(), &ledger) != 0) return;
+  const int held = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (held < 0) return;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kLockBytes;
+  lock.l_len = kLockLength;
+  // Refused while any shell has the ledger open.
+  if (::fcntl(held, F_OFD_SETLK, &lock) == 0) {
+    for (const std::string& file : left) {
+      const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) continue;
+      std::string bytes;
+      const bool read = kst::ReadToEnd(fd, &bytes);
+      ::close(fd);
+      if (!read) continue;
+      kst::WriteFileAtomic(file, [&](int temporary, const std::string&) {
+        if (::fchown(temporary, static_cast<uid_t>(-1), ledger.st_gid) != 0) {
+          // Kept in this user's group: the open tells of it as it stands.
+        }
+        for (std::size_t written = 0; written < bytes.size();) {
+          const ssize_t n = ::write(temporary, bytes.data() + written, bytes.size() - written);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) return false;
+          written += static_cast<std::size_t>(n);
+        }
+        return true;
+      });
+    }
+  }
+  ::close(held);
 }
 
 // Removes the journal files a read made: when the owner's last shell closed
@@ -958,7 +1072,26 @@ bool MadeFromBankData(const std::string& ledger_path, const std::string& profile
   return same;
 }
 
+namespace {
+
+// SQLite opens no file whose full path, with its journal's "-journal", is
+// longer than 512 bytes, and says only that it is "unable to open database
+// file".
+void RefuseAPathTooLong(const std::string& path) {
+  constexpr std::size_t kLongest = 512 - sizeof "-journal" + 1;
+  std::error_code ec;
+  const std::size_t length = fs::absolute(path, ec).lexically_normal().string().size();
+  if (length > kLongest)
+    throw LedgerUnopenable("the path of the bank's ledger " + path + " is " + std::to_string(length) +
+                           " bytes long, and the ledger's database library opens none longer than " +
+                           std::to_string(kLongest) + " (512 with its journal's name): give a --machine folder "
+                           "with a shorter path");
+}
+
+}  // namespace
+
 Ledger::Ledger(const std::string& path, const std::string& profile_folder, int busy_milliseconds) : path_(path) {
+  if (path != ":memory:") RefuseAPathTooLong(path);
   if (path == ":memory:") {
     db_ = OpenFile(path, busy_milliseconds);
     try {
@@ -977,13 +1110,17 @@ Ledger::Ledger(const std::string& path, const std::string& profile_folder, int b
   // reads a copy, and nothing is made beside it that its owner could not
   // write.
   if (HoldsSomething(path)) {
+    ReplaceWhatAGoneShellLeft(path);
     if (const Unwritable cannot = WhatThisUserCannotWrite(path)) {
       db_ = CopyToRead(path, cannot, busy_milliseconds);
       read_only_ = cannot.what + ": the bank answers from the ledger as it stood at this start and books nothing; to "
                                  "book, " + cannot.mend;
       return;
     }
-    if ((db_ = OpenReady(path, busy_milliseconds))) return;
+    if ((db_ = OpenReady(path, busy_milliseconds))) {
+      FitJournalFiles(path);
+      return;
+    }
   }
   const fs::path folder = fs::path(path).parent_path();
   std::error_code ec;
@@ -993,12 +1130,14 @@ Ledger::Ledger(const std::string& path, const std::string& profile_folder, int b
                            ": " + cannot.mend);
   FolderLock lock(folder, busy_milliseconds);
   db_ = OpenLedgerFile(path, profile_folder, busy_milliseconds);
+  FitJournalFiles(path);
 }
 
 std::unique_ptr<Ledger> Ledger::Reset(const std::string& path, const std::string& profile_folder,
                                       std::string* set_aside, int busy_milliseconds) {
   set_aside->clear();
   if (path == ":memory:") return std::make_unique<Ledger>(path, profile_folder, busy_milliseconds);
+  RefuseAPathTooLong(path);
   const fs::path folder = fs::path(path).parent_path();
   std::error_code ec;
   fs::create_directories(folder, ec);

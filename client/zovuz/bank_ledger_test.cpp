@@ -411,12 +411,36 @@ void LeaveJournalFilesOfRoot(const fs::path& file) {
   ::waitpid(reader, nullptr, 0);
 }
 
+// A shell of root's that has the ledger open, reading, until it is killed;
+// its journal files are root's.
+pid_t HoldOpenAsRoot(const fs::path& file) {
+  int opened[2];
+  if (::pipe(opened) != 0) return -1;
+  const pid_t shell = ::fork();
+  if (shell == 0) {
+    ::close(opened[0]);
+    sqlite3* db = nullptr;
+    const std::string uri = "file:" + file.string() + "?mode=ro";
+    sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    sqlite3_exec(db, "SELECT COUNT(*) FROM ACCOUNT", nullptr, nullptr, nullptr);
+    (void)!::write(opened[1], "o", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(opened[1]);
+  char held = 0;
+  (void)!::read(opened[0], &held, 1);
+  ::close(opened[0]);
+  return shell;
+}
+
 // A user who may read but not write the ledger (another user's, in a folder
-// everyone may write; theirs, in a folder they may not write; theirs, with
-// journal files another user left beside it) reads it as it stands and is
-// told which file they cannot write, whose it is and what mends it; a write
-// is refused in those words, and nothing is left beside the ledger that
-// would stop its owner: the owner's next start books. Where the ledger must
+// everyone may write; theirs, in a folder they may not write; theirs, while
+// another user's shell has it open with journal files of its own) reads it
+// as it stands and is told which file they cannot write, whose it is and
+// what mends it; a write is refused in those words, and nothing is left
+// beside the ledger that would stop its owner: the owner's next start
+// books. Journal files such a shell left when it went keep nobody out. Where the ledger must
 // first be made or brought up to date, or reset, or cannot be read at all,
 // the user is told so before anything changes; a file that is no ledger of
 // this bank is refused as the owner's start refuses it.
@@ -449,6 +473,7 @@ TEST_F(BankFile, AUserWhoCannotWriteTheLedgerReadsItAndLeavesNothingBehind) {
     ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
   };
   const std::string others_file = "\nfiles: ledger.sqlite (" + other + ")";
+  pid_t holder = -1;  // a shell that has the ledger open through a row, ended after it
   struct Row {
     const char* name;
     std::function<void()> make;  // as root, before the user's shell
@@ -456,6 +481,7 @@ TEST_F(BankFile, AUserWhoCannotWriteTheLedgerReadsItAndLeavesNothingBehind) {
     std::function<std::string()> run;  // as the user
     std::string seen;
     bool owner_books = false;  // the other user, the ledger's owner, starts next
+    bool written = false;      // the user's write goes into the ledger
   } rows[] = {
       {"another user's ledger, in a folder everyone may write", owned_by_other, {bank, file},
        [&] { return AsReader(file); },
@@ -466,14 +492,23 @@ TEST_F(BankFile, AUserWhoCannotWriteTheLedgerReadsItAndLeavesNothingBehind) {
        {bank}, [&] { return AsReader(file); },
        "reads only: " + not_folder + books + folder_mend + "\nbalance: 125000000\nwrite refused: " + not_folder +
            books + folder_mend + "\nfiles: ledger.sqlite (" + nobody + ")"},
-      {"their ledger, with journal files another user left",
+      {"their ledger, while another user's shell has it open with journal files of its own",
+       [&] {
+         fs::permissions(file, static_cast<fs::perms>(0644));
+         holder = HoldOpenAsRoot(file);
+       },
+       {fs::path(f + "-wal"), fs::path(f + "-shm")}, [&] { return AsReader(file); },
+       "reads only: " + not_journal + books + journal_mend + "\nbalance: 125000000\nwrite refused: " + not_journal +
+           books + journal_mend + "\nfiles: ledger.sqlite (" + nobody + ") ledger.sqlite-shm (0) ledger.sqlite-wal (0)"},
+      // With no shell left that has the ledger open, the journal files are
+      // taken over, what they hold kept.
+      {"their ledger, with journal files another user's shell left behind",
        [&] {
          fs::permissions(file, static_cast<fs::perms>(0644));
          LeaveJournalFilesOfRoot(file);
        },
        {fs::path(f + "-wal"), fs::path(f + "-shm")}, [&] { return AsReader(file); },
-       "reads only: " + not_journal + books + journal_mend + "\nbalance: 125000000\nwrite refused: " + not_journal +
-           books + journal_mend + "\nfiles: ledger.sqlite (" + nobody + ") ledger.sqlite-shm (0) ledger.sqlite-wal (0)"},
+       "reads only: \nbalance: 125000000\nwritten\nfiles: ledger.sqlite (" + nobody + ")", false, true},
       {"no ledger yet, in a folder they may not write",
        [&] {
          fs::remove(file);
@@ -541,7 +576,14 @@ TEST_F(BankFile, AUserWhoCannotWriteTheLedgerReadsItAndLeavesNothingBehind) {
     row.make();
     const std::string before = fs::exists(file) ? ReadAll(file) : "";
     EXPECT_EQ(kst_test::AsOrdinaryUser(dir, [] {}, row.run, row.left_to_root), row.seen);
-    EXPECT_EQ(fs::exists(file) ? ReadAll(file) : "", before) << "the ledger as it was";
+    if (holder > 0) {
+      ::kill(holder, SIGKILL);
+      ::waitpid(holder, nullptr, 0);
+      holder = -1;
+    }
+    if (!row.written) {
+      EXPECT_EQ(fs::exists(file) ? ReadAll(file) : "", before) << "the ledger as it was";
+    }
     if (!row.owner_books) continue;
     const std::string booked = kst_test::AsUser(kOtherUser, {}, [] {}, [&] {
       try {
@@ -948,3 +990,108 @@ TEST_F(BankFile, BankDataIsCheckedWithoutWritingAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+// What `body` answers, run in a child as `user` (its own primary group of
+// the same id) who is also a member of `group`, with umask 002, as the
+// users of a group that share a machine folder start their shells. The ids
+// are used as they are: no user or group is made on the machine.
+std::string AsMemberOf(gid_t group, uid_t user, const std::function<std::string()>& body) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "<no pipe>";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    if (::setgroups(1, &group) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+      ::_exit(2);
+    ::umask(002);
+    const std::string answer = body();
+    (void)!::write(ends[1], answer.data(), answer.size());
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "<no answer>";
+}
+
+}  // namespace
+
+// Two users of one group share the bank's folder (the ledger theirs, mode
+// 664): a member's shell that has the ledger open, one killed with it open,
+// and journal files such a shell left in its own primary group keep the
+// owner from booking at no time.
+TEST_F(BankFile, TheUsersOfAGroupBookWhileAndAfterAMembersShellHasTheLedgerOpen) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "two users of one group need root to act as (their ids are used as they are; none is made)";
+  constexpr gid_t kShared = 65530;
+  const uid_t owner = kst_test::kNobody, member = kst_test::kOtherUser;
+  const fs::path file = BankFileIn(dir.string());
+  const std::string f = file.string();
+  { Ledger made(f, ProfileFolder()); }
+  ASSERT_EQ(::chown(dir.c_str(), owner, kShared), 0);
+  ASSERT_EQ(::chown(file.parent_path().c_str(), owner, kShared), 0);
+  ASSERT_EQ(::chown(f.c_str(), owner, kShared), 0);
+  fs::permissions(dir, static_cast<fs::perms>(0775));
+  fs::permissions(file.parent_path(), static_cast<fs::perms>(0775));
+  fs::permissions(file, static_cast<fs::perms>(0664));
+  auto books = [&](const std::string& reference) {
+    return AsMemberOf(kShared, owner, [&] {
+      try {
+        Ledger ledger(f, ProfileFolder(), 50);
+        return ledger.ReadOnly() + Answer(AnswerRequest(ledger, "OPR001", Order("00001", {{"YURREF", reference}})));
+      } catch (const std::exception& e) {
+        return std::string(e.what());
+      }
+    });
+  };
+  // The member's shell: the ledger open, read, until it is killed.
+  auto members_shell = [&] {
+    int opened[2];
+    EXPECT_EQ(::pipe(opened), 0);
+    const pid_t shell = ::fork();
+    if (shell == 0) {
+      ::close(opened[0]);
+      if (::setgroups(1, &kShared) != 0 || ::setresgid(member, member, member) != 0 ||
+          ::setresuid(member, member, member) != 0)
+        ::_exit(2);
+      ::umask(002);
+      try {
+        Ledger ledger(f, ProfileFolder(), 50);
+        ledger.Select("SELECT 1 FROM ACCOUNT");
+        (void)!::write(opened[1], "o", 1);
+        ::pause();
+      } catch (...) {
+      }
+      ::_exit(3);
+    }
+    ::close(opened[1]);
+    char held = 0;
+    EXPECT_EQ(::read(opened[0], &held, 1), 1);
+    ::close(opened[0]);
+    return shell;
+  };
+  auto kill_shell = [](pid_t shell) {
+    ::kill(shell, SIGKILL);
+    ::waitpid(shell, nullptr, 0);
+  };
+
+  pid_t shell = members_shell();
+  EXPECT_EQ(books("WHILE"), "SUC0000") << "while the member's shell has the ledger open";
+  kill_shell(shell);
+  EXPECT_EQ(books("AFTER"), "SUC0000") << "after it was killed";
+
+  shell = members_shell();
+  kill_shell(shell);
+  // As a shell that did not give them the ledger's group left them.
+  for (const char* companion : {"-wal", "-shm"}) {
+    ASSERT_TRUE(fs::exists(f + companion)) << companion;
+    ASSERT_EQ(::chown((f + companion).c_str(), member, member), 0);
+  }
+  EXPECT_EQ(books("LEFT"), "SUC0000") << "over journal files a gone shell left in its own group";
+}

@@ -73,6 +73,23 @@ bool CopyToNewFile(int temp_fd, const std::string& target, mode_t mode) {
 
 }  // namespace
 
+bool OthersMayWriteIn(std::string_view path) {
+  const std::filesystem::path file{NativePath(path)};
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return false;
+  return st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+void ShareAsTheFolder(int fd, std::string_view path) {
+  const std::filesystem::path file{NativePath(path)};
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  struct stat dir {}, own {};
+  if (::stat(folder.c_str(), &dir) != 0 || !(dir.st_mode & S_IWGRP) || ::fstat(fd, &own) != 0) return;
+  if (own.st_gid != dir.st_gid && ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) return;
+  ::fchmod(fd, (own.st_mode | S_IRGRP | S_IWGRP) & 07777);
+}
+
 void SetLinkForTests(LinkCall link) { Link() = link ? link : ::link; }
 
 bool ReadToEnd(int fd, std::string* bytes) {
@@ -110,7 +127,10 @@ std::string AsideName(std::string_view path) {
 bool AppendToFile(std::string_view path, std::string_view bytes, std::string_view line_end) {
   const std::string target = NativePath(path);
   if (target.empty()) return false;
-  int fd = ::open(target.c_str(), (line_end.empty() ? O_WRONLY : O_RDWR) | O_CREAT | O_APPEND, 0666);
+  // A link planted at the name is not followed: what it points at is never
+  // added to, nor made.
+  int fd = ::open(target.c_str(), (line_end.empty() ? O_WRONLY : O_RDWR) | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
   if (fd < 0) return false;
   std::string joined;
   struct stat st {};
@@ -140,11 +160,14 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
   struct stat existing {};
   bool exists = ::lstat(target.c_str(), &existing) == 0;
   if (exists && S_ISLNK(existing.st_mode)) {
-    if (options.refuse_symlink) {
+    // Where another user may write, a link at the name may be theirs.
+    if (options.refuse_symlink || OthersMayWriteIn(target)) {
       errno = ELOOP;
       return false;
     }
-    exists = ::stat(target.c_str(), &existing) == 0;
+    // The link is replaced by the file, which takes the folder's rule for a
+    // new file, never the mode of what the link points at.
+    exists = false;
   }
 
   // A writer killed before its rename left its temporary beside the file,
@@ -175,6 +198,12 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
     const mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
+  }
+  // The file keeps its group too (where this user is of it), so that the
+  // users of a group who share it may still read and write it after a save
+  // of another member's.
+  if (exists && ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+    // Not of that group: the file takes this user's, as a new one does.
   }
   bool ok = fill(fd, temp) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
   if (ok && !options.keep_existing) {

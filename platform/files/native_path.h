@@ -31,7 +31,12 @@ struct AtomicWriteOptions {
 
 // Writes the bytes to a temporary file in the target's folder and renames it
 // over the target, so the previous file stays whole until the new one is
-// complete. An existing target keeps its permissions. Returns false (leaving
+// complete. An existing target keeps its permissions and its group (where
+// this user is of that group). A symbolic link at
+// the target's name is never written through: in a folder another user may
+// write (OthersMayWriteIn) it is refused (errno ELOOP), elsewhere it is
+// replaced by the file, which takes the mode of a new file (0666 less the
+// umask), never that of what the link points at. Returns false (leaving
 // the old file untouched, no temporary file behind, and the reason in errno)
 // when any step fails.
 //
@@ -74,7 +79,20 @@ void SetLinkForTests(LinkCall link);
 // (replaced). False with errno set when a read fails.
 bool ReadToEnd(int fd, std::string* bytes);
 
-// Appends the bytes to the file, creating it when missing. The file is
+// Whether a user other than this one may write the folder of `path`: one
+// owned by another user, or one its group or everyone may write. A link
+// found at a name there may have been planted.
+bool OthersMayWriteIn(std::string_view path);
+
+// A file just made at `path` (open as `fd`) in a folder its group may write
+// (a machine folder the users of a group share) takes the folder's group
+// and the group's read and write, so that every user who may write the
+// folder may write the file (a lock file), whoever made it. Elsewhere, or
+// where this user is not of the folder's group, the file stays as made.
+void ShareAsTheFolder(int fd, std::string_view path);
+
+// Appends the bytes to the file, creating it when missing; a symbolic link
+// at its name is refused (errno ELOOP), never followed. The file is
 // opened, written and closed in this one call. Returns false when any step
 // fails (some bytes may then have been written). With a `line_end`, bytes
 // that are a line start one: when the file's last byte is not a line feed

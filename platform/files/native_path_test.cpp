@@ -85,6 +85,38 @@ TEST_F(Folder, AtomicWriteKeepsTheModeAndMayRefuseALink) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "no temporary left";
 }
 
+// A link planted at a name the shell writes is never written through: in a
+// folder another user may write it is refused, the file it points at as it
+// was; elsewhere the link is replaced by a file of a new file's mode, never
+// the mode of what it pointed at. A log is never added to through one.
+TEST_F(Folder, APlantedLinkIsNeverWrittenThrough) {
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(kst::WriteFileAtomic(At("owners"), "mine\n", {.owner_only = true}));
+  ::chmod(At("owners").c_str(), 0666);
+  fs::create_directories(dir_ / "shared");
+  fs::permissions(dir_ / "shared", static_cast<fs::perms>(0777));
+  fs::create_symlink(At("owners"), dir_ / "shared" / "export.csv");
+  errno = 0;
+  EXPECT_FALSE(kst::WriteFileAtomic((dir_ / "shared" / "export.csv").string(), "exported\n"));
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "shared" / "export.csv"));
+
+  fs::create_symlink(At("owners"), At("own-link"));
+  EXPECT_TRUE(kst::WriteFileAtomic(At("own-link"), "exported\n"));
+  EXPECT_FALSE(fs::is_symlink(At("own-link")));
+  EXPECT_EQ(Mode(At("own-link")), 0644u) << "a new file's mode, not the link target's";
+
+  fs::create_symlink(At("owners"), At("kestrum.log"));
+  fs::create_symlink(At("nowhere"), At("other.log"));
+  errno = 0;
+  EXPECT_FALSE(kst::AppendToFile(At("kestrum.log"), "entry\r\n", "\r\n"));
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_FALSE(kst::AppendToFile(At("other.log"), "entry\r\n"));
+  EXPECT_FALSE(fs::exists(At("nowhere"))) << "nothing made where the link points";
+  EXPECT_EQ(ReadAll(At("owners")), "mine\n");
+  ::umask(mask);
+}
+
 // A write that keeps an existing target makes the file whole when there is
 // none, and fails, leaving the target and no temporary, when there is one.
 TEST_F(Folder, AWriteThatKeepsAnExistingTargetWritesOnlyWhereThereIsNone) {

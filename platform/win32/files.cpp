@@ -120,6 +120,47 @@ BOOL DeleteFileA(LPCSTR path) {
   return TRUE;
 }
 
+namespace {
+
+// Opens as `flags` say; a file this call makes is shared as its folder is
+// (kst::ShareAsTheFolder). Where another user may write the folder, a
+// link at the name is refused (ELOOP), never followed.
+int OpenOrMake(const std::string& native, int flags) {
+  if (kst::OthersMayWriteIn(native)) flags |= O_NOFOLLOW;
+  if (flags & O_CREAT) {
+    const int made = ::open(native.c_str(), ((flags | O_EXCL) & ~O_TRUNC) | O_CLOEXEC, 0666);
+    if (made >= 0) {
+      kst::ShareAsTheFolder(made, native);
+      return made;
+    }
+    if (errno != EEXIST || (flags & O_EXCL)) return -1;
+    flags &= ~O_CREAT;
+  }
+  return ::open(native.c_str(), flags | O_CLOEXEC, 0666);
+}
+
+// An empty plain file another user's program left in a folder this user
+// may write, on which no program holds a lock, is taken away (a lock file
+// of a shell that is gone); true when it was.
+bool ReplaceEmptyLeftFile(const std::string& native) {
+  struct stat st {};
+  if (::lstat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 || st.st_uid == ::geteuid())
+    return false;
+  const std::string folder = native.find('/') == std::string::npos ? "." : native.substr(0, native.rfind('/') + 1);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;
+  const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const bool free = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
+  ::close(fd);
+  errno = EACCES;
+  return free && ::unlink(native.c_str()) == 0;
+}
+
+}  // namespace
+
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPVOID security, DWORD disposition, DWORD flags,
                    HANDLE template_file) {
   if (!path || !*path) {
@@ -140,7 +181,11 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPVOID security,
     case OPEN_ALWAYS: mode |= O_CREAT; break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
-  const int fd = ::open(native.c_str(), mode | O_CLOEXEC, 0666);
+  int fd = OpenOrMake(native, mode);
+  // An empty file another user's program left (a lock file) keeps nobody
+  // out once nothing holds a lock on it.
+  if (fd < 0 && errno == EACCES && write && disposition == OPEN_ALWAYS && ReplaceEmptyLeftFile(native))
+    fd = OpenOrMake(native, mode);
   if (fd < 0) {
     SetLastError(FailedOn(native, errno));
     return INVALID_HANDLE_VALUE;

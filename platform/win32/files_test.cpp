@@ -1,6 +1,10 @@
 #include "platform/win32/files.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -187,6 +191,69 @@ TEST_F(Files, ALockHoldsOnlyTheBytesItNames) {
   EXPECT_TRUE(CloseHandle(first));
   EXPECT_TRUE(LockFileEx(second, kNow, 0, 1, 0, &byte5)) << "closing lets every range go";
   EXPECT_TRUE(CloseHandle(second));
+}
+
+// Whether `user`, a member of `group` too, with umask 022, may open the
+// lock file for writing (and lock it), in a child; the ids are used as they
+// are, no user or group is made.
+bool MemberOpensTheLock(const std::string& lock, uid_t user, gid_t group) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(1, &group) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+      ::_exit(2);
+    ::umask(022);
+    HANDLE handle = CreateFileA(lock.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_ALWAYS, 0, nullptr);
+    OVERLAPPED first{};
+    const bool locked = handle != INVALID_HANDLE_VALUE && LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first);
+    ::_exit(locked ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a folder a group shares, a lock file one member's program makes may be
+// locked by every other member; one a program now gone left as its own,
+// which the others may not write, is made anew when nothing holds it.
+TEST_F(Files, ALockFileInAFolderAGroupSharesServesEveryMember) {
+  if (::geteuid() != 0) GTEST_SKIP() << "two users of one group need root to act as";
+  constexpr gid_t kShared = 65530;
+  constexpr uid_t kOwner = 65534, kMember = 65533;
+  ASSERT_EQ(::chown(dir_.c_str(), kOwner, kShared), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0775), 0);
+  const std::string lock = Path("store.lock");
+  EXPECT_TRUE(MemberOpensTheLock(lock, kMember, kShared)) << "the member makes it";
+  struct stat made {};
+  ASSERT_EQ(::stat((dir_ / "store.lock").c_str(), &made), 0);
+  EXPECT_EQ(made.st_gid, kShared);
+  EXPECT_EQ(made.st_mode & 0777, 0664u);
+  EXPECT_TRUE(MemberOpensTheLock(lock, kOwner, kShared)) << "the owner locks it after";
+
+  // As a program that did not give it the folder's group left it.
+  ASSERT_EQ(::chown((dir_ / "store.lock").c_str(), kMember, kMember), 0);
+  ASSERT_EQ(::chmod((dir_ / "store.lock").c_str(), 0644), 0);
+  EXPECT_TRUE(MemberOpensTheLock(lock, kOwner, kShared)) << "the owner locks one left behind";
+}
+
+// In a folder another user may write, a link planted at a lock file's name
+// is not opened: neither the file it points at nor one where it points to
+// nothing is touched or made.
+TEST_F(Files, ALockFileIsNeverOpenedThroughALinkInAFolderOthersMayWrite) {
+  fs::permissions(dir_, static_cast<fs::perms>(0777));
+  std::ofstream(dir_ / "owners.txt") << "mine";
+  for (const char* target : {"owners.txt", "nowhere.txt"}) {
+    SCOPED_TRACE(target);
+    fs::remove(dir_ / "store.lock");
+    fs::create_symlink(dir_ / target, dir_ / "store.lock");
+    HANDLE handle = OpenLockFile();
+    EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  std::string owners;
+  std::getline(std::ifstream(dir_ / "owners.txt"), owners);
+  EXPECT_EQ(owners, "mine");
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere.txt"));
 }
 
 TEST(CurrentDirectory, SizeQueryThenText) {

@@ -386,7 +386,10 @@ class FileLock {
     if (fd_ >= 0) ::close(fd_);
   }
   bool Take(const std::string& path, std::chrono::milliseconds wait, std::string* error) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The users of a group that share the machine folder share its lock.
+    if (fd_ >= 0) kst::ShareAsTheFolder(fd_, path);
+    if (fd_ < 0 && errno == EEXIST) fd_ = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0) {
       *error = "cannot open the lock file " + path + ": " + Reason(errno);
       return false;

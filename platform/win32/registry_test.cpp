@@ -1,6 +1,7 @@
 #include "platform/win32/registry.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -359,6 +360,47 @@ TEST_F(RegistryFile, ASymbolicLinkIsRefused) {
   std::stringstream text;
   text << std::ifstream(elsewhere).rdbuf();
   EXPECT_EQ(text.str(), "KSTREG 1\n");
+}
+
+// Whether `user`, of the group `group` too, saves a value into the
+// registry's file, in a child.
+bool SavesAs(uid_t user, gid_t group, const std::string& file, const char* name) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(1, &group) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+      ::_exit(2);
+    ::umask(022);
+    kst::ResetProcessState();
+    ::_exit(kst::registry::UseFile(file) && kst::registry::SetString(HKEY_LOCAL_MACHINE, "Software\\Shared", name, "1")
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a machine folder the users of a group share, the registry's file and
+// its lock, whoever saved or made them last, serve every member.
+TEST_F(RegistryFile, AMachineFolderAGroupSharesServesEveryMembersSave) {
+  if (::geteuid() != 0) GTEST_SKIP() << "two users of one group need root to act as";
+  constexpr gid_t kShared = 65530;
+  constexpr uid_t kOwner = 65534, kMember = 65533;
+  Write("KSTREG 1\n");
+  ASSERT_EQ(::chown(folder_.c_str(), kOwner, kShared), 0);
+  ASSERT_EQ(::chmod(folder_.c_str(), 0775), 0);
+  ASSERT_EQ(::chown(File().c_str(), kOwner, kShared), 0);
+  ASSERT_EQ(::chmod(File().c_str(), 0660), 0);
+  EXPECT_TRUE(SavesAs(kMember, kShared, File(), "Member")) << kst::registry::FileError();
+  struct stat lock {}, file {};
+  ASSERT_EQ(::stat((File() + ".lock").c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_gid, kShared);
+  EXPECT_EQ(lock.st_mode & 0777, 0660u);
+  ASSERT_EQ(::stat(File().c_str(), &file), 0);
+  EXPECT_EQ(file.st_gid, kShared) << "the file keeps its group";
+  EXPECT_TRUE(SavesAs(kOwner, kShared, File(), "Owner")) << "the owner saves after the member";
+  EXPECT_NE(Text().find("Owner"), std::string::npos) << Text();
+  EXPECT_NE(Text().find("Member"), std::string::npos) << Text();
 }
 
 TEST_F(RegistryFile, ALockHeldElsewhereStopsTheSave) {

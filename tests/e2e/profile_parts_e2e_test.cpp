@@ -25,6 +25,23 @@ void CutInHalf(const fs::path& file) {
 
 void WithByteOrderMark(const fs::path& file) { WriteAll(file, "\xEF\xBB\xBF" + ReadAll(file)); }
 
+// Cut right after the first `text` of a file, as a copy cut short there.
+void CutAfter(const fs::path& file, const std::string& text) {
+  const std::string whole = ReadAll(file);
+  const size_t at = whole.find(text);
+  ASSERT_NE(at, std::string::npos) << text;
+  WriteAll(file, whole.substr(0, at + text.size()));
+}
+
+// Without its last `bytes` bytes.
+void CutLast(const fs::path& file, size_t bytes) {
+  const std::string whole = ReadAll(file);
+  WriteAll(file, whole.substr(0, whole.size() - bytes));
+}
+
+const std::string kNeedsItsEnd =
+    "the last line needs its line end (an editor may have left it out): check that the line is whole and end it\n";
+
 // Drops the last `count` lines of a file: one cut short inside its last
 // section keeps that section's header.
 void DropLastLines(const fs::path& file, int count) {
@@ -72,6 +89,7 @@ TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLa
     // The spoilt copy stands in for the demo profile, the default one, in
     // the run: what a run needs is never taken from the profile under check.
     bool as_the_default = false;
+    std::string user = "";  // --user
   } rows[] = {
       {"the message texts emptied",
        "936",
@@ -85,7 +103,77 @@ TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLa
        "936",
        [](const fs::path& p) { CutInHalf(p / "kv" / "tables" / "SYS.PROP.HOSTPARAM.ini"); },
        {"  kv/tables/SYS.PROP.HOSTPARAM.ini (the parameter table SYS:PROP:HOSTPARAM, hostparam.ini of the property "
-        "folder): lacks "}},
+        "folder): line "}},
+      // A part cut mid-line (a copy cut short) is refused by its last line,
+      // never taken with what is left of it.
+      {"the payee book cut after an account number",
+       "936",
+       [](const fs::path& p) { CutAfter(p / "kv" / "texts" / "SYS.LOCALFILE.LOCALINFODATA.txt", "CRTACC=02000015"); },
+       {"  kv/texts/SYS.LOCALFILE.LOCALINFODATA.txt: line 8: " + kNeedsItsEnd}},
+      {"the registry missing its last 20 bytes",
+       "936",
+       [](const fs::path& p) { CutLast(p / "registry.txt", 20); },
+       {"  registry.txt (the registry's values: the keys the module and the client's libraries read): line 33: " +
+        kNeedsItsEnd}},
+      {"the currencies cut in half",
+       "950",
+       [](const fs::path& p) { CutInHalf(p / "kv" / "texts" / "SYS.PROP.LC.txt"); },
+       {"  kv/texts/SYS.PROP.LC.txt (the parameter table SYS:PROP:LC, "}},
+      {"the message texts cut mid-line",
+       "950",
+       [](const fs::path& p) { CutLast(p / "txr" / "messages.950.txt", 3); },
+       {"  txr/messages.950.txt (the message texts of character set 950): line 262: " + kNeedsItsEnd}},
+      {"the approver's rights missing",
+       "936",
+       [](const fs::path& p) { fs::remove(p / "users" / "approver" / "kv" / "recordlists.txt"); },
+       {"  users/approver/kv/recordlists.txt (the rights of the user approver, which make the menu): No such file or "
+        "directory\n"},
+       false,
+       "approver"},
+      {"the approver's rights emptied",
+       "950",
+       [](const fs::path& p) { Empty(p / "users" / "approver" / "kv" / "recordlists.txt"); },
+       {"  users/approver/kv/recordlists.txt (the rights of the user approver, which make the menu): lacks 1 of the 1 "
+        "record lists (the user's rights, which make the menu) a run needs: [SYS:USER:VPAUTY]\n"},
+       false,
+       "approver"},
+      {"the approver's rights only a comment",
+       "936",
+       [](const fs::path& p) { WriteAll(p / "users" / "approver" / "kv" / "recordlists.txt", "# rights\n"); },
+       {"  users/approver/kv/recordlists.txt (the rights of the user approver, which make the menu): lacks 1 of the 1 "},
+       false,
+       "approver"},
+      {"the approver's rights cut mid-line",
+       "936",
+       [](const fs::path& p) { CutLast(p / "users" / "approver" / "kv" / "recordlists.txt", 4); },
+       {"  users/approver/kv/recordlists.txt (the rights of the user approver, which make the menu): line 4: " +
+        kNeedsItsEnd},
+       false,
+       "approver"},
+      // Every refused part of a profile in one refusal, whatever the first
+      // one's fault.
+      {"four parts at once, each refused",
+       "936",
+       [](const fs::path& p) {
+         WithByteOrderMark(p / "kv" / "items.txt");
+         Empty(p / "registry.txt");
+         fs::remove(p / "image" / "logo.jpg");
+         WithByteOrderMark(p / "formats" / "KST_REMIT.html");
+       },
+       {"  registry.txt (the registry's values: the keys the module and the client's libraries read): lacks 7 of the 7 "
+        "values a run needs: ",
+        "  kv/items.txt (the host's items of the profile): line 1: the file starts with a byte-order mark: save it "
+        "without one, as plain UTF-8\n",
+        "  formats/KST_REMIT.html (the detail page of a remittance): line 1: the file starts with a byte-order mark",
+        "  image/logo.jpg (the bank's logo of printed detail pages and exported workbooks): No such file or "
+        "directory\n"}},
+      {"a message text of no UTF-8 beside a registry cut short",
+       "936",
+       [](const fs::path& p) {
+         WriteAll(p / "txr" / "messages.936.txt", ReadAll(p / "txr" / "messages.936.txt") + "KSTX001=\xC0\n");
+         CutLast(p / "registry.txt", 1);
+       },
+       {"  registry.txt (", "  txr/messages.936.txt (the message texts of character set 936): line "}},
       {"the host parameters cut short inside their last section",
        "936",
        [](const fs::path& p) { DropLastLines(p / "kv" / "tables" / "SYS.PROP.HOSTPARAM.ini", 2); },
@@ -159,7 +247,8 @@ TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLa
     row.spoil(profile);
     ShellRun run = row.as_the_default
                        ? QuovanOnTheDemoProfileAs(profile, root_, "--charset " + row.charset + " 14")
-                       : Quovan("--profile '" + profile.string() + "' --charset " + row.charset + " 14");
+                       : Quovan("--profile '" + profile.string() + "' --charset " + row.charset +
+                                (row.user.empty() ? "" : " --user " + row.user) + " 14");
     EXPECT_EQ(run.status, 2) << run.output;
     const fs::path named = row.as_the_default ? kDemo : profile;
     EXPECT_TRUE(

@@ -160,8 +160,9 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
       {.name = "a garbled address table is refused, naming the sections it lacks",
        .prepare =
            [&addresses](const fs::path&, const fs::path& profile) {
-             // Garbled, yet text: a file that is no UTF-8 stops kv.dll's load.
-             WriteAll(profile / addresses, std::string("\x01\x7f[[=\0garbage", 13));
+             // Garbled, yet text, its line ended: a file that is no UTF-8
+             // stops kv.dll's load, one cut short is refused for that.
+             WriteAll(profile / addresses, std::string("\x01\x7f[[=\0garbage\n", 14));
            },
        .status = 2,
        .shown = {"  kv/tables/SYS.PROP.SYSPARAM.ini (the parameter table SYS:PROP:SYSPARAM, sysparam.ini of the "
@@ -226,7 +227,8 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
              fs::create_symlink(profile / "nowhere", profile / "kv" / "records.txt");
            },
        .status = 2,
-       .shown = {"kv/records.txt: No such file or directory\n"}},
+       .shown = {"kv/records.txt (the host's record items: the log's configuration, the company): No such file or "
+                 "directory\n"}},
       {.name = "a machine folder name over 255 bytes: the folder and the reason",
        .args = "--machine " + long_name + " 14",
        .status = 2,
@@ -244,11 +246,13 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
       {.name = "a log size that is no number is refused",
        .edits = {{"kv/records.txt", "MAXSIZE", "MAXSIZE = abc"}},
        .status = 2,
-       .shown = {"kv/records.txt: MAXSIZE=abc of SYS:BASE:LOGCFG is not a size in bytes"}},
+       .shown = {"kv/records.txt (the host's record items: the log's configuration, the company): MAXSIZE=abc of "
+                 "SYS:BASE:LOGCFG is not a size in bytes"}},
       {.name = "a log size of 0 is refused",
        .edits = {{"kv/records.txt", "MAXSIZE", "MAXSIZE = 0"}},
        .status = 2,
-       .shown = {"kv/records.txt: MAXSIZE=0 of SYS:BASE:LOGCFG is not a size in bytes"}},
+       .shown = {"kv/records.txt (the host's record items: the log's configuration, the company): MAXSIZE=0 of "
+                 "SYS:BASE:LOGCFG is not a size in bytes"}},
       {.name = "--script naming a folder is refused before the machine folder is touched",
        .args = "--script . 14",
        .status = 2,
@@ -343,8 +347,8 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
              WriteAll(profile / "kv" / "items.txt", items.substr(0, items.find("SYS:LOCALFILE:PROPDIR") + 10));
            },
        .status = 2,
-       .shown = {"kv/items.txt:28: the last line needs its line end (an editor may have left it out): check that "
-                 "the line is whole and end it\n"},
+       .shown = {"kv/items.txt (the host's items of the profile): line 28: the last line needs its line end (an "
+                 "editor may have left it out): check that the line is whole and end it\n"},
        .not_shown = "profile has no"},
       {.name = "kv/items.txt with a byte-order mark is refused, asking for it saved without one",
        .prepare =
@@ -352,7 +356,8 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
              WriteAll(profile / "kv" / "items.txt", "\xEF\xBB\xBF" + ReadAll(profile / "kv" / "items.txt"));
            },
        .status = 2,
-       .shown = {"kv/items.txt:1: the file starts with a byte-order mark: save it without one, as plain UTF-8\n"},
+       .shown = {"kv/items.txt (the host's items of the profile): line 1: the file starts with a byte-order mark: "
+                 "save it without one, as plain UTF-8\n"},
        .not_shown = "U+FEFF"},
       {.name = "kv/items.txt without the property folder names the file and the key",
        .edits = {{"kv/items.txt", "SYS:LOCALFILE:PROPDIR", ""}},

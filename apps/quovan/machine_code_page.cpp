@@ -1,0 +1,141 @@
+#include "apps/quovan/machine_code_page.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "apps/quovan/path_check.h"
+#include "platform/files/machine_folder.h"
+#include "platform/files/native_path.h"
+
+namespace quovan {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCodePageFile = "codepage.txt";
+
+std::string CodePageFile() { return (fs::path(kst::MachineFolder()) / kCodePageFile).string(); }
+
+std::string CodePageName(int code_page) {
+  return code_page == 950 ? "950 (Big5, as --charset 950 writes it)" : "936 (GBK, as --charset 936 or 437 writes it)";
+}
+
+bool IsWhole(const std::string& text) { return text == "936\n" || text == "950\n"; }
+
+// What a first run stopped while it wrote the file leaves: less than the
+// code page's three digits. A file that holds them (or anything else) was
+// set, or put there by hand, and is told as it is.
+bool IsUnfinished(const std::string& text) {
+  return text.size() < 3 && (std::string("936").rfind(text, 0) == 0 || std::string("950").rfind(text, 0) == 0);
+}
+
+// "codepage.txt.tmp" and the six letters or digits of WriteFileAtomic.
+bool IsTemporaryOfTheFile(const std::string& name) {
+  const std::string stem = std::string(kCodePageFile) + ".tmp";
+  return name.size() == stem.size() + 6 && name.compare(0, stem.size(), stem) == 0;
+}
+
+// A code page file without its line. On a file system without links a
+// first run creates the file first and writes it after; while it lives it
+// holds the lock of its temporary, which has the whole line, and is waited
+// for. A run killed between the two left the file short beside that
+// temporary, which then finishes it; with no whole temporary nothing was
+// set, and the short file goes, so that this run prepares the folder. All
+// under the lock of the machine folder, so that of several runs at once
+// one mends it and the others find it mended. *told says what was mended.
+void FinishAFirstRun(std::string* told) {
+  std::string text, why;
+  if (!ReadWholeFile(CodePageFile(), &text, &why) || !IsUnfinished(text)) return;
+  const int folder = ::open(kst::MachineFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  ::flock(folder, LOCK_EX);
+  std::string whole;
+  std::error_code ec;
+  for (fs::directory_iterator it(kst::MachineFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (!IsTemporaryOfTheFile(it->path().filename().string())) continue;
+    const int temporary = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (temporary < 0) continue;
+    std::string line;
+    // Its writer, while it lives, holds the lock.
+    const bool read = ::flock(temporary, LOCK_SH) == 0 && kst::ReadToEnd(temporary, &line);
+    ::close(temporary);
+    if (read && IsWhole(line)) whole = line;
+  }
+  if (ReadWholeFile(CodePageFile(), &text, &why) && IsUnfinished(text)) {
+    if (!whole.empty() && kst::WriteFileAtomic(CodePageFile(), whole)) {
+      *told = "the machine folder's code page " + CodePageFile() + " was left without its line by a first run that "
+              "was stopped: finished from what that run had written (" + whole.substr(0, 3) + ")";
+    } else if (whole.empty() && ::unlink(CodePageFile().c_str()) == 0) {
+      *told = "the machine folder's code page " + CodePageFile() + " was left without its line by a first run that "
+              "was stopped before it wrote it: the folder is prepared again";
+    }
+  }
+  ::close(folder);
+}
+
+}  // namespace
+
+// The code page a run of `charset` sets for a new machine folder: written
+// whole under its name only while no other run has set one, so that of two
+// first runs at once one sets it and the other finds it set.
+bool KeepCodePage(int charset, std::string* error, std::string* told) {
+  const int code_page = AnsiCodePage(charset);
+  std::string mended;
+  if (!told) told = &mended;
+  told->clear();
+  int kept = 0;
+  // A first run that sets it while this one finds none, and one stopped
+  // before its line was written, are each finished first.
+  for (int tries = 0; tries < 3 && kept == 0; ++tries) {
+    FinishAFirstRun(told);
+    kept = MachineCodePage(error);
+    if (kept < 0) return false;
+    if (kept != 0) break;
+    if (kst::WriteFileAtomic(CodePageFile(), std::to_string(code_page) + "\n", {.keep_existing = true})) {
+      kept = code_page;
+      break;
+    }
+    if (errno != EEXIST) {
+      *error = "cannot write " + CodePageFile() + " (the code page of the machine folder's texts): " +
+               std::strerror(errno);
+      return false;
+    }
+  }
+  if (kept == code_page) return true;
+  if (kept == 0) {
+    *error = "cannot set " + CodePageFile() + " (the code page of the machine folder's texts): other runs keep "
+             "changing it; start again";
+    return false;
+  }
+  *error = "the machine folder " + kst::MachineFolder() + " holds its texts (the payee book, the registry's values) in code page " +
+           CodePageName(kept) + ", and this run's character set " + std::to_string(charset) +
+           " (given by --charset, or the profile's default) reads and writes code page " + CodePageName(code_page) +
+           ": they would be misread, and saved back misread. Run with --charset " + std::to_string(kept) +
+           " on this folder, or give another --machine folder";
+  return false;
+}
+
+int MachineCodePage(std::string* error) {
+  const std::string file = CodePageFile();
+  const std::string what = file + " (the code page of the machine folder's texts)";
+  std::error_code ec;
+  if (!fs::exists(file, ec) && !ec) return 0;
+  std::string text;
+  if (!ReadWholeFile(file, &text, error)) {
+    *error = what + ": " + *error;
+    return -1;
+  }
+  const std::string kept = text.substr(0, text.find_first_of("\r\n"));
+  if (kept != "936" && kept != "950") {
+    *error = what + " holds \"" + kept + "\", not 936 or 950";
+    return -1;
+  }
+  return std::stoi(kept);
+}
+
+}  // namespace quovan
