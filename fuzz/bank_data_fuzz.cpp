@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "client/zovuz/bank_data.h"
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/zovuz.h"
 #include "fuzz/fuzz_support.h"
