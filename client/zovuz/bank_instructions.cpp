@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "client/zovuz/bank_data.h"
 #include "client/zovuz/bank_transactions.h"
 
 namespace kst_client::zovuz::bank {
@@ -18,15 +19,6 @@ bool AllDigits(const std::string& text, std::size_t length) {
   for (char c : text)
     if (c < '0' || c > '9') return false;
   return true;
-}
-
-// A day of the calendar as yyyymmdd (no 30 February).
-bool CalendarDay(const std::string& text) {
-  if (!AllDigits(text, 8)) return false;
-  const chr::year_month_day day{chr::year(std::stoi(text.substr(0, 4))),
-                                chr::month(static_cast<unsigned>(std::stoi(text.substr(4, 2)))),
-                                chr::day(static_cast<unsigned>(std::stoi(text.substr(6, 2))))};
-  return day.ok();
 }
 
 // A time of the clock as hhmmss.
@@ -230,7 +222,7 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
 
   const std::string date = order.Get("EPTDAT");
   const std::string time = order.Get("EPTTIM");
-  if (!CalendarDay(date) || !ClockTime(time) || time < "090000" || time > "160000")
+  if (!IsCalendarDay(date) || !ClockTime(time) || time < "090000" || time > "160000")
     return {"HKB0003", Say("期望日期时间须在09:00至16:00之间：%1 %2",
                            "The expected date and time must fall between 09:00 and 16:00: %1 %2", {date, time})};
   // Judged by the whole hour, as the client offers it: at 10:45, 10:00 of

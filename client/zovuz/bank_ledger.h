@@ -203,6 +203,9 @@ bool ParseFixed(std::string_view text, int decimals, long long* units);
 // "1234.5" -> 123450; false for anything but digits with an optional sign
 // and at most two decimals.
 bool ParseCents(const std::string& text, long long* cents);
+// The largest amount the bank takes, typed or converted, in cents: the
+// windows' 15 digits, 9999999999999.99.
+inline constexpr long long kLargestCents = 999'999'999'999'999;
 std::string FormatCents(long long cents);
 
 }  // namespace kst_client::zovuz
