@@ -32,7 +32,7 @@ TEST_F(QuovanRun, TheRateWindowsAskTheBankShowSaveAndPrintTheRates) {
        true,
        {"window TFXRateQryFrm now:", "TFXRateQryFrm FXRateQryFrm \"" + Utf8(GBK("汇率查询")) + "\"",
         Utf8(GBK("人民币")) + "|0|1.065|1.095", Utf8(GBK("日元")) + "|1|5.2|5.45",
-        "[print] preview, template \"VIDOZE_FXRATE\", 7 rows",
+        "[print] preview, template \"VIDOZE_FXRATE\", 11 rows",
         "C_BUYRAT=7.75 ;C_CCYNBR=" + Utf8(GBK("美元")) + " ;C_SELRAT=7.83 ;MRKTYP=0",
         "C_BUYRAT=5.2 ;C_CCYNBR=" + Utf8(GBK("日元")) + " ;C_SELRAT=5.45 ;MRKTYP=1"},
        {GBK("美元") + "\t0\t7.75\t7.83\r\n", GBK("日元") + "\t1\t5.2\t5.45\r\n"}},
