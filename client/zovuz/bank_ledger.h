@@ -45,10 +45,10 @@
 // what it made once nobody else has the ledger open.
 //
 // The bank finds its rows by key: every open makes the indexes of what it
-// looks up (a request by its number, state, amount or reference; a
-// request's fields, history, attachments and holds; an account, a deposit;
-// the last request and deposit numbers, the latest history stamp), also in a
-// ledger made before them.
+// looks up (a request by its number, state, amount, reference or expected
+// day; a request's fields, history, attachments and holds; an account, a
+// deposit; the last request and deposit numbers, history steps by their
+// stamps), also in a ledger made before them.
 //
 // The file carries the schema's mark (SQLite's application id). A marked
 // file is upgraded when opened (a column or table the schema added since is

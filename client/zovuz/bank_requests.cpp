@@ -70,7 +70,8 @@ long long AmountBound(const char* field, std::string text) {
 // or not sent, sets no limit; an amount bound that is no amount refuses
 // the list (AmountBound). An `owner` lists only that operator's own
 // requests, whatever the conditions say. Every condition is part of the
-// query, so a narrowed list costs the rows it finds.
+// query, and the days are found by their indexes (the first steps' stamps,
+// the expected days), so a narrowed list costs the rows it finds.
 void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const std::string& owner,
                   const BankPackage& request, BankPackage& reply) {
   const BankRecord* c = First(request, section);
@@ -100,9 +101,30 @@ void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const
   if (!get("RTNSTR").empty())
     narrow("(COALESCE(r.RTNFLG, '') = '' OR " + oneOf("r.RTNFLG", Codes(get("RTNSTR"), 1)) + ")",
            Codes(get("RTNSTR"), 1));
-  const std::string day = get("DATFLG") == "B" ? "COALESCE(r.EPTDAT, '')" : ENTERED_ON;
-  if (!get("BGNDAT").empty()) narrow(day + " >= ?", {get("BGNDAT")});
-  if (!get("ENDDAT").empty()) narrow(day + " <= ?", {get("ENDDAT")});
+  const std::string begin = get("BGNDAT"), end = get("ENDDAT");
+  if (get("DATFLG") == "B") {
+    // A request without an expected day is before every first day: from
+    // a first day on, the day's index finds the rows.
+    if (!begin.empty()) narrow("r.EPTDAT >= ?", {begin});
+    if (!end.empty()) narrow(begin.empty() ? "COALESCE(r.EPTDAT, '') <= ?" : "r.EPTDAT <= ?", {end});
+  } else if (!begin.empty()) {
+    // The requests whose first step falls within the days, found from the
+    // steps by their stamps (a stamp begins with its day, and no stamp of
+    // a later day comes before the last day followed by the byte 0xFF).
+    std::string first = "h.STAMP >= ? AND substr(h.STAMP, 1, 8) >= ?";
+    std::vector<std::string> values = {begin, begin};
+    if (!end.empty()) {
+      first += " AND h.STAMP < ? AND substr(h.STAMP, 1, 8) <= ?";
+      values.insert(values.end(), {end + "\xFF", end});
+    }
+    narrow("r.REQNBR IN (SELECT h.REQNBR FROM HISTORY h WHERE " + first +
+               " AND h.rowid = (SELECT e.rowid FROM HISTORY e WHERE e.REQNBR = h.REQNBR "
+               "ORDER BY CAST(e.SEQNBR AS INTEGER) LIMIT 1))",
+           values);
+  } else if (!end.empty()) {
+    // A request without a step is entered on no day, before every last one.
+    narrow(std::string(ENTERED_ON) + " <= ?", {end});
+  }
   for (BankFields& row : l.Select(std::string(kRequestColumns) + where + " ORDER BY r.REQNBR", params))
     reply.push_back({"NTWAUKSTZ", Answered(std::move(row))});
 }

@@ -31,7 +31,8 @@ bool IsCents(const std::string& column);
 bool IsAmount(const std::string& column);
 
 // What the bank looks rows up by. The lists of requests and the decisions
-// read a request by its number (or its state, its amount), and for each
+// read a request by its number (or its state, its amount, its expected day;
+// the day it was entered by its first step's stamp), and for each
 // request its fields, history, attachments and holds; an instruction is
 // checked by its reference; a new request, deposit or history step follows
 // the last one.
