@@ -19,7 +19,7 @@
 //       may not write): nothing was done
 //   E11 a condition holds what the transaction cannot take (an amount
 //       bound of a list that is no amount of zero or more): the text names
-//       the field and quotes the value
+//       the bound and quotes the value
 //       (E07 is the record exchange's: no such attachment)
 // The bank acts for one operator at a time (SetOperator, SetOperatorOfUser);
 // by default the first operator of the bank data. Texts are UTF-8 here; the

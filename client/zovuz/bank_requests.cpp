@@ -49,15 +49,17 @@ std::vector<std::string> Codes(const std::string& run, std::size_t width) {
 
 // An amount bound of a list (MINAMT, MAXAMT) in cents: an amount of zero or
 // more, its thousands parted by "," or not. Any other text is refused with
-// its reason, never taken for no bound.
-long long AmountBound(const char* field, std::string text) {
+// its reason, never taken for no bound; the reason names the bound as the
+// user asked for it.
+long long AmountBound(const std::string& field, std::string text) {
   const std::string sent = text;
   std::erase(text, ',');
+  const std::string bound = field == "MINAMT" ? Say("金额下限", "The lowest amount") : Say("金额上限", "The highest amount");
   long long cents = 0;
   if (!ParseCents(text, &cents))
-    throw Refused{"E11", Say("%1不是金额：\"%2\"", "%1 is not an amount: \"%2\"", {field, sent})};
+    throw Refused{"E11", Say("%1不是金额：\"%2\"", "%1 asked for is not an amount: \"%2\"", {bound, sent})};
   if (cents < 0)
-    throw Refused{"E11", Say("%1不能小于零：\"%2\"", "%1 cannot be below zero: \"%2\"", {field, sent})};
+    throw Refused{"E11", Say("%1不能小于零：\"%2\"", "%1 asked for cannot be below zero: \"%2\"", {bound, sent})};
   return cents;
 }
 

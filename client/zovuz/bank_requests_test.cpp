@@ -163,11 +163,12 @@ TEST_F(BankRequests, ListsNarrowByStatesResultsDatesAmountsAndMaker) {
     const char* value;
     const char* reason;
   } bounds[] = {
-      {"MINAMT", "-5", "MINAMT cannot be below zero: \"-5\""},
-      {"MAXAMT", "-5", "MAXAMT cannot be below zero: \"-5\""},
-      {"MAXAMT", "abc", "MAXAMT is not an amount: \"abc\""},
-      {"MAXAMT", "1e3", "MAXAMT is not an amount: \"1e3\""},
-      {"MAXAMT", "12345678901234567890123", "MAXAMT is not an amount: \"12345678901234567890123\""},
+      {"MINAMT", "-5", "The lowest amount asked for cannot be below zero: \"-5\""},
+      {"MAXAMT", "-5", "The highest amount asked for cannot be below zero: \"-5\""},
+      {"MAXAMT", "abc", "The highest amount asked for is not an amount: \"abc\""},
+      {"MAXAMT", "1e3", "The highest amount asked for is not an amount: \"1e3\""},
+      {"MAXAMT", "12345678901234567890123",
+       "The highest amount asked for is not an amount: \"12345678901234567890123\""},
   };
   for (const auto& b : bounds) {
     SCOPED_TRACE(std::string(b.field) + " " + b.value);
