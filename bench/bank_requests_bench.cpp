@@ -6,6 +6,11 @@
 // ("row") stays level from the small ledger to the large one, and so does a
 // decision's time: neither grows with the ledger.
 //
+// The query of every request narrowed to days on which none was entered
+// (BM_BankEmptyDateList), on ledgers of 1,000 and 100,000 requests, next to
+// a plain SELECT of the first steps of those days by their stamps: an empty
+// list costs the same however many requests the bank holds.
+//
 // The whole road of the approver's list (BM_ListRoad) runs on the same
 // ledgers: the module asks the bank, the bank answers from its ledger and
 // writes its reply, the module reads it, formats the records and fills the
@@ -251,6 +256,48 @@ void BM_PlainWaitingSelectOfTen(benchmark::State& state) {
   PlainSelect(state, "AND r.AMOUNT >= ? AND r.AMOUNT <= ?", 10);
 }
 BENCHMARK(BM_PlainWaitingSelectOfTen)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// The query of every request (NTKSTTRS) for days no request was entered on:
+// the generated ones were entered on 10 December 2026, the demo's in
+// December 2026. Argument: the waiting requests (as many are finished).
+void BM_BankEmptyDateList(benchmark::State& state) {
+  Ledger& ledger = Bank(state.range(0));
+  const BankPackage query = {{"INFO", {{"FUNNAM", "NTKSTTRS"}, {"DATTYP", "2"}}},
+                             {"NTKSTTRSX", {{"DATFLG", "A"}, {"BGNDAT", "20250101"}, {"ENDDAT", "20250131"}}}};
+  long rows = -1;
+  for (auto _ : state) {
+    const BankPackage reply = kst_client::zovuz::AnswerRequest(ledger, "OPR002", query);
+    rows = static_cast<long>(reply.size()) - 1;  // after INFO
+    benchmark::DoNotOptimize(reply);
+  }
+  if (rows != 0) state.SkipWithError("the list of days without requests was not empty");
+  state.counters["requests"] = static_cast<double>(2 * state.range(0) + 4);
+}
+BENCHMARK(BM_BankEmptyDateList)->Arg(500)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// The peer: the requests whose first step falls within the days, by one
+// plain SELECT over the steps' stamps.
+void BM_PlainEmptyDateSelect(benchmark::State& state) {
+  Bank(state.range(0));  // made, and its indexes
+  sqlite3* db = nullptr;
+  sqlite3_open(kst_client::zovuz::BankFileIn((Folder().folder / std::to_string(state.range(0))).string()).c_str(), &db);
+  const char* sql =
+      "SELECT r.REQNBR, r.AMOUNT FROM HISTORY h JOIN REQUEST r ON r.REQNBR = h.REQNBR "
+      "WHERE h.STAMP >= '20250101' AND h.STAMP < '20250131~' AND h.SEQNBR = '1' ORDER BY r.REQNBR";
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
+  long rows = 0;
+  for (auto _ : state) {
+    rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) ++rows;
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  if (rows != 0) state.SkipWithError("the select found requests");
+  state.counters["requests"] = static_cast<double>(2 * state.range(0) + 4);
+}
+BENCHMARK(BM_PlainEmptyDateSelect)->Arg(500)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 // --- the whole road of a list --------------------------------------------
 

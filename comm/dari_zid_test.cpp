@@ -77,7 +77,7 @@ TEST_P(DecisionTable, OneBoxPerFailureAndEveryBufferBackOnce) {
   const QVPropertyVector& info = reply.at("INFO");
   EXPECT_EQ(info.empty() ? "" : info[0].Serialize(), row.reply_info);
   if (row.name == std::string("answered")) {
-    EXPECT_EQ(reply.GetSectionSize("NTCURRATZ"), 7);
+    EXPECT_EQ(reply.GetSectionSize("NTCURRATZ"), 11);
   }
 }
 
@@ -168,7 +168,7 @@ TEST_F(Query, TheWrappersCutTheReply) {
   // A failed query that still carries the section hands its rows back.
   QVProperty pair;
   pair["APPCCY"] = "21";
-  pair["CRTCCY"] = "43";  // a pair the bank does not quote
+  pair["CRTCCY"] = "99";  // a currency the bank does not know
   EXPECT_FALSE(DariZid::QueryRecord("NTCCYCUR", "NTCCYCURX", "NTCCYCURZ", pair, first));
   EXPECT_TRUE(first.empty());
   EXPECT_EQ(Boxes().size(), 1u);

@@ -1,6 +1,7 @@
 // The simulated bank's data file ("bank/ledger.txt" of a profile): a file
 // it accepts loads into a ledger whole, and the check the shell makes first
-// says the same as the load.
+// says the same as the load; what it takes holds each field once and reads
+// back whole from a reply.
 // Input: the file's bytes.
 #include <algorithm>
 #include <filesystem>
@@ -8,7 +9,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "client/zovuz/bank_data.h"
 #include "client/zovuz/bank_ledger.h"
+#include "client/zovuz/bank_xml.h"
 #include "client/zovuz/zovuz.h"
 #include "fuzz/fuzz_support.h"
 
@@ -30,8 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const zovuz::BankRecord& record : records) {
     const std::vector<std::string> columns = zovuz::TableColumns(record.section);
     FUZZ_CHECK(!columns.empty());
-    for (const auto& [name, value] : record.fields)
+    std::set<std::string> names;
+    for (const auto& [name, value] : record.fields) {
       FUZZ_CHECK(std::find(columns.begin(), columns.end(), name) != columns.end());
+      FUZZ_CHECK(names.insert(name).second);  // each field once
+    }
+    // Whatever the bank took, a reply can carry: it reads back whole.
+    const zovuz::ReadResult back = zovuz::ReadPackage(zovuz::WritePackage({record}, 936));
+    FUZZ_CHECK(back.ok);
   }
   zovuz::Ledger ledger(":memory:", folder);
   std::set<std::string> tables;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "apps/quovan/host_setup.h"
+#include "client/support/chinese_script.h"
+#include "client/support/code_page_text.h"
 #include "client/zovuz/bank_xml.h"
 #include "client/zovuz/zovuz.h"
 #include "platform/win32/libraries.h"
@@ -40,6 +42,27 @@ bool Parse(const std::string& question, BankPackage* request) {
   return true;
 }
 
+// What of a request's values the code page cannot carry, as the exchange
+// writes them (Big5 with traditional forms): "GRTDSP: U+1F600"; "" when
+// every value goes as it was typed. The bank would get "?" in its place and
+// keep that, not what was typed.
+std::string Unsendable(const BankPackage& request, int code_page) {
+  namespace support = kst_client::support;
+  std::string found;
+  for (const auto& record : request)
+    for (const auto& [name, value] : record.fields) {
+      try {
+        support::SimplifiedUtf8ToCodePage(code_page, value);
+        continue;
+      } catch (const support::CodePageError&) {
+      }
+      const std::string written = code_page == 950 ? support::ToTraditionalUtf8(value) : value;
+      for (const support::PieceWithoutCode& piece : support::PiecesWithoutCode(code_page, written))
+        found += (found.empty() ? "" : ", ") + record.section + "." + name + ": " + piece.name;
+    }
+  return found;
+}
+
 template <class F>
 F Bind(HMODULE library, int ordinal) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(library, MAKEINTRESOURCEA(ordinal))));
@@ -59,6 +82,11 @@ bool RunBankQuery(const std::string& question, int charset, std::ostream& out, s
     return false;
   }
   const int code_page = AnsiCodePage(charset);
+  if (const std::string unsendable = Unsendable(request, code_page); !unsendable.empty()) {
+    *error = "--bank-query " + question + ": code page " + std::to_string(code_page) +
+             " has no code for what it holds (" + unsendable + "): the bank would keep \"?\" in its place; nothing was sent";
+    return false;
+  }
   HMODULE library = LoadLibraryA("ZOVUZ.dll");
   auto exchange = Bind<XmlComm>(library, 3000);
   auto release = Bind<FreeBuffer>(library, 2000);

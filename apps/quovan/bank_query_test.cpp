@@ -11,6 +11,7 @@
 #include "apps/quovan/host_setup.h"
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/zovuz.h"
+#include "platform/process_state.h"
 
 namespace quovan {
 namespace {
@@ -49,6 +50,34 @@ TEST(BankQuery, TheBankLineOfARequestTheLedgerFailedNamesItsReason) {
       << line;
   zovuz::SetBankFile(":memory:");
   std::filesystem::remove_all(dir);
+}
+
+// A value the run's code page has no code for would reach the bank as "?",
+// which it would keep as sent: the query is refused, naming the field and
+// the character, and nothing goes to the bank. Under 950 a simplified
+// character goes in its traditional form, as the exchange writes it.
+TEST(BankQuery, AValueTheCodePageCannotCarryIsNotSent) {
+  namespace zovuz = kst_client::zovuz;
+  kst::ResetProcessState();
+  kst_client::RegisterZovuz();
+  zovuz::SetProfileFolder(ProfileFolder(""));
+  zovuz::SetOperator("OPR002");
+  const std::string approve = "NTGRTKST:NTGRTKSTX.REQNBR=0000100001,NTGRTKSTX.GRTFLG=Y,NTGRTKSTX.GRTDSP=";
+  for (const int charset : {936, 950}) {
+    SCOPED_TRACE(charset);
+    std::ostringstream out;
+    std::string error;
+    EXPECT_FALSE(RunBankQuery(approve + "\xF0\x9F\x98\x80\xE4\xB8\xAD\xE6\x96\x87", charset, out, &error));
+    EXPECT_NE(error.find("(NTGRTKSTX.GRTDSP: U+1F600)"), std::string::npos) << error;
+    EXPECT_NE(error.find("nothing was sent"), std::string::npos) << error;
+    EXPECT_TRUE(zovuz::Requests().empty());
+  }
+  EXPECT_EQ(zovuz::Bank().Select("SELECT REQSTS FROM REQUEST WHERE REQNBR = '0000100001'")[0][0].second, "AUT");
+  // 审批 is simplified only: Big5 writes it 審批.
+  std::ostringstream out;
+  std::string error;
+  EXPECT_TRUE(RunBankQuery(approve + "\xE5\xAE\xA1\xE6\x89\xB9", 950, out, &error)) << error;
+  EXPECT_NE(out.str().find("ERRCOD=SUC0000"), std::string::npos) << out.str();
 }
 
 }  // namespace

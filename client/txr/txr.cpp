@@ -250,6 +250,13 @@ void SetCharset(int code_page) { S().charset = code_page; }
 
 int CurrentCharset() { return Charset(); }
 
+std::string EnglishName(std::string_view simplified_utf8) {
+  const auto page = Cat().mapped.find(437);
+  if (page == Cat().mapped.end()) return std::string(simplified_utf8);
+  const auto it = page->second.find(FromUtf8(936, simplified_utf8));
+  return it == page->second.end() ? std::string(simplified_utf8) : ToUtf8(437, it->second);
+}
+
 Faults& InjectedFaults() { return S().faults; }
 
 void SetMessage(int code_page, const std::string& code, const std::string& text) {

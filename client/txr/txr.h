@@ -51,6 +51,12 @@ void SetCharset(int code_page);
 // ask here, without a call of the entry).
 int CurrentCharset();
 
+// The English name the mapping catalogue gives a whole text in simplified
+// Chinese (UTF-8), as GetMappedString gives it under 437 ("港币" -> "HKD");
+// the text itself when the catalogue has no name for it. For the other
+// client libraries, which name things as the client's windows do.
+std::string EnglishName(std::string_view simplified_utf8);
+
 // Failures to inject: the entry returns a non-zero result.
 struct Faults {
   bool charset = false;

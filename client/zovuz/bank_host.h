@@ -17,6 +17,9 @@
 //   E10 the bank has no ledger to answer from (this user cannot read it,
 //       or it must first be made or brought up to date, which this user
 //       may not write): nothing was done
+//   E11 a condition holds what the transaction cannot take (an amount
+//       bound of a list that is no amount of zero or more): the text names
+//       the bound and quotes the value
 //       (E07 is the record exchange's: no such attachment)
 // The bank acts for one operator at a time (SetOperator, SetOperatorOfUser);
 // by default the first operator of the bank data. A request comes by a

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "client/zovuz/bank_data.h"
 #include "client/zovuz/bank_transactions.h"
 
 namespace kst_client::zovuz::bank {
@@ -18,15 +19,6 @@ bool AllDigits(const std::string& text, std::size_t length) {
   for (char c : text)
     if (c < '0' || c > '9') return false;
   return true;
-}
-
-// A day of the calendar as yyyymmdd (no 30 February).
-bool CalendarDay(const std::string& text) {
-  if (!AllDigits(text, 8)) return false;
-  const chr::year_month_day day{chr::year(std::stoi(text.substr(0, 4))),
-                                chr::month(static_cast<unsigned>(std::stoi(text.substr(4, 2)))),
-                                chr::day(static_cast<unsigned>(std::stoi(text.substr(6, 2))))};
-  return day.ok();
 }
 
 // A time of the clock as hhmmss.
@@ -60,28 +52,68 @@ long long Available(Ledger& l, const std::string& account) {
   return row.empty() ? 0 : std::stoll(row[0][0].second);
 }
 
+// An amount in a currency as the bank's texts quote it: "USD 81000.51".
+std::string Quoted(Ledger& l, const std::string& currency, long long cents) {
+  return CurrencyName(l, currency) + " " + FormatCents(cents);
+}
+
+Verdict NoRate(Ledger& l, const std::string& from, const std::string& to) {
+  return {"HKB0005", Say("本行无此货币对的汇率，金额无法换算：%1/%2",
+                         "The bank quotes no rate for the currency pair %1/%2: the amount cannot be converted",
+                         {CurrencyName(l, from), CurrencyName(l, to)})};
+}
+
+// The other side of an amount converted between a pair: none when it comes
+// to less than the smallest unit of its currency or to more than the
+// largest amount the bank takes, with the verdict saying which.
+std::optional<long long> Converted(Ledger& l, long long cents, const std::string& typed, long long units,
+                                   bool to_receiving, const std::string& into, Verdict* refused) {
+  const std::optional<long long> converted = Convert(cents, units, to_receiving, into);
+  if (converted && *converted > 0) return converted;
+  const std::vector<std::string> args = {Quoted(l, typed, cents), CurrencyName(l, into)};
+  *refused = converted ? Verdict{"HKB0005", Say("金额%1换算成%2不足%2的最小单位",
+                                                "The amount %1 comes to less than the smallest unit of %2", args)}
+                       : Verdict{"HKB0005", Say("金额%1换算成%2超过本行受理的上限9999999999999.99",
+                                                "The amount %1 comes to more in %2 than the largest amount the bank "
+                                                "takes, 9999999999999.99",
+                                                args)};
+  return std::nullopt;
+}
+
 // What an instruction takes from its account, in cents of the account's
 // currency: its debit amount (APPAMT) as sent, or, when only a receiving
 // amount (CRTAMT) in another currency is, that amount converted at the
 // bank's current rate for the pair (one unit of the debit currency in the
-// receiving one) to the nearest cent. A verdict for an amount that is none,
-// or a pair the bank quotes no rate for.
+// receiving one) to the nearest smallest unit of the debit currency. A
+// verdict for an amount that is none, not above zero or above the largest
+// amount, one with decimals in a currency that has none, a pair of two
+// currencies the bank quotes no rate for, and an amount that converts, either
+// way, to less than a smallest unit or to more than the largest amount.
 Verdict DebitCents(Ledger& l, const BankRecord& order, long long* cents) {
   const std::string amount = Amount(order);
   if (!ParseCents(amount, cents) || *cents <= 0)
     return {"HKB0005", Say("金额无效：%1", "Not a valid amount: %1", {amount})};
-  const std::string to = order.Get("CRTCCY");
   const auto account = l.Select("SELECT CCYNBR FROM ACCOUNT WHERE ACCNBR = ?", {order.Get("ACCNBR")});
-  if (!order.Get("APPAMT").empty() || to.empty() || account.empty() || to == account[0][0].second) return {};
+  if (account.empty()) return {};
   const std::string from = account[0][0].second;
+  const std::string to = order.Get("CRTCCY").empty() ? from : order.Get("CRTCCY");
+  const bool debit_typed = !order.Get("APPAMT").empty();
+  const std::string typed = debit_typed ? from : to;
+  if (*cents > kLargestCents)
+    return {"HKB0005", Say("金额超过本行受理的上限9999999999999.99：%1",
+                           "The amount is above the largest amount the bank takes, 9999999999999.99: %1",
+                           {CurrencyName(l, typed) + " " + amount})};
+  if (WholeUnitsOnly(typed) && *cents % 100 != 0)
+    return {"HKB0005", Say("%1金额不能有小数：%2", "An amount in %1 takes no decimals: %2",
+                           {CurrencyName(l, typed), amount})};
+  if (to == from) return {};
   long long units = 0;
-  if (!ParseFixed(CurrentRate(l, from, to), 7, &units) || units <= 0)
-    return {"HKB0005", Say("本行无此货币对的汇率，收款金额无法换算：%1/%2",
-                           "The bank quotes no rate for the currency pair %1/%2: the receiving amount cannot be "
-                           "converted",
-                           {from, to})};
-  const __int128 scaled = static_cast<__int128>(*cents) * 10000000;
-  *cents = static_cast<long long>((scaled + units / 2) / units);
+  if (!ParseFixed(CurrentRate(l, from, to), 7, &units) || units <= 0) return NoRate(l, from, to);
+  Verdict refused;
+  const std::optional<long long> other =
+      Converted(l, *cents, typed, units, debit_typed, debit_typed ? to : from, &refused);
+  if (!other) return refused;
+  if (!debit_typed) *cents = *other;
   return {};
 }
 
@@ -183,11 +215,15 @@ bool SameInstruction(Ledger& l, const BankFields& held, const std::string& oprnb
        l.Select("SELECT NAME, VALUE FROM REQFIELD WHERE REQNBR = ? ORDER BY rowid", {request.Get("REQNBR")}))
     fields[row[0].second].first = row[1].second;
   for (const auto& [name, value] : KeptFields(order)) fields[name].second = value;
+  // A debit amount's receiving amount is the bank's conversion, which an
+  // approval writes in beside the request.
+  const bool converted = !fields["APPAMT"].first.empty();
   for (const auto& [name, values] : fields) {
     if (timed && (name == "EPTTIM" || name == "C_EPTTIM")) continue;
     // The rate is the bank's quote, which a decision writes in beside the
     // request: no choice of the user's.
     if (name == "CURRAT") continue;
+    if (converted && (name == "CRTAMT" || name == "C_CRTAMT")) continue;
     const bool amount = name == "APPAMT" || name == "CRTAMT" || name == "C_APPAMT" || name == "C_CRTAMT";
     if (values.first != values.second && !(amount && SameAmount(values.first, values.second))) return false;
   }
@@ -232,6 +268,14 @@ Verdict JudgeReference(Ledger& l, const std::string& oprnbr, const std::string& 
           {{"REQNBR", number}, {"REQSTS", state}, {"RTNFLG", result}}};
 }
 
+// An amount over what the account may still spend, quoted in the account's
+// currency.
+Verdict Unaffordable(Ledger& l, const std::string& account, long long cents) {
+  const auto currency = l.Select("SELECT CCYNBR FROM ACCOUNT WHERE ACCNBR = ?", {account});
+  return {"HKB0005", Say("金额超过账户可用余额：%1", "The amount exceeds what the account may spend: %1",
+                         {Quoted(l, currency.empty() ? "" : currency[0][0].second, cents)})};
+}
+
 // `cents` gets what the instruction takes from its account (DebitCents).
 Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string& login, const std::string& busmod,
                          const BankRecord& order, long long* cents) {
@@ -244,7 +288,7 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
 
   const std::string date = order.Get("EPTDAT");
   const std::string time = order.Get("EPTTIM");
-  if (!CalendarDay(date) || !ClockTime(time) || time < "090000" || time > "160000")
+  if (!IsCalendarDay(date) || !ClockTime(time) || time < "090000" || time > "160000")
     return {"HKB0003", Say("期望日期时间须在09:00至16:00之间：%1 %2",
                            "The expected date and time must fall between 09:00 and 16:00: %1 %2", {date, time})};
   // Judged by the whole hour, as the client offers it: at 10:45, 10:00 of
@@ -258,8 +302,7 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
   // What waiting deposits and the bank hold on the account is not there to
   // spend again.
   if (*cents > Available(l, order.Get("ACCNBR")))
-    return {"HKB0005", Say("金额超过账户可用余额：%1", "The amount exceeds what the account may spend: %1",
-                           {FormatCents(*cents)})};
+    return Unaffordable(l, order.Get("ACCNBR"), *cents);
   return {};
 }
 
@@ -386,7 +429,7 @@ Verdict JudgeNewDeposit(Ledger& l, const BankRecord& order) {
   const auto currency = l.Select("SELECT CCYNBR FROM ACCOUNT WHERE ACCNBR = ?", {account});
   if (order.Get("CCYNBR") != currency[0][0].second)
     return {"HKB0007", Say("存款币种与付款账户的币种不符：%1", "The deposit's currency is not the account's: %1",
-                           {order.Get("CCYNBR")})};
+                           {CurrencyName(l, order.Get("CCYNBR"))})};
   if (l.Select("SELECT 1 FROM INTRATE WHERE CCYNBR = ? AND DPSTXT = ?", {currency[0][0].second, order.Get("DPSTXT")})
           .empty())
     return {"HKB0008", Say("本行不提供此币种的此存期：%1", "The bank offers no such term in this currency: %1",
@@ -430,9 +473,15 @@ Verdict PlaceDeposit(Ledger& l, const std::string& number, const BankFields& req
   const BankRecord r{"", request};
   const std::string account = r.Get("ACCNBR");
   const long long cents = std::stoll(r.Get("AMOUNT"));
+  // A ledger made before its data was checked may hold a principal that is
+  // none: no deposit of it is placed.
+  if (cents <= 0)
+    return {"HKB0005", Say("金额无效，存款未能入账：%1", "Not a valid amount; the deposit was not placed: %1",
+                           {Quoted(l, r.Get("CCYNBR"), cents)})};
   if (cents > Available(l, account))
     return {"HKB0005", Say("账户可用余额不足，存款未能入账：%1",
-                           "The account cannot pay the principal; the deposit was not placed: %1", {FormatCents(cents)})};
+                           "The account cannot pay the principal; the deposit was not placed: %1",
+                           {Quoted(l, r.Get("CCYNBR"), cents)})};
   const std::string term = RequestField(l, number, "DPSTXT");
   const std::optional<std::string> rate = DepositRate(l, r.Get("CCYNBR"), term, cents);
   const std::string today = ServerStamp().substr(0, 8);
@@ -549,6 +598,33 @@ Verdict Settle(Ledger& l, const std::string& number, Outcome outcome) {
   if (request.empty() || request[0][0].second != "DPST") return {};
   return RequestField(l, number, "BUSNBR").empty() ? PlaceDeposit(l, number, request[0])
                                                     : ChangeMaturity(l, number, request[0]);
+}
+
+Verdict BookAtRate(Ledger& l, const std::string& number, long long units) {
+  const auto request = l.Select("SELECT ACCNBR, CCYNBR, AMOUNT FROM REQUEST WHERE REQNBR = ?", {number});
+  if (request.empty()) return {};
+  const std::string account = request[0][0].second;
+  const std::string from = request[0][1].second;
+  const std::string to = RequestField(l, number, "CRTCCY");
+  if (to.empty() || to == from) return {};
+  Verdict refused;
+  if (!RequestField(l, number, "APPAMT").empty()) {
+    const long long cents = std::stoll(request[0][2].second);
+    const std::optional<long long> received = Converted(l, cents, from, units, true, to, &refused);
+    if (!received) return refused;
+    l.Execute("DELETE FROM REQFIELD WHERE REQNBR = ? AND NAME = 'CRTAMT'", {number});
+    l.Execute("INSERT INTO REQFIELD (REQNBR, NAME, VALUE) VALUES (?, 'CRTAMT', ?)", {number, FormatCents(*received)});
+    return {};
+  }
+  const std::string typed = RequestField(l, number, "CRTAMT");
+  long long cents = 0;
+  if (!ParseCents(typed, &cents) || cents <= 0 || cents > kLargestCents)
+    return {"HKB0005", Say("金额无效：%1", "Not a valid amount: %1", {typed})};
+  const std::optional<long long> paid = Converted(l, cents, to, units, false, from, &refused);
+  if (!paid) return refused;
+  if (*paid > Available(l, account)) return Unaffordable(l, account, *paid);
+  l.Execute("UPDATE REQUEST SET AMOUNT = CAST(? AS INTEGER) WHERE REQNBR = ?", {std::to_string(*paid), number});
+  return {};
 }
 
 const Transactions& InstructionTransactions() {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "client/txr/txr.h"
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
+#include "client/zovuz/bank_transactions.h"
 #include "client/zovuz/zovuz_test_support.h"
 #include "platform/desktop/clock.h"
 
@@ -73,7 +76,7 @@ TEST_F(BankInstructions, ATransferIsJudgedAgainstWhatTheAccountHasFree) {
   EXPECT_EQ(Answer(refused), "HKB0005");
   for (const BankRecord& r : refused) {
     if (r.section == "NTKSTRTNZ") {
-      EXPECT_EQ(r.Get("ERRTXT"), "金额超过账户可用余额：82000.00");
+      EXPECT_EQ(r.Get("ERRTXT"), "金额超过账户可用余额：美元 82000.00");
     }
   }
   EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", transfer("81000.51", "T-2"))), "HKB0005");
@@ -81,33 +84,113 @@ TEST_F(BankInstructions, ATransferIsJudgedAgainstWhatTheAccountHasFree) {
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF LIKE 'T-%'").size(), 1u);
 }
 
-// A receiving amount (CRTAMT without APPAMT) in a currency other than the
-// account's is what the payee gets: the bank takes from the account that
-// amount converted at its own rate for the pair (one unit of the account's
-// currency in the receiving one), to the nearest cent, judges it against
-// what the account has free, keeps it as the request's amount, lists it as
-// the payer's amount and narrows the lists by it.
-TEST_F(BankInstructions, AReceivingAmountIsBookedConvertedAtTheBanksRate) {
+// The currencies the windows offer: the codes of the host's currency table
+// (SYCCYNBR of the profile's NEWHOSTPARAM).
+std::vector<std::string> OfferedCurrencies() {
+  std::ifstream in(std::filesystem::path(ProfileFolder()) / "kv" / "tables" / "SYS.PROP.NEWHOSTPARAM.ini");
+  std::vector<std::string> codes;
+  bool section = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] == '[') section = line.rfind("[SYCCYNBR]", 0) == 0;
+    else if (section && line.find('=') != std::string::npos) codes.push_back(line.substr(0, line.find('=')));
+  }
+  return codes;
+}
+
+// The demo bank quotes a rate for every two currencies the windows offer,
+// and names each: one rule makes every rate from the transfer rates the
+// rate window shows (the buying rate of the currency paid over the selling
+// rate of the currency received, the Hong Kong dollar 1, yen per yen),
+// rounded half up to 7 decimals.
+TEST_F(BankInstructions, TheDemoBanksRatesJoinEveryCurrencyTheWindowsOfferByOneRule) {
+  const std::vector<std::string> codes = OfferedCurrencies();
+  ASSERT_EQ(codes.size(), 10u);
+  // In units of 1e-9 of a Hong Kong dollar for one unit of the currency.
+  const auto quote = [](const std::string& code, const char* column) -> long long {
+    if (code == "21") return 1'000'000'000;
+    const auto row = Bank().Select(std::string("SELECT ") + column + " FROM FXRATE WHERE CCYNBR = ? AND MRKTYP = '1'",
+                                   {code});
+    long long units = 0;
+    if (row.empty() || !ParseFixed(row[0][0].second, 7, &units)) return 0;
+    return units * 100 / (code == "65" ? 100 : 1);
+  };
+  for (const std::string& from : codes) {
+    EXPECT_EQ(Bank().Select("SELECT 1 FROM CURRENCY WHERE CCYNBR = ? AND CCYNAM <> ''", {from}).size(), 1u) << from;
+    for (const std::string& to : codes) {
+      if (from == to) continue;
+      SCOPED_TRACE(from + " -> " + to);
+      const long long buy = quote(from, "BUYRAT"), sell = quote(to, "SELRAT");
+      ASSERT_GT(buy, 0);
+      ASSERT_GT(sell, 0);
+      const __int128 scaled = static_cast<__int128>(buy) * 10'000'000;
+      const long long rule = static_cast<long long>((scaled + sell / 2) / sell);
+      const auto rate = Bank().Select("SELECT CURRAT FROM CROSSRATE WHERE APPCCY = ? AND CRTCCY = ?", {from, to});
+      ASSERT_EQ(rate.size(), 1u);
+      long long units = 0;
+      ASSERT_TRUE(ParseFixed(rate[0][0].second, 7, &units)) << rate[0][0].second;
+      EXPECT_EQ(units, rule);
+    }
+  }
+}
+
+// An account of the company in yen, paying for the business mode.
+void AddYenAccount() {
+  Bank().Execute("INSERT INTO ACCOUNT (ACCNBR, BBKNBR, CCYNBR, ACCNAM, BALANCE, STATUS) "
+                 "VALUES ('812345678965', '81', '65', 'YEN', 100000000, 'A')");
+  Bank().Execute("INSERT INTO BUSACCOUNT VALUES ('N20010', '00001', '812345678965')");
+}
+
+// An amount in a currency other than the account's is converted at the
+// bank's rate for the pair (one unit of the account's currency in the
+// receiving one): a receiving amount (CRTAMT without APPAMT) is what the
+// payee gets, and the bank takes from the account that amount converted to
+// the nearest smallest unit of the account's currency (a whole yen, a
+// cent), judges it against what the account has free, keeps it as the
+// request's amount, lists it as the payer's amount and narrows the lists by
+// it. Nothing is booked that cannot be: an amount beyond the windows'
+// largest, typed or converted; one that converts to less than the smallest
+// unit of the other currency; decimals in yen on either side; any pair the
+// bank quotes no rate for.
+TEST_F(BankInstructions, AnAmountInAnotherCurrencyIsBookedConvertedAtTheBanksRateOrNotAtAll) {
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  AddYenAccount();
+  Bank().Execute("DELETE FROM CROSSRATE WHERE APPCCY = '21' AND CRTCCY = '35'");
   const struct {
     const char* name;
     const char* account;
+    const char* debit;     // APPAMT: typed when not empty
     const char* currency;  // CRTCCY
     const char* amount;    // CRTAMT
     const char* errcod;
-    const char* debit;  // AMOUNT kept, in cents
+    const char* kept;  // AMOUNT kept, in cents
   } rows[] = {
       // 100,000 yen at 18.3486239 yen for a dollar: HKD 5,450.00.
-      {"yen from Hong Kong dollars", "812345678901", "65", "100000.00", "SUC0000", "545000"},
-      {"US dollars from Hong Kong dollars", "812345678901", "32", "2558.00", "SUC0000", "2000000"},
-      {"Hong Kong dollars from US dollars", "812345678902", "21", "7815.00", "SUC0000", "100000"},
-      {"the account's own currency", "812345678901", "21", "100.00", "SUC0000", "10000"},
+      {"yen from Hong Kong dollars", "812345678901", "", "65", "100000.00", "SUC0000", "545000"},
+      {"US dollars from Hong Kong dollars", "812345678901", "", "32", "2558.00", "SUC0000", "1999076"},
+      {"Hong Kong dollars from US dollars", "812345678902", "", "21", "7765.00", "SUC0000", "100000"},
+      {"the account's own currency", "812345678901", "", "21", "100.00", "SUC0000", "10000"},
       // 1,635,000.00 dollars, more than the 1,238,000.00 free.
-      {"yen above what is free", "812345678901", "65", "30000000.00", "HKB0005", ""},
-      // 81,000.51 and 81,000.50 dollars: 81,000.50 is free.
-      {"dollars a cent above what is free", "812345678902", "21", "633019.00", "HKB0005", ""},
-      {"dollars all that is free", "812345678902", "21", "633018.90", "SUC0000", "8100050"},
-      {"a pair the bank does not quote", "812345678902", "65", "1000.00", "HKB0005", ""},
+      {"yen above what is free", "812345678901", "", "65", "30000000.00", "HKB0005", ""},
+      // 81,000.51 and 81,000.50 US dollars: 81,000.50 is free.
+      {"dollars a cent above what is free", "812345678902", "", "21", "628968.96", "HKB0005", ""},
+      {"dollars all that is free", "812345678902", "", "21", "628968.88", "SUC0000", "8100050"},
+      {"less than a cent from US dollars", "812345678902", "", "21", "0.03", "HKB0005", ""},
+      {"a cent from US dollars", "812345678902", "", "21", "0.04", "SUC0000", "1"},
+      // Taken whole, it would come to more than a long integer holds.
+      {"17 digits", "812345678901", "", "32", "23604287696022079.00", "HKB0005", ""},
+      {"the windows' largest, more than the account has", "812345678902", "", "21", "9999999999999.99", "HKB0005",
+       ""},
+      {"a receiving amount without a rate", "812345678901", "", "35", "1234.00", "HKB0005", ""},
+      {"a debit amount without a rate", "812345678901", "1234.00", "35", "", "HKB0005", ""},
+      {"a debit amount with a rate", "812345678901", "1234.00", "43", "", "SUC0000", "123400"},
+      {"a debit amount that converts to less than a cent", "812345678901", "0.01", "32", "", "HKB0005", ""},
+      {"yen received with decimals", "812345678901", "", "65", "100.50", "HKB0005", ""},
+      {"yen paid with decimals", "812345678965", "100.50", "21", "", "HKB0005", ""},
+      {"yen paid whole", "812345678965", "100.00", "21", "", "SUC0000", "10000"},
+      // 100 / 0.052 = 1,923.08 yen: 1,923 yen.
+      {"into yen, rounded to a whole yen", "812345678965", "", "21", "100.00", "SUC0000", "192300"},
+      {"less than a yen", "812345678965", "", "21", "0.02", "HKB0005", ""},
+      {"into yen beyond the largest", "812345678965", "", "21", "9999999999999.99", "HKB0005", ""},
   };
   int n = 0;
   for (const auto& row : rows) {
@@ -115,14 +198,14 @@ TEST_F(BankInstructions, AReceivingAmountIsBookedConvertedAtTheBanksRate) {
     const std::string reference = "R-" + std::to_string(++n);
     const BankPackage order = Order("00001", {{"TRSCOD", "RMTO"},
                                              {"ACCNBR", row.account},
-                                             {"APPAMT", ""},
-                                             {"C_APPAMT", ""},
+                                             {"APPAMT", row.debit},
+                                             {"C_APPAMT", row.debit},
                                              {"CRTCCY", row.currency},
                                              {"CRTAMT", row.amount},
                                              {"YURREF", reference}});
     EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", order)), row.errcod);
     const auto kept = Bank().Select("SELECT AMOUNT FROM REQUEST WHERE YURREF = ?", {reference});
-    EXPECT_EQ(kept.empty() ? "" : kept[0][0].second, row.debit);
+    EXPECT_EQ(kept.empty() ? "" : kept[0][0].second, row.kept);
   }
   // Sent again after its reply was lost, it is the same instruction.
   const BankPackage again = Order("00001", {{"TRSCOD", "RMTO"}, {"APPAMT", ""}, {"C_APPAMT", ""}, {"CRTCCY", "65"},
@@ -143,6 +226,72 @@ TEST_F(BankInstructions, AReceivingAmountIsBookedConvertedAtTheBanksRate) {
   EXPECT_TRUE(listed("100000.00", "").empty());
 }
 
+// An approval by OPR002 sending the rate it accepted ("11D7"; "" none):
+// the result row's ERRCOD and ERRTXT.
+std::pair<std::string, std::string> ApproveAt(const std::string& number, const std::string& rate) {
+  kst_client::txr::SetCharset(936);
+  BankFields row = {{"REQNBR", number}, {"GRTFLG", "Y"}, {"GRTDSP", ""}};
+  if (!rate.empty()) row.emplace_back("CURRAT", rate);
+  for (const BankRecord& r :
+       AnswerRequest(Bank(), "OPR002", {{"INFO", {{"FUNNAM", "NTGRTKST"}, {"DATTYP", "2"}}}, {"NTGRTKSTX", row}}))
+    if (r.section == "NTOPRRTNZ") return {r.Get("ERRCOD"), r.Get("ERRTXT")};
+  return {"no NTOPRRTNZ", ""};
+}
+
+// A request as its amounts and rate stand: "AMOUNT CRTAMT CURRAT state".
+std::string Booked(const std::string& number) {
+  const auto row = Bank().Select("SELECT AMOUNT, REQSTS || '/' || COALESCE(RTNFLG, '') FROM REQUEST WHERE REQNBR = ?",
+                                 {number});
+  if (row.empty()) return "none";
+  return FormatCents(std::stoll(row[0][0].second)) + " " + bank::RequestField(Bank(), number, "CRTAMT") + " " +
+         bank::RequestField(Bank(), number, "CURRAT") + " " + row[0][1].second;
+}
+
+// An approval of a request in two currencies books it at the rate the
+// approver accepted, which must be sent: the converted side is reckoned at
+// it (what the account pays for a receiving amount, the receiving amount of
+// a debit amount), so that AMOUNT, CRTAMT and CURRAT agree. One the
+// account no longer covers at that rate is refused with its reason and
+// leaves the request as it was.
+TEST_F(BankInstructions, AnApprovalBooksAtTheRateTheApproverAccepted) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const auto received = [](const char* account, const char* currency, const char* amount, const char* reference) {
+    return Order("00001", {{"TRSCOD", "RMTO"}, {"ACCNBR", account}, {"APPAMT", ""}, {"C_APPAMT", ""},
+                           {"CRTCCY", currency}, {"CRTAMT", amount}, {"YURREF", reference}});
+  };
+  // 100,000 yen at 18.3486239: HKD 5,450.00; the rate then becomes 20.
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", received("812345678901", "65", "100000.00", "AT-1"))), "SUC0000");
+  EXPECT_EQ(Booked("0000100005"), "5450.00 100000.00  AUT/");
+  Bank().Execute("UPDATE CROSSRATE SET CURRAT = '20.0000000' WHERE APPCCY = '21' AND CRTCCY = '65'");
+  EXPECT_EQ(ApproveAt("0000100005", "00183486239").first, "HKB0018");
+  EXPECT_EQ(ApproveAt("0000100005", "00200000000").first, "SUC0000");
+  EXPECT_EQ(Booked("0000100005"), "5000.00 100000.00 20.0000000 FIN/S");
+
+  // The demo's remittance: HKD 20,000.00 typed, its US dollars converted
+  // at the rate of its day; approved at today's, 20,000 x 0.1279591.
+  EXPECT_EQ(Booked("0000100003"), "20000.00 2558.00  AUT/");
+  EXPECT_EQ(ApproveAt("0000100003", "00001279591").first, "SUC0000");
+  EXPECT_EQ(Booked("0000100003"), "20000.00 2559.18 0.1279591 FIN/S");
+
+  // HKD 600,000.00 from the US dollar account: USD 77,269.80 at 7.765;
+  // at 7 it would be USD 85,714.29, more than the 81,000.50 it has free.
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", received("812345678902", "21", "600000.00", "AT-2"))), "SUC0000");
+  Bank().Execute("UPDATE CROSSRATE SET CURRAT = '7.0000000' WHERE APPCCY = '32' AND CRTCCY = '21'");
+  EXPECT_EQ(ApproveAt("0000100006", "00070000000"),
+            (std::pair<std::string, std::string>{"HKB0005", "金额超过账户可用余额：美元 85714.29"}));
+  EXPECT_EQ(ApproveAt("0000100006", "").first, "HKB0018");
+  EXPECT_EQ(Booked("0000100006"), "77269.80 600000.00  AUT/");
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM HISTORY WHERE REQNBR = '0000100006'").size(), 1u);
+
+  // A debit amount approved, and sent again: the receiving amount the
+  // approval wrote in is the bank's, not another instruction's.
+  const BankPackage debit = Order("00001", {{"TRSCOD", "RMTO"}, {"CRTCCY", "32"}, {"YURREF", "AT-3"}});
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", debit)), "SUC0000");
+  EXPECT_EQ(ApproveAt("0000100007", "00001279591").first, "SUC0000");
+  EXPECT_EQ(Booked("0000100007"), "1000.00 127.96 0.1279591 FIN/S");
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", debit)), "HKB0006");
+}
+
 // The reply's result record (NTKSTRTNZ) of an instruction sent through the
 // exchange in a code page.
 BankRecord ResultOf(const BankPackage& order, int charset) {
@@ -153,6 +302,46 @@ BankRecord ResultOf(const BankPackage& order, int charset) {
     if (r.section == "NTKSTRTNZ") return r;
   ADD_FAILURE() << Fields(reply.package);
   return {};
+}
+
+// The refusals of amounts name their currencies as the windows name them,
+// in the client's language and code page, and quote an amount with its
+// currency.
+TEST_F(BankInstructions, ARefusalOfAnAmountNamesItsCurrencies) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  Bank().Execute("DELETE FROM CROSSRATE WHERE APPCCY = '21' AND CRTCCY = '35'");
+  const auto received = [](const char* account, const char* currency, const char* amount) {
+    return Order("00001", {{"TRSCOD", "RMTO"}, {"ACCNBR", account}, {"APPAMT", ""}, {"C_APPAMT", ""},
+                           {"CRTCCY", currency}, {"CRTAMT", amount}});
+  };
+  const struct {
+    int charset;
+    BankPackage order;
+    std::string text;
+  } rows[] = {
+      {936, received("812345678902", "21", "0.03"), "金额港币 0.03换算成美元不足美元的最小单位"},
+      {950, received("812345678902", "21", "0.03"), "金額港幣 0.03換算成美元不足美元的最小單位"},
+      {437, received("812345678902", "21", "0.03"), "The amount HKD 0.03 comes to less than the smallest unit of USD"},
+      {936, received("812345678901", "35", "1234.00"), "本行无此货币对的汇率，金额无法换算：港币/欧元"},
+      {437, received("812345678901", "35", "1234.00"),
+       "The bank quotes no rate for the currency pair HKD/EUR: the amount cannot be converted"},
+      {936, received("812345678902", "21", "628968.96"), "金额超过账户可用余额：美元 81000.51"},
+      {950, received("812345678902", "21", "628968.96"), "金額超過賬戶可用餘額：美元 81000.51"},
+      {437, received("812345678902", "21", "628968.96"), "The amount exceeds what the account may spend: USD 81000.51"},
+      {936, received("812345678901", "65", "100.50"), "日元金额不能有小数：100.50"},
+      {437, received("812345678901", "65", "100.50"), "An amount in JPY takes no decimals: 100.50"},
+      {936, received("812345678901", "10", "12345678901234567"),
+       "金额超过本行受理的上限9999999999999.99：人民币 12345678901234567"},
+      {437, received("812345678901", "10", "12345678901234567"),
+       "The amount is above the largest amount the bank takes, 9999999999999.99: RMB 12345678901234567"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const BankRecord result = ResultOf(row.order, row.charset);
+    EXPECT_EQ(result.Get("ERRCOD"), "HKB0005");
+    EXPECT_EQ(result.Get("ERRTXT"), row.text);
+  }
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 4u);
 }
 
 // An instruction sent again by the session that sent it is refused naming

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,11 +20,10 @@
 #include <map>
 #include <stdexcept>
 #include <thread>
-#include <unordered_map>
 
-#include "client/kv/kv_text.h"
+#include "client/zovuz/bank_data.h"
+#include "client/zovuz/bank_schema.h"
 #include "platform/files/native_path.h"
-#include "platform/win32/code_pages.h"
 
 namespace kst_client::zovuz {
 namespace {
@@ -34,99 +32,6 @@ namespace fs = std::filesystem;
 
 // The mark of this bank's ledgers in SQLite's header ("KSTL").
 constexpr int kLedgerMark = 0x4B53544C;
-
-struct Table {
-  const char* name;
-  std::vector<const char*> columns;
-  // The fields the bank finds a record by or cannot work without: each
-  // record of the bank data gives them, not empty.
-  std::vector<const char*> needed;
-  // The number the first of them is to the user, when each record gives
-  // its own ("" when records may share it).
-  const char* number = "";
-};
-
-// Columns named BALANCE, FROZEN and AMOUNT hold cents; AMTAMT (a tier's
-// bound) and INTAMT (a deposit's interest) are amounts too, kept as written.
-const std::vector<Table>& Schema() {
-  static const std::vector<Table> schema = {
-      {"CURRENCY", {"CCYNBR", "CCYNAM"}, {"CCYNBR"}},
-      {"ACCOUNT",
-       {"ACCNBR", "BBKNBR", "CCYNBR", "ACCNAM", "RELNBR", "BALANCE", "STATUS", "FROZEN", "OPNDAT", "INTTYP", "DPSTXT",
-        "INTRAT"},
-       {"ACCNBR", "CCYNBR", "BALANCE"},
-       "account number"},
-      {"FXRATE", {"CCYNBR", "MRKTYP", "BUYRAT", "SELRAT"}, {"CCYNBR", "MRKTYP"}},
-      {"CROSSRATE", {"APPCCY", "CRTCCY", "CURRAT"}, {"APPCCY", "CRTCCY", "CURRAT"}},
-      {"INTRATE", {"CCYNBR", "DPSTXT", "AMTAMT", "INTRAT"}, {"CCYNBR", "DPSTXT", "INTRAT"}},
-      {"DEPOSIT",
-       {"DPTNBR", "ACCNBR", "CCYNBR", "AMOUNT", "DPSTXT", "INTRAT", "VALDAT", "MATDAT", "STATUS", "INTAMT", "RCDSTS",
-        "RSTFLG", "DPTACC", "INTACC"},
-       {"DPTNBR", "ACCNBR", "CCYNBR", "AMOUNT"},
-       "deposit number"},
-      {"BRANCH", {"MNUCOD", "MNUFAT", "MNUNAM"}, {"MNUCOD"}},
-      {"RTGS", {"RTGSBK", "RTGSNM", "CCYNBR"}, {"RTGSBK"}},
-      {"REQUEST",
-       {"REQNBR", "TRSCOD", "BUSMOD", "ACCNBR", "CCYNBR", "AMOUNT", "YURREF", "REQSTS", "OPRNBR", "EPTDAT", "RTNFLG"},
-       {"REQNBR", "TRSCOD", "ACCNBR", "CCYNBR", "AMOUNT", "REQSTS", "OPRNBR"},
-       "request number"},
-      {"REQFIELD", {"REQNBR", "NAME", "VALUE"}, {"REQNBR", "NAME"}},
-      {"HISTORY", {"REQNBR", "SEQNBR", "OPRNBR", "ACTION", "STAMP", "NOTE", "CHANNEL"},
-       {"REQNBR", "SEQNBR", "ACTION", "STAMP"}},
-      {"ATTACHMENT", {"REQNBR", "FILNBR", "FILNAM", "CONTENT"}, {"REQNBR", "FILNBR"}},
-      {"OPERATOR", {"OPRNBR", "OPRNAM", "RELNBR", "ICNO"}, {"OPRNBR"}},
-      {"OPRRIGHT", {"OPRNBR", "FUNNAM"}, {"OPRNBR", "FUNNAM"}},
-      {"OPRMODE", {"OPRNBR", "BUSCOD", "BUSMOD"}, {"OPRNBR", "BUSCOD", "BUSMOD"}},
-      {"BUSACCOUNT", {"BUSCOD", "BUSMOD", "ACCNBR"}, {"BUSCOD", "BUSMOD", "ACCNBR"}},
-      {"BUSMODE", {"BUSCOD", "BUSMOD", "MODALS"}, {"BUSCOD", "BUSMOD"}},
-      {"HOLD", {"REQNBR", "ACCNBR", "AMOUNT"}, {"REQNBR", "ACCNBR", "AMOUNT"}},
-      {"REQLOGIN", {"REQNBR", "LOGIN"}, {"REQNBR", "LOGIN"}},
-  };
-  return schema;
-}
-
-// What the bank looks rows up by. The lists of requests and the decisions
-// read a request by its number (or its state, its amount), and for each
-// request its fields, history, attachments and holds; an instruction is
-// checked by its reference, and the login of the request that holds it; a
-// new request, deposit or history step follows the last one.
-struct Index {
-  const char* name;
-  const char* table;
-  const char* key;
-};
-
-const std::vector<Index>& Indexes() {
-  static const std::vector<Index> indexes = {
-      {"REQUEST_BY_NUMBER", "REQUEST", "\"REQNBR\""},
-      {"REQUEST_BY_STATE", "REQUEST", "\"REQSTS\", \"REQNBR\""},
-      {"REQUEST_BY_STATE_AND_AMOUNT", "REQUEST", "\"REQSTS\", \"AMOUNT\""},
-      {"REQUEST_BY_AMOUNT", "REQUEST", "\"AMOUNT\""},
-      {"REQUEST_BY_REFERENCE", "REQUEST", "\"YURREF\""},
-      {"REQUEST_LAST_NUMBER", "REQUEST", "CAST(\"REQNBR\" AS INTEGER)"},
-      {"REQFIELD_OF_REQUEST", "REQFIELD", "\"REQNBR\", \"NAME\""},
-      {"HISTORY_OF_REQUEST", "HISTORY", "\"REQNBR\""},
-      {"HISTORY_BY_STAMP", "HISTORY", "\"STAMP\""},
-      {"ATTACHMENT_OF_REQUEST", "ATTACHMENT", "\"REQNBR\""},
-      {"ATTACHMENT_BY_FILE", "ATTACHMENT", "\"FILNBR\""},
-      {"HOLD_OF_REQUEST", "HOLD", "\"REQNBR\""},
-      {"REQLOGIN_OF_REQUEST", "REQLOGIN", "\"REQNBR\""},
-      {"ACCOUNT_BY_NUMBER", "ACCOUNT", "\"ACCNBR\""},
-      {"DEPOSIT_OF_ACCOUNT", "DEPOSIT", "\"ACCNBR\""},
-      {"DEPOSIT_BY_NUMBER", "DEPOSIT", "\"DPTNBR\""},
-      {"DEPOSIT_LAST_NUMBER", "DEPOSIT", "CAST(substr(\"DPTNBR\", 3) AS INTEGER)"},
-  };
-  return indexes;
-}
-
-bool IsCents(const std::string& column) { return column == "BALANCE" || column == "FROZEN" || column == "AMOUNT"; }
-bool IsAmount(const std::string& column) { return IsCents(column) || column == "AMTAMT" || column == "INTAMT"; }
-
-const Table* FindTable(const std::string& name) {
-  for (const Table& t : Schema())
-    if (name == t.name) return &t;
-  return nullptr;
-}
 
 // A failure of SQLite, with its result code.
 struct SqliteError : std::runtime_error {
@@ -216,8 +121,6 @@ void CreateSchema(sqlite3* db) {
   CreateTables(db);
   CreateIndexes(db);
 }
-
-fs::path BankDataFile(const std::string& profile_folder) { return fs::path(profile_folder) / "bank" / "ledger.txt"; }
 
 // What is known of the bank data file without reading it whole: its size,
 // when it was last written (to the nanosecond) and a digest of its first and
@@ -891,13 +794,6 @@ std::string SetAside(const std::string& path) {
 
 void SetBeforeTheReadersOpenForTests(std::function<void()> hook) { BeforeTheReadersOpen() = std::move(hook); }
 
-std::vector<std::string> TableColumns(const std::string& table) {
-  std::vector<std::string> columns;
-  if (const Table* t = FindTable(table))
-    for (const char* c : t->columns) columns.emplace_back(c);
-  return columns;
-}
-
 bool ParseFixed(std::string_view text, int decimals, long long* units) {
   long long scale = 1;
   for (int d = 0; d < decimals; ++d) scale *= 10;
@@ -933,118 +829,6 @@ std::string FormatCents(long long cents) {
   text += v % 100 < 10 ? ".0" : ".";
   text += std::to_string(v % 100);
   return text;
-}
-
-namespace {
-
-// No record of the bank data is longer: a longer line is no bank data (a
-// file of another kind, or one damaged), and is refused before it is held.
-constexpr std::size_t kLongestLine = std::size_t{1} << 20;
-
-// Whether the bytes are well-formed UTF-8 (as the bank data is written).
-bool IsUtf8(std::string_view bytes) {
-  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
-  return bytes.size() <= static_cast<std::size_t>(INT_MAX) &&
-         MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                             0) > 0;
-}
-
-// The refusal of a bank data file whose last line has no line end; "" when
-// it has one (or the file is empty). Taken before any line is read, as the
-// whole file's first check: the line counted only for a file refused.
-std::string CutShort(std::istream& in, const std::string& file) {
-  in.seekg(0, std::ios::end);
-  char last = '\n';
-  if (in.tellg() > 0) {
-    in.seekg(-1, std::ios::end);
-    in.get(last);
-  }
-  in.seekg(0);
-  if (!in) return "bank data: cannot read " + file;
-  if (last == '\n') return "";
-  std::size_t breaks = 0;
-  char chunk[1 << 16];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-    breaks += static_cast<std::size_t>(std::count(chunk, chunk + in.gcount(), '\n'));
-  return kv::LastLineWithoutEnd(file, breaks + 1);
-}
-
-}  // namespace
-
-void ReadBankData(const std::string& profile_folder, const std::function<void(const BankRecord&)>& each) {
-  const fs::path file = BankDataFile(profile_folder);
-  std::error_code ec;
-  if (fs::is_directory(file, ec)) throw std::runtime_error("bank data: " + file.string() + " is a folder, not a file");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("bank data: cannot read " + file.string());
-  if (std::string cut = CutShort(in, file.string()); !cut.empty()) throw std::runtime_error(cut);
-  const Table* table = nullptr;
-  int number = 0;
-  bool any = false;
-  BankRecord record;
-  // The line with room for the longest the bank takes and its end, so a
-  // longer one is told by the room it fills, never read whole.
-  std::vector<char> buffer(kLongestLine + 1);
-  // Where each number was given, of the tables whose records have one each.
-  std::map<const Table*, std::unordered_map<std::string, int>> given;
-  for (;;) {
-    in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (in.bad() || (in.eof() && in.gcount() == 0)) break;
-    ++number;
-    const std::string where = file.string() + ":" + std::to_string(number) + ": ";
-    if (in.fail() && !in.eof())
-      throw std::runtime_error(where + "a line of more than " + std::to_string(kLongestLine) +
-                               " bytes, longer than any record of the bank data");
-    std::string_view raw(buffer.data(), static_cast<std::size_t>(in.gcount()) - (in.eof() ? 0 : 1));
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    if (!IsUtf8(raw)) throw std::runtime_error(where + "bytes that are not UTF-8 (the bank data is UTF-8 text)");
-    const std::string line = kv::TrimBlanks(raw);
-    if (line.empty() || line[0] == '#') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      table = FindTable(line.substr(1, line.size() - 2));
-      if (!table) throw std::runtime_error(where + "unknown table " + line);
-      continue;
-    }
-    if (!table) throw std::runtime_error(where + "a record before the first table");
-    record.section = table->name;
-    record.fields.clear();
-    std::size_t start = 0;
-    while (start <= line.size()) {
-      std::size_t end = line.find(" ;", start);
-      if (end == std::string::npos) end = line.size();
-      const std::string pair = kv::TrimBlanks(std::string_view(line).substr(start, end - start));
-      start = end + 2;
-      if (pair.empty()) continue;
-      const std::size_t eq = pair.find('=');
-      if (eq == std::string::npos) throw std::runtime_error(where + "a field without \"=\": " + pair);
-      std::string name = kv::TrimBlanks(std::string_view(pair).substr(0, eq));
-      std::string value = kv::UnescapeBreaks(kv::TrimBlanks(std::string_view(pair).substr(eq + 1)));
-      bool known = false;
-      for (const char* c : table->columns) known = known || name == c;
-      if (!known) throw std::runtime_error(where + "unknown field " + name + " of " + table->name);
-      long long cents = 0;
-      if (IsAmount(name) && !ParseCents(value, &cents)) throw std::runtime_error(where + "not an amount: " + value);
-      record.fields.emplace_back(std::move(name), std::move(value));
-    }
-    for (const char* field : table->needed) {
-      const bool present = std::any_of(record.fields.begin(), record.fields.end(),
-                                       [&](const auto& f) { return f.first == field; });
-      if (record.Get(field).empty())
-        throw std::runtime_error(where + table->name + (present ? " with " : " without ") + field +
-                                 (present ? " empty" : "") + ", which the bank needs in every record of the table");
-    }
-    if (*table->number) {
-      const auto [at, first] = given[table].emplace(record.Get(table->needed.front()), number);
-      if (!first)
-        throw std::runtime_error(where + table->number + " " + at->first + " already given on line " +
-                                 std::to_string(at->second));
-    }
-    each(record);
-    any = true;
-  }
-  if (in.bad()) throw std::runtime_error("bank data: cannot read " + file.string());
-  // A bank without a record is a fault of the file, not an empty bank.
-  if (!any) throw std::runtime_error("bank data: " + file.string() + " holds no records");
 }
 
 bool MadeFromBankData(const std::string& ledger_path, const std::string& profile_folder) {

@@ -47,10 +47,10 @@
 // what it made once nobody else has the ledger open.
 //
 // The bank finds its rows by key: every open makes the indexes of what it
-// looks up (a request by its number, state, amount or reference; a
-// request's fields, history, attachments, holds and login; an account, a
-// deposit; the last request and deposit numbers, the latest history stamp),
-// also in a ledger made before them.
+// looks up (a request by its number, state, amount, reference or expected
+// day; a request's fields, history, attachments, holds and login; an account, a
+// deposit; the last request and deposit numbers, history steps by their
+// stamps), also in a ledger made before them.
 //
 // The file carries the schema's mark (SQLite's application id). A marked
 // file is upgraded when opened (a column or table the schema added since is
@@ -63,26 +63,9 @@
 // the ledger: a page found damaged later, by a query or a booking, is
 // refused the same way, with the same words.
 //
-// The bank data file: "[TABLE]" headers, then one record per line, fields
-// "NAME=value" joined by " ;"; blank lines and lines starting with "#" are
-// skipped; UTF-8. A value that holds a line break writes it "<+Nx7Ytsc/>"
-// (LF: the bank keeps the line breaks an instruction brings as the XML
-// carries them, and the client's reader makes each a CR LF; a CR would come
-// out twice) or, as the host's record texts do, "<+Rx7Ytsc/>" (CR LF). The
-// tables and their fields are fixed by the schema below; an unknown table or
-// field, a field without "=", an amount (BALANCE, FROZEN, AMOUNT, AMTAMT,
-// INTAMT) that is not a number with at most two decimals, a record without a
-// field the bank needs (or with it empty: the fields it finds a record by,
-// and a request's, an account's, a deposit's and a hold's amount, currency,
-// state ...), a request, account or deposit number given on an earlier
-// line, bytes that are not UTF-8, a line longer than any record (1 MB), a
-// last line without its line end (every line ends with one: an editor may
-// have left it out, or the file was cut short, and the refusal asks to check
-// the line and end it), a file without a record, and a folder in the file's
-// place fail the load with a reason. BALANCE, FROZEN and AMOUNT are kept as
-// whole cents. A ledger made before a column was added gains it, empty. The
-// file is read as a stream, a line at a time, so neither a check nor a load
-// holds more of it than one record (and the numbers given so far). A ledger
+// The ledger is made from the profile's bank data (bank_data.h), read as a
+// stream, a record at a time. BALANCE, FROZEN and AMOUNT are kept as whole
+// cents. A ledger made before a column was added gains it, empty. A ledger
 // keeps the stamp of the data file it was made from or reset to
 // (MadeFromBankData), so a later start can tell unchanged data without
 // reading it; a ledger made before it kept the stamp gains it only at its
@@ -199,12 +182,6 @@ class Ledger {
 // The columns of a table of the schema, in order; none for an unknown one.
 std::vector<std::string> TableColumns(const std::string& table);
 
-// The bank data file of a profile, record by record in the file's order,
-// each handed to `each` (valid only during the call). A fault throws with
-// the file, the line and the reason once the records before it were handed
-// over; a last line without its line end, before any record.
-void ReadBankData(const std::string& profile_folder, const std::function<void(const BankRecord&)>& each);
-
 // Whether the ledger file at `ledger_path` was made (or last reset) from the
 // profile's bank data as the file stands now, told without reading the data:
 // the ledger keeps the data file's size, the time it was last written and a
@@ -228,6 +205,9 @@ bool ParseFixed(std::string_view text, int decimals, long long* units);
 // "1234.5" -> 123450; false for anything but digits with an optional sign
 // and at most two decimals.
 bool ParseCents(const std::string& text, long long* cents);
+// The largest amount the bank takes, typed or converted, in cents: the
+// windows' 15 digits, 9999999999999.99.
+inline constexpr long long kLargestCents = 999'999'999'999'999;
 std::string FormatCents(long long cents);
 
 }  // namespace kst_client::zovuz

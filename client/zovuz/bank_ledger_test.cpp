@@ -828,6 +828,7 @@ TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
   const std::string file = (dir / "bank" / "ledger.txt").string();
   const std::string cut =
       ": the last line needs its line end (an editor may have left it out): check that the line is whole and end it";
+  const std::string kUnpriced = "REQNBR=0000100009 ;TRSCOD=TRSF ;ACCNBR=8 ;CCYNBR=21 ;REQSTS=AUT ;OPRNBR=OPR001";
   std::string long_file = "[CURRENCY]\n";
   for (int n = 0; n < 5000; ++n)
     long_file += "CCYNBR=" + std::to_string(n) + " ;CCYNAM=currency " + std::to_string(n) + "\n";
@@ -838,10 +839,42 @@ TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
   } cases[] = {
       {"unknown table", "[NOSUCH]\n", file + ":1: unknown table [NOSUCH]"},
       {"unknown field", "[FXRATE]\nCCYNBR=1 ;DROP=x\n", file + ":2: unknown field DROP of FXRATE"},
-      {"bad amount", "# c\n[ACCOUNT]\nACCNBR=1 ;BALANCE=1.234\n", file + ":3: not an amount: 1.234"},
+      {"bad amount", "# c\n[ACCOUNT]\nACCNBR=1 ;BALANCE=1.234\n",
+       file + ":3: BALANCE is not an amount (a number with at most two decimals): \"1.234\""},
+      {"an empty amount", "[ACCOUNT]\nACCNBR=1 ;CCYNBR=21 ;BALANCE=1 ;FROZEN=\n",
+       file + ":2: FROZEN is not an amount (a number with at most two decimals): \"\""},
       {"record before table", "CCYNBR=1\n", file + ":1: a record before the first table"},
       {"a tier's bound with three decimals", "[INTRATE]\nCCYNBR=21 ;DPSTXT=M01 ;AMTAMT=100000.001 ;INTRAT=1\n",
-       file + ":2: not an amount: 100000.001"},
+       file + ":2: AMTAMT is not an amount (a number with at most two decimals): \"100000.001\""},
+      {"a request of a negative amount", "[REQUEST]\n" + kUnpriced + " ;AMOUNT=-5000.00\n",
+       file + ":2: REQUEST with AMOUNT not above zero: \"-5000.00\""},
+      {"a hold of nothing", "[HOLD]\nREQNBR=1 ;ACCNBR=8 ;AMOUNT=0\n", file + ":2: HOLD with AMOUNT not above zero: \"0\""},
+      {"a deposit of a negative amount", "[DEPOSIT]\nDPTNBR=FD1 ;ACCNBR=1 ;CCYNBR=21 ;AMOUNT=-0.01\n",
+       file + ":2: DEPOSIT with AMOUNT not above zero: \"-0.01\""},
+      {"an amount beyond the windows' largest",
+       "[REQUEST]\n" + kUnpriced + " ;AMOUNT=10000000000000.00\n",
+       file + ":2: AMOUNT is beyond the largest amount the windows take, 9999999999999.99: \"10000000000000.00\""},
+      {"an expected day that is no day", "[REQUEST]\n" + std::string(kRequest) + " ;EPTDAT=20261345\n",
+       file + ":2: EPTDAT is not a day of the calendar (yyyymmdd): \"20261345\""},
+      {"an expected day in words", "[REQUEST]\n" + std::string(kRequest) + " ;EPTDAT=tomorrow\n",
+       file + ":2: EPTDAT is not a day of the calendar (yyyymmdd): \"tomorrow\""},
+      {"an opening day that is no day", "[ACCOUNT]\nACCNBR=1 ;CCYNBR=21 ;BALANCE=1 ;OPNDAT=20151345\n",
+       file + ":2: OPNDAT is not a day of the calendar (yyyymmdd): \"20151345\""},
+      {"a maturity on 30 February", "[DEPOSIT]\nDPTNBR=FD1 ;ACCNBR=1 ;CCYNBR=21 ;AMOUNT=5 ;MATDAT=20270230\n",
+       file + ":2: MATDAT is not a day of the calendar (yyyymmdd): \"20270230\""},
+      {"a stamp of another form", "[HISTORY]\nREQNBR=1 ;SEQNBR=1 ;ACTION=SUBMIT ;STAMP=2026-12-10 09:30\n",
+       file + ":2: STAMP is not a day and time of the calendar (yyyymmddhhnnss): \"2026-12-10 09:30\""},
+      {"a stamp at 24 o'clock", "[HISTORY]\nREQNBR=1 ;SEQNBR=1 ;ACTION=SUBMIT ;STAMP=20261210240000\n",
+       file + ":2: STAMP is not a day and time of the calendar (yyyymmddhhnnss): \"20261210240000\""},
+      {"a field given twice", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=x ;CCYNAM=y\n",
+       file + ":2: the field CCYNAM given twice in one record"},
+      {"a NUL byte", std::string("[REQFIELD]\nREQNBR=1 ;NAME=PYMDEL ;VALUE=a\0b\n", 44),
+       file + ":2: a NUL byte in VALUE, which no value of the bank data holds"},
+      {"a control byte", "[CURRENCY]\nCCYNBR=10 ;CCYNAM=a\x0b" "b\n",
+       file + ":2: a control byte 0x0B in CCYNAM, which no value of the bank data holds"},
+      {"a byte-order mark", "\xEF\xBB\xBF[CURRENCY]\nCCYNBR=10 ;CCYNAM=x\n",
+       file + ":1: a byte-order mark (EF BB BF) at the start of the file: the bank data is UTF-8 without one; save it "
+              "without"},
       {"empty", "", "bank data: " + file + " holds no records"},
       {"tables without records", "# none yet\n[ACCOUNT]\n\n[FXRATE]\n", "bank data: " + file + " holds no records"},
       {"a field without =", "[CURRENCY]\nCCYNBR=10 ;CCYNAM\n", file + ":2: a field without \"=\": CCYNAM"},
@@ -985,7 +1018,8 @@ TEST_F(BankFile, BankDataIsCheckedWithoutWritingAnything) {
       << CheckBankData(dir.string());
   fs::remove_all(dir / "bank");
   WriteAll(dir / "bank" / "ledger.txt", "[ACCOUNT]\nACCNBR=1 ;FROZEN=0.125\n");
-  EXPECT_NE(CheckBankData(dir.string()).find(":2: not an amount: 0.125"), std::string::npos);
+  EXPECT_NE(CheckBankData(dir.string()).find(":2: FROZEN is not an amount (a number with at most two decimals): \"0.125\""),
+            std::string::npos);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "bank"), fs::directory_iterator()), 1);
 }
 

@@ -20,7 +20,8 @@ void PairRate(Ledger& l, const std::string&, const BankPackage& request, BankPac
   const std::string to = Need(request, "NTCCYCURX", "CRTCCY");
   const std::string rate = CurrentRate(l, from, to);
   if (rate.empty())
-    throw Refused{"E05", Say("无此货币对的汇率：%1/%2", "No rate for the currency pair %1/%2", {from, to})};
+    throw Refused{"E05", Say("无此货币对的汇率：%1/%2", "No rate for the currency pair %1/%2",
+                             {CurrencyName(l, from), CurrencyName(l, to)})};
   reply.push_back({"NTCCYCURZ", {{"CURRAT", rate}}});
 }
 

@@ -47,15 +47,33 @@ std::vector<std::string> Codes(const std::string& run, std::size_t width) {
   return codes;
 }
 
+// An amount bound of a list (MINAMT, MAXAMT) in cents: an amount of zero or
+// more, its thousands parted by "," or not. Any other text is refused with
+// its reason, never taken for no bound; the reason names the bound as the
+// user asked for it.
+long long AmountBound(const std::string& field, std::string text) {
+  const std::string sent = text;
+  std::erase(text, ',');
+  const std::string bound = field == "MINAMT" ? Say("金额下限", "The lowest amount") : Say("金额上限", "The highest amount");
+  long long cents = 0;
+  if (!ParseCents(text, &cents))
+    throw Refused{"E11", Say("%1不是金额：\"%2\"", "%1 asked for is not an amount: \"%2\"", {bound, sent})};
+  if (cents < 0)
+    throw Refused{"E11", Say("%1不能小于零：\"%2\"", "%1 asked for cannot be below zero: \"%2\"", {bound, sent})};
+  return cents;
+}
+
 // The request lists: the waiting ones for approval or cancellation, every
 // request for the query; the conditions narrow them: the transaction type,
 // the states (AUTSTR) and the results (RTNSTR, for requests that have one),
 // the day entered (DATFLG "A", also when missing) or the expected day ("B")
 // between BGNDAT and ENDDAT, the debit amount between MINAMT and MAXAMT, and
 // the maker (OPRLGN; thirty "*" stand for anyone). A condition sent empty,
-// or not sent, sets no limit. An `owner` lists only that operator's own
+// or not sent, sets no limit; an amount bound that is no amount refuses
+// the list (AmountBound). An `owner` lists only that operator's own
 // requests, whatever the conditions say. Every condition is part of the
-// query, so a narrowed list costs the rows it finds.
+// query, and the days are found by their indexes (the first steps' stamps,
+// the expected days), so a narrowed list costs the rows it finds.
 void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const std::string& owner,
                   const BankPackage& request, BankPackage& reply) {
   const BankRecord* c = First(request, section);
@@ -78,18 +96,37 @@ void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const
   if (maker.find_first_not_of('*') == std::string::npos) maker.clear();
   if (!maker.empty()) narrow("r.OPRNBR = ?", {maker});
   if (!owner.empty()) narrow("r.OPRNBR = ?", {owner});
-  long long cents = 0;
-  if (!get("MINAMT").empty() && ParseCents(get("MINAMT"), &cents) && cents >= 0)
-    narrow("r.AMOUNT >= CAST(? AS INTEGER)", {std::to_string(cents)});
-  if (!get("MAXAMT").empty() && ParseCents(get("MAXAMT"), &cents) && cents >= 0)
-    narrow("r.AMOUNT <= CAST(? AS INTEGER)", {std::to_string(cents)});
+  for (const auto& [field, condition] : {std::pair{"MINAMT", "r.AMOUNT >= CAST(? AS INTEGER)"},
+                                         std::pair{"MAXAMT", "r.AMOUNT <= CAST(? AS INTEGER)"}})
+    if (!get(field).empty()) narrow(condition, {std::to_string(AmountBound(field, get(field)))});
   if (!get("AUTSTR").empty()) narrow(oneOf("r.REQSTS", Codes(get("AUTSTR"), 3)), Codes(get("AUTSTR"), 3));
   if (!get("RTNSTR").empty())
     narrow("(COALESCE(r.RTNFLG, '') = '' OR " + oneOf("r.RTNFLG", Codes(get("RTNSTR"), 1)) + ")",
            Codes(get("RTNSTR"), 1));
-  const std::string day = get("DATFLG") == "B" ? "COALESCE(r.EPTDAT, '')" : ENTERED_ON;
-  if (!get("BGNDAT").empty()) narrow(day + " >= ?", {get("BGNDAT")});
-  if (!get("ENDDAT").empty()) narrow(day + " <= ?", {get("ENDDAT")});
+  const std::string begin = get("BGNDAT"), end = get("ENDDAT");
+  if (get("DATFLG") == "B") {
+    // A request without an expected day is before every first day: from
+    // a first day on, the day's index finds the rows.
+    if (!begin.empty()) narrow("r.EPTDAT >= ?", {begin});
+    if (!end.empty()) narrow(begin.empty() ? "COALESCE(r.EPTDAT, '') <= ?" : "r.EPTDAT <= ?", {end});
+  } else if (!begin.empty()) {
+    // The requests whose first step falls within the days, found from the
+    // steps by their stamps (a stamp begins with its day, and no stamp of
+    // a later day comes before the last day followed by the byte 0xFF).
+    std::string first = "h.STAMP >= ? AND substr(h.STAMP, 1, 8) >= ?";
+    std::vector<std::string> values = {begin, begin};
+    if (!end.empty()) {
+      first += " AND h.STAMP < ? AND substr(h.STAMP, 1, 8) <= ?";
+      values.insert(values.end(), {end + "\xFF", end});
+    }
+    narrow("r.REQNBR IN (SELECT h.REQNBR FROM HISTORY h WHERE " + first +
+               " AND h.rowid = (SELECT e.rowid FROM HISTORY e WHERE e.REQNBR = h.REQNBR "
+               "ORDER BY CAST(e.SEQNBR AS INTEGER) LIMIT 1))",
+           values);
+  } else if (!end.empty()) {
+    // A request without a step is entered on no day, before every last one.
+    narrow(std::string(ENTERED_ON) + " <= ?", {end});
+  }
   for (BankFields& row : l.Select(std::string(kRequestColumns) + where + " ORDER BY r.REQNBR", params))
     reply.push_back({"NTWAUKSTZ", Answered(std::move(row))});
 }
@@ -180,6 +217,19 @@ std::string QuotedRate(Ledger& l, const std::string& number) {
   return CurrentRate(l, from, to.empty() ? from : to);
 }
 
+// The rate an approval of a request in two currencies (one paid, another
+// received) must send is missing: the reason naming both; "" when it is
+// sent, or the request is in one currency.
+std::string RateMissing(Ledger& l, const std::string& number, const BankRecord& decision) {
+  if (!decision.Get("CURRAT").empty()) return "";
+  const auto request = l.Select("SELECT CCYNBR FROM REQUEST WHERE REQNBR = ?", {number});
+  const std::string to = RequestField(l, number, "CRTCCY");
+  if (request.empty() || to.empty() || to == request[0][0].second) return "";
+  return Say("审批两种货币的请求须送来所接受的汇率：%1/%2",
+             "An approval of a request in two currencies must send the rate accepted: %1/%2",
+             {CurrencyName(l, request[0][0].second), CurrencyName(l, to)});
+}
+
 // A rate sent with a request must be the bank's current rate for the
 // request's pair: a rate the client fetched before the bank changed it, or
 // one meant for another pair, is refused.
@@ -221,6 +271,11 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
       verdict = {"HKB0016", Say("审批标志无效", "Not a valid approval flag")};
     else if (!row.Get("CURRAT").empty() && !RateIsCurrent(l, number, row.Get("CURRAT")))
       verdict = {"HKB0018", Say("汇率不是银行的当前汇率，请重新审批", "The rate is not the bank's current rate; decide again")};
+    else if (const std::string missing = !cancel && flag == "Y" ? RateMissing(l, number, row) : ""; !missing.empty())
+      verdict = {"HKB0018", missing};
+    // Approved at the rate the approver accepted, or not at all.
+    else if (!cancel && flag == "Y" && !row.Get("CURRAT").empty())
+      verdict = BookAtRate(l, number, RateUnits(row.Get("CURRAT"), true));
     if (!verdict.code.empty()) {
       // The request's state as it stays, so the client can tell it.
       reply.push_back({kind.reply, {{"REQNBR", number}, {"ERRCOD", verdict.code}, {"ERRTXT", verdict.text},

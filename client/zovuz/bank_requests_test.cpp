@@ -141,7 +141,7 @@ TEST_F(BankRequests, ListsNarrowByStatesResultsDatesAmountsAndMaker) {
       {"expected on this day", {{"DATFLG", "B"}, {"BGNDAT", "20261216"}, {"ENDDAT", "20261216"}}, "0002 0004"},
       {"amounts", {{"MINAMT", "8800"}, {"MAXAMT", "15000.00"}}, "0001 0004"},
       {"an amount bound below only", {{"MINAMT", "15000"}}, "0001 0003"},
-      {"an amount that is no number sets no limit", {{"MINAMT", "many"}, {"MAXAMT", "-1"}}, "0001 0002 0003 0004"},
+      {"amounts with thousands parted", {{"MINAMT", "8,800"}, {"MAXAMT", "15,000.00"}}, "0001 0004"},
       {"entered from a day on", {{"BGNDAT", "20261213"}}, "0004"},
       {"a state run with letters over", {{"AUTSTR", "AUTFI"}}, "0001 0004"},
       {"a transaction type", {{"TRSCOD", "TRSF"}}, "0001 0004"},
@@ -154,6 +154,32 @@ TEST_F(BankRequests, ListsNarrowByStatesResultsDatesAmountsAndMaker) {
     EXPECT_EQ(Numbers(Ask("OPR002", "NTKSTTRS", "NTKSTTRSX", c.condition)), c.numbers);
   }
   EXPECT_EQ(Numbers(Ask("OPR002", "NTWAUKST", "NTWAUKSTX", {{"AUTSTR", "AUTBNKFINNTE"}})), "0001 0004");
+
+  // An amount bound that is no amount of zero or more is refused with its
+  // reason, never taken for no bound.
+  kst_client::txr::SetCharset(437);
+  const struct {
+    const char* field;
+    const char* value;
+    const char* reason;
+  } bounds[] = {
+      {"MINAMT", "-5", "The lowest amount asked for cannot be below zero: \"-5\""},
+      {"MAXAMT", "-5", "The highest amount asked for cannot be below zero: \"-5\""},
+      {"MAXAMT", "abc", "The highest amount asked for is not an amount: \"abc\""},
+      {"MAXAMT", "1e3", "The highest amount asked for is not an amount: \"1e3\""},
+      {"MAXAMT", "12345678901234567890123",
+       "The highest amount asked for is not an amount: \"12345678901234567890123\""},
+  };
+  for (const auto& b : bounds) {
+    SCOPED_TRACE(std::string(b.field) + " " + b.value);
+    for (const char* funnam : {"NTKSTTRS", "NTWAUKST"}) {
+      const BankPackage reply = Ask("OPR002", funnam, std::string(funnam) + "X", {{b.field, b.value}});
+      ASSERT_EQ(reply.size(), 1u) << Fields(reply);
+      EXPECT_EQ(reply[0].Get("RETCOD"), "E11");
+      EXPECT_EQ(reply[0].Get("ERRMSG"), b.reason);
+    }
+  }
+  kst_client::txr::SetCharset(936);
 
   // A row holds what the lists show, from the request, its account, its
   // instruction, its attachments and its history.
@@ -176,10 +202,10 @@ TEST_F(BankRequests, ARateSentWithADecisionMustBeTheBanksCurrentOne) {
     const char* errcod;
   } cases[] = {
       {"a stale rate of the pair", "0000100003", "00001278000", "HKB0018"},
-      {"a rate not in fixed point", "0000100003", "0.1279000", "HKB0018"},
-      {"the rate of another pair", "0000100001", "00001279000", "HKB0018"},
+      {"a rate not in fixed point", "0000100003", "0.1279591", "HKB0018"},
+      {"the rate of another pair", "0000100001", "00001279591", "HKB0018"},
       {"one currency, the rate one", "0000100001", "00010000000", "SUC0000"},
-      {"the current rate", "0000100003", "00001279000", "SUC0000"},
+      {"the current rate", "0000100003", "00001279591", "SUC0000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,7 +221,7 @@ TEST_F(BankRequests, ARateSentWithADecisionMustBeTheBanksCurrentOne) {
       if (r.section == "NTRMTLSTZ" || r.section == "NTTRFLSTZ") return r.Get("CURRAT");
     return std::string("no detail");
   };
-  EXPECT_EQ(detail("0000100003"), "0.1279000");
+  EXPECT_EQ(detail("0000100003"), "0.1279591");
   EXPECT_EQ(detail("0000100001"), "1.0000000");
   EXPECT_EQ(Verdict(Ask("OPR001", "NTGRTKST", "NTGRTKSTX", {{"REQNBR", "0000100004"}, {"GRTFLG", "Y"}})), "SUC0000");
   EXPECT_EQ(detail("0000100004"), "");

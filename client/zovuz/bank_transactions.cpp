@@ -40,6 +40,26 @@ bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam) {
               .empty();
 }
 
+std::string CurrencyName(Ledger& l, const std::string& code) {
+  const auto row = l.Select("SELECT CCYNAM FROM CURRENCY WHERE CCYNBR = ? AND COALESCE(CCYNAM, '') <> ''", {code});
+  if (row.empty()) return code;
+  return kst_client::txr::CurrentCharset() == 437 ? kst_client::txr::EnglishName(row[0][0].second)
+                                                   : row[0][0].second;
+}
+
+bool WholeUnitsOnly(const std::string& code) { return code == "65"; }
+
+std::optional<long long> Convert(long long cents, long long units, bool to_receiving, const std::string& into) {
+  if (units <= 0) return std::nullopt;
+  constexpr __int128 kRateScale = 10'000'000;
+  const __int128 unit = WholeUnitsOnly(into) ? 100 : 1;
+  const __int128 numerator = static_cast<__int128>(cents) * (to_receiving ? units : kRateScale);
+  const __int128 denominator = (to_receiving ? kRateScale : static_cast<__int128>(units)) * unit;
+  const __int128 converted = (numerator + denominator / 2) / denominator * unit;
+  if (converted > kLargestCents) return std::nullopt;
+  return static_cast<long long>(converted);
+}
+
 std::string BusinessCode(const BankRecord& record) {
   return record.Get("BUSCOD").empty() ? "N20010" : record.Get("BUSCOD");
 }

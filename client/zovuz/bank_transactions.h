@@ -57,14 +57,20 @@
 //     HKB0004 the expected hour has passed on the bank's clock (the desktop's
 //             clock plus "SYS:BASE:SERVERTIMEDIFFERENT"); 10:00 is still on
 //             time at 10:45, as the client judges it
-//     HKB0005 the amount (APPAMT, else CRTAMT) is no amount or not above
-//             zero; a receiving amount (CRTAMT without APPAMT) in a currency
-//             CRTCCY other than the account's, whose pair the bank quotes no
-//             rate for; or what the instruction takes from the account is
-//             over what the account may still spend (its balance less
-//             FROZEN). What it takes, and what the request keeps as AMOUNT
-//             (in the account's currency), is APPAMT, or CRTAMT converted at
-//             the bank's current rate of the pair to the nearest cent.
+//     HKB0005 the amount (APPAMT, else CRTAMT) is no amount, not above
+//             zero or above the windows' largest (kLargestCents), or has
+//             decimals in a currency without them (yen); the instruction is
+//             in two currencies (CRTCCY other than the account's) whose pair
+//             the bank quotes no rate for, or its amount converts to less
+//             than the smallest unit of the other currency or to more than
+//             the largest amount; or what the instruction takes from the
+//             account is over what the account may still spend (its balance
+//             less FROZEN). What it takes, and what the request keeps as
+//             AMOUNT (in the account's currency), is APPAMT, or CRTAMT
+//             converted at the bank's current rate of the pair to the
+//             nearest smallest unit of the account's currency. The texts
+//             name currencies as the windows do (CurrencyName) and quote an
+//             amount with its currency.
 //   A fixed deposit (TRSCOD "DPST") without BUSNBR is a new deposit, judged
 //   as above and then:
 //     HKB0007 CCYNBR is not the account's currency
@@ -87,7 +93,8 @@
 //   (for cancellation only the operator's own: only the maker may cancel),
 //   NTKSTTRS every request, narrowed by the conditions sent (transaction
 //   type, the states of AUTSTR, the results of RTNSTR, the dates of DATFLG,
-//   the amounts, the maker; see ListRequests); each row holds the request's
+//   the amounts, the maker; see ListRequests; an amount bound that is no
+//   amount of zero or more refuses the list, E11); each row holds the request's
 //   own fields (AMOUNT as an amount, and again as APPAMT), ACCNAM, ATHFLG
 //   ("Y" when the bank holds an attachment), CRTACC, CRTNDR, CRTCCY, CRTAMT
 //   and BUSNBR as the instruction named them, and OPRDAT, the day it was
@@ -105,10 +112,15 @@
 //     HKB0015 someone other than the maker cancels
 //     HKB0016 GRTFLG is neither "Y" nor "N"
 //     HKB0018 CURRAT is sent and is not the bank's current rate of the
-//             request's pair, in the fixed-point form "11D7"
+//             request's pair, in the fixed-point form "11D7"; or an
+//             approval of a request in two currencies sends none
+//     HKB0005 the approval of a request in two currencies cannot be booked
+//             at the rate sent (BookAtRate): its converted side is no
+//             amount the bank takes, or over what the account may spend
 //   An approval or refusal finishes the request ("FIN") with the result "S"
 //   or "R", a cancellation with "C"; a decision sent with CURRAT keeps the
-//   rate with the request (its detail's CURRAT, as the bank quotes it).
+//   rate with the request (its detail's CURRAT, as the bank quotes it), and
+//   an approval books a request in two currencies at it (BookAtRate).
 //   A decided request is settled (Settle): what it held goes back to the
 //   account; an approved fixed deposit is booked. A booking the ledger no
 //   longer allows ends the request "FIN" with result "F" and a history step
@@ -120,6 +132,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -180,6 +193,16 @@ const Transactions& RequestTransactions();
 enum class Outcome { kApproved, kRefused, kCancelled };
 Verdict Settle(Ledger& l, const std::string& number, Outcome outcome);
 
+// A request of two currencies approved at the rate the approver accepted
+// (`units`, 1e-7 of the receiving currency for one unit of the paying one):
+// its converted side is reckoned anew at that rate -- the receiving amount
+// (CRTAMT) of a debit amount typed (APPAMT), or what the account pays
+// (AMOUNT) for a receiving amount typed, which must be within what the
+// account may still spend -- so that AMOUNT, CRTAMT and the rate agree. A
+// request of one currency is left as it is. A verdict with a code: it
+// cannot be booked at that rate; nothing was changed.
+Verdict BookAtRate(Ledger& l, const std::string& number, long long units);
+
 // The first record of a section; null when there is none.
 const BankRecord* First(const BankPackage& request, const std::string& section);
 // A field the transaction cannot do without: refused with E03 when missing.
@@ -191,6 +214,20 @@ void AppendRows(BankPackage& reply, const std::string& section, const std::vecto
 // does not quote.
 std::string CurrentRate(Ledger& l, const std::string& from, const std::string& to);
 bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam);
+// A currency as the client's windows name it, for the bank's texts: its
+// name in the bank's data (CURRENCY.CCYNAM), under 437 the English name the
+// language library gives it ("HKD"); its code when the bank has no name.
+std::string CurrencyName(Ledger& l, const std::string& code);
+// Whether a currency has no smaller unit than its own (yen): its amounts
+// are whole.
+bool WholeUnitsOnly(const std::string& code);
+// An amount of `cents` converted at a rate of `units` (1e-7 of the
+// receiving currency for one unit of the paying one) into the receiving
+// currency, or, with `to_receiving` false, back into the paying one,
+// rounded to the nearest smallest unit of `into` (a whole yen, a cent).
+// Reckoned in a range that cannot wrap; none when the result is above the
+// largest amount (kLargestCents) or the rate is not above zero.
+std::optional<long long> Convert(long long cents, long long units, bool to_receiving, const std::string& into);
 // The business an instruction or a query is about: Hong Kong account
 // business unless the record names another (BUSCOD).
 std::string BusinessCode(const BankRecord& record);

@@ -81,9 +81,10 @@ struct Reader {
 };
 
 // A text of the package (a name or a value, UTF-8) appended in the code
-// page, a value's & < > and CR as entities. Text by text, so the package is
+// page, a value's & < > and CR as entities and every control byte XML
+// cannot carry, even as an entity, as "?". Text by text, so the package is
 // never held in UTF-8 or UTF-16 beside its bytes. Escaping after the
-// conversion gives the bytes escaping before it would: the four are ASCII,
+// conversion gives the bytes escaping before it would: these are ASCII,
 // and no byte below 0x40 is the second byte of a GBK or Big5 character.
 void Append(std::string& out, std::string_view text, int code_page, bool escape) {
   std::string converted;
@@ -101,7 +102,9 @@ void Append(std::string& out, std::string_view text, int code_page, bool escape)
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '\r': out += "&#13;"; break;
-      default: out += c;
+      case '\t':
+      case '\n': out += c; break;
+      default: out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
     }
   }
 }

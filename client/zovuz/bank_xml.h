@@ -12,7 +12,8 @@
 // field, text that is not well-formed) makes the read fail with a reason.
 //
 // Writing: the package layout, "ZRKSDKPGK" envelope, one element per record
-// in the order given, values escaped as entities (& < > and CR), the whole
+// in the order given, values escaped as entities (& < > and CR; a control
+// byte XML cannot carry at all, such as 0x0B, becomes "?"), the whole
 // text in GBK or Big5 with the matching declaration, converted name by name
 // and value by value (a reply of 50,000 rows is never held in UTF-8 or
 // UTF-16 beside its bytes). Text goes in and comes out as UTF-8.

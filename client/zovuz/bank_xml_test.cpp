@@ -51,4 +51,16 @@ TEST(BankXml, WritesEscapedValuesInTheClientsCodePage) {
   EXPECT_EQ(back.package[1].Get("A"), "x<y&z>]]>\r\n");
 }
 
+// A byte XML cannot carry, even as an entity, never reaches a reply: every
+// control byte but TAB, LF and CR is written "?", and the reply reads.
+TEST(BankXml, AControlByteInAValueIsWrittenSoThatTheReplyReads) {
+  std::string value = "a";
+  for (int c = 0; c < 0x20; ++c) value += static_cast<char>(c);
+  value += "z";
+  const std::string xml = WritePackage({{"Z", {{"CRTNDR", value}}}}, 936);
+  const ReadResult back = ReadPackage(xml);
+  ASSERT_TRUE(back.ok) << back.error;
+  EXPECT_EQ(back.package[0].Get("CRTNDR"), "a?????????\t\n??\r??????????????????z");
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "client/support/bookkeeping.h"
 #include "client/txr/txr.h"
+#include "client/zovuz/bank_data.h"
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/bank_transactions.h"

@@ -34,7 +34,7 @@ TEST_F(Zovuz, TheBankAnswersItsQueries) {
        "<NTINTRATZ><DPSTXT>M01</DPSTXT><AMTAMT>9999999999999.99</AMTAMT><INTRAT>3.9000</INTRAT></NTINTRATZ>"
        "<NTINTRATZ><DPSTXT>M06</DPSTXT>"},
       {"rate of a pair", Info("NTCCYCUR") + "<NTCCYCURX><APPCCY>21</APPCCY><CRTCCY>32</CRTCCY></NTCCYCURX>",
-       "<NTCCYCURZ><CURRAT>0.1279000</CURRAT></NTCCYCURZ>"},
+       "<NTCCYCURZ><CURRAT>0.1279591</CURRAT></NTCCYCURZ>"},
       // The exchange rates quote yen for 100 yen; the pairs quote one unit
       // of the paying currency in the receiving one, yen alike.
       {"yen for 100 yen", Info("NTCURRAT"),
@@ -61,7 +61,7 @@ TEST_F(Zovuz, TheBankAnswersItsQueries) {
       {"history of an unknown request is refused",
        Info("NTQBSHST") + "<NTQBSHSTX><REQNBR>0000999999</REQNBR></NTQBSHSTX>", "<RETCOD>E06</RETCOD>"},
       {"a missing field is refused", Info("NTINTRAT"), "<RETCOD>E03</RETCOD><ERRMSG>"},
-      {"an unknown pair is refused", Info("NTCCYCUR") + "<NTCCYCURX><APPCCY>21</APPCCY><CRTCCY>43</CRTCCY></NTCCYCURX>",
+      {"an unknown pair is refused", Info("NTCCYCUR") + "<NTCCYCURX><APPCCY>21</APPCCY><CRTCCY>99</CRTCCY></NTCCYCURX>",
        "<RETCOD>E05</RETCOD>"},
       {"an unknown transaction is refused", Info("NTNOSUCH"), "<RETCOD>E01</RETCOD>"},
       {"a request without INFO is refused", "<X><A>1</A></X>", "<RETCOD>E02</RETCOD>"},

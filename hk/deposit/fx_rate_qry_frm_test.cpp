@@ -40,7 +40,7 @@ TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
     const std::string rows = w.Read("lvRateInfo");
     EXPECT_EQ(rows.substr(0, rows.find('\n')), "CNY|" + GBK("现钞") + "|1.065|1.095");
     EXPECT_NE(rows.find("\nJPY|" + GBK("现汇") + "|5.2|5.45"), std::string::npos) << rows;
-    EXPECT_EQ(form.lvRateInfo->Items()->Count(), 7);
+    EXPECT_EQ(form.lvRateInfo->Items()->Count(), 11);
     EXPECT_TRUE(form.btPrint->Enabled() && form.btSave->Enabled());
 
     // Every row is printed, with the four fields of the columns and no other.
@@ -56,7 +56,7 @@ TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
   ASSERT_EQ(kst_client::outform::Jobs().size(), 1u);
   const auto& job = kst_client::outform::Jobs()[0];
   EXPECT_EQ(job.template_name, "VIDOZE_FXRATE");
-  ASSERT_EQ(job.rows.size(), 7u);
+  ASSERT_EQ(job.rows.size(), 11u);
   EXPECT_EQ(job.rows[0],
             (kst_client::outform::Pairs{
                 {"C_BUYRAT", "1.065"}, {"C_CCYNBR", "CNY"}, {"C_MRKTYP", GBK("现钞")}, {"C_SELRAT", "1.095"}}));
@@ -77,7 +77,7 @@ TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
   EXPECT_EQ(saved.substr(saved.find("\r\n") + 2, first.size()), first);
   ASSERT_GE(saved.size(), note.size() + 2);
   EXPECT_EQ(saved.substr(saved.size() - note.size() - 2), note + "\r\n");
-  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 9) << "the captions, seven rows and the note";
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 13) << "the captions, eleven rows and the note";
 
   ASSERT_EQ(kst::help::Calls().size(), 1u);
   EXPECT_EQ(kst::help::Calls()[0].file, "C:\\Help\\hk.chm::/HTML/Services/ZRKHK-HELP-HTML/Heip_Page16.htm");

@@ -465,8 +465,8 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
   zovuz::SetOperator("OPR001");
   // The approver's own transfer goes to renminbi.
   zovuz::Bank().Execute("UPDATE REQFIELD SET VALUE = '10' WHERE REQNBR = ? AND NAME = 'CRTCCY'", {kOwnTransfer});
-  const std::string hkdUsd = "FROM HKD, TO USD, RATE 0.1279000\r\nAPPROVE?";
-  const std::string hkdCny = "FROM HKD, TO CNY, RATE 0.9190000\r\nAPPROVE?";
+  const std::string hkdUsd = "FROM HKD, TO USD, RATE 0.1279591\r\nAPPROVE?";
+  const std::string hkdCny = "FROM HKD, TO CNY, RATE 0.9191176\r\nAPPROVE?";
   struct Case {
     const char* name;
     std::vector<int> rows;
@@ -488,14 +488,14 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
        false,
        {hkdUsd, hkdCny},
        2,
-       {{kTransfer, ""}, {kRemittance, "00001279000"}, {kOwnTransfer, "00009190000"}}},
+       {{kTransfer, ""}, {kRemittance, "00001279591"}, {kOwnTransfer, "00009191176"}}},
       {"one pair in two rows",
        {2, 3},
        {IDYES},
        false,
        {hkdUsd},
        1,
-       {{kRemittance, "00001279000"}, {kOwnTransfer, "00001279000"}},
+       {{kRemittance, "00001279591"}, {kOwnTransfer, "00001279591"}},
        "32"},
       // Yen quoted as every pair is, one unit of the debit currency in the
       // receiving one: yen for a Hong Kong dollar.
@@ -619,7 +619,7 @@ TEST_F(Approval, AfterAnActionTheListIsAskedAgainWhateverTheBankAnswered) {
   ASSERT_EQ(boxes.size(), 7u) << ::testing::PrintToString(boxes);
   EXPECT_EQ(boxes[0], "APPROVE?");
   EXPECT_NE(boxes[1].find(std::string(kOwnTransfer) + " REFUSED: "), std::string::npos) << boxes[1];
-  EXPECT_EQ(boxes[2], "FROM HKD, TO USD, RATE 0.1279000\r\nAPPROVE?");
+  EXPECT_EQ(boxes[2], "FROM HKD, TO USD, RATE 0.1279591\r\nAPPROVE?");
   EXPECT_EQ(boxes[3], "DONE: DONE(OK)");
   EXPECT_EQ(boxes[4], "REFUSE?");
   EXPECT_EQ(boxes[6], "REFUSE?");

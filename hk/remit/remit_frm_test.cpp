@@ -1539,7 +1539,7 @@ TEST_F(Remit, TheButtonsOfModeAccountRateAndTheBanksPages) {
   Open(rtOverseas, [&](WindowDriver& w, TRemitFrm& form) {
     // Every pair is quoted alike, one unit of the debit currency in the
     // receiving one: yen for a dollar, not dollars for 100 yen.
-    for (const auto& [currency, rate] : {std::pair{"JPY", "18.3486239"}, {"USD", "0.1279"}}) {
+    for (const auto& [currency, rate] : {std::pair{"JPY", "18.3486239"}, {"USD", "0.1279591"}}) {
       w.Choose("cbxRecCurrency", currency);
       kst::desktop::ClearRecord();
       w.Click("btExchangeRate");

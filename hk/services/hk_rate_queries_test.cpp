@@ -54,10 +54,10 @@ TEST_F(RateQueries, ExchangeRatesWithoutTrailingZeros) {
   view_->SetColumns("Currency:80:L; Type:40:L; Buying:80:R; Selling:80:R");
   ASSERT_TRUE(HKCommon::QueryFxRates(*view_));
   const auto cells = Cells();
-  ASSERT_EQ(cells.size(), 7u);
+  ASSERT_EQ(cells.size(), 11u);
   EXPECT_EQ(cells[0], (std::vector<std::string>{"CNY", "NOTES", "1.065", "1.095"}));
   EXPECT_EQ(cells[1], (std::vector<std::string>{"CNY", "1", "1.072", "1.088"}));
-  EXPECT_EQ(cells[2], (std::vector<std::string>{"USD", "NOTES", "7.75", "7.83"}));
+  EXPECT_EQ(cells[3], (std::vector<std::string>{"USD", "NOTES", "7.75", "7.83"}));
   EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
 
   // A failed query adds nothing and returns false after its one box.
@@ -146,8 +146,8 @@ TEST_F(RateQueries, TheMatrixPlacesEachRateByItsTermAndTier) {
 TEST_F(RateQueries, ACurrencyPairRate) {
   QVProperty out;
   ASSERT_TRUE(HKCommon::QueryCurrencyRate(QVProperty{{"APPCCY", "32"}, {"CRTCCY", "21"}}, out));
-  EXPECT_EQ(out["CURRAT"], "7.8150000");
-  EXPECT_EQ(out["C_CURRAT"], "7.8150000");
+  EXPECT_EQ(out["CURRAT"], "7.7650000");
+  EXPECT_EQ(out["C_CURRAT"], "7.7650000");
 
   QVProperty failed;
   zovuz::FailNext("NTCCYCUR", {zovuz::Fault::kTransport, -2, "", "no line"});

@@ -100,7 +100,7 @@ TEST_F(Approvals, ARateOnlyWithItsPairSeveralAtOnceAndARefusalInBig5) {
                      "window THandleHighQuryFrm\n  advance 50\n  type edBgnDat 20260101\n  type edEndDat 20301231\n"
                      "  click OkBtn\nend\n");
   EXPECT_EQ(Count(run.output, "bank: NTCCYCUR"), 1u) << run.output;
-  EXPECT_TRUE(ShowsLine(run.output, Utf8Of(950, BIG5("付款幣種：港幣, 收款幣種：美元, 當前匯率：")) + "0.1279000"))
+  EXPECT_TRUE(ShowsLine(run.output, Utf8Of(950, BIG5("付款幣種：港幣, 收款幣種：美元, 當前匯率：")) + "0.1279591"))
       << run.output;
   EXPECT_EQ(Count(run.output, "[question box]"), 3u);
   EXPECT_EQ(Count(run.output, "[error box]"), 1u);
@@ -121,7 +121,7 @@ TEST_F(Approvals, ARateOnlyWithItsPairSeveralAtOnceAndARefusalInBig5) {
   ShellRun bank = Quovan(
       "--charset 950 --bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100003 "
       "--bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100001 --bank-query NTKSTTRS");
-  EXPECT_EQ(Count(bank.output, "CURRAT=0.1279000"), 1u) << bank.output;
+  EXPECT_EQ(Count(bank.output, "CURRAT=0.1279591"), 1u) << bank.output;
   EXPECT_EQ(Count(bank.output, "CURRAT="), 1u) << bank.output;
   for (const char* state :
        {"REQNBR=0000100001 TRSCOD=TRSF REQSTS=FIN RTNFLG=S", "REQNBR=0000100002 TRSCOD=DPST REQSTS=FIN RTNFLG=R",

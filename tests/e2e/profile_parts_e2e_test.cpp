@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -52,6 +53,13 @@ void DropLastLines(const fs::path& file, int count) {
 
 // The source tree's demo profile, the shell's default profile.
 const fs::path kDemo = fs::path(KST_SOURCE_DIR) / "profiles" / "demo";
+
+// The number of the last line of one of the demo profile's files, which
+// grows with every message the module gains.
+std::string LastLineOfTheDemos(const fs::path& part) {
+  const std::string whole = ReadAll(kDemo / part);
+  return std::to_string(std::count(whole.begin(), whole.end(), '\n'));
+}
 
 // The shell given no --profile, run from `root` with `profile` in place of
 // the demo profile (a bind mount in a mount namespace of the run's own,
@@ -122,7 +130,8 @@ TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLa
       {"the message texts cut mid-line",
        "950",
        [](const fs::path& p) { CutLast(p / "txr" / "messages.950.txt", 3); },
-       {"  txr/messages.950.txt (the message texts of character set 950): line 262: " + kNeedsItsEnd}},
+       {"  txr/messages.950.txt (the message texts of character set 950): line " +
+        LastLineOfTheDemos(fs::path("txr") / "messages.950.txt") + ": " + kNeedsItsEnd}},
       {"the approver's rights missing",
        "936",
        [](const fs::path& p) { fs::remove(p / "users" / "approver" / "kv" / "recordlists.txt"); },

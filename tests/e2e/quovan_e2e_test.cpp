@@ -923,7 +923,7 @@ TEST_F(QuovanRun, EveryTextIsPrintedInUtf8InEachCharacterSet) {
 TEST_F(QuovanRun, ThePrintPreviewShowsWhereTheStepMadeIt) {
   ShellRun run = Quovan("8", "advance 50\nclick btPrint\nclick btExit\n");
   EXPECT_EQ(run.status, 0) << run.output;
-  const size_t preview = run.output.find("TFXRateQryFrm> click btPrint\n  [print] preview, template \"VIDOZE_FXRATE\", 7 rows\n");
+  const size_t preview = run.output.find("TFXRateQryFrm> click btPrint\n  [print] preview, template \"VIDOZE_FXRATE\", 11 rows\n");
   const size_t closed = run.output.find("  window TFXRateQryFrm closed\n");
   ASSERT_NE(preview, std::string::npos) << run.output;
   EXPECT_LT(preview, closed) << run.output;
@@ -970,7 +970,7 @@ TEST_F(QuovanRun, AScriptsStepsThatAreNotDoneAreToldWhereTheyStop) {
        {"SCRIPT line 4: cannot be done: click btExchangeRate: btExchangeRate is hidden or disabled\n",
         "SCRIPT line 5: not used (line 4 could not be done): click btExit\n"}},
       {"a row the list does not have", "8", "TFXRateQryFrm", "advance 50\nselect lvRateInfo 99\n", 4,
-       {"SCRIPT line 3: cannot be done: select lvRateInfo 99: lvRateInfo has no row 99: it has 7 rows, 0 to 6\n"}},
+       {"SCRIPT line 3: cannot be done: select lvRateInfo 99: lvRateInfo has no row 99: it has 11 rows, 0 to 10\n"}},
       {"steps after the one that closed the window", "8", "TFXRateQryFrm",
        "advance 50\nclick btExit\nread lvRateInfo\n", 0,
        {"SCRIPT line 4: not used (the window TFXRateQryFrm had closed): read lvRateInfo\n"}},

@@ -33,7 +33,7 @@ TEST_F(QuovanRun, TheRateWindowsAskTheBankShowSaveAndPrintTheRates) {
        {"window TFXRateQryFrm now:", "TFXRateQryFrm FXRateQryFrm \"" + Utf8(GBK("汇率查询")) + "\"",
         Utf8(GBK("人民币")) + "|" + Utf8(GBK("现钞")) + "|1.065|1.095",
         Utf8(GBK("日元")) + "|" + Utf8(GBK("现汇")) + "|5.2|5.45",
-        "[print] preview, template \"VIDOZE_FXRATE\", 7 rows",
+        "[print] preview, template \"VIDOZE_FXRATE\", 11 rows",
         "C_BUYRAT=7.75 ;C_CCYNBR=" + Utf8(GBK("美元")) + " ;C_MRKTYP=" + Utf8(GBK("现钞")) + " ;C_SELRAT=7.83",
         "C_BUYRAT=5.2 ;C_CCYNBR=" + Utf8(GBK("日元")) + " ;C_MRKTYP=" + Utf8(GBK("现汇")) + " ;C_SELRAT=5.45"},
        {GBK("美元") + "\t" + GBK("现钞") + "\t7.75\t7.83\r\n", GBK("日元") + "\t" + GBK("现汇") + "\t5.2\t5.45\r\n"}},

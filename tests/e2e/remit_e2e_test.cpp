@@ -135,7 +135,7 @@ TEST_F(RemitRun, AnOverseasRemittanceInAnotherCurrency) {
   EXPECT_EQ(Count(run.output, hint), 2u) << run.output;
   for (const std::string& line : {std::string("TQVPanel panelRecAmt"), std::string("TQVPanel panelExpectDate (hidden)"),
                                   "balloon at RemitFrm.cbxRecCurrency: " + Utf8(GBK("请选择境外汇款的收款币种：不能以港币收款。")),
-                                  Utf8(GBK("付款币种：港币, 收款币种：美元, 当前汇率：0.1279"))})
+                                  Utf8(GBK("付款币种：港币, 收款币种：美元, 当前汇率：0.1279591"))})
     EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTCCYCUR -> 0"), 1u) << run.output;
