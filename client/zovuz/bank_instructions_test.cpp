@@ -344,7 +344,7 @@ TEST_F(BankInstructions, ARefusalOfAnAmountNamesItsCurrencies) {
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 4u);
 }
 
-// An instruction sent again by the session that sent it is refused naming
+// An instruction sent again by the login that sent it is refused naming
 // the request that holds its reference and that request's state, in the
 // client's language and code page, and in the record's fields. Sent again
 // once its hour has passed it is told the same: whatever changed since, it
@@ -389,9 +389,9 @@ TEST_F(BankInstructions, AnInstructionSentAgainIsToldTheRequestThatHoldsItsRefer
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 8u);
 }
 
-// The login a request came by is the session's (a shell's), never a field
+// The login a request came by is a shell's connection to the bank, never a field
 // of the request: the same instruction under the same reference is told
-// held to the session that sent it, and to another session (a second shell
+// held to the login that sent it, and to another login (a second shell
 // of the operator, which logs in afresh) that nothing was booked, naming
 // the request that holds the reference; so is the same instruction of a
 // request the bank data holds, which came by no login of this bank.
@@ -413,7 +413,7 @@ TEST_F(BankInstructions, OnlyTheLoginThatSentAnInstructionIsToldItIsHeld) {
     EXPECT_EQ(result.Get("ERRTXT"), text);
     EXPECT_EQ(result.Get("REQNBR"), "");
   }
-  // The first session's login is not written into what the bank keeps of
+  // The first login is not written into what the bank keeps of
   // the instruction, nor into what it lists.
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQFIELD WHERE VALUE IN (SELECT LOGIN FROM REQLOGIN)").size(), 0u);
   const std::vector<std::string> logins = [] {

@@ -34,7 +34,7 @@
 //     HKB0001 the operator holds no right to the business mode (OPRMODE)
 //     HKB0002 ACCNBR (with ACCBBK, when sent) is no open account of the mode
 //     HKB0006 YURREF is empty or already used by this instruction sent by
-//             the same login (the shell's session with the bank, which the
+//             the same login (the shell's connection to the bank, which the
 //             bank keeps beside each request it books): the same operator,
 //             BUSMOD, TRSCOD, ACCNBR and EPTDAT, and every field kept beside
 //             the request the same (REQFIELD; APPAMT, CRTAMT and their

@@ -34,7 +34,7 @@ struct State {
   std::string ledger_file;  // the file the open ledger belongs to
   int busy_wait = kLedgerBusyWait;
   std::string operator_id;
-  std::string login;  // "" until the session's first request
+  std::string login;  // "" until this connection's first request
   std::optional<std::string> user_icno;  // the user whose operator is still to be found
   std::vector<std::pair<std::string, Failure>> faults;
   support::CallLog<LoggedRequest, &LoggedRequest::funnam> requests;
@@ -83,7 +83,7 @@ bool OperatorOfUser() {
   return known;
 }
 
-// The login of this session with the bank, made at its first request: 128
+// The login of this connection to the bank, made at its first request: 128
 // random bits, so that no two shells on one machine folder, nor two logins
 // of one shell, share it.
 const std::string& Login() {
