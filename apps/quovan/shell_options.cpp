@@ -21,10 +21,11 @@ bool IsBankFailure(const std::string& value) {
 
 namespace {
 
-// A word of the command line that is one of the shell's options: taken as
-// an option's value it would leave that option without its own.
+// A word of the command line that is one of the shell's options, or the
+// "--" that ends them: taken as an option's value it would leave that
+// option without its own.
 bool IsOptionWord(const std::string& word) {
-  return (word.size() > 2 && word.rfind("--", 0) == 0) || word == "-i" || word == "-h";
+  return (word.size() >= 2 && word.rfind("--", 0) == 0) || word == "-i" || word == "-h";
 }
 
 // The bank's name of a transaction the user named in any case; "" when the
@@ -101,10 +102,14 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     // The option's value: attached, or the next word, which must not be an
     // option itself.
     std::string value;
-    if (attached) {
+    if (attached && IsOptionWord(*attached)) {
+      return fail(arg + " needs a value (\"" + *attached + "\" given after = is " +
+                  (*attached == "--" ? "the end of the options" : "an option of its own") + ")");
+    } else if (attached) {
       value = *attached;
     } else if (i + 1 < args.size() && IsOptionWord(args[i + 1])) {
-      return fail(arg + " needs a value (\"" + args[i + 1] + "\" that follows it is an option of its own)");
+      return fail(arg + " needs a value (\"" + args[i + 1] + "\" that follows it is " +
+                  (args[i + 1] == "--" ? "the end of the options" : "an option of its own") + ")");
     } else if (i + 1 < args.size()) {
       value = args[++i];
     }
@@ -319,7 +324,8 @@ Options:
   -h, --help       this text
 
 An option's value follows it as the next word or after "=" (--machine=DIR);
-a value that is itself an option is missing. Each option but --fail-next and
+a value that is itself an option, or the "--" that ends them, is missing,
+either way. Each option but --fail-next and
 --bank-query is given once. Paths are taken as given, relative to the
 current folder; --machine names its folder with "/" (a "\" is refused). The
 profile (every part a run needs, each read as the run reads it: a part
