@@ -317,7 +317,8 @@ Options:
   --read-log       print the module's log of the machine folder and go: each
                    line of the file is one entry in Base64, enciphered first
                    when the profile's log configuration ("SYS:BASE:LOGCFG")
-                   has a PASSWORD; shown decoded, one entry a line, read in
+                   has a PASSWORD; shown decoded, one entry a line (each
+                   control character in it as an escape, "\x1B"), read in
                    the code page of the folder's texts (<machine>/codepage.txt)
                    whatever --charset says (a last entry the file ends
                    inside, without its line end, is named as cut short)

@@ -362,7 +362,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
         std::string line;
         if (!std::getline(in, line)) break;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!in_is_terminal) out << line << "\n";
+        if (!in_is_terminal) out << Visible(line, false) << "\n";
         if (line.empty()) break;
         RunCommand(module, line, allowed, options, log_unwritable.empty(), printer, out);
       }

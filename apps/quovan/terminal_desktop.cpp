@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -131,8 +132,31 @@ std::string DescribeShellCall(const ShellCallShown& call, int code_page) {
 
 }  // namespace
 
+std::string Visible(std::string_view utf8, bool line_breaks) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const bool next_is_lf = i + 1 < utf8.size() && utf8[i + 1] == '\n';
+    const bool c1 = c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F &&
+                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80;
+    const bool control = (c < 0x20 && c != '\t') || c == 0x7F;
+    const bool kept_break = line_breaks && (c == '\n' || (c == '\r' && next_is_lf));
+    char escape[8];
+    if (c1) {
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned char>(utf8[++i]));
+      out += escape;
+    } else if (control && !kept_break) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string ForTerminal(const std::string& bytes, int charset) {
-  return kst_client::txr::ToUtf8(AnsiCodePage(charset), bytes);
+  return Visible(kst_client::txr::ToUtf8(AnsiCodePage(charset), bytes), true);
 }
 
 std::string FromTerminal(const std::string& utf8, int charset) {
@@ -222,7 +246,7 @@ std::optional<std::string> TerminalAnswerer::ReadLine(bool secret) {
   if (!got || hide)
     out_ << "\n";
   else if (!in_is_terminal_)
-    out_ << (secret ? "" : line) << "\n";
+    out_ << (secret ? "" : Visible(line, false)) << "\n";
   if (!got) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;

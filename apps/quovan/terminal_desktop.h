@@ -6,9 +6,12 @@
 // are plain ASCII, but the module's own fixed texts, a file name or a value
 // typed still come in GBK. ForTerminal turns such bytes into UTF-8 and
 // FromTerminal what the user types back into them; both take the character
-// set. A text typed into a window is converted whole or refused
-// (FromTerminalWhole). DescribeShown writes one item (a message box, a file dialog ...) with
-// its answer as a few indented lines.
+// set. ForTerminal shows every control character but a tab and a line break
+// as a visible escape ("\x1B"), so a text the module holds never drives the
+// terminal (Visible does the same for any UTF-8 text). A text typed into a
+// window or a dialog is converted whole or refused (FromTerminalWhole).
+// DescribeShown writes one item (a message box, a file dialog ...) with its
+// answer as a few indented lines.
 //
 // TerminalAnswerer is the desktop's interactive answerer: it prints the item,
 // asks for an answer on `in` and gives nothing (the item's default) on an
@@ -35,6 +38,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window_driver.h"
@@ -42,6 +46,9 @@
 
 namespace quovan {
 
+// UTF-8 text with each control character but a tab shown as "\xNN" (C1
+// controls as "\u0085"); line breaks (LF, CR LF) kept when asked.
+std::string Visible(std::string_view utf8, bool line_breaks);
 std::string ForTerminal(const std::string& bytes, int charset);
 std::string FromTerminal(const std::string& utf8, int charset);
 // What the user typed for a window, whole in the module's bytes; nullopt,
