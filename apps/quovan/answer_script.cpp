@@ -1,12 +1,14 @@
 #include "apps/quovan/answer_script.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <sstream>
 
 #include "apps/quovan/script_text.h"
 #include "apps/quovan/terminal_desktop.h"
+#include "client/support/code_page_text.h"
 #include "platform/win32/message_box.h"
 
 namespace quovan {
@@ -37,8 +39,19 @@ ParsedScript ParseAnswerScript(const std::string& text) {
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
+    // A script saved in GBK or Big5 would otherwise reach a window as bytes
+    // of no character, and fail there as the window's fault.
+    if (const auto at = kst_client::support::FirstByteThatIsNoUtf8(line)) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(line[*at]));
+      return Refused("line " + std::to_string(number) + ", byte " + std::to_string(*at + 1) + " (" + byte +
+                     "): the line is not UTF-8: save the script as UTF-8 (an editor may have saved it in GBK or "
+                     "Big5)");
+    }
     line = TrimLine(line);
     if (line.empty() || line[0] == '#') continue;
+    if (const std::string control = kst::desktop::ControlCharacterIn(line); !control.empty())
+      return Refused("line " + std::to_string(number) + ": " + control);
     if (in_window) {
       if (line == "end") {
         in_window = false;

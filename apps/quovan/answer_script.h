@@ -18,11 +18,13 @@
 //                                              block every later one
 //
 // Blank lines and lines starting with "#" are skipped; blanks and tabs
-// around a word are ignored; a file that starts with a byte-order mark is refused, asking
-// for it saved without one, VALUE and PATH are taken as written (VALUE is converted from
-// UTF-8 to the module's code page when queued; PATH stays a file name of this
-// machine). Parsing reports the first
-// bad line by number; QueueScript hands the answers to the desktop's queue.
+// around a word are ignored. A file that starts with a byte-order mark is
+// refused, asking for it saved without one; so is a line that is not UTF-8
+// (by its line and byte) and one holding a control character other than a
+// tab. VALUE and PATH are taken as written (VALUE is converted from UTF-8 to
+// the module's code page when queued; PATH stays a file name of this
+// machine). Parsing reports the first bad line by number; QueueScript hands
+// the answers to the desktop's queue.
 #pragma once
 
 #include <cstddef>

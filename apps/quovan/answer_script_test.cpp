@@ -58,6 +58,11 @@ TEST(AnswerScript, FirstBadLineIsReportedAndNothingIsKept) {
       {"cancel with a value", "cancel now\n", "line 1: unknown answer \"cancel now\""},
       {"a byte-order mark", "\xEF\xBB\xBF" "box ok\n",
        "line 1: the file starts with a byte-order mark: save it without one, as plain UTF-8"},
+      {"a line saved in GBK", "box ok\nwindow TFrm\n  type edName \xC4\xE3\xBA\xC3\nend\n",
+       "line 3, byte 15 (0xC4): the line is not UTF-8: save the script as UTF-8 (an editor may have saved it in GBK or "
+       "Big5)"},
+      {"a form feed in an answer", "box\fno\n",
+       "line 1: the control character U+000C (form feed), which no step takes: only blanks or tabs part its words"},
   };
   for (const auto& c : cases) {
     auto parsed = ParseAnswerScript(c.text);

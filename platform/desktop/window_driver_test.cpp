@@ -162,6 +162,13 @@ TEST(WindowDriver, BadStepsAndActionsAreRefusedWithAReason) {
       {"read edName\tnow", "read takes only the control, not \"now\" after it"},
       {"picture now", "picture takes no further word, not \"now\""},
       {"close now", "close takes no further word, not \"now\""},
+      // A control character is named, not taken for a blank or a word.
+      {"tick cbSave\von",
+       "the control character U+000B (vertical tab), which no step takes: only blanks or tabs part its words"},
+      {"click\fbtnOK",
+       "the control character U+000C (form feed), which no step takes: only blanks or tabs part its words"},
+      {"type edName ok\x1b[2Jx",
+       "the control character U+001B (escape), which no step takes: only blanks or tabs part its words"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -23,7 +23,9 @@ namespace kst::desktop {
 //   close
 // Words are parted by blanks or tabs alike (a tab between a control and its
 // TEXT is not part of the text); a step given words it does not take
-// ("close now", "click btnOK twice", "tick cbSave OFF") is refused.
+// ("close now", "click btnOK twice", "tick cbSave OFF") is refused, and so
+// is one holding any other control character (a vertical tab, a form feed,
+// an escape), named as such.
 // A NAME may be qualified ("panelRemit.redReceiverNameAddr", see
 // window_driver.h). "key tab" moves the focus as the Tab key does.
 // "read" gives what the control shows (WindowDriver::Read), "picture" the
@@ -41,6 +43,9 @@ struct WindowStep {
 };
 // Nullopt and an error text for a line that is no step.
 std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* error);
+// The refusal of a line that holds a control character other than a tab
+// ("the control character U+000B (vertical tab) ..."); "" when it holds none.
+std::string ControlCharacterIn(const std::string& line);
 // Runs one step. Returns what "read" or "picture" gave, or what a "type"
 // tells (WindowDriver::Type: a text the control did not take whole), else
 // ""; a driver error comes back as an exception like the driver's own.

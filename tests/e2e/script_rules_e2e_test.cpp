@@ -181,6 +181,12 @@ TEST_F(QuovanRun, AStepsWordsAreCheckedAndATextTheCodePageCannotHoldIsNotTyped) 
        "the script FILE: line 4: tick takes on or off after the control, not \"OFF\"\n"},
       {"a word after a step that takes none", "2", "  click btExit\n  picture now\n", 2,
        "the script FILE: line 5: picture takes no further word, not \"now\"\n"},
+      {"a vertical tab where a blank goes", "2", "  tick cbxSave\von\n", 2,
+       "the script FILE: line 4: the control character U+000B (vertical tab), which no step takes: only blanks or "
+       "tabs part its words\n"},
+      {"a script saved in GBK", "2", "  type panelRemit.redReceiverNameAddr " + GBK("简单") + " CO\n", 2,
+       "the script FILE: line 4, byte 39 (0xBC): the line is not UTF-8: save the script as UTF-8 (an editor may have "
+       "saved it in GBK or Big5)\n"},
       {"a tab between the control and its text", "2", "  type edRemAmount\t7\n  read edRemAmount\n  click btExit\n", 0,
        "  read edRemAmount: \"7\"\n"},
       {"a simplified-only text under 950", "--charset 950 2",
