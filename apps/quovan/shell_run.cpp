@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -21,6 +23,7 @@
 #include "apps/quovan/module_library.h"
 #include "apps/quovan/path_check.h"
 #include "apps/quovan/profile_check.h"
+#include "apps/quovan/server_years.h"
 #include "apps/quovan/terminal_desktop.h"
 #include "client/common/common_module.h"
 #include "client/kv/kv.h"
@@ -90,6 +93,23 @@ std::string ReadLogCommand(const ShellOptions& options) {
   if (!options.profile.empty()) command += " --profile " + ShellWord(options.profile);
   if (options.charset) command += " --charset " + std::to_string(options.charset);
   return command;
+}
+
+// The latest time the desktop's clock may show: the server's clock, this one
+// plus the profile's offset, stays within the years a date shows.
+void HoldClockToTheServersYears() {
+  long long offset = 0;
+  if (const auto item = kst_client::kv::Data().Item("SYS:BASE:SERVERTIMEDIFFERENT"))
+    offset = std::strtoll(item->c_str(), nullptr, 10);
+  std::tm first_after{};
+  first_after.tm_year = static_cast<int>(kLastServerYear + 1 - 1900);
+  first_after.tm_mday = 1;
+  first_after.tm_isdst = -1;
+  const std::time_t end = std::mktime(&first_after);
+  if (end == static_cast<std::time_t>(-1)) return;
+  kst::clock::SetLatest(static_cast<std::int64_t>(end) * 1000 - 1 - offset,
+                        "the server's clock, this one plus the profile's offset, stays within the year " +
+                            std::to_string(kLastServerYear) + ", the last a date shows");
 }
 
 void RunCommand(ModuleLibrary& module, const std::string& command, const std::set<std::int32_t>& allowed,
@@ -300,6 +320,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   const std::string log_unwritable = WhyLogCannotBeWritten();
   if (!log_unwritable.empty()) out << "log: " << log_unwritable << ": this run logs nothing\n";
   if (!PrepareBank(options, out, &error)) return cannot_run();
+  HoldClockToTheServersYears();
   for (const std::string& query : options.bank_queries)
     if (!RunBankQuery(query, charset, out, &error)) return cannot_run();
 
