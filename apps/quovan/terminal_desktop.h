@@ -51,21 +51,23 @@ namespace quovan {
 std::string Visible(std::string_view utf8, bool line_breaks);
 std::string ForTerminal(const std::string& bytes, int charset);
 std::string FromTerminal(const std::string& utf8, int charset);
-// What the user typed for a window, whole in the module's bytes; nullopt,
-// with *why naming each character the character set's code page has no
-// code for (a simplified-only character under 950: "U+7B80"), when it
-// cannot be: the window would get "?" in its place. *why is ASCII, so it
-// reads alike in any code page.
-std::optional<std::string> FromTerminalWhole(const std::string& utf8, int charset, std::string* why);
+// What the user typed for a window (or a dialog: `taker`), whole in the
+// module's bytes; nullopt, with *why naming each character the character
+// set's code page has no code for (a simplified-only character under 950:
+// "U+7B80"), when it cannot be: the window would get "?" in its place. *why
+// is ASCII, so it reads alike in any code page.
+std::optional<std::string> FromTerminalWhole(const std::string& utf8, int charset, std::string* why,
+                                             const std::string& taker = "window");
 
 std::string DescribeShown(const kst::desktop::Shown& shown, int code_page);
-// A scripted answer the box refused (MessageBoxShown::refused), as a mistake
-// of the script: the box by its first line, the answer, the box's buttons.
-std::string DescribeRefusedAnswer(const kst::desktop::MessageBoxShown& box, int code_page);
+// A scripted answer an item refused (its `refused`), as a mistake of the
+// script: the item (a box by its first line), and why ("has no button yes;
+// its buttons: ok").
+std::string DescribeRefusal(const kst::desktop::Shown& item, int code_page);
 
 // What a scripted "read" (the control's text, in quotes or, over several
 // lines, under it) or "picture" step (the window's text picture as it is
-// now) gave, or what a "type" step tells (a text the field cut).
+// now) gave.
 std::string DescribeStepOutput(const std::string& class_name, const kst::desktop::WindowStep& step,
                                const std::string& text, int code_page);
 

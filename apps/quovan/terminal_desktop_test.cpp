@@ -85,6 +85,21 @@ TEST(TerminalDesktop, ControlCharactersAreShownAsEscapes) {
   EXPECT_EQ(ForTerminal("ok\x1B[2Jx", 936), "ok\\x1B[2Jx");
 }
 
+// A password typed that the code page cannot hold would be changed in
+// silence: it is refused, naming the character, and asked again.
+TEST(TerminalDesktop, APasswordTheCodePageCannotHoldIsAskedAgain) {
+  std::istringstream in("pw\xF0\x9F\x98\x80x\ns3cret-Pw\n");
+  std::ostringstream out;
+  TerminalAnswerer answerer(in, out, 936, false);
+  answerer.Install();
+  kst::desktop::TextDialogShown dialog;
+  dialog.dialog = "InputPassword";
+  EXPECT_EQ(kst::desktop::ShowTextDialog(dialog), "s3cret-Pw");
+  EXPECT_NE(out.str().find("has no code for the character U+1F600 of the text"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("pw"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("s3cret"), std::string::npos) << out.str();
+}
+
 TEST(TerminalDesktop, PasswordReachesTheCallerAndIsNeverPrinted) {
   std::istringstream in("s3cret-Pw\n");
   std::ostringstream out;

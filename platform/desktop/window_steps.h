@@ -51,8 +51,8 @@ std::string ControlCharacterIn(const std::string& line);
 // ""; a driver error comes back as an exception like the driver's own.
 std::string Perform(WindowDriver& driver, const WindowStep& step);
 // Receives, for the step at `index`, what a "read" or "picture" step of a
-// script gave, what a "type" step tells when it tells something, and an
-// "answer" step once it has queued its answer (an empty text).
+// script gave, and an "answer" step once it has queued its answer (an empty
+// text).
 using StepOutput =
     std::function<void(const WindowDriver& driver, std::size_t index, const WindowStep& step, const std::string& text)>;
 // Why a script stopped before its last step.
@@ -62,11 +62,14 @@ enum class StopReason {
   kRunStopped,    // `halted` said the run had stopped before the step at `index`
 };
 // Told, at once, when a script stops before its last step. No step after
-// `index`, nor the one at `index`, was done.
+// `index` was done, nor the one at `index`, but a "type" the control cut,
+// which left what the control took.
 using StepsStopped =
     std::function<void(const WindowDriver& driver, std::size_t index, StopReason reason, const std::string& error)>;
 // A script of steps, run in order until the loop ends; a failing step ends
-// the script, without a message box. What the steps give goes to output,
+// the script, without a message box, and so does a "type" whose text the
+// control did not take whole (a step that could not be done as written:
+// what the control took is the reason). What the steps give goes to output,
 // and where they stop to stopped, when given. `halted`, when given, is asked
 // before each step: true ends the script there (a step of another window's
 // script could not be done, say), and the window, when still open, is left

@@ -127,7 +127,7 @@ TEST_F(QuovanRun, UnderBig5ThePayeeFilesAreTitledInTraditionalChinese) {
   ShellRun run = QuovanScript(
       "window TReceiveInfoEditFrm\n  advance 50\n  click btnSaveAs\n  click btnSaveAs\n  click btnLoad\n  read "
       "lvRecvInfo\n  answer no\n  click btnExit\nend\nfile " +
-          (root_ / "book.txt").string() + " 2\nfile " + (root_ / "book.xlsx").string() + " 1\nfile " +
+          (root_ / "book.txt").string() + " 2\nbox ok\nfile " + (root_ / "book.xlsx").string() + " 1\nbox ok\nfile " +
           (root_ / "simplified.txt").string() + "\n",
       "--charset 950 6");
   EXPECT_EQ(run.status, 0) << run.output;
