@@ -1,6 +1,7 @@
 #include "core/utility_illegal_chars.h"
 
 #include "core/chinese_literal.h"
+#include "core/qv_system_info.h"
 #include "core/utility_charset.h"
 
 namespace Utility {
@@ -53,7 +54,9 @@ bool CheckIllegalChars(const std::string& text, bool log, const std::string& loc
         break;
       }
     }
-    g_logger(GBK("发现非法字符:") + text.substr(begin, end - begin), location);
+    // The log is written in the desktop's code page, as every other line.
+    const std::string& found = QVUtil::IsBig5CodePage() ? BIG5("發現非法字符:") : GBK("发现非法字符:");
+    g_logger(found + text.substr(begin, end - begin), location);
   }
   return true;
 }

@@ -4,7 +4,8 @@
 //
 // FindIllegalChar gives the index of the first offending byte, or -1.
 // CheckIllegalChars gives true when there is one and, with its log flag,
-// logs "发现非法字符:" followed by the field that holds the byte (bounded by
+// logs "发现非法字符:" (under code page 950 "發現非法字符:", as the log is
+// written in the desktop's code page) followed by the field that holds the byte (bounded by
 // " ;", CR or LF, or the ends of the text) as an error line, with the
 // location when it is not empty. Nothing here throws.
 //

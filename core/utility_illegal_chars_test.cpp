@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "core/chinese_literal.h"
+#include "platform/desktop/desktop_settings.h"
 
 namespace {
 
@@ -64,6 +66,22 @@ TEST_F(IllegalChars, LogsTheFieldThatHoldsTheBadByte) {
     ASSERT_EQ(Captured().size(), 1u) << c.name;
     EXPECT_EQ(Captured()[0].text, GBK("发现非法字符:") + c.field) << c.name;
     EXPECT_EQ(Captured()[0].location, "DariZid::Query") << c.name;
+  }
+}
+
+// The log is read back in the desktop's code page: its line is written in
+// that one.
+TEST_F(IllegalChars, TheLineIsInTheDesktopsCodePage) {
+  const struct {
+    std::uint32_t acp;
+    std::string found;
+  } rows[] = {{936, GBK("发现非法字符:")}, {950, BIG5("發現非法字符:")}, {437, GBK("发现非法字符:")}};
+  for (const auto& row : rows) {
+    Captured().clear();
+    kst::desktop::CurrentSettings().ansi_code_page = row.acp;
+    EXPECT_TRUE(Utility::CheckIllegalChars("A=\x01", true, ""));
+    ASSERT_EQ(Captured().size(), 1u) << row.acp;
+    EXPECT_EQ(Captured()[0].text, row.found + "A=\x01") << row.acp;
   }
 }
 

@@ -1,12 +1,14 @@
 #include "apps/quovan/answer_script.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <sstream>
 
 #include "apps/quovan/script_text.h"
 #include "apps/quovan/terminal_desktop.h"
+#include "client/support/code_page_text.h"
 #include "platform/win32/message_box.h"
 
 namespace quovan {
@@ -37,8 +39,19 @@ ParsedScript ParseAnswerScript(const std::string& text) {
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
+    // A script saved in GBK or Big5 would otherwise reach a window as bytes
+    // of no character, and fail there as the window's fault.
+    if (const auto at = kst_client::support::FirstByteThatIsNoUtf8(line)) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(line[*at]));
+      return Refused("line " + std::to_string(number) + ", byte " + std::to_string(*at + 1) + " (" + byte +
+                     "): the line is not UTF-8: save the script as UTF-8 (an editor may have saved it in GBK or "
+                     "Big5)");
+    }
     line = TrimLine(line);
     if (line.empty() || line[0] == '#') continue;
+    if (const std::string control = kst::desktop::ControlCharacterIn(line); !control.empty())
+      return Refused("line " + std::to_string(number) + ": " + control);
     if (in_window) {
       if (line == "end") {
         in_window = false;
@@ -98,11 +111,24 @@ ParsedScript ParseAnswerScript(const std::string& text) {
 }
 
 std::shared_ptr<const ScriptRun> QueueScript(const ParsedScript& script, int charset, WindowStepsStopped stopped,
-                                             kst::desktop::StepOutput output) {
+                                             kst::desktop::StepOutput output, AnswerRefused refused) {
   using kst::desktop::StopReason;
   auto run = std::make_shared<ScriptRun>();
   run->served.assign(script.windows.size(), 0);
   run->queued = script.answer_lines;
+  // The first step that cannot be done stops the whole run: a step after it,
+  // in this window or in the one that opened it, would act on a window the
+  // script did not mean, and an answer after it would answer a question the
+  // script did not mean it for.
+  auto fail = [run](int line) {
+    if (run->failed_line == 0) run->failed_line = line;
+    kst::desktop::StopRun();
+  };
+  kst::desktop::SetRefusalListener([run, fail, refused](const kst::desktop::Shown& item, std::size_t index) {
+    const ScriptLine line = index < run->queued.size() ? run->queued[index] : ScriptLine{0, "an answer"};
+    fail(line.number);
+    if (refused) refused(line, item);
+  });
   // The blocks of each class, in the order the script gives them.
   std::map<std::string, std::vector<std::size_t>> blocks;
   for (std::size_t b = 0; b < script.windows.size(); ++b) blocks[script.windows[b].class_name].push_back(b);
@@ -122,13 +148,10 @@ std::shared_ptr<const ScriptRun> QueueScript(const ParsedScript& script, int cha
           step.cannot = why;
         }
       }
-      // The first step that cannot be done stops the whole run: a step after
-      // it, in this window or in the one that opened it, would act on a
-      // window the script did not mean.
-      auto told = [stopped, window, run](const kst::desktop::WindowDriver& driver, std::size_t index,
-                                         StopReason reason, const std::string& error) {
-        if (reason == StopReason::kCannotBeDone && run->failed_line == 0 && index < window->lines.size())
-          run->failed_line = window->lines[index].number;
+      // A step before which its window had closed was not done either.
+      auto told = [stopped, window, fail, run](const kst::desktop::WindowDriver& driver, std::size_t index,
+                                               StopReason reason, const std::string& error) {
+        if (reason != StopReason::kRunStopped && index < window->lines.size()) fail(window->lines[index].number);
         if (stopped) stopped(ScriptStop{window.get(), index, reason, error, run->failed_line, driver.Ended()});
       };
       auto shown = [output, window, run](const kst::desktop::WindowDriver& driver, std::size_t index,
@@ -150,9 +173,20 @@ std::shared_ptr<const ScriptRun> QueueScript(const ParsedScript& script, int cha
     });
   }
   for (kst::desktop::Answer answer : script.answers) {
-    // A typed text is in the module's code page; file paths stay as written,
-    // since the platform's file functions take this machine's file names.
-    if (auto* text = std::get_if<kst::desktop::TextAnswer>(&answer)) text->text = FromTerminal(text->text, charset);
+    // A typed text is in the module's code page, whole: a password the code
+    // page cannot hold would be changed in silence. File paths stay as
+    // written, since the platform's file functions take this machine's file
+    // names.
+    if (auto* text = std::get_if<kst::desktop::TextAnswer>(&answer); text && text->given) {
+      std::string why;
+      if (std::optional<std::string> bytes = FromTerminalWhole(text->text, charset, &why, "dialog")) {
+        text->text = std::move(*bytes);
+      } else {
+        std::fill(text->text.begin(), text->text.end(), '\0');
+        text->text.clear();
+        text->cannot = why;
+      }
+    }
     kst::desktop::PushAnswer(std::move(answer));
   }
   return run;
@@ -175,21 +209,18 @@ std::string DescribeStop(const std::string& file, const ScriptStop& stop, int ch
   auto step = [&](std::size_t i) { return i < window.lines.size() ? window.lines[i].text : std::string(); };
   std::string out;
   std::size_t from = stop.index;
-  std::string why;
-  if (stop.reason == StopReason::kWindowClosed) {
-    why = "the window " + window.class_name + " had closed";
-  } else {
-    if (stop.reason == StopReason::kCannotBeDone) {
-      out += at(from) + "cannot be done: " + step(from) + ": " + ForTerminal(stop.error, charset) + "\n";
-      ++from;
-    }
-    why = "line " + std::to_string(stop.failed_line) + " could not be done";
+  if (stop.reason != StopReason::kRunStopped) {
+    const std::string why = stop.reason == StopReason::kWindowClosed
+                                ? "the window " + window.class_name + " had closed before it"
+                                : ForTerminal(stop.error, charset);
+    out += at(from) + "cannot be done: " + step(from) + ": " + why + "\n";
+    ++from;
   }
+  const std::string why = "line " + std::to_string(stop.failed_line) + " could not be done";
   for (std::size_t i = from; i < window.steps.size(); ++i) out += at(i) + "not used (" + why + "): " + step(i) + "\n";
   // Only a window still open is closed as cancelled.
-  if (stop.reason != StopReason::kWindowClosed)
-    out += "window script: the window " + window.class_name +
-           (stop.window_closed ? " had already closed\n" : " is closed as cancelled\n");
+  out += "window script: the window " + window.class_name +
+         (stop.window_closed ? " had already closed\n" : " is closed as cancelled\n");
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/quovan/terminal_desktop.h"
 #include "core/chinese_literal.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/custom_edit.h"
@@ -58,6 +59,11 @@ TEST(AnswerScript, FirstBadLineIsReportedAndNothingIsKept) {
       {"cancel with a value", "cancel now\n", "line 1: unknown answer \"cancel now\""},
       {"a byte-order mark", "\xEF\xBB\xBF" "box ok\n",
        "line 1: the file starts with a byte-order mark: save it without one, as plain UTF-8"},
+      {"a line saved in GBK", "box ok\nwindow TFrm\n  type edName \xC4\xE3\xBA\xC3\nend\n",
+       "line 3, byte 15 (0xC4): the line is not UTF-8: save the script as UTF-8 (an editor may have saved it in GBK or "
+       "Big5)"},
+      {"a form feed in an answer", "box\fno\n",
+       "line 1: the control character U+000C (form feed), which no step takes: only blanks or tabs part its words"},
   };
   for (const auto& c : cases) {
     auto parsed = ParseAnswerScript(c.text);
@@ -121,9 +127,11 @@ TEST(AnswerScript, AStoppedWindowScriptNamesEachStepNotDoneByItsLine) {
       "window script: s.txt line 5: not used (line 3 could not be done): click btAutoMake\n"
       "window script: s.txt line 6: not used (line 3 could not be done): close\n"
       "window script: the window TRemitFrm is closed as cancelled\n");
-  EXPECT_EQ(DescribeStop("s.txt", {window, 2, StopReason::kWindowClosed, "", 0, true}, 936),
-            "window script: s.txt line 5: not used (the window TRemitFrm had closed): click btAutoMake\n"
-            "window script: s.txt line 6: not used (the window TRemitFrm had closed): close\n");
+  // A step before which its window had closed was not done either.
+  EXPECT_EQ(DescribeStop("s.txt", {window, 2, StopReason::kWindowClosed, "", 5, true}, 936),
+            "window script: s.txt line 5: cannot be done: click btAutoMake: the window TRemitFrm had closed before it\n"
+            "window script: s.txt line 6: not used (line 5 could not be done): close\n"
+            "window script: the window TRemitFrm had already closed\n");
   // A step of another window could not be done: this one's are not used.
   EXPECT_EQ(DescribeStop("s.txt", {window, 2, StopReason::kRunStopped, "", 12, false}, 936),
             "window script: s.txt line 5: not used (line 12 could not be done): click btAutoMake\n"
@@ -190,6 +198,44 @@ TEST(AnswerScript, AWindowThatClosedByItselfIsNotClosedAsCancelled) {
             "window script: the window TStopDialogFrm is closed as cancelled\n"
             "window script: s.txt line 3: not used (line 6 could not be done): type edName later\n"
             "window script: the window TStopOwnerFrm had already closed\n");
+}
+
+// The answers left are those at the end of the queue: of two, the one no
+// box took, whichever came first.
+TEST(AnswerScript, TheAnswersNotUsedAreTheLastQueued) {
+  const ParsedScript parsed = ParseAnswerScript("box yes\n# then\nbox no\n");
+  ASSERT_EQ(parsed.error, "");
+  const auto run = QueueScript(parsed, 936);
+  EXPECT_EQ(MessageBoxA(nullptr, "one box", "c", MB_YESNO), IDYES);
+  const std::vector<ScriptLine> unused = UnusedAnswers(*run);
+  ASSERT_EQ(unused.size(), 1u);
+  EXPECT_EQ(unused[0].number, 3);
+  EXPECT_EQ(unused[0].text, "box no");
+}
+
+// A text answer the code page cannot hold is not changed into another
+// password: its dialog refuses it, is cancelled, and the run stops there,
+// named by the answer's line.
+TEST(AnswerScript, ATextTheCodePageCannotHoldIsRefusedByItsDialog) {
+  const ParsedScript parsed = ParseAnswerScript("text pw\xF0\x9F\x98\x80x\nbox yes\n");
+  ASSERT_EQ(parsed.error, "");
+  std::vector<std::string> refused;
+  const auto run = QueueScript(parsed, 936, nullptr, nullptr,
+                               [&](const ScriptLine& line, const kst::desktop::Shown& item) {
+                                 refused.push_back(std::to_string(line.number) + ": " + line.text + ": " +
+                                                   DescribeRefusal(item, 936));
+                               });
+  kst::desktop::TextDialogShown dialog;
+  dialog.dialog = "InputPassword";
+  EXPECT_EQ(kst::desktop::ShowTextDialog(dialog), std::nullopt);
+  EXPECT_EQ(run->failed_line, 1);
+  EXPECT_EQ(refused, std::vector<std::string>{
+                         "1: text (its value not shown): the InputPassword dialog of the Common module cannot be given "
+                         "the text: the dialog's code page 936 (GBK) has no code for the character U+1F600 of the "
+                         "text: the dialog would get \"?\" in its place"});
+  // Nothing after it is taken.
+  EXPECT_EQ(MessageBoxA(nullptr, "save?", "c", MB_YESNOCANCEL), IDNO);
+  EXPECT_EQ(UnusedAnswers(*run).size(), 1u);
 }
 
 // Answers are named by their lines; a text answer, which may be a

@@ -38,7 +38,9 @@ int PrintLog(const std::string& file, const std::string& password, int code_page
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     if (std::optional<std::string> entry = DecodeLogLine(line, password)) {
-      out << ForTerminal(*entry, code_page) << "\n";
+      // One entry a line, and nothing in it that a terminal would run (an
+      // escape typed into a field the module logs).
+      out << Visible(ForTerminal(*entry, code_page), false) << "\n";
     } else {
       out << "(line " << number << " is not a log entry)\n";
       status = 1;

@@ -5,7 +5,8 @@
 // configuration ("SYS:BASE:LOGCFG") holds a PASSWORD, then Base64, then CR
 // LF. DecodeLogLine undoes both for one stored line (nullopt: not Base64).
 // PrintLog prints every entry of the file, in the module's code page shown
-// as UTF-8, one a line; a line that is no entry is shown as such, and so is
+// as UTF-8, one a line, each control character in it (a line break too) as
+// a visible escape ("\x1B"); a line that is no entry is shown as such, and so is
 // a last line without its line end (the file ends inside that entry: none of
 // it is shown). It answers the exit status: 0, 1 when a line was no entry or
 // the last was cut short, 2 when the file cannot be read (the reason goes to

@@ -65,5 +65,13 @@ TEST_F(ReadLog, ALastEntryTheFileEndsInsideIsToldAsCutShort) {
   }
 }
 
+// An entry is shown on one line, and nothing in it drives the terminal: an
+// escape typed into a field the module logged, a line break inside it.
+TEST_F(ReadLog, ControlCharactersOfAnEntryAreShownAsEscapes) {
+  std::string shown;
+  EXPECT_EQ(Print(Stored("[INFO]opinion ok\x1B[2Jx\r\nnext") + Stored(kLast), &shown), 0);
+  EXPECT_EQ(shown, std::string("[INFO]opinion ok\\x1B[2Jx\\x0D\\x0Anext\n") + kLast + "\n");
+}
+
 }  // namespace
 }  // namespace quovan

@@ -13,6 +13,7 @@
 #include "apps/quovan/path_check.h"
 #include "apps/quovan/profile_needs.h"
 #include "apps/quovan/registry_seed.h"
+#include "apps/quovan/server_years.h"
 #include "client/kv/kv_profile.h"
 #include "client/kv/kv_property_files.h"
 #include "client/kv/kv_text.h"
@@ -46,12 +47,14 @@ std::vector<Part> PartsOfARun(int charset, const std::string& user) {
   };
   // A further user's rights are the user's own.
   if (!user.empty())
-    parts.push_back({"users/" + user + "/kv/recordlists.txt", "the rights of the user " + user + ", which make the menu"});
+    parts.push_back(
+        {"users/" + user + "/kv/recordlists.txt", "the rights of the user " + user + ", which make the menu"});
   for (const kst_client::kv::PropertyFile& table : kst_client::kv::kPropertyFiles) {
     std::string name = table.table;
     std::replace(name.begin(), name.end(), ':', '.');
-    parts.push_back({(table.ini ? "kv/tables/" + name + ".ini" : "kv/texts/" + name + ".txt"),
-                     std::string("the parameter table ") + table.table + ", " + table.file + " of the property folder"});
+    parts.push_back(
+        {(table.ini ? "kv/tables/" + name + ".ini" : "kv/texts/" + name + ".txt"),
+         std::string("the parameter table ") + table.table + ", " + table.file + " of the property folder"});
   }
   const std::string cp = std::to_string(charset);
   parts.push_back({"txr/messages." + cp + ".txt", "the message texts of character set " + cp});
@@ -72,13 +75,6 @@ bool IsMilliseconds(const std::string& text) {
   return text.size() > digits && text.size() - digits <= 18 &&
          text.find_first_not_of("0123456789", digits) == std::string::npos;
 }
-
-// The years the module's clock shows: its date texts ("yyyymmdd") hold four
-// digits of the year, and the clock is seconds since 1970 broken down by the
-// C library, which on the module's home system (its 64-bit time functions)
-// reaches to the end of the year 3000 and no further.
-constexpr long long kFirstYear = 1970;
-constexpr long long kLastYear = 3000;
 
 // The year of the server's date now, by this machine's clock and the
 // offset; nothing for one the C library cannot break down.
@@ -188,8 +184,9 @@ bool CheckProfileParts(const std::string& profile, const std::string& user, int 
       kst_client::kv::LoadProfileForUser(profile, user, 936, store);
       for (const char* item : kFoldersTheShellFills)
         if (auto folder = store.Item(item); !folder || folder->empty())
-          lacking.push_back({"kv/items.txt", std::string("no ") + item + ", the folder the shell fills before the "
-                                                                          "module starts"});
+          lacking.push_back({"kv/items.txt", std::string("no ") + item +
+                                                 ", the folder the shell fills before the "
+                                                 "module starts"});
       if (auto size = store.RecordField(kLogConfig, "MAXSIZE"); size && !IsLogSize(*size))
         lacking.push_back({"kv/records.txt", "MAXSIZE=" + *size + " of " + kLogConfig +
                                                  " is not a size in bytes (a positive number, decimal or 0x "
@@ -230,7 +227,8 @@ bool CheckProfileParts(const std::string& profile, const std::string& user, int 
 bool CheckServerClockOffset(const std::string& profile, const std::string& user, std::string* error) {
   constexpr const char* kOffset = "SYS:BASE:SERVERTIMEDIFFERENT";
   std::vector<std::string> files{(fs::path(profile) / "kv" / "items.txt").string()};
-  if (!user.empty()) files.push_back((fs::path(kst_client::kv::UserFolder(profile, user)) / "kv" / "items.txt").string());
+  if (!user.empty())
+    files.push_back((fs::path(kst_client::kv::UserFolder(profile, user)) / "kv" / "items.txt").string());
   // The user's items replace the profile's; within a file the last line wins.
   std::optional<std::string> where, value;
   for (const std::string& file : files)
@@ -249,10 +247,11 @@ bool CheckServerClockOffset(const std::string& profile, const std::string& user,
   // A server's date outside those years shows as no date ("3371-50-91"),
   // or as none at all where the home system's clock ends.
   const std::optional<long long> year = ServerYear(std::stoll(*value));
-  if (year && *year >= kFirstYear && *year <= kLastYear) return true;
+  if (year && *year >= kFirstServerYear && *year <= kLastServerYear) return true;
   *error = *where + ": " + kOffset + " = " + *value + " puts the server's date " +
            (year ? "in the year " + std::to_string(*year) : std::string("beyond any year")) +
-           ", outside what a date shows (the years " + std::to_string(kFirstYear) + " to " + std::to_string(kLastYear) +
+           ", outside what a date shows (the years " + std::to_string(kFirstServerYear) + " to " +
+           std::to_string(kLastServerYear) +
            "): the windows would show wrong dates. The offset is in milliseconds (an hour is 3600000)";
   return false;
 }

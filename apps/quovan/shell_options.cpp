@@ -21,10 +21,11 @@ bool IsBankFailure(const std::string& value) {
 
 namespace {
 
-// A word of the command line that is one of the shell's options: taken as
-// an option's value it would leave that option without its own.
+// A word of the command line that is one of the shell's options, or the
+// "--" that ends them: taken as an option's value it would leave that
+// option without its own.
 bool IsOptionWord(const std::string& word) {
-  return (word.size() > 2 && word.rfind("--", 0) == 0) || word == "-i" || word == "-h";
+  return (word.size() >= 2 && word.rfind("--", 0) == 0) || word == "-i" || word == "-h";
 }
 
 // The bank's name of a transaction the user named in any case; "" when the
@@ -101,10 +102,14 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     // The option's value: attached, or the next word, which must not be an
     // option itself.
     std::string value;
-    if (attached) {
+    if (attached && IsOptionWord(*attached)) {
+      return fail(arg + " needs a value (\"" + *attached + "\" given after = is " +
+                  (*attached == "--" ? "the end of the options" : "an option of its own") + ")");
+    } else if (attached) {
       value = *attached;
     } else if (i + 1 < args.size() && IsOptionWord(args[i + 1])) {
-      return fail(arg + " needs a value (\"" + args[i + 1] + "\" that follows it is an option of its own)");
+      return fail(arg + " needs a value (\"" + args[i + 1] + "\" that follows it is " +
+                  (args[i + 1] == "--" ? "the end of the options" : "an option of its own") + ")");
     } else if (i + 1 < args.size()) {
       value = args[++i];
     }
@@ -213,9 +218,11 @@ The host shell of Kestrum. It plays the online-banking client's part:
      unloads the module (its unload hook runs), checking that it gave back
      the SDK and language libraries.
 Message boxes, file dialogs, windows, the Common module's dialogs, shell and
-help calls are printed as they happen. They are answered from the terminal, or, with
---script, from a file; an item with no answer left gets its default (a box
-its default button, a dialog Cancel).
+help calls are printed as they happen (a print preview under the step that
+made it). They are answered from the terminal, or, with --script, from a
+file; an item with no answer left gets its default (a box its default
+button, a dialog Cancel). A text or password typed that the code page
+cannot hold is refused by its U+ codes and asked again.
 
 Commands this build can run:
    1  fixed deposits: the deposits of a payer account ("NTDPTINF"), a new
@@ -312,14 +319,16 @@ Options:
   --read-log       print the module's log of the machine folder and go: each
                    line of the file is one entry in Base64, enciphered first
                    when the profile's log configuration ("SYS:BASE:LOGCFG")
-                   has a PASSWORD; shown decoded, one entry a line, read in
+                   has a PASSWORD; shown decoded, one entry a line (each
+                   control character in it as an escape, "\x1B"), read in
                    the code page of the folder's texts (<machine>/codepage.txt)
                    whatever --charset says (a last entry the file ends
                    inside, without its line end, is named as cut short)
   -h, --help       this text
 
 An option's value follows it as the next word or after "=" (--machine=DIR);
-a value that is itself an option is missing. Each option but --fail-next and
+a value that is itself an option, or the "--" that ends them, is missing,
+either way. Each option but --fail-next and
 --bank-query is given once. Paths are taken as given, relative to the
 current folder; --machine names its folder with "/" (a "\" is refused). The
 profile (every part a run needs, each read as the run reads it: a part
@@ -359,15 +368,26 @@ starting with "#" are skipped.
     its panel: panelRemit.redReceiverNameAddr; in the TEXT of type, \n
     breaks the line of a multi-line field; words are parted by blanks or
     tabs, and a step given a word it does not take is refused)
-An answer of the wrong kind for the item shown stays queued and the item
-gets its default. A window step that cannot be done (a control the window
-lacks, one hidden or disabled, a row the list does not have, a text the
-window's code page has no codes for) is told at once, with the script's
-file and line, while the window is still open; no later step of the run is
-done, in that window or any other: each is named as not used, and each
-window still open is closed as cancelled (one already closed is told so). Steps after the one that closed a window are
-named as not used; a "type" whose text the field cut at its length says
-what it took. At the end of the run the shell names what was not used: a
+The script is UTF-8: a line that is not (a script saved in GBK or Big5) is
+refused by its line and byte, and so is a control character other than a
+tab. A step that cannot be done is told at once, with the script's file
+and line, while its window is still open: a window step that cannot be
+done (a control the window lacks, one hidden or disabled, a row the list
+does not have, a text the window's code page has no codes for, an advance
+that would take the server's clock past the year 3000), a step before
+which its window had closed, a "type" whose text the field cut at its
+length (it says what the field took), or an answer the item in front of it
+refuses: a button the box does not have, an answer of another kind (a
+file dialog's for a box, a box's for a dialog: a box that comes between
+two dialogs, even one with only OK, takes a "box ok" of its own), a text
+the code page cannot hold (by its U+ codes). From there the run acts no
+more: no later step of the run is done, in that window or any other (each
+is named as not used), no later answer is taken and no later COMMAND runs
+(each named as not run); each window still open is closed as cancelled,
+each question it asks on the way out answered with the choice that
+changes nothing (no, else cancel), told as such, so nothing is saved or
+sent (a window already closed is told so). An item that finds no answer
+of the script left gets its default. At the end of the run the shell names what was not used: a
 window block no window took (by its line: the run fails), answers left
 over (by their lines), a --fail-next that no call of its transaction took.
 A window is printed as a text picture when it opens; without a script the
@@ -377,8 +397,9 @@ steps is closed as cancelled.
 Exit status: 0 when start-up succeeded and the module unloaded cleanly;
 1 when InitModule failed; 2 when the shell could not run (bad option, a
 COMMAND that is not a whole number, profile, script, machine folder or
-module library); 3 when the unload left something behind; 4 when a window
-step of the script could not be done or a window block of it took no window. --read-log: 0, or 2 when the log
+module library); 3 when the unload left something behind; 4 when a step
+or an answer of the script could not be done or a window block of it took
+no window. --read-log: 0, or 2 when the log
 cannot be read, or 1 when a line of it is not an entry or its last entry is
 cut short.
 )";

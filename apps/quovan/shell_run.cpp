@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -21,6 +23,7 @@
 #include "apps/quovan/module_library.h"
 #include "apps/quovan/path_check.h"
 #include "apps/quovan/profile_check.h"
+#include "apps/quovan/server_years.h"
 #include "apps/quovan/terminal_desktop.h"
 #include "client/common/common_module.h"
 #include "client/kv/kv.h"
@@ -92,8 +95,33 @@ std::string ReadLogCommand(const ShellOptions& options) {
   return command;
 }
 
+// The latest time the desktop's clock may show: the server's clock, this one
+// plus the profile's offset, stays within the years a date shows.
+void HoldClockToTheServersYears() {
+  long long offset = 0;
+  if (const auto item = kst_client::kv::Data().Item("SYS:BASE:SERVERTIMEDIFFERENT"))
+    offset = std::strtoll(item->c_str(), nullptr, 10);
+  std::tm first_after{};
+  first_after.tm_year = static_cast<int>(kLastServerYear + 1 - 1900);
+  first_after.tm_mday = 1;
+  first_after.tm_isdst = -1;
+  const std::time_t end = std::mktime(&first_after);
+  if (end == static_cast<std::time_t>(-1)) return;
+  kst::clock::SetLatest(static_cast<std::int64_t>(end) * 1000 - 1 - offset,
+                        "the server's clock, this one plus the profile's offset, stays within the year " +
+                            std::to_string(kLastServerYear) + ", the last a date shows");
+}
+
 void RunCommand(ModuleLibrary& module, const std::string& command, const std::set<std::int32_t>& allowed,
-                const ShellOptions& options, bool log_written, RecordPrinter& printer, std::ostream& out) {
+                const ShellOptions& options, bool log_written, RecordPrinter& printer, std::ostream& out,
+                int stopped_at) {
+  // A command after the script failed would act on what the script did not
+  // mean it to.
+  if (stopped_at) {
+    out << "CallFunc(\"" << command << "\") not run: line " << stopped_at << " of the script " << options.script
+        << " could not be done\n";
+    return;
+  }
   std::string why;
   const std::optional<std::int32_t> number = CommandNumber(command, &why);
   if (!number) {
@@ -215,7 +243,8 @@ bool PrintUnused(const ParsedScript& script, const ScriptRun* run, const ShellOp
     const WindowScriptText& window = script.windows[b];
     const int times = opened[window.class_name];
     out << "window script: " << options.script << " line " << window.line << ": "
-        << (times == 0 ? "no window " + window.class_name + " opened"
+        << (times == 0 ? "no window " + window.class_name + " opened" +
+                             (run->failed_line ? std::string(" before the run stopped") : std::string())
                        : std::to_string(times) + " window" + (times == 1 ? "" : "s") + " " + window.class_name +
                              " opened, each served by an earlier block")
         << "; its " << window.steps.size() << " step" << (window.steps.size() == 1 ? " was" : "s were")
@@ -231,10 +260,15 @@ bool PrintUnused(const ParsedScript& script, const ScriptRun* run, const ShellOp
       out << "--fail-next " << value << " not used: the bank got no call of " << funnam << " for it\n";
   }
   if (run) {
+    // An answer after a failure was not taken, whatever it would have
+    // answered: its item got the choice that changes nothing.
     const std::vector<ScriptLine> unused = UnusedAnswers(*run);
+    const char* them = unused.size() == 1 ? "it" : "them";
     if (!unused.empty())
-      out << unused.size() << " answer" << (unused.size() == 1 ? "" : "s")
-          << " of the script not used (no box or dialog took " << (unused.size() == 1 ? "it" : "them") << "):\n";
+      out << unused.size() << " answer" << (unused.size() == 1 ? "" : "s") << " of the script not used ("
+          << (run->failed_line ? "the run had stopped before " + std::string(them)
+                               : "no box or dialog took " + std::string(them))
+          << "):\n";
     for (const ScriptLine& line : unused)
       out << "  " << options.script << " line " << line.number << ": " << line.text << "\n";
   }
@@ -298,11 +332,22 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   const std::string log_unwritable = WhyLogCannotBeWritten();
   if (!log_unwritable.empty()) out << "log: " << log_unwritable << ": this run logs nothing\n";
   if (!PrepareBank(options, out, &error)) return cannot_run();
+  HoldClockToTheServersYears();
   for (const std::string& query : options.bank_queries)
     if (!RunBankQuery(query, charset, out, &error)) return cannot_run();
 
   TerminalAnswerer answerer(in, out, charset, in_is_terminal);
   RecordPrinter printer(charset, options.script.empty() ? &answerer : nullptr);
+  // The desktop outlives this run: its hooks, which print here, do not.
+  struct HooksOfThisRun {
+    ~HooksOfThisRun() {
+      kst::desktop::SetBeforeShown(nullptr);
+      kst::desktop::SetRefusalListener(nullptr);
+    }
+  } hooks;
+  // What was shown before a box or a window (a print preview, which the
+  // print library keeps apart) is printed before it.
+  kst::desktop::SetBeforeShown([&] { printer.PrintNew(out); });
   std::shared_ptr<const ScriptRun> script_run;
   if (!options.script.empty()) {
     // What a window's steps show, and where its script stops, comes after
@@ -317,6 +362,12 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
             const std::string& text) {
           printer.PrintNew(out);
           out << DescribeStepOutput(driver.Form().ClassName(), step, text, charset);
+        },
+        [&](const ScriptLine& line, const kst::desktop::Shown& item) {
+          printer.PrintNew(out);
+          out << "script: " << options.script << " line " << line.number << ": cannot be done: " << line.text
+              << ": " << DescribeRefusal(item, charset) << "\n"
+              << std::flush;
         });
   } else {
     answerer.Install();
@@ -352,17 +403,24 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
       out << "GetConfig: no menu for this user\n";
     }
     const std::set<std::int32_t> allowed = MenuCommands(menu ? menu : "");
+    auto stopped_at = [&script_run] { return script_run ? script_run->failed_line : 0; };
     for (const std::string& command : options.commands)
-      RunCommand(module, command, allowed, options, log_unwritable.empty(), printer, out);
-    if (options.interactive || (options.commands.empty() && in_is_terminal && options.script.empty())) {
+      RunCommand(module, command, allowed, options, log_unwritable.empty(), printer, out, stopped_at());
+    if (stopped_at() && options.interactive) out << "no further command is asked for: the script's run had stopped\n";
+    if (!stopped_at() &&
+        (options.interactive || (options.commands.empty() && in_is_terminal && options.script.empty()))) {
       for (;;) {
         out << "command number (Enter to quit)> " << std::flush;
         std::string line;
         if (!std::getline(in, line)) break;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!in_is_terminal) out << line << "\n";
+        if (!in_is_terminal) out << Visible(line, false) << "\n";
         if (line.empty()) break;
-        RunCommand(module, line, allowed, options, log_unwritable.empty(), printer, out);
+        RunCommand(module, line, allowed, options, log_unwritable.empty(), printer, out, stopped_at());
+        if (stopped_at()) {
+          out << "no further command is asked for: the script's run had stopped\n";
+          break;
+        }
       }
     }
     if (menu) {
@@ -384,12 +442,10 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
     out << "unloaded, but:\n";
     for (const auto& what : left) out << "  " << what << "\n";
   }
-  for (const auto& box : kst::desktop::MessageBoxes())
-    if (box.refused) out << "script: " << DescribeRefusedAnswer(box, charset) << "\n";
   const bool block_unused = PrintUnused(script, script_run.get(), options, out);
   const int failed_line = script_run ? script_run->failed_line : 0;
   if (failed_line)
-    out << "window script: " << options.script << ": 1 step could not be done (line " << failed_line
+    out << "script: " << options.script << ": 1 step could not be done (line " << failed_line
         << ", told above); no later step of the run was done\n";
   out << std::flush;
   if (started != 0) return kStartFailed;

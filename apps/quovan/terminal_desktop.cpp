@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -43,8 +44,14 @@ const char* By(AnsweredBy by) {
   switch (by) {
     case AnsweredBy::Script: return "script";
     case AnsweredBy::Answerer: return "terminal";
+    case AnsweredBy::RunStopped: return "the run had stopped: the choice that changes nothing";
     default: return "default";
   }
+}
+
+// The script's answer the item refused, before the answer it got instead.
+std::string RefusedLine(const std::string& refused) {
+  return refused.empty() ? "" : "    the script's answer refused: it " + refused + "\n";
 }
 
 // Every line of a text indented, so a box reads as one block.
@@ -67,10 +74,8 @@ std::string DescribeBox(const MessageBoxShown& box, int code_page, bool with_ans
   out += "    buttons:";
   for (int button : BoxButtons(box.flags)) out += std::string(" ") + ButtonName(button);
   out += "\n";
-  if (with_answer) {
-    out += std::string("    -> ") + ButtonName(box.result) + " (" + By(box.answered_by) + ")\n";
-    if (box.refused) out += std::string("    the script's answer ") + ButtonName(box.refused) + " refused\n";
-  }
+  if (with_answer)
+    out += RefusedLine(box.refused) + "    -> " + ButtonName(box.result) + " (" + By(box.answered_by) + ")\n";
   return out;
 }
 
@@ -105,7 +110,8 @@ std::string DescribeDialog(const FileDialogShown& dialog, int code_page, bool wi
     std::string result = dialog.result;
     for (char& c : result)
       if (c == '\0') c = ' ';
-    out += "    -> " + (dialog.chosen ? result : std::string("cancel")) + " (" + By(dialog.answered_by) + ")\n";
+    out += RefusedLine(dialog.refused) + "    -> " + (dialog.chosen ? result : std::string("cancel")) + " (" +
+           By(dialog.answered_by) + ")\n";
   }
   return out;
 }
@@ -116,8 +122,8 @@ std::string DescribeTextDialog(const TextDialogShown& dialog, int code_page, boo
     out += "    " + ForTerminal(key, code_page) + " = " + ForTerminal(value, code_page) + "\n";
   // Only whether a text was given: it may be a password.
   if (with_answer)
-    out +=
-        std::string("    -> ") + (dialog.given ? "a text was given" : "cancel") + " (" + By(dialog.answered_by) + ")\n";
+    out += RefusedLine(dialog.refused) + "    -> " + (dialog.given ? "a text was given" : "cancel") + " (" +
+           By(dialog.answered_by) + ")\n";
   return out;
 }
 
@@ -131,15 +137,39 @@ std::string DescribeShellCall(const ShellCallShown& call, int code_page) {
 
 }  // namespace
 
+std::string Visible(std::string_view utf8, bool line_breaks) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const bool next_is_lf = i + 1 < utf8.size() && utf8[i + 1] == '\n';
+    const bool c1 = c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F &&
+                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80;
+    const bool control = (c < 0x20 && c != '\t') || c == 0x7F;
+    const bool kept_break = line_breaks && (c == '\n' || (c == '\r' && next_is_lf));
+    char escape[8];
+    if (c1) {
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned char>(utf8[++i]));
+      out += escape;
+    } else if (control && !kept_break) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string ForTerminal(const std::string& bytes, int charset) {
-  return kst_client::txr::ToUtf8(AnsiCodePage(charset), bytes);
+  return Visible(kst_client::txr::ToUtf8(AnsiCodePage(charset), bytes), true);
 }
 
 std::string FromTerminal(const std::string& utf8, int charset) {
   return kst_client::txr::FromUtf8(AnsiCodePage(charset), utf8);
 }
 
-std::optional<std::string> FromTerminalWhole(const std::string& utf8, int charset, std::string* why) {
+std::optional<std::string> FromTerminalWhole(const std::string& utf8, int charset, std::string* why,
+                                             const std::string& taker) {
   namespace support = kst_client::support;
   const int code_page = AnsiCodePage(charset);
   try {
@@ -152,18 +182,24 @@ std::optional<std::string> FromTerminalWhole(const std::string& utf8, int charse
   std::string list;
   for (size_t i = 0; i < missing.size(); ++i)
     list += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
-  *why = "the window's code page " + std::string(code_page == 950 ? "950 (Big5)" : "936 (GBK)") +
-         " has no code for the character" + (missing.size() == 1 ? " " : "s ") + list +
-         " of the text: the window would get \"?\" in " + (missing.size() == 1 ? "its" : "their") + " place";
+  *why = "the " + taker + "'s code page " + std::string(code_page == 950 ? "950 (Big5)" : "936 (GBK)") +
+         " has no code for the character" + (missing.size() == 1 ? " " : "s ") + list + " of the text: the " + taker +
+         " would get \"?\" in " + (missing.size() == 1 ? "its" : "their") + " place";
   return std::nullopt;
 }
 
-std::string DescribeRefusedAnswer(const MessageBoxShown& box, int code_page) {
-  std::string text = ForTerminal(box.text, code_page);
-  text = text.substr(0, text.find_first_of("\r\n"));
-  std::string out = std::string("the box \"") + text + "\" has no button " + ButtonName(box.refused) + "; its buttons:";
-  for (int button : BoxButtons(box.flags)) out += std::string(" ") + ButtonName(button);
-  return out;
+std::string DescribeRefusal(const Shown& item, int code_page) {
+  if (const auto* box = std::get_if<MessageBoxShown>(&item)) {
+    std::string text = ForTerminal(box->text, code_page);
+    return "the box \"" + text.substr(0, text.find_first_of("\r\n")) + "\" " + box->refused;
+  }
+  if (const auto* dialog = std::get_if<FileDialogShown>(&item))
+    return std::string("the ") + (dialog->save ? "save" : "open") + " dialog" +
+           (dialog->title ? " \"" + ForTerminal(*dialog->title, code_page) + "\"" : std::string()) + " " +
+           dialog->refused;
+  if (const auto* dialog = std::get_if<TextDialogShown>(&item))
+    return "the " + dialog->dialog + " dialog of the Common module " + dialog->refused;
+  return "it was refused";
 }
 
 std::string DescribeBalloon(const kst::desktop::BalloonShown& balloon, int code_page) {
@@ -188,7 +224,6 @@ std::string DescribeWindow(const kst::desktop::WindowShown& window, int code_pag
 
 std::string DescribeStepOutput(const std::string& class_name, const kst::desktop::WindowStep& step,
                                const std::string& text, int code_page) {
-  if (step.action == "type") return "  type " + step.control + ": " + ForTerminal(text, code_page) + "\n";
   if (step.action == "picture") return Indented("window " + class_name + " now:", ForTerminal(text, code_page), "  ");
   if (text.find('\n') == std::string::npos)
     return "  read " + step.control + ": \"" + ForTerminal(text, code_page) + "\"\n";
@@ -222,7 +257,7 @@ std::optional<std::string> TerminalAnswerer::ReadLine(bool secret) {
   if (!got || hide)
     out_ << "\n";
   else if (!in_is_terminal_)
-    out_ << (secret ? "" : line) << "\n";
+    out_ << (secret ? "" : Visible(line, false)) << "\n";
   if (!got) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
@@ -254,11 +289,21 @@ std::optional<kst::desktop::Answer> TerminalAnswerer::Answer(const Shown& shown)
     const bool secret = dialog->dialog == "InputPassword";
     out_ << DescribeTextDialog(*dialog, code_page_, false);
     out_ << (secret ? "  password (Enter to cancel)> " : "  text (Enter to cancel)> ") << std::flush;
-    auto line = ReadLine(secret);
-    if (!line || line->empty()) return kst::desktop::Answer{kst::desktop::TextAnswer{}};
-    kst::desktop::Answer answer{kst::desktop::TextAnswer{true, FromTerminal(*line, code_page_)}};
-    std::fill(line->begin(), line->end(), '\0');
-    return answer;
+    for (;;) {
+      auto line = ReadLine(secret);
+      if (!line || line->empty()) return kst::desktop::Answer{kst::desktop::TextAnswer{}};
+      // A password changed in silence would lock the file it guards.
+      std::string why;
+      std::optional<std::string> bytes = FromTerminalWhole(*line, code_page_, &why, "dialog");
+      std::fill(line->begin(), line->end(), '\0');
+      if (bytes) {
+        kst::desktop::Answer answer{kst::desktop::TextAnswer{true, *bytes}};
+        std::fill(bytes->begin(), bytes->end(), '\0');
+        return answer;
+      }
+      out_ << "  " << why << "\n"
+           << (secret ? "  password (Enter to cancel)> " : "  text (Enter to cancel)> ") << std::flush;
+    }
   }
   out_ << DescribeShown(shown, code_page_);
   return std::nullopt;

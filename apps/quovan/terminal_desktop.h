@@ -6,9 +6,12 @@
 // are plain ASCII, but the module's own fixed texts, a file name or a value
 // typed still come in GBK. ForTerminal turns such bytes into UTF-8 and
 // FromTerminal what the user types back into them; both take the character
-// set. A text typed into a window is converted whole or refused
-// (FromTerminalWhole). DescribeShown writes one item (a message box, a file dialog ...) with
-// its answer as a few indented lines.
+// set. ForTerminal shows every control character but a tab and a line break
+// as a visible escape ("\x1B"), so a text the module holds never drives the
+// terminal (Visible does the same for any UTF-8 text). A text typed into a
+// window or a dialog is converted whole or refused (FromTerminalWhole).
+// DescribeShown writes one item (a message box, a file dialog ...) with its
+// answer as a few indented lines.
 //
 // TerminalAnswerer is the desktop's interactive answerer: it prints the item,
 // asks for an answer on `in` and gives nothing (the item's default) on an
@@ -35,6 +38,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window_driver.h"
@@ -42,23 +46,28 @@
 
 namespace quovan {
 
+// UTF-8 text with each control character but a tab shown as "\xNN" (C1
+// controls as "\u0085"); line breaks (LF, CR LF) kept when asked.
+std::string Visible(std::string_view utf8, bool line_breaks);
 std::string ForTerminal(const std::string& bytes, int charset);
 std::string FromTerminal(const std::string& utf8, int charset);
-// What the user typed for a window, whole in the module's bytes; nullopt,
-// with *why naming each character the character set's code page has no
-// code for (a simplified-only character under 950: "U+7B80"), when it
-// cannot be: the window would get "?" in its place. *why is ASCII, so it
-// reads alike in any code page.
-std::optional<std::string> FromTerminalWhole(const std::string& utf8, int charset, std::string* why);
+// What the user typed for a window (or a dialog: `taker`), whole in the
+// module's bytes; nullopt, with *why naming each character the character
+// set's code page has no code for (a simplified-only character under 950:
+// "U+7B80"), when it cannot be: the window would get "?" in its place. *why
+// is ASCII, so it reads alike in any code page.
+std::optional<std::string> FromTerminalWhole(const std::string& utf8, int charset, std::string* why,
+                                             const std::string& taker = "window");
 
 std::string DescribeShown(const kst::desktop::Shown& shown, int code_page);
-// A scripted answer the box refused (MessageBoxShown::refused), as a mistake
-// of the script: the box by its first line, the answer, the box's buttons.
-std::string DescribeRefusedAnswer(const kst::desktop::MessageBoxShown& box, int code_page);
+// A scripted answer an item refused (its `refused`), as a mistake of the
+// script: the item (a box by its first line), and why ("has no button yes;
+// its buttons: ok").
+std::string DescribeRefusal(const kst::desktop::Shown& item, int code_page);
 
 // What a scripted "read" (the control's text, in quotes or, over several
 // lines, under it) or "picture" step (the window's text picture as it is
-// now) gave, or what a "type" step tells (a text the field cut).
+// now) gave.
 std::string DescribeStepOutput(const std::string& class_name, const kst::desktop::WindowStep& step,
                                const std::string& text, int code_page);
 

@@ -64,6 +64,42 @@ TEST(TerminalDesktop, ATextTheCodePageCannotHoldNamesEachPiece) {
   }
 }
 
+// Nothing the module shows drives the terminal: each control character but
+// a tab (and a line break, where the text keeps its lines) is shown as an
+// escape.
+TEST(TerminalDesktop, ControlCharactersAreShownAsEscapes) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool line_breaks;
+    std::string shown;
+  } rows[] = {
+      {"an escape sequence", "ok\x1B[2Jx", true, "ok\\x1B[2Jx"},
+      {"a tab and CR LF kept", "a\tb\r\nc\n", true, "a\tb\r\nc\n"},
+      {"a CR alone", "abc\rX", true, "abc\\x0DX"},
+      {"line breaks of a log entry", "a\r\nb", false, "a\\x0D\\x0Ab"},
+      {"a delete and a C1 control", "a\x7F\xC2\x9B" "b", true, "a\\x7F\\u009Bb"},
+      {"Chinese untouched", "\xE4\xBD\xA0\xE5\xA5\xBD", true, "\xE4\xBD\xA0\xE5\xA5\xBD"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(Visible(row.text, row.line_breaks), row.shown) << row.name;
+  EXPECT_EQ(ForTerminal("ok\x1B[2Jx", 936), "ok\\x1B[2Jx");
+}
+
+// A password typed that the code page cannot hold would be changed in
+// silence: it is refused, naming the character, and asked again.
+TEST(TerminalDesktop, APasswordTheCodePageCannotHoldIsAskedAgain) {
+  std::istringstream in("pw\xF0\x9F\x98\x80x\ns3cret-Pw\n");
+  std::ostringstream out;
+  TerminalAnswerer answerer(in, out, 936, false);
+  answerer.Install();
+  kst::desktop::TextDialogShown dialog;
+  dialog.dialog = "InputPassword";
+  EXPECT_EQ(kst::desktop::ShowTextDialog(dialog), "s3cret-Pw");
+  EXPECT_NE(out.str().find("has no code for the character U+1F600 of the text"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("pw"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("s3cret"), std::string::npos) << out.str();
+}
+
 TEST(TerminalDesktop, PasswordReachesTheCallerAndIsNeverPrinted) {
   std::istringstream in("s3cret-Pw\n");
   std::ostringstream out;

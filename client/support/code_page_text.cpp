@@ -130,4 +130,16 @@ std::vector<PieceWithoutCode> PiecesWithoutCode(int code_page, std::string_view 
   return pieces;
 }
 
+std::optional<std::size_t> FirstByteThatIsNoUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const int32_t length = Length(text);
+  for (int32_t at = 0; at < length;) {
+    const int32_t start = at;
+    UChar32 c = 0;
+    U8_NEXT(bytes, at, length, c);
+    if (c < 0) return static_cast<std::size_t>(start);
+  }
+  return std::nullopt;
+}
+
 }  // namespace kst_client::support

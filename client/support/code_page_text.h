@@ -18,6 +18,7 @@
 // and 437 throw CodePageError whatever the loss.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -56,5 +57,9 @@ struct PieceWithoutCode {
 // text after them is read as it is (E4 41 is 0xE4, then "A"). Throws
 // CodePageError for another code page.
 std::vector<PieceWithoutCode> PiecesWithoutCode(int code_page, std::string_view utf8);
+
+// Where `text` stops being UTF-8: the offset of the first byte that starts
+// no character or begins one cut short; nullopt when it is UTF-8 throughout.
+std::optional<std::size_t> FirstByteThatIsNoUtf8(std::string_view text);
 
 }  // namespace kst_client::support

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,21 @@ TEST(CodePageText, EachPieceWithoutCodeIsNamedOnce) {
     EXPECT_EQ(named, row.named) << row.name;
   }
   EXPECT_THROW(kst_client::support::PiecesWithoutCode(1252, "a"), CodePageError);
+}
+
+TEST(CodePageText, WhereATextStopsBeingUtf8) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<std::size_t> at;
+  } rows[] = {
+      {"ASCII", "window TFrm", std::nullopt},
+      {"Chinese in UTF-8", "type x \xE4\xBD\xA0\xE5\xA5\xBD", std::nullopt},
+      {"the same in GBK", "type x \xC4\xE3\xBA\xC3", 7},
+      {"a character cut short at the end", "ab\xE4\xBD", 2},
+      {"a byte that starts none", "\xFF", 0},
+  };
+  for (const auto& row : rows) EXPECT_EQ(kst_client::support::FirstByteThatIsNoUtf8(row.text), row.at) << row.name;
 }
 
 // Simplified text read by a Big5 reader takes the traditional forms.

@@ -1,8 +1,10 @@
 #include "platform/desktop/clock.h"
 
 #include <chrono>
+#include <limits>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/process_state.h"
@@ -16,6 +18,8 @@ struct State {
   // What the advances of a running clock added to the real clock.
   std::int64_t step = 0;
   bool keep_running = false;
+  std::int64_t latest = std::numeric_limits<std::int64_t>::max();
+  std::string why_latest;
   std::map<int, Listener> listeners;
   int next_id = 1;
 };
@@ -66,6 +70,11 @@ bool SetLocal(int year, int month, int day, int hour, int minute, int second) {
 
 void Advance(std::int64_t milliseconds) {
   State& s = Current();
+  std::int64_t to = 0, step = 0;
+  if (__builtin_add_overflow(NowMilliseconds(), milliseconds, &to) || to > s.latest ||
+      __builtin_add_overflow(s.step, milliseconds, &step))
+    throw std::out_of_range("the clock cannot advance " + std::to_string(milliseconds) + " ms: at most " +
+                            std::to_string(MostAdvance()) + " ms from now");
   if (s.frozen || !s.keep_running)
     s.frozen = NowMilliseconds() + milliseconds;
   else
@@ -81,6 +90,21 @@ void Advance(std::int64_t milliseconds) {
     Listener fn = it->second;
     fn(now);
   }
+}
+
+void SetLatest(std::int64_t milliseconds_since_epoch, std::string why) {
+  Current().latest = milliseconds_since_epoch;
+  Current().why_latest = std::move(why);
+}
+
+std::string WhyLatest() { return Current().why_latest; }
+
+std::int64_t MostAdvance() {
+  const std::int64_t now = NowMilliseconds();
+  std::int64_t most = 0;
+  if (now >= Current().latest) return 0;
+  // A clock before 1970 is that much further from the largest time.
+  return __builtin_sub_overflow(Current().latest, now, &most) ? std::numeric_limits<std::int64_t>::max() : most;
 }
 
 void KeepRunning(bool running) { Current().keep_running = running; }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <string>
 
 namespace kst::clock {
 
@@ -36,8 +37,19 @@ bool SetLocal(int year, int month, int day, int hour, int minute, int second);
 // Moves the clock forward (a negative step moves it back) and then calls the
 // listeners. A clock that still follows the real clock stops at real time
 // plus the step, or, when kept running, follows the real clock from then on
-// with every step taken added.
+// with every step taken added. A step that would take the clock past its
+// latest time (SetLatest), or beyond what 64 bits hold, throws
+// std::out_of_range and moves nothing.
 void Advance(std::int64_t milliseconds);
+
+// The latest time the clock may show (by default the largest of 64 bits),
+// and why, in words, for a step refused: whoever knows what a date can show
+// sets it. MostAdvance is the largest step Advance takes now (0 when the
+// clock is at or past its latest time).
+void SetLatest(std::int64_t milliseconds_since_epoch, std::string why);
+std::int64_t MostAdvance();
+// The reason SetLatest gave; "" while none was set.
+std::string WhyLatest();
 
 // Whether an Advance leaves a clock that follows the real clock running
 // (true) or stops it (false, the default). A stopped clock stays stopped.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -77,6 +79,39 @@ TEST(Clock, ListenerMayRemoveItselfAndOthersWhileCalled) {
   kst::clock::Advance(10);
   kst::clock::Advance(10);
   EXPECT_EQ(calls, 1);
+}
+
+// A step past the latest time the clock may show, or beyond 64 bits, moves
+// nothing and calls no listener.
+TEST(Clock, AnAdvancePastTheLatestTimeIsRefused) {
+  const struct {
+    const char* name;
+    std::int64_t now, latest, step;
+    bool taken;
+  } rows[] = {
+      {"up to the latest time", 1'000, 5'000, 4'000, true},
+      {"a millisecond past it", 1'000, 5'000, 4'001, false},
+      {"beyond 64 bits", 1'000, INT64_MAX, INT64_MAX, false},
+      {"the largest step there is, from before 1970", -1, INT64_MAX, INT64_MAX, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    kst::ResetProcessState();
+    kst::clock::Set(row.now);
+    if (row.latest != INT64_MAX) kst::clock::SetLatest(row.latest, "the end");
+    int calls = 0;
+    kst::clock::AddListener([&](std::int64_t) { ++calls; });
+    EXPECT_EQ(kst::clock::MostAdvance(), row.now < 0 ? INT64_MAX : row.latest - row.now);
+    if (row.taken) {
+      kst::clock::Advance(row.step);
+      EXPECT_EQ(kst::clock::NowMilliseconds(), row.now + row.step);
+      EXPECT_EQ(calls, 1);
+    } else {
+      EXPECT_THROW(kst::clock::Advance(row.step), std::out_of_range);
+      EXPECT_EQ(kst::clock::NowMilliseconds(), row.now);
+      EXPECT_EQ(calls, 0);
+    }
+  }
 }
 
 TEST(Clock, SetLocalIsReadBackInLocalTime) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <type_traits>
 #include <utility>
 
 #include "platform/process_state.h"
@@ -13,7 +14,11 @@ namespace {
 struct State {
   std::vector<Shown> record;
   std::deque<Answer> script;
+  std::size_t taken = 0;  // answers taken from the front of the queue
+  bool stopped = false;
   InteractiveAnswerer answerer;
+  RefusalListener refused;
+  std::function<void()> before_shown;
 };
 
 State& Desktop() {
@@ -42,20 +47,47 @@ void Wipe(Answer& answer) {
   if (auto* text = std::get_if<TextAnswer>(&answer)) Wipe(text->text);
 }
 
-// The scripted or interactive answer of the wanted kind, if any.
+// A scripted answer in words, for the refusal of an item it does not fit.
+std::string AnswerInWords(const Answer& answer) {
+  if (const auto* box = std::get_if<BoxAnswer>(&answer)) return std::string("the button ") + ButtonName(box->result);
+  if (const auto* dialog = std::get_if<DialogAnswer>(&answer))
+    return dialog->chosen ? "a file chosen" : "a file dialog's cancel";
+  return std::get<TextAnswer>(answer).given ? "a text" : "a text dialog's cancel";
+}
+
+// What an item of each kind takes, for the same refusal.
 template <class Want>
-std::optional<Want> NextAnswer(const Shown& shown, AnsweredBy& by) {
+const char* Takes() {
+  if constexpr (std::is_same_v<Want, BoxAnswer>) return "takes a button";
+  if constexpr (std::is_same_v<Want, DialogAnswer>) return "takes a file or a cancel";
+  return "takes a text or a cancel";
+}
+
+// The answer of the wanted kind, if any: scripted, or the interactive
+// answerer's. A scripted answer of another kind is taken and refused (the
+// reason in *refused): the run stops.
+template <class Want>
+std::optional<Want> NextAnswer(const Shown& shown, AnsweredBy& by, std::string* refused) {
   auto& st = Desktop();
-  if (!st.script.empty()) {
-    if (auto* answer = std::get_if<Want>(&st.script.front())) {
-      Want taken = *answer;
-      Wipe(st.script.front());
-      st.script.pop_front();
-      by = AnsweredBy::Script;
-      return taken;
-    }
-    by = AnsweredBy::Default;
+  if (st.stopped) {
+    by = AnsweredBy::RunStopped;
     return std::nullopt;
+  }
+  if (!st.script.empty()) {
+    Answer front = std::move(st.script.front());
+    st.script.pop_front();
+    ++st.taken;
+    std::optional<Want> taken;
+    if (auto* answer = std::get_if<Want>(&front)) {
+      taken = *answer;
+      by = AnsweredBy::Script;
+    } else {
+      *refused = std::string(Takes<Want>()) + ", not " + AnswerInWords(front);
+      st.stopped = true;
+      by = AnsweredBy::RunStopped;
+    }
+    Wipe(front);
+    return taken;
   }
   if (st.answerer) {
     try {
@@ -74,6 +106,33 @@ std::optional<Want> NextAnswer(const Shown& shown, AnsweredBy& by) {
   }
   by = AnsweredBy::Default;
   return std::nullopt;
+}
+
+// An answer the item refused stops the run: the item gets the choice that
+// changes nothing.
+void Refuse(std::string& refused_field, std::string why, AnsweredBy& by) {
+  refused_field = std::move(why);
+  Desktop().stopped = true;
+  by = AnsweredBy::RunStopped;
+}
+
+// Records the item; tells the refusal listener of an answer it refused.
+template <class Item>
+Item Recorded(Item item) {
+  auto& st = Desktop();
+  st.record.push_back(item);
+  if (!item.refused.empty() && st.refused) {
+    RefusalListener tell = st.refused;
+    tell(st.record.back(), st.taken - 1);
+  }
+  return item;
+}
+
+void BeforeShown() {
+  if (Desktop().before_shown) {
+    std::function<void()> hook = Desktop().before_shown;
+    hook();
+  }
 }
 
 // The requests of the system calls, shown here.
@@ -171,6 +230,21 @@ const char* ButtonName(int id) {
 
 void SetInteractiveAnswerer(InteractiveAnswerer answerer) { Desktop().answerer = std::move(answerer); }
 
+void StopRun() { Desktop().stopped = true; }
+
+bool RunStopped() { return Desktop().stopped; }
+
+int ButtonThatChangesNothing(UINT flags) {
+  const std::vector<int> buttons = BoxButtons(flags);
+  for (int button : {IDNO, IDCANCEL, IDABORT})
+    if (std::find(buttons.begin(), buttons.end(), button) != buttons.end()) return button;
+  return buttons.front();
+}
+
+void SetRefusalListener(RefusalListener listener) { Desktop().refused = std::move(listener); }
+
+void SetBeforeShown(std::function<void()> hook) { Desktop().before_shown = std::move(hook); }
+
 const std::vector<Shown>& Record() { return Desktop().record; }
 
 std::vector<MessageBoxShown> MessageBoxes() { return RecordOf<MessageBoxShown>(); }
@@ -194,52 +268,59 @@ std::vector<WindowShown> Windows() { return RecordOf<WindowShown>(); }
 void ClearRecord() { Desktop().record.clear(); }
 
 MessageBoxShown ShowMessageBox(MessageBoxShown box) {
-  auto answer = NextAnswer<BoxAnswer>(box, box.answered_by);
+  BeforeShown();
+  auto answer = NextAnswer<BoxAnswer>(box, box.answered_by, &box.refused);
   // No one can press a button the box does not show.
-  if (answer && box.answered_by == AnsweredBy::Script) {
-    const std::vector<int> buttons = BoxButtons(box.flags);
-    if (std::find(buttons.begin(), buttons.end(), answer->result) == buttons.end()) {
-      box.refused = answer->result;
-      box.answered_by = AnsweredBy::Default;
-      answer.reset();
-    }
+  const std::vector<int> buttons = BoxButtons(box.flags);
+  if (answer && box.answered_by == AnsweredBy::Script &&
+      std::find(buttons.begin(), buttons.end(), answer->result) == buttons.end()) {
+    std::string why = std::string("has no button ") + ButtonName(answer->result) + "; its buttons:";
+    for (int button : buttons) why += std::string(" ") + ButtonName(button);
+    Refuse(box.refused, why, box.answered_by);
+    answer.reset();
   }
-  box.result = answer ? answer->result : DefaultButton(box.flags);
-  Desktop().record.push_back(box);
-  return box;
+  box.result = box.answered_by == AnsweredBy::RunStopped ? ButtonThatChangesNothing(box.flags)
+               : answer                                  ? answer->result
+                                                         : DefaultButton(box.flags);
+  return Recorded(std::move(box));
 }
 
 FileDialogShown ShowFileDialog(FileDialogShown dialog) {
-  auto answer = NextAnswer<DialogAnswer>(dialog, dialog.answered_by);
+  BeforeShown();
+  auto answer = NextAnswer<DialogAnswer>(dialog, dialog.answered_by, &dialog.refused);
   if (answer && answer->chosen) {
     dialog.chosen = true;
     dialog.result = answer->file;
     dialog.result_filter_index = answer->filter_index ? answer->filter_index : dialog.filter_index;
   }
-  Desktop().record.push_back(dialog);
-  return dialog;
+  return Recorded(std::move(dialog));
 }
 
 ShellCallShown ShellExecute(ShellCallShown call) {
+  BeforeShown();
   call.result = call.file.empty() ? 2 : 42;
   Desktop().record.push_back(call);
   return call;
 }
 
 std::optional<std::string> ShowTextDialog(TextDialogShown dialog) {
-  auto answer = NextAnswer<TextAnswer>(dialog, dialog.answered_by);
-  dialog.given = answer && answer->given;
-  Desktop().record.push_back(dialog);
-  if (!dialog.given) {
-    if (answer) Wipe(answer->text);
-    return std::nullopt;
+  BeforeShown();
+  auto answer = NextAnswer<TextAnswer>(dialog, dialog.answered_by, &dialog.refused);
+  if (answer && !answer->cannot.empty()) {
+    Refuse(dialog.refused, "cannot be given the text: " + answer->cannot, dialog.answered_by);
+    Wipe(answer->text);
+    answer.reset();
   }
-  std::optional<std::string> text(answer->text);
-  Wipe(answer->text);
+  dialog.given = answer && answer->given;
+  std::optional<std::string> text;
+  if (dialog.given) text = answer->text;
+  if (answer) Wipe(answer->text);
+  Recorded(std::move(dialog));
   return text;
 }
 
 BalloonShown ShowBalloon(BalloonShown balloon) {
+  BeforeShown();
   if (balloon.hide_ms <= 0) {
     const int extra = static_cast<int>(balloon.text.size()) - 10;
     balloon.hide_ms = 3000 + (extra > 0 ? 30 * extra : 0);
@@ -248,7 +329,10 @@ BalloonShown ShowBalloon(BalloonShown balloon) {
   return balloon;
 }
 
-void RecordWindow(WindowShown window) { Desktop().record.push_back(std::move(window)); }
+void RecordWindow(WindowShown window) {
+  BeforeShown();
+  Desktop().record.push_back(std::move(window));
+}
 
 void Reset() {
   for (Answer& answer : Desktop().script) Wipe(answer);

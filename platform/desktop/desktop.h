@@ -9,14 +9,17 @@
 // kept as the raw bytes the program passed (GBK, Big5 or ASCII).
 //
 // The script: one queue of answers, taken in order. A box takes the front
-// answer when it is a BoxAnswer (one naming a button the box does not have
-// is taken and refused: see MessageBoxShown::refused), a file dialog when it is a DialogAnswer, a
-// text dialog when it is a TextAnswer; an answer of another kind stays queued
-// (the item is then answered by default and recorded as such, so a test that
-// scripted the wrong order sees it in PendingAnswers() and in the record).
-// Shell calls take no answer: the desktop opens what it is given (it records
-// the call and reports success; an empty file is not found). Windows are
-// driven, per window class, by the scripts of window_driver.h.
+// answer when it is a BoxAnswer naming one of its buttons, a file dialog
+// when it is a DialogAnswer, a text dialog when it is a TextAnswer that can
+// be given (TextAnswer::cannot empty). Any other front answer is taken and
+// refused: a button the box does not have, an answer of another kind (a
+// file for a box, a text for a file dialog ...), a text that cannot be
+// given. A refusal stops the run (StopRun): the item gets the choice that
+// changes nothing, the refusal is recorded with it (`refused`) and told to
+// the refusal listener. Shell calls take no answer: the desktop opens what
+// it is given (it records the call and reports success; an empty file is
+// not found). Windows are driven, per window class, by the scripts of
+// window_driver.h.
 //
 // With the queue empty, an installed interactive answerer is asked (the host
 // shell installs one that asks on the terminal); when there is none, or it
@@ -24,12 +27,18 @@
 // unless MB_DEFBUTTON2/3 says otherwise: OK, Yes, Retry, Abort), a file or
 // text dialog Cancel.
 //
+// Once the run is stopped (StopRun: a step of the script could not be done,
+// or an answer was refused), neither the queue nor the answerer is asked
+// again: every box gets the choice that changes nothing (No, else Cancel,
+// else Abort, else its only OK), every file or text dialog Cancel, recorded
+// as AnsweredBy::RunStopped.
+//
 // What is typed into a text dialog may be a password: it is handed to the
 // dialog's caller and never recorded; an answer left in the queue is wiped
 // by Reset(), and one taken from the queue is wiped there.
 //
-// Reset() (run before every test) empties the record and the queue and
-// removes the interactive answerer.
+// Reset() (run before every test) empties the record and the queue, lets
+// the run go on again and removes the interactive answerer and the hooks.
 //
 // The desktop is the screen of the system calls (platform/win32/screen.h):
 // it installs itself when the platform is loaded, so every box, dialog,
@@ -50,17 +59,18 @@
 
 namespace kst::desktop {
 
-// How an item was answered.
-enum class AnsweredBy { Script, Answerer, Default };
+// How an item was answered. RunStopped: the run had stopped, and the item
+// got the choice that changes nothing.
+enum class AnsweredBy { Script, Answerer, Default, RunStopped };
 
 // What was asked (as the screen's requests hold it, platform/win32/screen.h)
 // and how it was answered.
 struct MessageBoxShown : win32::MessageBoxRequest {
   int result = 0;  // IDOK, IDCANCEL, IDYES ...
   AnsweredBy answered_by = AnsweredBy::Default;
-  // A scripted button the box does not have ("yes" for a box with only OK):
-  // the script's answer is taken and refused, the box answered by default.
-  int refused = 0;
+  // Why the script's answer was refused, "" when none was: "has no button
+  // yes; its buttons: ok", "takes a button, not a file chosen".
+  std::string refused{};
 };
 
 struct FileDialogShown : win32::FileDialogRequest {
@@ -70,6 +80,7 @@ struct FileDialogShown : win32::FileDialogRequest {
   std::string result;
   DWORD result_filter_index = 0;
   AnsweredBy answered_by = AnsweredBy::Default;
+  std::string refused{};  // as MessageBoxShown::refused
 };
 
 // ShellExecuteA; `result` is what the call returned (above 32: success).
@@ -86,6 +97,7 @@ struct TextDialogShown {
   std::vector<std::pair<std::string, std::string>> fields;
   bool given = false;  // false: cancelled
   AnsweredBy answered_by = AnsweredBy::Default;
+  std::string refused{};  // as MessageBoxShown::refused; never the text
 };
 
 // A balloon hint at a control of a window (the data-aware controls' own
@@ -117,6 +129,10 @@ struct DialogAnswer {
 struct TextAnswer {
   bool given = false;  // false: the user cancels
   std::string text;
+  // Set by whoever queued it when the text cannot be given as written (a
+  // character the code page has no code for): the dialog refuses the
+  // answer for this reason.
+  std::string cannot{};
 };
 
 using Answer = std::variant<BoxAnswer, DialogAnswer, TextAnswer>;
@@ -142,6 +158,26 @@ int ButtonId(const std::string& name);
 const char* ButtonName(int id);
 // The buttons a box of these flags shows, in their order.
 std::vector<int> BoxButtons(UINT flags);
+
+// Stops the run: from now on every item gets the choice that changes
+// nothing, and no answer is taken from the queue or the answerer.
+void StopRun();
+bool RunStopped();
+// The button of a box of these flags that changes nothing: No, else Cancel,
+// else Abort, else its only button, OK.
+int ButtonThatChangesNothing(UINT flags);
+
+// Told when a scripted answer is refused, once the item is recorded: the
+// item, and the answer's place among every answer queued since Reset (0:
+// the first; answers are taken from the front, so it is also the number
+// taken before it).
+using RefusalListener = std::function<void(const Shown& item, std::size_t answer_index)>;
+void SetRefusalListener(RefusalListener listener);
+
+// Called before each item is recorded (a box, a dialog, a shell call, a
+// balloon, a window): what was shown before it, such as a print preview
+// another library keeps, is printed before it.
+void SetBeforeShown(std::function<void()> hook);
 
 // Asked when the queue is empty. Returning nothing (or an answer of the
 // wrong kind) falls back to the default; an exception is swallowed likewise.

@@ -45,28 +45,78 @@ TEST(Desktop, RecordsRawBytesAndAnswersFromTheScriptInOrder) {
   EXPECT_EQ(boxes[1].caption, "");
 }
 
-TEST(Desktop, AnswerOfTheOtherKindStaysQueued) {
-  CancelDialog();
-  EXPECT_EQ(MessageBoxA(nullptr, "t", "c", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
-  EXPECT_EQ(PendingAnswers(), 1u);
-  EXPECT_EQ(MessageBoxes()[0].answered_by, AnsweredBy::Default);
+// A scripted answer the item in front of it cannot take (a button the box
+// does not have, an answer of another kind) is taken and refused: the item
+// gets the choice that changes nothing, never its default, and the run
+// stops: every later item gets that choice too, and the queue is left as
+// it is.
+TEST(Desktop, AnAnswerTheItemCannotTakeStopsTheRun) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    UINT flags;
+    int result;
+    std::string refused;
+  } cases[] = {
+      {"a button the box lacks", BoxAnswer{IDYES}, MB_OK, IDOK, "has no button yes; its buttons: ok"},
+      {"ok for yes or no", BoxAnswer{IDOK}, MB_YESNO, IDNO, "has no button ok; its buttons: yes no"},
+      {"a dialog's cancel for a box", DialogAnswer{}, MB_OKCANCEL, IDCANCEL,
+       "takes a button, not a file dialog's cancel"},
+      {"a file for a box", DialogAnswer{true, "/tmp/x", 0}, MB_YESNOCANCEL, IDNO, "takes a button, not a file chosen"},
+      {"a text for a box", TextAnswer{true, "pw"}, MB_ABORTRETRYIGNORE, IDABORT, "takes a button, not a text"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    std::vector<std::size_t> told;
+    SetRefusalListener([&told](const Shown&, std::size_t index) { told.push_back(index); });
+    AnswerBox(IDOK);
+    PushAnswer(c.answer);
+    AnswerBox(IDYES);
+    EXPECT_EQ(MessageBoxA(nullptr, "first", "c", MB_OK), IDOK) << c.name;
+    EXPECT_FALSE(RunStopped()) << c.name;
+    EXPECT_EQ(MessageBoxA(nullptr, "refuses", "c", c.flags), c.result) << c.name;
+    EXPECT_TRUE(RunStopped()) << c.name;
+    // The yes left in the queue is not taken: the run had stopped.
+    EXPECT_EQ(MessageBoxA(nullptr, "after", "c", MB_YESNO), IDNO) << c.name;
+    EXPECT_EQ(PendingAnswers(), 1u) << c.name;
+    const auto boxes = MessageBoxes();
+    ASSERT_EQ(boxes.size(), 3u) << c.name;
+    EXPECT_EQ(boxes[1].refused, c.refused) << c.name;
+    EXPECT_EQ(boxes[1].answered_by, AnsweredBy::RunStopped) << c.name;
+    EXPECT_EQ(boxes[2].refused, "") << c.name;
+    EXPECT_EQ(boxes[2].answered_by, AnsweredBy::RunStopped) << c.name;
+    EXPECT_EQ(told, std::vector<std::size_t>{1}) << c.name << ": the second answer queued";
+  }
 }
 
-TEST(Desktop, AScriptedButtonTheBoxDoesNotHaveIsRefused) {
-  AnswerBox(IDYES);
-  AnswerBox(IDNO);
-  AnswerBox(IDOK);
-  EXPECT_EQ(MessageBoxA(nullptr, "only ok", "c", MB_OK), IDOK);
-  EXPECT_EQ(MessageBoxA(nullptr, "yes or no", "c", MB_YESNO), IDNO);
-  EXPECT_EQ(MessageBoxA(nullptr, "yes or no", "c", MB_YESNO), IDYES);
-  EXPECT_EQ(PendingAnswers(), 0u);
-  const auto boxes = MessageBoxes();
-  ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[0].refused, IDYES);
-  EXPECT_EQ(boxes[0].answered_by, AnsweredBy::Default);
-  EXPECT_EQ(boxes[1].refused, 0);
-  EXPECT_EQ(boxes[1].answered_by, AnsweredBy::Script);
-  EXPECT_EQ(boxes[2].refused, IDOK);
+TEST(Desktop, TheChoiceThatChangesNothing) {
+  const struct {
+    UINT flags;
+    int button;
+  } rows[] = {{MB_OK, IDOK},
+              {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+              {MB_YESNOCANCEL, IDNO},
+              {MB_YESNO, IDNO},
+              {MB_RETRYCANCEL, IDCANCEL},
+              {MB_ABORTRETRYIGNORE, IDABORT}};
+  for (const auto& row : rows) EXPECT_EQ(ButtonThatChangesNothing(row.flags), row.button) << row.flags;
+  StopRun();
+  SetInteractiveAnswerer([](const Shown&) -> std::optional<Answer> { return BoxAnswer{IDYES}; });
+  EXPECT_EQ(MessageBoxA(nullptr, "save?", "c", MB_YESNOCANCEL), IDNO) << "the terminal is not asked either";
+  EXPECT_FALSE(ShowTextDialog({"InputPassword", {}}).has_value());
+  Reset();
+  EXPECT_FALSE(RunStopped());
+}
+
+// What was shown before an item (a print preview, which another library
+// keeps) is printed before it: the hook runs before the item is recorded.
+TEST(Desktop, TheHookRunsBeforeEachItemIsRecorded) {
+  std::vector<std::size_t> recorded_before;
+  SetBeforeShown([&] { recorded_before.push_back(Record().size()); });
+  MessageBoxA(nullptr, "t", "c", MB_OK);
+  ShellExecute({nullptr, "open", "https://bank.example/fee", std::nullopt, std::nullopt, 1});
+  ShowTextDialog({"DatePicker", {}});
+  EXPECT_EQ(recorded_before, (std::vector<std::size_t>{0, 1, 2}));
 }
 
 TEST(Desktop, InteractiveAnswererOnlyWhenTheScriptIsEmpty) {
@@ -110,7 +160,12 @@ TEST(Desktop, TextDialogTakesTheTextAnswerAndRecordsOnlyThatOneWasGiven) {
       {"typed", {TextAnswer{true, "pw-1"}}, "pw-1", AnsweredBy::Script, 0},
       {"an empty text is given too", {TextAnswer{true, ""}}, "", AnsweredBy::Script, 0},
       {"cancelled", {TextAnswer{}}, std::nullopt, AnsweredBy::Script, 0},
-      {"a box answer stays queued", {BoxAnswer{IDOK}}, std::nullopt, AnsweredBy::Default, 1},
+      {"a box answer is refused", {BoxAnswer{IDOK}}, std::nullopt, AnsweredBy::RunStopped, 0},
+      {"a text that cannot be given is refused",
+       {TextAnswer{true, "pw?x", "no code for U+1F600"}},
+       std::nullopt,
+       AnsweredBy::RunStopped,
+       0},
       {"nothing scripted", {}, std::nullopt, AnsweredBy::Default, 0},
   };
   for (const Case& c : cases) {
@@ -125,6 +180,8 @@ TEST(Desktop, TextDialogTakesTheTextAnswerAndRecordsOnlyThatOneWasGiven) {
     EXPECT_EQ(shown.fields, fields) << c.name;
     EXPECT_EQ(shown.given, c.text.has_value()) << c.name;
     EXPECT_EQ(shown.answered_by, c.by) << c.name;
+    EXPECT_EQ(shown.refused.empty(), c.by != AnsweredBy::RunStopped) << c.name;
+    EXPECT_EQ(shown.refused.find("pw"), std::string::npos) << c.name << ": never the text";
   }
 }
 

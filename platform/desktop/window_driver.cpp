@@ -292,6 +292,11 @@ void WindowDriver::AnswerBox(int result) { kst::desktop::AnswerBox(result); }
 
 void WindowDriver::AdvanceClock(long long milliseconds) {
   if (ended_) Refuse("the window " + form_.ClassName() + " is closed");
+  if (const std::int64_t most = kst::clock::MostAdvance(); milliseconds > most) {
+    const std::string why = kst::clock::WhyLatest();
+    Refuse("it takes the clock past the latest time it may show" + (why.empty() ? "" : " (" + why + ")") +
+           ": it may advance at most " + std::to_string(most) + " ms now");
+  }
   Act([&] { kst::clock::Advance(milliseconds); }, nullptr, "a timer");
 }
 

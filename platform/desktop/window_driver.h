@@ -75,6 +75,8 @@ class WindowDriver {
   void Tab();
   // The answer of the next message box (queued after those already queued).
   void AnswerBox(int result);
+  // Refused when the step would take the clock past its latest time
+  // (kst::clock::SetLatest), naming the most it may advance.
   void AdvanceClock(long long milliseconds);
   // What the control shows: its text; a check box "1"/"0"; a list view its
   // rows, one per line, cells joined by "|"; a status bar its SimpleText; a

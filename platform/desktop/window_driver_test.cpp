@@ -78,7 +78,7 @@ TEST(WindowDriver, StepsActAsAUserAndTheLoopEndsWithTheButtonsResult) {
   };
   std::vector<std::string> stops, reads;
   const std::vector<kst::desktop::WindowStep> steps =
-      Steps({"advance 50", "read sbStatus", "type edName Hello", "choose cbxCcy #1", "tick cbSave", "select lvRows 1",
+      Steps({"advance 50", "read sbStatus", "type edName Hell", "choose cbxCcy #1", "tick cbSave", "select lvRows 1",
              "picture", "click btnOK", "type edName too late", "read edName"});
   kst::desktop::SetWindowScript("TForm", [&](WindowDriver& d) {
     kst::desktop::StepScript(steps, StopsInto(stops),
@@ -93,30 +93,34 @@ TEST(WindowDriver, StepsActAsAUserAndTheLoopEndsWithTheButtonsResult) {
   // The loop ended with step 7: the two after it are told as not done.
   EXPECT_EQ(stops, std::vector<std::string>{"8: the window had closed"});
   EXPECT_EQ(form->Designed<TQVListView>("lvRows")->Selected()->Caption, "2");
-  // What read and picture gave, and what a type told, in their order among
-  // the steps.
-  ASSERT_EQ(reads.size(), 3u);
+  // What read and picture gave, in their order among the steps.
+  ASSERT_EQ(reads.size(), 2u);
   EXPECT_EQ(reads[0], "read: ready");
-  EXPECT_EQ(reads[1], "type: edName takes at most 4 characters: it took only \"Hell\"");
-  EXPECT_EQ(reads[2].rfind("picture: TForm ", 0), 0u) << reads[2];
-  EXPECT_NE(reads[2].find("    > 2|y\n"), std::string::npos) << reads[2];
+  EXPECT_EQ(reads[1].rfind("picture: TForm ", 0), 0u) << reads[1];
+  EXPECT_NE(reads[1].find("    > 2|y\n"), std::string::npos) << reads[1];
 }
 
 // A step a user could not take ends the script there, told with its index
-// and the reason; a list's missing row and a read-only edit are such steps.
+// and the reason; a list's missing row, a read-only edit, a text the field
+// cut and an advance past the clock's latest time are such steps.
 TEST(WindowDriver, AStepThatCannotBeDoneStopsTheScriptWithItsReason) {
   const struct {
     const char* name;
     std::vector<std::string> lines;
     std::string stop;
+    std::string typed = "";  // what edName holds then
   } cases[] = {
       {"a control the window lacks", {"type edName ok", "type edNaem x", "click btnOK"},
-       "1: the window TForm has no edNaem"},
+       "1: the window TForm has no edNaem", "ok"},
       {"a row past the list's last", {"select lvRows 1", "select lvRows 0,2"}, "1: lvRows has no row 2: it has 2 rows, 0 to 1"},
       {"a row of an empty list", {"click btnEmpty", "select lvRows 0"}, "1: lvRows has no row 0: it has no rows"},
       {"a row of a one-row list", {"click btnOne", "select lvRows 1"}, "1: lvRows has no row 1: it has 1 row, row 0"},
       {"a read-only edit", {"click btnLock", "type edName x"}, "1: cannot type into edName: it is read-only"},
       {"a disabled button", {"click btnOff"}, "0: btnOff is hidden or disabled"},
+      {"a text the field cut", {"type edName Hello", "click btnOK"},
+       "0: edName takes at most 4 characters: it took only \"Hell\"", "Hell"},
+      {"an advance past the clock's latest time", {"advance 1000", "advance 1"},
+       "1: it takes the clock past the latest time it may show (the end of the test): it may advance at most 0 ms now"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,11 +134,14 @@ TEST(WindowDriver, AStepThatCannotBeDoneStopsTheScriptWithItsReason) {
     };
     NewDesigned<TQVButton>(*form, "btnLock", form.get())->OnClick = [edit](TObject*) { edit->ReadOnly = true; };
     NewDesigned<TQVButton>(*form, "btnOff", form.get())->SetEnabled(false);
+    kst::clock::Set(0);
+    kst::clock::SetLatest(1000, "the end of the test");
     std::vector<std::string> stops;
     kst::desktop::SetWindowScript("TForm", kst::desktop::StepScript(Steps(c.lines), StopsInto(stops)));
     EXPECT_EQ(form->ShowModal(), mrCancel);
     EXPECT_EQ(stops, std::vector<std::string>{c.stop});
-    EXPECT_EQ(edit->Text(), c.lines[0] == "type edName ok" ? "ok" : "");
+    EXPECT_EQ(kst::clock::NowMilliseconds(), c.lines[0] == "advance 1000" ? 1000 : 0);
+    EXPECT_EQ(edit->Text(), c.typed);
     EXPECT_EQ(view->SelCount(), c.lines[0] == "select lvRows 1" ? 1 : 0);
   }
 }
@@ -162,6 +169,13 @@ TEST(WindowDriver, BadStepsAndActionsAreRefusedWithAReason) {
       {"read edName\tnow", "read takes only the control, not \"now\" after it"},
       {"picture now", "picture takes no further word, not \"now\""},
       {"close now", "close takes no further word, not \"now\""},
+      // A control character is named, not taken for a blank or a word.
+      {"tick cbSave\von",
+       "the control character U+000B (vertical tab), which no step takes: only blanks or tabs part its words"},
+      {"click\fbtnOK",
+       "the control character U+000C (form feed), which no step takes: only blanks or tabs part its words"},
+      {"type edName ok\x1b[2Jx",
+       "the control character U+001B (escape), which no step takes: only blanks or tabs part its words"},
   };
   for (const auto& c : cases) {
     std::string error;

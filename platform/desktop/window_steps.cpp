@@ -1,5 +1,6 @@
 #include "platform/desktop/window_steps.h"
 
+#include <cstdio>
 #include <exception>
 #include <map>
 #include <sstream>
@@ -40,7 +41,28 @@ std::string WithLineBreaks(const std::string& text) {
 
 }  // namespace
 
+std::string ControlCharacterIn(const std::string& line) {
+  for (const char byte : line) {
+    const auto c = static_cast<unsigned char>(byte);
+    if ((c >= 0x20 && c != 0x7F) || c == '\t') continue;
+    static const std::map<unsigned char, const char*> kNames = {
+        {0x00, "NUL"},       {0x08, "backspace"},       {0x0A, "line feed"}, {0x0B, "vertical tab"},
+        {0x0C, "form feed"}, {0x0D, "carriage return"}, {0x1B, "escape"},    {0x7F, "delete"}};
+    char code[8];
+    std::snprintf(code, sizeof code, "U+%04X", c);
+    const auto name = kNames.find(c);
+    return std::string("the control character ") + code +
+           (name == kNames.end() ? "" : std::string(" (") + name->second + ")") +
+           ", which no step takes: only blanks or tabs part its words";
+  }
+  return "";
+}
+
 std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* error) {
+  if (std::string control = ControlCharacterIn(line); !control.empty()) {
+    *error = std::move(control);
+    return std::nullopt;
+  }
   std::istringstream in(line);
   WindowStep step;
   in >> step.action;
@@ -136,7 +158,13 @@ WindowScript StepScript(std::vector<WindowStep> steps, StepsStopped stopped, Ste
       }
       try {
         const std::string text = Perform(driver, step);
-        if (output && (step.action == "read" || step.action == "picture" || step.action == "answer" || !text.empty()))
+        // A text the control cut is not what the script meant the window to
+        // go on with.
+        if (step.action == "type" && !text.empty()) {
+          if (stopped) stopped(driver, i, StopReason::kCannotBeDone, text);
+          return;
+        }
+        if (output && (step.action == "read" || step.action == "picture" || step.action == "answer"))
           output(driver, i, step, text);
       } catch (const std::exception& e) {
         const std::string why = e.what();

@@ -23,7 +23,9 @@ namespace kst::desktop {
 //   close
 // Words are parted by blanks or tabs alike (a tab between a control and its
 // TEXT is not part of the text); a step given words it does not take
-// ("close now", "click btnOK twice", "tick cbSave OFF") is refused.
+// ("close now", "click btnOK twice", "tick cbSave OFF") is refused, and so
+// is one holding any other control character (a vertical tab, a form feed,
+// an escape), named as such.
 // A NAME may be qualified ("panelRemit.redReceiverNameAddr", see
 // window_driver.h). "key tab" moves the focus as the Tab key does.
 // "read" gives what the control shows (WindowDriver::Read), "picture" the
@@ -41,13 +43,16 @@ struct WindowStep {
 };
 // Nullopt and an error text for a line that is no step.
 std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* error);
+// The refusal of a line that holds a control character other than a tab
+// ("the control character U+000B (vertical tab) ..."); "" when it holds none.
+std::string ControlCharacterIn(const std::string& line);
 // Runs one step. Returns what "read" or "picture" gave, or what a "type"
 // tells (WindowDriver::Type: a text the control did not take whole), else
 // ""; a driver error comes back as an exception like the driver's own.
 std::string Perform(WindowDriver& driver, const WindowStep& step);
 // Receives, for the step at `index`, what a "read" or "picture" step of a
-// script gave, what a "type" step tells when it tells something, and an
-// "answer" step once it has queued its answer (an empty text).
+// script gave, and an "answer" step once it has queued its answer (an empty
+// text).
 using StepOutput =
     std::function<void(const WindowDriver& driver, std::size_t index, const WindowStep& step, const std::string& text)>;
 // Why a script stopped before its last step.
@@ -57,11 +62,14 @@ enum class StopReason {
   kRunStopped,    // `halted` said the run had stopped before the step at `index`
 };
 // Told, at once, when a script stops before its last step. No step after
-// `index`, nor the one at `index`, was done.
+// `index` was done, nor the one at `index`, but a "type" the control cut,
+// which left what the control took.
 using StepsStopped =
     std::function<void(const WindowDriver& driver, std::size_t index, StopReason reason, const std::string& error)>;
 // A script of steps, run in order until the loop ends; a failing step ends
-// the script, without a message box. What the steps give goes to output,
+// the script, without a message box, and so does a "type" whose text the
+// control did not take whole (a step that could not be done as written:
+// what the control took is the reason). What the steps give goes to output,
 // and where they stop to stopped, when given. `halted`, when given, is asked
 // before each step: true ends the script there (a step of another window's
 // script could not be done, say), and the window, when still open, is left

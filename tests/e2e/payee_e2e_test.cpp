@@ -365,9 +365,11 @@ TEST_F(QuovanRun, ThePayeeBookInTraditionalChineseAndEnglish) {
              "  picture\n"
              "  click btnExit\n"
              "end\n"
+             "box ok\n"
              "file " +
                  (root_ / "book.txt").string() +
                  " 2\n"
+                 "box ok\n"
                  "file " +
                  (root_ / "book.txt").string() + "\n");
     const std::string charset = std::string("--charset ") + row.charset + " ";
@@ -484,13 +486,16 @@ TEST_F(QuovanRun, ThePayeeBookGoesToFilesAndComesBackFromThem) {
           "file " +
           (files / "book.xlsx").string() +
           " 1\n"
+          "box ok\n"
           "file " +
           (files / "book.txt").string() +
           " 2\n"
+          "box ok\n"
           "file " +
           (files / "book.etxt").string() +
           " 4\n"
           "text Pw-2027\ntext Pw-2027\n"
+          "box ok\n"
           "file " +
           (files / "book.xlsx").string() +
           "\n"
@@ -503,6 +508,7 @@ TEST_F(QuovanRun, ThePayeeBookGoesToFilesAndComesBackFromThem) {
           "file " +
           (files / "book.etxt").string() +
           "\ntext Pw-2028\n"
+          "box ok\nbox ok\n"
           "file " +
           (files / "damaged.xlsx").string() + "\n",
       "6");
@@ -697,7 +703,7 @@ TEST_F(QuovanRun, AnOpenThatTakesNoRowLeavesTheBookAndItsStoreAsTheyWere) {
       "  read lvRecvInfo\n"
       "  close\n"
       "end\n" +
-          kReadAndLeaveTheReview + "file " + (root_ / "quote.txt").string() + "\nfile " +
+          kReadAndLeaveTheReview + "file " + (root_ / "quote.txt").string() + "\nbox ok\nfile " +
           (root_ / "ragged.txt").string() + "\n",
       "6");
   EXPECT_EQ(run.status, 0) << run.output;

@@ -51,8 +51,9 @@ TEST_F(QuovanRun, APayeeFileRowHoldingANulIsRefusedAndEveryOtherPayeeIsKept) {
           (root_ / "payees.txt").string() + "\n",
       "6");
   EXPECT_EQ(run.status, 0) << run.output;
+  // The NUL is shown as an escape, never raw.
   EXPECT_EQ(ReadOf(run.output, "lvRecvInfo"),
-            "N01|A01|NA" + std::string(1, '\0') + "ME|BANK||" + U("其他银行|") +
+            "N01|A01|NA\\x00ME|BANK||" + U("其他银行|") +
                 U("收方信息无法按原样保存收款人名称及地址：其中含有空格后接分号、空字符（NUL），或收方信息自用的文字。请修改。"))
       << run.output;
   EXPECT_TRUE(Has(run.output, U("收方信息已保存。"))) << run.output;
@@ -126,7 +127,7 @@ TEST_F(QuovanRun, UnderBig5ThePayeeFilesAreTitledInTraditionalChinese) {
   ShellRun run = QuovanScript(
       "window TReceiveInfoEditFrm\n  advance 50\n  click btnSaveAs\n  click btnSaveAs\n  click btnLoad\n  read "
       "lvRecvInfo\n  answer no\n  click btnExit\nend\nfile " +
-          (root_ / "book.txt").string() + " 2\nfile " + (root_ / "book.xlsx").string() + " 1\nfile " +
+          (root_ / "book.txt").string() + " 2\nbox ok\nfile " + (root_ / "book.xlsx").string() + " 1\nbox ok\nfile " +
           (root_ / "simplified.txt").string() + "\n",
       "--charset 950 6");
   EXPECT_EQ(run.status, 0) << run.output;

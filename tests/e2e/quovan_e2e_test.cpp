@@ -972,12 +972,20 @@ TEST_F(QuovanRun, AScriptsStepsThatAreNotDoneAreToldWhereTheyStop) {
       {"a row the list does not have", "8", "TFXRateQryFrm", "advance 50\nselect lvRateInfo 99\n", 4,
        {"SCRIPT line 3: cannot be done: select lvRateInfo 99: lvRateInfo has no row 99: it has 11 rows, 0 to 10\n"}},
       {"steps after the one that closed the window", "8", "TFXRateQryFrm",
-       "advance 50\nclick btExit\nread lvRateInfo\n", 0,
-       {"SCRIPT line 4: not used (the window TFXRateQryFrm had closed): read lvRateInfo\n"}},
+       "advance 50\nclick btExit\nread lvRateInfo\nclose\n", 4,
+       {"SCRIPT line 4: cannot be done: read lvRateInfo: the window TFXRateQryFrm had closed before it\n",
+        "SCRIPT line 5: not used (line 4 could not be done): close\n",
+        "window script: the window TFXRateQryFrm had already closed\n"}},
       {"a text the field cut", "2", "TRemitFrm",
-       "advance 50\nadvance 50\ntype edRemAmount 1,234,567,890,123,456.78\nread edRemAmount\nclick btExit\n", 0,
-       {"  type edRemAmount: edRemAmount takes at most 20 characters: it took only \"1,234,567,890,123,45\"\n",
-        "  read edRemAmount: \"1,234,567,890,123,45\"\n"}},
+       "advance 50\nadvance 50\ntype edRemAmount 1,234,567,890,123,456.78\nread edRemAmount\nclick btExit\n", 4,
+       {"SCRIPT line 4: cannot be done: type edRemAmount 1,234,567,890,123,456.78: edRemAmount takes at most 20 "
+        "characters: it took only \"1,234,567,890,123,45\"\n",
+        "SCRIPT line 5: not used (line 4 could not be done): read edRemAmount\n"}},
+      {"an advance past the year 3000", "8", "TFXRateQryFrm", "advance 100000000000000\nread lvRateInfo\n", 4,
+       {"SCRIPT line 2: cannot be done: advance 100000000000000: it takes the clock past the latest time it may show "
+        "(the server's clock, this one plus the profile's offset, stays within the year 3000, the last a date "
+        "shows): it may advance at most ",
+        "SCRIPT line 3: not used (line 2 could not be done): read lvRateInfo\n"}},
   };
   int index = 0;
   for (Row& row : rows) {
@@ -994,23 +1002,28 @@ TEST_F(QuovanRun, AScriptsStepsThatAreNotDoneAreToldWhereTheyStop) {
       at = next;
     }
     EXPECT_LT(at, run.output.find("  -> 0\n", at)) << "told while the window was open\n" << run.output;
-    EXPECT_EQ(Has(run.output, "window script: " + file + ": 1 step could not be done (line "), row.status == 4)
+    EXPECT_EQ(Has(run.output, "script: " + file + ": 1 step could not be done (line "), row.status == 4)
         << run.output;
   }
 }
 
 // A script that presses a button the box does not have is told so, with the
-// box's own buttons; the box keeps its default and the next answer goes to
-// the next box.
+// box's own buttons, as a step that cannot be done: the box gets the choice
+// that changes nothing (here its only button), and the run stops there.
 TEST_F(QuovanRun, AScriptAnswerTheBoxDoesNotHaveIsRefused) {
   ShellRun run = QuovanScript("box yes\nwindow TFXRateQryFrm\n  advance 50\n  click btExit\nend\n",
                               "--fail-next NTCURRAT:transport 8");
-  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string file = (root_ / "script.txt").string();
+  EXPECT_EQ(run.status, 4) << run.output;
   EXPECT_FALSE(Has(run.output, "-> yes (script)")) << run.output;
-  EXPECT_TRUE(Has(run.output, "    buttons: ok\n    -> ok (default)\n    the script's answer yes refused\n"))
+  EXPECT_TRUE(Has(run.output,
+                  "    buttons: ok\n    the script's answer refused: it has no button yes; its buttons: ok\n"
+                  "    -> ok (the run had stopped: the choice that changes nothing)\n"
+                  "script: " + file + " line 1: cannot be done: box yes: the box \""))
       << run.output;
-  EXPECT_TRUE(Has(run.output, "script: the box \"")) << run.output;
   EXPECT_TRUE(Has(run.output, "\" has no button yes; its buttons: ok\n")) << run.output;
+  EXPECT_TRUE(Has(run.output, "window script: " + file + " line 4: not used (line 1 could not be done): click btExit\n"))
+      << run.output;
   EXPECT_FALSE(Has(run.output, "of the script not used")) << run.output;
 }
 

@@ -58,7 +58,7 @@ TEST_F(QuovanRun, TheRateWindowsAskTheBankShowSaveAndPrintTheRates) {
     SCOPED_TRACE(row.name);
     NewRoot("rates" + std::to_string(index++));
     const fs::path saved = root_ / "rates.txt";
-    ShellRun run = QuovanScript(row.window + "file " + saved.string() + "\n", row.args);
+    ShellRun run = QuovanScript(row.window + (row.saved ? "file " + saved.string() + "\n" : ""), row.args);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Count(run.output, std::string("bank: ") + row.funnam), 1u) << run.output;
     for (const std::string& line : row.shown) EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;

@@ -86,7 +86,7 @@ TEST_F(QuovanRun, AStepThatCannotBeDoneInADialogStopsEveryWindowOfTheRun) {
        at + "6" + why + "read redDetail\n", at + "7" + why + "type moPrcTxt invoice checked\n",
        at + "8" + why + "answer yes\n", at + "9" + why + "click btnOk\n", at + "10" + why + "click btnExit\n",
        "window script: the window THKHandleFrm is closed as cancelled\n", "  -> 0\n",
-       "window script: " + file +
+       "script: " + file +
            ": 1 step could not be done (line 14, told above); no later step "
            "of the run was done\n"}));
   EXPECT_FALSE(Has(run.output, "bank: NTGRTKST")) << run.output;
@@ -121,9 +121,10 @@ TEST_F(QuovanRun, BlocksOfOneClassServeItsWindowsInOrder) {
     EXPECT_EQ(Count(run.output, "  read lvRateInfo:"), row.reads) << run.output;
     // The first window closed before anything was read.
     const std::string opened = "window TFXRateQryFrm opened:";
-    if (row.reads)
+    if (row.reads) {
       EXPECT_GT(run.output.find("  read lvRateInfo:"), run.output.find(opened, run.output.find(opened) + 1))
           << run.output;
+    }
     EXPECT_EQ(Has(run.output, "window script: " + file +
                                   " line 5: 1 window TFXRateQryFrm opened, each served by an earlier block; its 3 "
                                   "steps were not used\n"),
@@ -181,6 +182,12 @@ TEST_F(QuovanRun, AStepsWordsAreCheckedAndATextTheCodePageCannotHoldIsNotTyped) 
        "the script FILE: line 4: tick takes on or off after the control, not \"OFF\"\n"},
       {"a word after a step that takes none", "2", "  click btExit\n  picture now\n", 2,
        "the script FILE: line 5: picture takes no further word, not \"now\"\n"},
+      {"a vertical tab where a blank goes", "2", "  tick cbxSave\von\n", 2,
+       "the script FILE: line 4: the control character U+000B (vertical tab), which no step takes: only blanks or "
+       "tabs part its words\n"},
+      {"a script saved in GBK", "2", "  type panelRemit.redReceiverNameAddr " + GBK("简单") + " CO\n", 2,
+       "the script FILE: line 4, byte 39 (0xBC): the line is not UTF-8: save the script as UTF-8 (an editor may have "
+       "saved it in GBK or Big5)\n"},
       {"a tab between the control and its text", "2", "  type edRemAmount\t7\n  read edRemAmount\n  click btExit\n", 0,
        "  read edRemAmount: \"7\"\n"},
       {"a simplified-only text under 950", "--charset 950 2",
@@ -206,7 +213,33 @@ TEST_F(QuovanRun, AStepsWordsAreCheckedAndATextTheCodePageCannotHoldIsNotTyped) 
     EXPECT_EQ(run.status, row.status) << run.output;
     EXPECT_TRUE(Has(run.output, told)) << told << "\n" << run.output;
     // Refused when read: nothing was touched.
-    if (row.status == 2) EXPECT_FALSE(fs::exists(machine_));
+    if (row.status == 2) {
+      EXPECT_FALSE(fs::exists(machine_));
+    }
+  }
+}
+
+// What a step shows is printed under it, before what the next step shows:
+// a print preview before the next step's dialog or box.
+TEST_F(QuovanRun, APrintPreviewIsPrintedUnderItsStep) {
+  const struct {
+    const char* name;
+    std::string command, script, next;
+  } rows[] = {
+      {"the exchange rates, then their save dialog", "8",
+       "window TFXRateQryFrm\n  advance 50\n  click btPrint\n  click btSave\n  click btExit\nend\ncancel\n",
+       "  [save dialog]"},
+      {"the payee book, then its save's box", "6",
+       "window TReceiveInfoEditFrm\n  advance 50\n  click btnPrintCurrent\n  click btnSave\n  click btnExit\nend\n",
+       Utf8(GBK("收方信息已保存。"))},
+  };
+  int index = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    NewRoot("print-" + std::to_string(index++));
+    ShellRun run = QuovanScript(row.script, row.command);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(InOrder(run.output, {"  [print] preview, template \"", row.next})) << run.output;
   }
 }
 
