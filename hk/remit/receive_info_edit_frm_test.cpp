@@ -495,8 +495,8 @@ TEST_F(PayeeEditor, ClosingWithChangesAsksAndAFailedSaveKeepsTheEditorOpen) {
     w.Close();
     EXPECT_TRUE(w.Ended());
   });
-  EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{Text("KST0012"), Text("QVPY133"),
-                                                                       Text("QVPY133"), saveFailed, Text("QVPY133")}));
+  EXPECT_EQ(kst::desktop::MessageBoxTexts(),
+            (std::vector<std::string>{Text("KST0012"), Text("QVPY133"), Text("QVPY133"), saveFailed, Text("QVPY133")}));
   EXPECT_EQ(HKCommon::ReadPayeeBook().size(), 4u);
 }
 
@@ -887,6 +887,39 @@ class PayeeFiles : public PayeeEditor {
     for (const QVProperty& payee : HKCommon::ReadPayeeBook()) result.stored[payee.GetValue("CRTSQN")] = payee;
     return result;
   }
+  // Imports the file, whose rows are named prefix + 2, 3 ..., one for each
+  // case, in every language setting: each row is refused with its case's
+  // code naming the account column, or reaches the book with the account
+  // the case gives (in the run's code page) and `key` as `value`.
+  struct Shown {
+    const char* name;
+    std::function<std::string()> stored;
+    const char* code;
+  };
+  void ExpectAccountsAsShown(const std::string& file, const std::string& prefix, const std::vector<Shown>& cases,
+                             const char* key, const std::string& value) {
+    for (const int charset : {936, 950, 437}) {
+      SCOPED_TRACE(charset);
+      UseLanguage(charset);
+      SetBook({});
+      const std::string account = Title(1);
+      const ImportResult result = Import(file);
+      for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string number = prefix + std::to_string(i + 2);
+        if (cases[i].code) {
+          EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "(stored)",
+                    Text(std::string(cases[i].code) + "  ;" + account));
+          EXPECT_EQ(result.stored.count(number), 0u);
+        } else {
+          EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "", "");
+          EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("CRTACC") : "(refused)",
+                    cases[i].stored());
+          EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue(key) : "(refused)", value);
+        }
+      }
+    }
+  }
   // The title of the list's column in the run's language.
   static std::string Title(int column) { return Titles()[static_cast<std::size_t>(column)]; }
   // The titles of the list's six columns in the run's language.
@@ -954,8 +987,8 @@ const struct {
     {"#DIV/0!", " t='e'><v>#DIV/0!</v>", u"", "QVPY148"},
     {"a formula without a value", "><f>C1*2</f>", u"", "QVPY148"},
     {"a formula with its value", "><f>1+1</f><v>2</v>", u"2", nullptr},
-    {"an inline text with a phonetic reading", " t='inlineStr'><is><t>BASE</t><rPh sb='0' eb='4'><t>PHON</t></rPh></is>",
-     u"BASE", nullptr},
+    {"an inline text with a phonetic reading",
+     " t='inlineStr'><is><t>BASE</t><rPh sb='0' eb='4'><t>PHON</t></rPh></is>", u"BASE", nullptr},
     {"a shared text with a phonetic reading", " t='s'><v>0</v>", u"BASE", nullptr},
     {"traditional Chinese", " t='inlineStr'><is><t>陳大文</t></is>", u"陳大文", nullptr},
     {"an emoji", " t='inlineStr'><is><t>GB\U0001F600</t></is>", u"", "QVPY146"},
@@ -967,12 +1000,13 @@ void WriteShownWorkbook(const std::string& file) {
   auto text = [](const std::string& column, const std::string& value) {
     return "<c r='" + column + "' t='inlineStr'><is><t>" + value + "</t></is></c>";
   };
-  std::string sheet = "<row r='1'>" + text("A1", "收款人编号") + text("B1", "收款人帐号") + text("C1", "收款人名称及地址") +
-                      text("D1", "收款行名称及地址") + text("E1", "收款行类型") + "</row>";
+  std::string sheet = "<row r='1'>" + text("A1", "收款人编号") + text("B1", "收款人帐号") +
+                      text("C1", "收款人名称及地址") + text("D1", "收款行名称及地址") + text("E1", "收款行类型") +
+                      "</row>";
   for (std::size_t i = 0; i < std::size(kShownCells); ++i) {
     const std::string row = std::to_string(i + 2);
-    sheet += "<row r='" + row + "'>" + text("A" + row, "W" + row) + "<c r='B" + row + "'" + kShownCells[i].cell + "</c>" +
-             text("C" + row, "NAME " + row) + text("D" + row, "BANK") + text("E" + row, "其他银行") + "</row>";
+    sheet += "<row r='" + row + "'>" + text("A" + row, "W" + row) + "<c r='B" + row + "'" + kShownCells[i].cell +
+             "</c>" + text("C" + row, "NAME " + row) + text("D" + row, "BANK") + text("E" + row, "其他银行") + "</row>";
   }
   kst_test::WriteWorkbookXml(file, sheet, "<si><t>BASE</t><rPh sb='0' eb='4'><t>PHON</t></rPh></si>", kShownStyles);
 }
@@ -984,28 +1018,10 @@ void WriteShownWorkbook(const std::string& file) {
 TEST_F(PayeeFiles, AWorkbooksCellsReachTheBookAsShownOrTheirRowsAreRefused) {
   const std::string file = (dir_ / "shown.xlsx").string();
   WriteShownWorkbook(file);
-  const auto& cases = kShownCells;
-  for (const int charset : {936, 950, 437}) {
-    SCOPED_TRACE(charset);
-    UseLanguage(charset);
-    SetBook({});
-    const std::string account = Title(1);
-    const ImportResult result = Import(file);
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-      SCOPED_TRACE(cases[i].name);
-      const std::string number = "W" + std::to_string(i + 2);
-      if (cases[i].code) {
-        EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "(stored)",
-                  Text(std::string(cases[i].code) + "  ;" + account));
-        EXPECT_EQ(result.stored.count(number), 0u);
-      } else {
-        EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "", "");
-        EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("CRTACC") : "(refused)",
-                  kst::win32::FromWide(CP_ACP, cases[i].stored));
-        EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("BNKTYP") : "", "2");
-      }
-    }
-  }
+  std::vector<Shown> cases;
+  for (const auto& cell : kShownCells)
+    cases.push_back({cell.name, [&cell] { return kst::win32::FromWide(CP_ACP, cell.stored); }, cell.code});
+  ExpectAccountsAsShown(file, "W", cases, "BNKTYP", "2");
 }
 
 // The cells of an .xls workbook under a 936 export's titles, each with the
@@ -1048,8 +1064,8 @@ TEST_F(PayeeFiles, AnXlsWorkbooksCellsReachTheBookAsShownOrTheirRowsAreRefused) 
       {"a day after 9999-12-31", 3000000.0, 14, u"", "", "QVPY148"},
   };
   std::vector<kst_test::XlsCell> cells;
-  const std::u16string titles[] = {u"收款人编号",       u"收款人帐号",          u"收款人名称及地址",
-                                   u"收款行名称及地址", u"收款行代理行名称及地址", u"收款行类型"};
+  const std::u16string titles[] = {
+      u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行代理行名称及地址", u"收款行类型"};
   for (int c = 0; c < 6; ++c) cells.push_back({0, c, titles[c]});
   for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
     cells.push_back({i + 1, 0, u"X" + kst::win32::ToWide(CP_UTF8, std::to_string(i + 2))});
@@ -1061,27 +1077,9 @@ TEST_F(PayeeFiles, AnXlsWorkbooksCellsReachTheBookAsShownOrTheirRowsAreRefused) 
   }
   const std::string file = (dir_ / "shown.xls").string();
   std::ofstream(file, std::ios::binary) << kst_test::XlsWorkbook({{u"Sheet1", cells}});
-  for (const int charset : {936, 950, 437}) {
-    SCOPED_TRACE(charset);
-    UseLanguage(charset);
-    SetBook({});
-    const std::string account = Title(1);
-    const ImportResult result = Import(file);
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-      SCOPED_TRACE(cases[i].name);
-      const std::string number = "X" + std::to_string(i + 2);
-      if (cases[i].code) {
-        EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "(stored)",
-                  Text(std::string(cases[i].code) + "  ;" + account));
-        EXPECT_EQ(result.stored.count(number), 0u);
-      } else {
-        EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "", "");
-        EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("CRTACC") : "(refused)",
-                  cases[i].stored);
-        EXPECT_EQ(result.stored.count(number) ? result.stored.at(number).GetValue("AGNNDR") : "(refused)", "");
-      }
-    }
-  }
+  std::vector<Shown> shown;
+  for (const auto& c : cases) shown.push_back({c.name, [&c] { return std::string(c.stored); }, c.code});
+  ExpectAccountsAsShown(file, "X", shown, "AGNNDR", "");
 }
 
 // A row whose two cells do not read as they are (a payee number with a
@@ -1090,11 +1088,11 @@ TEST_F(PayeeFiles, AnXlsWorkbooksCellsReachTheBookAsShownOrTheirRowsAreRefused) 
 TEST_F(PayeeFiles, ARowWithTwoCellsThatDoNotReadAsTheyAreIsRefusedForTheFirst) {
   const std::string file = (dir_ / "two.xlsx").string();
   std::string error;
-  ASSERT_TRUE(kst_test::WriteWorkbook(
-      file,
-      {{u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型"},
-       {u"N\U0001F600", 1234567890123456.0, u"NAME", u"B", u"其他银行"}},
-      error))
+  ASSERT_TRUE(
+      kst_test::WriteWorkbook(file,
+                              {{u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行类型"},
+                               {u"N\U0001F600", 1234567890123456.0, u"NAME", u"B", u"其他银行"}},
+                              error))
       << error;
   const ImportResult result = Import(file);
   EXPECT_EQ(result.refused, (std::map<std::string, std::string>{{"N?", Text("QVPY146  ;" + GBK("收款人编号"))}}));
@@ -1400,7 +1398,8 @@ TEST_F(PayeeFiles, ExportsOfEveryLanguageAreImportedUnderEveryOther) {
         });
         EXPECT_EQ(book, expected);
         EXPECT_EQ(reviews, 0);
-        EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY133")}) << "only the close's question";
+        EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY133")})
+            << "only the close's question";
       }
 }
 
@@ -1546,7 +1545,8 @@ TEST_F(PayeeFiles, AFileWhoseTitlesAreNotKnownIsToldTheTitlesItLacks) {
     std::string told;  // the code and its first argument
   } cases[] = {
       {"unknown titles", "a.txt", "PAYEE\tACCOUNT\nN1\tGB1\n", "QVPY149  ;" + lacks},
-      {"an account's title lacking", "b.txt", GBK("收款人编号") + "\tACCOUNT\nN1\tGB1\n", "QVPY149  ;" + GBK("收款人帐号")},
+      {"an account's title lacking", "b.txt", GBK("收款人编号") + "\tACCOUNT\nN1\tGB1\n",
+       "QVPY149  ;" + GBK("收款人帐号")},
       {"a workbook without a title row", "c.xlsx", "N1\tGB1\n", "QVPY149  ;" + lacks},
       {"titles alone", "d.xlsx", GBK("收款人编号") + "\t" + GBK("收款人帐号") + "\n", "QVPY143 "},
   };

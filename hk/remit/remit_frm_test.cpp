@@ -355,9 +355,7 @@ TEST_F(Remit, AnAmountIsJudgedAnewInTheCurrencyChosenAfterIt) {
       EXPECT_EQ(w.Read(row.typedInto), row.field);
       shownWords = w.Read(words);
       EXPECT_EQ(shownWords, Common::GetCapitalAmount("100.00", row.code));
-      std::vector<std::string> told;
-      for (const auto& balloon : kst::desktop::Balloons())
-        if (balloon.control == row.typedInto) told.push_back(balloon.text);
+      const std::vector<std::string> told = BalloonsAt(row.typedInto);
       EXPECT_EQ(told, row.corrected ? std::vector<std::string>{Text("QVET044")} : std::vector<std::string>{});
       w.Click("btExchangeRate");
       const std::vector<std::string> asked = BusinessWindow::Sent("NTCCYCUR");
@@ -898,8 +896,7 @@ TEST_F(Remit, ATypedAmountIsSentExactlyOrRefusedOnceWithItsReason) {
       words = w.Read("edRemCapitalization");
       w.Choose("cbxRemAccountNo", "#0");
       w.Click("btOperation");
-      for (const auto& balloon : kst::desktop::Balloons())
-        if (balloon.control == "edRemAmount") told.push_back(balloon.text);
+      told = BalloonsAt("edRemAmount");
       if (!*row.sent) {
         EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
       }
@@ -946,8 +943,7 @@ TEST_F(Remit, AnAmountBeyondWhatItsWordsSayIsRefusedAndTheLargestIsSentWithThem)
       EXPECT_EQ(w.Read("edRemAmount"), row.typed);
       words = w.Read("edRemCapitalization");
       w.Click("btOperation");
-      for (const auto& balloon : kst::desktop::Balloons())
-        if (balloon.control == "edRemAmount") told.push_back(balloon.text);
+      told = BalloonsAt("edRemAmount");
     });
     if (*row.sent) {
       EXPECT_TRUE(told.empty());
@@ -985,12 +981,6 @@ TEST_F(Remit, AYenTextThatIsNoAmountIsRefusedWithItsReasonNotCorrected) {
     SCOPED_TRACE(row.typed);
     const size_t sent = BusinessWindow::Sent("NTKSTOPR").size();
     std::vector<std::string> typedTold, submitTold;
-    const auto toldAtField = [] {
-      std::vector<std::string> told;
-      for (const auto& balloon : kst::desktop::Balloons())
-        if (balloon.control == "edRecAmount") told.push_back(balloon.text);
-      return told;
-    };
     Open(rtOverseas, [&](WindowDriver& w, TRemitFrm&) {
       w.Choose("cbxRecCurrency", "JPY");
       FillPayee(w, rtOverseas, "ACC1");
@@ -998,10 +988,10 @@ TEST_F(Remit, AYenTextThatIsNoAmountIsRefusedWithItsReasonNotCorrected) {
       kst::desktop::ClearRecord();
       w.Type("edRecAmount", row.typed);
       EXPECT_EQ(w.Read("edRecAmount"), row.shown);
-      typedTold = toldAtField();
+      typedTold = BalloonsAt("edRecAmount");
       kst::desktop::ClearRecord();
       w.Click("btOperation");
-      submitTold = toldAtField();
+      submitTold = BalloonsAt("edRecAmount");
     });
     if (*row.refused) {
       EXPECT_TRUE(typedTold.empty());

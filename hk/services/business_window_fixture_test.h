@@ -123,6 +123,13 @@ class BusinessWindow : public InstructionRoad {
     for (const auto& balloon : kst::desktop::Balloons()) shown.push_back(balloon.control + " " + balloon.text);
     return shown;
   }
+  // The texts of the balloons shown so far at one control.
+  static std::vector<std::string> BalloonsAt(const std::string& control) {
+    std::vector<std::string> texts;
+    for (const auto& balloon : kst::desktop::Balloons())
+      if (balloon.control == control) texts.push_back(balloon.text);
+    return texts;
+  }
   // A hint balloon as BalloonsAt shows it.
   static std::string Tip(const std::string& control, const char* code) { return control + " " + Text(code); }
 

@@ -16,17 +16,6 @@ namespace {
 
 using namespace kst_e2e;
 
-// Tomorrow's date, yyyymmdd: an instruction expected then at 10:00 is
-// taken at any hour.
-std::string Tomorrow() {
-  const std::time_t then = std::time(nullptr) + 24 * 60 * 60;
-  std::tm local{};
-  localtime_r(&then, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y%m%d", &local);
-  return text;
-}
-
 // The payee book's close question, as a failed run answers it.
 std::string CloseQuestionAnsweredNo() {
   return "    " + Utf8(GBK("收方信息已修改，是否保存？")) +

@@ -210,6 +210,17 @@ class QuovanRun : public ::testing::Test {
   fs::path top_, root_, machine_;
 };
 
+// Tomorrow's date, yyyymmdd: an instruction expected then at 10:00 is
+// taken at any hour.
+inline std::string Tomorrow() {
+  const std::time_t then = std::time(nullptr) + 24 * 60 * 60;
+  std::tm local{};
+  localtime_r(&then, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d", &local);
+  return text;
+}
+
 inline bool Has(const std::string& output, const std::string& text) { return output.find(text) != std::string::npos; }
 
 inline size_t Count(const std::string& output, const std::string& text) {

@@ -27,17 +27,6 @@ using namespace kst_e2e;
   return ::testing::AssertionSuccess();
 }
 
-// Tomorrow's date, yyyymmdd: an instruction expected then at 10:00 is
-// taken at any hour.
-std::string Tomorrow() {
-  const std::time_t then = std::time(nullptr) + 24 * 60 * 60;
-  std::tm local{};
-  localtime_r(&then, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y%m%d", &local);
-  return text;
-}
-
 // The README's transfer, then its approval with two mistakes a new user
 // makes: every waiting request listed first, and a control the advanced
 // query does not have. The dialog's step cannot be done; no later step of
