@@ -15,14 +15,13 @@
 #include <string_view>
 #include <tuple>
 
+#include "platform/excel/workbook_reading.h"
 #include "platform/excel/xlsx_escapes.h"
 #include "platform/files/native_path.h"
 #include "platform/win32/code_pages.h"
 
 namespace kst::excel {
 namespace {
-
-constexpr char kNotWorkbook[] = "The file is not a workbook the program can read, or it is damaged.";
 
 bool Slurp(const std::string& native, std::string& bytes) {
   std::ifstream in(native, std::ios::binary);
@@ -99,7 +98,8 @@ bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& erro
   const std::string native = NativePath(path);
   std::string bytes;
   if (!std::filesystem::is_regular_file(native) || !Slurp(native, bytes)) {
-    error = "'" + path + "' could not be found. Check the spelling of the file name, and verify that the file "
+    error = "'" + path +
+            "' could not be found. Check the spelling of the file name, and verify that the file "
             "location is correct.";
     return false;
   }
@@ -116,7 +116,7 @@ bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& erro
   }
   if (bytes.compare(0, 4, "PK\x03\x04") == 0) return ReadXlsx(bytes, book, error);
   if (bytes.compare(0, 4, "\xD0\xCF\x11\xE0") == 0) return ReadXls(path, book, error);
-  error = kNotWorkbook;
+  error = kNotAWorkbook;
   return false;
 }
 
@@ -180,7 +180,9 @@ lxw_error WriteXlsx(const std::string& file, const Workbook& book) {
   return status == LXW_NO_ERROR ? closed : status;
 }
 
-std::string NotWritten(lxw_error status) { return std::string("The workbook could not be written: ") + lxw_strerror(status); }
+std::string NotWritten(lxw_error status) {
+  return std::string("The workbook could not be written: ") + lxw_strerror(status);
+}
 
 }  // namespace
 
@@ -192,7 +194,8 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
     const bool written = WriteFileAtomic(NativePath(path), [&](int fd, const std::string& temporary) {
       status = WriteXlsx(temporary, book);
       struct stat made {};
-      if (*status == LXW_NO_ERROR && (::fstat(fd, &made) != 0 || made.st_size == 0)) status = LXW_ERROR_CREATING_XLSX_FILE;
+      if (*status == LXW_NO_ERROR && (::fstat(fd, &made) != 0 || made.st_size == 0))
+        status = LXW_ERROR_CREATING_XLSX_FILE;
       return *status == LXW_NO_ERROR;
     });
     if (written) return true;

@@ -31,14 +31,11 @@
 
 #include "platform/excel/cell_values.h"
 #include "platform/excel/workbook_files.h"
+#include "platform/excel/workbook_reading.h"
 #include "platform/files/native_path.h"
 
 namespace kst::excel {
 namespace {
-
-constexpr char kCorrupt[] = "The file is not a workbook the program can read, or it is damaged.";
-constexpr char kTooManyCells[] = "The file holds more cells than the program reads.";
-constexpr char kTooLong[] = "A cell of the file holds more text than the program allows.";
 
 // The BIFF format's own limits.
 constexpr unsigned kXlsRows = 65536;
@@ -48,17 +45,13 @@ constexpr std::size_t kMaxAnswer = 256u << 20;
 // A cell's kind in the answer.
 constexpr std::uint32_t kText = 0, kNumber = 1, kError = 2, kBoolean = 3, kNoValue = 4;
 
-struct Failure {
-  std::string reason;
-};
-
 // --- the records -------------------------------------------------------------
 
 namespace record {
-constexpr std::uint16_t kFormula = 0x0006, kEof = 0x000A, kFilePass = 0x002F, kContinue = 0x003C,
-                        kBoundSheet = 0x0085, kMulRk = 0x00BD, kRString = 0x00D6, kXf = 0x00E0, kSst = 0x00FC,
-                        kLabelSst = 0x00FD, kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205,
-                        kString = 0x0207, kRk = 0x027E, kFormat = 0x041E, kBof = 0x0809;
+constexpr std::uint16_t kFormula = 0x0006, kEof = 0x000A, kFilePass = 0x002F, kContinue = 0x003C, kBoundSheet = 0x0085,
+                        kMulRk = 0x00BD, kRString = 0x00D6, kXf = 0x00E0, kSst = 0x00FC, kLabelSst = 0x00FD,
+                        kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kRk = 0x027E,
+                        kFormat = 0x041E, kBof = 0x0809;
 }  // namespace record
 
 constexpr std::uint16_t kBiff8 = 0x0600;
@@ -87,7 +80,7 @@ class Records {
     return true;
   }
   void Seek(std::size_t at) {
-    if (at >= stream_.size()) throw Failure{kCorrupt};
+    if (at >= stream_.size()) throw ReadFailure{kNotAWorkbook};
     at_ = at;
   }
 
@@ -98,10 +91,10 @@ class Records {
   }
   // Reads the record at the place into `body`; its type.
   std::uint16_t Header(std::string_view& body) {
-    if (at_ + 4 > stream_.size()) throw Failure{kCorrupt};
+    if (at_ + 4 > stream_.size()) throw ReadFailure{kNotAWorkbook};
     const std::uint16_t type = Type(at_);
     const std::size_t size = Type(at_ + 2);
-    if (at_ + 4 + size > stream_.size()) throw Failure{kCorrupt};
+    if (at_ + 4 + size > stream_.size()) throw ReadFailure{kNotAWorkbook};
     body = stream_.substr(at_ + 4, size);
     at_ += 4 + size;
     return type;
@@ -141,7 +134,7 @@ class Reader {
   std::size_t LeftInPart() const { return parts_[part_].size() - at_; }
   // A string of `count` characters after its option byte.
   std::u16string Characters(std::size_t count, std::uint8_t options) {
-    if (count > kMaxCellText) throw Failure{kTooLong};
+    if (count > kMaxCellText) throw ReadFailure{kCellTooLong};
     std::u16string text;
     text.reserve(count);
     bool wide = options & 0x01;
@@ -170,7 +163,7 @@ class Reader {
 
  private:
   void NextPart() {
-    if (part_ + 1 >= parts_.size()) throw Failure{kCorrupt};
+    if (part_ + 1 >= parts_.size()) throw ReadFailure{kNotAWorkbook};
     ++part_;
     at_ = 0;
   }
@@ -193,20 +186,20 @@ double RkNumber(std::uint32_t rk) {
 }
 
 struct Globals {
-  std::map<std::uint16_t, std::u16string> formats;  // FORMAT records
-  std::vector<std::uint16_t> xfs;                   // each XF's number format
-  std::vector<std::u16string> strings;              // the shared strings
+  std::map<std::uint16_t, std::u16string> formats;                   // FORMAT records
+  std::vector<std::uint16_t> xfs;                                    // each XF's number format
+  std::vector<std::u16string> strings;                               // the shared strings
   std::vector<std::pair<std::u16string, std::uint32_t>> worksheets;  // name, place of its BOF
 };
 
 // The BOF record that opens a substream: its kind, when it is BIFF8's.
 std::uint16_t Substream(Records& records, const std::string& older) {
   Record bof;
-  if (!records.Next(bof) || bof.type != record::kBof) throw Failure{kCorrupt};
+  if (!records.Next(bof) || bof.type != record::kBof) throw ReadFailure{kNotAWorkbook};
   Reader in(bof);
   const std::uint16_t version = in.U16();
   const std::uint16_t kind = in.U16();
-  if (version != kBiff8) throw Failure{version < kBiff8 ? older : kCorrupt};
+  if (version != kBiff8) throw ReadFailure{version < kBiff8 ? older : kNotAWorkbook};
   return kind;
 }
 
@@ -215,7 +208,7 @@ constexpr char kOlderVersion[] =
     "97-2003 workbook or as an Excel workbook (.xlsx) and open it again.";
 
 Globals ReadGlobals(Records& records) {
-  if (Substream(records, kOlderVersion) != kGlobalsSubstream) throw Failure{kCorrupt};
+  if (Substream(records, kOlderVersion) != kGlobalsSubstream) throw ReadFailure{kNotAWorkbook};
   Globals g;
   Record r;
   while (records.Next(r)) {
@@ -223,18 +216,19 @@ Globals ReadGlobals(Records& records) {
     switch (r.type) {
       case record::kEof: return g;
       case record::kFilePass:
-        throw Failure{"The workbook is protected with a password, which the program does not read in an Excel 97-2003 "
-                      "file. Save it without its password and open it again."};
+        throw ReadFailure{
+            "The workbook is protected with a password, which the program does not read in an Excel 97-2003 "
+            "file. Save it without its password and open it again."};
       case record::kFormat: {
         const std::uint16_t id = in.U16();
         std::u16string format = in.String(2);
         // The program writes 255 characters at the most; none is general.
-        if (format.size() > 255) throw Failure{kCorrupt};
+        if (format.size() > 255) throw ReadFailure{kNotAWorkbook};
         g.formats[id] = format.empty() ? u"General" : std::move(format);
         break;
       }
       case record::kXf:
-        if (g.xfs.size() >= 65536) throw Failure{kCorrupt};
+        if (g.xfs.size() >= 65536) throw ReadFailure{kNotAWorkbook};
         in.U16();  // its font
         g.xfs.push_back(in.U16());
         break;
@@ -243,7 +237,7 @@ Globals ReadGlobals(Records& records) {
         in.U8();  // shown or hidden
         const std::uint8_t kind = in.U8();
         std::u16string name = in.String(1);
-        if (g.worksheets.size() >= 1024) throw Failure{kCorrupt};
+        if (g.worksheets.size() >= 1024) throw ReadFailure{kNotAWorkbook};
         // Charts, macro sheets and modules are no worksheets.
         if (kind == 0) g.worksheets.emplace_back(std::move(name), at);
         break;
@@ -253,7 +247,7 @@ Globals ReadGlobals(Records& records) {
         const std::uint32_t count = in.U32();
         // A string takes three bytes at least: a count beyond the record's
         // size is no count.
-        if (count > kMaxCellsRead) throw Failure{kCorrupt};
+        if (count > kMaxCellsRead) throw ReadFailure{kNotAWorkbook};
         g.strings.clear();
         for (std::uint32_t i = 0; i < count; ++i) g.strings.push_back(in.String(2));
         break;
@@ -261,7 +255,7 @@ Globals ReadGlobals(Records& records) {
       default: break;
     }
   }
-  throw Failure{kCorrupt};  // no EOF
+  throw ReadFailure{kNotAWorkbook};  // no EOF
 }
 
 class SheetReader {
@@ -269,7 +263,7 @@ class SheetReader {
   SheetReader(const Globals& g, Worksheet& sheet, std::size_t& cells) : g_(g), sheet_(sheet), cells_(cells) {}
 
   void Read(Records& records) {
-    if (Substream(records, kCorrupt) != kWorksheetSubstream) throw Failure{kCorrupt};
+    if (Substream(records, kNotAWorkbook) != kWorksheetSubstream) throw ReadFailure{kNotAWorkbook};
     Record r;
     // Charts placed on the sheet are substreams of their own inside it.
     int nested = 0;
@@ -284,7 +278,7 @@ class SheetReader {
       }
       if (nested == 0) Take(r);
     }
-    throw Failure{kCorrupt};  // no EOF
+    throw ReadFailure{kNotAWorkbook};  // no EOF
   }
 
  private:
@@ -307,7 +301,7 @@ class SheetReader {
         const std::uint16_t row = in.U16();
         const std::uint16_t first = in.U16();
         // Each number takes six bytes, the last column two.
-        if (r.parts[0].size() < 6 || (r.parts[0].size() - 6) % 6 != 0) throw Failure{kCorrupt};
+        if (r.parts[0].size() < 6 || (r.parts[0].size() - 6) % 6 != 0) throw ReadFailure{kNotAWorkbook};
         const std::size_t count = (r.parts[0].size() - 6) / 6;
         for (std::size_t i = 0; i < count; ++i) {
           Cell& cell = Place(row, first + i, in.U16());
@@ -319,7 +313,7 @@ class SheetReader {
       case record::kLabelSst: {
         Cell& cell = Place(in);
         const std::uint32_t index = in.U32();
-        if (index >= g_.strings.size()) throw Failure{kCorrupt};
+        if (index >= g_.strings.size()) throw ReadFailure{kNotAWorkbook};
         cell.kind = Cell::Kind::Text;
         cell.text = g_.strings[index];
         break;
@@ -364,7 +358,7 @@ class SheetReader {
         } else if (value[0] == 3) {
           cell.kind = Cell::Kind::Text;
         } else {
-          throw Failure{kCorrupt};
+          throw ReadFailure{kNotAWorkbook};
         }
         return;
       }
@@ -387,9 +381,9 @@ class SheetReader {
     return Place(row, column, in.U16());
   }
   Cell& Place(std::size_t row, std::size_t column, std::uint16_t xf) {
-    if (row >= kXlsRows || column >= kXlsColumns || xf >= g_.xfs.size()) throw Failure{kCorrupt};
+    if (row >= kXlsRows || column >= kXlsColumns || xf >= g_.xfs.size()) throw ReadFailure{kNotAWorkbook};
     auto [at, made] = sheet_.cells.try_emplace({static_cast<int>(row) + 1, static_cast<int>(column) + 1});
-    if (made && ++cells_ > kMaxCellsRead) throw Failure{kTooManyCells};
+    if (made && ++cells_ > kMaxCellsRead) throw ReadFailure{kTooManyCells};
     Cell& cell = at->second;
     cell = Cell();
     const std::uint16_t format = g_.xfs[xf];
@@ -431,7 +425,7 @@ bool ReadHere(const std::string& path, Workbook& book, std::string& error) {
   GsfPtr<GsfInput> file(gsf_input_stdio_new(path.c_str(), nullptr));
   GsfPtr<GsfInfile> document(file ? gsf_infile_msole_new(file.get(), nullptr) : nullptr);
   if (!document) {
-    error = kCorrupt;
+    error = kNotAWorkbook;
     return false;
   }
   GsfPtr<GsfInput> stream;
@@ -442,17 +436,18 @@ bool ReadHere(const std::string& path, Workbook& book, std::string& error) {
     older = older || SameName(name, "Book");
   }
   if (!stream) {
-    error = older ? kOlderVersion : kCorrupt;
+    error = older ? kOlderVersion : kNotAWorkbook;
     return false;
   }
   const gsf_off_t size = gsf_input_size(stream.get());
   if (size < 0 || size > kMaxStream) {
-    error = size < 0 ? kCorrupt : "A part of the file is larger than the program reads.";
+    error = size < 0 ? kNotAWorkbook : "A part of the file is larger than the program reads.";
     return false;
   }
   std::string bytes(static_cast<std::size_t>(size), '\0');
-  if (size > 0 && !gsf_input_read(stream.get(), static_cast<std::size_t>(size), reinterpret_cast<guint8*>(bytes.data()))) {
-    error = kCorrupt;
+  if (size > 0 &&
+      !gsf_input_read(stream.get(), static_cast<std::size_t>(size), reinterpret_cast<guint8*>(bytes.data()))) {
+    error = kNotAWorkbook;
     return false;
   }
   return ReadXlsStream(bytes, book, error);
@@ -481,27 +476,23 @@ std::uint32_t KindOf(const Cell& cell) {
 }  // namespace
 
 bool ReadXlsStream(std::string_view stream, Workbook& book, std::string& error) {
-  try {
-    Records records(stream);
-    const Globals globals = ReadGlobals(records);
-    if (globals.worksheets.empty()) throw Failure{kCorrupt};
-    Workbook read;
-    std::size_t cells = 0;
-    for (const auto& [name, at] : globals.worksheets) {
-      Worksheet sheet;
-      sheet.name = name;
-      records.Seek(at);
-      SheetReader(globals, sheet, cells).Read(records);
-      read.sheets.push_back(std::move(sheet));
-    }
-    book.sheets = std::move(read.sheets);
-    return true;
-  } catch (const Failure& f) {
-    error = f.reason;
-  } catch (const std::bad_alloc&) {
-    error = "There is not enough memory to read the file.";
-  }
-  return false;
+  return ReadGuarded(
+      [&] {
+        Records records(stream);
+        const Globals globals = ReadGlobals(records);
+        if (globals.worksheets.empty()) throw ReadFailure{kNotAWorkbook};
+        Workbook read;
+        std::size_t cells = 0;
+        for (const auto& [name, at] : globals.worksheets) {
+          Worksheet sheet;
+          sheet.name = name;
+          records.Seek(at);
+          SheetReader(globals, sheet, cells).Read(records);
+          read.sheets.push_back(std::move(sheet));
+        }
+        book.sheets = std::move(read.sheets);
+      },
+      error);
 }
 
 std::string EncodeXlsAnswer(bool ok, const std::string& error, const Workbook& book) {
@@ -559,7 +550,7 @@ bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusa
   std::u16string reason;
   if (!in.Size(ok) || !in.Text(reason, 1024) || !in.Size(sheets) || sheets > 1024) return false;
   if (ok != 1) {
-    refusal = reason.empty() ? kCorrupt : ToUtf8(reason);
+    refusal = reason.empty() ? kNotAWorkbook : ToUtf8(reason);
     return true;
   }
   std::size_t total = 0;
@@ -571,10 +562,10 @@ bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusa
     for (std::uint32_t i = 0; i < cells; ++i) {
       std::uint32_t row = 0, column = 0, kind = 0, formula = 0;
       Cell cell;
-      if (!in.Size(row) || !in.Size(column) || !in.Size(kind) || kind > kNoValue || !in.Size(formula) ||
-          formula > 1 || (kind == kNoValue && !formula) || !in.Number(cell.number) ||
-          !in.Text(cell.text, kMaxCellText) || !in.Text(cell.number_format, 1024) || cell.number_format.empty() ||
-          row < 1 || row > kXlsRows || column < 1 || column > kXlsColumns)
+      if (!in.Size(row) || !in.Size(column) || !in.Size(kind) || kind > kNoValue || !in.Size(formula) || formula > 1 ||
+          (kind == kNoValue && !formula) || !in.Number(cell.number) || !in.Text(cell.text, kMaxCellText) ||
+          !in.Text(cell.number_format, 1024) || cell.number_format.empty() || row < 1 || row > kXlsRows || column < 1 ||
+          column > kXlsColumns)
         return false;
       cell.formula = formula == 1;
       switch (kind) {
@@ -660,7 +651,7 @@ bool ReadXls(const std::string& path, Workbook& book, std::string& error) {
   const bool child_ok = !too_long && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   std::string reason;
   if (!child_ok || !DecodeXlsAnswer(answer, book, reason)) {
-    error = kCorrupt;
+    error = kNotAWorkbook;
     return false;
   }
   if (!reason.empty()) {

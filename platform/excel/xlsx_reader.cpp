@@ -10,17 +10,12 @@
 
 #include "platform/excel/cell_values.h"
 #include "platform/excel/workbook_files.h"
+#include "platform/excel/workbook_reading.h"
 #include "platform/excel/xlsx_escapes.h"
 #include "platform/text/xml_parser.h"
 
 namespace kst::excel {
 namespace {
-
-constexpr char kCorrupt[] = "The file is not a workbook the program can read, or it is damaged.";
-
-struct Failure {
-  std::string reason;
-};
 
 // --- the archive ------------------------------------------------------------
 
@@ -35,7 +30,7 @@ class Archive {
       if (!zip_) zip_source_free(source);
     }
     zip_error_fini(&error);
-    if (!zip_) throw Failure{kCorrupt};
+    if (!zip_) throw ReadFailure{kNotAWorkbook};
   }
   ~Archive() { zip_discard(zip_); }
   Archive(const Archive&) = delete;
@@ -46,7 +41,7 @@ class Archive {
     const zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
     if (index < 0) return false;
     zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
-    if (!file) throw Failure{kCorrupt};
+    if (!file) throw ReadFailure{kNotAWorkbook};
     out.clear();
     char buffer[16384];
     zip_int64_t n = 0;
@@ -55,11 +50,11 @@ class Archive {
       out.append(buffer, static_cast<std::size_t>(n));
       if (out.size() > kMaxPartBytes) {
         zip_fclose(file);
-        throw Failure{"A part of the file is larger than the program reads."};
+        throw ReadFailure{"A part of the file is larger than the program reads."};
       }
     }
     zip_fclose(file);
-    if (n < 0) throw Failure{kCorrupt};
+    if (n < 0) throw ReadFailure{kNotAWorkbook};
     return true;
   }
 
@@ -77,13 +72,13 @@ using text::XmlAttributes;
 text::XmlParser PartParser() { return text::XmlParser(text::XmlParser::Names::Local); }
 
 void ParsePart(text::XmlParser& parser, const std::string& xml) {
-  if (parser.Parse(xml) != text::XmlParser::Outcome::Complete) throw Failure{kCorrupt};
+  if (parser.Parse(xml) != text::XmlParser::Outcome::Complete) throw ReadFailure{kNotAWorkbook};
 }
 
 // A cell's text as the file holds it, its escapes undone.
 std::u16string CellText(const std::string& utf8) {
   std::u16string text = Unescaped(FromUtf8(utf8));
-  if (text.size() > kMaxCellText) throw Failure{"A cell of the file holds more text than the program allows."};
+  if (text.size() > kMaxCellText) throw ReadFailure{kCellTooLong};
   return text;
 }
 
@@ -100,7 +95,7 @@ int Number(const XmlAttributes& a, const char* key, int fallback) {
   if (!value || !*value) return fallback;
   char* end = nullptr;
   const long v = std::strtol(value, &end, 10);
-  if (*end || v < 0 || v > 1'000'000) throw Failure{kCorrupt};
+  if (*end || v < 0 || v > 1'000'000) throw ReadFailure{kNotAWorkbook};
   return static_cast<int>(v);
 }
 
@@ -171,7 +166,7 @@ std::vector<std::u16string> ReadSharedStrings(const std::string& xml) {
     if (name == "rPh") --in_phonetic;
     if (name == "si") {
       --in_si;
-      if (strings.size() >= kMaxCellsRead) throw Failure{kCorrupt};
+      if (strings.size() >= kMaxCellsRead) throw ReadFailure{kNotAWorkbook};
       strings.push_back(CellText(current));
     }
   };
@@ -233,17 +228,17 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
   parser.on_start = [&](std::string_view name, const XmlAttributes& a) {
     if (name == "row") {
       const int r = Number(a, "r", row + 1);
-      if (r < 1 || r > kMaxRows) throw Failure{kCorrupt};
+      if (r < 1 || r > kMaxRows) throw ReadFailure{kNotAWorkbook};
       row = r;
       column = 0;
     } else if (name == "c") {
-      if (row == 0) throw Failure{kCorrupt};
+      if (row == 0) throw ReadFailure{kNotAWorkbook};
       const std::string ref = Attribute(a, "r");
       if (ref.empty()) {
-        if (++column > kMaxColumns) throw Failure{kCorrupt};
+        if (++column > kMaxColumns) throw ReadFailure{kNotAWorkbook};
       } else {
         int r = 0, c = 0;
-        if (!ParseReference(ref, r, c)) throw Failure{kCorrupt};
+        if (!ParseReference(ref, r, c)) throw ReadFailure{kNotAWorkbook};
         row = r;
         column = c;
       }
@@ -274,7 +269,7 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
     if (name == "is") in_is = false;
     if (name != "c" || !in_cell) return;
     in_cell = false;
-    if (++cell_count > kMaxCellsRead) throw Failure{"The file holds more cells than the program reads."};
+    if (++cell_count > kMaxCellsRead) throw ReadFailure{kTooManyCells};
     Cell cell;
     cell.formula = has_f;
     if (style >= 0 && static_cast<std::size_t>(style) < styles.size()) {
@@ -283,10 +278,10 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
       cell.bold = styles[style].bold;
     }
     if (type == "s") {
-      if (!has_v) throw Failure{kCorrupt};
+      if (!has_v) throw ReadFailure{kNotAWorkbook};
       char* end = nullptr;
       const unsigned long index = std::strtoul(value.c_str(), &end, 10);
-      if (*end || value.empty() || index >= strings.size()) throw Failure{kCorrupt};
+      if (*end || value.empty() || index >= strings.size()) throw ReadFailure{kNotAWorkbook};
       cell.kind = Cell::Kind::Text;
       cell.text = strings[index];
     } else if (type == "inlineStr") {
@@ -331,13 +326,13 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
         cell.text = u"#VALUE!";
       }
     }
-    if (cell.kind != Cell::Kind::Empty || cell.formula || cell.HasFormat()) sheet.cells[{row, column}] = std::move(cell);
+    if (cell.kind != Cell::Kind::Empty || cell.formula || cell.HasFormat())
+      sheet.cells[{row, column}] = std::move(cell);
   };
   parser.on_text = [&](std::string_view s) {
     if (in_v) value.append(s);
     if (in_t) inline_text.append(s);
-    if (value.size() > 4 * kMaxCellText || inline_text.size() > 4 * kMaxCellText)
-      throw Failure{"A cell of the file holds more text than the program allows."};
+    if (value.size() > 4 * kMaxCellText || inline_text.size() > 4 * kMaxCellText) throw ReadFailure{kCellTooLong};
   };
   ParsePart(parser, xml);
 }
@@ -351,55 +346,51 @@ std::string PartName(const std::string& target) {
 }  // namespace
 
 bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error) {
-  try {
-    Archive archive(bytes);
-    std::string xml;
-    if (!archive.Read("xl/workbook.xml", xml)) throw Failure{kCorrupt};
-    std::vector<std::pair<std::string, std::string>> sheet_ids;  // name, relationship
-    {
-      auto parser = PartParser();
-      parser.on_start = [&](std::string_view name, const XmlAttributes& a) {
-        if (name == "sheet") {
-          if (sheet_ids.size() >= 1024) throw Failure{kCorrupt};
-          sheet_ids.emplace_back(Attribute(a, "name"), Attribute(a, "id"));
+  return ReadGuarded(
+      [&] {
+        Archive archive(bytes);
+        std::string xml;
+        if (!archive.Read("xl/workbook.xml", xml)) throw ReadFailure{kNotAWorkbook};
+        std::vector<std::pair<std::string, std::string>> sheet_ids;  // name, relationship
+        {
+          auto parser = PartParser();
+          parser.on_start = [&](std::string_view name, const XmlAttributes& a) {
+            if (name == "sheet") {
+              if (sheet_ids.size() >= 1024) throw ReadFailure{kNotAWorkbook};
+              sheet_ids.emplace_back(Attribute(a, "name"), Attribute(a, "id"));
+            }
+          };
+          ParsePart(parser, xml);
         }
-      };
-      ParsePart(parser, xml);
-    }
-    if (sheet_ids.empty()) throw Failure{kCorrupt};
-    std::map<std::string, std::string> targets;
-    if (archive.Read("xl/_rels/workbook.xml.rels", xml)) {
-      auto parser = PartParser();
-      parser.on_start = [&](std::string_view name, const XmlAttributes& a) {
-        if (name == "Relationship") targets[Attribute(a, "Id")] = Attribute(a, "Target");
-      };
-      ParsePart(parser, xml);
-    }
-    std::vector<std::u16string> strings;
-    if (archive.Read("xl/sharedStrings.xml", xml)) strings = ReadSharedStrings(xml);
-    std::vector<Style> styles;
-    if (archive.Read("xl/styles.xml", xml)) styles = ReadStyles(xml);
+        if (sheet_ids.empty()) throw ReadFailure{kNotAWorkbook};
+        std::map<std::string, std::string> targets;
+        if (archive.Read("xl/_rels/workbook.xml.rels", xml)) {
+          auto parser = PartParser();
+          parser.on_start = [&](std::string_view name, const XmlAttributes& a) {
+            if (name == "Relationship") targets[Attribute(a, "Id")] = Attribute(a, "Target");
+          };
+          ParsePart(parser, xml);
+        }
+        std::vector<std::u16string> strings;
+        if (archive.Read("xl/sharedStrings.xml", xml)) strings = ReadSharedStrings(xml);
+        std::vector<Style> styles;
+        if (archive.Read("xl/styles.xml", xml)) styles = ReadStyles(xml);
 
-    Workbook read;
-    std::size_t cells = 0;
-    for (std::size_t i = 0; i < sheet_ids.size(); ++i) {
-      Worksheet sheet;
-      sheet.name = FromUtf8(sheet_ids[i].first);
-      const auto t = targets.find(sheet_ids[i].second);
-      const std::string part =
-          t != targets.end() ? PartName(t->second) : "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-      if (!archive.Read(part, xml)) throw Failure{kCorrupt};
-      ReadSheet(xml, strings, styles, sheet, cells);
-      read.sheets.push_back(std::move(sheet));
-    }
-    book.sheets = std::move(read.sheets);
-    return true;
-  } catch (const Failure& f) {
-    error = f.reason;
-  } catch (const std::bad_alloc&) {
-    error = "There is not enough memory to read the file.";
-  }
-  return false;
+        Workbook read;
+        std::size_t cells = 0;
+        for (std::size_t i = 0; i < sheet_ids.size(); ++i) {
+          Worksheet sheet;
+          sheet.name = FromUtf8(sheet_ids[i].first);
+          const auto t = targets.find(sheet_ids[i].second);
+          const std::string part =
+              t != targets.end() ? PartName(t->second) : "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+          if (!archive.Read(part, xml)) throw ReadFailure{kNotAWorkbook};
+          ReadSheet(xml, strings, styles, sheet, cells);
+          read.sheets.push_back(std::move(sheet));
+        }
+        book.sheets = std::move(read.sheets);
+      },
+      error);
 }
 
 }  // namespace kst::excel
