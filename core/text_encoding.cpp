@@ -1,8 +1,11 @@
 #include "core/text_encoding.h"
 
-#include <unicode/ucsdet.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -16,75 +19,99 @@ bool Ascii(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// ICU's name of the code page's encoding: its GB18030 reads GBK text.
-std::string_view DetectorName(UINT codePage) {
-  switch (codePage) {
-    case 936: return "GB18030";
-    case 950: return "Big5";
-    case CP_UTF8: return "UTF-8";
-    default: return "";
+// What a character of a reading is, as text of a payee file, and its
+// price: about the number of nats a clerk's file spends on such a
+// character (how rare the kind is, and how many characters it holds).
+enum Kind { kCommon, kKnown, kSymbol, kOtherHan, kForeign, kKinds };
+constexpr std::array<long long, kKinds> kCost = {9, 13, 13, 17, 20};
+// A unit of bytes the reading cannot decode.
+constexpr long long kUndecodable = 25;
+
+// The Chinese characters of the lists of common ones and of the second
+// levels (GB2312's, Big5's), as the code pages' tables give them.
+struct HanLists {
+  std::bitset<0x10000> common;
+  std::bitset<0x10000> known;
+};
+
+bool Han(char32_t c) {
+  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0x20000 && c <= 0x3134F);
+}
+
+void AddCodes(std::bitset<0x10000>& set, UINT codePage, unsigned first, unsigned last) {
+  for (unsigned code = first; code <= last; ++code) {
+    const unsigned trail = code & 0xFF;
+    if (!(trail >= 0x40 && trail <= 0x7E) && !(trail >= 0xA1 && trail <= 0xFE)) continue;
+    const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(trail)};
+    char16_t wide[2];
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, 2, wide, 2) == 1 && Han(wide[0]))
+      set.set(wide[0]);
   }
 }
 
-// The detector's confidence (0 to 100) of each code page for the text.
-std::vector<int> Confidences(const std::string& text, std::span<const UINT> codePages) {
-  std::vector<int> confidence(codePages.size(), 0);
-  UErrorCode status = U_ZERO_ERROR;
-  UCharsetDetector* detector = ucsdet_open(&status);
-  if (U_FAILURE(status)) return confidence;
-  ucsdet_setText(detector, text.data(), static_cast<int32_t>(text.size()), &status);
-  int32_t found = 0;
-  const UCharsetMatch** matches = U_SUCCESS(status) ? ucsdet_detectAll(detector, &found, &status) : nullptr;
-  for (int32_t m = 0; matches && U_SUCCESS(status) && m < found; ++m) {
-    UErrorCode nameStatus = U_ZERO_ERROR;
-    const char* name = ucsdet_getName(matches[m], &nameStatus);
-    if (U_FAILURE(nameStatus) || !name) continue;
-    for (std::size_t c = 0; c < codePages.size(); ++c)
-      if (DetectorName(codePages[c]) == name) {
-        UErrorCode confidenceStatus = U_ZERO_ERROR;
-        const int32_t value = ucsdet_getConfidence(matches[m], &confidenceStatus);
-        if (U_SUCCESS(confidenceStatus)) confidence[c] = std::max(confidence[c], static_cast<int>(value));
+HanLists MakeLists() {
+  HanLists lists;
+  // GB2312's levels hold trail bytes A1-FE only.
+  for (unsigned lead = 0xB0; lead <= 0xD7; ++lead) AddCodes(lists.common, 936, lead << 8 | 0xA1, lead << 8 | 0xFE);
+  for (unsigned lead = 0xD8; lead <= 0xF7; ++lead) AddCodes(lists.known, 936, lead << 8 | 0xA1, lead << 8 | 0xFE);
+  AddCodes(lists.common, 950, 0xA440, 0xC67E);
+  AddCodes(lists.known, 950, 0xC940, 0xF9D5);
+  return lists;
+}
+
+const HanLists& Lists() {
+  static const HanLists lists = MakeLists();
+  return lists;
+}
+
+bool Symbol(char32_t c) {
+  return c == 0xB7 || (c >= 0x2010 && c <= 0x205E) || (c >= 0x20A0 && c <= 0x20CF) || c == 0x2103 || c == 0x2116 ||
+         (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+         (c >= 0x2600 && c <= 0x27BF) || (c >= 0x1F000 && c <= 0x1FAFF);
+}
+
+Kind KindOf(char32_t c, const HanLists& lists) {
+  if (c < 0x10000 && lists.common.test(c)) return kCommon;
+  if (c < 0x10000 && lists.known.test(c)) return kKnown;
+  if (Han(c)) return kOtherHan;
+  if (Symbol(c)) return kSymbol;
+  return kForeign;
+}
+
+// What one reading of the lines gives.
+struct Reading {
+  long long cost = 0;
+  // Chinese characters, and letters of other scripts with undecodable units.
+  long long han = 0;
+  long long foreign = 0;
+  bool Chinese() const { return han > foreign; }
+};
+
+// Adds the line's characters beyond ASCII, as the code page reads them, to
+// the reading. An undecodable unit reads as "?": those beyond the line's
+// own.
+void Read(UINT codePage, std::string_view line, std::u16string& wide, const HanLists& lists, Reading& reading) {
+  kst::win32::ToWide(codePage, line, wide);
+  long long marks = std::count(line.begin(), line.end(), '?');
+  for (std::size_t i = 0; i < wide.size();) {
+    char32_t c;
+    U16_NEXT(wide.data(), i, wide.size(), c);
+    if (c == u'?') {
+      if (marks > 0) {
+        --marks;
+      } else {
+        reading.cost += kUndecodable;
+        ++reading.foreign;
       }
-  }
-  ucsdet_close(detector);
-  return confidence;
-}
-
-// Where a piece of a line longer than the detector looks may end: after
-// its last byte below 0x40, which no character of these code pages holds
-// inside it, or at the limit.
-std::size_t PieceEnd(std::string_view line) {
-  if (line.size() <= kDetectorBytes) return line.size();
-  for (std::size_t at = kDetectorBytes; at > 0; --at)
-    if (static_cast<unsigned char>(line[at - 1]) < 0x40) return at;
-  return kDetectorBytes;
-}
-
-// The detector's confidence of each code page over all the lines, each
-// piece weighing as much as it holds.
-std::vector<double> Evidence(const std::vector<std::string_view>& lines, std::span<const UINT> codePages) {
-  std::vector<double> total(codePages.size(), 0);
-  double weight = 0;
-  std::string piece;
-  auto weigh = [&] {
-    if (piece.empty()) return;
-    const std::vector<int> confidence = Confidences(piece, codePages);
-    for (std::size_t c = 0; c < total.size(); ++c) total[c] += confidence[c] * static_cast<double>(piece.size());
-    weight += static_cast<double>(piece.size());
-    piece.clear();
-  };
-  for (std::string_view line : lines) {
-    while (!line.empty()) {
-      if (piece.size() + line.size() + 1 > kDetectorBytes) weigh();
-      const std::size_t end = PieceEnd(line);
-      piece.append(line.substr(0, end));
-      piece += '\n';
-      line.remove_prefix(end);
+      continue;
     }
+    if (c < 0x80) continue;
+    const Kind kind = KindOf(c, lists);
+    reading.cost += kCost[kind];
+    if (kind == kCommon || kind == kKnown || kind == kOtherHan) ++reading.han;
+    if (kind == kForeign) ++reading.foreign;
   }
-  weigh();
-  for (double& value : total) value = weight > 0 ? value / weight : 0;
-  return total;
 }
 
 }  // namespace
@@ -104,64 +131,85 @@ bool Readable(UINT codePage, std::string_view bytes) {
          0;
 }
 
+std::optional<Mark> MarkOf(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) return Mark{CP_UTF8, 3};
+  if (text.starts_with("\xFF\xFE")) return Mark{kUtf16Le, 2};
+  if (text.starts_with("\xFE\xFF")) return Mark{kUtf16Be, 2};
+  return std::nullopt;
+}
+
+std::string Utf8OfUtf16(std::string_view bytes, bool bigEndian) {
+  const std::size_t units = bytes.size() / 2;
+  auto unit = [&](std::size_t i) -> char16_t {
+    const auto first = static_cast<unsigned char>(bytes[2 * i]), second = static_cast<unsigned char>(bytes[2 * i + 1]);
+    return static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+  };
+  std::string out;
+  out.reserve(units * 3 + 1);
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t c = unit(i);
+    if (U16_IS_LEAD(c) && i + 1 < units && U16_IS_TRAIL(unit(i + 1))) {
+      c = U16_GET_SUPPLEMENTARY(c, unit(i + 1));
+      ++i;
+    } else if (U16_IS_SURROGATE(c)) {
+      out += '\xFF';
+      continue;
+    }
+    char utf8[U8_MAX_LENGTH];
+    std::size_t length = 0;
+    U8_APPEND_UNSAFE(utf8, length, c);
+    out.append(utf8, length);
+  }
+  if (bytes.size() % 2 != 0) out += '\xFF';
+  return out;
+}
+
 Verdict Weigh(const std::vector<std::string_view>& lines, std::span<const UINT> codePages) {
   Verdict verdict;
   if (codePages.empty()) return verdict;
-  // One bit each below.
-  if (codePages.size() > 31) codePages = codePages.first(31);
-  // Which code pages read each line beyond ASCII (one bit each); ASCII
-  // lines read alike in all.
-  std::vector<std::uint32_t> readers(lines.size(), 0);
-  std::vector<bool> ascii(lines.size(), false);
-  std::vector<std::size_t> read(codePages.size(), 0);
-  const std::uint32_t all = (std::uint32_t{1} << codePages.size()) - 1;
+  const HanLists& lists = Lists();
+  std::vector<Reading> readings(codePages.size());
+  std::u16string wide;
+  for (const std::string_view line : lines) {
+    if (Ascii(line)) continue;
+    for (std::size_t c = 0; c < codePages.size(); ++c) Read(codePages[c], line, wide, lists, readings[c]);
+  }
+  auto clearlyBetter = [&](std::size_t a, std::size_t b) { return readings[a].cost + kClearly <= readings[b].cost; };
+  std::size_t best = 0;
+  for (std::size_t c = 1; c < readings.size(); ++c)
+    if (readings[c].cost < readings[best].cost) best = c;
+  // The user's code page, unless another reading is clearly better.
+  if (!clearlyBetter(best, 0)) {
+    verdict.codePage = codePages[0];
+    return verdict;
+  }
+  std::vector<std::size_t> plausible;
+  std::size_t tied = 0;
+  for (std::size_t c = 0; c < readings.size(); ++c) {
+    if (clearlyBetter(best, c)) continue;
+    ++tied;
+    if (readings[c].Chinese()) plausible.push_back(c);
+  }
+  if (tied == 1 || plausible.size() < 2) {
+    verdict.codePage = codePages[plausible.size() == 1 ? plausible[0] : best];
+    return verdict;
+  }
+  std::u16string other;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (Ascii(lines[i])) {
-      ascii[i] = true;
-      readers[i] = all;
-    } else {
-      for (std::size_t c = 0; c < codePages.size(); ++c)
-        if (Readable(codePages[c], lines[i])) readers[i] |= std::uint32_t{1} << c;
+    if (Ascii(lines[i])) continue;
+    kst::win32::ToWide(codePages[plausible[0]], lines[i], wide);
+    const bool differ = std::any_of(plausible.begin() + 1, plausible.end(), [&](std::size_t c) {
+      kst::win32::ToWide(codePages[c], lines[i], other);
+      return other != wide;
+    });
+    if (differ) {
+      for (const std::size_t c : plausible) verdict.candidates.push_back(codePages[c]);
+      verdict.firstDifference = i;
+      return verdict;
     }
-    for (std::size_t c = 0; c < codePages.size(); ++c) read[c] += (readers[i] >> c) & 1;
   }
-  const std::size_t most = *std::max_element(read.begin(), read.end());
-  std::vector<UINT> candidates;
-  std::uint32_t candidateBits = 0;
-  for (std::size_t c = 0; c < codePages.size(); ++c)
-    if (read[c] == most) {
-      candidates.push_back(codePages[c]);
-      candidateBits |= std::uint32_t{1} << c;
-    }
-  if (candidates.size() == 1) {
-    verdict.codePage = candidates[0];
-    return verdict;
-  }
-  // The lines the candidates read differently: beyond ASCII, read by one
-  // of them at least.
-  std::vector<std::string_view> differing;
-  std::size_t first = lines.size();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (ascii[i] || (readers[i] & candidateBits) == 0) continue;
-    if (differing.empty()) first = i;
-    differing.push_back(lines[i]);
-  }
-  if (differing.empty()) {
-    verdict.codePage = candidates[0];
-    return verdict;
-  }
-  const std::vector<double> evidence = Evidence(differing, candidates);
-  const std::size_t best =
-      static_cast<std::size_t>(std::max_element(evidence.begin(), evidence.end()) - evidence.begin());
-  bool decides = evidence[best] >= kDecides;
-  for (std::size_t c = 0; c < evidence.size(); ++c)
-    if (c != best && evidence[c] > evidence[best] - kMargin) decides = false;
-  if (decides) {
-    verdict.codePage = candidates[best];
-    return verdict;
-  }
-  verdict.candidates = std::move(candidates);
-  verdict.firstDifference = first;
+  // They read every line alike: one text.
+  verdict.codePage = codePages[plausible[0]];
   return verdict;
 }
 
@@ -170,6 +218,8 @@ std::string NameOf(UINT codePage) {
     case 936: return "GBK";
     case 950: return "Big5";
     case CP_UTF8: return "UTF-8";
+    case kUtf16Le: return "UTF-16LE";
+    case kUtf16Be: return "UTF-16BE";
     default: return std::to_string(codePage);
   }
 }

@@ -1,6 +1,7 @@
 // The encoding of a text from outside (an imported text file) among those
-// the module reads it in: the Chinese code pages 936 (GBK) and 950 (Big5)
-// and UTF-8 (CP_UTF8).
+// the module reads it in: the Chinese code pages 936 (GBK) and 950 (Big5),
+// UTF-8 (CP_UTF8), and UTF-16 (kUtf16Le, kUtf16Be), which only its
+// byte-order mark tells.
 //
 // Readable: whether bytes are whole characters of a code page, by the
 // code-page converter's strict reading (MB_ERR_INVALID_CHARS), and beyond
@@ -8,26 +9,39 @@
 // private or control character the tables give them. ASCII alone reads in
 // every code page.
 //
+// MarkOf: the encoding a byte-order mark at the text's start decides, and
+// the mark's length. Utf8OfUtf16: UTF-16 text (after its mark) as UTF-8,
+// line for line; a unit that is no character (a lone surrogate, an odd last
+// byte) becomes the byte FF, which is no UTF-8, so that its line is told
+// as not readable instead of losing the character in silence.
+//
 // Weigh: which of the code pages the lines of a text are written in, from
-// the evidence of every line, never of the first ones alone:
-//  - the candidates are the code pages that read the most lines (where one
-//    reads every line, those that read every line);
-//  - one candidate is the answer, and so is the first of several that read
-//    every line alike (no line holds a byte beyond ASCII that two of them
-//    read);
-//  - else ICU's charset detector weighs the lines the candidates read
-//    differently, all of them (in pieces of at most kDetectorBytes, each
-//    by its size): a candidate whose confidence is at least kDecides and
-//    kMargin above each other's is the answer. UTF-8 that is valid over a
-//    few characters only, or a text of a few Chinese characters, is no
-//    such evidence: two characters of GBK are often valid UTF-8 ("谢小" is
-//    "лС") and valid Big5 as well.
-//  - otherwise there is no answer (codePage 0): the text reads as each
-//    candidate, differently from line `firstDifference` on (an index into
-//    `lines`).
+// what each reading of all the lines gives, weighed against the others,
+// never against a bar of its own. Each reading's characters beyond ASCII
+// are priced as text of a payee file: a Chinese character that one of the
+// lists of common ones holds (GB2312's first level, GBK B0A1-D7FE; Big5's
+// frequent characters, A440-C67E; any reading's characters are looked up
+// in both) costs least, then one of the second levels, then Chinese
+// punctuation and other symbols, then any other Chinese character; letters
+// of other scripts, Latin-1 symbols, private-use and control characters
+// cost most, and bytes the reading cannot decode more still. Each
+// character costs something, so a reading that makes fewer characters of
+// the same bytes (UTF-8's three bytes of one Chinese character, against
+// the pair of rare ones GBK makes of them) is the cheaper. Then:
+//  - the first code page (the user's) is the answer unless another
+//    reading is clearly better (cheaper by at least kClearly);
+//  - else the reading clearly better than every other is the answer;
+//  - else, among the readings not clearly worse than the cheapest, those
+//    that give Chinese text (more Chinese characters than letters of other
+//    scripts and undecodable bytes) are equally plausible: where two are,
+//    there is no answer (codePage 0) and `candidates` names them, reading
+//    differently from line `firstDifference` on (an index into `lines`);
+//    where one is, it is the answer, and where none is, the cheapest.
+// Lines of ASCII alone read alike in every code page and weigh nothing.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,27 +51,37 @@
 
 namespace TextEncoding {
 
-// ICU's detector looks at this many bytes of a text it is given.
-inline constexpr std::size_t kDetectorBytes = 8000;
-inline constexpr int kDecides = 90;
-inline constexpr int kMargin = 30;
+// The home platform's numbers of UTF-16's two byte orders.
+inline constexpr UINT kUtf16Le = 1200;
+inline constexpr UINT kUtf16Be = 1201;
+
+// How much cheaper a reading must be to be clearly better: about one
+// letter of another script against a common Chinese character.
+inline constexpr long long kClearly = 7;
 
 bool Readable(UINT codePage, std::string_view bytes);
+
+struct Mark {
+  UINT codePage;  // CP_UTF8, kUtf16Le or kUtf16Be
+  std::size_t length;
+};
+std::optional<Mark> MarkOf(std::string_view text);
+
+std::string Utf8OfUtf16(std::string_view bytes, bool bigEndian);
 
 struct Verdict {
   // The code page, or 0 when the evidence does not decide.
   UINT codePage = 0;
-  // Without a code page: the candidates, in the order given, and the first
-  // line they read differently.
+  // Without a code page: the equally plausible readings, in the order
+  // given, and the first line they read differently.
   std::vector<UINT> candidates;
   std::size_t firstDifference = 0;
 };
 
-// `codePages` in the order of preference where the lines read alike; at
-// least one.
+// `codePages`: the user's first, then the others; at least one.
 Verdict Weigh(const std::vector<std::string_view>& lines, std::span<const UINT> codePages);
 
-// "GBK", "Big5", "UTF-8", or the code page's number.
+// "GBK", "Big5", "UTF-8", "UTF-16LE", "UTF-16BE", or the code page's number.
 std::string NameOf(UINT codePage);
 
 }  // namespace TextEncoding

@@ -35,37 +35,60 @@ TEST(TextEncoding, ReadableIsWholeCharactersOfTheCodePage) {
   for (const auto& c : cases) EXPECT_EQ(TextEncoding::Readable(c.codePage, c.bytes), c.readable) << c.name;
 }
 
-// The lines of a text, each the answer of Weigh over GBK, Big5 and UTF-8 in
-// that order (the system's code page first): the code page, or none with
-// the candidates and the index of the first line they read differently.
-TEST(TextEncoding, TheEvidenceOfEveryLineDecidesOrNothingDoes) {
+// The lines of a text, each the answer of Weigh over the user's code page
+// (936 or 950), the other Chinese one and UTF-8: the code page, or none
+// with the equally plausible readings and the index of the first line
+// they read differently.
+TEST(TextEncoding, TheReadingsOfEveryLineAreWeighedAgainstEachOther) {
   const std::string titles = "Payee No.,Account,Name and address";
   const std::u16string book = u"陈大文 香港湾仔告士打道128号祥丰大厦15楼,上海申江有限公司,深圳分行";
   const std::u16string traditional = u"陳大文 香港灣仔告士打道128號祥豐大廈15樓,上海申江有限公司,深圳分行";
+  // Two characters of UTF-8 ("誓鱬"), which GBK reads as three ("瑾撻爆")
+  // and Big5 not at all.
+  const std::string tie = "\xE8\xAA\x93\xE9\xB1\xAC";
   const struct {
     const char* name;
+    UINT user;
     std::vector<std::string> lines;
     UINT codePage;
     std::vector<UINT> candidates;
     std::size_t first;
   } cases[] = {
-      {"ASCII alone", {titles, "E01,A01,NAME"}, 936, {}, 0},
-      {"a GBK book", {titles, "E01,A01," + In(936, book)}, 936, {}, 0},
-      {"a Big5 book", {titles, "E01,A01," + In(950, traditional)}, 950, {}, 0},
-      {"a UTF-8 book", {titles, "E01,A01," + In(CP_UTF8, book)}, CP_UTF8, {}, 0},
-      {"a line only GBK reads", {titles, "E01,A01,\x81\x80", "E02,A02," + In(936, u"谢小")}, 936, {}, 0},
-      {"a line none reads", {titles, "E01,A01,A\xFF"}, 936, {}, 0},
-      {"two GBK characters, valid UTF-8 and Big5 too",
-       {titles, "E01,A01,NAME", "E02,A02," + In(936, u"谢小")},
+      {"ASCII alone", 936, {titles, "E01,A01,NAME"}, 936, {}, 0},
+      {"ASCII alone under 950", 950, {titles, "E01,A01,NAME"}, 950, {}, 0},
+      {"a GBK book", 936, {titles, "E01,A01," + In(936, book)}, 936, {}, 0},
+      {"a GBK book under 950", 950, {titles, "E01,A01," + In(936, book)}, 936, {}, 0},
+      {"a Big5 book", 950, {titles, "E01,A01," + In(950, traditional)}, 950, {}, 0},
+      {"a Big5 book under 936", 936, {titles, "E01,A01," + In(950, traditional)}, 950, {}, 0},
+      {"a UTF-8 book", 936, {titles, "E01,A01," + In(CP_UTF8, book)}, CP_UTF8, {}, 0},
+      {"a UTF-8 book under 950", 950, {titles, "E01,A01," + In(CP_UTF8, traditional)}, CP_UTF8, {}, 0},
+      // "лС÷": letters of another script and a Latin-1 symbol.
+      {"GBK that is valid UTF-8", 936, {titles, "E01,A01," + In(936, u"谢小梅"), "E02,A02," + In(936, u"肖小梅")}, 936,
+       {}, 0},
+      {"two GBK characters, valid UTF-8 and Big5 too", 936, {titles, "E02,A02," + In(936, u"谢小")}, 936, {}, 0},
+      {"two GBK characters under 950, rare ones in Big5", 950, {titles, "E02,A02," + In(936, u"谢小")}, 936, {}, 0},
+      {"a company in GBK, rarer characters in Big5", 950, {titles, "E01,A01," + In(936, u"深圳华南贸易有限公司")}, 936,
+       {}, 0},
+      // "綠瓣地": as common in GBK as in Big5; the user's code page wins.
+      {"a Big5 name GBK reads as common characters", 936, {titles, "E01,A01," + In(950, u"鄭國華")}, 936, {}, 0},
+      {"a Big5 name under 950", 950, {titles, "E01,A01," + In(950, u"鄭國華")}, 950, {}, 0},
+      {"two UTF-8 characters, valid GBK too", 936, {titles, "E01,A01," + In(CP_UTF8, u"陈大")}, CP_UTF8, {}, 0},
+      {"a UTF-8 emoji, two rare characters in GBK", 936, {titles, "E01,A01,EMOJI " + In(CP_UTF8, u"\U0001F600")},
+       CP_UTF8, {}, 0},
+      {"a line only GBK reads", 936, {titles, "E01,A01,\x81\x80", "E02,A02," + In(936, u"谢小")}, 936, {}, 0},
+      {"a line none reads", 936, {titles, "E01,A01,A\xFF"}, 936, {}, 0},
+      {"a Big5 line with a lone 80", 950, {titles, "E01,A01," + In(950, u"其他銀行") + ",NAME\x80"}, 950, {}, 0},
+      {"as plausible in GBK as in UTF-8, under 936", 936, {titles, "E01,A01," + tie}, 936, {}, 0},
+      {"as plausible in GBK as in UTF-8, which Big5 does not read",
+       950,
+       {titles, "E01,A01,NAME", "E02,A02," + tie},
        0,
-       {936, 950, CP_UTF8},
+       {936, CP_UTF8},
        2},
-      {"ten GBK characters, valid Big5 too", {titles, "E01,A01," + In(936, u"深圳华南贸易有限公司")}, 0, {936, 950}, 1},
-      {"two UTF-8 characters, valid GBK too", {titles, "E01,A01," + In(CP_UTF8, u"陈大")}, 0, {936, CP_UTF8}, 1},
   };
-  const UINT pages[] = {936, 950, CP_UTF8};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::vector<UINT> pages{c.user, c.user == 936 ? 950u : 936u, CP_UTF8};
     std::vector<std::string_view> lines(c.lines.begin(), c.lines.end());
     const TextEncoding::Verdict verdict = TextEncoding::Weigh(lines, pages);
     EXPECT_EQ(verdict.codePage, c.codePage);
@@ -76,17 +99,51 @@ TEST(TextEncoding, TheEvidenceOfEveryLineDecidesOrNothingDoes) {
   }
 }
 
-// A text longer than the detector looks at is weighed in pieces, all of
-// them: a book of many lines, each a few characters.
+// A long text is weighed whole: many Big5 lines outweigh a few GBK
+// characters, and one line that Big5 cannot read does not hand the text
+// to GBK, which reads everything.
 TEST(TextEncoding, ALongTextIsWeighedWhole) {
   std::vector<std::string> text{"Payee No.,Account,Name and address"};
   for (int i = 0; i < 2000; ++i) text.push_back("E" + std::to_string(i) + ",A01," + In(950, u"陳大文 香港灣仔"));
-  std::vector<std::string_view> lines(text.begin(), text.end());
-  const UINT pages[] = {936, 950, CP_UTF8};
-  EXPECT_EQ(TextEncoding::Weigh(lines, pages).codePage, 950u);
   text.push_back("E9,A09," + In(936, u"谢小"));
-  lines.assign(text.begin(), text.end());
-  EXPECT_EQ(TextEncoding::Weigh(lines, pages).codePage, 950u) << "two GBK characters are no evidence against it";
+  text.push_back("E10,A10,NAME\x80");
+  std::vector<std::string_view> lines(text.begin(), text.end());
+  for (const UINT user : {936u, 950u}) {
+    const std::vector<UINT> pages{user, user == 936 ? 950u : 936u, CP_UTF8};
+    EXPECT_EQ(TextEncoding::Weigh(lines, pages).codePage, 950u) << user;
+  }
+}
+
+// A byte-order mark decides UTF-8 or UTF-16 in either byte order; UTF-16
+// reads as UTF-8 of its characters, a unit that is none as FF.
+TEST(TextEncoding, AByteOrderMarkDecidesAndUtf16ReadsAsUtf8) {
+  const struct {
+    const char* name;
+    std::string text;
+    UINT codePage;  // 0: no mark
+    std::string utf8;
+  } cases[] = {
+      {"UTF-8", "\xEF\xBB\xBF" "A", CP_UTF8, ""},
+      {"UTF-16LE", std::string("\xFF\xFE" "A\0\x08\x4E", 6), TextEncoding::kUtf16Le, "A" + In(CP_UTF8, u"丈")},
+      {"UTF-16BE", std::string("\xFE\xFF\0A\x4E\x08", 6), TextEncoding::kUtf16Be, "A" + In(CP_UTF8, u"丈")},
+      {"a pair of surrogates", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), TextEncoding::kUtf16Be,
+       In(CP_UTF8, u"\U0001F600")},
+      {"a lone surrogate", std::string("\xFF\xFE\x3D\xD8" "A\0", 6), TextEncoding::kUtf16Le, "\xFF" "A"},
+      {"a trail surrogate first", std::string("\xFF\xFE\x00\xDE\x3D\xD8", 6), TextEncoding::kUtf16Le, "\xFF\xFF"},
+      {"an odd last byte", std::string("\xFF\xFE" "A\0B", 5), TextEncoding::kUtf16Le, "A\xFF"},
+      {"a NUL", std::string("\xFF\xFE\0\0", 4), TextEncoding::kUtf16Le, std::string(1, '\0')},
+      {"no mark", "AB", 0, ""},
+      {"a UTF-16 mark cut short", "\xFF", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<TextEncoding::Mark> mark = TextEncoding::MarkOf(c.text);
+    ASSERT_EQ(mark ? mark->codePage : 0u, c.codePage);
+    if (!mark || mark->codePage == CP_UTF8) continue;
+    EXPECT_EQ(TextEncoding::Utf8OfUtf16(std::string_view(c.text).substr(mark->length),
+                                        mark->codePage == TextEncoding::kUtf16Be),
+              c.utf8);
+  }
 }
 
 }  // namespace

@@ -237,62 +237,117 @@ UINT TitlesCodePage(const QVStringVector& cells, const std::vector<UINT>& pages,
   return pages[static_cast<std::size_t>(most - titles.begin())];
 }
 
-// The refusal of a text whose encoding its lines do not tell.
-QVString UndecidedEncoding(const TextEncoding::Verdict& verdict, const std::vector<std::size_t>& fileRows) {
-  QVString names;
-  for (const UINT page : verdict.candidates) names += (names.empty() ? "" : ", ") + TextEncoding::NameOf(page);
-  const std::size_t line = verdict.firstDifference < fileRows.size() ? fileRows[verdict.firstDifference] : 1;
-  return Common::GetMessageText("QVPY163", {names, std::to_string(line)}, false);
+// A reading of a line as the user's code page shows it: a character it
+// lacks in its traditional form under 950, where Big5 has that.
+QVString Shown(const std::u16string& reading) {
+  QVString shown = kst::win32::FromWide(CP_ACP, reading);
+  if (GetACP() == 950 && kst::win32::ToWide(CP_ACP, shown) != reading)
+    shown = Charset::GBToBig5(kst::win32::FromWide(936, reading));
+  return shown;
 }
 
-// A text file's rows. Its encoding: UTF-8 after the UTF-8 byte-order mark
-// (which is no part of its first title); else the code page its titles are
-// written in (TitlesCodePage); else the one the evidence of all its lines
-// decides (TextEncoding::Weigh over TextCodePages); else none, and the
-// file is refused, naming the encodings and the first line they read
-// differently. A row whose line, as written, is not whole characters of
-// its encoding is refused naming the line; a cell read in another code
-// page than the system's is narrowed to it.
+// The refusal of a text whose encoding its lines do not tell: the first
+// line the readings part on (`line`, the file's line `fileLine`) as the
+// first two read it, from the cell where they part, a few characters.
+QVString UndecidedEncoding(const TextEncoding::Verdict& verdict, std::string_view line, std::size_t fileLine) {
+  constexpr std::size_t kShownCharacters = 24;
+  const std::u16string first = kst::win32::ToWide(verdict.candidates[0], line);
+  const std::u16string second = kst::win32::ToWide(verdict.candidates[1], line);
+  const std::size_t parts =
+      static_cast<std::size_t>(std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first -
+                               first.begin());
+  // The separators are ASCII: where the readings still agree.
+  const std::size_t separator = first.find_last_of(u",;\t", parts == 0 ? 0 : parts - 1);
+  const std::size_t from = separator == std::u16string::npos || separator >= parts ? 0 : separator + 1;
+  auto cut = [&](const std::u16string& reading) {
+    const std::u16string part = reading.substr(from, kShownCharacters);
+    return Shown(from + kShownCharacters < reading.size() ? part + u"\u2026" : part);
+  };
+  return Common::GetMessageText("QVPY163",
+                                {std::to_string(fileLine), TextEncoding::NameOf(verdict.candidates[0]), cut(first),
+                                 TextEncoding::NameOf(verdict.candidates[1]), cut(second)},
+                                false);
+}
+
+// Where the line of the text's first row ends: at its line break, which
+// follows the row as written after blanks alone.
+std::size_t FirstLineEnd(std::string_view text, std::string_view firstRow) {
+  const std::size_t end = static_cast<std::size_t>(firstRow.data() - text.data()) + firstRow.size();
+  const std::size_t lineBreak = text.find_first_of("\r\n", end);
+  return lineBreak == std::string_view::npos ? text.size() : lineBreak;
+}
+
+// A text file's rows. Its encoding: the one its byte-order mark decides
+// (UTF-8, UTF-16LE, UTF-16BE; the mark is no part of its first title),
+// for every line; else the title line's is the code page its titles are
+// written in (TitlesCodePage), which tells nothing of the rows, and the
+// rows' is the one TextEncoding::Weigh decides over TextCodePages from the
+// rows alone (from every line where the titles tell none); else none, and
+// the file is refused, showing the first line the readings part on as each
+// reads it. UTF-16 is read as UTF-8 of the same characters. A row whose
+// line, as written, is not whole characters of its encoding is refused
+// naming the line; a cell read in another code page than the system's is
+// narrowed to it.
 FileTable ReadText(std::string_view text, const QVStringVector2D& mappings,
                    const QVFileTool::OtherLanguages* languages) {
   FileTable table;
   table.titlesFirst = true;
   const UINT system = GetACP();
   UINT codePage = system;
-  if (text.starts_with(kUtf8Mark)) {
-    text.remove_prefix(kUtf8Mark.size());
+  const std::optional<TextEncoding::Mark> mark = TextEncoding::MarkOf(text);
+  std::string utf16AsUtf8;
+  if (mark) {
+    text.remove_prefix(mark->length);
+    if (mark->codePage != CP_UTF8) {
+      utf16AsUtf8 = TextEncoding::Utf8OfUtf16(text, mark->codePage == TextEncoding::kUtf16Be);
+      text = utf16AsUtf8;
+    }
     codePage = CP_UTF8;
   }
+  UINT titlesCodePage = codePage;
   std::vector<std::string_view> written;
   CSV::ParseRows(table.rows, text, codePage, &table.fileRows, &written);
-  if (codePage != CP_UTF8 && !table.rows.empty()) {
+  if (!mark && !table.rows.empty()) {
     const std::vector<UINT> pages = TextCodePages();
-    UINT decided = TitlesCodePage(table.rows[0], pages, mappings, languages);
-    if (decided == 0) {
-      const TextEncoding::Verdict verdict = TextEncoding::Weigh(written, pages);
-      if (verdict.codePage == 0) {
-        table.refusal = UndecidedEncoding(verdict, table.fileRows);
-        return table;
-      }
-      decided = verdict.codePage;
+    titlesCodePage = TitlesCodePage(table.rows[0], pages, mappings, languages);
+    const std::size_t firstRow = titlesCodePage != 0 ? 1 : 0;
+    const std::vector<std::string_view> rows(written.begin() + static_cast<std::ptrdiff_t>(firstRow), written.end());
+    const TextEncoding::Verdict verdict = TextEncoding::Weigh(rows, pages);
+    if (verdict.codePage == 0) {
+      table.refusal =
+          UndecidedEncoding(verdict, rows[verdict.firstDifference], table.fileRows[firstRow + verdict.firstDifference]);
+      return table;
     }
-    if (decided != codePage) {
-      codePage = decided;
+      if (titlesCodePage == 0) titlesCodePage = verdict.codePage;
+    if (verdict.codePage != codePage) {
+      codePage = verdict.codePage;
       table.rows.clear();
       table.fileRows.clear();
       written.clear();
       CSV::ParseRows(table.rows, text, codePage, &table.fileRows, &written);
     }
+    if (titlesCodePage != codePage && !table.rows.empty()) {
+      // The title line again, read in its own code page.
+      QVStringVector2D titles;
+      std::vector<std::size_t> lines;
+      std::vector<std::string_view> titlesWritten;
+      CSV::ParseRows(titles, text.substr(0, FirstLineEnd(text, written[0])), titlesCodePage, &lines, &titlesWritten);
+      if (!titles.empty()) {
+        table.rows[0] = std::move(titles.back());
+        written[0] = titlesWritten.back();
+      }
+    }
   }
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const UINT rowCodePage = r == 0 ? titlesCodePage : codePage;
     // Quotes taken away could pair a lead byte with what followed them.
-    if (!TextEncoding::Readable(codePage, written[r]))
+    if (!TextEncoding::Readable(rowCodePage, written[r]))
       table.reasons[{r, FileTable::kWholeRow}] = "QVPY150  ;" + std::to_string(table.fileRows[r]);
-    if (codePage == system) continue;
+    if (rowCodePage == system) continue;
     for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
       QVString& cell = table.rows[r][c];
-      if (!TextEncoding::Readable(codePage, cell)) continue;
-      std::u16string wide = kst::win32::ToWide(codePage, cell);
+      if (!TextEncoding::Readable(rowCodePage, cell)) continue;
+      std::u16string wide = kst::win32::ToWide(rowCodePage, cell);
       QVString narrowed = kst::win32::FromWide(CP_ACP, wide);
       if (kst::win32::ToWide(CP_ACP, narrowed) != wide) {
         table.reasons[{r, c}] = "QVPY146";

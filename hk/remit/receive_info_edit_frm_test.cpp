@@ -23,6 +23,7 @@
 #include "platform/win32/code_pages.h"
 #include "platform/win32/message_box.h"
 #include "tests/file_contents.h"
+#include "tests/payee_lists.h"
 #include "tests/workbook_sample.h"
 #include "tests/xls_sample.h"
 
@@ -1177,13 +1178,13 @@ TEST_F(PayeeFiles, ATextFilesLinesReachTheBookAsWrittenOrAreRefused) {
 }
 
 // A text whose titles are ASCII (an English export of an earlier version,
-// a file of another program) is read in the encoding the evidence of all
-// its lines decides, or refused naming the encodings it reads as and the
-// line where their readings part: never read as the UTF-8 or Big5 letters
-// GBK bytes make ("谢小" is "лС" in UTF-8; "深圳华南贸易有限公司" is
-// "旮詀貌鰍籀眢衄癹鼠侗" in Big5). A few Chinese characters are no
-// evidence; a book's worth is.
-TEST_F(PayeeFiles, ATextWithEnglishTitlesIsReadInTheEncodingItsLinesTellOrIsRefused) {
+// a file of another program) is read in the encoding its rows tell: the
+// user's code page unless another reading is clearly better, never as the
+// UTF-8 letters GBK bytes make ("谢小梅" is "лС÷" in UTF-8) nor as rarer
+// characters in Big5; a name the code page cannot hold goes to the review.
+// A file that reads as two equally plausible Chinese texts is refused,
+// showing both readings of the line where they part.
+TEST_F(PayeeFiles, ATextWithEnglishTitlesIsReadInTheEncodingItsRowsTellOrIsRefused) {
   const std::string titles = "Payee No.,Account,Name and address,Receiving bank,Correspondent bank,Bank type\r\n";
   const std::u16string second = u"E02,A02,上海申江有限公司,深圳分行,,Other bank\r\n";
   const struct {
@@ -1191,10 +1192,13 @@ TEST_F(PayeeFiles, ATextWithEnglishTitlesIsReadInTheEncodingItsLinesTellOrIsRefu
     UINT written;         // the file's code page
     std::u16string rows;  // below the titles
   } files[] = {
-      {"xie", 936, u"E01,A01,谢小,BANK,,Other bank\r\n"},
+      {"xie", 936,
+       u"E01,A01,谢小梅,BANK,,Other bank\r\nE02,A02,肖小梅,BANK,,Other bank\r\nE03,A03,叶志强,BANK,,Other bank\r\n"},
       {"shenzhen", 936, u"E01,A01,深圳华南贸易有限公司,BANK,,Other bank\r\n"},
       {"book", 936, u"E01,A01,陈大文 香港湾仔告士打道128号祥丰大厦15楼,BANK,,Other bank\r\n" + second},
       {"big5 book", 950, u"E01,A01,陳大文 香港灣仔告士打道128號祥豐大廈15樓,BANK,,Other bank\r\n" + second},
+      // "誓鱬" in UTF-8 is "瑾撻爆" in GBK, and no Big5.
+      {"tie", CP_UTF8, u"E01,A01,誓鱬,BANK,,Other bank\r\n"},
   };
   for (const auto& f : files)
     std::ofstream(dir_ / (std::string(f.name) + ".txt"), std::ios::binary)
@@ -1206,15 +1210,22 @@ TEST_F(PayeeFiles, ATextWithEnglishTitlesIsReadInTheEncodingItsLinesTellOrIsRefu
     std::map<std::string, std::u16string> stored;  // each payee's name as the book holds it,
     std::vector<std::string> review;               // and the payees refused for their names
   } cases[] = {
-      {"xie", 936, "QVPY163  ;GBK, Big5, UTF-8 ;2", {}, {}},
-      {"xie", 437, "QVPY163  ;GBK, Big5, UTF-8 ;2", {}, {}},
-      {"xie", 950, "QVPY163  ;Big5, GBK, UTF-8 ;2", {}, {}},
-      {"shenzhen", 950, "QVPY163  ;Big5, GBK ;2", {}, {}},
-      {"shenzhen", 437, "QVPY163  ;GBK, Big5 ;2", {}, {}},
+      {"xie", 936, "", {{"E01", u"谢小梅"}, {"E02", u"肖小梅"}, {"E03", u"叶志强"}}, {}},
+      {"xie", 437, "", {{"E01", u"谢小梅"}, {"E02", u"肖小梅"}, {"E03", u"叶志强"}}, {}},
+      {"xie", 950, "", {{"E02", u"肖小梅"}}, {"E01", "E03"}},
+      {"shenzhen", 936, "", {{"E01", u"深圳华南贸易有限公司"}}, {}},
+      {"shenzhen", 437, "", {{"E01", u"深圳华南贸易有限公司"}}, {}},
+      {"shenzhen", 950, "", {}, {"E01"}},
       {"book", 936, "", {{"E01", u"陈大文 香港湾仔告士打道128号祥丰大厦15楼"}, {"E02", u"上海申江有限公司"}}, {}},
       {"book", 437, "", {{"E01", u"陈大文 香港湾仔告士打道128号祥丰大厦15楼"}, {"E02", u"上海申江有限公司"}}, {}},
       {"book", 950, "", {{"E02", u"上海申江有限公司"}}, {"E01"}},
       {"big5 book", 936, "", {{"E01", u"陳大文 香港灣仔告士打道128號祥豐大廈15樓"}, {"E02", u"上海申江有限公司"}}, {}},
+      {"big5 book", 950, "", {{"E01", u"陳大文 香港灣仔告士打道128號祥豐大廈15樓"}, {"E02", u"上海申江有限公司"}}, {}},
+      {"tie", 936, "", {{"E01", u"瑾撻爆"}}, {}},
+      // The readings from the cell where they part; "鱬", which Big5 lacks,
+      // as "??".
+      {"tie", 950, "QVPY163  ;2 ;GBK ;" + BIG5("瑾撻爆") + ",BANK,,Other bank ;UTF-8 ;" + BIG5("誓") + "??,BANK,,Other bank",
+       {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " under " + std::to_string(c.charset));
@@ -1236,6 +1247,93 @@ TEST_F(PayeeFiles, ATextWithEnglishTitlesIsReadInTheEncodingItsLinesTellOrIsRefu
     for (const std::string& number : c.review) expectedReview[number] = Text("QVPY146  ;" + Title(2));
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(review, expectedReview);
+  }
+}
+
+// Payee files as clerks make them (tests/payee_lists.h, fixed seeds), each
+// added under every language setting whose user may have it: every payee
+// reaches the book with its name and address, account and bank as
+// written; one whose text the code page cannot hold is refused in the
+// review for the first such column; none is changed.
+TEST_F(PayeeFiles, PayeeFilesAsClerksMakeThemReachTheBookAsWritten) {
+  using kst_test::Script;
+  struct File {
+    std::string name;
+    std::string bytes;
+    std::vector<kst_test::PayeeLine> lines;
+    std::vector<int> charsets;
+  };
+  std::vector<File> files;
+  kst_test::PayeeLists lists(72);
+  const std::vector<std::u16string>& english = kst_test::kEnglishPayeeTitles;
+  for (const std::size_t payees : {1, 2, 5, 10, 25, 50}) {
+    auto gbk = lists.List(Script::kSimplified, payees);
+    files.push_back({"GBK, " + std::to_string(payees), kst_test::PayeeFileText(english, 936, gbk, 936), gbk, {936, 437}});
+    auto big5 = lists.List(Script::kTraditional, payees);
+    files.push_back(
+        {"Big5, " + std::to_string(payees), kst_test::PayeeFileText(english, 950, big5, 950), big5, {950, 936, 437}});
+  }
+  auto simplified = lists.List(Script::kSimplified, 10), traditional = lists.List(Script::kTraditional, 10);
+  files.push_back({"UTF-8 without its mark, simplified", kst_test::PayeeFileText(english, CP_UTF8, simplified, CP_UTF8),
+                   simplified, {936, 437}});
+  files.push_back({"UTF-8 without its mark, traditional",
+                   kst_test::PayeeFileText(english, CP_UTF8, traditional, CP_UTF8), traditional, {950, 936, 437}});
+  // The previous version's text export under 950: simplified titles in GBK
+  // over the rows in Big5.
+  auto exported = lists.List(Script::kTraditional, 6);
+  for (const auto& [line, name] : std::vector<std::pair<std::size_t, std::u16string>>{
+           {0, u"鄭國華"}, {1, u"周杰"}, {2, u"胡靜"}, {3, u"李小明"}})
+    exported[line].nameAndAddress = name;
+  files.push_back({"the previous version's export under 950",
+                   kst_test::PayeeFileText(kst_test::kSimplifiedPayeeTitles, 936, exported, 950), exported,
+                   {950, 936, 437}});
+  // Its English export: GBK without a mark, English bank types.
+  auto book = lists.List(Script::kSimplified, 2);
+  book.push_back({u"P0003", u"004512838", u"CHAN TAI MAN", u"HSBC", u"", u""});
+  for (kst_test::PayeeLine& line : book) line.bankType = u"Other bank";
+  files.push_back({"the previous version's English export", kst_test::PayeeFileText(english, 936, book, 936), book,
+                   {936, 437, 950}});
+  // Excel's "Unicode text" and its byte order's other form.
+  files.push_back({"UTF-16LE", kst_test::Utf16WithMark(kst_test::PayeeFileText(english, CP_UTF8, traditional, CP_UTF8),
+                                                       false),
+                   traditional, {936, 950, 437}});
+  files.push_back({"UTF-16BE", kst_test::Utf16WithMark(kst_test::PayeeFileText(english, CP_UTF8, simplified, CP_UTF8),
+                                                       true),
+                   simplified, {936, 950, 437}});
+  // Excel's tab- and semicolon-separated text, titles ending in U+3000 and
+  // rows of separators only join this table with the reader that takes
+  // them.
+
+  for (const File& file : files) {
+    const std::string path = (dir_ / "clerk.txt").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << file.bytes;
+    for (const int charset : file.charsets) {
+      SCOPED_TRACE(file.name + " under " + std::to_string(charset));
+      UseLanguage(charset);
+      SetBook({});
+      kst::desktop::ClearRecord();
+      const ImportResult result = Import(path);
+      std::map<std::string, std::string> stored, expected, review, expectedReview;
+      for (const auto& [number, payee] : result.stored)
+        stored[number] = payee.GetValue("CRTACC") + "|" + payee.GetValue("CRTNDR") + "|" + payee.GetValue("C_BNKNDR");
+      for (const kst_test::PayeeLine& line : file.lines) {
+        const std::string number = kst::win32::FromWide(CP_ACP, line.number);
+        std::string row;
+        const std::u16string* cells[] = {&line.account, &line.nameAndAddress, &line.bank};
+        const int columns[] = {1, 2, 3};
+        for (int i = 0; i < 3; ++i) {
+          const std::string own = kst::win32::FromWide(CP_ACP, *cells[i]);
+          if (kst::win32::ToWide(CP_ACP, own) != *cells[i]) {
+            expectedReview[number] = Text("QVPY146  ;" + Title(columns[i]));
+            break;
+          }
+          row += (i == 0 ? "" : "|") + own;
+        }
+        if (!expectedReview.count(number)) expected[number] = row;
+      }
+      EXPECT_EQ(stored, expected);
+      EXPECT_EQ(result.refused, expectedReview);
+    }
   }
 }
 
