@@ -33,6 +33,7 @@
 #include "platform/win32/registry.h"
 #include "tests/file_contents.h"
 #include "tests/host_services_support.h"
+#include "tests/payee_lists.h"
 #include "tests/workbook_sample.h"
 
 namespace {
@@ -431,6 +432,56 @@ TEST_F(FileToolTest, AWorkbooksCellThatDoesNotReadAsItIsIsNamedForItsRow) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].GetValue("CRTACC"), c.read);
     EXPECT_EQ(inexact, (QVStringVector{c.reason, ""}));
+  }
+}
+
+// A hundred random payee lists of each kind (tests/payee_lists.h: people
+// and companies with their addresses and banks at other banks, or people's
+// names alone; 1 to 50 payees, each size twice) under English titles, each
+// read under a language setting whose user may have it: every name,
+// address and bank as written. The counts are the test's properties.
+TEST_F(FileToolTest, RandomPayeeListsAreReadAsWritten) {
+  using kst_test::Script;
+  const std::string mappings =
+      "CRTSQN|Payee No.,CRTACC|Account,CRTNDR|Name and address,BNKNDR|Receiving bank,AGNNDR|Correspondent "
+      "bank,C_BNKTYP|Bank type";
+  const struct {
+    const char* name;
+    Script script;
+    bool namesAlone;
+    UINT written;
+    UINT user;
+  } kinds[] = {
+      {"Big5UnderBig5", Script::kTraditional, false, 950, 950},
+      {"GbkUnderGbk", Script::kSimplified, false, 936, 936},
+      {"NamesInBig5UnderBig5", Script::kTraditional, true, 950, 950},
+      {"NamesInGbkUnderGbk", Script::kSimplified, true, 936, 936},
+      {"Big5UnderGbk", Script::kTraditional, false, 950, 936},
+      {"Utf8UnderGbk", Script::kSimplified, false, CP_UTF8, 936},
+      {"Utf8UnderBig5", Script::kTraditional, false, CP_UTF8, 950},
+  };
+  for (const auto& kind : kinds) {
+    desktop::CurrentSettings().ansi_code_page = kind.user;
+    int asWritten = 0;
+    for (std::uint32_t seed = 0; seed < 100; ++seed) {
+      kst_test::PayeeLists lists(seed);
+      std::vector<kst_test::PayeeLine> lines = lists.List(kind.script, seed % 50 + 1);
+      for (kst_test::PayeeLine& line : lines)
+        if (kind.namesAlone) line = {line.number, line.account, lists.Person(kind.script), u"BANK", u"", u"Other bank"};
+      std::ofstream(Path("list.txt"), std::ios::binary | std::ios::trunc)
+          << kst_test::PayeeFileText(kst_test::kEnglishPayeeTitles, kind.written, lines, kind.written);
+      QVPropertyVector records;
+      QVStringVector inexact;
+      QVProperty p{{"_File", Path("list.txt")}, {"_FieldMappings", mappings}};
+      bool same = QVFileTool::Import(records, p, true, &inexact) && records.size() == lines.size();
+      for (std::size_t i = 0; same && i < lines.size(); ++i)
+        same = inexact[i].empty() &&
+               records[i].GetValue("CRTNDR") == kst::win32::FromWide(CP_ACP, lines[i].nameAndAddress) &&
+               records[i].GetValue("BNKNDR") == kst::win32::FromWide(CP_ACP, lines[i].bank);
+      asWritten += same ? 1 : 0;
+    }
+    RecordProperty(kind.name, asWritten);
+    EXPECT_EQ(asWritten, 100) << kind.name;
   }
 }
 
