@@ -106,7 +106,7 @@ TEST(TextEncoding, ALongTextIsWeighedWhole) {
   std::vector<std::string> text{"Payee No.,Account,Name and address"};
   for (int i = 0; i < 2000; ++i) text.push_back("E" + std::to_string(i) + ",A01," + In(950, u"陳大文 香港灣仔"));
   text.push_back("E9,A09," + In(936, u"谢小"));
-  text.push_back("E10,A10,NAME\x80");
+  text.push_back("E10,A10,NAME\xA4\x80");
   std::vector<std::string_view> lines(text.begin(), text.end());
   for (const UINT user : {936u, 950u}) {
     const std::vector<UINT> pages{user, user == 936 ? 950u : 936u, CP_UTF8};

@@ -1,10 +1,13 @@
 // CSV text from outside (imported .txt / .csv files). Any text parses, in
 // each code page a file is read in; a table the writer writes reads back
 // as records keyed by its first row, for the cells that keep their bytes
-// through a line's trim. The lines as written decide an encoding or tell
-// why none: a line that reads whole in it gives cells that read whole.
+// through a line's trim. The lines as written decide an encoding under
+// either user's code page or tell why none: a line that reads whole in it
+// gives cells that read whole. UTF-16 after its mark reads as UTF-8 of its
+// characters, line for line, a unit that is none as FF alone.
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -86,18 +89,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (TextEncoding::Readable(codePage, written[i]))
         for (const QVString& cell : rows[i]) FUZZ_CHECK(TextEncoding::Readable(codePage, cell));
     }
-    if (codePage != 936) continue;
-    // An encoding the lines decide is one of the code pages; none is
-    // decided only between two readings at least, from a line they read
-    // differently (beyond ASCII).
-    const TextEncoding::Verdict verdict = TextEncoding::Weigh(written, pages);
+    if (codePage == CP_UTF8) continue;
+    // An encoding the lines decide is one of the code pages, the user's
+    // (first) where they hold nothing beyond ASCII; none is decided only
+    // between two readings at least, from a line the first two read
+    // differently.
+    const UINT order[] = {codePage, codePage == 936 ? 950u : 936u, static_cast<UINT>(CP_UTF8)};
+    const TextEncoding::Verdict verdict = TextEncoding::Weigh(written, order);
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (verdict.codePage != 0) {
-      FUZZ_CHECK(std::find(std::begin(pages), std::end(pages), verdict.codePage) != std::end(pages));
+      FUZZ_CHECK(std::find(std::begin(order), std::end(order), verdict.codePage) != std::end(order));
+      FUZZ_CHECK(!ascii || verdict.codePage == codePage);
     } else {
       FUZZ_CHECK(verdict.candidates.size() >= 2 && verdict.firstDifference < written.size());
       const std::string_view line = written[verdict.firstDifference];
-      FUZZ_CHECK(std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+      FUZZ_CHECK(kst::win32::ToWide(verdict.candidates[0], line) != kst::win32::ToWide(verdict.candidates[1], line));
     }
+  }
+
+  // The text as UTF-16 after a mark, in either byte order.
+  for (const bool bigEndian : {false, true}) {
+    const std::optional<TextEncoding::Mark> mark =
+        TextEncoding::MarkOf(std::string(bigEndian ? "\xFE\xFF" : "\xFF\xFE") + text);
+    FUZZ_CHECK(mark && mark->length == 2 && mark->codePage == (bigEndian ? TextEncoding::kUtf16Be : TextEncoding::kUtf16Le));
+    const std::string utf8 = TextEncoding::Utf8OfUtf16(text, bigEndian);
+    // Whole UTF-8 between the marks of units that are none; a line break
+    // for each unit of one.
+    std::size_t from = 0, utf8Breaks = 0, unitBreaks = 0;
+    for (std::size_t at = 0; at <= utf8.size(); ++at) {
+      if (at < utf8.size() && utf8[at] != '\xFF') continue;
+      FUZZ_CHECK(TextEncoding::Readable(CP_UTF8, std::string_view(utf8).substr(from, at - from)));
+      from = at + 1;
+    }
+    for (const char c : utf8) utf8Breaks += c == '\r' || c == '\n';
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+      const char low = bigEndian ? text[i + 1] : text[i], high = bigEndian ? text[i] : text[i + 1];
+      unitBreaks += high == 0 && (low == '\r' || low == '\n');
+    }
+    FUZZ_CHECK(utf8Breaks == unitBreaks);
+  }
+  // Whole UTF-8 comes back from its UTF-16 as it was.
+  if (text.find('\0') == std::string::npos && TextEncoding::Readable(CP_UTF8, text)) {
+    std::string units;
+    for (const char16_t unit : kst::win32::ToWide(CP_UTF8, text)) {
+      units += static_cast<char>(unit & 0xFF);
+      units += static_cast<char>(unit >> 8);
+    }
+    FUZZ_CHECK(TextEncoding::Utf8OfUtf16(units, false) == text);
   }
 
   const QVStringVector2D table = TableOf(text);

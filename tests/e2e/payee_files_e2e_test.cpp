@@ -119,11 +119,13 @@ TEST_F(QuovanRun, WorkbookCellsThatDoNotReadAsTheyAreAreRefusedInTheReview) {
 
 // Under 950 the payee files are titled in traditional Chinese, as the list
 // is: the text export's first line reads so in Big5, and so do the
-// workbook's titles; a text file titled in simplified Chinese, as every
-// earlier export wrote it, is still imported.
+// workbook's titles; a text file titled in simplified Chinese in GBK over
+// rows in Big5, as every earlier export under 950 wrote it, is still
+// imported, its names as written.
 TEST_F(QuovanRun, UnderBig5ThePayeeFilesAreTitledInTraditionalChinese) {
-  WriteAll(root_ / "simplified.txt",
-           PayeeFileTitles() + "S01,GB21,SIMPLIFIED TITLES,BANK,," + BIG5("其他銀行") + "\r\n");
+  WriteAll(root_ / "simplified.txt", PayeeFileTitles() + BIG5("S01,GB21,鄭國華,BANK,,其他銀行\r\n") +
+                                         BIG5("S02,GB22,周杰,BANK,,其他銀行\r\nS03,GB23,胡靜,BANK,,其他銀行\r\n") +
+                                         BIG5("S04,GB24,李小明,BANK,,其他銀行\r\n"));
   ShellRun run = QuovanScript(
       "window TReceiveInfoEditFrm\n  advance 50\n  click btnSaveAs\n  click btnSaveAs\n  click btnLoad\n  read "
       "lvRecvInfo\n  answer no\n  click btnExit\nend\nfile " +
@@ -135,7 +137,9 @@ TEST_F(QuovanRun, UnderBig5ThePayeeFilesAreTitledInTraditionalChinese) {
   const std::string titles =
       BIG5("收款人編號,收款人帳號,收款人名稱及地址,收款行名稱及地址,收款行代理行名稱及地址,收款行類型");
   EXPECT_EQ(text.substr(0, text.find("\r\n")), titles);
-  EXPECT_TRUE(Has(ReadOf(run.output, "lvRecvInfo"), "\n    S01|GB21|SIMPLIFIED TITLES|BANK||" + U("其他銀行|") + "\n"))
+  EXPECT_TRUE(Has(ReadOf(run.output, "lvRecvInfo"),
+                  U("\n    S01|GB21|鄭國華|BANK||其他銀行|\n    S02|GB22|周杰|BANK||其他銀行|\n    S03|GB23|胡靜|BANK||其他銀行|\n"
+                    "    S04|GB24|李小明|BANK||其他銀行|\n")))
       << run.output;
   EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
 
