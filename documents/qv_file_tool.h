@@ -48,12 +48,13 @@
 // box (a checked field the titles lack is told first, as above). A text's
 // columns are counted from 1, a sheet's lettered.
 //
-// A text file's encoding: UTF-8 after the UTF-8 byte-order mark (which is
-// no part of its first title); else the code page its titles are written
-// in (the system's, the other Chinese one, UTF-8); else the one the
-// evidence of all its lines decides (TextEncoding::Weigh); else none, and
-// the import is refused ("QVPY163", naming the encodings it reads as and
-// the first line their readings differ on). A workbook's cells are read as
+// A text file's encoding: the one its byte-order mark decides (UTF-8,
+// UTF-16LE, UTF-16BE; the mark is no part of its first title); else its
+// title line's is the code page its titles are written in (the system's,
+// the other Chinese one, UTF-8), and its rows' the one the readings of the
+// rows decide (TextEncoding::Weigh; of every line where the titles tell
+// none); else none, and the import is refused ("QVPY163", showing the
+// first line the two equally plausible readings part on as each reads it). A workbook's cells are read as
 // it shows them (Excelapp::CellText). Titles and values of the file written
 // under another language setting are recognised through `languages` before
 // they are narrowed to the code page: a title of the file that stands for
