@@ -65,7 +65,7 @@ constexpr Pair kPairs[] = {
     {"BM_BankDecision/1000", "BM_PlainDecision/1000", "bank's decision among 1,000 waiting / plain statements"},
     {"BM_BankDecision/10000", "BM_PlainDecision/10000", "bank's decision among 10,000 waiting / plain statements"},
     {"BM_BankDecision/50000", "BM_PlainDecision/50000", "bank's decision among 50,000 waiting / plain statements"},
-    {"BM_TextFileEnglishTitles", "BM_TextFileChineseTitles",
+    {"BM_TextFileEnglishTitles/iterations:5", "BM_TextFileChineseTitles/iterations:5",
      "GBK text file of 50,000 payees read, English titles / Chinese titles"},
     {"BM_WeighRows", "BM_ParseRows", "encoding decision over 50,000 GBK rows / their parse into cells"},
 };

@@ -49,14 +49,17 @@ void Import(benchmark::State& state, const std::string& file) {
     mappings += std::string(i ? "," : "") + fields[i] + "|" +
                 kst::win32::FromWide(936, kst_test::kEnglishPayeeTitles[i]) + "|" +
                 kst::win32::FromWide(936, kst_test::kSimplifiedPayeeTitles[i]);
-  for (auto _ : state) {
+  auto read = [&] {
     QVPropertyVector records;
     QVProperty parameters{{"_File", file}, {"_FieldMappings", mappings}};
     if (!QVFileTool::Import(records, parameters, false) || records.size() != kPayees ||
         records.back().GetValue("CRTNDR") != kst::win32::FromWide(936, Lines().back().nameAndAddress))
       state.SkipWithError("the file was not read as written");
     benchmark::DoNotOptimize(records.data());
-  }
+  };
+  // Once before: the file in the page cache, the lists of characters made.
+  read();
+  for (auto _ : state) read();
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kPayees));
   std::filesystem::remove(file);
 }
@@ -64,12 +67,12 @@ void Import(benchmark::State& state, const std::string& file) {
 void BM_TextFileEnglishTitles(benchmark::State& state) {
   Import(state, FileOf(kst_test::kEnglishPayeeTitles, "english"));
 }
-BENCHMARK(BM_TextFileEnglishTitles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextFileEnglishTitles)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_TextFileChineseTitles(benchmark::State& state) {
   Import(state, FileOf(kst_test::kSimplifiedPayeeTitles, "chinese"));
 }
-BENCHMARK(BM_TextFileChineseTitles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextFileChineseTitles)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The rows as the reader hands them to the decision.
 const std::string& Text() {

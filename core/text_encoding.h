@@ -55,8 +55,9 @@ namespace TextEncoding {
 inline constexpr UINT kUtf16Le = 1200;
 inline constexpr UINT kUtf16Be = 1201;
 
-// How much cheaper a reading must be to be clearly better: about one
-// letter of another script against a common Chinese character.
+// How much cheaper a reading must be to be clearly better: more than a
+// second-level character in place of a common one, less than a letter
+// of another script.
 inline constexpr long long kClearly = 7;
 
 bool Readable(UINT codePage, std::string_view bytes);
