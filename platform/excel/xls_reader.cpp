@@ -552,7 +552,7 @@ bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusa
     refusal = reason.empty() ? kNotAWorkbook : ToUtf8(reason);
     return true;
   }
-  std::size_t total = 0;
+  std::size_t total = 0, text = 0;
   Workbook read;
   for (std::uint32_t s = 0; s < sheets; ++s) {
     Worksheet sheet;
@@ -577,6 +577,8 @@ bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusa
       if (cell.kind == Cell::Kind::Boolean) cell.boolean = cell.number != 0;
       if (cell.kind != Cell::Kind::Number) cell.number = 0;
       if (cell.kind != Cell::Kind::Text && cell.kind != Cell::Kind::Error) cell.text.clear();
+      // The text the reader itself stops at.
+      if (cell.kind == Cell::Kind::Text && (text += cell.text.size()) > kMaxTextRead) return false;
       // An error value is one the program knows.
       if (cell.kind == Cell::Kind::Error) cell.text = ErrorText(ErrorCode(cell.text));
       sheet.cells[{static_cast<int>(row), static_cast<int>(column)}] = std::move(cell);
