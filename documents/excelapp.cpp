@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "core/qv_file.h"
 #include "core/string_util.h"
@@ -367,14 +367,15 @@ struct Section {
 // ("[$-804]"): they change nothing the cell's text shows.
 bool ShowsNothing(std::u16string_view bracketed) {
   if (bracketed.starts_with(u"$-")) return true;
-  if (bracketed.size() > 5 && bracketed.substr(0, 5) == u"Color" &&
-      bracketed.substr(5).find_first_not_of(u"0123456789") == std::u16string_view::npos)
+  // The program reads a colour's name in any case.
+  std::u16string name(bracketed);
+  for (char16_t& c : name)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  if (name.size() > 5 && name.starts_with(u"color") && name.find_first_not_of(u"0123456789", 5) == std::u16string::npos)
     return true;
-  for (const std::u16string_view colour : {u"Black", u"Blue", u"Cyan", u"Green", u"Magenta", u"Red", u"White", u"Yellow"})
-    if (bracketed.size() == colour.size() &&
-        std::equal(colour.begin(), colour.end(), bracketed.begin(),
-                   [](char16_t a, char16_t b) { return a == b || (b < 0x80 && a == (b | 0x20)) || (a < 0x80 && b == (a | 0x20)); }))
-      return true;
+  for (const std::u16string_view colour :
+       {u"black", u"blue", u"cyan", u"green", u"magenta", u"red", u"white", u"yellow"})
+    if (name == colour) return true;
   return false;
 }
 
@@ -405,12 +406,13 @@ std::optional<Section> ReadNumberSection(std::u16string_view section) {
       i = close;
     } else if (c == u'[') {
       const std::size_t close = section.find(u']', i + 1);
-      if (close == std::u16string_view::npos || !ShowsNothing(section.substr(i + 1, close - i - 1))) return std::nullopt;
+      if (close == std::u16string_view::npos || !ShowsNothing(section.substr(i + 1, close - i - 1)))
+        return std::nullopt;
       i = close;
     } else if (c == u'0' || c == u'#' || c == u',' || c == u'.') {
       // One run of placeholders.
-      if (!after.empty() || (seenDigits && i > 0 && std::u16string_view(u"0#,.").find(section[i - 1]) ==
-                                                         std::u16string_view::npos))
+      if (!after.empty() ||
+          (seenDigits && i > 0 && std::u16string_view(u"0#,.").find(section[i - 1]) == std::u16string_view::npos))
         return std::nullopt;
       seenDigits = true;
       digits += c;
@@ -423,7 +425,8 @@ std::optional<Section> ReadNumberSection(std::u16string_view section) {
   // Blanks at the ends are the cell's room, not its text; a "-" stands
   // right before the digits.
   const std::size_t lead = before.find_first_not_of(u' ');
-  const std::u16string_view sign = lead == std::u16string::npos ? std::u16string_view() : std::u16string_view(before).substr(lead);
+  const std::u16string_view sign =
+      lead == std::u16string::npos ? std::u16string_view() : std::u16string_view(before).substr(lead);
   if (!seenDigits || (!sign.empty() && sign != u"-") || after.find_first_not_of(u' ') != std::u16string::npos ||
       !ReadDigits(digits, read.digits))
     return std::nullopt;

@@ -1109,7 +1109,7 @@ TEST_F(PayeeFiles, ACellReachesTheBookAsExcelShowsItOrItsRowGoesToTheReview) {
       {"\\x01 in a name", false, "GB01", "GLOBAL\x01PARTS", "", "", "QVPY171  ;" + name},
       {"\\x1F in a name", false, "GB01", "PARTS\x1FGMBH", "", "", "QVPY171  ;" + name},
       {"a tab inside a quoted name", false, "GB01", "\"GLOBAL\tPARTS\"", "", "", "QVPY171  ;" + name},
-      {"\\x01 in an account", false, "GB\x01" "01", "A", "", "", "QVPY171  ;" + account},
+      {"\\x01 in an account", false, "GB\x01\x30\x31", "A", "", "", "QVPY171  ;" + account},
       {"0_ ", true, " s='1'><v>123456</v>", "A", "123456", "A", ""},
       {"#,##0.00_ ", true, " s='2'><v>1234567.891</v>", "A", "1,234,567.89", "A", ""},
       {"the Accounting format", true, " s='3'><v>1234567</v>", "A", "1,234,567", "A", ""},

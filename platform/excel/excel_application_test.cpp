@@ -469,8 +469,9 @@ TEST(XlsxReader, CellsNamingOneLongStringAreReadUpToTheTextBound) {
 TEST(XlsxReader, FormulasWorkedOutOnOpeningHaveNoValue) {
   for (const bool recalculated : {true, false}) {
     SCOPED_TRACE(recalculated);
-    auto parts = Parts("<row r='1'><c r='A1'><f>B1</f><v>0</v></c><c r='B1' t='str'><f>C1</f><v></v></c>"
-                       "<c r='C1'><v>7</v></c></row>");
+    auto parts = Parts(
+        "<row r='1'><c r='A1'><f>B1</f><v>0</v></c><c r='B1' t='str'><f>C1</f><v></v></c>"
+        "<c r='C1'><v>7</v></c></row>");
     if (recalculated)
       parts["xl/workbook.xml"] =
           "<workbook xmlns:r='r'><sheets><sheet name='S' r:id='rId1'/></sheets>"
