@@ -1,6 +1,8 @@
 #include "documents/csv.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,17 +16,44 @@ namespace CSV {
 namespace {
 
 constexpr char kQuote = '"';
-// What a line loses at both ends; a NUL stays, for whoever stores the row
-// to refuse.
-constexpr std::string_view kLineBlanks = "\t\n\r ";
+// The separators a title line may use, in the order a tie between them is
+// decided.
+constexpr char kSeparators[] = {',', '\t', ';'};
 
-bool NeedsQuotes(char c) { return c == kQuote || c == ',' || c == '\r' || c == '\n'; }
+// What a line loses at both ends: TAB, CR, LF and blanks, but a TAB that
+// separates cells, which keeps an empty first cell in its place. A NUL
+// stays, for whoever stores the row to refuse.
+std::string_view LineBlanks(char separator) { return separator == '\t' ? "\n\r " : "\t\n\r "; }
+
+// A cell whose text would read back as something else: one holding a
+// quote, a line break or the separator, and in the title line also the
+// other separators a title line may use, which would tell another one.
+bool NeedsQuotes(char c, bool title) {
+  return c == kQuote || c == ',' || c == '\r' || c == '\n' || (title && (c == '\t' || c == ';'));
+}
+
+// Excel's way of keeping a text as it is typed, leading zeros and all:
+// ="00123" is the text 00123 (a doubled quote inside it is one). The
+// text, or nothing when the cell is not of that form.
+std::optional<std::string> FormulaText(std::string_view cell) {
+  if (cell.size() < 3 || !cell.starts_with("=\"") || cell.back() != kQuote) return std::nullopt;
+  const std::string_view inside = cell.substr(2, cell.size() - 3);
+  std::string text;
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    if (inside[i] == kQuote) {
+      if (i + 1 == inside.size() || inside[i + 1] != kQuote) return std::nullopt;
+      ++i;
+    }
+    text += inside[i];
+  }
+  return text;
+}
 
 // Appends the cell as written: as it is, or quoted with its quotes doubled
 // and each line break (CR LF, lone CR, lone LF) as CR LF. The bytes between
 // the characters that matter are copied as runs.
-void AppendField(std::string& out, std::string_view cell) {
-  const auto special = std::find_if(cell.begin(), cell.end(), NeedsQuotes);
+void AppendQuoted(std::string& out, std::string_view cell, bool title) {
+  const auto special = std::find_if(cell.begin(), cell.end(), [title](char c) { return NeedsQuotes(c, title); });
   if (special == cell.end()) {
     out.append(cell);
     return;
@@ -47,39 +76,47 @@ void AppendField(std::string& out, std::string_view cell) {
   out += kQuote;
 }
 
+// A cell that is itself of the form ="..." is written as Excel's text of
+// it, so that it reads back as it is, here and in Excel.
+void AppendField(std::string& out, std::string_view cell, bool title = false) {
+  if (!FormulaText(cell)) {
+    AppendQuoted(out, cell, title);
+    return;
+  }
+  std::string text = "=\"";
+  for (const char c : cell) text += c == kQuote ? std::string_view("\"\"") : std::string_view(&c, 1);
+  AppendQuoted(out, text + kQuote, title);
+}
+
 // SplitLine into `cells`, whose strings are reused: a reader that splits
-// every line of a file then does not make every cell anew.
-void SplitInto(QVStringVector& cells, std::string_view line) {
+// every line of a file then does not make every cell anew. A cell that
+// starts with a quote is quoted up to the lone quote that closes it ("" in
+// it is one quote), the rest of the cell up to the separator is taken as
+// it stands; a quote anywhere else is a character of the cell, as Excel
+// reads it.
+void SplitInto(QVStringVector& cells, std::string_view line, char separator) {
   std::size_t count = 0;
-  auto next = [&]() -> QVString& {
+  std::size_t i = 0;
+  for (;;) {
     if (count == cells.size()) cells.emplace_back();
     QVString& cell = cells[count++];
     cell.clear();
-    return cell;
-  };
-  QVString* cell = &next();
-  bool outside = true;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    // A run of plain bytes: up to a comma or quote outside quotes, up to a
-    // quote inside them.
-    std::size_t end = i;
-    while (end < line.size() && line[end] != kQuote && (!outside || line[end] != ',')) ++end;
-    cell->append(line.substr(i, end - i));
-    if (end == line.size()) break;
-    if (line[end] == ',') {
-      cell = &next();
-      i = end + 1;
-    } else if (outside) {
-      outside = false;
-      i = end + 1;
-    } else if (end + 1 < line.size() && line[end + 1] == kQuote) {
-      *cell += kQuote;
-      i = end + 2;
-    } else {
-      outside = true;
-      i = end + 1;
+    if (i < line.size() && line[i] == kQuote) {
+      for (++i; i < line.size();) {
+        const std::size_t quote = std::min(line.find(kQuote, i), line.size());
+        cell.append(line.substr(i, quote - i));
+        i = quote + 1;
+        if (quote == line.size() || i == line.size() || line[i] != kQuote) break;
+        cell += kQuote;
+        ++i;
+      }
+      i = std::min(i, line.size());
     }
+    const std::size_t end = std::min(line.find(separator, i), line.size());
+    cell.append(line.substr(i, end - i));
+    if (std::optional<std::string> text = FormulaText(cell)) cell = std::move(*text);
+    if (end == line.size()) break;
+    i = end + 1;
   }
   cells.resize(count);
 }
@@ -105,7 +142,7 @@ void ToText(const QVStringVector2D& table, QVString& text) {
   for (std::size_t r = 0; r < table.size(); ++r) {
     const QVStringVector& row = table[r];
     for (std::size_t c = 0; c < row.size(); ++c) {
-      AppendField(out, row[c]);
+      AppendField(out, row[c], r == 0);
       if (c + 1 < row.size()) out += ',';
     }
     if (r + 1 < table.size()) out += "\r\n";
@@ -127,40 +164,53 @@ bool ReadFile(QVPropertyVector& records, const QVString& path) {
 
 namespace {
 
+// Whether the line holds nothing but separators and blanks: a row Excel
+// writes for an empty row inside what it saves.
+bool SeparatorsOnly(std::string_view line, char separator) {
+  return std::all_of(line.begin(), line.end(), [separator](char c) { return c == separator || c == ' ' || c == '\t'; });
+}
+
 // Calls take(line, first line) for each line of the text that is not empty
-// once trimmed.
+// once trimmed, nor separators alone.
 template <class F>
-void ForEachTrimmedLine(std::string_view all, UINT codePage, F&& take) {
-  // A line is the bytes up to a CR or LF outside quotes, taken as they
-  // stand: a doubled quote stays a pair for the split into cells.
+void ForEachTrimmedLine(std::string_view all, UINT codePage, char separator, F&& take) {
+  // A line is the bytes up to a CR or LF outside a quoted cell, taken as
+  // they stand: a doubled quote stays a pair for the split into cells. A
+  // cell is quoted where its first byte, as SplitInto finds it after the
+  // line's trim, is a quote.
+  const std::string_view blanks = LineBlanks(separator);
   std::size_t lineStart = 0;
   // The editor's line the current line starts on, and the one reached.
   std::size_t startLine = 1;
   std::size_t line = 1;
   auto endLine = [&](std::size_t lineEnd) {
-    const std::string_view line = TrimLine(all.substr(lineStart, lineEnd - lineStart), codePage);
-    if (!line.empty()) take(line, startLine);
+    const std::string_view line = TrimLine(all.substr(lineStart, lineEnd - lineStart), codePage, separator);
+    if (!line.empty() && !SeparatorsOnly(line, separator)) take(line, startLine);
   };
-  bool outside = true;
+  enum class At { kLineStart, kCellStart, kInCell, kQuoted } at = At::kLineStart;
   const std::size_t n = all.size();
   for (std::size_t i = 0; i < n; ++i) {
     const char c = all[i];
-    if (c == kQuote) {
-      if (outside) {
-        outside = false;
-      } else if (i + 1 < n && all[i + 1] == kQuote) {
-        ++i;
-      } else {
-        outside = true;
-      }
-    } else if (c == '\r' || c == '\n') {
-      if (outside) endLine(i);
+    const bool lineBreak = c == '\r' || c == '\n';
+    if (lineBreak) {
+      if (at != At::kQuoted) endLine(i);
       if (c == '\r' && i + 1 < n && all[i + 1] == '\n') ++i;
       ++line;
-      if (outside) {
+      if (at != At::kQuoted) {
         lineStart = i + 1;
         startLine = line;
+        at = At::kLineStart;
       }
+    } else if (at == At::kQuoted) {
+      if (c != kQuote) continue;
+      if (i + 1 < n && all[i + 1] == kQuote)
+        ++i;
+      else
+        at = At::kInCell;
+    } else if (c == separator) {
+      at = At::kCellStart;
+    } else if (at != At::kLineStart || !ByteText::InSet(c, blanks)) {
+      at = c == kQuote && at != At::kInCell ? At::kQuoted : At::kInCell;
     }
   }
   endLine(n);
@@ -168,7 +218,43 @@ void ForEachTrimmedLine(std::string_view all, UINT codePage, F&& take) {
 
 }  // namespace
 
-std::string_view TrimLine(std::string_view line, UINT codePage) { return ByteText::TrimAll(line, codePage, kLineBlanks); }
+std::string_view TrimLine(std::string_view line, UINT codePage, char separator) {
+  return ByteText::TrimAll(line, codePage, LineBlanks(separator));
+}
+
+char Separator(std::string_view text) {
+  std::size_t counts[std::size(kSeparators)] = {};
+  bool quoted = false, cellStart = true, content = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == kQuote && i + 1 < text.size() && text[i + 1] == kQuote)
+        ++i;
+      else if (c == kQuote)
+        quoted = false;
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      // The title line is the first that holds more than blanks and
+      // separators.
+      if (content) break;
+      std::fill(std::begin(counts), std::end(counts), 0);
+      cellStart = true;
+      continue;
+    }
+    const char* separator = std::find(std::begin(kSeparators), std::end(kSeparators), c);
+    if (separator != std::end(kSeparators)) {
+      ++counts[separator - std::begin(kSeparators)];
+      cellStart = true;
+    } else if (c != ' ') {
+      content = true;
+      quoted = c == kQuote && cellStart;
+      cellStart = false;
+    }
+  }
+  const std::size_t* most = std::max_element(std::begin(counts), std::end(counts));
+  return *most == 0 ? ',' : kSeparators[most - std::begin(counts)];
+}
 
 bool Parse(QVPropertyVector& records, const QVString& text) {
   QVStringVector2D rows;
@@ -179,17 +265,18 @@ bool Parse(QVPropertyVector& records, const QVString& text) {
 
 void ParseRows(QVStringVector2D& rows, std::string_view text, UINT codePage, std::vector<std::size_t>* lines,
                std::vector<std::string_view>* written) {
-  ForEachTrimmedLine(text, codePage, [&](std::string_view line, std::size_t startLine) {
+  const char separator = Separator(text);
+  ForEachTrimmedLine(text, codePage, separator, [&](std::string_view line, std::size_t startLine) {
     rows.emplace_back();
-    SplitInto(rows.back(), line);
+    SplitInto(rows.back(), line, separator);
     if (lines) lines->push_back(startLine);
     if (written) written->push_back(line);
   });
 }
 
-void SplitLine(QVStringVector& cells, const QVString& line) {
+void SplitLine(QVStringVector& cells, const QVString& line, char separator) {
   cells.clear();
-  SplitInto(cells, line);
+  SplitInto(cells, line, separator);
 }
 
 void RowsToRecords(QVPropertyVector& records, QVStringVector2D rows, std::size_t titleRow) {

@@ -1,30 +1,43 @@
 // CSV: a table of texts as comma-separated text, and records read back from
-// such text keyed by the column titles of its first line.
+// such text keyed by the column titles of its first line, as Excel writes
+// and reads them.
 //
 // Texts are 8-bit (GBK, Big5 or ASCII), handled byte by byte: a double-byte
-// character never holds the bytes of the quote, the comma, CR or LF.
+// character never holds the bytes of the quote, a separator, CR or LF.
 //
 // Writing: cells joined by ",", rows by CR LF, nothing after the last row,
-// no byte-order mark. A cell holding a quote, a comma, a CR or a LF is
-// enclosed in quotes, its quotes doubled and each of its line breaks (CR LF,
-// lone CR, lone LF) written CR LF; any other cell, blanks around it
-// included, is written as it is. WriteFile replaces the file whole (a
-// temporary file, then a rename) and says whether it was written.
+// no byte-order mark. A cell holding a quote, a comma, a CR or a LF (in the
+// first row also a TAB or ";", which would make the title line tell
+// another separator) is enclosed in quotes, its quotes doubled and each of
+// its line breaks (CR LF, lone CR, lone LF) written CR LF; a cell that is
+// itself of Excel's form ="..." is written as that form of its text, so
+// that it reads back as it is; any other cell, blanks around it included,
+// is written as it is. WriteFile replaces the file whole (a temporary
+// file, then a rename) and says whether it was written.
 //
-// Reading: a CR or LF outside quotes ends a line (CR LF counts once); each
-// line loses TAB, CR, LF and blanks at both ends and the text's code page's
-// full-width blanks at its end (TrimLine: the core's ByteText::TrimAll,
-// whole characters only: the bytes A1 A1 ending a Big5 line are "﹛" and
-// stay); a NUL stays where it is; empty lines are skipped wherever they
-// stand. The first remaining line gives the column titles, every later one
-// a record (Parse is ParseRows, then RowsToRecords, as the file tool's
-// import reads a text): title i -> cell i for as many cells as both have
-// (a repeated title keeps the later cell). Quotes open and close quoted stretches; a
-// doubled quote inside one is one quote; a lone quote in an unquoted cell
-// opens a stretch that runs to the next quote, across lines. Cells are not
-// trimmed. Text of one line gives no record. The readers append to the
-// records they are given; ReadFile is false for a file that cannot be read
-// or is empty.
+// Reading: the title line (the first that holds more than blanks and
+// separators) tells the separator: the one of ",", TAB and ";" it holds
+// most of outside quotes (a tie goes in that order; none is ","), so that
+// Excel's tab-separated text and a semicolon-separated file read as
+// their titles are written. A CR or LF outside a quoted cell ends a line
+// (CR LF counts once); each line loses TAB (but a separating TAB), CR, LF
+// and blanks at both ends and the text's code page's full-width blanks
+// at its end (TrimLine: the core's ByteText::TrimAll, whole characters
+// only: the bytes A1 A1 ending a Big5 line are "﹛" and stay); a NUL stays
+// where it is; empty lines, and lines of separators and blanks alone (how
+// Excel writes an empty row inside what it saves), are skipped wherever
+// they stand. The first remaining line gives the column titles, every
+// later one a record (Parse is ParseRows, then RowsToRecords, as the file
+// tool's import reads a text): title i -> cell i for as many cells as
+// both have (a repeated title keeps the later cell). A cell whose first
+// byte is a quote is quoted up to the lone quote that closes it, across
+// lines, a doubled quote inside being one quote, and takes what follows
+// the closing quote up to the separator as it stands; a quote anywhere
+// else is a character of the cell (ACME "BEST" LTD), as Excel reads it.
+// A cell of Excel's form ="..." (quoted or not) is the text inside
+// ("="00123"" is 00123). Cells are not trimmed. Text of one line gives no
+// record. The readers append to the records they are given; ReadFile is
+// false for a file that cannot be read or is empty.
 #pragma once
 
 #include <cstddef>
@@ -53,12 +66,14 @@ bool Parse(QVPropertyVector& records, const QVString& text);
 // kept): a view into `text`.
 void ParseRows(QVStringVector2D& rows, std::string_view text, UINT codePage, std::vector<std::size_t>* lines = nullptr,
                std::vector<std::string_view>* written = nullptr);
-// A line without TAB, CR, LF and blanks at its ends, nor the code page's
-// full-width blanks at its end.
-std::string_view TrimLine(std::string_view line, UINT codePage);
+// The separator the text's title line tells: ',', '\t' or ';'.
+char Separator(std::string_view text);
+// A line without TAB (but the separator), CR, LF and blanks at its ends,
+// nor the code page's full-width blanks at its end.
+std::string_view TrimLine(std::string_view line, UINT codePage, char separator = ',');
 // The cells of one line; an empty line is one empty cell, a line ending in
-// "," ends with an empty cell.
-void SplitLine(QVStringVector& cells, const QVString& line);
+// the separator ends with an empty cell.
+void SplitLine(QVStringVector& cells, const QVString& line, char separator = ',');
 // Appends a record for each row after `titleRow`, paired with that row's
 // cells by RowToRecord; nothing when there is no such row.
 void RowsToRecords(QVPropertyVector& records, QVStringVector2D rows, std::size_t titleRow = 0);

@@ -32,6 +32,7 @@ TEST(Csv, CellsAreQuotedOnlyWhenTheyMustBe) {
       {"empty", "", ""},
       {"double-byte text passes", GBK("收款人"), GBK("收款人")},
       {"formula-like text is plain text", "=1+1", "=1+1"},
+      {"Excel's text form is kept as it is", "=\"007\"", "\"=\"\"=\"\"\"\"007\"\"\"\"\"\"\""},
   };
   for (const Case& c : cases) EXPECT_EQ(CSV::QuoteField(c.cell), c.written) << c.name;
 }
@@ -61,7 +62,25 @@ TEST(Csv, LinesBecomeRecordsKeyedByTheFirst) {
       {"ends of a line trimmed, inside kept", "  A , B \t\r\n 1 , 2 ", R{{{"A ", "1 "}, {" B", " 2"}}}},
       {"blanks inside quotes kept", "A,B\r\n\" 1\",\"2 \"", R{{{"A", " 1"}, {"B", "2 "}}}},
       {"doubled quote", "A\r\n\"a\"\"b\"", R{{{"A", "a\"b"}}}},
-      {"lone quote joins lines", "A,B\r\nx\"y\r\nz\",2\r\n3,4", R{{{"A", "xy\r\nz"}, {"B", "2"}}, {{"A", "3"}, {"B", "4"}}}},
+      {"a quote inside a cell is a character", "A,B\r\nx\"y\r\nz\",2\r\n3,4",
+       R{{{"A", "x\"y"}}, {{"A", "z\""}, {"B", "2"}}, {{"A", "3"}, {"B", "4"}}}},
+      {"an unquoted name with quotes", "A,B\r\nACME \"BEST\" LTD,2", R{{{"A", "ACME \"BEST\" LTD"}, {"B", "2"}}}},
+      {"after the closing quote up to the separator", "A,B\r\n\"AC,ME\" \"BEST\",2",
+       R{{{"A", "AC,ME \"BEST\""}, {"B", "2"}}}},
+      {"a quote after the line's blanks opens", "A,B\r\n  \"x\r\ny\",2", R{{{"A", "x\r\ny"}, {"B", "2"}}}},
+      {"a quote after a cell's blank is a character", "A,B\r\n1, \"x\r\ny\"",
+       R{{{"A", "1"}, {"B", " \"x"}}, {{"A", "y\""}}}},
+      {"Excel's text of a number", "A,B\r\n=\"00123456789\",\"=\"\"007\"\"\"", R{{{"A", "00123456789"}, {"B", "007"}}}},
+      {"Excel's text with a quote", "A\r\n=\"a\"\"b\"", R{{{"A", "a\"b"}}}},
+      {"not Excel's text", "A,B,C\r\n=\"a\"b\",=1+1,=\"", R{{{"A", "=\"a\"b\""}, {"B", "=1+1"}, {"C", "=\""}}}},
+      {"tab-separated", "A\tB\tC\r\n1\t\"x,y\"\t3", R{{{"A", "1"}, {"B", "x,y"}, {"C", "3"}}}},
+      {"tab-separated: an empty first cell keeps its place", "A\tB\r\n\t2\r\n 1\t\t", R{{{"A", ""}, {"B", "2"}}, {{"A", "1"}, {"B", ""}}}},
+      {"semicolon-separated", "A;B;C,c\r\n1;2;3,5", R{{{"A", "1"}, {"B", "2"}, {"C,c", "3,5"}}}},
+      {"the title line's quotes hide separators", "\"A;a\",B\r\n1;2,3", R{{{"A;a", "1;2"}, {"B", "3"}}}},
+      {"a tie goes to the comma", "A,B;C\r\n1,2;3", R{{{"A", "1"}, {"B;C", "2;3"}}}},
+      {"rows of separators skipped", ",,,\r\nA,B\r\n,,\r\n1,2\r\n , ,\t\r\n3,4",
+       R{{{"A", "1"}, {"B", "2"}}, {{"A", "3"}, {"B", "4"}}}},
+      {"rows of tabs skipped", "A\tB\r\n\t\t\r\n1\t2", R{{{"A", "1"}, {"B", "2"}}}},
       {"one line only", "A,B", R{}},
       {"trailing comma: empty last cell", "A,B\r\n1,", R{{{"A", "1"}, {"B", ""}}}},
       {"repeated title keeps the later", "A,A\r\n1,2", R{{{"A", "2"}}}},
@@ -76,6 +95,13 @@ TEST(Csv, LinesBecomeRecordsKeyedByTheFirst) {
 
 TEST(Csv, WrittenTableReadsBack) {
   const QVStringVector2D table = {{"A", "B", GBK("名称")}, {"x\ny", "\"q\"", "a,b"}, {""}, {" lead", "mid dle", "trail "}};
+  // A title holding a TAB or ";" is quoted: the title line tells the comma.
+  QVString one;
+  CSV::ToText(QVStringVector2D{{"A;B"}, {"1;2"}}, one);
+  EXPECT_EQ(one, "\"A;B\"\r\n1;2");
+  EXPECT_EQ(Read(one), (QVPropertyVector{{{"A;B", "1;2"}}}));
+  CSV::ToText(QVStringVector2D{{"A\tB"}, {"=\"1\""}}, one);
+  EXPECT_EQ(Read(one), (QVPropertyVector{{{"A\tB", "=\"1\""}}}));
   QVString text;
   CSV::ToText(table, text);
   EXPECT_EQ(Read(text), (QVPropertyVector{{{"A", "x\r\ny"}, {"B", "\"q\""}, {GBK("名称"), "a,b"}},

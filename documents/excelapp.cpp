@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/qv_file.h"
 #include "core/string_util.h"
@@ -60,8 +62,32 @@ QVString PathOf(const Variant& name) {
   return kst::files::PathOfWide(std::u16string_view(raw.bstrVal ? raw.bstrVal : u"", SysStringLen(raw.bstrVal)));
 }
 
+// The program's reasons for not opening a file, each with the message
+// that tells it in the user's language.
+constexpr std::pair<std::string_view, const char*> kRefusals[] = {
+    {"The file is not a workbook the program can read, or it is damaged.", "QVPY173"},
+    {"The file is a workbook of a version before Excel 97, which the program does not read. Save it as an Excel "
+     "97-2003 workbook or as an Excel workbook (.xlsx) and open it again.",
+     "QVPY174"},
+    {"The workbook is protected with a password, which the program does not read in an Excel 97-2003 file. Save it "
+     "without its password and open it again.",
+     "QVPY175"},
+    {"The workbook is protected by a password.", "QVPY176"},
+    {"The file holds more cells than the program reads.", "QVPY177"},
+    {"A cell of the file holds more text than the program allows.", "QVPY178"},
+    {"The file's cells hold more than 16,777,216 characters of text, more than the program reads.", "QVPY179"},
+    {"A part of the file is larger than the program reads.", "QVPY180"},
+    {"There is not enough memory to read the file.", "QVPY181"},
+    {"The program could not start its reader.", "QVPY182"},
+};
+
 void DoOpen(const Variant& workbooks, const QVString& fileName, bool readOnly) {
-  workbooks.OleProcedure("Open", PathArgument(fileName), 0, readOnly);
+  try {
+    workbooks.OleProcedure("Open", PathArgument(fileName), 0, readOnly);
+  } catch (const EOleException& e) {
+    if (const char* code = RefusalCode(e.Message)) throw TException(code);
+    throw;
+  }
 }
 
 // The system's locale-aware lower case, for comparing file names.
@@ -81,6 +107,12 @@ int AddressNumber(const std::string& text) {
 Variant LastCell(const Variant& worksheet) { return CallInt(Get(worksheet, "Cells"), "SpecialCells", kLastCell); }
 
 }  // namespace
+
+const char* RefusalCode(std::string_view reason) {
+  for (const auto& [text, code] : kRefusals)
+    if (reason == text) return code;
+  return nullptr;
+}
 
 bool AttachApplication(Variant& application) {
   bool attached = true;
@@ -280,7 +312,7 @@ bool MoreThan15Digits(const Decimal& d) {
   return digits > 15 || (digits <= d.point && d.point > 15);
 }
 
-// A format that shows the digits of a number and nothing else: integer
+// The placeholders of a format that show a number's digits: integer
 // placeholders ("#" before "0", a comma between them groups thousands),
 // then "." and decimal zeros; "General" and "@" show the number as typed.
 struct DigitsFormat {
@@ -288,33 +320,31 @@ struct DigitsFormat {
   int integerDigits = 1;  // shown at the least, leading zeros added
   int decimals = 0;
   bool grouped = false;
-  // An accounting format: a number below zero shows in brackets.
-  bool negativeInBrackets = false;
 };
 
-bool ReadSection(std::u16string_view section, DigitsFormat& format) {
+bool ReadDigits(std::u16string_view digits, DigitsFormat& format) {
   format.general = false;
   format.integerDigits = 0;
   std::size_t at = 0;
   bool zero = false, placeholder = false;
-  for (; at < section.size() && section[at] != u'.'; ++at) {
-    const char16_t c = section[at];
+  for (; at < digits.size() && digits[at] != u'.'; ++at) {
+    const char16_t c = digits[at];
     if (c == u'#' && !zero) {
       placeholder = true;
     } else if (c == u'0') {
       zero = placeholder = true;
       ++format.integerDigits;
-    } else if (c == u',' && placeholder && at + 1 < section.size() &&
-               (section[at + 1] == u'#' || section[at + 1] == u'0')) {
+    } else if (c == u',' && placeholder && at + 1 < digits.size() &&
+               (digits[at + 1] == u'#' || digits[at + 1] == u'0')) {
       format.grouped = true;
     } else {
       return false;
     }
   }
   if (!placeholder) return false;
-  if (at < section.size()) {
-    for (++at; at < section.size(); ++at) {
-      if (section[at] != u'0') return false;
+  if (at < digits.size()) {
+    for (++at; at < digits.size(); ++at) {
+      if (digits[at] != u'0') return false;
       ++format.decimals;
     }
     if (format.decimals == 0) return false;
@@ -322,49 +352,125 @@ bool ReadSection(std::u16string_view section, DigitsFormat& format) {
   return true;
 }
 
-// Whether the section is the digits in brackets ("(#,##0.00)", or
-// "\(#,##0.00\)" as the brackets are also written), after a colour
-// ("[Red]").
-bool InBrackets(std::u16string_view section, std::u16string_view digits) {
-  if (section.starts_with(u'[')) {
-    const std::size_t close = section.find(u']');
-    if (close == std::u16string_view::npos || close == 1) return false;
-    for (const char16_t c : section.substr(1, close - 1))
-      if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) return false;
-    section.remove_prefix(close + 1);
-  }
-  for (const auto& [open, close] : {std::pair{u"(", u")"}, std::pair{u"\\(", u"\\)"}}) {
-    const std::u16string_view o = open, c = close;
-    if (section.size() == o.size() + digits.size() + c.size() && section.starts_with(o) && section.ends_with(c) &&
-        section.substr(o.size(), digits.size()) == digits)
-      return true;
-  }
+// What a section of a number format shows of a number, where that is its
+// digits: the placeholders, whether the section writes a "-" before them,
+// and whether the number's own minus goes before them (a number below
+// zero in the general format or a format of one section), shown where
+// any digit is.
+struct Section {
+  DigitsFormat digits;
+  bool minus = false;
+  bool ownMinus = false;
+};
+
+// A colour ("[Red]", "[Color10]") or a locale without a currency symbol
+// ("[$-804]"): they change nothing the cell's text shows.
+bool ShowsNothing(std::u16string_view bracketed) {
+  if (bracketed.starts_with(u"$-")) return true;
+  // The program reads a colour's name in any case.
+  std::u16string name(bracketed);
+  for (char16_t& c : name)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  if (name.size() > 5 && name.starts_with(u"color") && name.find_first_not_of(u"0123456789", 5) == std::u16string::npos)
+    return true;
+  for (const std::u16string_view colour :
+       {u"black", u"blue", u"cyan", u"green", u"magenta", u"red", u"white", u"yellow"})
+    if (name == colour) return true;
   return false;
 }
 
-bool ReadDigitsFormat(std::u16string_view text, DigitsFormat& format) {
-  if (text.empty() || text == u"General" || text == u"@") return true;
-  const std::size_t semicolon = text.find(u';');
-  if (semicolon != std::u16string_view::npos) {
-    const std::u16string_view first = text.substr(0, semicolon);
-    const std::u16string_view second = text.substr(semicolon + 1);
-    if (second.size() == first.size() + 1 && second[0] == u'-' && second.substr(1) == first) {
-      text = first;
+// The section read as a blank, the digits and a blank: a padding ("_"
+// and the character whose width it keeps), a fill of blanks ("* "),
+// blanks written as such, a colour or a locale show nothing but room
+// around the digits, which the cell's text does not hold; a "-" may stand
+// before them. Any other text, a placeholder of another kind (a
+// percentage, an exponent, a fraction, a date or time, "?", "@"), a
+// condition or a currency shows more than the digits: nothing.
+std::optional<Section> ReadNumberSection(std::u16string_view section) {
+  Section read;
+  std::u16string before, after, digits;
+  bool seenDigits = false;
+  auto shown = [&](char16_t c) { (seenDigits ? after : before) += c; };
+  for (std::size_t i = 0; i < section.size(); ++i) {
+    const char16_t c = section[i];
+    if (c == u'_' || c == u'*') {
+      if (++i == section.size() || (c == u'*' && section[i] != u' ')) return std::nullopt;
+      shown(u' ');
+    } else if (c == u'\\') {
+      if (++i == section.size()) return std::nullopt;
+      shown(section[i]);
+    } else if (c == u'"') {
+      const std::size_t close = section.find(u'"', i + 1);
+      if (close == std::u16string_view::npos) return std::nullopt;
+      for (const char16_t t : section.substr(i + 1, close - i - 1)) shown(t);
+      i = close;
+    } else if (c == u'[') {
+      const std::size_t close = section.find(u']', i + 1);
+      if (close == std::u16string_view::npos || !ShowsNothing(section.substr(i + 1, close - i - 1)))
+        return std::nullopt;
+      i = close;
+    } else if (c == u'0' || c == u'#' || c == u',' || c == u'.') {
+      // One run of placeholders.
+      if (!after.empty() ||
+          (seenDigits && i > 0 && std::u16string_view(u"0#,.").find(section[i - 1]) == std::u16string_view::npos))
+        return std::nullopt;
+      seenDigits = true;
+      digits += c;
+    } else if (c == u' ' || c == u'-') {
+      shown(c);
     } else {
-      // An accounting format: the first section, padded to the width of
-      // the closing bracket (a blank, or "_)") so that the digits of both
-      // line up, and the same digits in brackets.
-      std::u16string_view digits = first;
-      if (digits.ends_with(u"_)"))
-        digits.remove_suffix(2);
-      else if (digits.ends_with(u' '))
-        digits.remove_suffix(1);
-      if (!InBrackets(second, digits)) return false;
-      text = digits;
-      format.negativeInBrackets = true;
+      return std::nullopt;
     }
   }
-  return ReadSection(text, format);
+  // Blanks at the ends are the cell's room, not its text; a "-" stands
+  // right before the digits.
+  const std::size_t lead = before.find_first_not_of(u' ');
+  const std::u16string_view sign =
+      lead == std::u16string::npos ? std::u16string_view() : std::u16string_view(before).substr(lead);
+  if (!seenDigits || (!sign.empty() && sign != u"-") || after.find_first_not_of(u' ') != std::u16string::npos ||
+      !ReadDigits(digits, read.digits))
+    return std::nullopt;
+  read.minus = sign == u"-";
+  return read;
+}
+
+// The format's sections, parted at each ";" that is no text of one.
+std::vector<std::u16string_view> Sections(std::u16string_view format) {
+  std::vector<std::u16string_view> sections;
+  std::size_t start = 0;
+  bool quoted = false;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == u'"') {
+      quoted = !quoted;
+    } else if (!quoted && format[i] == u'\\') {
+      ++i;
+    } else if (!quoted && format[i] == u';') {
+      sections.push_back(format.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  sections.push_back(format.substr(start));
+  return sections;
+}
+
+// How the format shows the number, where it shows its digits: the general
+// format (and "@") as typed, a minus before a number below zero; else the
+// section for the number (one section for all, a number below zero with
+// a minus before it; of two, the second for a number below zero; of three
+// or four, the third for zero), below zero without a minus of its own.
+std::optional<Section> SectionFor(std::u16string_view format, double value) {
+  if (format.empty() || format == u"General" || format == u"@") return Section{DigitsFormat{}, false, value < 0};
+  const std::vector<std::u16string_view> sections = Sections(format);
+  if (sections.size() > 4) return std::nullopt;
+  std::size_t chosen = 0;
+  if (value < 0 && sections.size() >= 2) chosen = 1;
+  if (value == 0 && sections.size() >= 3) chosen = 2;
+  std::optional<Section> section = ReadNumberSection(sections[chosen]);
+  if (section && value < 0 && sections.size() == 1) {
+    if (section->minus) return std::nullopt;  // "--"
+    section->ownMinus = true;
+  }
+  return section;
 }
 
 // The decimal rounded half away from zero to `decimals` places.
@@ -433,16 +539,15 @@ QVString CellText(const Variant& value, std::u16string_view numberFormat, std::o
         return QVString();
       }
       Decimal d = DecimalOf(raw.dblVal);
-      DigitsFormat format;
+      const std::optional<Section> section = SectionFor(numberFormat, raw.dblVal);
       if (MoreThan15Digits(d)) {
         why = InexactCell::Why::kLongNumber;
-      } else if (!ReadDigitsFormat(numberFormat, format) || (format.negativeInBrackets && d.negative)) {
-        // A number below zero in an accounting format shows in brackets,
-        // which no digits of the book's say.
+      } else if (!section) {
         why = InexactCell::Why::kNotAsShown;
       } else {
-        if (!format.general) Round(d, format.decimals);
-        return Written(d, format);
+        if (!section->digits.general) Round(d, section->digits.decimals);
+        d.negative = section->ownMinus;
+        return (section->minus ? "-" : "") + Written(d, section->digits);
       }
       break;
     }

@@ -29,9 +29,13 @@
 // A used range of more than kMaxImportCells cells is refused with
 // TException "QVFR011 <rows>" (the rows that fit at that width).
 //
-// Failures of the program or of the automation pass to the caller as the
-// class library's EOleError / EOleSysError / EOleException; nothing is
-// closed on that path.
+// A file the program does not open for a reason of its own (not a
+// workbook, a version before Excel 97, a password, more cells or text than
+// it reads ...) is told in the user's language: TException with the
+// message code of that reason (RefusalCode), from ExportTable and
+// ImportSheet alike. Other failures of the program or of the automation
+// pass to the caller as the class library's EOleError / EOleSysError /
+// EOleException; nothing is closed on that path.
 #pragma once
 
 #include <cstddef>
@@ -76,28 +80,38 @@ void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<
 
 // A cell's value as text, as the workbook shows it: a text through the
 // system's code page; a number in its number format (`numberFormat`, the
-// program's NumberFormat of the cell) when that is "General", "@" or one of
-// digits: its decimal digits as the workbook shows them (the shortest
-// that read back as it, or the 15 it shows where more are but the last
-// bits of its binary fraction: 0.30000000000000004 is "0.3"), in the
-// general format without an exponent ("0.0000001", "12345678901234.5")
-// but below 1E-9 ("1E-20"), in a digits format rounded half away from zero to
-// the format's decimals, with its leading zeros ("00000000": "00123456")
-// and thousands separators ("#,##0.00": "1,234.50"); a second section
-// that is "-" and the first is taken too, and so is an accounting format's,
-// the first's digits in brackets ("#,##0.00;(#,##0.00)", also after a
-// colour and with the first padded to the bracket's width: "#,##0 ;(#,##0)",
-// "#,##0.00_);[Red]\(#,##0.00\)"), for a number not below zero. `why` is
-// set when that text is not what the workbook shows (the text is then the
-// class library's conversion): a text that, converted back, is not the
-// cell's (a character without a form, or with a best fit only, in the code
-// page), a number of more than 15 significant digits the workbook does
-// not show (a whole number of 16 digits or more, negative or not), a
-// number below zero in an accounting
-// format (shown in brackets), a number in any other format (a percentage,
-// an exponent, a fraction, a currency, a date ...), a date, a true/false
+// program's NumberFormat of the cell) when that is "General", "@" or one
+// that shows its digits: its decimal digits as the workbook shows them
+// (the shortest that read back as it, or the 15 it shows where more are
+// but the last bits of its binary fraction: 0.30000000000000004 is "0.3"),
+// in the general format without an exponent ("0.0000001",
+// "12345678901234.5") but below 1E-9 ("1E-20"), in a digits format
+// rounded half away from zero to the format's decimals, with its leading
+// zeros ("00000000": "00123456") and thousands separators ("#,##0.00":
+// "1,234.50"). A format of sections (";") shows a number in the section
+// for it: of one, every number, a minus before one below zero; of two, the
+// second for a number below zero; of three or four (the Accounting
+// format's), the third for zero. A section shows the digits where what it
+// holds beside them is room alone: a padding ("0_ ", "#,##0.00_ ",
+// "#,##0.00_)"), a fill of blanks ("_ * #,##0_ "), blanks, a colour or a
+// locale; a "-" before them shows too ("#,##0;-#,##0", the Chinese
+// Accounting format "_ * #,##0_ ;_ * -#,##0_ ;_ * \"-\"_ ;_ @_ " for a
+// number below zero). `why` is set when that text is not what the
+// workbook shows (the text is then the class library's conversion): a
+// text that, converted back, is not the cell's (a character without a
+// form, or with a best fit only, in the code page), a number of more than
+// 15 significant digits the workbook does not show (a whole number of 16
+// digits or more, negative or not), a number whose section shows more
+// than its digits (brackets, as an accounting format shows a number below
+// zero; the Accounting format's "-" for zero; a currency, a percentage, an
+// exponent, a fraction, a date, a condition ...), a date, a true/false
 // value or an error value; otherwise it is left as it was.
 QVString CellText(const Variant& value, std::u16string_view numberFormat, std::optional<InexactCell::Why>& why);
+
+// The message code that tells the program's reason for not opening a
+// file (its EOleException's text) in the user's language; null for a
+// reason it does not know.
+const char* RefusalCode(std::string_view reason);
 
 // True when a running program was attached, false when one was started.
 bool AttachApplication(Variant& application);

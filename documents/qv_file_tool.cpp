@@ -1,5 +1,7 @@
 #include "documents/qv_file_tool.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -87,13 +89,14 @@ QVStringVector2D MappingTable(const QVProperty& parameters) {
 
 // The template beside an imported file: the path less its last four
 // characters (".xls" or ".csv"; of ".xlsx" the dot stays), but never more
-// than the name's extension, then "_template.xls"; a name without an
-// extension is kept whole.
+// than the name's extension, then "_template.xlsx", the format the
+// program writes it in; a name without an extension is kept whole.
 QVString TemplatePathBeside(const QVString& path) {
+  constexpr char kTemplate[] = "_template.xlsx";
   // No second byte of a double-byte character is a ".".
   const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot < Common::FileNameStart(path)) return path + "_template.xls";
-  return path.SubString(0, path.size() - std::min<std::size_t>(4, path.size() - dot)) + "_template.xls";
+  if (dot == std::string::npos || dot < Common::FileNameStart(path)) return path + kTemplate;
+  return path.SubString(0, path.size() - std::min<std::size_t>(4, path.size() - dot)) + kTemplate;
 }
 
 bool IsFolder(const QVString& path) {
@@ -116,7 +119,7 @@ QVString WhatIsMissing(const QVPropertyVector& records, const std::vector<std::s
     const QVString title = titles != nullptr && titles->size() > 1 ? (*titles)[1] : field;
     bool inFile = false;
     for (const QVProperty& record : records) inFile = inFile || !record.GetValue(field).empty();
-    if (!inFile) return QVString();
+    if (!inFile) return Common::GetMessageText("QVPY172", {title, templatePath}, true);
     for (std::size_t i = 0; i < records.size(); ++i)
       if (records[i].GetValue(field).empty())
         return Common::GetMessageText(
@@ -359,13 +362,20 @@ FileTable ReadText(std::string_view text, const QVStringVector2D& mappings,
   return table;
 }
 
+// The text without the blanks at its ends: every character Unicode counts
+// as white space, the full-width blank (U+3000) and the no-break space
+// (U+00A0) among them, as Excel's users type them after a title.
+std::u16string WithoutBlanks(std::u16string_view text) {
+  auto blank = [](char16_t c) { return u_isUWhiteSpace(c) != 0; };
+  const auto first = std::find_if_not(text.begin(), text.end(), blank);
+  const auto last = std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), blank).base();
+  return std::u16string(first, last);
+}
+
 // The cell as the file holds it, without blanks around it.
 std::u16string FileText(const FileTable& table, std::size_t r, std::size_t c) {
   const auto it = table.wide.find({r, c});
-  std::u16string text = it != table.wide.end() ? it->second : kst::win32::ToWide(CP_ACP, table.rows[r][c]);
-  const std::size_t first = text.find_first_not_of(u' ');
-  if (first == std::u16string::npos) return std::u16string();
-  return text.substr(first, text.find_last_not_of(u' ') - first + 1);
+  return WithoutBlanks(it != table.wide.end() ? it->second : kst::win32::ToWide(CP_ACP, table.rows[r][c]));
 }
 
 // The cell becomes the run's own text, which the code page holds: what was
@@ -376,11 +386,18 @@ void TakeOwn(FileTable& table, std::size_t r, std::size_t c, const QVString& own
   table.reasons.erase({r, c});
 }
 
+// The row's cells as titles: each the run's own title of it where it
+// stands for one, else without the blanks around it; one the code page
+// cannot hold stays as the file holds it, for its reason.
 void TakeOwnTitles(FileTable& table, std::size_t r, const QVFileTool::OtherLanguages* languages) {
-  if (languages == nullptr || !languages->title) return;
   for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
-    const QVString own = languages->title(FileText(table, r, c));
-    if (!own.empty() && own != table.rows[r][c]) TakeOwn(table, r, c, own);
+    const std::u16string title = FileText(table, r, c);
+    QVString own = languages != nullptr && languages->title ? languages->title(title) : QVString();
+    if (own.empty()) {
+      own = kst::win32::FromWide(CP_ACP, title);
+      if (kst::win32::ToWide(CP_ACP, own) != title) continue;
+    }
+    if (own != table.rows[r][c] || table.wide.contains({r, c})) TakeOwn(table, r, c, own);
   }
 }
 
@@ -392,6 +409,18 @@ std::optional<std::size_t> TitleRow(FileTable& table, const QVStringVector2D& ma
     if (table.titlesFirst || QVStringVector2D::IsHeaderRow(table.rows[r], mappings)) return r;
   }
   return std::nullopt;
+}
+
+// A control character other than a line break (C0: the bytes below the
+// blank, which no GBK or Big5 character holds) in a cell below the titles
+// sends its row to the review, naming the column: the remittance would
+// refuse the payee without saying why. A NUL is the store's to refuse.
+void MarkControlCharacters(FileTable& table, std::size_t titleRow) {
+  auto control = [](char c) { return c != '\0' && c != '\r' && c != '\n' && static_cast<unsigned char>(c) < 0x20; };
+  for (std::size_t r = titleRow + 1; r < table.rows.size(); ++r)
+    for (std::size_t c = 0; c < table.rows[r].size(); ++c)
+      if (std::any_of(table.rows[r][c].begin(), table.rows[r][c].end(), control))
+        table.reasons.emplace(FileTable::Place{r, c}, "QVPY171");
 }
 
 void TakeOwnValues(FileTable& table, std::size_t titleRow, const QVStringVector2D& mappings,
@@ -504,6 +533,7 @@ void TableToRecords(FileTable& table, const QVStringVector2D& mappings, const QV
   const std::optional<std::size_t> titleRow = TitleRow(table, mappings, languages);
   if (!titleRow) return;
   TakeOwnValues(table, *titleRow, mappings, languages);
+  MarkControlCharacters(table, *titleRow);
   titles = table.rows[*titleRow];
   refusal = ColumnRefusal(table, *titleRow, mappings);
   std::vector<std::size_t> rows;

@@ -22,17 +22,19 @@
 // are localised first (QVTranslate). An import with "_FieldsToCheck" fails
 // unless there is at least one record and each holds every listed field:
 // then the records are emptied, the user is told, and a template workbook
-// of the titles is written beside the file ("<path less 4 bytes>_template.xls",
+// of the titles is written beside the file ("<path less 4 bytes>_template.xlsx",
 // cut no further than the name's last "."; a name without an extension gets
-// "_template.xls" appended). A file of that name is replaced only when the
+// "_template.xlsx" appended: the program writes an .xlsx workbook, and the
+// name says so). A file of that name is replaced only when the
 // user says yes to "KST0424". What the user is told names what is missing:
 // no row at all ("QVPY143"; so is a file that holds nothing, not even
-// titles), or the first row without a value in a checked
-// column that other rows fill ("QVPY144", naming the row as the user finds
-// it in the file, the sheet's row or the text's line, blank ones counted,
-// and the column's title), each with the template's path; a checked
-// column no row fills gets the general text of fields lacking. A folder
-// for the file is refused before anything is read ("QVPY145").
+// titles, a text of blank lines or rows of separators alone, an empty
+// workbook), a checked column no row fills ("QVPY172", its title), or the
+// first row without a value in a checked column that other rows fill
+// ("QVPY144", naming the row as the user finds it in the file, the sheet's
+// row or the text's line, blank ones counted, and the column's title),
+// each with the template's path. A folder for the file is refused before
+// anything is read ("QVPY145").
 //
 // A checked field none of whose titles the file's title row holds (or a
 // workbook without a title row) is told as such instead ("QVPY149", naming
@@ -61,6 +63,14 @@
 // one of the run's becomes it, and so does a value of one of
 // `languages.fields`.
 //
+// A title, of a text or a sheet, is taken without the blanks at its ends:
+// every character Unicode counts as white space, the full-width blank
+// (U+3000) and the no-break space (U+00A0) among them. A text's separator
+// (comma, tab or semicolon, told by its title line), its quotes, Excel's
+// ="..." and its rows of separators alone are read as CSV reads them
+// (csv.h). A workbook the spreadsheet program does not open is told in
+// the user's language (Excelapp::ImportSheet).
+//
 // Export returns true when the file was written: a text file or enciphered
 // file that could not be written is reported ("KSTL001", with the system's
 // reason for a text file) and fails. A text file is written in the
@@ -79,8 +89,9 @@
 // 15 significant digits ("QVPY147", with the advice to format the column
 // as text), a value the workbook shows otherwise than as text or digits (a
 // date, a percentage, a true/false or error value, a formula without a
-// value: "QVPY148", with the same advice). The record holds the cell as it
-// was read.
+// value: "QVPY148", with the same advice), a control character other than
+// a line break (the bytes 01 to 1F but CR and LF: "QVPY171"; a NUL is the
+// store's to refuse). The record holds the cell as it was read.
 // A workbook export is given the client's logo (image folder + "logo.jpg")
 // as "_logo"; the caller's record does not keep it. Passwords are wiped
 // after use. Failures of the spreadsheet program pass to the caller.

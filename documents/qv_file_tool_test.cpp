@@ -26,8 +26,11 @@
 #include "platform/com/class_factories.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_settings.h"
+#include "documents/excelapp.h"
 #include "platform/excel/excel_application.h"
+#include "platform/excel/workbook_cipher.h"
 #include "platform/excel/workbook_files.h"
+#include "platform/excel/workbook_reading.h"
 #include "platform/win32/code_pages.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/registry.h"
@@ -35,6 +38,7 @@
 #include "tests/host_services_support.h"
 #include "tests/payee_lists.h"
 #include "tests/workbook_sample.h"
+#include "tests/xls_sample.h"
 
 namespace {
 
@@ -251,16 +255,14 @@ TEST_F(FileToolTest, TextImportFillsFieldsFromTitlesOrTheirOwnNames) {
   }
 }
 
-// The box says what is missing and where the template is: the titles of
-// checked columns the file lacks, no row (an empty file holds none),
-// the first row without a value of a column the file has (by its row in
-// the file: the text's line, blank lines and the lines of a quoted line
-// break counted, or the sheet's row), or (a column no row fills) the
-// general text.
+// The box says what is missing and where the template is (a workbook,
+// named so): the titles of checked columns the file lacks, no row (an
+// empty file or workbook holds none, blank lines or rows of separators
+// alone neither), the first row without a value of a column the file has
+// (by its row in the file: the text's line, blank lines and the lines of
+// a quoted line break counted, or the sheet's row), or a column no row
+// fills, by its title.
 TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
-  const std::string lacking =
-      GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到excel文件第一行，"
-          "或者直接把数据添加到模板文件相应列，再进行导入操作");
   struct Case {
     const char* name;
     std::string file, text, checks;
@@ -270,25 +272,30 @@ TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
     QVPropertyVector exported = Payees();  // a workbook's rows
   } cases[] = {
       {"a row lacks a checked field", "lack.csv", "CRTSQN,CRTACC\r\n1,2\r\n3,", "CRTSQN,CRTACC", false,
-       "lack_template.xls", "QVPY144  ;3 ;" + GBK("收款人帐号") + " ;"},
+       "lack_template.xlsx", "QVPY144  ;3 ;" + GBK("收款人帐号") + " ;"},
       {"a row without its number", "nonumber.txt", GBK("收款人编号,收款人帐号") + "\r\n1,2\r\n3,4\r\n,5\r\n",
-       "CRTSQN,CRTACC", false, "nonumber_template.xls", "QVPY144  ;4 ;" + GBK("收款人编号") + " ;"},
+       "CRTSQN,CRTACC", false, "nonumber_template.xlsx", "QVPY144  ;4 ;" + GBK("收款人编号") + " ;"},
       {"after blank lines and a quoted line break", "blanks.txt",
        "\r\n" + GBK("收款人编号,收款人帐号") + "\r\n\r\n1,\"A\r\nB\"\n\r3,4\r\n\r\n,5\r\n", "CRTSQN,CRTACC", false,
-       "blanks_template.xls", "QVPY144  ;9 ;" + GBK("收款人编号") + " ;"},
-      {"a sheet's row below the logo", "rows.xlsx", "", "CRTSQN,CRTACC", false, "rows._template.xls",
+       "blanks_template.xlsx", "QVPY144  ;9 ;" + GBK("收款人编号") + " ;"},
+      {"a sheet's row below the logo", "rows.xlsx", "", "CRTSQN,CRTACC", false, "rows._template.xlsx",
        "QVPY144  ;9 ;" + GBK("收款人帐号") + " ;", QVPropertyVector{Payees()[0], {{"CRTSQN", "ZRK0000002"}}}},
       {"titles and no row", "titles.txt", GBK("收款人编号,收款人帐号") + "\r\n", "CRTSQN,CRTACC", false,
-       "titles_template.xls", "QVPY143  ;"},
-      {"empty file with checks", "empty.csv", "", "CRTSQN", false, "empty_template.xls", "QVPY143  ;"},
-      {"blank lines alone", "blank.txt", " \r\n\r\n", "CRTSQN", false, "blank_template.xls", "QVPY143  ;"},
-      {"empty file without checks", "empty2.csv", "", "", true, "empty2_template.xls", ""},
-      {"a column the file lacks", "lack.xlsx", "", "CRTSQN,NOSUCH", false, "lack._template.xls", "QVPY149  ;NOSUCH ;"},
+       "titles_template.xlsx", "QVPY143  ;"},
+      {"empty file with checks", "empty.csv", "", "CRTSQN", false, "empty_template.xlsx", "QVPY143  ;"},
+      {"blank lines alone", "blank.txt", " \r\n\r\n", "CRTSQN", false, "blank_template.xlsx", "QVPY143  ;"},
+      {"separators alone", "commas.txt", ",,,,,\r\n,,,,,\r\n", "CRTSQN", false, "commas_template.xlsx", "QVPY143  ;"},
+      {"an empty workbook", "nothing.xlsx", "", "CRTSQN", false, "nothing._template.xlsx", "QVPY143  ;", {}},
+      {"empty file without checks", "empty2.csv", "", "", true, "empty2_template.xlsx", ""},
+      {"a column the file lacks", "lack.xlsx", "", "CRTSQN,NOSUCH", false, "lack._template.xlsx", "QVPY149  ;NOSUCH ;"},
       {"a column no row fills", "unfilled.txt", "CRTSQN,CRTACC\r\n1,\r\n2,\r\n", "CRTSQN,CRTACC", false,
-       "unfilled_template.xls", ""},
+       "unfilled_template.xlsx", "QVPY172  ;" + GBK("收款人帐号") + " ;"},
   };
   for (const Case& c : cases) {
-    if (c.file.ends_with(".xlsx")) {
+    if (c.file.ends_with(".xlsx") && c.exported.empty()) {
+      std::string error;
+      ASSERT_TRUE(kst_test::WriteWorkbook(Path(c.file), {}, error)) << error;
+    } else if (c.file.ends_with(".xlsx")) {
       QVProperty exported = Params(Path(c.file));
       ASSERT_TRUE(QVFileTool::Export(c.exported, exported)) << c.name;
     } else {
@@ -304,8 +311,7 @@ TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
     if (c.ok) continue;
     ASSERT_EQ(desktop::MessageBoxes().size(), 1u) << c.name;
     EXPECT_EQ(desktop::MessageBoxes()[0].flags, 64u) << c.name;
-    EXPECT_EQ(desktop::MessageBoxes()[0].text, c.box.empty() ? lacking : Common::GetMessageText(c.box + templ, true))
-        << c.name;
+    EXPECT_EQ(desktop::MessageBoxes()[0].text, Common::GetMessageText(c.box + templ, true)) << c.name;
     kst::excel::Workbook book;
     std::string error;
     ASSERT_TRUE(kst::excel::ReadWorkbookFile(templ, book, error)) << error;
@@ -320,9 +326,9 @@ TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
 TEST_F(FileToolTest, AnExistingTemplateIsReplacedOnlyWithTheUsersYes) {
   std::ofstream(Path("lack.csv"), std::ios::binary) << "CRTSQN\r\n1";
   for (const int answer : {IDNO, IDYES}) {
-    QVProperty own = Params(Path("lack_template.xls"));
+    QVProperty own = Params(Path("lack_template.xlsx"));
     ASSERT_TRUE(QVFileTool::Export(Payees(), own));
-    const std::string before = kst_test::ReadFile(Path("lack_template.xls"));
+    const std::string before = kst_test::ReadFile(Path("lack_template.xlsx"));
     desktop::ClearRecord();
     desktop::AnswerBox(IDOK);
     desktop::AnswerBox(answer);
@@ -333,8 +339,8 @@ TEST_F(FileToolTest, AnExistingTemplateIsReplacedOnlyWithTheUsersYes) {
     ASSERT_EQ(boxes.size(), 2u) << answer;
     EXPECT_EQ(boxes[0].flags, 64u) << "what is missing, first";
     EXPECT_EQ(boxes[1].flags, 36u);
-    EXPECT_EQ(boxes[1].text, Common::GetMessageText("KST0424  ;" + Path("lack_template.xls"), true));
-    EXPECT_EQ(kst_test::ReadFile(Path("lack_template.xls")) == before, answer == IDNO) << answer;
+    EXPECT_EQ(boxes[1].text, Common::GetMessageText("KST0424  ;" + Path("lack_template.xlsx"), true));
+    EXPECT_EQ(kst_test::ReadFile(Path("lack_template.xlsx")) == before, answer == IDNO) << answer;
   }
 }
 
@@ -349,7 +355,7 @@ TEST_F(FileToolTest, ATemplateBesideANameWithoutExtension) {
   QVPropertyVector records;
   QVProperty p = Params(Path("x"), "CRTSQN,CRTACC");
   EXPECT_FALSE(QVFileTool::Import(records, p, true));
-  EXPECT_TRUE(fs::exists(Path("x_template.xls")));
+  EXPECT_TRUE(fs::exists(Path("x_template.xlsx")));
 }
 
 // Without the client's logo the workbook is still written, and the log says
@@ -485,6 +491,59 @@ TEST_F(FileToolTest, RandomPayeeListsAreReadAsWritten) {
   }
 }
 
+// Every reason the spreadsheet program gives for not opening a workbook is
+// told in the user's language: under 437 in the program's own words, under
+// 936 and 950 in theirs. A workbook it does not open (a damaged one, an
+// Excel 5/95 one, an .xls with a password) fails the import with that
+// reason's message, and nothing is read.
+TEST_F(FileToolTest, AWorkbookTheProgramDoesNotOpenIsToldInTheUsersLanguage) {
+  namespace excel = kst::excel;
+  for (const std::string reason :
+       {excel::kNotAWorkbook, excel::kOlderVersion, excel::kXlsPassword, excel::kNeedsPassword, excel::kTooManyCells,
+        excel::kCellTooLong, excel::kTooMuchText, excel::kPartTooLarge, excel::kNoMemory, excel::kNoReader}) {
+    SCOPED_TRACE(reason);
+    const char* code = Excelapp::RefusalCode(reason);
+    ASSERT_NE(code, nullptr);
+    kst_client::txr::SetCharset(437);
+    EXPECT_EQ(Common::GetMessageText(code, false), reason);
+    for (const int charset : {936, 950}) {
+      kst_client::txr::SetCharset(charset);
+      const std::string text = Common::GetMessageText(code, false);
+      EXPECT_NE(text, code);
+      EXPECT_NE(text, reason);
+    }
+  }
+  kst_client::txr::SetCharset(936);
+  EXPECT_EQ(Excelapp::RefusalCode("Subscript out of range"), nullptr);
+
+  namespace xls = kst_test::xls_detail;
+  std::string locked;
+  xls::Record(locked, 0x0809, xls::Bof(0x0005));
+  xls::Record(locked, 0x002F, std::string(54, '\1'));
+  const struct {
+    const char* file;
+    std::string bytes;
+    const char* code;
+  } files[] = {
+      {"damaged.xlsx", "PK\x03\x04 not a workbook", "QVPY173"},
+      {"excel95.xls", kst_test::XlsWorkbook({{u"S", {{0, 0, std::u16string(u"Title")}}}}, u"Book"), "QVPY174"},
+      {"locked.xls", xls::Compound(locked), "QVPY175"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    std::ofstream(Path(f.file), std::ios::binary) << f.bytes;
+    QVPropertyVector records{{{"stale", "1"}}};
+    QVProperty p = Params(Path(f.file), "CRTSQN,CRTACC");
+    try {
+      QVFileTool::Import(records, p, true);
+      ADD_FAILURE() << "read";
+    } catch (const TException& e) {
+      EXPECT_EQ(e.Message, f.code);
+    }
+    EXPECT_TRUE(records.empty());
+  }
+}
+
 TEST_F(FileToolTest, TitlesWrittenAsMessageCodesAreLocalised) {
   kst_client::txr::SetMessage(936, "QVFR013", GBK("详情"));
   QVProperty p{{"_File", Path("m.csv")}, {"_FieldMappings", "CRTSQN|QVFR013"}};
@@ -510,7 +569,7 @@ TEST_F(FileToolTest, AFolderChosenForTheFileIsToldAndNothingRead) {
                                                 GBK(" 是文件夹，不是文件，未读取任何内容。请选择一个文件。")});
     EXPECT_EQ(desktop::MessageBoxes()[0].flags, 16u);
     EXPECT_TRUE(kst_client::tally::Calls().empty()) << "no reader";
-    EXPECT_FALSE(fs::exists(Path("folder_template.xls")));
+    EXPECT_FALSE(fs::exists(Path("folder_template.xlsx")));
   }
 }
 

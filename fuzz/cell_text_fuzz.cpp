@@ -6,7 +6,8 @@
 // one within two units of its last place (the workbook shows 15 digits).
 // A format of no digit before the
 // point ("#") shows a number below one half as nothing, and so does the
-// import; a number that is none is refused.
+// import; a number that is none is refused. A padding after a format of
+// one section that shows the digits ("0" and "0_ ") shows them alike.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool general = format.empty() || format == u"General" || format == u"@";
   FUZZ_CHECK(text.find_first_not_of(general && std::fabs(number) < 1e-9 ? "-0123456789.E" : "-0123456789.,") ==
              std::string::npos);
+  if (!general && format.find(u';') == std::u16string::npos) {
+    std::optional<Excelapp::InexactCell::Why> padded;
+    FUZZ_CHECK(Excelapp::CellText(Variant(number), format + u"_ ", padded) == text && !padded);
+  }
   if (general) {
     FUZZ_CHECK(!text.empty());
     FUZZ_CHECK(text.find(',') == std::string::npos);

@@ -1,10 +1,13 @@
 // CSV text from outside (imported .txt / .csv files). Any text parses, in
-// each code page a file is read in; a table the writer writes reads back
-// as records keyed by its first row, for the cells that keep their bytes
-// through a line's trim. The lines as written decide an encoding under
-// either user's code page or tell why none: a line that reads whole in it
-// gives cells that read whole. UTF-16 after its mark reads as UTF-8 of its
-// characters, line for line, a unit that is none as FF alone.
+// each code page a file is read in, its separator one of the three a
+// title line may tell; a table the writer writes reads back as records
+// keyed by its first row, for the cells that keep their bytes through a
+// line's trim, and so does the same table joined by tabs or semicolons
+// where no cell holds what would need quotes. The lines as written decide
+// an encoding under either user's code page or tell why none: a line that
+// reads whole in it gives cells that read whole. UTF-16 after its mark
+// reads as UTF-8 of its characters, line for line, a unit that is none as
+// FF alone.
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -63,6 +66,8 @@ QVString LinesAsRead(const QVString& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  const char separator = CSV::Separator(text);
+  FUZZ_CHECK(separator == ',' || separator == '\t' || separator == ';');
   QVPropertyVector records;
   FUZZ_CHECK(CSV::Parse(records, text));
   std::size_t breaks = 0;
@@ -142,7 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<QVString> titles;
   for (const QVString& title : table[0]) titles.insert(LinesAsRead(title));
   bool checkable = titles.size() == table[0].size();
-  for (const QVStringVector& row : table) checkable = checkable && !(row.size() == 1 && row[0].empty());
+  // A row of empty cells is written as separators alone, which a reader
+  // skips.
+  for (const QVStringVector& row : table)
+    checkable = checkable && std::any_of(row.begin(), row.end(), [](const QVString& cell) { return !cell.empty(); });
   if (!checkable) return 0;
 
   QVString written;
@@ -157,6 +165,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QVProperty expected;
     CSV::RowToRecord(expected, header, values);
     FUZZ_CHECK(read[r - 1] == expected);
+  }
+
+  // Excel's tab-separated text and a semicolon-separated file of the same
+  // table, where no cell needs quotes and the titles tell the separator.
+  bool plain = table[0].size() >= 2;
+  for (const QVStringVector& row : table)
+    for (const QVString& cell : row)
+      plain = plain && cell.find_first_of(std::string_view("\t;,\"\r\n", 6)) == std::string::npos &&
+              !cell.starts_with("=");
+  if (!plain) return 0;
+  for (const char other : {'\t', ';'}) {
+    std::string joined;
+    for (const QVStringVector& row : table) {
+      for (std::size_t c = 0; c < row.size(); ++c) joined += (c ? std::string(1, other) : "") + row[c];
+      joined += "\r\n";
+    }
+    QVPropertyVector again;
+    CSV::Parse(again, joined);
+    FUZZ_CHECK(again == read);
   }
   return 0;
 }

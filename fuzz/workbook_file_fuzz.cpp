@@ -6,7 +6,8 @@
 // holds; 3, an .xls file's workbook stream, its BIFF8 records, as that
 // process reads them. A workbook read keeps to the program's limits; one
 // that is refused is left as it was, with a reason; a workbook read or an
-// answer taken is written again the same way.
+// answer taken is written again the same way. The limits include the text
+// of all the cells, however many name one shared string.
 #include <optional>
 #include <string>
 
@@ -19,16 +20,18 @@ namespace {
 
 void CheckLimits(const kst::excel::Workbook& book) {
   FUZZ_CHECK(!book.sheets.empty());
-  std::size_t cells = 0;
+  std::size_t cells = 0, text = 0;
   for (const kst::excel::Worksheet& sheet : book.sheets) {
     cells += sheet.cells.size();
     for (const auto& [at, cell] : sheet.cells) {
       FUZZ_CHECK(at.first >= 1 && at.first <= kst::excel::kMaxRows);
       FUZZ_CHECK(at.second >= 1 && at.second <= kst::excel::kMaxColumns);
       FUZZ_CHECK(cell.text.size() <= kst::excel::kMaxCellText);
+      if (cell.kind == kst::excel::Cell::Kind::Text) text += cell.text.size();
     }
   }
   FUZZ_CHECK(cells <= kst::excel::kMaxCellsRead);
+  FUZZ_CHECK(text <= kst::excel::kMaxTextRead);
 }
 
 }  // namespace

@@ -68,11 +68,13 @@ inline std::string ZipParts(const std::map<std::string, std::string>& parts) {
 }
 
 // A one-sheet workbook file of the sheet's <sheetData> content, its shared
-// strings' <si> items and its styles part (empty: none).
+// strings' <si> items, its styles part (empty: none) and what its workbook
+// part holds after the sheets (a <calcPr>).
 inline void WriteWorkbookXml(const std::string& path, const std::string& sheetData, const std::string& sharedItems = "",
-                             const std::string& styles = "") {
+                             const std::string& styles = "", const std::string& workbookRest = "") {
   std::map<std::string, std::string> parts{
-      {"xl/workbook.xml", "<workbook xmlns:r='r'><sheets><sheet name='S' r:id='rId1'/></sheets></workbook>"},
+      {"xl/workbook.xml",
+       "<workbook xmlns:r='r'><sheets><sheet name='S' r:id='rId1'/></sheets>" + workbookRest + "</workbook>"},
       {"xl/_rels/workbook.xml.rels",
        "<Relationships><Relationship Id='rId1' Target='worksheets/sheet1.xml'/></Relationships>"},
       {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"}};

@@ -1,8 +1,12 @@
 // Test support: a small .xls workbook (BIFF8 in a compound document), made
 // here so that the .xls reader can be tested without sample files. Texts
-// are UTF-16 in, shared strings in the file (split into CONTINUE records
-// as the program splits them: a string's characters go on after a byte of
-// their own); numbers are written as NUMBER records, a whole number that
+// are UTF-16 in, shared strings in the file, each text once however many
+// cells name it (split into CONTINUE records as the program splits them: a
+// string's characters go on after a byte of their own, which says whether
+// the characters of that piece are one byte each or two: a piece whose
+// characters all fit in one byte takes one, so a string of letters, then
+// Chinese, switches from one to two bytes, and back in the other order);
+// numbers are written as NUMBER records, a whole number that
 // fits in 30 bits as an RK record, as the program writes it; a cell's
 // number format is a built-in one by its number (14 is a date) or one of
 // its own (a FORMAT record); one extended format (XF) record for each
@@ -77,13 +81,19 @@ inline std::string Utf16(const std::u16string& s) {
   return out;
 }
 
-// The stream in a version-3 compound document: one FAT sector, one
-// directory sector, the stream in sectors of its own (padded to 4096 bytes,
-// so that it lies outside the mini stream).
-inline std::string Compound(std::string stream) {
+// The stream, under its name, in a version-3 compound document: its FAT
+// sectors first, then one directory sector, then the stream in sectors of
+// its own (padded to 4096 bytes, so that it lies outside the mini stream).
+inline std::string Compound(std::string stream, const std::u16string& name = u"Workbook") {
   if (stream.size() < 4096) stream.resize(4096, '\0');
   stream.resize((stream.size() + 511) / 512 * 512, '\0');
   const std::uint32_t stream_sectors = static_cast<std::uint32_t>(stream.size() / 512);
+  // Each FAT sector maps 128 sectors, its own among them (109 at the most:
+  // the header's list of them, 7 MB).
+  std::uint32_t fat_sectors = 1;
+  while (fat_sectors * 128 < fat_sectors + 1 + stream_sectors) ++fat_sectors;
+  const std::uint32_t directory = fat_sectors;
+  const std::uint32_t first = fat_sectors + 1;
   std::string header;
   header += std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
   header += std::string(16, '\0');
@@ -93,23 +103,22 @@ inline std::string Compound(std::string stream) {
   Put16(header, 9);
   Put16(header, 6);
   header += std::string(6, '\0');
-  Put32(header, 0);           // directory sectors (version 3)
-  Put32(header, 1);           // FAT sectors
-  Put32(header, 1);           // first directory sector
-  Put32(header, 0);           // transaction
-  Put32(header, 4096);        // mini stream cutoff
-  Put32(header, 0xFFFFFFFE);  // first mini FAT sector
+  Put32(header, 0);            // directory sectors (version 3)
+  Put32(header, fat_sectors);  // FAT sectors
+  Put32(header, directory);    // first directory sector
+  Put32(header, 0);            // transaction
+  Put32(header, 4096);         // mini stream cutoff
+  Put32(header, 0xFFFFFFFE);   // first mini FAT sector
   Put32(header, 0);
   Put32(header, 0xFFFFFFFE);  // first DIFAT sector
   Put32(header, 0);
-  Put32(header, 0);  // DIFAT[0]: the FAT is sector 0
-  for (int i = 1; i < 109; ++i) Put32(header, 0xFFFFFFFF);
+  for (std::uint32_t i = 0; i < 109; ++i) Put32(header, i < fat_sectors ? i : 0xFFFFFFFF);  // the FAT's sectors
 
   std::string fat;
-  Put32(fat, 0xFFFFFFFD);
+  for (std::uint32_t i = 0; i < fat_sectors; ++i) Put32(fat, 0xFFFFFFFD);
   Put32(fat, 0xFFFFFFFE);
-  for (std::uint32_t s = 0; s < stream_sectors; ++s) Put32(fat, s + 1 < stream_sectors ? 2 + s + 1 : 0xFFFFFFFE);
-  fat.resize(512, '\xFF');
+  for (std::uint32_t s = 0; s < stream_sectors; ++s) Put32(fat, s + 1 < stream_sectors ? first + s + 1 : 0xFFFFFFFE);
+  fat.resize(fat_sectors * 512, '\xFF');
 
   auto entry = [](const std::u16string& name, int type, std::uint32_t child, std::uint32_t start, std::uint32_t size) {
     std::string e = Utf16(name);
@@ -126,35 +135,44 @@ inline std::string Compound(std::string stream) {
     Put32(e, 0);
     return e;
   };
-  std::string directory = entry(u"Root Entry", 5, 1, 0xFFFFFFFE, 0) +
-                          entry(u"Workbook", 2, 0xFFFFFFFF, 2, static_cast<std::uint32_t>(stream.size()));
-  while (directory.size() < 512) directory += entry(u"", 0, 0xFFFFFFFF, 0, 0);
-  return header + fat + directory + stream;
+  std::string entries = entry(u"Root Entry", 5, 1, 0xFFFFFFFE, 0) +
+                        entry(name, 2, 0xFFFFFFFF, first, static_cast<std::uint32_t>(stream.size()));
+  while (entries.size() < 512) entries += entry(u"", 0, 0xFFFFFFFF, 0, 0);
+  return header + fat + entries + stream;
 }
 
 }  // namespace xls_detail
 
 // The shared strings' SST record and its CONTINUE records, each body at
-// most 8224 bytes.
+// most 8224 bytes. Each piece of a string takes one byte a character when
+// all of its characters fit in one.
 inline std::string SharedStrings(const std::vector<std::u16string>& strings) {
   using namespace xls_detail;
   constexpr std::size_t kMax = 8224;
   std::vector<std::string> bodies(1);
   Put32(bodies[0], static_cast<std::uint32_t>(strings.size()));
   Put32(bodies[0], static_cast<std::uint32_t>(strings.size()));
+  // Whether the characters from `at` that fit in the room left take two
+  // bytes each.
+  auto wide_piece = [](const std::u16string& s, std::size_t at, std::size_t room) {
+    const auto end = s.begin() + static_cast<std::ptrdiff_t>(std::min(s.size(), at + room));
+    return std::any_of(s.begin() + static_cast<std::ptrdiff_t>(at), end, [](char16_t c) { return c > 0xFF; });
+  };
   for (const std::u16string& s : strings) {
-    const bool wide = std::any_of(s.begin(), s.end(), [](char16_t c) { return c > 0xFF; });
-    const std::size_t unit = wide ? 2 : 1;
     // A string's count and option byte stay with its first character.
-    if (bodies.back().size() + 3 + unit > kMax) bodies.emplace_back();
+    if (bodies.back().size() + 5 > kMax) bodies.emplace_back();
     Put16(bodies.back(), static_cast<std::uint32_t>(s.size()));
+    bool wide = wide_piece(s, 0, kMax - bodies.back().size() - 1);
     bodies.back() += wide ? '\x01' : '\x00';
-    for (const char16_t c : s) {
-      if (bodies.back().size() + unit > kMax) bodies.emplace_back(1, wide ? '\x01' : '\x00');
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (bodies.back().size() + (wide ? 2 : 1) > kMax) {
+        wide = wide_piece(s, i, kMax - 1);
+        bodies.emplace_back(1, wide ? '\x01' : '\x00');
+      }
       if (wide)
-        Put16(bodies.back(), c);
+        Put16(bodies.back(), s[i]);
       else
-        bodies.back() += static_cast<char>(c);
+        bodies.back() += static_cast<char>(s[i]);
     }
   }
   std::string out;
@@ -163,12 +181,15 @@ inline std::string SharedStrings(const std::vector<std::u16string>& strings) {
   return out;
 }
 
-inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets) {
+// The workbook in a compound document, its stream under `stream_name`.
+inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets, const std::u16string& stream_name = u"Workbook") {
   using namespace xls_detail;
   std::vector<std::u16string> strings;
   for (const XlsSheet& s : sheets)
     for (const XlsCell& c : s.cells)
-      if (auto* text = std::get_if<std::u16string>(&c.value)) strings.push_back(*text);
+      if (auto* text = std::get_if<std::u16string>(&c.value);
+          text && std::find(strings.begin(), strings.end(), *text) == strings.end())
+        strings.push_back(*text);
 
   // The workbook's own formats from 164; the extended formats: the first
   // general, then one per other format used.
@@ -245,7 +266,6 @@ inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets) {
   };
 
   std::vector<std::string> bodies;
-  std::size_t next_string = 0;
   for (const XlsSheet& s : sheets) {
     std::string body;
     Record(body, 0x0809, Bof(0x0010));
@@ -305,7 +325,8 @@ inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets) {
           Record(body, 0x0207, t);
         }
       } else {
-        Put32(r, static_cast<std::uint32_t>(next_string++));
+        const auto& text = std::get<std::u16string>(c.value);
+        Put32(r, static_cast<std::uint32_t>(std::find(strings.begin(), strings.end(), text) - strings.begin()));
         Record(body, 0x00FD, r);
       }
     }
@@ -321,7 +342,7 @@ inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets) {
   }
   std::string stream = globals(positions);
   for (const std::string& b : bodies) stream += b;
-  return Compound(stream);
+  return Compound(stream, stream_name);
 }
 
 }  // namespace kst_test

@@ -1083,6 +1083,166 @@ TEST_F(PayeeFiles, AnXlsWorkbooksCellsReachTheBookAsShownOrTheirRowsAreRefused) 
   ExpectAccountsAsShown(file, "X", shown, "AGNNDR", "");
 }
 
+// A cell of a payee file reaches the book as Excel shows it, or its row
+// goes to the review naming the cell's column, in a text file and a
+// workbook alike: Excel's ="..." is the text inside; a quote inside a cell
+// that does not start with one is a character of it; a number in a format
+// that pads its digits ("0_ ", "#,##0.00_ ") or in the Accounting format's
+// four sections shows its digits, but the Accounting format's "-" for zero
+// and its currency are more than digits; a formula whose result the file
+// does not hold (its writer stored 0 and marked the workbook to be worked
+// out on opening) is no 0; a control character (\x01, \x1F, a tab inside
+// quotes, a workbook's _x0001_) would be refused by the remittance
+// without a word, and refuses its row here, naming the column.
+TEST_F(PayeeFiles, ACellReachesTheBookAsExcelShowsItOrItsRowGoesToTheReview) {
+  const std::string account = GBK("收款人帐号"), name = GBK("收款人名称及地址");
+  const struct {
+    const char* name;
+    bool workbook;
+    std::string accountCell;  // a text's cell as written, or a workbook's <c> less its reference
+    std::string nameCell;
+    std::string storedAccount, storedName;  // as the book holds them, or
+    std::string refused;                    // the review's reason
+  } cases[] = {
+      {"Excel's text of a number", false, "=\"00123456789\"", "A", "00123456789", "A", ""},
+      {"Excel's text, quoted", false, "\"=\"\"00123\"\"\"", "A", "00123", "A", ""},
+      {"a quote inside a name", false, "GB01", "ACME \"BEST\" LTD", "GB01", "ACME \"BEST\" LTD", ""},
+      {"\\x01 in a name", false, "GB01", "GLOBAL\x01PARTS", "", "", "QVPY171  ;" + name},
+      {"\\x1F in a name", false, "GB01", "PARTS\x1FGMBH", "", "", "QVPY171  ;" + name},
+      {"a tab inside a quoted name", false, "GB01", "\"GLOBAL\tPARTS\"", "", "", "QVPY171  ;" + name},
+      {"\\x01 in an account", false, "GB\x01\x30\x31", "A", "", "", "QVPY171  ;" + account},
+      {"0_ ", true, " s='1'><v>123456</v>", "A", "123456", "A", ""},
+      {"#,##0.00_ ", true, " s='2'><v>1234567.891</v>", "A", "1,234,567.89", "A", ""},
+      {"the Accounting format", true, " s='3'><v>1234567</v>", "A", "1,234,567", "A", ""},
+      {"the Accounting format below zero", true, " s='3'><v>-1234567</v>", "A", "-1,234,567", "A", ""},
+      {"the Accounting format's zero", true, " s='3'><v>0</v>", "A", "", "", "QVPY148  ;" + account},
+      {"the built-in Accounting format", true, " s='4'><v>1234.5</v>", "A", "1,234.50", "A", ""},
+      {"the Accounting format of a currency", true, " s='5'><v>1234.5</v>", "A", "", "", "QVPY148  ;" + account},
+      {"a formula without its result", true, "><f>1+1</f><v>0</v>", "A", "", "", "QVPY148  ;" + account},
+      {"_x0001_ in a name", true, " t='inlineStr'><is><t>GB01</t></is>", "GLOBAL_x0001_PARTS", "", "",
+       "QVPY171  ;" + name},
+      {"_x001F_ in a name", true, " t='inlineStr'><is><t>GB01</t></is>", "PARTS_x001F_GMBH", "", "",
+       "QVPY171  ;" + name},
+  };
+  UseLanguage(936);
+  // The text's lines and the workbook's rows: number, account, name, bank, bank type.
+  std::string text = GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行类型") + "\r\n";
+  auto inlineText = [](const std::string& column, const std::string& value) {
+    return "<c r='" + column + "' t='inlineStr'><is><t>" + value + "</t></is></c>";
+  };
+  std::string sheet = "<row r='1'>" + inlineText("A1", "收款人编号") + inlineText("B1", "收款人帐号") +
+                      inlineText("C1", "收款人名称及地址") + inlineText("D1", "收款行名称及地址") +
+                      inlineText("E1", "收款行类型") + "</row>";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string row = std::to_string(i + 2);
+    if (!cases[i].workbook) {
+      text += "T" + row + "," + cases[i].accountCell + "," + cases[i].nameCell + ",BANK," + GBK("其他银行") + "\r\n";
+      continue;
+    }
+    sheet += "<row r='" + row + "'>" + inlineText("A" + row, "W" + row) + "<c r='B" + row + "'" +
+             cases[i].accountCell + "</c>" + inlineText("C" + row, cases[i].nameCell) + inlineText("D" + row, "BANK") +
+             inlineText("E" + row, "其他银行") + "</row>";
+  }
+  const std::string textFile = (dir_ / "cells.txt").string(), workbook = (dir_ / "cells.xlsx").string();
+  std::ofstream(textFile, std::ios::binary) << text;
+  kst_test::WriteWorkbookXml(
+      workbook, sheet, "",
+      "<styleSheet><numFmts count='3'><numFmt numFmtId='164' formatCode='0_ '/>"
+      "<numFmt numFmtId='165' formatCode='#,##0.00_ '/>"
+      "<numFmt numFmtId='166' formatCode='_ * #,##0_ ;_ * -#,##0_ ;_ * &quot;-&quot;_ ;_ @_ '/></numFmts>"
+      "<cellXfs count='6'><xf numFmtId='0'/><xf numFmtId='164'/><xf numFmtId='165'/><xf numFmtId='166'/>"
+      "<xf numFmtId='43'/><xf numFmtId='44'/></cellXfs></styleSheet>",
+      "<calcPr calcId='124519' fullCalcOnLoad='1'/>");
+  SetBook({});
+  ImportResult result = Import(textFile);
+  const ImportResult fromWorkbook = Import(workbook);
+  result.refused.insert(fromWorkbook.refused.begin(), fromWorkbook.refused.end());
+  result.stored.insert(fromWorkbook.stored.begin(), fromWorkbook.stored.end());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string number = (c.workbook ? "W" : "T") + std::to_string(i + 2);
+    EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "", c.refused.empty() ? "" : Text(c.refused));
+    if (!c.refused.empty()) {
+      EXPECT_EQ(result.stored.count(number), 0u);
+      continue;
+    }
+    ASSERT_EQ(result.stored.count(number), 1u);
+    EXPECT_EQ(result.stored.at(number).GetValue("CRTACC"), c.storedAccount);
+    EXPECT_EQ(result.stored.at(number).GetValue("CRTNDR"), c.storedName);
+  }
+}
+
+// Excel's own text forms, and blanks a user types after a title, are
+// read as Excel writes them, every name as written: tab-separated text
+// (the "文本文件(制表符分隔)" Excel saves, in GBK or Big5; an empty cell
+// keeps its place), a semicolon-separated file, titles ending in a
+// full-width blank (U+3000) or a no-break space (U+00A0), in a text and in
+// a workbook alike, and rows of separators alone (",,,,,", as Excel writes
+// an empty row) between the rows.
+TEST_F(PayeeFiles, ExcelsTextFormsAreReadAsExcelWritesThem) {
+  using Row = std::vector<std::u16string>;
+  const Row simplified = {
+      u"收款人编号", u"收款人帐号", u"收款人名称及地址", u"收款行名称及地址", u"收款行代理行名称及地址", u"收款行类型"};
+  const Row traditional = {
+      u"收款人編號", u"收款人帳號", u"收款人名稱及地址", u"收款行名稱及地址", u"收款行代理行名稱及地址", u"收款行類型"};
+  const struct {
+    const char* name;
+    int charset;
+    const char* file;
+    UINT written;              // the text's encoding (CP_UTF8: with its byte-order mark)
+    std::u16string separator;  // a text's
+    std::u16string titleEnd;   // after each title
+    std::u16string between;    // a line between the rows
+    std::u16string names[2];
+  } cases[] = {
+      {"tab-separated GBK", 936, "tabs.txt", 936, u"\t", u"", u"", {u"CHAN, TAI MAN", u"肖小梅"}},
+      {"tab-separated Big5", 950, "tabs.txt", 950, u"\t", u"", u"", {u"CHAN; TAI MAN", u"鄭國華"}},
+      {"semicolon-separated", 936, "semi.csv", 936, u";", u"", u";;;;;", {u"CHAN, TAI MAN", u"谢小梅"}},
+      {"a full-width blank after the titles", 936, "wide.txt", 936, u",", u"\u3000", u"", {u"陈大文", u"李小明"}},
+      {"a no-break space after the titles", 936, "nbsp.txt", CP_UTF8, u",", u"\u00A0", u"", {u"陈大文", u"李小明"}},
+      {"rows of commas", 936, "commas.csv", 936, u",", u"", u",,,,,", {u"陈大文", u"李小明"}},
+      {"rows of tabs", 950, "tabrows.txt", 950, u"\t", u"", u"\t\t\t\t\t", {u"陳大文", u"李小明"}},
+      {"a workbook: a full-width blank after the titles", 936, "wide.xlsx", 0, u"", u"\u3000", u"", {u"陈大文", u"李小明"}},
+      {"a workbook: a no-break space after the titles", 950, "nbsp.xlsx", 0, u"", u"\u00A0", u"", {u"陳大文", u"李小明"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseLanguage(c.charset);
+    SetBook({});
+    std::vector<Row> rows{c.charset == 950 ? traditional : simplified};
+    for (std::u16string& title : rows[0]) title += c.titleEnd;
+    for (int i = 0; i < 2; ++i)
+      rows.push_back({u"F" + std::u16string(1, char16_t(u'1' + i)), u"GB0" + std::u16string(1, char16_t(u'1' + i)),
+                      c.names[i], u"BANK", u"", c.charset == 950 ? u"其他銀行" : u"其他银行"});
+    const std::string file = (dir_ / c.file).string();
+    if (c.written == 0) {
+      std::string error;
+      std::vector<std::vector<kst_test::WorkbookCell>> cells;
+      for (const Row& row : rows) cells.emplace_back(row.begin(), row.end());
+      ASSERT_TRUE(kst_test::WriteWorkbook(file, cells, error)) << error;
+    } else {
+      std::u16string text;
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t k = 0; k < rows[r].size(); ++k) text += (k ? c.separator : u"") + rows[r][k];
+        text += u"\r\n";
+        if (r > 0 && !c.between.empty()) text += c.between + u"\r\n";
+      }
+      std::ofstream(file, std::ios::binary)
+          << (c.written == CP_UTF8 ? "\xEF\xBB\xBF" : "") + kst::win32::FromWide(c.written, text);
+    }
+    const ImportResult result = Import(file);
+    EXPECT_TRUE(result.refused.empty()) << (result.refused.empty() ? "" : result.refused.begin()->second);
+    for (int i = 0; i < 2; ++i) {
+      const std::string number = "F" + std::to_string(i + 1);
+      ASSERT_EQ(result.stored.count(number), 1u) << number;
+      EXPECT_EQ(result.stored.at(number).GetValue("CRTNDR"), kst::win32::FromWide(CP_ACP, c.names[i]));
+      EXPECT_EQ(result.stored.at(number).GetValue("CRTACC"), "GB0" + std::to_string(i + 1));
+      EXPECT_EQ(result.stored.at(number).GetValue("AGNNDR"), "") << "an empty cell in its place";
+    }
+  }
+}
+
 // A row whose two cells do not read as they are (a payee number with a
 // character the code page has no form for, an account of sixteen digits)
 // is refused naming the first.
@@ -1673,7 +1833,7 @@ TEST_F(PayeeFiles, AFileWhoseTitlesAreNotKnownIsToldTheTitlesItLacks) {
       w.Click("btnExit");
     });
     // The path less its last four characters: "a.txt" gives "a", "c.xlsx" "c.".
-    const std::string templatePath = file.substr(0, file.size() - 4) + "_template.xls";
+    const std::string templatePath = file.substr(0, file.size() - 4) + "_template.xlsx";
     ASSERT_GE(kst::desktop::MessageBoxTexts().size(), 1u);
     EXPECT_EQ(kst::desktop::MessageBoxTexts()[0], Text(c.told + " ;" + templatePath));
   }

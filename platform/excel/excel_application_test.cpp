@@ -439,6 +439,54 @@ TEST(XlsxReader, ReadsWhatFitsTheFormatAndRefusesTheRest) {
   EXPECT_EQ(book.sheets[0].cells.at({1, 1}).text, u"_x0041Z");
 }
 
+// Cells that name one long string are read up to the text the program
+// reads, each cell's copy counted; past it the file is refused by that
+// bound.
+TEST(XlsxReader, CellsNamingOneLongStringAreReadUpToTheTextBound) {
+  const std::string longest(kst::excel::kMaxCellText, 'A');
+  const std::size_t within = kst::excel::kMaxTextRead / kst::excel::kMaxCellText;
+  for (const std::size_t cells : {within, within + 1}) {
+    SCOPED_TRACE(cells);
+    std::string rows;
+    for (std::size_t r = 0; r < cells; ++r) rows += "<row><c t='s'><v>0</v></c></row>";
+    auto parts = Parts(rows);
+    parts["xl/sharedStrings.xml"] = "<sst><si><t>" + longest + "</t></si></sst>";
+    kst::excel::Workbook book;
+    std::string error;
+    const bool read = kst::excel::ReadXlsx(Zip(parts), book, error);
+    EXPECT_EQ(read, cells == within);
+    if (read) {
+      EXPECT_EQ(book.sheets[0].cells.size(), within);
+    } else {
+      EXPECT_EQ(error, "The file's cells hold more than 16,777,216 characters of text, more than the program reads.");
+    }
+  }
+}
+
+// A file whose formulas the program works out when it opens it (written by
+// a program that does not work them out, which stores 0 in their place)
+// gives each formula no value; without that mark a formula keeps its value.
+TEST(XlsxReader, FormulasWorkedOutOnOpeningHaveNoValue) {
+  for (const bool recalculated : {true, false}) {
+    SCOPED_TRACE(recalculated);
+    auto parts = Parts(
+        "<row r='1'><c r='A1'><f>B1</f><v>0</v></c><c r='B1' t='str'><f>C1</f><v></v></c>"
+        "<c r='C1'><v>7</v></c></row>");
+    if (recalculated)
+      parts["xl/workbook.xml"] =
+          "<workbook xmlns:r='r'><sheets><sheet name='S' r:id='rId1'/></sheets>"
+          "<calcPr calcId='124519' fullCalcOnLoad='1'/></workbook>";
+    kst::excel::Workbook book;
+    std::string error;
+    ASSERT_TRUE(kst::excel::ReadXlsx(Zip(parts), book, error)) << error;
+    const auto& cells = book.sheets[0].cells;
+    EXPECT_EQ(cells.at({1, 1}).kind, recalculated ? Cell::Kind::Empty : Cell::Kind::Number);
+    EXPECT_TRUE(cells.at({1, 1}).formula);
+    EXPECT_EQ(cells.at({1, 2}).kind, recalculated ? Cell::Kind::Empty : Cell::Kind::Text);
+    EXPECT_EQ(cells.at({1, 3}).number, 7) << "a value of no formula";
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -14,8 +14,15 @@
 // without one leaves its cell empty), merged cells and the like are not
 // kept. A file that is neither, or that breaks its format or
 // the program's limits (rows, columns, text length, 4 million cells, 64 MiB
-// in one part of the archive), is refused with a reason, and `book` is then
-// left as it was. A fault in reading a damaged .xls only refuses it.
+// in one part of the archive, 16 Mi characters of text in all its cells,
+// a shared string counted at each cell that names it), is refused with a
+// reason, and `book` is then left as it was: reading takes memory in
+// proportion to the file up to that bound, however many cells name one
+// long string. A fault in reading a damaged .xls only refuses it.
+// A formula whose value the file says is to be worked out again when it
+// is opened (an .xlsx whose calcPr has fullCalcOnLoad, as programs that
+// write formulas without working them out mark it) has no value: the file
+// holds a stand-in, such as 0, not what the program shows.
 //
 // Writing always makes an .xlsx workbook (through libxlsxwriter), whatever
 // the name's extension, as the program does when it is not told a format;
@@ -38,6 +45,7 @@ namespace kst::excel {
 
 inline constexpr std::size_t kMaxCellsRead = 4'000'000;
 inline constexpr std::size_t kMaxPartBytes = 64u << 20;
+inline constexpr std::size_t kMaxTextRead = 16u << 20;
 
 bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& error, std::string_view password = {});
 bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error);

@@ -203,10 +203,6 @@ std::uint16_t Substream(Records& records, const std::string& older) {
   return kind;
 }
 
-constexpr char kOlderVersion[] =
-    "The file is a workbook of a version before Excel 97, which the program does not read. Save it as an Excel "
-    "97-2003 workbook or as an Excel workbook (.xlsx) and open it again.";
-
 Globals ReadGlobals(Records& records) {
   if (Substream(records, kOlderVersion) != kGlobalsSubstream) throw ReadFailure{kNotAWorkbook};
   Globals g;
@@ -215,10 +211,7 @@ Globals ReadGlobals(Records& records) {
     Reader in(r);
     switch (r.type) {
       case record::kEof: return g;
-      case record::kFilePass:
-        throw ReadFailure{
-            "The workbook is protected with a password, which the program does not read in an Excel 97-2003 "
-            "file. Save it without its password and open it again."};
+      case record::kFilePass: throw ReadFailure{kXlsPassword};
       case record::kFormat: {
         const std::uint16_t id = in.U16();
         std::u16string format = in.String(2);
@@ -260,7 +253,9 @@ Globals ReadGlobals(Records& records) {
 
 class SheetReader {
  public:
-  SheetReader(const Globals& g, Worksheet& sheet, std::size_t& cells) : g_(g), sheet_(sheet), cells_(cells) {}
+  // `cells` and `text` count the workbook's cells and their characters.
+  SheetReader(const Globals& g, Worksheet& sheet, std::size_t& cells, std::size_t& text)
+      : g_(g), sheet_(sheet), cells_(cells), text_(text) {}
 
   void Read(Records& records) {
     if (Substream(records, kNotAWorkbook) != kWorksheetSubstream) throw ReadFailure{kNotAWorkbook};
@@ -314,6 +309,7 @@ class SheetReader {
         Cell& cell = Place(in);
         const std::uint32_t index = in.U32();
         if (index >= g_.strings.size()) throw ReadFailure{kNotAWorkbook};
+        CountText(text_, g_.strings[index].size());
         cell.kind = Cell::Kind::Text;
         cell.text = g_.strings[index];
         break;
@@ -323,6 +319,7 @@ class SheetReader {
         Cell& cell = Place(in);
         cell.kind = Cell::Kind::Text;
         const std::size_t count = in.U16();
+        CountText(text_, count);
         cell.text = in.Characters(count, in.U8());
         break;
       }
@@ -365,6 +362,7 @@ class SheetReader {
       case record::kString:
         if (pending_string_) {
           const std::size_t count = in.U16();
+          CountText(text_, count);
           pending_string_->text = in.Characters(count, in.U8());
           pending_string_->kind = Cell::Kind::Text;
           pending_string_ = nullptr;
@@ -395,6 +393,7 @@ class SheetReader {
   const Globals& g_;
   Worksheet& sheet_;
   std::size_t& cells_;
+  std::size_t& text_;
   // The formula cell whose text result the next STRING record gives.
   Cell* pending_string_ = nullptr;
 };
@@ -441,7 +440,7 @@ bool ReadHere(const std::string& path, Workbook& book, std::string& error) {
   }
   const gsf_off_t size = gsf_input_size(stream.get());
   if (size < 0 || size > kMaxStream) {
-    error = size < 0 ? kNotAWorkbook : "A part of the file is larger than the program reads.";
+    error = size < 0 ? kNotAWorkbook : kPartTooLarge;
     return false;
   }
   std::string bytes(static_cast<std::size_t>(size), '\0');
@@ -482,12 +481,12 @@ bool ReadXlsStream(std::string_view stream, Workbook& book, std::string& error) 
         const Globals globals = ReadGlobals(records);
         if (globals.worksheets.empty()) throw ReadFailure{kNotAWorkbook};
         Workbook read;
-        std::size_t cells = 0;
+        std::size_t cells = 0, text = 0;
         for (const auto& [name, at] : globals.worksheets) {
           Worksheet sheet;
           sheet.name = name;
           records.Seek(at);
-          SheetReader(globals, sheet, cells).Read(records);
+          SheetReader(globals, sheet, cells, text).Read(records);
           read.sheets.push_back(std::move(sheet));
         }
         book.sheets = std::move(read.sheets);
@@ -553,7 +552,7 @@ bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusa
     refusal = reason.empty() ? kNotAWorkbook : ToUtf8(reason);
     return true;
   }
-  std::size_t total = 0;
+  std::size_t total = 0, text = 0;
   Workbook read;
   for (std::uint32_t s = 0; s < sheets; ++s) {
     Worksheet sheet;
@@ -578,6 +577,8 @@ bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusa
       if (cell.kind == Cell::Kind::Boolean) cell.boolean = cell.number != 0;
       if (cell.kind != Cell::Kind::Number) cell.number = 0;
       if (cell.kind != Cell::Kind::Text && cell.kind != Cell::Kind::Error) cell.text.clear();
+      // The text the reader itself stops at.
+      if (cell.kind == Cell::Kind::Text && (text += cell.text.size()) > kMaxTextRead) return false;
       // An error value is one the program knows.
       if (cell.kind == Cell::Kind::Error) cell.text = ErrorText(ErrorCode(cell.text));
       sheet.cells[{static_cast<int>(row), static_cast<int>(column)}] = std::move(cell);
@@ -607,14 +608,14 @@ bool ReadXls(const std::string& path, Workbook& book, std::string& error) {
   const std::string native = NativePath(path);
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) {
-    error = "The program could not start its reader.";
+    error = kNoReader;
     return false;
   }
   const pid_t child = ::fork();
   if (child < 0) {
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
-    error = "The program could not start its reader.";
+    error = kNoReader;
     return false;
   }
   if (child == 0) {

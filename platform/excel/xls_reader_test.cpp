@@ -68,11 +68,15 @@ class XlsFile : public ::testing::Test {
 // number keeps its format, the workbook's own or a built-in one; a
 // true/false value and a formula are told as such; a formula the file
 // gives no value is kept without one; an empty shared string is a cell of
-// no text; a string split over CONTINUE records is whole.
+// no text; a string split over CONTINUE records is whole, also where a
+// piece after the first has characters of another width than the piece
+// before it (letters, then Chinese; Chinese, then letters).
 TEST_F(XlsFile, CellsKeepTheirValuesFormatsAndFormulas) {
   const std::u16string wide(5000, u'\u9648');       // 10000 bytes: split once at least
   const std::u16string narrow(9000, u'x');         // one byte a character
   const std::u16string mixed = u"A" + std::u16string(4100, u'\u00E9');
+  const std::u16string to_wide = std::u16string(9000, u'x') + std::u16string(3000, u'\u9648');
+  const std::u16string to_narrow = std::u16string(5000, u'\u9648') + std::u16string(9000, u'x');
   const kst::excel::Workbook book = Read(kst_test::XlsWorkbook(
       {{u"Payees",
         {{0, 0, std::u16string(u"Title")},
@@ -89,12 +93,14 @@ TEST_F(XlsFile, CellsKeepTheirValuesFormatsAndFormulas) {
          {2, 4, XlsFormula{}},
          {3, 0, wide},
          {3, 1, narrow},
-         {3, 2, mixed}}},
+         {3, 2, mixed},
+         {3, 3, to_wide},
+         {3, 4, to_narrow}}},
        {u"Second", {{0, 0, 1.5}}}}));
   ASSERT_EQ(book.sheets.size(), 2u);
   const auto& sheet = book.sheets[0];
   EXPECT_EQ(sheet.name, u"Payees");
-  EXPECT_EQ(sheet.cells.size(), 15u);
+  EXPECT_EQ(sheet.cells.size(), 17u);
   ExpectCell(sheet, 1, 1, {Cell::Kind::Text, u"Title", 0, u"General", false});
   ExpectCell(sheet, 1, 2, {Cell::Kind::Text, u"", 0, u"General", false});
   ExpectCell(sheet, 2, 1, {Cell::Kind::Number, u"", 81234567, u"00000000000", false});
@@ -110,8 +116,56 @@ TEST_F(XlsFile, CellsKeepTheirValuesFormatsAndFormulas) {
   ExpectCell(sheet, 4, 1, {Cell::Kind::Text, wide, 0, u"General", false});
   ExpectCell(sheet, 4, 2, {Cell::Kind::Text, narrow, 0, u"General", false});
   ExpectCell(sheet, 4, 3, {Cell::Kind::Text, mixed, 0, u"General", false});
+  ExpectCell(sheet, 4, 4, {Cell::Kind::Text, to_wide, 0, u"General", false});
+  ExpectCell(sheet, 4, 5, {Cell::Kind::Text, to_narrow, 0, u"General", false});
   EXPECT_EQ(book.sheets[1].name, u"Second");
   ExpectCell(book.sheets[1], 1, 1, {Cell::Kind::Number, u"", 1.5, u"General", false});
+}
+
+// A file the program does not read is refused by its reason, the workbook
+// left as it was: an Excel 5/95 workbook (its stream is named "Book") by
+// its version, a document without a workbook stream as none; and cells
+// that name one long string, whose copies would fill the memory, past the
+// text the program reads (each cell's copy counted), by that bound, which
+// a workbook just within it does not reach.
+TEST_F(XlsFile, WhatTheProgramDoesNotReadIsRefusedByItsReason) {
+  const std::u16string longest(kst::excel::kMaxCellText, u'A');
+  auto naming = [&](int cells) {
+    std::vector<XlsCell> named{{0, 0, std::u16string(u"Title")}};
+    for (int row = 1; row <= cells; ++row) named.push_back({row, 1, longest});
+    return std::vector<kst_test::XlsSheet>{{u"S", named}};
+  };
+  const int within = static_cast<int>(kst::excel::kMaxTextRead / kst::excel::kMaxCellText);
+  const std::vector<kst_test::XlsSheet> one{{u"S", {{0, 0, std::u16string(u"Title")}}}};
+  const struct {
+    const char* name;
+    std::string file;
+    std::string reason;  // "" when read
+  } cases[] = {
+      {"an Excel 5/95 workbook", kst_test::XlsWorkbook(one, u"Book"),
+       "The file is a workbook of a version before Excel 97, which the program does not read. Save it as an Excel "
+       "97-2003 workbook or as an Excel workbook (.xlsx) and open it again."},
+      {"no workbook stream", kst_test::XlsWorkbook(one, u"Other"), kDamaged},
+      {"cells naming one string past the text read", kst_test::XlsWorkbook(naming(within + 1)),
+       "The file's cells hold more than 16,777,216 characters of text, more than the program reads."},
+      {"cells naming one string within the text read", kst_test::XlsWorkbook(naming(within)), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path_, std::ios::binary) << c.file;
+    kst::excel::Workbook book;
+    book.full_name = "kept";
+    std::string error;
+    EXPECT_EQ(kst::excel::ReadXls(path_.string(), book, error), c.reason.empty());
+    EXPECT_EQ(error, c.reason);
+    if (!c.reason.empty()) {
+      EXPECT_TRUE(book.sheets.empty());
+      continue;
+    }
+    ASSERT_EQ(book.sheets.size(), 1u);
+    EXPECT_EQ(book.sheets[0].cells.size(), static_cast<std::size_t>(within) + 1);
+    EXPECT_EQ(book.sheets[0].cells.at({within + 1, 2}).text, longest);
+  }
 }
 
 // --- streams made record by record ---------------------------------------------

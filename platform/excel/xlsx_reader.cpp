@@ -50,7 +50,7 @@ class Archive {
       out.append(buffer, static_cast<std::size_t>(n));
       if (out.size() > kMaxPartBytes) {
         zip_fclose(file);
-        throw ReadFailure{"A part of the file is larger than the program reads."};
+        throw ReadFailure{kPartTooLarge};
       }
     }
     zip_fclose(file);
@@ -217,8 +217,11 @@ bool ParseReference(const std::string& ref, int& row, int& column) {
   return true;
 }
 
+// The cells of a sheet part; `cell_count` and `text_count` count the
+// workbook's cells and their characters. Where `recalculated`, a formula's
+// value in the file is no value of it.
 void ReadSheet(const std::string& xml, const std::vector<std::u16string>& strings, const std::vector<Style>& styles,
-               Worksheet& sheet, std::size_t& cell_count) {
+               bool recalculated, Worksheet& sheet, std::size_t& cell_count, std::size_t& text_count) {
   int row = 0, column = 0;
   std::string type, value, inline_text;
   int style = -1;
@@ -277,20 +280,26 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
       cell.alignment = styles[style].alignment;
       cell.bold = styles[style].bold;
     }
-    if (type == "s") {
+    if (has_f && recalculated) {
+      // The program works the formula out when it opens the file; what the
+      // file holds in its place (a writer's 0) is not what it shows.
+    } else if (type == "s") {
       if (!has_v) throw ReadFailure{kNotAWorkbook};
       char* end = nullptr;
       const unsigned long index = std::strtoul(value.c_str(), &end, 10);
       if (*end || value.empty() || index >= strings.size()) throw ReadFailure{kNotAWorkbook};
+      CountText(text_count, strings[index].size());
       cell.kind = Cell::Kind::Text;
       cell.text = strings[index];
     } else if (type == "inlineStr") {
       cell.kind = Cell::Kind::Text;
       cell.text = CellText(inline_text);
+      CountText(text_count, cell.text.size());
     } else if (type == "str") {
       if (has_v) {
         cell.kind = Cell::Kind::Text;
         cell.text = CellText(value);
+        CountText(text_count, cell.text.size());
       }
     } else if (type == "e") {
       if (has_v) {
@@ -352,12 +361,17 @@ bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error) {
         std::string xml;
         if (!archive.Read("xl/workbook.xml", xml)) throw ReadFailure{kNotAWorkbook};
         std::vector<std::pair<std::string, std::string>> sheet_ids;  // name, relationship
+        bool recalculated = false;
         {
           auto parser = PartParser();
           parser.on_start = [&](std::string_view name, const XmlAttributes& a) {
             if (name == "sheet") {
               if (sheet_ids.size() >= 1024) throw ReadFailure{kNotAWorkbook};
               sheet_ids.emplace_back(Attribute(a, "name"), Attribute(a, "id"));
+            }
+            if (name == "calcPr") {
+              const std::string all = Attribute(a, "fullCalcOnLoad");
+              recalculated = all == "1" || all == "true";
             }
           };
           ParsePart(parser, xml);
@@ -377,7 +391,7 @@ bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error) {
         if (archive.Read("xl/styles.xml", xml)) styles = ReadStyles(xml);
 
         Workbook read;
-        std::size_t cells = 0;
+        std::size_t cells = 0, text = 0;
         for (std::size_t i = 0; i < sheet_ids.size(); ++i) {
           Worksheet sheet;
           sheet.name = FromUtf8(sheet_ids[i].first);
@@ -385,7 +399,7 @@ bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error) {
           const std::string part =
               t != targets.end() ? PartName(t->second) : "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
           if (!archive.Read(part, xml)) throw ReadFailure{kNotAWorkbook};
-          ReadSheet(xml, strings, styles, sheet, cells);
+          ReadSheet(xml, strings, styles, recalculated, sheet, cells, text);
           read.sheets.push_back(std::move(sheet));
         }
         book.sheets = std::move(read.sheets);

@@ -524,7 +524,8 @@ TEST_F(QuovanRun, ThePayeeBookGoesToFilesAndComesBackFromThem) {
   // import's own failure after the file tool's box.
   EXPECT_TRUE(Has(run.output, U("密码错!"))) << run.output;
   EXPECT_EQ(Count(run.output, U("导入收方信息失败。")), 1u) << run.output;
-  EXPECT_TRUE(Has(run.output, "The file is not a workbook the program can read, or it is damaged.")) << run.output;
+  // The program's reason for not opening the damaged workbook, in the user's language.
+  EXPECT_TRUE(Has(run.output, U("文件不是程序能读取的工作簿，或已损坏。"))) << run.output;
   EXPECT_TRUE(
       Has(run.output, "balloon at ReceiveInfoEditFrm.btnOpen: " + U("导入文件中的收方信息将替换现有的全部收方信息。")));
   EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
