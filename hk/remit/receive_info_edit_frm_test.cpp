@@ -1460,9 +1460,23 @@ TEST_F(PayeeFiles, PayeeFilesAsClerksMakeThemReachTheBookAsWritten) {
   files.push_back({"UTF-16BE", kst_test::Utf16WithMark(kst_test::PayeeFileText(english, CP_UTF8, simplified, CP_UTF8),
                                                        true),
                    simplified, {936, 950, 437}});
-  // Excel's tab- and semicolon-separated text, titles ending in U+3000 and
-  // rows of separators only join this table with the reader that takes
-  // them.
+  auto tabbed = lists.List(Script::kSimplified, 10, u"T");
+  files.push_back({"GBK, tab-separated", kst_test::PayeeFileText(english, 936, tabbed, 936, u'\t'), tabbed, {936, 437}});
+  files.push_back({"UTF-16LE, tab-separated",
+                   kst_test::Utf16WithMark(kst_test::PayeeFileText(english, CP_UTF8, traditional, CP_UTF8, u'\t'), false),
+                   traditional, {936, 950, 437}});
+  auto semicolons = lists.List(Script::kTraditional, 10, u"S");
+  files.push_back({"Big5, semicolon-separated", kst_test::PayeeFileText(english, 950, semicolons, 950, u';'), semicolons,
+                   {950, 936, 437}});
+  {
+    std::vector<std::u16string> spaced = english;
+    for (std::u16string& title : spaced) title += u"\u3000";
+    auto withEmpty = lists.List(Script::kSimplified, 5, u"E");
+    std::string text = kst_test::PayeeFileText(spaced, 936, withEmpty, 936);
+    text.insert(text.find("\r\n") + 2, ",,,,,\r\n");
+    text += ",,,,,\r\n";
+    files.push_back({"titles ending in U+3000, rows of separators", text, withEmpty, {936, 437}});
+  }
 
   for (const File& file : files) {
     const std::string path = (dir_ / "clerk.txt").string();
