@@ -214,6 +214,17 @@ std::string WhyNoRight(std::string_view line) {
   return "";
 }
 
+// Why a line is no "NAME = VALUE" pair (`form`): no "=", or no name before
+// it; "" when it is one.
+std::string WhyNoPair(const std::string& line, const char* name, const char* short_name, const char* form) {
+  const size_t eq = line.find('=');
+  if (eq == std::string::npos)
+    return std::string("no \"=\" between ") + name + " and its value (" + form + ")";
+  if (TrimBlanks(std::string_view(line).substr(0, eq)).empty())
+    return std::string("no ") + short_name + " before \"=\" (" + form + ")";
+  return "";
+}
+
 // Each line of a part that its reader would pass over or take for what it
 // does not say, with why: the refusal of the file naming each such line
 // ("<file>:<line>: why; line <n>: why"), or "" when every line reads.
@@ -228,11 +239,7 @@ std::string UnreadableLines(const KvPart& part, std::string_view text) {
     if (line.empty() || line[0] == '#' || (part.kind == Kind::kTable && line[0] == ';')) continue;
     auto fault = [&](std::string why) { faults.emplace_back(n + 1, std::move(why)); };
     if (part.kind == Kind::kItems) {
-      const size_t eq = line.find('=');
-      if (eq == std::string::npos)
-        fault("no \"=\" between the item's key and its value (KEY = VALUE)");
-      else if (TrimBlanks(std::string_view(line).substr(0, eq)).empty())
-        fault("no key before \"=\" (KEY = VALUE)");
+      if (std::string why = WhyNoPair(line, "the item's key", "key", "KEY = VALUE"); !why.empty()) fault(why);
       continue;
     }
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
@@ -246,11 +253,7 @@ std::string UnreadableLines(const KvPart& part, std::string_view text) {
       continue;
     }
     if (part.kind == Kind::kRecords) {
-      const size_t eq = line.find('=');
-      if (eq == std::string::npos)
-        fault("no \"=\" between the field and its value (FIELD = VALUE)");
-      else if (TrimBlanks(std::string_view(line).substr(0, eq)).empty())
-        fault("no field before \"=\" (FIELD = VALUE)");
+      if (std::string why = WhyNoPair(line, "the field", "field", "FIELD = VALUE"); !why.empty()) fault(why);
     } else if (part.kind == Kind::kRecordLists && section == kRights) {
       if (std::string why = WhyNoRight(line); !why.empty()) fault("a line of [" + section + "] that grants nothing: " + why);
     }
