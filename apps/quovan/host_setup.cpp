@@ -532,7 +532,7 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
                     std::string* error) {
   ChooseMachineFolder(machine);
   std::error_code ec;
-  fs::create_directories(kst::MachineFolder(), ec);
+  if (!kst::MakeFolders(kst::MachineFolder())) ec.assign(errno, std::generic_category());
   if (std::string why = WhyNotFolder(kst::MachineFolder()); !why.empty()) {
     // A link whose folder is not there is named for what it is, not "File
     // exists".
@@ -546,7 +546,7 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
     return false;
   }
   std::string mended;
-  const bool kept = KeepCodePage(charset, error, &mended);
+  const bool kept = KeepCodePage(charset, TextFilesOf(profile), error, &mended);
   if (!mended.empty()) out << mended << "\n";
   if (!kept) return false;
   // A traditional-Chinese desktop: the host's own texts (kv's items) come in

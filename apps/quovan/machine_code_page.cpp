@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "apps/quovan/path_check.h"
+#include "client/kv/kv_profile.h"
 #include "platform/files/machine_folder.h"
 #include "platform/files/native_path.h"
 
@@ -20,6 +22,29 @@ namespace fs = std::filesystem;
 constexpr const char* kCodePageFile = "codepage.txt";
 
 std::string CodePageFile() { return (fs::path(kst::MachineFolder()) / kCodePageFile).string(); }
+
+// How the code page file is mended by hand: never guessed by the shell.
+std::string HowToWriteIt() {
+  return "write the code page the folder was prepared with into it, as one line: 936 for a folder prepared with "
+         "--charset 936 or 437 (GBK), 950 for one prepared with --charset 950 (Big5) (printf '950\\n' > '" +
+         CodePageFile() + "'), then start again";
+}
+
+// The texts the folder holds in its code page: its registry's values, and
+// those of `texts` (the payee book, its backup) that are there.
+std::vector<std::string> TextsHeld(const std::vector<std::string>& texts) {
+  std::vector<std::string> held;
+  const std::string registry = (fs::path(kst::MachineFolder()) / "registry.txt").string();
+  std::string text, why;
+  if (ReadWholeFile(registry, &text, &why) && text.find("\nvalue ") != std::string::npos)
+    held.push_back("the registry's values, " + registry);
+  for (const std::string& file : texts) {
+    std::error_code ec;
+    // One that cannot even be looked at may be there: as if it were.
+    if (fs::exists(file, ec) || ec) held.push_back(file);
+  }
+  return held;
+}
 
 std::string CodePageName(int code_page) {
   return code_page == 950 ? "950 (Big5, as --charset 950 writes it)" : "936 (GBK, as --charset 936 or 437 writes it)";
@@ -48,9 +73,12 @@ bool IsTemporaryOfTheFile(const std::string& name) {
 // set, and the short file goes, so that this run prepares the folder. All
 // under the lock of the machine folder, so that of several runs at once
 // one mends it and the others find it mended. *told says what was mended.
-void FinishAFirstRun(std::string* told) {
+void FinishAFirstRun(bool holds_texts, std::string* told) {
   std::string text, why;
-  if (!ReadWholeFile(CodePageFile(), &text, &why) || !IsUnfinished(text)) return;
+  // A first run writes no text before its code page: a folder that holds
+  // texts beside a file without it lost its line otherwise (a copy cut
+  // short, a crash of its file system), and the line is never guessed.
+  if (holds_texts || !ReadWholeFile(CodePageFile(), &text, &why) || !IsUnfinished(text)) return;
   const int folder = ::open(kst::MachineFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return;
   ::flock(folder, LOCK_EX);
@@ -83,7 +111,7 @@ void FinishAFirstRun(std::string* told) {
 // The code page a run of `charset` sets for a new machine folder: written
 // whole under its name only while no other run has set one, so that of two
 // first runs at once one sets it and the other finds it set.
-bool KeepCodePage(int charset, std::string* error, std::string* told) {
+bool KeepCodePage(int charset, const std::vector<std::string>& texts, std::string* error, std::string* told) {
   const int code_page = AnsiCodePage(charset);
   std::string mended;
   if (!told) told = &mended;
@@ -92,8 +120,20 @@ bool KeepCodePage(int charset, std::string* error, std::string* told) {
   // A first run that sets it while this one finds none, and one stopped
   // before its line was written, are each finished first.
   for (int tries = 0; tries < 3 && kept == 0; ++tries) {
-    FinishAFirstRun(told);
+    const std::vector<std::string> held = TextsHeld(texts);
+    FinishAFirstRun(!held.empty(), told);
     kept = MachineCodePage(error);
+    if (kept < 0 && !held.empty()) {
+      std::string named;
+      for (size_t i = 0; i < held.size(); ++i)
+        named += (i == 0 ? "" : i + 1 == held.size() ? " and " : ", ") + held[i];
+      // Told before how to write it.
+      const std::string how = ": " + HowToWriteIt();
+      if (error->size() >= how.size() && error->compare(error->size() - how.size(), how.size(), how) == 0)
+        error->resize(error->size() - how.size());
+      *error += ", and the folder holds texts in that code page (" + named +
+                "): which it is is never guessed, as a wrong one would misread them and save them back misread" + how;
+    }
     if (kept < 0) return false;
     if (kept != 0) break;
     if (kst::WriteFileAtomic(CodePageFile(), std::to_string(code_page) + "\n", {.keep_existing = true})) {
@@ -101,8 +141,10 @@ bool KeepCodePage(int charset, std::string* error, std::string* told) {
       break;
     }
     if (errno != EEXIST) {
+      const int reason = errno;
+      const std::string denied = reason == EACCES ? kst::WhyThisUserMayNot(CodePageFile(), W_OK) : "";
       *error = "cannot write " + CodePageFile() + " (the code page of the machine folder's texts): " +
-               std::strerror(errno);
+               std::strerror(reason) + (denied.empty() ? "" : ": " + denied);
       return false;
     }
   }
@@ -120,6 +162,21 @@ bool KeepCodePage(int charset, std::string* error, std::string* told) {
   return false;
 }
 
+std::vector<std::string> TextFilesOf(const std::string& profile) {
+  std::vector<std::string> files;
+  kst_client::kv::Store store;
+  try {
+    kst_client::kv::LoadProfile(profile, 936, store);
+  } catch (const std::exception&) {
+    return files;  // the profile's check names what it cannot read
+  }
+  if (const auto book = store.Item("SYS:LOCALFILE:LOCALINFO"); book && !book->empty())
+    files.push_back(kst::NativePath(kst_client::kv::ExpandMachineFolder(*book)));
+  if (const auto folder = store.Item("SYS:LOCALFILE:SYSDATADIR"); folder && !folder->empty())
+    files.push_back(kst::NativePath(kst_client::kv::ExpandMachineFolder(*folder) + "info-bak.einf"));
+  return files;
+}
+
 int MachineCodePage(std::string* error) {
   const std::string file = CodePageFile();
   const std::string what = file + " (the code page of the machine folder's texts)";
@@ -127,12 +184,13 @@ int MachineCodePage(std::string* error) {
   if (!fs::exists(file, ec) && !ec) return 0;
   std::string text;
   if (!ReadWholeFile(file, &text, error)) {
-    *error = what + ": " + *error;
+    const std::string denied = kst::WhyThisUserMayNot(file, R_OK);
+    *error = what + ": " + *error + (denied.empty() ? "" : ": " + denied);
     return -1;
   }
   const std::string kept = text.substr(0, text.find_first_of("\r\n"));
   if (kept != "936" && kept != "950") {
-    *error = what + " holds \"" + kept + "\", not 936 or 950";
+    *error = what + (kept.empty() ? " is empty" : " holds \"" + kept + "\", not 936 or 950") + ": " + HowToWriteIt();
     return -1;
   }
   return std::stoi(kept);

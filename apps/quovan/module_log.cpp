@@ -43,8 +43,7 @@ void CreateLogFolder() {
   auto path = kst_client::kv::Data().RecordField(kLogConfig, "LOGPATH");
   if (!path || path->empty()) return;
   const fs::path file = kst::NativePath(kst_client::kv::ExpandMachineFolder(*path));
-  std::error_code ec;
-  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+  if (file.has_parent_path()) kst::MakeFolders(file.parent_path().string());
 }
 
 std::string WhyLogCannotBeWritten() {
@@ -57,7 +56,11 @@ std::string WhyLogCannotBeWritten() {
     return cannot + "its folder " + folder + ": " + why + ")";
   // As the module adds to it: never through a link, which another user
   // of the folder may have put in its place.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0)
+    kst::ShareAsTheFolder(fd, file);
+  else if (errno == EEXIST)
+    fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0 && errno == ELOOP) {
     std::error_code ec;
     const fs::path to = fs::read_symlink(file, ec);

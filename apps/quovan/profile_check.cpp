@@ -45,10 +45,13 @@ std::vector<Part> PartsOfARun(int charset, const std::string& user) {
       {"kv/lists.txt", "the host's list items"},
       {"kv/recordlists.txt", "the host's record lists: the user's rights"},
   };
-  // A further user's rights are the user's own.
-  if (!user.empty())
+  // A further user's identity and rights are the user's own.
+  if (!user.empty()) {
+    parts.push_back({"users/" + user + "/kv/items.txt",
+                     "the identity of the user " + user + " at the bank, SYS:USER:ICNO, the user's id-card number"});
     parts.push_back(
         {"users/" + user + "/kv/recordlists.txt", "the rights of the user " + user + ", which make the menu"});
+  }
   for (const kst_client::kv::PropertyFile& table : kst_client::kv::kPropertyFiles) {
     std::string name = table.table;
     std::replace(name.begin(), name.end(), ':', '.');

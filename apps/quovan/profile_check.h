@@ -30,7 +30,8 @@ namespace quovan {
 // cannot be taken as it is (not there or not readable, a last line without
 // its line end, a byte-order mark, a text the code page lacks) is named for
 // that alone. A further user's rights are read from the user's own
-// "kv/recordlists.txt", never from the profile's user. *error names each
+// "kv/recordlists.txt", and their identity at the bank ("SYS:USER:ICNO")
+// from their own "kv/items.txt", never from the profile's user. *error names each
 // part at fault, with what it holds and why, all in one text.
 bool CheckProfileParts(const std::string& profile, const std::string& user, int charset, std::string* error);
 

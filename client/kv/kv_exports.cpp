@@ -371,8 +371,8 @@ Store& Data() { return S().store; }
 void CreateLocalFolders() {
   for (const auto& [key, value] : S().store.Items()) {
     if (key.rfind("SYS:LOCALFILE:", 0) != 0 || key.size() < 3 || key.compare(key.size() - 3, 3, "DIR") != 0) continue;
-    std::error_code ec;
-    std::filesystem::create_directories(kst::NativePath(ExpandMachineFolder(value)), ec);
+    // In a machine folder a group shares, each folder made serves every member.
+    kst::MakeFolders(ExpandMachineFolder(value));
   }
 }
 

@@ -176,13 +176,112 @@ std::vector<KvPart> PartsOf(const std::string& folder) {
   return parts;
 }
 
+// The record list of the user's business rights, which make the menu.
+constexpr const char* kRights = "SYS:USER:VPAUTY";
+
+// A value as a refusal quotes it: a tab is shown, never left blank-like.
+std::string Quoted(std::string_view value) {
+  std::string shown = "\"";
+  for (const char c : value) shown += c == '\t' ? std::string("<tab>") : std::string(1, c);
+  return shown + "\"";
+}
+
+// Why the module reads no right in a line of the rights: it cuts a line at
+// " ;" and each field at its first "=", trimming nothing, and grants a
+// business's step only to a BUSCOD of letters and digits whose OPRSTP is
+// BUSOPR (operate) or BUSAUT (authorise). "" when the line grants one.
+std::string WhyNoRight(std::string_view line) {
+  std::optional<std::string> code, step;
+  for (size_t start = 0; start <= line.size();) {
+    size_t end = line.find(" ;", start);
+    if (end == std::string_view::npos) end = line.size();
+    const std::string_view piece = line.substr(start, end - start);
+    if (const size_t eq = piece.find('='); eq != std::string_view::npos) {
+      if (piece.substr(0, eq) == "BUSCOD") code = std::string(piece.substr(eq + 1));
+      if (piece.substr(0, eq) == "OPRSTP") step = std::string(piece.substr(eq + 1));
+    }
+    start = end + 2;
+  }
+  const char* how = "; a right reads BUSCOD=N20010 ;BUSMOD=00001 ;MODALS=... ;OPRSTP=BUSOPR (or BUSAUT): each "
+                    "field NAME=value with no blank or tab around \"=\", the fields joined by a blank and \";\"";
+  if (!code) return std::string("the module finds no field BUSCOD in it") + how;
+  if (code->empty() || code->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") !=
+                           std::string::npos)
+    return "the module reads BUSCOD as " + Quoted(*code) + ", no business code" + how;
+  if (!step) return std::string("the module finds no field OPRSTP in it") + how;
+  if (*step != "BUSOPR" && *step != "BUSAUT")
+    return "the module reads OPRSTP as " + Quoted(*step) + ", neither BUSOPR nor BUSAUT (in capitals)" + how;
+  return "";
+}
+
+// Why a line is no "NAME = VALUE" pair (`form`): no "=", or no name before
+// it; "" when it is one.
+std::string WhyNoPair(const std::string& line, const char* name, const char* short_name, const char* form) {
+  const size_t eq = line.find('=');
+  if (eq == std::string::npos)
+    return std::string("no \"=\" between ") + name + " and its value (" + form + ")";
+  if (TrimBlanks(std::string_view(line).substr(0, eq)).empty())
+    return std::string("no ") + short_name + " before \"=\" (" + form + ")";
+  return "";
+}
+
+// Each line of a part that its reader would pass over or take for what it
+// does not say, with why: the refusal of the file naming each such line
+// ("<file>:<line>: why; line <n>: why"), or "" when every line reads.
+std::string UnreadableLines(const KvPart& part, std::string_view text) {
+  using Kind = KvPart::Kind;
+  std::vector<std::pair<size_t, std::string>> faults;
+  std::string section;
+  bool in_section = false;
+  const std::vector<std::string> lines = Lines(text);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string line = TrimBlanks(lines[n]);
+    if (line.empty() || line[0] == '#' || (part.kind == Kind::kTable && line[0] == ';')) continue;
+    auto fault = [&](std::string why) { faults.emplace_back(n + 1, std::move(why)); };
+    if (part.kind == Kind::kItems) {
+      if (std::string why = WhyNoPair(line, "the item's key", "key", "KEY = VALUE"); !why.empty()) fault(why);
+      continue;
+    }
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      section = TrimBlanks(std::string_view(line).substr(1, line.size() - 2));
+      in_section = !section.empty();
+      if (!in_section) fault("a header \"[]\" without a name: the lines under it would belong to nothing");
+      continue;
+    }
+    if (!in_section) {
+      fault("a line before the first header \"[KEY]\": it belongs to nothing");
+      continue;
+    }
+    if (part.kind == Kind::kRecords) {
+      if (std::string why = WhyNoPair(line, "the field", "field", "FIELD = VALUE"); !why.empty()) fault(why);
+    } else if (part.kind == Kind::kRecordLists && section == kRights) {
+      if (std::string why = WhyNoRight(line); !why.empty()) fault("a line of [" + section + "] that grants nothing: " + why);
+    }
+  }
+  if (faults.empty()) return "";
+  // Lines at fault for one reason are named together, after the first.
+  std::string refusal = part.file.string() + ":" + std::to_string(faults[0].first) + ": " + faults[0].second;
+  std::vector<size_t> alike;
+  for (size_t i = 1; i < faults.size(); ++i)
+    if (faults[i].second == faults[0].second) alike.push_back(faults[i].first);
+  for (size_t i = 0; i < alike.size() && i < 10; ++i)
+    refusal += (i == 0 ? "; so are lines " : ", ") + std::to_string(alike[i]);
+  if (alike.size() > 10) refusal += " and " + std::to_string(alike.size() - 10) + " more";
+  for (size_t i = 1; i < faults.size(); ++i)
+    if (faults[i].second != faults[0].second)
+      refusal += "; line " + std::to_string(faults[i].first) + ": " + faults[i].second;
+  return refusal;
+}
+
 // A part's text as the store takes it, in the code page (a table the
 // client's loader converts: with its English names under 437). A last line
 // without its line end may be one cut short: the file is refused rather
-// than read without the lines it lost. Throws naming the file.
+// than read without the lines it lost; so is a file with a line its reader
+// would pass over or misread. Throws naming the file (and the lines).
 std::string ReadPart(const KvPart& part, int code_page, const EnglishNames& english) {
   const std::string raw = ReadWhole(part.file);
   if (std::string cut = WhereCutShort(raw, part.file.string()); !cut.empty()) throw std::runtime_error(cut);
+  if (std::string unread = UnreadableLines(part, raw); !unread.empty()) throw std::runtime_error(unread);
   const std::string key = KeyOfFile(part.file);
   if (code_page == 437 && part.kind == KvPart::Kind::kTable && Listed(kLocalizedTables, key))
     return WithEnglishNames(raw, false, english, part.file.string());
@@ -242,6 +341,23 @@ void LoadFolder(const std::string& folder, int code_page, const EnglishNames& en
 // menu. A further user holds them in their own folder or has none.
 bool IsUsersOwn(const std::string& record_list) { return record_list.rfind("SYS:USER:", 0) == 0; }
 
+// The item that is a user's identity at the bank: the id-card number the
+// bank knows its operator by. A further user holds it in their own folder.
+constexpr const char* kIdentity = "SYS:USER:ICNO";
+
+// Why a further user, laid over the profile, has no identity of their own:
+// "" when the store holds one that is not blank.
+std::string WhyNoIdentity(const std::string& profile_folder, const std::string& user, const Store& store) {
+  if (const auto own = store.Item(kIdentity); own && !TrimBlanks(*own).empty()) return "";
+  const fs::path file = fs::path(UserFolder(profile_folder, user)) / "kv" / "items.txt";
+  std::error_code ec;
+  const bool there = fs::exists(file, ec);
+  return file.string() + (there ? " gives no " + std::string(kIdentity) + " (or leaves it blank)"
+                                : " is not there, so nothing gives " + std::string(kIdentity)) +
+         ": the user's id-card number, which the bank knows the user by, comes from the user's own items.txt alone, "
+         "never from the profile's user's; write it there as \"" + kIdentity + " = <id-card number>\"";
+}
+
 }  // namespace
 
 void LoadProfile(const std::string& profile_folder, int code_page, Store& store) {
@@ -296,12 +412,16 @@ void LoadForUser(const std::string& profile_folder, const std::string& user, int
   }
   if (std::string why = WhyNoUser(profile_folder, user); !why.empty()) throw std::runtime_error(why);
   LoadFolder(profile_folder, code_page, english, store, lenient);
-  // Never the profile's user's rights: a user whose own are lost has none.
+  // Never the profile's user's rights, nor their identity: a user whose own
+  // are lost has none, and is refused rather than acting as that user.
   std::vector<std::string> owns;
   for (const auto& [key, lines] : store.RecordLists())
     if (IsUsersOwn(key)) owns.push_back(key);
   for (const std::string& key : owns) store.SetRecordLines(key, {});
+  store.RemoveItem(kIdentity);
   LoadFolder(UserFolder(profile_folder, user), code_page, english, store, lenient);
+  if (std::string why = WhyNoIdentity(profile_folder, user, store); !why.empty() && !lenient)
+    throw std::runtime_error(why);
 }
 
 }  // namespace
@@ -430,6 +550,13 @@ std::vector<support::LackingPart> WhatTheProfileLacks(const std::string& profile
   };
   if (auto lists = without_lines(profile.Lists(), needs.lists); !lists.empty())
     lacking.push_back({file("lists.txt"), support::LacksOf(lists, needs.lists.size(), "lists")});
+  // A user's identity is the user's own.
+  if (!user.empty() && !WhyNoIdentity(profile_folder, user, profile).empty())
+    lacking.push_back({"users/" + user + "/kv/items.txt",
+                       std::string("gives no ") + kIdentity +
+                           " (or leaves it blank), the user's id-card number, which the bank knows the user by: a "
+                           "further user's identity comes from their own items.txt alone, never the profile's "
+                           "user's"});
   // A user's rights are the user's own.
   const std::string rights_file = user.empty() ? "kv/recordlists.txt" : "users/" + user + "/kv/recordlists.txt";
   if (auto rights = without_lines(profile.RecordLists(), needs.record_lists); !rights.empty())

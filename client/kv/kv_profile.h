@@ -11,8 +11,15 @@
 //   texts/*.txt      one sectioned record text per file, taken whole
 // The key of a table or text file is its file name without the extension,
 // with "." standing for ":" ("SYS.PROP.CITY.ini" is "SYS:PROP:CITY").
-// Lines that are blank or start with "#" are skipped in the first four files.
-// A file that is absent contributes nothing.
+// Lines that are blank or start with "#" are skipped in the first four files
+// (and ";" in a table); blanks and tabs around a line, a key, a field and a
+// value are trimmed. Every other line must read: an item or a field without
+// "=" or without its name, a line before the first "[KEY]" (or under a "[]")
+// of a sectioned file, and a line of the rights ("[SYS:USER:VPAUTY]") that
+// grants the module nothing it reads (no BUSCOD of letters and digits, or an
+// OPRSTP other than BUSOPR or BUSAUT, as the module cuts the line at " ;"
+// and each field at "=", trimming nothing) refuse the file, naming each such
+// line. A file that is absent contributes nothing.
 #pragma once
 
 #include <map>
@@ -45,9 +52,12 @@ void LoadProfile(const std::string& profile_folder, int code_page, Store& store)
 // folder "users/<name>" laid out as a profile whose "kv/" files hold only
 // what differs from the profile's own user (the user's items, such as
 // "SYS:USER:ICNO", and whole record lists), but for the user's rights (the
-// record lists "SYS:USER:...", such as "SYS:USER:VPAUTY"): those are the
-// user's own, read from the user's folder alone; a user whose folder holds
-// none has none, never the profile's user's. The folder of such a user; a name is one plain
+// record lists "SYS:USER:...", such as "SYS:USER:VPAUTY") and identity at
+// the bank ("SYS:USER:ICNO", the id-card number the bank knows its operator
+// by): those are the user's own, read from the user's folder alone; a user
+// whose folder holds no rights has none, never the profile's user's, and one
+// without an identity of their own (no "kv/items.txt", or no or a blank
+// "SYS:USER:ICNO" in it) is refused. The folder of such a user; a name is one plain
 // component (letters, digits, "-", "_"), anything else gives "".
 std::string UserFolder(const std::string& profile_folder, const std::string& user);
 // The names of the profile's further users, in byte order.
@@ -57,7 +67,8 @@ std::vector<std::string> ProfileUsers(const std::string& profile_folder);
 std::string WhyNoUser(const std::string& profile_folder, const std::string& user);
 // LoadProfile, then the user's folder over it (user "" is the profile's own
 // user; the profile's catalogue names the user's tables too); throws
-// std::runtime_error naming an unknown user and the known ones.
+// std::runtime_error naming an unknown user and the known ones, and naming
+// the user's "kv/items.txt" for a user without an identity of their own.
 void LoadProfileForUser(const std::string& profile_folder, const std::string& user, int code_page, Store& store);
 
 // Every file of the profile's "kv/" (and of the user's, for a user the
@@ -101,7 +112,8 @@ ProfileNeeds WhatTheProfileHolds(const std::string& profile_folder);
 // without a line, a section of a table or record text, a key of a table's
 // section it holds. Each entry names the profile's file
 // ("kv/recordlists.txt", the user's too when a user's file could hold it)
-// and what it lacks; none when nothing is lacking. Throws as
+// and what it lacks (a further user's own identity among it); none when
+// nothing is lacking. Throws as
 // LoadProfileForUser does.
 std::vector<support::LackingPart> WhatTheProfileLacks(const std::string& profile_folder, const std::string& user,
                                                       int code_page, const ProfileNeeds& needs);

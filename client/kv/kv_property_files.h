@@ -28,6 +28,8 @@
 // whoever calls it (the host shell, module tests) links both.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -94,13 +96,19 @@ inline std::string ReadProfileFile(const std::filesystem::path& path) {
 }
 
 // Writes bytes into folder/name through `save`; a failure is an exception
-// naming the file and the reason.
+// naming the file and the reason (whose folder it is and what lets this
+// user in, where this user is denied it).
 template <class Save>
 void SaveInto(const std::filesystem::path& folder, const std::filesystem::path& name, const char* what, Save save) {
   const std::string target = (folder / name).string();
   errno = 0;
-  if (!save(target))
-    throw std::runtime_error(std::string("cannot write ") + what + " " + target + ": " + std::strerror(errno));
+  if (save(target)) return;
+  const int error = errno;
+  // A member of a group that shares the machine folder is told whose the
+  // file's folder is and what lets them in.
+  const std::string denied = error == EACCES ? kst::WhyThisUserMayNot(target, W_OK) : "";
+  throw std::runtime_error(std::string("cannot write ") + what + " " + target + ": " + std::strerror(error) +
+                           (denied.empty() ? "" : ": " + denied));
 }
 
 }  // namespace detail
@@ -132,8 +140,7 @@ inline int WritePropertyFiles(const std::string& profile_folder, std::string pro
   LoadProfile(profile_folder, 936, store);
   if (prop_dir.empty()) prop_dir = ProfileLocalFolder(profile_folder, "SYS:LOCALFILE:PROPDIR", &store);
   const fs::path folder = kst::NativePath(prop_dir);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  kst::MakeFolders(folder.string());
   int written = 0;
   for (const PropertyFile& p : kPropertyFiles) {
     std::string text;
@@ -178,8 +185,7 @@ inline int WriteFormatFiles(const std::string& profile_folder, std::string prop_
   const std::string key = FormatKey();
   const int code_page = kst::desktop::CurrentSettings().ansi_code_page == 950 ? 950 : 936;
   const fs::path folder = fs::path(kst::NativePath(prop_dir)) / "formats";
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  kst::MakeFolders(folder.string());
   for (const fs::path& file : files) {
     const std::string text = FromUtf8(detail::ReadProfileFile(file), code_page, file.string());
     detail::SaveInto(folder, file.filename(), "page template", [&](const std::string& target) {
@@ -199,8 +205,7 @@ inline int CopyProfileImages(const std::string& profile_folder, std::string img_
   if (files.empty()) return 0;
   if (img_dir.empty()) img_dir = ProfileLocalFolder(profile_folder, "SYS:LOCALFILE:IMGDIR");
   const fs::path folder = kst::NativePath(img_dir);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  kst::MakeFolders(folder.string());
   for (const fs::path& file : files) {
     const std::string bytes = detail::ReadProfileFile(file);
     detail::SaveInto(folder, file.filename(), "picture",

@@ -70,10 +70,11 @@ TEST(KvStandIn, ExportsEveryBoundOrdinal) {
 TEST(KvStandIn, LoadsAProfileFolder) {
   fs::path root = fs::path(::testing::TempDir()) / "kv_profile_test";
   fs::remove_all(root);
-  WriteFile(root / "kv/items.txt", "# user\nSYS:USER:ICNO = 110101 \nSYS:LOCALFILE:DATADIR=${MACHINE}/Data/\n");
+  WriteFile(root / "kv/items.txt", "# user\nSYS:USER:ICNO\t= 110101 \t\nSYS:LOCALFILE:DATADIR=${MACHINE}/Data/\n");
   WriteFile(root / "kv/records.txt", "[SYS:BASE:LOGCFG]\nID=demo\nPASSWORD=\n");
   WriteFile(root / "kv/lists.txt", "[SYS:PROP:EXPANDNEEDED]\nLOUSDPPS\nLOGRTTYP\n");
-  WriteFile(root / "kv/recordlists.txt", "[SYS:USER:VPAUTY]\nBUSCOD=N20010 ;OPRSTP=1\nBUSCOD=N20020\n");
+  WriteFile(root / "kv/recordlists.txt",
+            "[SYS:USER:VPAUTY]\nBUSCOD=N20010 ;OPRSTP=BUSOPR\n\tBUSCOD=N20020 ;OPRSTP=BUSAUT \n");
   WriteFile(root / "kv/tables/SYS.PROP.CITY.ini",
             "[0010]\n0011=\xE5\x8C\x97\xE4\xBA\xAC\n");  // UTF-8 for the capital's name
   WriteFile(root / "kv/texts/SYS.LOCALFILE.LOCALINFODATA.txt", "[HKRECVINFO]\nCRTSQN=1 ;NAME=a\n");
@@ -84,7 +85,7 @@ TEST(KvStandIn, LoadsAProfileFolder) {
   EXPECT_EQ(Read(160, "SYS:LOCALFILE:DATADIR"), "/m/Data/");
   EXPECT_EQ(ReadField(204, "SYS:BASE:LOGCFG", "ID"), "demo");
   EXPECT_EQ(Read(210, "SYS:PROP:EXPANDNEEDED"), "LOUSDPPS ;LOGRTTYP");
-  EXPECT_EQ(Read(220, "SYS:USER:VPAUTY"), "BUSCOD=N20010 ;OPRSTP=1\r\nBUSCOD=N20020");
+  EXPECT_EQ(Read(220, "SYS:USER:VPAUTY"), "BUSCOD=N20010 ;OPRSTP=BUSOPR\r\nBUSCOD=N20020 ;OPRSTP=BUSAUT");
   EXPECT_EQ(ReadField(306, "SYS:PROP:CITY", "0010"), "0011=\xB1\xB1\xBE\xA9");  // GBK
   EXPECT_EQ(Read(350, "SYS:LOCALFILE:LOCALINFODATA"), "[HKRECVINFO]\r\nCRTSQN=1 ;NAME=a\r\n");
   EXPECT_THROW(kst_client::RegisterKv((root / "missing").string()), std::runtime_error);
@@ -136,6 +137,7 @@ TEST(KvStandIn, TablesAreHeldInTheUsersLanguage) {
   WriteFile(root / "kv/texts/SYS.PROP.REPCONTENT.txt", "[R]\nFIELD=A ;TITLE=人民币 ;\n");
   WriteFile(root / "kv/texts/SYS.PROP.LC.txt", "[CURRENCY]\nCCYNBR=10 ;NAME=人民币 ;\n");
   WriteFile(root / "users/u/kv/tables/SYS.PROP.NEWHOSTPARAM.ini", "[SYCCYNBR]\n10=人民币\n");
+  WriteFile(root / "users/u/kv/items.txt", "SYS:USER:ICNO = 2\n");
   const std::string rmb = GBK("人民币"), beijing = GBK("北京市"), unknown = GBK("未知");
   const struct {
     int charset;
@@ -204,15 +206,15 @@ TEST(KvStandIn, AFurtherUserIsLaidOverTheProfilesOwn) {
   fs::path root = fs::path(::testing::TempDir()) / "kv_user_test";
   fs::remove_all(root);
   WriteFile(root / "kv/items.txt", "SYS:USER:ICNO = 1\nSYS:CORP:RELNBR = 77\n");
-  WriteFile(root / "kv/recordlists.txt", "[SYS:USER:VPAUTY]\nOPRSTP=BUSOPR\nOPRSTP=BUSAUT\n");
+  WriteFile(root / "kv/recordlists.txt", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSOPR\nBUSCOD=N1 ;OPRSTP=BUSAUT\n");
   WriteFile(root / "users/approver/kv/items.txt", "SYS:USER:ICNO = 2\n");
-  WriteFile(root / "users/approver/kv/recordlists.txt", "[SYS:USER:VPAUTY]\nOPRSTP=BUSAUT\n");
+  WriteFile(root / "users/approver/kv/recordlists.txt", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSAUT\n");
   fs::create_directories(root / "users/bad name");
 
   kst_client::RegisterKv(root.string(), "approver");
   EXPECT_EQ(Read(160, "SYS:USER:ICNO"), "2");
   EXPECT_EQ(Read(160, "SYS:CORP:RELNBR"), "77");  // the company stays
-  EXPECT_EQ(Read(220, "SYS:USER:VPAUTY"), "OPRSTP=BUSAUT");  // a record list is replaced whole
+  EXPECT_EQ(Read(220, "SYS:USER:VPAUTY"), "BUSCOD=N1 ;OPRSTP=BUSAUT");  // a record list is replaced whole
   kst_client::RegisterKv(root.string());
   EXPECT_EQ(Read(160, "SYS:USER:ICNO"), "1");
 
@@ -225,6 +227,122 @@ TEST(KvStandIn, AFurtherUserIsLaidOverTheProfilesOwn) {
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find("(its users: approver)"), std::string::npos) << e.what();
     }
+  }
+}
+
+// A further user's rights and identity at the bank come only from their own
+// folder: one whose own are lost has no rights, and no identity, which stops
+// the load naming their items.txt; never the profile's user's, as whom they
+// would act at the bank (maker and checker one person).
+TEST(KvStandIn, AUsersRightsAndIdentityComeOnlyFromTheirOwnFile) {
+  fs::path root = fs::path(::testing::TempDir()) / "kv_own_file_test";
+  const struct {
+    const char* name;
+    const char* items;        // nullptr: no items.txt
+    const char* rights;       // nullptr: no recordlists.txt
+    const char* identity;     // nullptr: refused, naming the user's items.txt
+    const char* held_rights;  // the user's SYS:USER:VPAUTY
+  } rows[] = {
+      {"their own", "SYS:USER:ICNO = 2\n", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSAUT\n", "2",
+       "BUSCOD=N1 ;OPRSTP=BUSAUT"},
+      {"a tab after the key", "SYS:USER:ICNO\t= 2\t\n", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSAUT\n", "2",
+       "BUSCOD=N1 ;OPRSTP=BUSAUT"},
+      {"no rights of their own", "SYS:USER:ICNO = 2\n", nullptr, "2", ""},
+      {"rights only a comment", "SYS:USER:ICNO = 2\n", "# none\n", "2", ""},
+      {"no items.txt", nullptr, "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSAUT\n", nullptr, ""},
+      {"no identity in it", "SYS:CORP:RELNBR = 77\n", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSAUT\n", nullptr,
+       ""},
+      {"a blank identity", "SYS:USER:ICNO = \t\n", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSAUT\n", nullptr, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(root);
+    WriteFile(root / "kv/items.txt", "SYS:USER:ICNO = 1\n");
+    WriteFile(root / "kv/recordlists.txt", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSOPR\n");
+    fs::create_directories(root / "users/approver/kv");
+    if (row.items) WriteFile(root / "users/approver/kv/items.txt", row.items);
+    if (row.rights) WriteFile(root / "users/approver/kv/recordlists.txt", row.rights);
+    kst_client::kv::Store store;
+    if (!row.identity) {
+      try {
+        kst_client::kv::LoadProfileForUser(root.string(), "approver", 936, store);
+        ADD_FAILURE() << "taken, as " << store.Item("SYS:USER:ICNO").value_or("no one");
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find((root / "users/approver/kv/items.txt").string()), std::string::npos)
+            << e.what();
+      }
+      continue;
+    }
+    kst_client::kv::LoadProfileForUser(root.string(), "approver", 936, store);
+    EXPECT_EQ(store.Item("SYS:USER:ICNO").value_or("<none>"), row.identity);
+    const std::vector<std::string>* rights = store.RecordList("SYS:USER:VPAUTY");
+    std::string held;
+    for (const std::string& line : rights ? *rights : std::vector<std::string>{}) held += line;
+    EXPECT_EQ(held, row.held_rights);
+  }
+}
+
+// A line a reader of the profile's files would pass over, or take for what
+// it does not say, refuses its file naming the line: an item without "=",
+// a record's field without "=", a line under no header, a right the module
+// reads as granting nothing. Tabs are blanks wherever blanks are trimmed.
+TEST(KvStandIn, ALineThatCannotBeReadRefusesItsFileNamingTheLine) {
+  fs::path root = fs::path(::testing::TempDir()) / "kv_unread_test";
+  const std::string right = "BUSCOD=N20010 ;BUSMOD=00001 ;MODALS=x ;OPRSTP=BUSOPR";
+  const struct {
+    const char* name;
+    const char* file;
+    std::string text;
+    const char* refused;  // "" when the file is taken
+  } rows[] = {
+      {"tabs around \"=\"", "kv/items.txt", "A\t=\t1\n", ""},
+      {"an item without \"=\"", "kv/items.txt", "# c\nA = 1\nSYS:USER:ICNO\t110\n",
+       ":3: no \"=\" between the item's key and its value"},
+      {"an item without a key", "kv/items.txt", "A = 1\n\t= 2\n", ":2: no key before \"=\""},
+      {"a field before any record", "kv/records.txt", "ID=1\n[R]\nID=2\n", ":1: a line before the first header"},
+      {"a field without \"=\"", "kv/records.txt", "[R]\nID=1\nPASSWORD\nX\nY\n",
+       ":3: no \"=\" between the field and its value (FIELD = VALUE); so are lines 4, 5"},
+      {"a list item under \"[]\"", "kv/lists.txt", "[ ]\nA\n", ":1: a header \"[]\" without a name"},
+      {"a table's key before any section", "kv/tables/SYS.PROP.CITY.ini", "; c\n0011=a\n[0010]\n",
+       ":2: a line before the first header"},
+      {"a text's record before any section", "kv/texts/SYS.PROP.LC.txt", "# c\nA=1 ;B=2\n[S]\n",
+       ":2: a line before the first header"},
+      {"a right with blanks around the line", "kv/recordlists.txt", "[SYS:USER:VPAUTY]\n\t" + right + " \t\n", ""},
+      {"a right with tabs before \";\"", "kv/recordlists.txt",
+       "[SYS:USER:VPAUTY]\nBUSCOD=N20010\t;BUSMOD=00001\t;MODALS=x\t;OPRSTP=BUSOPR\n",
+       ":2: a line of [SYS:USER:VPAUTY] that grants nothing: the module reads BUSCOD as \"N20010<tab>;BUSMOD"},
+      {"a right with blanks around \"=\"", "kv/recordlists.txt",
+       "[SYS:USER:VPAUTY]\n" + right + "\nBUSCOD = N20010 ;OPRSTP = BUSOPR\n",
+       ":3: a line of [SYS:USER:VPAUTY] that grants nothing: the module finds no field BUSCOD in it"},
+      {"a right's step in lower case", "kv/recordlists.txt", "[SYS:USER:VPAUTY]\nBUSCOD=N20010 ;OPRSTP=busopr\n",
+       ":2: a line of [SYS:USER:VPAUTY] that grants nothing: the module reads OPRSTP as \"busopr\", neither BUSOPR "
+       "nor BUSAUT"},
+      {"a right without its step", "kv/recordlists.txt", "[SYS:USER:VPAUTY]\nBUSCOD=N20010 ;BUSMOD=00001\n",
+       ":2: a line of [SYS:USER:VPAUTY] that grants nothing: the module finds no field OPRSTP in it"},
+      {"another record list is no right", "kv/recordlists.txt", "[SYS:CORP:PROPCORPS]\nCORPNO=1\n", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(root);
+    WriteFile(root / row.file, row.text);
+    const std::string file = (root / row.file).string();
+    kst_client::kv::Store store;
+    if (!*row.refused) {
+      EXPECT_NO_THROW(kst_client::kv::LoadProfile(root.string(), 936, store));
+      if (std::string(row.file) == "kv/items.txt") EXPECT_EQ(store.Item("A").value_or("<none>"), "1");
+      continue;
+    }
+    try {
+      kst_client::kv::LoadProfile(root.string(), 936, store);
+      ADD_FAILURE() << "taken";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(file + row.refused, 0), 0u) << e.what();
+    }
+    // The profile's check names it the same way.
+    const auto refused = kst_client::kv::WhatTheProfileRefuses(root.string(), "", 936);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].file, row.file);
+    EXPECT_EQ(refused[0].lacks.rfind("line " + std::string(row.refused + 1), 0), 0u) << refused[0].lacks;
   }
 }
 

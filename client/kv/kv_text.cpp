@@ -47,12 +47,7 @@ std::vector<std::string> Lines(std::string_view text) {
   return lines;
 }
 
-std::string TrimBlanks(std::string_view text) {
-  size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
-}
+std::string TrimBlanks(std::string_view text) { return support::TrimBlanksAndTabs(text); }
 
 std::vector<IniSection> ParseIni(std::string_view text) {
   std::vector<IniSection> sections;

@@ -4,7 +4,7 @@
 //
 // - the two line-break escapes of the host's record texts;
 // - INI text read into sections of key/value pairs (comments ";" "#", header
-//   "[name]", pairs split at the first "=", blanks trimmed);
+//   "[name]", pairs split at the first "=", blanks and tabs trimmed);
 // - sectioned record texts read into sections of record lines and written
 //   back ("[name]" CR LF, then each record line and CR LF);
 // - UTF-8 profile text converted to the host's code page (936 or 950).
@@ -24,6 +24,7 @@ std::string UnescapeBreaks(std::string_view text);
 
 // Lines cut at LF, a CR before the LF dropped; an empty text has no lines.
 std::vector<std::string> Lines(std::string_view text);
+// Blanks and tabs trimmed from both ends: an editor's tab is a blank too.
 std::string TrimBlanks(std::string_view text);
 // The refusal of a profile file whose last line has no line end
 // (client/support/profile_pairs.h).

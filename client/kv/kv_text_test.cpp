@@ -37,4 +37,16 @@ TEST(KvText, ALastLineWithoutItsLineEndIsNamedByItsNumber) {
   }
 }
 
+// A tab an editor put in is a blank: trimmed from keys, values and section
+// names alike.
+TEST(KvText, TabsAreTrimmedAsBlanks) {
+  EXPECT_EQ(kst_client::kv::TrimBlanks("\t A \t"), "A");
+  const auto sections = kst_client::kv::ParseIni("\t[ S\t]\nKEY\t=\tvalue \t\r\n");
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(sections[0].name, "S");
+  ASSERT_EQ(sections[0].pairs.size(), 1u);
+  EXPECT_EQ(sections[0].pairs[0].first, "KEY");
+  EXPECT_EQ(sections[0].pairs[0].second, "value");
+}
+
 }  // namespace

@@ -203,7 +203,9 @@ bool WriteDataFile(std::string_view path, const DataFile& file, std::string* err
   if (!EncodeDataFile(file, &bytes, error)) return false;
   if (!kst::WriteFileAtomic(path, bytes)) {
     const int reason = errno;
-    *error = "cannot write file " + kst::NativePath(path) + ": " + std::strerror(reason);
+    const std::string denied = reason == EACCES ? kst::WhyThisUserMayNot(path, W_OK) : "";
+    *error = "cannot write file " + kst::NativePath(path) + ": " + std::strerror(reason) +
+             (denied.empty() ? "" : ": " + denied);
     errno = reason;
     return false;
   }

@@ -244,8 +244,7 @@ sqlite3* OpenFile(const std::string& path, int busy_milliseconds) {
 class FolderLock {
  public:
   FolderLock(const fs::path& folder, int busy_milliseconds) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+    kst::MakeFolders(folder.string());
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) throw std::runtime_error("bank ledger: " + folder.string() + ": " + std::strerror(errno));
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_milliseconds);
@@ -450,6 +449,16 @@ sqlite3* OpenLedgerFile(const std::string& path, const std::string& profile_fold
   // reset can move it aside and what needs no bank still runs.
   if (fs::is_directory(path, ec)) throw LedgerRefused(RefusalText(path, "is a folder, not a file"));
   const bool existed = fs::exists(path, ec);
+  // Made here, as no link is followed, so that in a machine folder a group
+  // shares it serves every member whatever this user's umask (SQLite would
+  // make it 0644 less the umask); its journal files follow it.
+  if (!existed) {
+    const int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (made >= 0) {
+      kst::ShareAsTheFolder(made, path);
+      ::close(made);
+    }
+  }
   sqlite3* db = OpenFile(path, busy_milliseconds);
   try {
     Prepare(db, path, profile_folder);
@@ -790,6 +799,32 @@ std::string SetAside(const std::string& path) {
   return aside.string();
 }
 
+// The ledger's file or a journal file's name that is a symbolic link in a
+// folder other users may write (a machine folder a group shares): another
+// user may have put it there, to have this user's bookings made, or read,
+// where it points. The ledger is never opened through one; elsewhere a
+// link is this user's own doing and is followed. "" when there is none.
+std::string PlantedLink(const std::string& path) {
+  if (!kst::OthersMayWriteIn(path)) return "";
+  for (const char* name : {"", "-wal", "-shm", "-journal"}) {
+    const std::string file = path + name;
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(file, ec);
+    return file + " is a symbolic link" + (ec ? "" : " to " + to.string()) + ", in the bank's folder " +
+           fs::path(path).parent_path().string() +
+           ", which other users may write: the bank's ledger and its journal files are never opened through a link "
+           "there, which another user may have put in their place; remove the link, and see who put it there";
+  }
+  return "";
+}
+
+void RefusePlantedLinks(const std::string& path) {
+  if (std::string link = PlantedLink(path); !link.empty())
+    throw LedgerUnopenable("the bank's ledger " + path + " cannot be opened: " + link);
+}
+
 }  // namespace
 
 void SetBeforeTheReadersOpenForTests(std::function<void()> hook) { BeforeTheReadersOpen() = std::move(hook); }
@@ -834,6 +869,9 @@ std::string FormatCents(long long cents) {
 bool MadeFromBankData(const std::string& ledger_path, const std::string& profile_folder) {
   std::error_code ec;
   if (ledger_path.empty() || ledger_path == ":memory:" || !fs::is_regular_file(ledger_path, ec)) return false;
+  // Not read through a link another user may have put there: the data is
+  // read whole, and the open refuses the link.
+  if (!PlantedLink(ledger_path).empty()) return false;
   const std::string stamp = BankDataStamp(profile_folder);
   if (stamp.empty()) return false;
   // Read as it lies in its file, taking no lock and making no journal or
@@ -876,6 +914,7 @@ void RefuseAPathTooLong(const std::string& path) {
 
 Ledger::Ledger(const std::string& path, const std::string& profile_folder, int busy_milliseconds) : path_(path) {
   if (path != ":memory:") RefuseAPathTooLong(path);
+  if (path != ":memory:") RefusePlantedLinks(path);
   if (path == ":memory:") {
     db_ = OpenFile(path, busy_milliseconds);
     try {
@@ -907,8 +946,7 @@ Ledger::Ledger(const std::string& path, const std::string& profile_folder, int b
     }
   }
   const fs::path folder = fs::path(path).parent_path();
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  kst::MakeFolders(folder.string());
   if (const Unwritable cannot = WhatThisUserCannotWrite(path))
     throw LedgerUnopenable("the bank's ledger " + path + " cannot be made or brought up to date: " + cannot.what +
                            ": " + cannot.mend);
@@ -922,9 +960,9 @@ std::unique_ptr<Ledger> Ledger::Reset(const std::string& path, const std::string
   set_aside->clear();
   if (path == ":memory:") return std::make_unique<Ledger>(path, profile_folder, busy_milliseconds);
   RefuseAPathTooLong(path);
+  RefusePlantedLinks(path);
   const fs::path folder = fs::path(path).parent_path();
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  kst::MakeFolders(folder.string());
   if (const Unwritable cannot = WhatThisUserCannotWrite(path))
     throw LedgerReadOnly(cannot.what + "; nothing was changed: " + cannot.mend);
   FolderLock lock(folder, busy_milliseconds);

@@ -125,6 +125,51 @@ void MakeDatabase(const fs::path& file, const char* sql) {
   sqlite3_close(db);
 }
 
+// In a bank's folder another user may write (everyone, or its group: 0770,
+// 0775), the ledger and its journal files are never opened through a link
+// planted at their names: the open and the reset refuse, naming the link,
+// and nothing is made or changed where it points. A link in a folder only
+// this user writes is this user's own doing, and is followed.
+TEST_F(BankFile, ALinkPlantedAtTheLedgerOrAJournalIsNeverOpened) {
+  const fs::path file = BankFileIn(dir.string()), target = dir / "elsewhere.sqlite";
+  for (const mode_t mode : {0777, 0775, 0770}) {
+    for (const char* name : {"", "-wal", "-shm", "-journal"}) {
+      SCOPED_TRACE(std::to_string(mode) + " " + name);
+      fs::remove_all(file.parent_path());
+      fs::remove(target);
+      if (*name) Ledger(file.string(), ProfileFolder());  // the ledger is there, its journal linked
+      fs::create_directories(file.parent_path());
+      fs::permissions(file.parent_path(), static_cast<fs::perms>(mode));
+      const fs::path link = file.string() + name;
+      fs::create_symlink(target, link);
+      for (const bool reset : {false, true}) {
+        try {
+          std::string aside;
+          if (reset)
+            Ledger::Reset(file.string(), ProfileFolder(), &aside);
+          else
+            Ledger(file.string(), ProfileFolder());
+          ADD_FAILURE() << "opened through the link";
+        } catch (const LedgerUnopenable& e) {
+          EXPECT_NE(std::string(e.what()).find(link.string() + " is a symbolic link to " + target.string() +
+                                               ", in the bank's folder " + file.parent_path().string() +
+                                               ", which other users may write"),
+                    std::string::npos)
+              << e.what();
+        }
+      }
+      EXPECT_FALSE(fs::exists(target)) << "made where the link points";
+      EXPECT_TRUE(fs::is_symlink(link));
+    }
+  }
+  fs::remove_all(file.parent_path());
+  fs::create_directories(file.parent_path());
+  fs::permissions(file.parent_path(), static_cast<fs::perms>(0755));
+  fs::create_symlink(target, file);
+  EXPECT_EQ(Ledger(file.string(), ProfileFolder()).Select("SELECT 1 FROM ACCOUNT").size(), 5u);
+  EXPECT_TRUE(fs::exists(target));
+}
+
 // A ledger that is damaged or not the bank's is refused with its file named
 // and the way out, and left as it was; the reset keeps it aside and makes a
 // fresh one.

@@ -1,6 +1,8 @@
 #include "platform/files/native_path.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "platform/process_state.h"
 
@@ -61,6 +65,7 @@ bool CopyToNewFile(int temp_fd, const std::string& target, mode_t mode) {
   std::string bytes;
   bool ok = ::lseek(temp_fd, 0, SEEK_SET) == 0 && ReadToEnd(temp_fd, &bytes) && WriteAll(fd, bytes) &&
             ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  if (ok) ShareAsTheFolder(fd, target);
   int error = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -73,21 +78,138 @@ bool CopyToNewFile(int temp_fd, const std::string& target, mode_t mode) {
 
 }  // namespace
 
-bool OthersMayWriteIn(std::string_view path) {
+namespace {
+
+std::filesystem::path FolderOf(std::string_view path) {
   const std::filesystem::path file{NativePath(path)};
-  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// A folder whose group is meant to share what is made in it: its group may
+// write it, or it hands its group down (setgid); a folder everyone may write
+// (a temporary folder) is no group's.
+bool IsGroupsFolder(const struct stat& folder) {
+  return (folder.st_mode & (S_IWGRP | S_ISGID)) != 0 && (folder.st_mode & S_IWOTH) == 0;
+}
+
+std::string UserName(uid_t user) {
+  std::vector<char> buffer(16384);
+  struct passwd entry {}, *found = nullptr;
+  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found) return found->pw_name;
+  return "user " + std::to_string(user);
+}
+
+std::string GroupName(gid_t group) {
+  std::vector<char> buffer(16384);
+  struct group entry {}, *found = nullptr;
+  if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found) return found->gr_name;
+  return std::to_string(group);
+}
+
+bool IsOfGroup(gid_t group) {
+  if (group == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  std::vector<gid_t> groups(count > 0 ? static_cast<size_t>(count) : 0);
+  if (count > 0 && ::getgroups(count, groups.data()) == count)
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+  return false;
+}
+
+// A word for the shell's command line: in single quotes.
+std::string Quoted(const std::string& word) {
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+bool OthersMayWriteIn(std::string_view path) {
   struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return false;
+  if (::stat(FolderOf(path).c_str(), &st) != 0) return false;
   return st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
+bool SharedWithTheGroup(std::string_view path) {
+  struct stat st {};
+  return ::stat(FolderOf(path).c_str(), &st) == 0 && IsGroupsFolder(st);
+}
+
 void ShareAsTheFolder(int fd, std::string_view path) {
-  const std::filesystem::path file{NativePath(path)};
-  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   struct stat dir {}, own {};
-  if (::stat(folder.c_str(), &dir) != 0 || !(dir.st_mode & S_IWGRP) || ::fstat(fd, &own) != 0) return;
+  if (::stat(FolderOf(path).c_str(), &dir) != 0 || !IsGroupsFolder(dir) || ::fstat(fd, &own) != 0) return;
   if (own.st_gid != dir.st_gid && ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) return;
-  ::fchmod(fd, (own.st_mode | S_IRGRP | S_IWGRP) & 07777);
+  // A folder is searched as well, and hands its group down as its own does.
+  const mode_t shared = S_ISDIR(own.st_mode) ? S_IRWXG | (dir.st_mode & S_ISGID) : S_IRGRP | S_IWGRP;
+  ::fchmod(fd, (own.st_mode | shared) & 07777);
+}
+
+bool MakeFolders(std::string_view path) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::path(NativePath(path)).lexically_normal();
+  if (!folder.empty() && folder.filename().empty() && folder.has_parent_path()) folder = folder.parent_path();
+  std::error_code ec;
+  if (folder.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (fs::is_directory(folder, ec)) return true;
+  // The folder it is in first, so that each folder made follows the one it
+  // is in.
+  const fs::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder && !MakeFolders(parent.string())) return false;
+  if (::mkdir(folder.c_str(), 0777) != 0) return errno == EEXIST && fs::is_directory(folder, ec);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    ShareAsTheFolder(fd, folder.string());
+    ::close(fd);
+  }
+  return true;
+}
+
+namespace {
+
+// Why this user may not use the file or folder `native` (status `st`) as
+// `how` says; "" when they may.
+std::string Denied(const std::string& native, const struct stat& st, int how) {
+  const bool folder = S_ISDIR(st.st_mode);
+  if (folder && (how & W_OK)) how |= X_OK;
+  if (::faccessat(AT_FDCWD, native.c_str(), how, AT_EACCESS) == 0 || errno != EACCES) return "";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", st.st_mode & 07777);
+  std::string rights = "r";
+  if (how & W_OK) rights += "w";
+  if (folder) rights += "x";
+  const std::string owner = UserName(st.st_uid);
+  std::string told = (folder ? "the folder " : "") + native + " is " + owner + "'s (group " + GroupName(st.st_gid) +
+                     ", mode " + mode + "), and this user (" + UserName(::geteuid()) + ") may not " +
+                     ((how & R_OK) && !folder ? ((how & W_OK) ? "read and write" : "read") : (folder ? "write in" : "write")) +
+                     " it: " + owner +
+                     " (or an administrator) lets the group in with \"";
+  // A group this user is not of gains nothing: the folder's group, or this
+  // user's own, is given first.
+  if (!IsOfGroup(st.st_gid)) {
+    struct stat in {};
+    const gid_t group = ::stat(FolderOf(native).c_str(), &in) == 0 && IsOfGroup(in.st_gid) ? in.st_gid : ::getegid();
+    told += "chgrp " + GroupName(group) + " " + Quoted(native) + " && ";
+  }
+  return told + "chmod g+" + rights + " " + Quoted(native) + "\"";
+}
+
+}  // namespace
+
+std::string WhyThisUserMayNot(std::string_view path, int how) {
+  const std::string native = NativePath(path);
+  struct stat st {};
+  const bool there = ::stat(native.c_str(), &st) == 0;
+  // A file is written in its folder: a new one, or one put in its place.
+  if ((how & W_OK) && !(there && S_ISDIR(st.st_mode))) {
+    const std::string folder = FolderOf(native).string();
+    struct stat in {};
+    if (::stat(folder.c_str(), &in) == 0)
+      if (std::string why = Denied(folder, in, W_OK); !why.empty()) return why;
+  }
+  return there ? Denied(native, st, how) : "";
 }
 
 void SetLinkForTests(LinkCall link) { Link() = link ? link : ::link; }
@@ -129,8 +251,12 @@ bool AppendToFile(std::string_view path, std::string_view bytes, std::string_vie
   if (target.empty()) return false;
   // A link planted at the name is not followed: what it points at is never
   // added to, nor made.
-  int fd = ::open(target.c_str(), (line_end.empty() ? O_WRONLY : O_RDWR) | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
-                  0666);
+  const int how = (line_end.empty() ? O_WRONLY : O_RDWR) | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(target.c_str(), how | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0)
+    ShareAsTheFolder(fd, target);
+  else if (errno == EEXIST)
+    fd = ::open(target.c_str(), how);
   if (fd < 0) return false;
   std::string joined;
   struct stat st {};
@@ -191,21 +317,25 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
     errno = EAGAIN;
     return false;
   }
+  // Only this user's own file keeps its mode and its group (where this user
+  // is of it): another owner's, which this user may replace in a folder
+  // others may write, may be open to everyone, and this user's content
+  // takes a new file's mode.
+  const bool own = exists && existing.st_uid == ::geteuid();
   mode_t mode = 0600;
-  if (exists) {
+  if (own) {
     mode = existing.st_mode & 07777;
   } else if (!options.owner_only) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  // The file keeps its group too (where this user is of it), so that the
-  // users of a group who share it may still read and write it after a save
-  // of another member's.
-  if (exists && ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+  if (own && ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
     // Not of that group: the file takes this user's, as a new one does.
   }
   bool ok = fill(fd, temp) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
+  // A new file in a folder its group shares serves every member of it.
+  if (ok && !own) ShareAsTheFolder(fd, target);
   if (ok && !options.keep_existing) {
     ok = std::rename(temp.c_str(), target.c_str()) == 0;
   } else if (ok) {

@@ -14,7 +14,9 @@ namespace kst {
 std::string NativePath(std::string_view path);
 
 struct AtomicWriteOptions {
-  // A new file is readable by its owner only (0600), not 0666 less the umask.
+  // A new file is readable by its owner only (0600), not 0666 less the
+  // umask; in a folder its group shares (SharedWithTheGroup), by the group
+  // too (0660).
   bool owner_only = false;
   // A target that is a symbolic link is refused (errno ELOOP) rather than
   // replaced by a plain file.
@@ -31,8 +33,13 @@ struct AtomicWriteOptions {
 
 // Writes the bytes to a temporary file in the target's folder and renames it
 // over the target, so the previous file stays whole until the new one is
-// complete. An existing target keeps its permissions and its group (where
-// this user is of that group). A symbolic link at
+// complete. A target of this user's own keeps its permissions and its group
+// (where this user is of that group); one of another owner's is replaced by
+// a file of this user's with a new file's mode (0666 less the umask, or
+// owner_only's), never the mode it had, which may let everyone read what
+// this user wrote. A new file (and one replacing another owner's) in a
+// folder its group shares takes the folder's group and the group's read and
+// write (ShareAsTheFolder), whatever the umask. A symbolic link at
 // the target's name is never written through: in a folder another user may
 // write (OthersMayWriteIn) it is refused (errno ELOOP), elsewhere it is
 // replaced by the file, which takes the mode of a new file (0666 less the
@@ -84,14 +91,36 @@ bool ReadToEnd(int fd, std::string* bytes);
 // found at a name there may have been planted.
 bool OthersMayWriteIn(std::string_view path);
 
-// A file just made at `path` (open as `fd`) in a folder its group may write
-// (a machine folder the users of a group share) takes the folder's group
-// and the group's read and write, so that every user who may write the
-// folder may write the file (a lock file), whoever made it. Elsewhere, or
-// where this user is not of the folder's group, the file stays as made.
+// Whether the folder of `path` is one its group shares (a machine folder
+// the users of a group share): its group may write it, or it hands its
+// group down to what is made in it (setgid), and it is not one everyone
+// may write (a temporary folder, which is no group's).
+bool SharedWithTheGroup(std::string_view path);
+
+// A file or folder just made at `path` (open as `fd`) in a folder its group
+// shares (SharedWithTheGroup) takes the folder's group and the group's read
+// and write (a folder the group's search too, and the folder's setgid), so
+// that every user who may write the folder may use it, whoever made it and
+// whatever their umask. Elsewhere, or where this user is not of the
+// folder's group, it stays as made: the umask decides.
 void ShareAsTheFolder(int fd, std::string_view path);
 
-// Appends the bytes to the file, creating it when missing; a symbolic link
+// Makes the folder `path` and the folders missing on its way (mode 0777
+// less the umask), each shared as the folder it is in (ShareAsTheFolder).
+// True when the folder is there after; false with errno set otherwise.
+bool MakeFolders(std::string_view path);
+
+// "" when this user may use `path` as `how` says (R_OK, W_OK; a file to
+// write needs its folder written in too, and a folder to write in its
+// search), else why not, of the file or of that folder, in words a user can act on:
+// whose it is, its group and mode, and the chmod (with a chgrp first where
+// this user is not of its group) that lets this user in, as its owner or an
+// administrator would run it. "" too for a path that cannot be looked at
+// (the caller's own reason stands).
+std::string WhyThisUserMayNot(std::string_view path, int how);
+
+// Appends the bytes to the file, creating it when missing (shared as its
+// folder, ShareAsTheFolder); a symbolic link
 // at its name is refused (errno ELOOP), never followed. The file is
 // opened, written and closed in this one call. Returns false when any step
 // fails (some bytes may then have been written). With a `line_end`, bytes

@@ -93,13 +93,18 @@ TEST_F(Folder, APlantedLinkIsNeverWrittenThrough) {
   const mode_t mask = ::umask(022);
   ASSERT_TRUE(kst::WriteFileAtomic(At("owners"), "mine\n", {.owner_only = true}));
   ::chmod(At("owners").c_str(), 0666);
-  fs::create_directories(dir_ / "shared");
-  fs::permissions(dir_ / "shared", static_cast<fs::perms>(0777));
-  fs::create_symlink(At("owners"), dir_ / "shared" / "export.csv");
-  errno = 0;
-  EXPECT_FALSE(kst::WriteFileAtomic((dir_ / "shared" / "export.csv").string(), "exported\n"));
-  EXPECT_EQ(errno, ELOOP);
-  EXPECT_TRUE(fs::is_symlink(dir_ / "shared" / "export.csv"));
+  // A folder everyone may write, and one of this user's own its group may.
+  for (const mode_t mode : {0777, 0775, 0770}) {
+    SCOPED_TRACE(mode);
+    const fs::path shared = dir_ / ("shared" + std::to_string(mode));
+    fs::create_directories(shared);
+    fs::permissions(shared, static_cast<fs::perms>(mode));
+    fs::create_symlink(At("owners"), shared / "export.csv");
+    errno = 0;
+    EXPECT_FALSE(kst::WriteFileAtomic((shared / "export.csv").string(), "exported\n"));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_TRUE(fs::is_symlink(shared / "export.csv"));
+  }
 
   fs::create_symlink(At("owners"), At("own-link"));
   EXPECT_TRUE(kst::WriteFileAtomic(At("own-link"), "exported\n"));
@@ -114,6 +119,69 @@ TEST_F(Folder, APlantedLinkIsNeverWrittenThrough) {
   EXPECT_FALSE(kst::AppendToFile(At("other.log"), "entry\r\n"));
   EXPECT_FALSE(fs::exists(At("nowhere"))) << "nothing made where the link points";
   EXPECT_EQ(ReadAll(At("owners")), "mine\n");
+  ::umask(mask);
+}
+
+// What is made in a folder its group shares (its group may write it, or it
+// hands its group down) takes the folder's group and the group's read and
+// write, a folder the group's search and setgid too, whatever the umask:
+// files, files only their owner may read elsewhere, appended logs, folders.
+// In a folder that is no group's (one everyone may write included) the
+// umask decides.
+TEST_F(Folder, WhatIsMadeInAFolderItsGroupSharesServesTheGroup) {
+  const struct {
+    mode_t folder;
+    bool shared;
+  } rows[] = {{02770, true}, {0770, true}, {02750, true}, {0755, false}, {0777, false}, {01777, false}};
+  const mode_t mask = ::umask(077);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.folder);
+    const fs::path folder = dir_ / ("f" + std::to_string(row.folder));
+    fs::create_directories(folder);
+    // A group of this user's that is not the one files are made in.
+    ASSERT_EQ(::chown(folder.c_str(), static_cast<uid_t>(-1), ::getegid()), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), row.folder), 0);
+    EXPECT_EQ(kst::SharedWithTheGroup((folder / "x").string()), row.shared);
+    ASSERT_TRUE(kst::WriteFileAtomic((folder / "file").string(), "1"));
+    ASSERT_TRUE(kst::WriteFileAtomic((folder / "private").string(), "1", {.owner_only = true}));
+    ASSERT_TRUE(kst::AppendToFile((folder / "log").string(), "1\n"));
+    ASSERT_TRUE(kst::MakeFolders((folder / "a" / "b").string()));
+    const mode_t file = row.shared ? 0660 : 0600;
+    EXPECT_EQ(Mode((folder / "file").string()), file);
+    EXPECT_EQ(Mode((folder / "private").string()), file);
+    EXPECT_EQ(Mode((folder / "log").string()), file);
+    const mode_t made = row.shared ? 0770 | (row.folder & S_ISGID) : 0700;
+    EXPECT_EQ(Mode((folder / "a").string()), made);
+    EXPECT_EQ(Mode((folder / "a" / "b").string()), made);
+  }
+  ::umask(mask);
+}
+
+// A file that replaces another owner's takes a new file's mode and this
+// user's ownership, never the mode it had: one planted open to everyone
+// (0666) in a folder others may write does not leave this user's content
+// open. Only this user's own file keeps its mode.
+TEST_F(Folder, AFileReplacingAnotherOwnersTakesANewFilesMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another owner's needs root to make";
+  const mode_t mask = ::umask(077);
+  fs::permissions(dir_, static_cast<fs::perms>(0777));
+  for (const bool owner_only : {false, true}) {
+    SCOPED_TRACE(owner_only);
+    ASSERT_TRUE(kst::WriteFileAtomic(At("export.txt"), "planted\n"));
+    ASSERT_EQ(::chown(At("export.txt").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(At("export.txt").c_str(), 0666), 0);
+    ASSERT_TRUE(kst::WriteFileAtomic(At("export.txt"), "mine\n", {.owner_only = owner_only}));
+    struct stat st {};
+    ASSERT_EQ(::stat(At("export.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_gid, ::getegid());
+    EXPECT_EQ(Mode(At("export.txt")), 0600u);
+    EXPECT_EQ(ReadAll(At("export.txt")), "mine\n");
+    ASSERT_EQ(::chmod(At("export.txt").c_str(), 0640), 0);
+    ASSERT_TRUE(kst::WriteFileAtomic(At("export.txt"), "again\n", {.owner_only = owner_only}));
+    EXPECT_EQ(Mode(At("export.txt")), 0640u) << "this user's own keeps its mode";
+    fs::remove(At("export.txt"));
+  }
   ::umask(mask);
 }
 

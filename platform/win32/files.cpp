@@ -340,7 +340,15 @@ BOOL CreateDirectoryA(LPCSTR path, LPVOID security) {
     return FALSE;
   }
   const std::string native = kst::NativePath(path);
-  if (::mkdir(native.c_str(), security ? 0700 : 0777) == 0) return TRUE;
+  if (::mkdir(native.c_str(), security ? 0700 : 0777) == 0) {
+    // A folder for everyone serves the group of a folder the group shares.
+    if (const int made = security ? -1 : ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        made >= 0) {
+      kst::ShareAsTheFolder(made, native);
+      ::close(made);
+    }
+    return TRUE;
+  }
   if (errno != EEXIST || !security) {
     SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
     return FALSE;

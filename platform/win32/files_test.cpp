@@ -238,22 +238,26 @@ TEST_F(Files, ALockFileInAFolderAGroupSharesServesEveryMember) {
 
 // In a folder another user may write, a link planted at a lock file's name
 // is not opened: neither the file it points at nor one where it points to
-// nothing is touched or made.
+// nothing is touched or made. So in a folder of this user's own that its
+// group may write (0770, 0775), not only in one everyone may.
 TEST_F(Files, ALockFileIsNeverOpenedThroughALinkInAFolderOthersMayWrite) {
-  fs::permissions(dir_, static_cast<fs::perms>(0777));
-  std::ofstream(dir_ / "owners.txt") << "mine";
-  for (const char* target : {"owners.txt", "nowhere.txt"}) {
-    SCOPED_TRACE(target);
-    fs::remove(dir_ / "store.lock");
-    fs::create_symlink(dir_ / target, dir_ / "store.lock");
-    HANDLE handle = OpenLockFile();
-    EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  for (const mode_t mode : {0777, 0775, 0770}) {
+    SCOPED_TRACE(mode);
+    fs::permissions(dir_, static_cast<fs::perms>(mode));
+    std::ofstream(dir_ / "owners.txt") << "mine";
+    for (const char* target : {"owners.txt", "nowhere.txt"}) {
+      SCOPED_TRACE(target);
+      fs::remove(dir_ / "store.lock");
+      fs::create_symlink(dir_ / target, dir_ / "store.lock");
+      HANDLE handle = OpenLockFile();
+      EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+      if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+    std::string owners;
+    std::getline(std::ifstream(dir_ / "owners.txt"), owners);
+    EXPECT_EQ(owners, "mine");
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere.txt"));
   }
-  std::string owners;
-  std::getline(std::ifstream(dir_ / "owners.txt"), owners);
-  EXPECT_EQ(owners, "mine");
-  EXPECT_FALSE(fs::exists(dir_ / "nowhere.txt"));
 }
 
 TEST(CurrentDirectory, SizeQueryThenText) {

@@ -352,13 +352,21 @@ bool Parse(std::string_view text, Node (&roots)[kRootCount], std::string* error)
 
 std::string Reason(int error) { return std::strerror(error); }
 
+// The system's reason for a failure on the registry's file, and, where
+// this user is denied it, whose the file (or its folder) is and what lets
+// this user in: the file is read and written by every user of the folder.
+std::string Reason(int error, const std::string& file) {
+  const std::string denied = error == EACCES ? kst::WhyThisUserMayNot(file, R_OK | W_OK) : "";
+  return Reason(error) + (denied.empty() ? "" : ": " + denied);
+}
+
 // Reads the file into `roots` (a missing file is an empty registry); a
 // symbolic link is not followed.
 bool ReadTree(const std::string& file, Node (&roots)[kRootCount], std::string* error) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return true;
-    *error = errno == ELOOP ? "it is a symbolic link, which is not followed" : Reason(errno);
+    *error = errno == ELOOP ? "it is a symbolic link, which is not followed" : Reason(errno, file);
     return false;
   }
   std::string text;
@@ -391,7 +399,7 @@ class FileLock {
     if (fd_ >= 0) kst::ShareAsTheFolder(fd_, path);
     if (fd_ < 0 && errno == EEXIST) fd_ = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0) {
-      *error = "cannot open the lock file " + path + ": " + Reason(errno);
+      *error = "cannot open the lock file " + path + ": " + Reason(errno, path);
       return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -434,7 +442,7 @@ bool Save() {
   if (!ReadTree(st.file, merged, &why)) return fail("it cannot be read (" + why + ")");
   for (const Change& change : st.unsaved) Apply(change, merged);
   if (!kst::WriteFileAtomic(st.file, Serialize(merged), {.owner_only = true, .refuse_symlink = true}))
-    return fail(errno == ELOOP ? "it is a symbolic link, which is not replaced" : Reason(errno));
+    return fail(errno == ELOOP ? "it is a symbolic link, which is not replaced" : Reason(errno, st.file));
   for (int i = 0; i < kRootCount; ++i) Merge(st.roots[i], merged[i]);
   st.unsaved.clear();
   st.file_error.clear();

@@ -219,6 +219,53 @@ TEST_F(Approvals, ARefusalHasOneNameAndAFailedDecisionSaysTheStateInEnglish) {
       << own.output;
 }
 
+// A further user acts at the bank only as themself: the approver's identity
+// comes from her own items.txt, never the operator's. Without one of her
+// own she is refused at the start, naming that file; with a tab after the
+// key she is herself, and the bank refuses her approval of the request she
+// entered (0000100004, entered by OPR002). Her own request is never booked
+// as approved.
+TEST_F(QuovanRun, AFurtherUserActsAtTheBankOnlyAsThemself) {
+  const struct {
+    const char* name;
+    const char* items;  // nullptr: no items.txt
+    const char* told;   // "" when the run starts
+  } rows[] = {
+      {"no items.txt", nullptr, ": No such file or directory"},
+      {"a blank identity", "SYS:USER:ICNO = \t\n", ": gives no SYS:USER:ICNO (or leaves it blank)"},
+      {"a tab for the \"=\"", "SYS:USER:ICNO\t110101198202020022\n",
+       ": line 2: no \"=\" between the item's key and its value"},
+      {"a tab after the key", "SYS:USER:ICNO\t= 110101198202020022\n", ""},
+  };
+  const std::string approve = " --bank-query NTGRTKST:NTGRTKSTX.REQNBR=0000100004,NTGRTKSTX.GRTFLG=Y";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    NewRoot(std::string("row") + std::to_string(&row - rows));
+    const fs::path profile = CopyOfDemoProfile();
+    const fs::path items = profile / "users" / "approver" / "kv" / "items.txt";
+    if (row.items)
+      WriteAll(items, std::string("# the approver\n") + row.items);
+    else
+      fs::remove(items);
+    const std::string on = "--profile '" + profile.string() + "' ";
+    ShellRun run = Quovan(on + "--reset-bank --user approver" + approve);
+    if (*row.told) {
+      EXPECT_NE(run.status, 0) << run.output;
+      EXPECT_TRUE(Has(run.output, "\n  users/approver/kv/items.txt (the identity of the user approver at the bank, "
+                                  "SYS:USER:ICNO, the user's id-card number)" +
+                                      std::string(row.told)))
+          << run.output;
+      EXPECT_FALSE(Has(run.output, "bank query")) << run.output;
+      EXPECT_FALSE(fs::exists(machine_)) << "nothing written";
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Has(run.output, "ERRCOD=HKB0014 ERRTXT=" + Utf8(GBK("经办人不能审批自己的请求")))) << run.output;
+    ShellRun waiting = Quovan(on + "--bank-query NTWAUKST");
+    EXPECT_TRUE(Has(waiting.output, "REQNBR=0000100004 ")) << waiting.output;
+  }
+}
+
 // A detail page whose template has no logo element prints as it is.
 TEST_F(Approvals, ADetailWithoutTheLogoElementPrintsWithoutIt) {
   const fs::path profile = CopyOfDemoProfile();

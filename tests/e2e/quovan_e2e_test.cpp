@@ -157,7 +157,7 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
                  "--profile PROFILE)\n  -> 0\n"},
        .logged = {"[ERROR][HKCommon::OpenBankWebPage]no page opened for DEPOSIT: SYS:PROP:SYSPARAM has no addresses "
                   "in [VIDOZEURL]"}},
-      {.name = "a garbled address table is refused, naming the sections it lacks",
+      {.name = "a garbled address table is refused, naming the line it cannot read",
        .prepare =
            [&addresses](const fs::path&, const fs::path& profile) {
              // Garbled, yet text, its line ended: a file that is no UTF-8
@@ -166,8 +166,7 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
            },
        .status = 2,
        .shown = {"  kv/tables/SYS.PROP.SYSPARAM.ini (the parameter table SYS:PROP:SYSPARAM, sysparam.ini of the "
-                 "property folder): lacks 22 of the 22 sections a run needs: [VIDOZEURL], [LINKER], [FILETRANSFER], "
-                 "[ATTACH] and 18 more\n"}},
+                 "property folder): line 1: a line before the first header \"[KEY]\": it belongs to nothing\n"}},
       {.name = "a missing key: nothing opens, the log names the key",
        .edits = {{addresses, "DEPOSIT", ""}},
        .shown = {"(the module opened nothing; its log says why"},

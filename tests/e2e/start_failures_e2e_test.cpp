@@ -47,6 +47,40 @@ TEST_F(QuovanRun, ACodePageAFirstRunLeftEmptyDoesNotLockTheOwnerOut) {
   EXPECT_EQ(Quovan("14").status, 0) << "and every start after it";
 }
 
+// A used Big5 folder whose code page file is found empty (a copy cut short,
+// a crash of its file system) is refused, naming the file, the texts it
+// holds and how to write it: never finished with this run's code page,
+// which would show its payees misread. Its book is as it was, and reads
+// again once the file is written by hand.
+TEST_F(QuovanRun, AUsedFolderWhoseCodePageIsEmptiedIsRefusedNeverGuessed) {
+  const std::string save = "window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n";
+  ASSERT_EQ(QuovanScript(save, "--charset 950 6").status, 0);
+  const fs::path book = machine_ / "Data" / "localinfo.dat", backup = machine_ / "SysData" / "info-bak.einf";
+  const std::string saved = ReadAll(book), backed = ReadAll(backup), registry = ReadAll(machine_ / "registry.txt");
+  ASSERT_FALSE(backed.empty());
+  WriteAll(machine_ / "codepage.txt", "");
+  const ShellRun run = QuovanScript(kReadPayeeBook, "6");
+  EXPECT_NE(run.status, 0) << run.output;
+  const std::string file = (machine_ / "codepage.txt").string();
+  EXPECT_TRUE(Has(run.output, file + " (the code page of the machine folder's texts) is empty, and the folder holds "
+                                     "texts in that code page (the registry's values, " +
+                                  (machine_ / "registry.txt").string() + ", " + book.string() + " and " +
+                                  backup.string() + "): which it is is never guessed"))
+      << run.output;
+  EXPECT_TRUE(Has(run.output, "950 for one prepared with --charset 950 (Big5) (printf '950\\n' > '" + file + "')"))
+      << run.output;
+  EXPECT_FALSE(Has(run.output, "prepared again")) << run.output;
+  EXPECT_EQ(ReadAll(machine_ / "codepage.txt"), "");
+  EXPECT_EQ(ReadAll(book), saved);
+  EXPECT_EQ(ReadAll(backup), backed);
+  EXPECT_EQ(ReadAll(machine_ / "registry.txt"), registry);
+
+  WriteAll(machine_ / "codepage.txt", "950\n");
+  const ShellRun mended = QuovanScript(kReadPayeeBook, "--charset 950 6");
+  EXPECT_EQ(mended.status, 0) << mended.output;
+  EXPECT_TRUE(Has(ReadOf(mended.output, "lvRecvInfo"), Utf8Of(950, BIG5("陳大文")))) << mended.output;
+}
+
 // A link another user of the folder put at the log's name is refused,
 // named; the file it points at (the owner's, mode 600) is not added to,
 // and one it names that is not there is not made.
