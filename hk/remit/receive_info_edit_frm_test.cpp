@@ -44,6 +44,19 @@ class PayeeEditor : public kst_test::PayeeBook {
   }
 };
 
+// Delete with no payee selected deletes nothing: the book is as read, and
+// closing has nothing to ask about.
+TEST_F(PayeeEditor, DeleteWithNothingSelectedLeavesNothingToSave) {
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    w.Click("btnDelete");
+    EXPECT_EQ(form.book.size(), 4u);
+    EXPECT_FALSE(form.modified);
+    w.Click("btnExit");
+    EXPECT_TRUE(w.Ended());
+  });
+  EXPECT_TRUE(kst::desktop::MessageBoxTexts().empty()) << kst::desktop::MessageBoxTexts().front();
+}
+
 // The payee file's columns as the editor maps them.
 std::string FileColumnsOfTheEditor() {
   return GBK(

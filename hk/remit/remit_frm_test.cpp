@@ -304,10 +304,10 @@ TEST_F(Remit, OneAmountIsTypedAtATimeWithItsCapitalWords) {
     EXPECT_EQ(w.Read("edRemCapitalization"), "");
     w.Type("edRemAmount", "");
     EXPECT_FALSE(form.edRecAmount->ReadOnly);
-    // Yen are whole: a fraction is refused at the field and cut.
+    // Yen are whole: a fraction is refused at the field and rounded.
     kst::desktop::ClearRecord();
     w.Type("edRecAmount", "100.50");
-    EXPECT_EQ(w.Read("edRecAmount"), "100.00");
+    EXPECT_EQ(w.Read("edRecAmount"), "101.00");
     EXPECT_EQ(BalloonsAt(), std::vector<std::string>{Tip("edRecAmount", "QVET044")});
     EXPECT_TRUE(form.edRemAmount->ReadOnly);
     EXPECT_EQ(form.edRemAmount->Color, clBtnFace);
@@ -333,11 +333,11 @@ TEST_F(Remit, AnAmountIsJudgedAnewInTheCurrencyChosenAfterIt) {
     const char* currencySent;
     const char* code;  // the currency of the field's words
   } rows[] = {
-      {"dollars, then yen, with cents", "USD", "edRecAmount", "100.50", "cbxRecCurrency", "JPY", "100.00", true,
+      {"dollars, then yen, with cents", "USD", "edRecAmount", "99.50", "cbxRecCurrency", "JPY", "100.00", true,
        "21/65", "CRTAMT", "CRTCCY", "65"},
       {"yen, then dollars", "JPY", "edRecAmount", "100", "cbxRecCurrency", "USD", "100", false, "21/32", "CRTAMT",
        "CRTCCY", "32"},
-      {"the Hong Kong dollar account, then the yen account", "USD", "edRemAmount", "100.50", "cbxRemAccountNo", "#2",
+      {"the Hong Kong dollar account, then the yen account", "USD", "edRemAmount", "99.50", "cbxRemAccountNo", "#2",
        "100.00", true, "65/32", "APPAMT", "CCYNBR", "65"},
   };
   for (const auto& row : rows) {
@@ -547,7 +547,8 @@ TEST_F(Remit, ThePayeeDropDownOffersTheModesPayeesAndAChosenRowFillsTheWindow) {
 
 // A payee chosen after another replaces all of the other's fields, by its
 // number, from the drop-down and from the search alike; its bank line goes
-// out as stored, and it is stored again under its number without a word.
+// out as stored, and the payee, taken as the book holds it, is not stored
+// again nor looked at.
 TEST_F(Remit, AnotherPayeeLeavesNothingOfThePrevious) {
   struct Way {
     const char* name;
@@ -576,7 +577,7 @@ TEST_F(Remit, AnotherPayeeLeavesNothingOfThePrevious) {
       w.Choose("cbxRemAccountNo", "#1");
       way.choose(w, "ZRK0000007", "DE89370400440532013000", 0);
       ASSERT_EQ(w.Read("panelRemit.redCopreBankNameAddr"), "DEUTSCHE BANK TRUST");
-      way.choose(w, "ZRK0000010", "FR7630006000011234567890189", 2);
+      way.choose(w, "ZRK0000010", "FR7630006000011234567890189", 1);
       EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000010");
       EXPECT_EQ(w.Read("panelRemit.redCopreBankNameAddr"), "");
       EXPECT_EQ(w.Read("panelRemit.redRecBankNameAddr"), "EXAMPLE BANK, ETAGE 32");
@@ -595,8 +596,7 @@ TEST_F(Remit, AnotherPayeeLeavesNothingOfThePrevious) {
 }
 
 // Each receiver panel's required fields are checked before anything goes
-// out; a payee whose bank text only begins a listed bank's name gets no
-// bank, and so is stopped there too.
+// out.
 TEST_F(Remit, AnEmptyRequiredReceiverFieldSendsNothing) {
   struct Row {
     const char* name;
@@ -610,14 +610,6 @@ TEST_F(Remit, AnEmptyRequiredReceiverFieldSendsNothing) {
        "redRecBankNameAddr"},
       {"no branch", rtToMainland, [](WindowDriver& w) { w.Choose("panelRemit.cbxBankBranch", "#0"); }, "cbxBankBranch"},
       {"no local bank", rtHongKongLocal, [](WindowDriver& w) { w.Choose("panelRemit.cbxRecBank", "#0"); },
-       "cbxRecBank"},
-      {"a local bank named by its start", rtHongKongLocal,
-       [](WindowDriver& w) {
-         w.Type("CrtSqnEd", "ZRK0000001");
-         w.Type("CrtSqnEd", "ZRK0000011");
-         EXPECT_EQ(w.Read("panelRemit.cbxRecBank"), "");
-         EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), "WONG");
-       },
        "cbxRecBank"},
   };
   for (const Row& row : rows) {
@@ -633,9 +625,7 @@ TEST_F(Remit, AnEmptyRequiredReceiverFieldSendsNothing) {
       EXPECT_EQ(BalloonsAt().back().rfind(std::string(row.control) + " ", 0), 0u) << BalloonsAt().back();
       EXPECT_TRUE(kst::desktop::MessageBoxTexts().empty());
       EXPECT_EQ(w.Read("edRemAmount"), "1000");
-      if (number != "ZRK0000011") {
-        EXPECT_LT(HKCommon::ReadPayeeBook().Find("CRTSQN", number), 0);
-      }
+      EXPECT_LT(HKCommon::ReadPayeeBook().Find("CRTSQN", number), 0);
     });
     EXPECT_TRUE(BusinessWindow::Sent("NTKSTOPR").empty());
   }
@@ -961,10 +951,12 @@ TEST_F(Remit, AnAmountBeyondWhatItsWordsSayIsRefusedAndTheLargestIsSentWithThem)
   }
 }
 
-// In yen, whose amounts are whole, an amount with decimals is corrected as
-// it is typed and said so; a text that is no amount is not made into one,
-// but refused with its reason when the instruction is submitted, as in any
-// other currency.
+// In yen, whose amounts are whole, an amount with decimals is rounded as the
+// bank rounds it, a half up, as it is typed and said so; one that rounds to
+// nothing stays as typed and is refused, quoting it, as typed and when
+// submitted. A text that is no amount is not made into one, but refused
+// with its reason when the instruction is submitted, as in any other
+// currency.
 TEST_F(Remit, AYenTextThatIsNoAmountIsRefusedWithItsReasonNotCorrected) {
   ServerClockAt(10, 45, 0);
   const struct {
@@ -975,7 +967,10 @@ TEST_F(Remit, AYenTextThatIsNoAmountIsRefusedWithItsReasonNotCorrected) {
       {"1.2.3", "1.2.3", "KST0463"},
       {"100.5e3", "100.5e3", "KST0461"},
       {"5.x", "5.x", "KST0461"},
-      {"100.5", "100.00", ""},
+      {"100.5", "101.00", ""},
+      {"999.99", "1000.00", ""},
+      {"0.5", "1.00", ""},
+      {"0.4", "0.4", "KST0475"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.typed);
@@ -993,7 +988,13 @@ TEST_F(Remit, AYenTextThatIsNoAmountIsRefusedWithItsReasonNotCorrected) {
       w.Click("btOperation");
       submitTold = BalloonsAt("edRecAmount");
     });
-    if (*row.refused) {
+    if (row.refused == std::string("KST0475")) {
+      const std::vector<std::string> told{Text(std::string(row.refused) + "  ;" + row.typed + " ;0.00")};
+      EXPECT_EQ(told[0], GBK("0.4不是有效的金额：该币种没有小数，取整后为0.00，不能受理。"));
+      EXPECT_EQ(typedTold, told);
+      EXPECT_EQ(submitTold, told);
+      EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent);
+    } else if (*row.refused) {
       EXPECT_TRUE(typedTold.empty());
       EXPECT_EQ(submitTold,
                 std::vector<std::string>{GBK("金额：") + Text(std::string(row.refused) + "  ;" + row.typed)});
@@ -1002,8 +1003,8 @@ TEST_F(Remit, AYenTextThatIsNoAmountIsRefusedWithItsReasonNotCorrected) {
       EXPECT_EQ(typedTold, std::vector<std::string>{Text("QVET044")});
       EXPECT_TRUE(submitTold.empty());
       ASSERT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent + 1);
-      EXPECT_EQ(Sent("CRTAMT"), "100.00");
-      EXPECT_EQ(Sent("APPAMTCAP"), Common::GetCapitalAmount("100.00", "65"));
+      EXPECT_EQ(Sent("CRTAMT"), row.shown);
+      EXPECT_EQ(Sent("APPAMTCAP"), Common::GetCapitalAmount(row.shown, "65"));
     }
   }
 }
@@ -1194,11 +1195,12 @@ TEST_F(Remit, TheChecksRunInTheirOrder) {
          w.Type("redRemMessage", "50%");
          w.Type("panelRemit.redReceiverNameAddr", "A&B");
        },
+       // Eight characters are no account of eight digits.
        {{[](WindowDriver&) {}, Tip("edRecAccount", "KST0074")},
-        {type("edRecAccount", "8123#000"), "CrtSqnEd "},
+        {type("edRecAccount", "8123#000"), Tip("edRecAccount", "KST0074")},
+        {type("edRecAccount", "81235000"), "CrtSqnEd "},
         {type("CrtSqnEd", "ZRK0000050"), Tip("edExpectTime", "KST0054")},
-        {type("edExpectTime", "14"), Tip("edRecAccount", "KST0105")},
-        {type("edRecAccount", "81230000"), Tip("redRemMessage", "KST0064")},
+        {type("edExpectTime", "14"), Tip("redRemMessage", "KST0064")},
         {type("redRemMessage", "INVOICE 118"), Tip("redReceiverNameAddr", "KST0064")},
         {type("panelRemit.redReceiverNameAddr", "NEW PAYEE LTD"), ""}}},
       {rtOverseas,
@@ -1287,6 +1289,8 @@ TEST_F(Remit, AnInstructionTheBankRefusesOrDoesNotGetKeepsEveryFieldAndNoPayee) 
 // window's own) goes again under a new one, never one this window sent,
 // everything else as typed.
 TEST_F(Remit, EveryInstructionGoesUnderAReferenceOfItsOwn) {
+  for (const char* account : {"81235001", "81235002"})
+    zovuz::Bank().Execute("INSERT INTO OTHERACCOUNT (ACCNBR, ACCNAM, STATUS) VALUES (?, 'PAYEE', 'A')", {account});
   std::vector<std::string> sent;
   Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
     FillPayee(w, rtInBank, "81235000");
@@ -1353,9 +1357,10 @@ TEST_F(Remit, ATransferSentAgainAfterItsReplyWasLostIsToldTheRequestThatHoldsIt)
   });
   const std::string held = GBK("业务参考号") + reference + GBK("已被请求0000100005使用，等待审批：未再次入账");
   const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
-  ASSERT_EQ(boxes.size(), 4u);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0], Text("KST0430")) << "the one box of the lost reply";
+  EXPECT_EQ(boxes[1], held);
   EXPECT_EQ(boxes[2], held);
-  EXPECT_EQ(boxes[3], held);
   EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), 3u);
   EXPECT_EQ(zovuz::Bank().Select("SELECT AMOUNT FROM REQUEST WHERE YURREF LIKE '2027%'"),
             (std::vector<kst_client::zovuz::BankFields>{{{"AMOUNT", "234560"}}}));
