@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "hk/remit/from_hk_receive_info_frm.h"
 #include "hk/remit/inside_receive_info_frm.h"
 #include "hk/remit/local_receive_info_frm.h"
+#include "hk/remit/recv_info_qry_frm.h"
 #include "hk/services/business_window_fixture_test.h"
 #include "hk/services/hk_payee_records.h"
 #include "hk/services/hk_remit_checks.h"
@@ -25,8 +27,10 @@
 #include "host/finance.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
+#include "platform/win32/code_pages.h"
 #include "platform/win32/html_help.h"
 #include "platform/win32/registry.h"
+#include "tests/file_contents.h"
 #include "ui/value_parsing.h"
 
 namespace {
@@ -117,6 +121,32 @@ class Remit : public kst_test::BusinessWindow {
     at.tm_sec = second;
     at.tm_isdst = -1;
     kst_client::kv::Data().SetItem("SYS:BASE:SERVERTIMEDIFFERENT", std::to_string((std::mktime(&at) - now) * 1000LL));
+  }
+  // The numbers of the payees the window's search offers.
+  static std::vector<std::string> SearchOffers(WindowDriver& w) {
+    std::vector<std::string> numbers;
+    kst::desktop::SetWindowScript("TRecvInfoQryFrm", [&](WindowDriver& search) {
+      search.AdvanceClock(50);
+      for (const QVProperty& payee : FormAs<TRecvInfoQryFrm>(search).offered)
+        numbers.push_back(payee.GetValue("CRTSQN"));
+      search.Click("CancelBtn");
+    });
+    w.DoubleClick("CrtSqnEd");
+    return numbers;
+  }
+  // The numbers of the payees the receiver account's drop-down offers for
+  // a text typed there.
+  static std::vector<std::string> DropDownOffers(WindowDriver& w, TRemitFrm& form, const std::string& typed) {
+    w.Type("edRecAccount", typed);
+    std::vector<std::string> numbers;
+    for (int i = 0; i < form.edRecAccount->RowCount(); ++i) numbers.push_back(form.edRecAccount->Row(i)[1]);
+    return numbers;
+  }
+  // The demo profile's payee book, in the desktop's code page.
+  static std::string DemoPayeeBook() {
+    return kst::win32::FromWide(
+        936, kst::win32::ToWide(CP_UTF8, kst_test::ReadFile(std::string(KST_SOURCE_DIR) +
+                                                            "/profiles/demo/kv/texts/SYS.LOCALFILE.LOCALINFODATA.txt")));
   }
   // What a user fills for an instruction of each mode.
   static void FillPayee(WindowDriver& w, int type, const std::string& account) {
@@ -489,6 +519,142 @@ TEST_F(Remit, APayeeNumberBringsInAPayeeTheModeMayPay) {
     ASSERT_FALSE(BalloonsAt().empty());
     EXPECT_EQ(BalloonsAt().back(), Tip("CrtSqnEd", "QVPY142"));
   });
+}
+
+// The transfer within the bank offers, in its search, its drop-down and to a
+// number typed, only payees of accounts within the bank (8 or 16 digits,
+// no bank): on the demo's book and on one holding an overseas payee of 16
+// digits. That payee's account, typed by hand, the bank refuses naming it:
+// nothing is booked as a transfer to it.
+TEST_F(Remit, TheTransferWithinTheBankOffersOnlyPayeesWithinTheBank) {
+  const std::string overseas =
+      "CRTSQN=ZRK0000006 ;CRTACC=1234567890123456 ;CRTNDR=TOKYO PARTS KK ;C_BNKNDR=BANK OF X<+Rx7Ytsc/>TOKYO "
+      ";BNKTYP=2\r\n";
+  const struct {
+    const char* name;
+    std::string book;
+    std::vector<std::string> others;  // of other banks
+  } books[] = {
+      {"the demo's book", DemoPayeeBook(), {"ZRK0000007", "ZRK0000008"}},
+      {"a book with an overseas payee of 16 digits",
+       "[HKRECVINFO]\r\n" + overseas +
+           "CRTSQN=ZRK0000009 ;CRTACC=8123500024680001 ;CRTNDR=ORIENT SUPPLIES ;BNKTYP=2\r\n",
+       {"ZRK0000006"}},
+  };
+  for (const auto& b : books) {
+    SCOPED_TRACE(b.name);
+    kst_client::kv::Data().SetText("SYS:LOCALFILE:LOCALINFODATA", b.book);
+    Open(rtInBank, [&](WindowDriver& w, TRemitFrm& form) {
+      EXPECT_EQ(SearchOffers(w), std::vector<std::string>{"ZRK0000009"});
+      EXPECT_EQ(DropDownOffers(w, form, "8"), std::vector<std::string>{"ZRK0000009"});
+      for (const char* typed : {"1234", "DE89", "0200"})
+        EXPECT_EQ(DropDownOffers(w, form, typed), std::vector<std::string>{}) << typed;
+      for (const std::string& number : b.others) {
+        w.Type("edRecAccount", "");
+        w.Type("CrtSqnEd", number);
+        EXPECT_EQ(w.Read("edRecAccount"), "") << number;
+      }
+      w.Type("CrtSqnEd", "");
+      FillPayee(w, rtInBank, "1234567890123456");
+      kst::desktop::ClearRecord();
+      w.Click("btOperation");
+      ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+      EXPECT_TRUE(Holds(kst::desktop::MessageBoxTexts()[0], GBK("收款账号不是本行的有效账户：1234567890123456")))
+          << kst::desktop::MessageBoxTexts()[0];
+      EXPECT_EQ(w.Read("edRecAccount"), "1234567890123456");
+    });
+  }
+  EXPECT_TRUE(zovuz::Bank()
+                  .Select("SELECT 1 FROM REQFIELD f JOIN REQUEST r ON r.REQNBR = f.REQNBR WHERE r.TRSCOD = 'TRSF' "
+                          "AND f.NAME = 'CRTACC' AND f.VALUE = '1234567890123456'")
+                  .empty());
+}
+
+// Each of commands 2 to 5 offers exactly the payees of the book it sends as
+// they stand: of its bank type (a local one in the receiving currency), an
+// account of the remittance characters (within the bank, 8 or 16 digits),
+// texts a remittance takes (its characters, four lines of 35), and a bank
+// it names (another bank's), or picks from the bank's list (a mainland
+// branch, a local bank of the currency). A number typed brings in only
+// those; each is sent as it is offered, and, taken unchanged, is not
+// stored again nor looked at (a bank line stored with a lone comma, which
+// the window writes ", ", included).
+TEST_F(Remit, EachModeOffersExactlyThePayeesItSends) {
+  const std::string line35(35, 'A');
+  const std::string book = "[HKRECVINFO]\r\n"
+      "CRTSQN=I8 ;CRTACC=81235000 ;CRTNDR=IN BANK EIGHT ;BNKTYP=2\r\n"
+      "CRTSQN=I16 ;CRTACC=8123500024680001 ;CRTNDR=IN BANK SIXTEEN ;BNKTYP=2\r\n"
+      "CRTSQN=I12 ;CRTACC=812350002468 ;CRTNDR=TWELVE DIGITS ;BNKTYP=2\r\n"
+      "CRTSQN=ILT ;CRTACC=ABCD-123 ;CRTNDR=LETTERS ;BNKTYP=2\r\n"
+      "CRTSQN=ISL ;CRTACC=60012345 ;CRTNDR=WONG<+Rx7Ytsc/>12/F ;BNKTYP=2\r\n"
+      "CRTSQN=O16 ;CRTACC=1234567890123456 ;CRTNDR=TOKYO PARTS KK ;C_BNKNDR=BANK OF X<+Rx7Ytsc/>TOKYO ;BNKTYP=2\r\n"
+      "CRTSQN=O4F ;CRTACC=GB04 ;CRTNDR=" + line35 + "<+Rx7Ytsc/>" + line35 + "<+Rx7Ytsc/>" + line35 + "<+Rx7Ytsc/>" +
+      line35 + " ;C_BNKNDR=BANK ;BNKTYP=2\r\n"
+      "CRTSQN=OAG ;CRTACC=GB01 ;CRTNDR=GLOBAL ;C_BNKNDR=DEUTSCHE BANK AG ;AGNNDR=AGENT/NY ;BNKTYP=2\r\n"
+      "CRTSQN=O5L ;CRTACC=GB02 ;CRTNDR=1<+Rx7Ytsc/>2<+Rx7Ytsc/>3<+Rx7Ytsc/>4<+Rx7Ytsc/>5 ;C_BNKNDR=BANK ;BNKTYP=2\r\n"
+      "CRTSQN=OLL ;CRTACC=GB03 ;CRTNDR=NAME ;C_BNKNDR=" + line35 + "A ;BNKTYP=2\r\n"
+      "CRTSQN=OAC ;CRTACC=GB#5 ;CRTNDR=NAME ;C_BNKNDR=BANK ;BNKTYP=2\r\n"
+      "CRTSQN=M1 ;CRTACC=755912345610001 ;CRTNDR=SHENZHEN TRADING ;C_BNKNDR=" + GBK("深圳分行") + " ;BNKTYP=1\r\n"
+      "CRTSQN=MX ;CRTACC=755900001 ;CRTNDR=MARS ;C_BNKNDR=" + GBK("火星分行") + " ;BNKTYP=1\r\n"
+      "CRTSQN=MSL ;CRTACC=755900002 ;CRTNDR=ROOM 1/2 ;C_BNKNDR=" + GBK("深圳分行") + " ;BNKTYP=1\r\n"
+      "CRTSQN=L1 ;CRTACC=012-875-0-123456 ;CRTNDR=CHAN TAI MAN ;C_BNKNDR=BANK OF CHINA (HONG KONG) LIMITED, 21 "
+      ";BNKTYP=0\r\n"
+      "CRTSQN=LCM ;CRTACC=012-875-0-7 ;CRTNDR=LEE ;C_BNKNDR=BANK OF CHINA (HONG KONG) LIMITED,21 ;BNKTYP=0\r\n"
+      "CRTSQN=LST ;CRTACC=012-9 ;CRTNDR=WONG ;C_BNKNDR=BANK OF CHINA, 21 ;BNKTYP=0\r\n"
+      "CRTSQN=LUS ;CRTACC=004-512 ;CRTNDR=EASTERN<+Rx7Ytsc/>12/F, 388 KWUN TONG ROAD ;"
+      "C_BNKNDR=THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED, 32 ;BNKTYP=0\r\n"
+      "CRTSQN=LU2 ;CRTACC=004-513 ;CRTNDR=EASTERN<+Rx7Ytsc/>12 F, 388 KWUN TONG ROAD ;"
+      "C_BNKNDR=THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED, 32 ;BNKTYP=0\r\n";
+  const std::vector<std::string> numbers = {"I8", "I16", "I12", "ILT", "ISL", "O16", "O4F", "OAG", "O5L", "OLL",
+                                            "OAC", "M1", "MX", "MSL", "L1", "LCM", "LST", "LUS", "LU2"};
+  kst_client::kv::Data().SetText("SYS:LOCALFILE:LOCALINFODATA", book);
+  const QVPropertyVector stored = HKCommon::ReadPayeeBook();
+  const struct {
+    const char* name;
+    int type;
+    const char* currency;  // the receiving currency chosen, "" none
+    std::vector<std::string> offered;
+  } modes[] = {
+      {"command 2", rtInBank, "", {"I8", "I16"}},
+      {"command 3", rtOverseas, "", {"O16", "O4F"}},
+      {"command 4", rtToMainland, "", {"M1"}},
+      {"command 5", rtHongKongLocal, "", {"L1", "LCM"}},
+      {"command 5 in US dollars", rtHongKongLocal, "USD", {"LU2"}},
+  };
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    Open(mode.type, [&](WindowDriver& w, TRemitFrm&) {
+      // Overseas from the US dollar account: never received in Hong Kong
+      // dollars.
+      if (mode.type == rtOverseas) w.Choose("cbxRemAccountNo", "#1");
+      if (*mode.currency) w.Choose("cbxRecCurrency", mode.currency);
+      EXPECT_EQ(SearchOffers(w), mode.offered);
+      for (const std::string& number : numbers) {
+        w.Type("edRecAccount", "");
+        w.Type("CrtSqnEd", number);
+        const bool offered = std::find(mode.offered.begin(), mode.offered.end(), number) != mode.offered.end();
+        EXPECT_EQ(w.Read("edRecAccount").empty(), !offered) << number;
+      }
+      for (const std::string& number : mode.offered) {
+        SCOPED_TRACE(number);
+        if (*mode.currency) w.Choose("cbxRecCurrency", mode.currency);
+        w.Type("CrtSqnEd", "");
+        w.Type("CrtSqnEd", number);
+        w.Type("edRemAmount", "1000");
+        kst::desktop::ClearRecord();
+        w.Click("btOperation");
+        EXPECT_TRUE(BalloonsAt().empty()) << BalloonsAt().front();
+        ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u) << "the bank's answer only";
+        EXPECT_EQ(zovuz::Bank()
+                      .Select("SELECT 1 FROM REQFIELD WHERE NAME = 'CRTSQN' AND VALUE = ? AND REQNBR > '0000100004'",
+                              {number})
+                      .size(),
+                  1u);
+      }
+    });
+  }
+  EXPECT_EQ(HKCommon::ReadPayeeBook(), stored);
+  EXPECT_EQ(StoreFileBytes(), "") << "nothing saved";
 }
 
 // The payee search opens on a double click of the payee number with the
@@ -1236,6 +1402,26 @@ TEST_F(Remit, TheChecksRunInTheirOrder) {
       }
     });
   }
+}
+
+// The message and the receiver panels' free texts take four full lines of
+// 35 characters with the line breaks between them, as typed: each goes out
+// whole.
+TEST_F(Remit, FourFullLinesAreTakenAsTyped) {
+  const std::string line(35, 'A');
+  const std::string four = line + "\r\n" + line + "\r\n" + line + "\r\n" + line;
+  Open(rtOverseas, [&](WindowDriver& w, TRemitFrm&) {
+    w.Choose("cbxRemAccountNo", "#1");
+    FillPayee(w, rtOverseas, "GB01");
+    for (const char* field : {"redRemMessage", "panelRemit.redReceiverNameAddr", "panelRemit.redRecBankNameAddr",
+                              "panelRemit.redCopreBankNameAddr"})
+      EXPECT_EQ(w.Type(field, four), "") << field;
+    kst::desktop::ClearRecord();
+    w.Click("btOperation");
+    EXPECT_TRUE(BalloonsAt().empty());
+  });
+  for (const char* field : {"PYMDEL", "CRTNDR", "BNKNDR", "AGNNDR"})
+    EXPECT_EQ(Sent(field), "<![CDATA[" + four + "]]>") << field;
 }
 
 // A fifth line of the message or of the receiver is cut with the notice,
