@@ -567,11 +567,13 @@ TEST_F(DepositWindow, ALostReplyIsToldTheRequestThatHoldsItFromEveryWindowOfTheS
                                               "0000100007 300000 20270105104502", "0000100008 400000 20270105105957"}));
   EXPECT_EQ(Sent("NTKSTOPR").size(), 7u);
   const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
-  ASSERT_EQ(boxes.size(), 9u);
-  EXPECT_EQ(boxes[3], Text("KST0430"));
+  // A lost reply is told in one box, what it means for the deposit.
+  ASSERT_EQ(boxes.size(), 7u);
+  EXPECT_EQ(boxes[2], Text("KST0430"));
+  EXPECT_EQ(boxes[3], held("20270105104502", "0000100007"));
   EXPECT_EQ(boxes[4], held("20270105104502", "0000100007"));
-  EXPECT_EQ(boxes[5], held("20270105104502", "0000100007"));
-  EXPECT_EQ(boxes[8], held("20270105105957", "0000100008"));
+  EXPECT_EQ(boxes[5], Text("KST0430"));
+  EXPECT_EQ(boxes[6], held("20270105105957", "0000100008"));
 }
 
 // A row ticks its deposit's instruction, whatever was ticked before.

@@ -523,9 +523,9 @@ TEST_F(Remit, APayeeNumberBringsInAPayeeTheModeMayPay) {
 
 // The transfer within the bank offers, in its search, its drop-down and to a
 // number typed, only payees of accounts within the bank (8 or 16 digits,
-// no bank): on the demo's book and on one holding an overseas payee of 16
-// digits. That payee's account, typed by hand, the bank refuses naming it:
-// nothing is booked as a transfer to it.
+// no bank): on the demo's book, which holds none, and on one holding an
+// overseas payee of 16 digits. That payee's account, typed by hand, the
+// bank refuses naming it: nothing is booked as a transfer to it.
 TEST_F(Remit, TheTransferWithinTheBankOffersOnlyPayeesWithinTheBank) {
   const std::string overseas =
       "CRTSQN=ZRK0000006 ;CRTACC=1234567890123456 ;CRTNDR=TOKYO PARTS KK ;C_BNKNDR=BANK OF X<+Rx7Ytsc/>TOKYO "
@@ -533,20 +533,22 @@ TEST_F(Remit, TheTransferWithinTheBankOffersOnlyPayeesWithinTheBank) {
   const struct {
     const char* name;
     std::string book;
+    std::vector<std::string> offered;
     std::vector<std::string> others;  // of other banks
   } books[] = {
-      {"the demo's book", DemoPayeeBook(), {"ZRK0000007", "ZRK0000008"}},
+      {"the demo's book", DemoPayeeBook(), {}, {"ZRK0000007", "ZRK0000008"}},
       {"a book with an overseas payee of 16 digits",
        "[HKRECVINFO]\r\n" + overseas +
            "CRTSQN=ZRK0000009 ;CRTACC=8123500024680001 ;CRTNDR=ORIENT SUPPLIES ;BNKTYP=2\r\n",
+       {"ZRK0000009"},
        {"ZRK0000006"}},
   };
   for (const auto& b : books) {
     SCOPED_TRACE(b.name);
     kst_client::kv::Data().SetText("SYS:LOCALFILE:LOCALINFODATA", b.book);
     Open(rtInBank, [&](WindowDriver& w, TRemitFrm& form) {
-      EXPECT_EQ(SearchOffers(w), std::vector<std::string>{"ZRK0000009"});
-      EXPECT_EQ(DropDownOffers(w, form, "8"), std::vector<std::string>{"ZRK0000009"});
+      EXPECT_EQ(SearchOffers(w), b.offered);
+      EXPECT_EQ(DropDownOffers(w, form, "8"), b.offered);
       for (const char* typed : {"1234", "DE89", "0200"})
         EXPECT_EQ(DropDownOffers(w, form, typed), std::vector<std::string>{}) << typed;
       for (const std::string& number : b.others) {

@@ -9,9 +9,7 @@
 #include "client/txr/txr.h"
 #include "core/chinese_literal.h"
 #include "core/t_exception.h"
-#include "hk/services/hk_bank_rules.h"
 #include "hk/services/hk_record_format.h"
-#include "hk/services/hk_remit_checks.h"
 #include "host/sys_info.h"
 #include "platform/desktop/desktop.h"
 #include "platform/qvctl/qv_edit.h"
@@ -521,9 +519,8 @@ TEST_F(PayeeRecords, TheDropDownOffersThePayeesOfTheTypeAndCurrency) {
 }
 
 // The demo profile's book: payees of every bank type, the Hong Kong local
-// ones in two currencies, one within the bank (no bank line), stored as the
-// windows store them (their stored fields only) and as a remittance sends
-// them, one number free; each code page offers the same payees.
+// ones in two currencies, stored as the windows store them (their stored
+// fields only), one number free; each code page offers the same payees.
 TEST(DemoPayeeBook, OffersPayeesOfEveryBankTypeAndFillsItsGap) {
   for (const int codePage : {936, 950, 437}) {
     SCOPED_TRACE(codePage);
@@ -542,7 +539,7 @@ TEST(DemoPayeeBook, OffersPayeesOfEveryBankTypeAndFillsItsGap) {
         {"0", "21", {"ZRK0000001", "ZRK0000003"}},
         {"0", "32", {"ZRK0000002"}},
         {"1", "", {"ZRK0000004", "ZRK0000005"}},
-        {"2", "", {"ZRK0000007", "ZRK0000008", "ZRK0000009"}},
+        {"2", "", {"ZRK0000007", "ZRK0000008"}},
     };
     for (const auto& c : cases) {
       QVPropertyVector found;
@@ -550,18 +547,10 @@ TEST(DemoPayeeBook, OffersPayeesOfEveryBankTypeAndFillsItsGap) {
       std::vector<std::string> numbers;
       for (const QVProperty& payee : found) {
         numbers.push_back(payee.GetValue("CRTSQN"));
-        EXPECT_FALSE(payee.GetValue("CRTACC").empty() || payee.GetValue("CRTNDR").empty());
-        EXPECT_EQ(HKCommon::RemitCharsFault(payee.GetValue("CRTACC")), "") << payee.GetValue("CRTSQN");
-        // Another bank's payee names its bank (a free text) and its
-        // correspondent; one within the bank neither.
-        for (const char* field : {"CRTNDR", "BNKNDR", "AGNNDR"})
-          if (std::string(c.type) == "2" || field != std::string("BNKNDR"))
-            EXPECT_EQ(HKCommon::RemitTextFault(payee.GetValue(field)), "") << payee.GetValue("CRTSQN") << " " << field;
+        EXPECT_FALSE(payee.GetValue("CRTACC").empty() || payee.GetValue("CRTNDR").empty() ||
+                     payee.GetValue("BNKNDR").empty());
         if (std::string(c.type) == "2") {
-          EXPECT_EQ(payee.GetValue("BNKNDR").empty(), payee.GetValue("AGNNDR").empty());
-          EXPECT_EQ(payee.GetValue("BNKNDR").empty(), HKCommon::IsInBankAccount(payee.GetValue("CRTACC")));
-        } else {
-          EXPECT_FALSE(payee.GetValue("BNKNDR").empty());
+          EXPECT_FALSE(payee.GetValue("AGNNDR").empty());
         }
         // A local payee's bank line is cut to the bank's name.
         if (std::string(c.type) == "0") {
