@@ -8,6 +8,7 @@
 #include "core/t_exception.h"
 #include "core/utility_illegal_chars.h"
 #include "host/common_message_box.h"
+#include "host/common_message_text.h"
 #include "host/library_buffer.h"
 #include "host/log.h"
 #include "host/txr.h"
@@ -82,8 +83,10 @@ Outcome Send(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
   QVString box;
   if (code == kUnreadable) {
     // Words for whoever keeps the field definitions, not for the user: the
-    // caller tells the user what a lost reply means.
-    Log::Error(GBK("Unmarshal报错，请检查字段定义里中文字段是否没被标记，或者检查主机返回包的section名是否带有$等非法符合"),
+    // caller tells the user what a lost reply means. In the log's code page,
+    // as every other line of it.
+    Log::Error(Common::GetMappedText(GBK(
+                   "Unmarshal报错，请检查字段定义里中文字段是否没被标记，或者检查主机返回包的section名是否带有$等非法符合")),
                "DariZid::Query " + function);
     return Outcome::kReplyLost;
   }
