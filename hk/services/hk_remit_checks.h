@@ -21,10 +21,10 @@
 // CheckRemitText runs the character check and then the line check, always
 // both, and answers true only when both pass. A free text's field takes
 // kRemitTextLength bytes as typed: four full lines with the CR LF between
-// them. RemitTextFault judges a text that comes whole (a payee of the book,
-// of a file): the first fault of the character check, more than four lines
-// (kRemitLinesCut: the field would cut them), or a line too long; "" when a remittance takes the
-// text as it is.
+// them. RemitTextFault judges a text that comes whole (a payee of the
+// book): the first fault of the character check, more than four lines
+// (kRemitLinesCut: the field would cut them), or a line too long; "" when
+// a remittance takes the text as it is.
 //
 // A typed amount has one judge, the amount reader (Utility::ReadAmount):
 // the amount fields' own check refuses what it refuses when an instruction
