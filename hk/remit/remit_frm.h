@@ -29,7 +29,7 @@
 // A payee chosen replaces the whole receiver panel, the fields it lacks
 // emptied. Each of the three offers only the payees of the book the window
 // sends as they stand (SendsPayee): of the mode's bank type, with an
-// account of the remittance characters (within the bank: 8 or 16 digits),
+// account of the remittance characters (within the bank: 8 or 16 of them),
 // and that the receiver panel takes (TRemitFormInterfaceFrm::Takes).
 //
 // The capital words follow the amount typed, empty while it is no amount

@@ -522,10 +522,11 @@ TEST_F(Remit, APayeeNumberBringsInAPayeeTheModeMayPay) {
 }
 
 // The transfer within the bank offers, in its search, its drop-down and to a
-// number typed, only payees of accounts within the bank (8 or 16 digits,
-// no bank): on the demo's book, which holds none, and on one holding an
-// overseas payee of 16 digits. That payee's account, typed by hand, the
-// bank refuses naming it: nothing is booked as a transfer to it.
+// number typed, only payees of accounts within the bank (8 or 16
+// characters, no bank): on the demo's book, which holds none, and on one
+// holding an overseas payee of 16 digits. That payee's account, or one of
+// letters, typed by hand, the bank refuses naming it: nothing is booked as
+// a transfer to it.
 TEST_F(Remit, TheTransferWithinTheBankOffersOnlyPayeesWithinTheBank) {
   const std::string overseas =
       "CRTSQN=ZRK0000006 ;CRTACC=1234567890123456 ;CRTNDR=TOKYO PARTS KK ;C_BNKNDR=BANK OF X<+Rx7Ytsc/>TOKYO "
@@ -556,25 +557,27 @@ TEST_F(Remit, TheTransferWithinTheBankOffersOnlyPayeesWithinTheBank) {
         w.Type("CrtSqnEd", number);
         EXPECT_EQ(w.Read("edRecAccount"), "") << number;
       }
-      w.Type("CrtSqnEd", "");
-      FillPayee(w, rtInBank, "1234567890123456");
-      kst::desktop::ClearRecord();
-      w.Click("btOperation");
-      ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
-      EXPECT_TRUE(Holds(kst::desktop::MessageBoxTexts()[0], GBK("收款账号不是本行的有效账户：1234567890123456")))
-          << kst::desktop::MessageBoxTexts()[0];
-      EXPECT_EQ(w.Read("edRecAccount"), "1234567890123456");
+      for (const std::string account : {"1234567890123456", "ABCD-123"}) {
+        w.Type("CrtSqnEd", "");
+        FillPayee(w, rtInBank, account);
+        kst::desktop::ClearRecord();
+        w.Click("btOperation");
+        ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+        EXPECT_TRUE(Holds(kst::desktop::MessageBoxTexts()[0], GBK("收款账号不是本行的有效账户：") + account))
+            << kst::desktop::MessageBoxTexts()[0];
+        EXPECT_EQ(w.Read("edRecAccount"), account);
+      }
     });
   }
   EXPECT_TRUE(zovuz::Bank()
                   .Select("SELECT 1 FROM REQFIELD f JOIN REQUEST r ON r.REQNBR = f.REQNBR WHERE r.TRSCOD = 'TRSF' "
-                          "AND f.NAME = 'CRTACC' AND f.VALUE = '1234567890123456'")
+                          "AND f.NAME = 'CRTACC' AND f.VALUE IN ('1234567890123456', 'ABCD-123')")
                   .empty());
 }
 
 // Each of commands 2 to 5 offers exactly the payees of the book it sends as
 // they stand: of its bank type (a local one in the receiving currency), an
-// account of the remittance characters (within the bank, 8 or 16 digits),
+// account of the remittance characters (within the bank, 8 or 16 of them),
 // texts a remittance takes (its characters, four lines of 35), and a bank
 // it names (another bank's), or picks from the bank's list (a mainland
 // branch, a local bank of the currency). A number typed brings in only
@@ -587,7 +590,7 @@ TEST_F(Remit, EachModeOffersExactlyThePayeesItSends) {
       "CRTSQN=I8 ;CRTACC=81235000 ;CRTNDR=IN BANK EIGHT ;BNKTYP=2\r\n"
       "CRTSQN=I16 ;CRTACC=8123500024680001 ;CRTNDR=IN BANK SIXTEEN ;BNKTYP=2\r\n"
       "CRTSQN=I12 ;CRTACC=812350002468 ;CRTNDR=TWELVE DIGITS ;BNKTYP=2\r\n"
-      "CRTSQN=ILT ;CRTACC=ABCD-123 ;CRTNDR=LETTERS ;BNKTYP=2\r\n"
+      "CRTSQN=ISC ;CRTACC=8123#000 ;CRTNDR=A SIGN ;BNKTYP=2\r\n"
       "CRTSQN=ISL ;CRTACC=60012345 ;CRTNDR=WONG<+Rx7Ytsc/>12/F ;BNKTYP=2\r\n"
       "CRTSQN=O16 ;CRTACC=1234567890123456 ;CRTNDR=TOKYO PARTS KK ;C_BNKNDR=BANK OF X<+Rx7Ytsc/>TOKYO ;BNKTYP=2\r\n"
       "CRTSQN=O4F ;CRTACC=GB04 ;CRTNDR=" + line35 + "<+Rx7Ytsc/>" + line35 + "<+Rx7Ytsc/>" + line35 + "<+Rx7Ytsc/>" +
@@ -607,7 +610,7 @@ TEST_F(Remit, EachModeOffersExactlyThePayeesItSends) {
       "C_BNKNDR=THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED, 32 ;BNKTYP=0\r\n"
       "CRTSQN=LU2 ;CRTACC=004-513 ;CRTNDR=EASTERN<+Rx7Ytsc/>12 F, 388 KWUN TONG ROAD ;"
       "C_BNKNDR=THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED, 32 ;BNKTYP=0\r\n";
-  const std::vector<std::string> numbers = {"I8", "I16", "I12", "ILT", "ISL", "O16", "O4F", "OAG", "O5L", "OLL",
+  const std::vector<std::string> numbers = {"I8", "I16", "I12", "ISC", "ISL", "O16", "O4F", "OAG", "O5L", "OLL",
                                             "OAC", "M1", "MX", "MSL", "L1", "LCM", "LST", "LUS", "LU2"};
   kst_client::kv::Data().SetText("SYS:LOCALFILE:LOCALINFODATA", book);
   const QVPropertyVector stored = HKCommon::ReadPayeeBook();
@@ -1363,12 +1366,11 @@ TEST_F(Remit, TheChecksRunInTheirOrder) {
          w.Type("redRemMessage", "50%");
          w.Type("panelRemit.redReceiverNameAddr", "A&B");
        },
-       // Eight characters are no account of eight digits.
        {{[](WindowDriver&) {}, Tip("edRecAccount", "KST0074")},
-        {type("edRecAccount", "8123#000"), Tip("edRecAccount", "KST0074")},
-        {type("edRecAccount", "81235000"), "CrtSqnEd "},
+        {type("edRecAccount", "8123#000"), "CrtSqnEd "},
         {type("CrtSqnEd", "ZRK0000050"), Tip("edExpectTime", "KST0054")},
-        {type("edExpectTime", "14"), Tip("redRemMessage", "KST0064")},
+        {type("edExpectTime", "14"), Tip("edRecAccount", "KST0105")},
+        {type("edRecAccount", "81235000"), Tip("redRemMessage", "KST0064")},
         {type("redRemMessage", "INVOICE 118"), Tip("redReceiverNameAddr", "KST0064")},
         {type("panelRemit.redReceiverNameAddr", "NEW PAYEE LTD"), ""}}},
       {rtOverseas,

@@ -20,10 +20,7 @@ bool WholeAmountsOnly(const QVString& currencyCode) { return currencyCode == kYe
 bool ReceivableOverseas(const QVString& currencyCode) { return currencyCode != kHongKongDollar; }
 bool PassesCorrespondentBanks(const QVString& currencyCode) { return currencyCode != kUsDollar; }
 
-bool IsInBankAccount(const QVString& account) {
-  return (account.size() == 8 || account.size() == 16) &&
-         account.find_first_not_of("0123456789") == std::string::npos;
-}
+bool IsInBankAccount(const QVString& account) { return account.size() == 8 || account.size() == 16; }
 
 bool MaturityChangeable(const QVString& status) { return status.rfind(kMaturityChangeableStatus, 0) == 0; }
 

@@ -39,7 +39,7 @@ bool ReceivableOverseas(const QVString& currencyCode);
 // An overseas remittance received in this currency passes through
 // correspondent banks (any currency but US dollars): the user is told.
 bool PassesCorrespondentBanks(const QVString& currencyCode);
-// An account within the bank has 8 or 16 digits.
+// An account within the bank has 8 or 16 characters.
 bool IsInBankAccount(const QVString& account);
 // The deposit of this status may have its maturity instruction changed.
 bool MaturityChangeable(const QVString& status);
