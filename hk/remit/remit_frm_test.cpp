@@ -662,6 +662,31 @@ TEST_F(Remit, EachModeOffersExactlyThePayeesItSends) {
   EXPECT_EQ(StoreFileBytes(), "") << "nothing saved";
 }
 
+// The demo's own transfers within the bank pay accounts the window takes
+// as accounts within the bank, and the bank holds: each is placed again
+// from the window and booked.
+TEST_F(Remit, TheDemosOwnTransfersWithinTheBankArePlacedFromTheWindow) {
+  const auto payees = zovuz::Bank().Select(
+      "SELECT f.VALUE FROM REQFIELD f JOIN REQUEST r ON r.REQNBR = f.REQNBR WHERE r.TRSCOD = 'TRSF' AND "
+      "f.NAME = 'CRTACC' ORDER BY r.REQNBR");
+  ASSERT_EQ(payees.size(), 2u);
+  Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
+    for (const auto& payee : payees) {
+      const std::string account = payee[0].second;
+      SCOPED_TRACE(account);
+      FillPayee(w, rtInBank, account);
+      kst::desktop::ClearRecord();
+      w.Click("btOperation");
+      EXPECT_TRUE(BalloonsAt().empty()) << BalloonsAt().front();
+      ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+      EXPECT_EQ(Sent("CRTACC"), account);
+      EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQFIELD WHERE NAME = 'CRTACC' AND VALUE = ?", {account}).size(),
+                2u)
+          << "the demo's and the one placed";
+    }
+  });
+}
+
 // The payee search opens on a double click of the payee number with the
 // mode's bank type; what the user typed survives a cancelled search.
 TEST_F(Remit, ThePayeeSearchFillsTheWindowOnlyWithAConfirmedPayee) {
