@@ -8,7 +8,9 @@
 #include "core/t_exception.h"
 #include "core/utility_illegal_chars.h"
 #include "host/common_message_box.h"
+#include "host/common_message_text.h"
 #include "host/library_buffer.h"
+#include "host/log.h"
 #include "host/txr.h"
 
 namespace DariZid {
@@ -16,6 +18,7 @@ namespace {
 
 constexpr int kLibraryNoReply = -7;
 constexpr int kUnreadable = 4;
+constexpr const char* kReplyUnreadable = "KST0476";
 
 bool HoldsIllegalChars(const QVIniAncestor<QVPropertyVector>& request) {
   const QVString text = request.Serialize();
@@ -79,8 +82,15 @@ Outcome Send(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
   const QVString errmsg = head.GetValue("ERRMSG");
   QVString box;
   if (code == kUnreadable) {
-    box = GBK("Unmarshal报错，请检查字段定义里中文字段是否没被标记，或者检查主机返回包的section名是否带有$等非法符合");
-  } else if (code > 0) {
+    // Words for whoever keeps the field definitions, not for the user: the
+    // caller tells the user what a lost reply means. In the log's code page,
+    // as every other line of it.
+    Log::Error(Common::GetMappedText(GBK(
+                   "Unmarshal报错，请检查字段定义里中文字段是否没被标记，或者检查主机返回包的section名是否带有$等非法符合")),
+               "DariZid::Query " + function);
+    return Outcome::kReplyLost;
+  }
+  if (code > 0) {
     box = GBK("Unmarshal其它报错，代码：");
     box += StringUtil::IntToStr(code);
   } else if (code < 0) {
@@ -94,12 +104,14 @@ Outcome Send(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
   }
   if (box.empty()) return Outcome::kAnswered;
   Common::ShowErrorBox(box, "");
-  return code == kUnreadable ? Outcome::kReplyLost : Outcome::kFailed;
+  return Outcome::kFailed;
 }
 
 bool Query(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
            QVIniAncestor<QVPropertyVector>& reply) {
-  return Send(function, request, reply) == Outcome::kAnswered;
+  const Outcome outcome = Send(function, request, reply);
+  if (outcome == Outcome::kReplyLost) Common::ShowErrorBox(kReplyUnreadable, "");
+  return outcome == Outcome::kAnswered;
 }
 
 bool QueryWithRecord(const QVString& function, const QVString& section, const QVProperty& record,

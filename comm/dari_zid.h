@@ -8,7 +8,11 @@
 // "请求消息包含非法字符！", nothing sent), sends it and decides; the first
 // matching row wins, each failure shows one error box with an empty caption
 // and answers false:
-//   library result 4 (or a reply that fails to read)  the Unmarshal box
+//   library result 4 (or a reply that fails to read)  "KST0476" (the reply
+//                                                      could not be read); the
+//                                                      reader's own words for
+//                                                      a developer go to the
+//                                                      log only
 //   another positive result                            "Unmarshal其它报错，代码：" + code
 //   a negative result (-7 is success)                  the library's error text, or
 //                                                      "KST0391 <code>" when it wrote none
@@ -20,7 +24,9 @@
 // Send is Query telling its failures apart: kReplyLost when the library
 // handed back a reply that does not read (result 4, or 0 with an empty, cut
 // or ill-formed reply) -- the host had the request and may have done what
-// it asked -- and kFailed for every other failure.
+// it asked; Send shows no box for it, logged only, so that its caller tells
+// the user what that means for the request -- and kFailed for every other
+// failure, shown as Query shows it.
 //
 // XmlComm is one exchange without boxes: the error text is zeroed before the
 // call, a -7 becomes 0 with nothing read, a 0 reply is read no further than

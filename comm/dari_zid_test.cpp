@@ -40,7 +40,7 @@ std::vector<Row> Rows() {
       {"answered", false, {}, kAnswered, "", 1, "DATTYP=2 ;ERRMSG= ;FUNNAM=NTCURRAT ;RETCOD=0"},
       {"-7: success without reply", true, {Fault::kLibraryResult, -7, "", ""}, kAnswered, "", 0, ""},
       {"result 3", true, {Fault::kLibraryResult, 3, "", ""}, kFailed, GBK("Unmarshal其它报错，代码：") + "3", 0, ""},
-      {"result 4 of the library", true, {Fault::kLibraryResult, 4, "", ""}, kLost, Unmarshal4(), 0, ""},
+      {"result 4 of the library", true, {Fault::kLibraryResult, 4, "", ""}, kLost, "", 0, ""},
       {"negative with a text", true, {Fault::kLibraryResult, -2, "", "host busy"}, kFailed, "host busy", 0, ""},
       {"negative without a text", true, {Fault::kLibraryResult, -5, "", ""}, kFailed,
        GBK("与银行主机通讯失败，代码：-5"), 0, ""},
@@ -51,23 +51,28 @@ std::vector<Row> Rows() {
        GBK("银行主机拒绝了请求，返回码：E01"), 1, "DATTYP=2 ;ERRMSG= ;FUNNAM=NTCURRAT ;RETCOD=E01"},
       {"no RETCOD with an ERRMSG", true, {Fault::kErrmsgOnly, 0, "", "why"}, kFailed, "why", 1,
        "DATTYP=2 ;ERRMSG=why ;FUNNAM=NTCURRAT"},
-      {"empty reply", true, {Fault::kEmpty, 0, "", ""}, kLost, Unmarshal4(), 1, ""},
-      {"malformed reply", true, {Fault::kMalformed, 0, "", ""}, kLost, Unmarshal4(), 1, ""},
-      {"truncated reply", true, {Fault::kTruncated, 0, "", ""}, kLost, Unmarshal4(), 1, "DATTYP=2 ;ERRMSG= ;FUNNAM=NTCURRAT ;RETCOD=0"},
-      {"0 with a null pointer", true, {Fault::kNullReply, 0, "", ""}, kLost, Unmarshal4(), 0, ""},
-      {"0 with a short length", true, {Fault::kShortLength, 0, "", ""}, kLost, Unmarshal4(), 1,
+      {"empty reply", true, {Fault::kEmpty, 0, "", ""}, kLost, "", 1, ""},
+      {"malformed reply", true, {Fault::kMalformed, 0, "", ""}, kLost, "", 1, ""},
+      {"truncated reply", true, {Fault::kTruncated, 0, "", ""}, kLost, "", 1, "DATTYP=2 ;ERRMSG= ;FUNNAM=NTCURRAT ;RETCOD=0"},
+      {"0 with a null pointer", true, {Fault::kNullReply, 0, "", ""}, kLost, "", 0, ""},
+      {"0 with a short length", true, {Fault::kShortLength, 0, "", ""}, kLost, "", 1,
        "DATTYP=2 ;ERRMSG= ;FUNNAM=NTCURRAT ;RETCOD=0"},
   };
 }
 
 class DecisionTable : public kst_test::QueryRoad, public ::testing::WithParamInterface<Row> {};
 
+// A lost reply shows no box here (its caller tells what it means), only
+// the log has the reader's words for a developer.
 TEST_P(DecisionTable, OneBoxPerFailureAndEveryBufferBackOnce) {
   const Row& row = GetParam();
   if (row.inject) zovuz::FailNext("NTCURRAT", row.failure);
   QVIniPlus request, reply;
   EXPECT_EQ(DariZid::Send("NTCURRAT", request, reply), row.outcome);
   EXPECT_EQ(Boxes(), row.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.box});
+  bool logged = false;
+  for (const std::string& line : LogLines()) logged = logged || line.find(Unmarshal4()) != std::string::npos;
+  EXPECT_EQ(logged, row.outcome == DariZid::Outcome::kReplyLost);
   for (const auto& b : kst::desktop::MessageBoxes()) EXPECT_EQ(b.caption, "");
   const auto buffers = zovuz::Buffers();
   EXPECT_EQ(buffers.released, row.released);
@@ -89,6 +94,23 @@ INSTANTIATE_TEST_SUITE_P(Query, DecisionTable, ::testing::ValuesIn(Rows()), [](c
 });
 
 using Query = kst_test::QueryRoad;
+
+// A reply the module cannot read is told to the user on the query road in
+// one box of the user's own words; the reader's words for a developer are
+// in the log only.
+TEST_F(Query, AnUnreadableReplyIsToldInTheUsersWords) {
+  for (const Fault fault : {Fault::kMalformed, Fault::kEmpty}) {
+    kst::desktop::Reset();
+    zovuz::FailNext("NTCURRAT", {fault, 0, "", ""});
+    QVIniPlus request, reply;
+    EXPECT_FALSE(DariZid::Query("NTCURRAT", request, reply));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{GBK("未能读取银行主机的回复，请稍后重试。")});
+  }
+  std::size_t logged = 0;
+  for (const std::string& line : LogLines())
+    if (line.find(Unmarshal4()) != std::string::npos && line.find("NTCURRAT") != std::string::npos) ++logged;
+  EXPECT_EQ(logged, 2u);
+}
 
 TEST_F(Query, AnEarlierErrorTextIsNeverShownAgain) {
   QVIniPlus request, reply;

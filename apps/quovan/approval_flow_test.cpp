@@ -86,7 +86,7 @@ TEST_F(ApprovalFlow, TheOperatorsTransferIsFoundDetailedAndApprovedByTheApprover
   StartRun("");
   QVProperty order{{"TRSCOD", "TRSF"},       {"BUSCOD", "N20010"},       {"ACCNBR", "812345678901"},
                    {"APPAMT", "2345.60"},    {"CCYNBR", "21"},           {"EPTDAT", "20270105"},
-                   {"EPTTIM", "110000"},     {"YURREF", "FLOW20270105"}, {"CRTACC", "600123456789"},
+                   {"EPTTIM", "110000"},     {"YURREF", "FLOW20270105"}, {"CRTACC", "60012345"},
                    {"CRTNDR", kHostileName}, {"PYMDEL", kHostileDetails}};
   QVIniPlus request;
   request.PutProperty("NTOPRMODX", QVProperty{{"BUSMOD", "00001"}}, 0);

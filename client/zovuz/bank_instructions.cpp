@@ -268,6 +268,21 @@ Verdict JudgeReference(Ledger& l, const std::string& oprnbr, const std::string& 
           {{"REQNBR", number}, {"REQSTS", state}, {"RTNFLG", result}}};
 }
 
+// A transfer within the bank pays an open account the bank holds: one of the
+// company's own or of another customer's. Any other account would be paid
+// to no one.
+Verdict JudgePayeeWithinBank(Ledger& l, const BankRecord& order) {
+  if (order.Get("TRSCOD") != "TRSF") return {};
+  const std::string account = order.Get("CRTACC");
+  if (!l.Select("SELECT 1 FROM ACCOUNT WHERE ACCNBR = ? AND STATUS = 'A' UNION ALL "
+                "SELECT 1 FROM OTHERACCOUNT WHERE ACCNBR = ? AND STATUS = 'A'",
+                {account, account})
+           .empty())
+    return {};
+  return {"HKB0021", Say("收款账号不是本行的有效账户：%1", "The payee account is no open account of the bank: %1",
+                         {account})};
+}
+
 // An amount over what the account may still spend, quoted in the account's
 // currency.
 Verdict Unaffordable(Ledger& l, const std::string& account, long long cents) {
@@ -285,6 +300,8 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
   // sent (the hour, the balance): a resend is told it is booked.
   const Verdict reference = JudgeReference(l, oprnbr, login, busmod, order);
   if (!reference.code.empty()) return reference;
+  const Verdict payee = JudgePayeeWithinBank(l, order);
+  if (!payee.code.empty()) return payee;
 
   const std::string date = order.Get("EPTDAT");
   const std::string time = order.Get("EPTTIM");
@@ -567,6 +584,12 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const std::string& 
             "RTNFLG) VALUES (?, ?, ?, ?, ?, ?, ?, 'AUT', ?, ?, '')",
             {number, order.Get("TRSCOD"), busmod, account, currency[0][0].second, std::to_string(cents),
              order.Get("YURREF"), oprnbr, order.Get("EPTDAT")});
+  // In the account's own currency the payee receives what the account pays:
+  // the request keeps that as its receiving amount when the client sent
+  // none, so that its lists and detail show it.
+  if (!IsDeposit(order) && order.Get("CRTAMT").empty() && !order.Get("APPAMT").empty() &&
+      (order.Get("CRTCCY").empty() || order.Get("CRTCCY") == currency[0][0].second))
+    Put(order, "CRTAMT", FormatCents(cents));
   KeepInstructionFields(l, number, order);
   l.Execute("INSERT INTO REQLOGIN (REQNBR, LOGIN) VALUES (?, ?)", {number, login});
   if (IsDeposit(order) && !IsMaturityChange(order)) {

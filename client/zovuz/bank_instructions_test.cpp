@@ -304,6 +304,76 @@ BankRecord ResultOf(const BankPackage& order, int charset) {
   return {};
 }
 
+// A transfer within the bank pays an open account the bank holds, the
+// company's own or another customer's; any other account, whatever its
+// form, is refused naming it, and nothing is booked. A remittance pays an
+// account of another bank, which this bank does not hold.
+TEST_F(BankInstructions, ATransferWithinTheBankPaysOnlyAnAccountTheBankHolds) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  Bank().Execute("INSERT INTO OTHERACCOUNT (ACCNBR, ACCNAM, STATUS) VALUES ('81239999', 'CLOSED LTD', 'C')");
+  const struct {
+    const char* name;
+    BankFields fields;
+    std::string errcod;
+  } cases[] = {
+      {"another customer's account", {{"CRTACC", "8123500024680001"}}, "SUC0000"},
+      {"another customer's account of 8 digits", {{"CRTACC", "60012345"}}, "SUC0000"},
+      {"an account of the company", {{"CRTACC", "812345678902"}}, "SUC0000"},
+      {"letters the bank holds no account of", {{"CRTACC", "ABCD-123"}}, "HKB0021"},
+      {"digits the bank holds no account of", {{"CRTACC", "12345678"}}, "HKB0021"},
+      {"an account of 16 digits of another bank", {{"CRTACC", "1234567890123456"}}, "HKB0021"},
+      {"a closed account of the company", {{"CRTACC", "812346000199"}}, "HKB0021"},
+      {"a closed account of another customer", {{"CRTACC", "81239999"}}, "HKB0021"},
+      {"no account", {{"CRTACC", ""}}, "HKB0021"},
+      {"a remittance to an account of another bank", {{"TRSCOD", "RMTO"}, {"CRTACC", "1234567890123456"}},
+       "SUC0000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BankFields fields = c.fields;
+    fields.emplace_back("YURREF", std::string("REF-") + c.name);
+    EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001", fields))), c.errcod);
+  }
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF LIKE 'REF-%'").size(), 4u);
+  for (const auto& [charset, text] :
+       {std::pair{936, std::string("收款账号不是本行的有效账户：ABCD-123")},
+        {437, std::string("The payee account is no open account of the bank: ABCD-123")}}) {
+    const BankRecord result = ResultOf(Order("00001", {{"CRTACC", "ABCD-123"}, {"YURREF", "REF-TOLD"}}), charset);
+    EXPECT_EQ(result.Get("ERRCOD"), "HKB0021");
+    EXPECT_EQ(result.Get("ERRTXT"), text);
+  }
+}
+
+// In the account's own currency the payee receives what the account pays:
+// a request sent without a receiving amount keeps its debit amount as
+// that, for its lists and detail; one in two currencies keeps none until
+// its approval converts it.
+TEST_F(BankInstructions, AnInstructionInTheAccountsCurrencyKeepsWhatThePayeeReceives) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const struct {
+    const char* reference;
+    BankFields fields;
+    std::string kept;
+  } cases[] = {
+      {"SAME-NONE", {}, "1000.00"},
+      {"SAME-NAMED", {{"CRTCCY", "21"}, {"APPAMT", "1234.5"}}, "1234.50"},
+      {"SAME-SENT", {{"CRTAMT", ""}}, "1000.00"},
+      {"ACROSS", {{"TRSCOD", "RMTO"}, {"CRTACC", "GB01"}, {"CRTCCY", "32"}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reference);
+    BankFields fields = c.fields;
+    fields.emplace_back("YURREF", c.reference);
+    ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001", fields))), "SUC0000");
+    const auto kept = Bank().Select(
+        "SELECT COALESCE((SELECT f.VALUE FROM REQFIELD f WHERE f.REQNBR = r.REQNBR AND f.NAME = 'CRTAMT'), '') "
+        "FROM REQUEST r WHERE r.YURREF = ?",
+        {c.reference});
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0][0].second, c.kept);
+  }
+}
+
 // The refusals of amounts name their currencies as the windows name them,
 // in the client's language and code page, and quote an amount with its
 // currency.

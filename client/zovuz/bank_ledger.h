@@ -1,8 +1,9 @@
 // The simulated bank's ledger: an SQLite database (accounts and balances,
-// currencies, exchange and interest rates, fixed deposits, branch and RTGS
-// lists, requests waiting for approval with their history and attachments
-// and the amounts they hold, operators and their rights, business modes and
-// their names).
+// the accounts of the bank's other customers that a transfer within the
+// bank may pay, currencies, exchange and interest rates, fixed deposits,
+// branch and RTGS lists, requests waiting for approval with their history
+// and attachments and the amounts they hold, operators and their rights,
+// business modes and their names).
 //
 // A request's own fields live in two tables: REQUEST holds what the bank
 // works with (account, currency, amount, state, maker ...), REQFIELD (REQNBR,

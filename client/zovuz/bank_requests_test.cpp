@@ -186,7 +186,7 @@ TEST_F(BankRequests, ListsNarrowByStatesResultsDatesAmountsAndMaker) {
   const BankPackage rows = Ask("OPR002", "NTWAUKST", "NTWAUKSTX", {});
   ASSERT_EQ(rows.size(), 3u) << Fields(rows);
   const std::pair<const char*, const char*> first[] = {
-      {"ATHFLG", "Y"},         {"ACCNAM", "环球贸易有限公司"}, {"CRTACC", "812350002468"}, {"CRTCCY", "21"},
+      {"ATHFLG", "Y"},         {"ACCNAM", "环球贸易有限公司"}, {"CRTACC", "8123500024680001"}, {"CRTCCY", "21"},
       {"CRTAMT", "15000.00"},  {"APPAMT", "15000.00"},         {"OPRDAT", "20261210"},     {"EPTDAT", "20261215"},
       {"YURREF", "20261210093000"}, {"BUSNBR", ""}};
   for (const auto& [name, value] : first) EXPECT_EQ(rows[1].Get(name), value) << name;

@@ -29,7 +29,9 @@
 //   answers "NTKSTRTNZ" with ERRCOD "SUC0000" and the new request (REQNBR,
 //   REQSTS "AUT", OPRALS the operator's name), stored as a request waiting
 //   for approval, every field the request row does not hold kept beside it
-//   (REQFIELD, BUSCOD as judged). Refused: ERRCOD and ERRTXT, nothing stored,
+//   (REQFIELD, BUSCOD as judged; an instruction in the account's own
+//   currency that names no receiving amount keeps its debit amount as
+//   CRTAMT). Refused: ERRCOD and ERRTXT, nothing stored,
 //   checked in this order:
 //     HKB0001 the operator holds no right to the business mode (OPRMODE)
 //     HKB0002 ACCNBR (with ACCBBK, when sent) is no open account of the mode
@@ -53,6 +55,9 @@
 //     HKB0019 YURREF is held by a request of another instruction: the text
 //             says that nothing was booked and to send it again with a new
 //             reference
+//     HKB0021 a transfer within the bank (TRSCOD "TRSF") whose CRTACC is no
+//             open account the bank holds (ACCOUNT, or OTHERACCOUNT: its
+//             other customers'); the text names the account
 //     HKB0003 EPTDAT/EPTTIM not "yyyymmdd"/"hhmmss" within 09:00-16:00
 //     HKB0004 the expected hour has passed on the bank's clock (the desktop's
 //             clock plus "SYS:BASE:SERVERTIMEDIFFERENT"); 10:00 is still on

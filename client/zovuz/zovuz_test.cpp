@@ -177,7 +177,8 @@ TEST_F(Zovuz, ABusyLedgerIsToldInWordsAndItsReasonLogged) {
   const std::string order = Package(
       Info("NTKSTOPR") +
       "<NTOPRMODX><BUSMOD>00001</BUSMOD></NTOPRMODX><NTOPRKSTX><TRSCOD>TRSF</TRSCOD><ACCNBR>812345678901</ACCNBR>"
-      "<APPAMT>10.00</APPAMT><EPTDAT>20991231</EPTDAT><EPTTIM>100000</EPTTIM><YURREF>BUSY-1</YURREF></NTOPRKSTX>");
+      "<APPAMT>10.00</APPAMT><EPTDAT>20991231</EPTDAT><EPTTIM>100000</EPTTIM><YURREF>BUSY-1</YURREF>"
+      "<CRTACC>60012345</CRTACC></NTOPRKSTX>");
   const struct {
     int charset;
     std::string text;
@@ -211,7 +212,7 @@ std::string Instruction(const std::string& reference) {
       Info("NTKSTOPR") +
       "<NTOPRMODX><BUSMOD>00001</BUSMOD></NTOPRMODX><NTOPRKSTX><TRSCOD>TRSF</TRSCOD><ACCNBR>812345678901</ACCNBR>"
       "<APPAMT>10.00</APPAMT><EPTDAT>20991231</EPTDAT><EPTTIM>100000</EPTTIM><YURREF>" +
-      reference + "</YURREF></NTOPRKSTX>");
+      reference + "</YURREF><CRTACC>60012345</CRTACC></NTOPRKSTX>");
 }
 
 // A ledger file of its own, in a folder of the test's, closed again (its

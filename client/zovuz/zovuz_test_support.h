@@ -73,12 +73,13 @@ inline std::string Fields(const BankPackage& package) {
 }
 
 // An instruction (NTKSTOPR) of the demo bank's first account under the
-// business mode; each field given replaces the one of the same name, or
-// comes after them.
+// business mode, a transfer to an account of another customer of the bank;
+// each field given replaces the one of the same name, or comes after them.
 inline BankPackage Order(const std::string& busmod, const BankFields& fields = {}) {
   BankFields order = {{"TRSCOD", "TRSF"},    {"ACCBBK", "81"},         {"ACCNBR", "812345678901"},
                       {"APPAMT", "1000.00"}, {"EPTDAT", "20270105"},   {"EPTTIM", "100000"},
-                      {"YURREF", "REF-1"},   {"C_APPAMT", "1,000.00"}, {"M_ACCNBR", "any display text"}};
+                      {"YURREF", "REF-1"},   {"C_APPAMT", "1,000.00"}, {"M_ACCNBR", "any display text"},
+                      {"CRTACC", "60012345"}};
   for (const auto& [name, value] : fields) {
     bool replaced = false;
     for (auto& [n, v] : order)

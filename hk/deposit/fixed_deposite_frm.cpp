@@ -492,6 +492,10 @@ void TFixedDepositeFrm::btnHelpClick(TObject*) {
 }
 
 bool TFixedDepositeFrm::CollectOperation(QVProperty& record) {
+  // A principal that rounds to no whole amount the bank takes is refused as
+  // it was typed.
+  if (!HKCommon::CheckWholeAmount(HKCommon::CurrencyCodeOf(cbxCurrencyType->GetAnsiString()), *edPrincipal, *this))
+    return false;
   if (!Common::GetControlsData(this, record, true)) return false;
   if (rdbAllChange->Checked()) {
     record["RSTFLG"] = "A";

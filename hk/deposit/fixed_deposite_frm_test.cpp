@@ -305,6 +305,44 @@ TEST_F(DepositWindow, APrincipalThatIsNoAmountHasNoWordsNorRateAndIsToldOnceWhen
   EXPECT_TRUE(Sent("NTKSTOPR").empty());
 }
 
+// A principal in yen is rounded to a whole yen as the bank rounds, a half
+// up; one that comes to nothing stays as typed and is refused quoting it,
+// as typed and when submitted: nothing is sent.
+TEST_F(DepositWindow, AYenPrincipalIsRoundedAsTheBankRoundsOrRefusedAsTyped) {
+  zovuz::Bank().Execute(
+      "INSERT INTO ACCOUNT (ACCNBR, BBKNBR, CCYNBR, ACCNAM, RELNBR, BALANCE, STATUS) "
+      "VALUES ('812345678965', '81', '65', 'YEN', '0000012345', 100000000, 'A')");
+  zovuz::Bank().Execute("INSERT INTO BUSACCOUNT VALUES ('N20010', '00001', '812345678965')");
+  Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
+    w.Click("btnAdd");
+    int yen = -1;
+    for (int i = 0; i < f.cbxAccounID->Items()->Count(); ++i)
+      if (f.cbxAccounID->Items()->Strings(i).find("812345678965") != std::string::npos) yen = i;
+    ASSERT_GE(yen, 0);
+    w.Choose("cbxAccounID", "#" + std::to_string(yen));
+    w.Choose("cbxDepositeTerm", "1 MONTH");
+    for (const auto& [typed, shown] : {std::pair{"999.99", "1000.00"}, {"0.5", "1.00"}}) {
+      kst::desktop::ClearRecord();
+      w.Type("edPrincipal", typed);
+      EXPECT_EQ(w.Read("edPrincipal"), shown);
+      EXPECT_EQ(BalloonsAt(), std::vector<std::string>{"edPrincipal " + Text("QVET044")});
+    }
+    const std::vector<std::string> refused{"edPrincipal " + Text("KST0475  ;0.4 ;0.00")};
+    kst::desktop::ClearRecord();
+    w.Type("edPrincipal", "0.4");
+    EXPECT_EQ(w.Read("edPrincipal"), "0.4");
+    EXPECT_EQ(BalloonsAt(), refused);
+    w.Type("edExpectTime", "11");
+    kst::desktop::ClearRecord();
+    w.Click("btOperation");
+    EXPECT_EQ(BalloonsAt(), refused);
+    EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+    EXPECT_EQ(w.Read("edPrincipal"), "0.4");
+    w.Click("btnCancel");
+  });
+  EXPECT_TRUE(Sent("NTKSTOPR").empty());
+}
+
 // The submission's box, the bank's answer, shows over the status line of the
 // send; once it is closed the line is empty, taken or refused.
 TEST_F(DepositWindow, TheStatusLineTellsOfTheSendWhileItLasts) {
@@ -567,11 +605,13 @@ TEST_F(DepositWindow, ALostReplyIsToldTheRequestThatHoldsItFromEveryWindowOfTheS
                                               "0000100007 300000 20270105104502", "0000100008 400000 20270105105957"}));
   EXPECT_EQ(Sent("NTKSTOPR").size(), 7u);
   const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
-  ASSERT_EQ(boxes.size(), 9u);
-  EXPECT_EQ(boxes[3], Text("KST0430"));
+  // A lost reply is told in one box, what it means for the deposit.
+  ASSERT_EQ(boxes.size(), 7u);
+  EXPECT_EQ(boxes[2], Text("KST0430"));
+  EXPECT_EQ(boxes[3], held("20270105104502", "0000100007"));
   EXPECT_EQ(boxes[4], held("20270105104502", "0000100007"));
-  EXPECT_EQ(boxes[5], held("20270105104502", "0000100007"));
-  EXPECT_EQ(boxes[8], held("20270105105957", "0000100008"));
+  EXPECT_EQ(boxes[5], Text("KST0430"));
+  EXPECT_EQ(boxes[6], held("20270105105957", "0000100008"));
 }
 
 // A row ticks its deposit's instruction, whatever was ticked before.

@@ -67,13 +67,13 @@ void THandleHighQuryFrm::Design(TCustomForm& form) {
   auto* low = Place<TQVEdit>(form, top, "edMinAmt", "", 100, 136, 150, 21);
   low->DataField = "MINAMT";
   low->TextType = ttCurrency;
-  low->MaxLength = 15;
+  low->MaxLength = Utility::kAmountFieldLength;
   low->SetCtrlName(GBK("最小金额"));
   Place<TQVLabel>(form, top, "lbMaxAmt", GBK("最大金额:"), 290, 140);
   auto* high = Place<TQVEdit>(form, top, "edMaxAmt", "", 366, 136, 170, 21);
   high->DataField = "MAXAMT";
   high->TextType = ttCurrency;
-  high->MaxLength = 15;
+  high->MaxLength = Utility::kAmountFieldLength;
   high->SetCtrlName(GBK("最大金额"));
 
   auto* states = Place<TQVPanel>(form, &form, "pnStates", "", 0, 185, 561, 160);

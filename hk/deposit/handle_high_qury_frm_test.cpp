@@ -34,6 +34,9 @@ TEST_F(HighQuery, OpensWithTheCallersConditionsAndReturnsTheAmountsAndCodes) {
       {"lowest above highest", "1,000.01", "1000", false, "edMaxAmt:LOW ABOVE HIGH", "", ""},
       {"equal amounts", "1,000", "1000.00", true, "", "1000.00", "1000.00"},
       {"highest amount 999999999999999", "1", "999999999999999", true, "", "1.00", "999999999999999.00"},
+      // Written as the amount fields take it, grouped: twenty characters.
+      {"the largest amount grouped", "9,999,999,999,999.99", "9,999,999,999,999.99", true, "", "9999999999999.99",
+       "9999999999999.99"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

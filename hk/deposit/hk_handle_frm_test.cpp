@@ -322,7 +322,7 @@ TEST_F(Approval, TheRowSelectedAloneShowsThePageOfTheActiveTab) {
     ASSERT_EQ(Sent("NTWHKLST").size(), 1u);
     EXPECT_EQ(Field(Sent("NTWHKLST")[0], "REQNBR"), kTransfer);
     EXPECT_EQ(Field(Sent("NTWHKLST")[0], "TRSCOD"), "TRSF");
-    EXPECT_NE(form.redDetail->Document()->Source().find("812350002468"), std::string::npos);
+    EXPECT_NE(form.redDetail->Document()->Source().find("8123500024680001"), std::string::npos);
     EXPECT_TRUE(form.tsAttach->TabVisible);
     EXPECT_EQ(form.attachFlag, "Y");
     EXPECT_EQ(four(), "SPOR");

@@ -131,7 +131,7 @@ void TOtherBankNameFrm::Design(TCustomForm& form) {
   auto* bank = Place<TQVRichEdit>(form, &form, "redRecBankNameAddr", "", 160, 8, 218, 75);
   bank->DataField = "BNKNDR";
   bank->CtrlName = GBK("收款行名称及地址");
-  bank->MaxLength = 140;
+  bank->MaxLength = HKCommon::kRemitTextLength;
   bank->CanBeEmpty = false;
   bank->CheckWhenExit = false;
 }

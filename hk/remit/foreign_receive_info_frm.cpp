@@ -1,6 +1,7 @@
 #include "hk/remit/foreign_receive_info_frm.h"
 
 #include "core/chinese_literal.h"
+#include "hk/services/hk_remit_checks.h"
 #include "hk/services/hk_payee_records.h"
 
 KST_VCL_CLASS_INFO(TForeignReceiveInfoFrm, TRemitFormInterfaceFrm)
@@ -26,6 +27,12 @@ TForeignReceiveInfoFrm::TForeignReceiveInfoFrm(TComponent* AOwner) : TRemitFormI
   redRecBankNameAddr->OnChange = TNotifyEvent(this, &TForeignReceiveInfoFrm::redRecBankNameAddrChange);
   redCopreBankNameAddr->OnChange = TNotifyEvent(this, &TForeignReceiveInfoFrm::redCopreBankNameAddrChange);
   redReceiverNameAddr->OnChange = TNotifyEvent(this, &TForeignReceiveInfoFrm::redReceiverNameAddrChange);
+}
+
+bool TForeignReceiveInfoFrm::Takes(const QVProperty& payee) const {
+  const QVString bank = payee.GetValue("BNKNDR");
+  return TRemitFormInterfaceFrm::Takes(payee) && !bank.empty() && HKCommon::RemitTextFault(bank).empty() &&
+         HKCommon::RemitTextFault(payee.GetValue("AGNNDR")).empty();
 }
 
 bool TForeignReceiveInfoFrm::GetData(QVProperty& record) {

@@ -2,7 +2,8 @@
 // receiving bank, its correspondent bank and the receiver as free texts.
 // GetData checks them in that order and stops at the first that fails (one
 // balloon); it writes "BNKNDR", "AGNNDR" (empty when no correspondent bank
-// is given), "CRTNDR" and "BNKTYP" "2".
+// is given), "CRTNDR" and "BNKTYP" "2". It takes a payee with a receiving
+// bank, never one without (a payee within the bank).
 #pragma once
 
 #include "core/export.h"
@@ -19,6 +20,7 @@ class TForeignReceiveInfoFrm : public TRemitFormInterfaceFrm {
   TQVRichEdit* redReceiverNameAddr = Designed<TQVRichEdit>("redReceiverNameAddr");
 
   bool GetData(QVProperty& record) override;
+  bool Takes(const QVProperty& payee) const override;
   void redRecBankNameAddrChange(TObject* Sender);
   void redCopreBankNameAddrChange(TObject* Sender);
 

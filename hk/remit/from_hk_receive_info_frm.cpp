@@ -1,6 +1,7 @@
 #include "hk/remit/from_hk_receive_info_frm.h"
 
 #include "core/chinese_literal.h"
+#include "hk/services/hk_remit_checks.h"
 #include "hk/services/hk_bank_lists.h"
 #include "host/common_message_box.h"
 #include "ui/controls_binding.h"
@@ -44,6 +45,11 @@ void TFromHKReceiveInfoFrm::SetData(const QVProperty& record) {
   // begins with the payee's: a bank that is no listed branch selects none.
   if (record.ContainsKey("BNKNDR")) HKCommon::SelectBankEntry(*cbxBankBranch, record.GetValue("BNKNDR"));
   HKCommon::SelectBranch(*cbxBankBranch, branchRecords, record.GetValue("BNKNDR"));
+}
+
+bool TFromHKReceiveInfoFrm::Takes(const QVProperty& payee) const {
+  const QVString bank = payee.GetValue("BNKNDR");
+  return TRemitFormInterfaceFrm::Takes(payee) && !bank.empty() && cbxBankBranch->Items()->IndexOf(bank) >= 0;
 }
 
 bool TFromHKReceiveInfoFrm::GetData(QVProperty& record) {

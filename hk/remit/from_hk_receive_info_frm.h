@@ -11,7 +11,8 @@
 // and "BNKTYP" "1". SetData shows a payee and selects its branch; a bank
 // that is no listed branch selects none and is told in the box "KST0061"
 // (the rest of the payee is shown all the same). A SetData before the list
-// has come asks for the branches itself, for the look-up only.
+// has come asks for the branches itself, for the look-up only. It takes a
+// payee whose bank is a branch of its list.
 #pragma once
 
 #include "core/export.h"
@@ -29,6 +30,7 @@ class TFromHKReceiveInfoFrm : public TRemitFormInterfaceFrm {
 
   void SetData(const QVProperty& record) override;
   bool GetData(QVProperty& record) override;
+  bool Takes(const QVProperty& payee) const override;
   void Start() override;
   QVString StartStatus() const override;
 

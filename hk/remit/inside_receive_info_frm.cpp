@@ -1,6 +1,7 @@
 #include "hk/remit/inside_receive_info_frm.h"
 
 #include "core/chinese_literal.h"
+#include "hk/services/hk_remit_checks.h"
 #include "hk/services/hk_payee_records.h"
 
 KST_VCL_CLASS_INFO(TInsideReceiveInfoFrm, TRemitFormInterfaceFrm)
@@ -19,6 +20,10 @@ void TInsideReceiveInfoFrm::Design(TCustomForm& form) {
 TInsideReceiveInfoFrm::TInsideReceiveInfoFrm(TComponent* AOwner) : TRemitFormInterfaceFrm(AOwner, Design) {
   designHeight = Height();
   redReceiverNameAddr->OnChange = TNotifyEvent(this, &TInsideReceiveInfoFrm::redReceiverNameAddrChange);
+}
+
+bool TInsideReceiveInfoFrm::Takes(const QVProperty& payee) const {
+  return TRemitFormInterfaceFrm::Takes(payee) && payee.GetValue("BNKNDR").empty() && payee.GetValue("AGNNDR").empty();
 }
 
 bool TInsideReceiveInfoFrm::GetData(QVProperty& record) {

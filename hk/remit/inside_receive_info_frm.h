@@ -1,6 +1,7 @@
 // TInsideReceiveInfoFrm: the receiver panel of a transfer within the bank,
 // the receiver's name and address as free text. GetData writes "CRTNDR"
-// and "BNKTYP" "2" and nothing else.
+// and "BNKTYP" "2" and nothing else. It takes no payee of another bank: one
+// with a bank line or a correspondent bank.
 #pragma once
 
 #include "core/export.h"
@@ -15,6 +16,7 @@ class TInsideReceiveInfoFrm : public TRemitFormInterfaceFrm {
   TQVRichEdit* redReceiverNameAddr = Designed<TQVRichEdit>("redReceiverNameAddr");
 
   bool GetData(QVProperty& record) override;
+  bool Takes(const QVProperty& payee) const override;
 
  private:
   static void Design(TCustomForm& form);

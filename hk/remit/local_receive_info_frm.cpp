@@ -1,6 +1,7 @@
 #include "hk/remit/local_receive_info_frm.h"
 
 #include "core/chinese_literal.h"
+#include "hk/services/hk_remit_checks.h"
 #include "hk/services/hk_bank_lists.h"
 #include "ui/controls_binding.h"
 #include "ui/form_design.h"
@@ -39,6 +40,11 @@ void TLocalReceiveInfoFrm::SetData(const QVProperty& record) {
   // The combo's own rule would choose a listed bank whose name merely
   // begins with the payee's, and send that bank's RTGS number.
   if (record.ContainsKey("BNKNDR")) HKCommon::SelectBankEntry(*cbxRecBank, bank);
+}
+
+bool TLocalReceiveInfoFrm::Takes(const QVProperty& payee) const {
+  const QVString bank = payee.GetValue("BNKNDR");
+  return TRemitFormInterfaceFrm::Takes(payee) && !bank.empty() && cbxRecBank->Items()->IndexOf(bank) >= 0;
 }
 
 bool TLocalReceiveInfoFrm::GetData(QVProperty& record) {

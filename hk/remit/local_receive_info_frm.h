@@ -9,7 +9,8 @@
 // "BNKTYP" "0" and "RTGSNO" (the bank's "RTGSBK", only when the name is a
 // listed bank's). SetData shows a payee and selects the entry whose text is
 // its bank; a bank that is not listed selects none and is told by the
-// balloon "KST0061" at the bank list.
+// balloon "KST0061" at the bank list. It takes a payee whose bank is one of
+// the list of the receiving currency.
 #pragma once
 
 #include "core/export.h"
@@ -27,6 +28,7 @@ class TLocalReceiveInfoFrm : public TRemitFormInterfaceFrm {
 
   void SetData(const QVProperty& record) override;
   bool GetData(QVProperty& record) override;
+  bool Takes(const QVProperty& payee) const override;
   void CurrencyChanged(const QVProperty& record) override;
 
   // The member banks of the last currency, as the bank listed them.

@@ -1,6 +1,7 @@
 #include "hk/remit/payee_detail_design.h"
 
 #include "core/chinese_literal.h"
+#include "hk/services/hk_remit_checks.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_controls.h"
 #include "platform/qvctl/qv_edit.h"
@@ -16,7 +17,7 @@ TQVRichEdit* PlaceTextBox(TCustomForm& form, TWinControl* parent, const char* na
   auto* edit = Place<TQVRichEdit>(form, parent, name, "", left, top, 300, 75);
   edit->DataField = field;
   edit->CtrlName = ctrlName;
-  edit->MaxLength = 140;
+  edit->MaxLength = HKCommon::kRemitTextLength;
   edit->CheckWhenExit = false;
   return edit;
 }

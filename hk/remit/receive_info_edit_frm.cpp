@@ -269,9 +269,11 @@ void TReceiveInfoEditFrm::btnCancelClick(TObject*) {
 }
 
 void TReceiveInfoEditFrm::btnDeleteClick(TObject*) {
+  const std::size_t before = book.size();
   HKCommon::RemoveSelectedPayees(*lvRecvInfo, book, "CRTSQN", 0);
   RefillList();
-  modified = true;
+  // Nothing selected deletes nothing: closing has nothing to ask about.
+  if (book.size() != before) modified = true;
   detail.Clear();
 }
 

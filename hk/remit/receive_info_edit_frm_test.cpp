@@ -45,6 +45,19 @@ class PayeeEditor : public kst_test::PayeeBook {
   }
 };
 
+// Delete with no payee selected deletes nothing: the book is as read, and
+// closing has nothing to ask about.
+TEST_F(PayeeEditor, DeleteWithNothingSelectedLeavesNothingToSave) {
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    w.Click("btnDelete");
+    EXPECT_EQ(form.book.size(), 4u);
+    EXPECT_FALSE(form.modified);
+    w.Click("btnExit");
+    EXPECT_TRUE(w.Ended());
+  });
+  EXPECT_TRUE(kst::desktop::MessageBoxTexts().empty()) << kst::desktop::MessageBoxTexts().front();
+}
+
 // The payee file's columns as the editor maps them.
 std::string FileColumnsOfTheEditor() {
   return GBK(
@@ -145,6 +158,25 @@ TEST_F(PayeeEditor, AddsPayeesOfEachBankTypeAmendsDeletesAndSavesTheBook) {
   EXPECT_EQ(HKCommon::ReadPayeeBook(), expected);
   EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY124")}) << "no question after the save";
   EXPECT_EQ(Sent("NTDPTNBR").size(), 1u) << "each picker asks once";
+}
+
+// The payee's free texts take four full lines of 35 characters with the
+// line breaks between them, as typed, as a remittance window takes them.
+TEST_F(PayeeEditor, FourFullLinesAreTakenAsTyped) {
+  const std::string line(35, 'A');
+  const std::string four = line + "\r\n" + line + "\r\n" + line + "\r\n" + line;
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    w.Click("btnAdd");
+    TypeDetail(w, "O1", "FR76", "");
+    w.Choose("cbxNameType", GBK("其他银行"));
+    for (const char* field : {"redReceiverNameAddr", "redCopreBankNameAddr", "redRecBankNameAddr"})
+      EXPECT_EQ(w.Type(field, four), "") << field;
+    w.Click("btnOK");
+    ASSERT_EQ(form.book.size(), 5u);
+    for (const char* field : {"CRTNDR", "AGNNDR", "C_BNKNDR"}) EXPECT_EQ(form.book.back().GetValue(field), four) << field;
+    w.AnswerBox(IDNO);
+    w.Click("btnExit");
+  });
 }
 
 // A bank typed for a payee of another bank is stored as typed, even when

@@ -1,5 +1,7 @@
 #include "hk/remit/recv_info_qry_frm.h"
 
+#include <utility>
+
 #include "core/byte_text.h"
 #include "core/chinese_literal.h"
 #include "hk/remit/receive_info_edit_frm.h"
@@ -78,15 +80,18 @@ void TRecvInfoQryFrm::Design(TCustomForm& form) {
   Place<TQVBitBtn>(form, bottom, "EditBtn", GBK("编辑[&E]"), 830, 3, 80, 25)->HelpContext = 10140105;
 }
 
-TRecvInfoQryFrm::TRecvInfoQryFrm(TComponent* AOwner, const QVString& bankType, const QVString& currency)
-    : TTemplateFrm(AOwner, Design), bankTypeFilter(bankType), currencyCode(currency) {
+TRecvInfoQryFrm::TRecvInfoQryFrm(TComponent* AOwner, const QVString& bankType, const QVString& currency,
+                                 HKCommon::SendablePayee sendable)
+    : TTemplateFrm(AOwner, Design), bankTypeFilter(bankType), currencyCode(currency), sendablePayee(std::move(sendable)) {
   QueryBtn->OnClick = TNotifyEvent(this, &TRecvInfoQryFrm::QueryBtnClick);
   OkBtn->OnClick = TNotifyEvent(this, &TRecvInfoQryFrm::OkBtnClick);
   RecvLv->OnDblClick = TNotifyEvent(this, &TRecvInfoQryFrm::RecvLvDblClick);
   EditBtn->OnClick = TNotifyEvent(this, &TRecvInfoQryFrm::EditBtnClick);
 }
 
-void TRecvInfoQryFrm::ReadBook() { HKCommon::ReadOfferedPayees(bankTypeFilter, currencyCode, payees, offered); }
+void TRecvInfoQryFrm::ReadBook() {
+  HKCommon::ReadOfferedPayees(bankTypeFilter, currencyCode, payees, offered, sendablePayee);
+}
 
 void TRecvInfoQryFrm::InitData() {
   ReadBook();

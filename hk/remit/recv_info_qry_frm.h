@@ -2,7 +2,8 @@
 // payees of the book ("HKRECVINFO") that the window's mode can use — those
 // of its bank type and, for Hong Kong local payees, of its receiving
 // currency (HKCommon::FilterPayees: the bank line then reads the bank's
-// name alone) — and hands back the one the user confirms.
+// name alone), and of these those the window sends as they stand (its
+// SendablePayee) — and hands back the one the user confirms.
 //
 // InitData (50 ms after the dialog is shown) reads and formats the book and
 // lists the offered payees. A keyword (QueryBtn) lists every offered payee
@@ -23,6 +24,7 @@
 
 #include "core/export.h"
 #include "core/qv_types.h"
+#include "hk/services/hk_payee_records.h"
 #include "platform/qvctl/qv_controls.h"
 #include "platform/qvctl/qv_edit.h"
 #include "platform/qvctl/qv_list_view.h"
@@ -31,7 +33,8 @@
 class TRecvInfoQryFrm : public TTemplateFrm {
   KST_VCL_CLASS(TRecvInfoQryFrm)
 
-  TRecvInfoQryFrm(TComponent* AOwner, const QVString& bankType, const QVString& currency);
+  TRecvInfoQryFrm(TComponent* AOwner, const QVString& bankType, const QVString& currency,
+                  HKCommon::SendablePayee sendable = {});
 
   TQVEdit* KeyEd = Designed<TQVEdit>("KeyEd");
   TQVSpeedButton* QueryBtn = Designed<TQVSpeedButton>("QueryBtn");
@@ -53,6 +56,7 @@ class TRecvInfoQryFrm : public TTemplateFrm {
   QVPropertyVector offered;
   QVString bankTypeFilter;
   QVString currencyCode;
+  HKCommon::SendablePayee sendablePayee;
   // The confirmed payee; empty until one is confirmed.
   QVProperty chosen;
 

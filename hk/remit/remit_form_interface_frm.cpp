@@ -46,6 +46,11 @@ void TRemitFormInterfaceFrm::Start() {}
 
 QVString TRemitFormInterfaceFrm::StartStatus() const { return ""; }
 
+bool TRemitFormInterfaceFrm::Takes(const QVProperty& payee) const {
+  const QVString receiver = payee.GetValue("CRTNDR");
+  return !receiver.empty() && HKCommon::RemitTextFault(receiver).empty();
+}
+
 void TRemitFormInterfaceFrm::redReceiverNameAddrChange(TObject* Sender) { CheckTyped(Sender); }
 
 bool TRemitFormInterfaceFrm::CheckText(TQVRichEdit& edit) { return HKCommon::CheckRemitText(edit, *this); }
@@ -74,7 +79,7 @@ TQVRichEdit* TRemitFormInterfaceFrm::PlaceFreeText(TCustomForm& form, TWinContro
   auto* edit = Place<TQVRichEdit>(form, parent, name, "", left, top + 18, 380, 68);
   edit->DataField = field;
   edit->SetCtrlName(ctrlName);
-  edit->MaxLength = 140;
+  edit->MaxLength = HKCommon::kRemitTextLength;
   edit->CheckWhenExit = false;
   return edit;
 }

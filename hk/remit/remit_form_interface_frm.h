@@ -21,6 +21,13 @@
 //                      the window's start-up; the window's status line
 //                      shows StartStatus() (a message code, "" for none)
 //                      while they run, as it does for CurrencyChanged
+//   Takes(payee)       whether the panel sends a payee of the book as it
+//                      stands (formatted as the window offers it): the
+//                      receiver and the panel's other texts pass GetData's
+//                      check whole (HKCommon::RemitTextFault, no line cut),
+//                      what the panel requires is there, and a bank the
+//                      panel picks from a list is one of the list as it is
+//                      now; nothing is shown
 //
 // DesignHeight is the panel's height as designed: the window sizes its
 // receiver area to it.
@@ -52,6 +59,7 @@ class TRemitFormInterfaceFrm : public TTemplateFrm {
   virtual void CurrencyChanged(const QVProperty& record);
   virtual void Start();
   virtual QVString StartStatus() const;
+  virtual bool Takes(const QVProperty& payee) const;
 
   int DesignHeight() const { return designHeight; }
 

@@ -150,7 +150,7 @@ void TRemitFrm::Design(TCustomForm& form) {
   auto* message = Place<TQVRichEdit>(form, remittance, "redRemMessage", "", 110, 88, 380, 86);
   message->DataField = "PYMDEL";
   message->SetCtrlName(GBK("汇款附言"));
-  message->MaxLength = 140;
+  message->MaxLength = HKCommon::kRemitTextLength;
   auto* fee = Place<TQVGroupBox>(form, remittance, "gbRemitFee", GBK("汇款费用承担"), 500, 84, 320, 92);
   Place<TQVRadioButton>(form, fee, "rdRemiter", GBK("汇款人(承担所有费用)"), 10, 18, 300, 20);
   Place<TQVRadioButton>(form, fee, "rdReceiver", GBK("收款人(承担所有费用)"), 10, 42, 300, 20);
@@ -478,6 +478,11 @@ bool TRemitFrm::CollectRequest(QVProperty& record) {
       record["CHGTYP"] = "SHA";
     }
   }
+  // An amount of a whole-amount currency that rounds to none the bank takes
+  // is refused as it was typed.
+  if (!HKCommon::CheckWholeAmount(remCurrencyCode, *edRemAmount, *this) ||
+      !HKCommon::CheckWholeAmount(recCurrencyCode, *edRecAmount, *this))
+    return false;
   if (!Common::GetControlsData(this, record, true)) return false;
   if (!HKCommon::CheckPayeeNumber(*CrtSqnEd, *this)) return false;
   // The window's walk does not reach the docked panel's controls: their
@@ -519,7 +524,7 @@ QVString TRemitFrm::TypedAmountInWords() const {
   return QVString();
 }
 
-void TRemitFrm::SaveNewPayee() {
+QVProperty TRemitFrm::PayeeShown() {
   QVProperty payee;
   QVProperty receiverFields;
   if (!edRecAccount->Text().empty()) payee["CRTACC"] = edRecAccount->Text();
@@ -532,6 +537,15 @@ void TRemitFrm::SaveNewPayee() {
   receiverFields.KeepFields("C_BNKNDR,AGNNDR,CRTNDR");
   payee.AddProperty(receiverFields);
   HKCommon::DropOuterBlanks(payee);
+  return payee;
+}
+
+void TRemitFrm::SaveNewPayee() {
+  const QVProperty payee = PayeeShown();
+  // A payee taken from the book and sent as it was taken is the book's own:
+  // the window's reading of it (a bank line, a line break) is nothing to
+  // store again, nor to refuse.
+  if (!takenPayee.empty() && payee == takenPayee) return;
   if (!HKCommon::CheckNewPayee(payee)) return;
   // A payee the book holds already leaves nothing to store, and nothing to
   // refuse when another window saved the book meanwhile.
@@ -555,6 +569,7 @@ void TRemitFrm::ResetAfterSubmit() {
   Common::SetControlsData(this, record, true);
   HKCommon::InitExpectDateTime(*edExpectDay, *edExpectTime);
   receiverPanel->Clear();
+  takenPayee.clear();
   // The blank receiving currency was selected without its change event:
   // the layout (the receiving-amount row hidden, the date row shown), the
   // receiving currency's code and the panel's bank list follow it here, and
@@ -578,6 +593,13 @@ void TRemitFrm::ApplyPayee(const QVProperty& payee) {
   // correspondent bank would go out with this one.
   receiverPanel->Clear();
   receiverPanel->SetData(payee);
+  takenPayee = PayeeShown();
+}
+
+bool TRemitFrm::SendsPayee(const QVProperty& payee) const {
+  const QVString account = payee.GetValue("CRTACC");
+  return !account.empty() && HKCommon::RemitCharsFault(account).empty() &&
+         (remitType != rtInBank || HKCommon::IsInBankAccount(account)) && receiverPanel->Takes(payee);
 }
 
 void TRemitFrm::CrtSqnEdChange(TObject*) {
@@ -589,7 +611,8 @@ void TRemitFrm::CrtSqnEdChange(TObject*) {
   // Hong Kong local payee in the receiving currency, its bank line cut to
   // the bank's name).
   QVPropertyVector book, offered;
-  HKCommon::ReadOfferedPayees(payeeBankType, recCurrencyCode, book, offered);
+  HKCommon::ReadOfferedPayees(payeeBankType, recCurrencyCode, book, offered,
+                              [this](const QVProperty& payee) { return SendsPayee(payee); });
   const std::int32_t found = offered.Find("CRTSQN", number);
   if (found < 0) return;
   ApplyPayee(offered[found]);
@@ -603,7 +626,8 @@ void TRemitFrm::CrtSqnEdEnter(TObject*) { ShowInfoTip(CrtSqnEd, "KST0093"); }
 void TRemitFrm::CrtSqnEdDblClick(TObject*) {
   QVProperty chosen;
   {
-    auto search = MakeForm<TRecvInfoQryFrm>(this, payeeBankType, recCurrencyCode);
+    auto search = MakeForm<TRecvInfoQryFrm>(this, payeeBankType, recCurrencyCode,
+                                            [this](const QVProperty& payee) { return SendsPayee(payee); });
     if (search->ShowModal() != mrOk) return;
     chosen = search->chosen;
   }
@@ -615,7 +639,8 @@ void TRemitFrm::btAutoMakeClick(TObject*) { CrtSqnEd->SetText(Common::GetNextPay
 
 void TRemitFrm::edRecAccountChange(TObject*) {
   if (!HKCommon::CheckRemitChars(*edRecAccount, *this)) return;
-  HKCommon::ShowPayeeDropDown(*edRecAccount, payeeBankType, recCurrencyCode);
+  HKCommon::ShowPayeeDropDown(*edRecAccount, payeeBankType, recCurrencyCode,
+                              [this](const QVProperty& payee) { return SendsPayee(payee); });
 }
 
 void TRemitFrm::edRecAccountEnter(TObject*) {

@@ -27,7 +27,10 @@
 // drop-down, or found in the payee search (a double click on the payee
 // number); a search cancelled or closed without a payee changes nothing.
 // A payee chosen replaces the whole receiver panel, the fields it lacks
-// emptied.
+// emptied. Each of the three offers only the payees of the book the window
+// sends as they stand (SendsPayee): of the mode's bank type, with an
+// account of the remittance characters (within the bank: 8 or 16 of them),
+// and that the receiver panel takes (TRemitFormInterfaceFrm::Takes).
 //
 // The capital words follow the amount typed, empty while it is no amount
 // (nor one above zero), and so does the whole-amount rule of its currency
@@ -37,7 +40,10 @@
 // what the field and its words show. Why an amount is none is told by the
 // amount field's own check when the instruction is submitted, as is an
 // instruction with no amount at all (the debit amount's field, unless the
-// receiving amount is typed).
+// receiving amount is typed). An amount of a currency without decimals is
+// rounded as the bank rounds it; one that would round to none the bank
+// takes ("0.4") stays as typed and is refused, quoting it, when typed and
+// when submitted.
 //
 // Submitting (btOperation): the controls' own checks (the window's, the
 // payee number's ";" ("QVPY142", told while typed too), then its receiver
@@ -51,7 +57,9 @@
 // shown in boxes, "QVPY141" when a field would not read back from the book
 // as it is, "QVPY136" when another window saved the book since this process
 // read it, a failed save beginning with "QVLI021": the payee was not added;
-// the instruction stays accepted); a payee the book holds writes nothing. Then
+// the instruction stays accepted); a payee the book holds writes nothing,
+// and one taken from the book and sent as it was taken is not looked at
+// again (nothing checked, nothing shown). Then
 // the window resets with a new reference (never one it has sent or been
 // told is held). Refused or not sent: every field stays as typed, but for a
 // refusal because another instruction holds the reference (or one the bank
@@ -159,10 +167,14 @@ class TRemitFrm : public TTemplateFrm {
   void btClearClick(TObject* Sender);
   bool CollectRequest(QVProperty& record);
   bool CheckInBankAccount();
+  // The payee as the window shows it, in the form the book stores.
+  QVProperty PayeeShown();
   void SaveNewPayee();
   void ResetAfterSubmit();
 
   // --- payee, amount and rate fields --------------------------------------
+  // Whether the window sends a payee of the book as it stands.
+  bool SendsPayee(const QVProperty& payee) const;
   void ApplyPayee(const QVProperty& payee);
   void CrtSqnEdChange(TObject* Sender);
   void CrtSqnEdEnter(TObject* Sender);
@@ -211,6 +223,9 @@ class TRemitFrm : public TTemplateFrm {
   // Set while a payee is shown, so that writing its number does not look
   // it up again.
   bool applyingPayee = false;
+  // The last payee taken from the book, as the window showed it then
+  // (PayeeShown); empty when none was.
+  QVProperty takenPayee;
 };
 
 // The window variable the module exports for the host; the module itself

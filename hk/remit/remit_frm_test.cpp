@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "hk/remit/from_hk_receive_info_frm.h"
 #include "hk/remit/inside_receive_info_frm.h"
 #include "hk/remit/local_receive_info_frm.h"
+#include "hk/remit/recv_info_qry_frm.h"
 #include "hk/services/business_window_fixture_test.h"
 #include "hk/services/hk_payee_records.h"
 #include "hk/services/hk_remit_checks.h"
@@ -25,8 +27,10 @@
 #include "host/finance.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
+#include "platform/win32/code_pages.h"
 #include "platform/win32/html_help.h"
 #include "platform/win32/registry.h"
+#include "tests/file_contents.h"
 #include "ui/value_parsing.h"
 
 namespace {
@@ -117,6 +121,32 @@ class Remit : public kst_test::BusinessWindow {
     at.tm_sec = second;
     at.tm_isdst = -1;
     kst_client::kv::Data().SetItem("SYS:BASE:SERVERTIMEDIFFERENT", std::to_string((std::mktime(&at) - now) * 1000LL));
+  }
+  // The numbers of the payees the window's search offers.
+  static std::vector<std::string> SearchOffers(WindowDriver& w) {
+    std::vector<std::string> numbers;
+    kst::desktop::SetWindowScript("TRecvInfoQryFrm", [&](WindowDriver& search) {
+      search.AdvanceClock(50);
+      for (const QVProperty& payee : FormAs<TRecvInfoQryFrm>(search).offered)
+        numbers.push_back(payee.GetValue("CRTSQN"));
+      search.Click("CancelBtn");
+    });
+    w.DoubleClick("CrtSqnEd");
+    return numbers;
+  }
+  // The numbers of the payees the receiver account's drop-down offers for
+  // a text typed there.
+  static std::vector<std::string> DropDownOffers(WindowDriver& w, TRemitFrm& form, const std::string& typed) {
+    w.Type("edRecAccount", typed);
+    std::vector<std::string> numbers;
+    for (int i = 0; i < form.edRecAccount->RowCount(); ++i) numbers.push_back(form.edRecAccount->Row(i)[1]);
+    return numbers;
+  }
+  // The demo profile's payee book, in the desktop's code page.
+  static std::string DemoPayeeBook() {
+    return kst::win32::FromWide(
+        936, kst::win32::ToWide(CP_UTF8, kst_test::ReadFile(std::string(KST_SOURCE_DIR) +
+                                                            "/profiles/demo/kv/texts/SYS.LOCALFILE.LOCALINFODATA.txt")));
   }
   // What a user fills for an instruction of each mode.
   static void FillPayee(WindowDriver& w, int type, const std::string& account) {
@@ -304,10 +334,10 @@ TEST_F(Remit, OneAmountIsTypedAtATimeWithItsCapitalWords) {
     EXPECT_EQ(w.Read("edRemCapitalization"), "");
     w.Type("edRemAmount", "");
     EXPECT_FALSE(form.edRecAmount->ReadOnly);
-    // Yen are whole: a fraction is refused at the field and cut.
+    // Yen are whole: a fraction is refused at the field and rounded.
     kst::desktop::ClearRecord();
     w.Type("edRecAmount", "100.50");
-    EXPECT_EQ(w.Read("edRecAmount"), "100.00");
+    EXPECT_EQ(w.Read("edRecAmount"), "101.00");
     EXPECT_EQ(BalloonsAt(), std::vector<std::string>{Tip("edRecAmount", "QVET044")});
     EXPECT_TRUE(form.edRemAmount->ReadOnly);
     EXPECT_EQ(form.edRemAmount->Color, clBtnFace);
@@ -333,11 +363,11 @@ TEST_F(Remit, AnAmountIsJudgedAnewInTheCurrencyChosenAfterIt) {
     const char* currencySent;
     const char* code;  // the currency of the field's words
   } rows[] = {
-      {"dollars, then yen, with cents", "USD", "edRecAmount", "100.50", "cbxRecCurrency", "JPY", "100.00", true,
+      {"dollars, then yen, with cents", "USD", "edRecAmount", "99.50", "cbxRecCurrency", "JPY", "100.00", true,
        "21/65", "CRTAMT", "CRTCCY", "65"},
       {"yen, then dollars", "JPY", "edRecAmount", "100", "cbxRecCurrency", "USD", "100", false, "21/32", "CRTAMT",
        "CRTCCY", "32"},
-      {"the Hong Kong dollar account, then the yen account", "USD", "edRemAmount", "100.50", "cbxRemAccountNo", "#2",
+      {"the Hong Kong dollar account, then the yen account", "USD", "edRemAmount", "99.50", "cbxRemAccountNo", "#2",
        "100.00", true, "65/32", "APPAMT", "CCYNBR", "65"},
   };
   for (const auto& row : rows) {
@@ -491,6 +521,172 @@ TEST_F(Remit, APayeeNumberBringsInAPayeeTheModeMayPay) {
   });
 }
 
+// The transfer within the bank offers, in its search, its drop-down and to a
+// number typed, only payees of accounts within the bank (8 or 16
+// characters, no bank): on the demo's book, which holds none, and on one
+// holding an overseas payee of 16 digits. That payee's account, or one of
+// letters, typed by hand, the bank refuses naming it: nothing is booked as
+// a transfer to it.
+TEST_F(Remit, TheTransferWithinTheBankOffersOnlyPayeesWithinTheBank) {
+  const std::string overseas =
+      "CRTSQN=ZRK0000006 ;CRTACC=1234567890123456 ;CRTNDR=TOKYO PARTS KK ;C_BNKNDR=BANK OF X<+Rx7Ytsc/>TOKYO "
+      ";BNKTYP=2\r\n";
+  const struct {
+    const char* name;
+    std::string book;
+    std::vector<std::string> offered;
+    std::vector<std::string> others;  // of other banks
+  } books[] = {
+      {"the demo's book", DemoPayeeBook(), {}, {"ZRK0000007", "ZRK0000008"}},
+      {"a book with an overseas payee of 16 digits",
+       "[HKRECVINFO]\r\n" + overseas +
+           "CRTSQN=ZRK0000009 ;CRTACC=8123500024680001 ;CRTNDR=ORIENT SUPPLIES ;BNKTYP=2\r\n",
+       {"ZRK0000009"},
+       {"ZRK0000006"}},
+  };
+  for (const auto& b : books) {
+    SCOPED_TRACE(b.name);
+    kst_client::kv::Data().SetText("SYS:LOCALFILE:LOCALINFODATA", b.book);
+    Open(rtInBank, [&](WindowDriver& w, TRemitFrm& form) {
+      EXPECT_EQ(SearchOffers(w), b.offered);
+      EXPECT_EQ(DropDownOffers(w, form, "8"), b.offered);
+      for (const char* typed : {"1234", "DE89", "0200"})
+        EXPECT_EQ(DropDownOffers(w, form, typed), std::vector<std::string>{}) << typed;
+      for (const std::string& number : b.others) {
+        w.Type("edRecAccount", "");
+        w.Type("CrtSqnEd", number);
+        EXPECT_EQ(w.Read("edRecAccount"), "") << number;
+      }
+      for (const std::string account : {"1234567890123456", "ABCD-123"}) {
+        w.Type("CrtSqnEd", "");
+        FillPayee(w, rtInBank, account);
+        kst::desktop::ClearRecord();
+        w.Click("btOperation");
+        ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+        EXPECT_TRUE(Holds(kst::desktop::MessageBoxTexts()[0], GBK("收款账号不是本行的有效账户：") + account))
+            << kst::desktop::MessageBoxTexts()[0];
+        EXPECT_EQ(w.Read("edRecAccount"), account);
+      }
+    });
+  }
+  EXPECT_TRUE(zovuz::Bank()
+                  .Select("SELECT 1 FROM REQFIELD f JOIN REQUEST r ON r.REQNBR = f.REQNBR WHERE r.TRSCOD = 'TRSF' "
+                          "AND f.NAME = 'CRTACC' AND f.VALUE IN ('1234567890123456', 'ABCD-123')")
+                  .empty());
+}
+
+// Each of commands 2 to 5 offers exactly the payees of the book it sends as
+// they stand: of its bank type (a local one in the receiving currency), an
+// account of the remittance characters (within the bank, 8 or 16 of them),
+// texts a remittance takes (its characters, four lines of 35), and a bank
+// it names (another bank's), or picks from the bank's list (a mainland
+// branch, a local bank of the currency). A number typed brings in only
+// those; each is sent as it is offered, and, taken unchanged, is not
+// stored again nor looked at (a bank line stored with a lone comma, which
+// the window writes ", ", included).
+TEST_F(Remit, EachModeOffersExactlyThePayeesItSends) {
+  const std::string line35(35, 'A');
+  const std::string book = "[HKRECVINFO]\r\n"
+      "CRTSQN=I8 ;CRTACC=81235000 ;CRTNDR=IN BANK EIGHT ;BNKTYP=2\r\n"
+      "CRTSQN=I16 ;CRTACC=8123500024680001 ;CRTNDR=IN BANK SIXTEEN ;BNKTYP=2\r\n"
+      "CRTSQN=I12 ;CRTACC=812350002468 ;CRTNDR=TWELVE DIGITS ;BNKTYP=2\r\n"
+      "CRTSQN=ISC ;CRTACC=8123#000 ;CRTNDR=A SIGN ;BNKTYP=2\r\n"
+      "CRTSQN=ISL ;CRTACC=60012345 ;CRTNDR=WONG<+Rx7Ytsc/>12/F ;BNKTYP=2\r\n"
+      "CRTSQN=O16 ;CRTACC=1234567890123456 ;CRTNDR=TOKYO PARTS KK ;C_BNKNDR=BANK OF X<+Rx7Ytsc/>TOKYO ;BNKTYP=2\r\n"
+      "CRTSQN=O4F ;CRTACC=GB04 ;CRTNDR=" + line35 + "<+Rx7Ytsc/>" + line35 + "<+Rx7Ytsc/>" + line35 + "<+Rx7Ytsc/>" +
+      line35 + " ;C_BNKNDR=BANK ;BNKTYP=2\r\n"
+      "CRTSQN=OAG ;CRTACC=GB01 ;CRTNDR=GLOBAL ;C_BNKNDR=DEUTSCHE BANK AG ;AGNNDR=AGENT/NY ;BNKTYP=2\r\n"
+      "CRTSQN=O5L ;CRTACC=GB02 ;CRTNDR=1<+Rx7Ytsc/>2<+Rx7Ytsc/>3<+Rx7Ytsc/>4<+Rx7Ytsc/>5 ;C_BNKNDR=BANK ;BNKTYP=2\r\n"
+      "CRTSQN=OLL ;CRTACC=GB03 ;CRTNDR=NAME ;C_BNKNDR=" + line35 + "A ;BNKTYP=2\r\n"
+      "CRTSQN=OAC ;CRTACC=GB#5 ;CRTNDR=NAME ;C_BNKNDR=BANK ;BNKTYP=2\r\n"
+      "CRTSQN=M1 ;CRTACC=755912345610001 ;CRTNDR=SHENZHEN TRADING ;C_BNKNDR=" + GBK("深圳分行") + " ;BNKTYP=1\r\n"
+      "CRTSQN=MX ;CRTACC=755900001 ;CRTNDR=MARS ;C_BNKNDR=" + GBK("火星分行") + " ;BNKTYP=1\r\n"
+      "CRTSQN=MSL ;CRTACC=755900002 ;CRTNDR=ROOM 1/2 ;C_BNKNDR=" + GBK("深圳分行") + " ;BNKTYP=1\r\n"
+      "CRTSQN=L1 ;CRTACC=012-875-0-123456 ;CRTNDR=CHAN TAI MAN ;C_BNKNDR=BANK OF CHINA (HONG KONG) LIMITED, 21 "
+      ";BNKTYP=0\r\n"
+      "CRTSQN=LCM ;CRTACC=012-875-0-7 ;CRTNDR=LEE ;C_BNKNDR=BANK OF CHINA (HONG KONG) LIMITED,21 ;BNKTYP=0\r\n"
+      "CRTSQN=LST ;CRTACC=012-9 ;CRTNDR=WONG ;C_BNKNDR=BANK OF CHINA, 21 ;BNKTYP=0\r\n"
+      "CRTSQN=LUS ;CRTACC=004-512 ;CRTNDR=EASTERN<+Rx7Ytsc/>12/F, 388 KWUN TONG ROAD ;"
+      "C_BNKNDR=THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED, 32 ;BNKTYP=0\r\n"
+      "CRTSQN=LU2 ;CRTACC=004-513 ;CRTNDR=EASTERN<+Rx7Ytsc/>12 F, 388 KWUN TONG ROAD ;"
+      "C_BNKNDR=THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED, 32 ;BNKTYP=0\r\n";
+  const std::vector<std::string> numbers = {"I8", "I16", "I12", "ISC", "ISL", "O16", "O4F", "OAG", "O5L", "OLL",
+                                            "OAC", "M1", "MX", "MSL", "L1", "LCM", "LST", "LUS", "LU2"};
+  kst_client::kv::Data().SetText("SYS:LOCALFILE:LOCALINFODATA", book);
+  const QVPropertyVector stored = HKCommon::ReadPayeeBook();
+  const struct {
+    const char* name;
+    int type;
+    const char* currency;  // the receiving currency chosen, "" none
+    std::vector<std::string> offered;
+  } modes[] = {
+      {"command 2", rtInBank, "", {"I8", "I16"}},
+      {"command 3", rtOverseas, "", {"O16", "O4F"}},
+      {"command 4", rtToMainland, "", {"M1"}},
+      {"command 5", rtHongKongLocal, "", {"L1", "LCM"}},
+      {"command 5 in US dollars", rtHongKongLocal, "USD", {"LU2"}},
+  };
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    Open(mode.type, [&](WindowDriver& w, TRemitFrm&) {
+      // Overseas from the US dollar account: never received in Hong Kong
+      // dollars.
+      if (mode.type == rtOverseas) w.Choose("cbxRemAccountNo", "#1");
+      if (*mode.currency) w.Choose("cbxRecCurrency", mode.currency);
+      EXPECT_EQ(SearchOffers(w), mode.offered);
+      for (const std::string& number : numbers) {
+        w.Type("edRecAccount", "");
+        w.Type("CrtSqnEd", number);
+        const bool offered = std::find(mode.offered.begin(), mode.offered.end(), number) != mode.offered.end();
+        EXPECT_EQ(w.Read("edRecAccount").empty(), !offered) << number;
+      }
+      for (const std::string& number : mode.offered) {
+        SCOPED_TRACE(number);
+        if (*mode.currency) w.Choose("cbxRecCurrency", mode.currency);
+        w.Type("CrtSqnEd", "");
+        w.Type("CrtSqnEd", number);
+        w.Type("edRemAmount", "1000");
+        kst::desktop::ClearRecord();
+        w.Click("btOperation");
+        EXPECT_TRUE(BalloonsAt().empty()) << BalloonsAt().front();
+        ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u) << "the bank's answer only";
+        EXPECT_EQ(zovuz::Bank()
+                      .Select("SELECT 1 FROM REQFIELD WHERE NAME = 'CRTSQN' AND VALUE = ? AND REQNBR > '0000100004'",
+                              {number})
+                      .size(),
+                  1u);
+      }
+    });
+  }
+  EXPECT_EQ(HKCommon::ReadPayeeBook(), stored);
+  EXPECT_EQ(StoreFileBytes(), "") << "nothing saved";
+}
+
+// The demo's own transfers within the bank pay accounts the window takes
+// as accounts within the bank, and the bank holds: each is placed again
+// from the window and booked.
+TEST_F(Remit, TheDemosOwnTransfersWithinTheBankArePlacedFromTheWindow) {
+  const auto payees = zovuz::Bank().Select(
+      "SELECT f.VALUE FROM REQFIELD f JOIN REQUEST r ON r.REQNBR = f.REQNBR WHERE r.TRSCOD = 'TRSF' AND "
+      "f.NAME = 'CRTACC' ORDER BY r.REQNBR");
+  ASSERT_EQ(payees.size(), 2u);
+  Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
+    for (const auto& payee : payees) {
+      const std::string account = payee[0].second;
+      SCOPED_TRACE(account);
+      FillPayee(w, rtInBank, account);
+      kst::desktop::ClearRecord();
+      w.Click("btOperation");
+      EXPECT_TRUE(BalloonsAt().empty()) << BalloonsAt().front();
+      ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+      EXPECT_EQ(Sent("CRTACC"), account);
+      EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQFIELD WHERE NAME = 'CRTACC' AND VALUE = ?", {account}).size(),
+                2u)
+          << "the demo's and the one placed";
+    }
+  });
+}
+
 // The payee search opens on a double click of the payee number with the
 // mode's bank type; what the user typed survives a cancelled search.
 TEST_F(Remit, ThePayeeSearchFillsTheWindowOnlyWithAConfirmedPayee) {
@@ -547,7 +743,8 @@ TEST_F(Remit, ThePayeeDropDownOffersTheModesPayeesAndAChosenRowFillsTheWindow) {
 
 // A payee chosen after another replaces all of the other's fields, by its
 // number, from the drop-down and from the search alike; its bank line goes
-// out as stored, and it is stored again under its number without a word.
+// out as stored, and the payee, taken as the book holds it, is not stored
+// again nor looked at.
 TEST_F(Remit, AnotherPayeeLeavesNothingOfThePrevious) {
   struct Way {
     const char* name;
@@ -576,7 +773,7 @@ TEST_F(Remit, AnotherPayeeLeavesNothingOfThePrevious) {
       w.Choose("cbxRemAccountNo", "#1");
       way.choose(w, "ZRK0000007", "DE89370400440532013000", 0);
       ASSERT_EQ(w.Read("panelRemit.redCopreBankNameAddr"), "DEUTSCHE BANK TRUST");
-      way.choose(w, "ZRK0000010", "FR7630006000011234567890189", 2);
+      way.choose(w, "ZRK0000010", "FR7630006000011234567890189", 1);
       EXPECT_EQ(w.Read("CrtSqnEd"), "ZRK0000010");
       EXPECT_EQ(w.Read("panelRemit.redCopreBankNameAddr"), "");
       EXPECT_EQ(w.Read("panelRemit.redRecBankNameAddr"), "EXAMPLE BANK, ETAGE 32");
@@ -595,8 +792,7 @@ TEST_F(Remit, AnotherPayeeLeavesNothingOfThePrevious) {
 }
 
 // Each receiver panel's required fields are checked before anything goes
-// out; a payee whose bank text only begins a listed bank's name gets no
-// bank, and so is stopped there too.
+// out.
 TEST_F(Remit, AnEmptyRequiredReceiverFieldSendsNothing) {
   struct Row {
     const char* name;
@@ -610,14 +806,6 @@ TEST_F(Remit, AnEmptyRequiredReceiverFieldSendsNothing) {
        "redRecBankNameAddr"},
       {"no branch", rtToMainland, [](WindowDriver& w) { w.Choose("panelRemit.cbxBankBranch", "#0"); }, "cbxBankBranch"},
       {"no local bank", rtHongKongLocal, [](WindowDriver& w) { w.Choose("panelRemit.cbxRecBank", "#0"); },
-       "cbxRecBank"},
-      {"a local bank named by its start", rtHongKongLocal,
-       [](WindowDriver& w) {
-         w.Type("CrtSqnEd", "ZRK0000001");
-         w.Type("CrtSqnEd", "ZRK0000011");
-         EXPECT_EQ(w.Read("panelRemit.cbxRecBank"), "");
-         EXPECT_EQ(w.Read("panelRemit.redReceiverNameAddr"), "WONG");
-       },
        "cbxRecBank"},
   };
   for (const Row& row : rows) {
@@ -633,9 +821,7 @@ TEST_F(Remit, AnEmptyRequiredReceiverFieldSendsNothing) {
       EXPECT_EQ(BalloonsAt().back().rfind(std::string(row.control) + " ", 0), 0u) << BalloonsAt().back();
       EXPECT_TRUE(kst::desktop::MessageBoxTexts().empty());
       EXPECT_EQ(w.Read("edRemAmount"), "1000");
-      if (number != "ZRK0000011") {
-        EXPECT_LT(HKCommon::ReadPayeeBook().Find("CRTSQN", number), 0);
-      }
+      EXPECT_LT(HKCommon::ReadPayeeBook().Find("CRTSQN", number), 0);
     });
     EXPECT_TRUE(BusinessWindow::Sent("NTKSTOPR").empty());
   }
@@ -961,10 +1147,12 @@ TEST_F(Remit, AnAmountBeyondWhatItsWordsSayIsRefusedAndTheLargestIsSentWithThem)
   }
 }
 
-// In yen, whose amounts are whole, an amount with decimals is corrected as
-// it is typed and said so; a text that is no amount is not made into one,
-// but refused with its reason when the instruction is submitted, as in any
-// other currency.
+// In yen, whose amounts are whole, an amount with decimals is rounded as the
+// bank rounds it, a half up, as it is typed and said so; one that rounds to
+// nothing stays as typed and is refused, quoting it, as typed and when
+// submitted. A text that is no amount is not made into one, but refused
+// with its reason when the instruction is submitted, as in any other
+// currency.
 TEST_F(Remit, AYenTextThatIsNoAmountIsRefusedWithItsReasonNotCorrected) {
   ServerClockAt(10, 45, 0);
   const struct {
@@ -975,7 +1163,10 @@ TEST_F(Remit, AYenTextThatIsNoAmountIsRefusedWithItsReasonNotCorrected) {
       {"1.2.3", "1.2.3", "KST0463"},
       {"100.5e3", "100.5e3", "KST0461"},
       {"5.x", "5.x", "KST0461"},
-      {"100.5", "100.00", ""},
+      {"100.5", "101.00", ""},
+      {"999.99", "1000.00", ""},
+      {"0.5", "1.00", ""},
+      {"0.4", "0.4", "KST0475"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.typed);
@@ -993,7 +1184,13 @@ TEST_F(Remit, AYenTextThatIsNoAmountIsRefusedWithItsReasonNotCorrected) {
       w.Click("btOperation");
       submitTold = BalloonsAt("edRecAmount");
     });
-    if (*row.refused) {
+    if (row.refused == std::string("KST0475")) {
+      const std::vector<std::string> told{Text(std::string(row.refused) + "  ;" + row.typed + " ;0.00")};
+      EXPECT_EQ(told[0], GBK("0.4不是有效的金额：该币种没有小数，取整后为0.00，不能受理。"));
+      EXPECT_EQ(typedTold, told);
+      EXPECT_EQ(submitTold, told);
+      EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent);
+    } else if (*row.refused) {
       EXPECT_TRUE(typedTold.empty());
       EXPECT_EQ(submitTold,
                 std::vector<std::string>{GBK("金额：") + Text(std::string(row.refused) + "  ;" + row.typed)});
@@ -1002,8 +1199,8 @@ TEST_F(Remit, AYenTextThatIsNoAmountIsRefusedWithItsReasonNotCorrected) {
       EXPECT_EQ(typedTold, std::vector<std::string>{Text("QVET044")});
       EXPECT_TRUE(submitTold.empty());
       ASSERT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sent + 1);
-      EXPECT_EQ(Sent("CRTAMT"), "100.00");
-      EXPECT_EQ(Sent("APPAMTCAP"), Common::GetCapitalAmount("100.00", "65"));
+      EXPECT_EQ(Sent("CRTAMT"), row.shown);
+      EXPECT_EQ(Sent("APPAMTCAP"), Common::GetCapitalAmount(row.shown, "65"));
     }
   }
 }
@@ -1198,7 +1395,7 @@ TEST_F(Remit, TheChecksRunInTheirOrder) {
         {type("edRecAccount", "8123#000"), "CrtSqnEd "},
         {type("CrtSqnEd", "ZRK0000050"), Tip("edExpectTime", "KST0054")},
         {type("edExpectTime", "14"), Tip("edRecAccount", "KST0105")},
-        {type("edRecAccount", "81230000"), Tip("redRemMessage", "KST0064")},
+        {type("edRecAccount", "81235000"), Tip("redRemMessage", "KST0064")},
         {type("redRemMessage", "INVOICE 118"), Tip("redReceiverNameAddr", "KST0064")},
         {type("panelRemit.redReceiverNameAddr", "NEW PAYEE LTD"), ""}}},
       {rtOverseas,
@@ -1234,6 +1431,26 @@ TEST_F(Remit, TheChecksRunInTheirOrder) {
       }
     });
   }
+}
+
+// The message and the receiver panels' free texts take four full lines of
+// 35 characters with the line breaks between them, as typed: each goes out
+// whole.
+TEST_F(Remit, FourFullLinesAreTakenAsTyped) {
+  const std::string line(35, 'A');
+  const std::string four = line + "\r\n" + line + "\r\n" + line + "\r\n" + line;
+  Open(rtOverseas, [&](WindowDriver& w, TRemitFrm&) {
+    w.Choose("cbxRemAccountNo", "#1");
+    FillPayee(w, rtOverseas, "GB01");
+    for (const char* field : {"redRemMessage", "panelRemit.redReceiverNameAddr", "panelRemit.redRecBankNameAddr",
+                              "panelRemit.redCopreBankNameAddr"})
+      EXPECT_EQ(w.Type(field, four), "") << field;
+    kst::desktop::ClearRecord();
+    w.Click("btOperation");
+    EXPECT_TRUE(BalloonsAt().empty());
+  });
+  for (const char* field : {"PYMDEL", "CRTNDR", "BNKNDR", "AGNNDR"})
+    EXPECT_EQ(Sent(field), "<![CDATA[" + four + "]]>") << field;
 }
 
 // A fifth line of the message or of the receiver is cut with the notice,
@@ -1287,6 +1504,8 @@ TEST_F(Remit, AnInstructionTheBankRefusesOrDoesNotGetKeepsEveryFieldAndNoPayee) 
 // window's own) goes again under a new one, never one this window sent,
 // everything else as typed.
 TEST_F(Remit, EveryInstructionGoesUnderAReferenceOfItsOwn) {
+  for (const char* account : {"81235001", "81235002"})
+    zovuz::Bank().Execute("INSERT INTO OTHERACCOUNT (ACCNBR, ACCNAM, STATUS) VALUES (?, 'PAYEE', 'A')", {account});
   std::vector<std::string> sent;
   Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
     FillPayee(w, rtInBank, "81235000");
@@ -1353,9 +1572,10 @@ TEST_F(Remit, ATransferSentAgainAfterItsReplyWasLostIsToldTheRequestThatHoldsIt)
   });
   const std::string held = GBK("业务参考号") + reference + GBK("已被请求0000100005使用，等待审批：未再次入账");
   const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
-  ASSERT_EQ(boxes.size(), 4u);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0], Text("KST0430")) << "the one box of the lost reply";
+  EXPECT_EQ(boxes[1], held);
   EXPECT_EQ(boxes[2], held);
-  EXPECT_EQ(boxes[3], held);
   EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), 3u);
   EXPECT_EQ(zovuz::Bank().Select("SELECT AMOUNT FROM REQUEST WHERE YURREF LIKE '2027%'"),
             (std::vector<kst_client::zovuz::BankFields>{{{"AMOUNT", "234560"}}}));

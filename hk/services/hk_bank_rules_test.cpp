@@ -68,7 +68,9 @@ TEST(BankRulesOf, CurrenciesAccountsAndDeposits) {
     const char* account;
     bool inBank;
   } accounts[] = {{"81235000", true},    {"8123500024680001", true},   {"8123500", false}, {"812350001", false},
-                  {"8123500024", false}, {"81235000246800011", false}, {"", false}};
+                  {"8123500024", false}, {"81235000246800011", false}, {"", false},
+                  // Its length only: whether the bank holds it, the bank says.
+                  {"ABCD-123", true}};
   for (const auto& a : accounts) EXPECT_EQ(HKCommon::IsInBankAccount(a.account), a.inBank) << a.account;
 
   const struct {

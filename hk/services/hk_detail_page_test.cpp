@@ -232,7 +232,7 @@ TEST_F(DemoDetailPage, EachKindOfRequestFillsItsOwnTemplate) {
       {"0000100001",
        "KST_TRANSFER.html",
        {GBK("<h1>行内转账</h1>"), GBK("等待审批"), GBK("香港账户业务(N20010)"), "2026-12-15 10:00:00", "15,000.00",
-        "812350002468", GBK("泓澜银行有限公司香港分行"), GBK("<th>收款人账号</th>"),
+        "8123500024680001", GBK("泓澜银行有限公司香港分行"), GBK("<th>收款人账号</th>"),
         GBK("东方电子元件有限公司\r<br>") + Indent(19) + GBK("香港九龙"), "\r<br>" + Indent(17) + GBK("十二月八日发货"),
         GBK("<tr class=\"opt\"><th>收款人编号</th>")}},
       {"0000100002",

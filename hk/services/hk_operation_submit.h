@@ -40,11 +40,10 @@
 //
 // SendInstruction is the road of everything that asks the bank to act (an
 // instruction, a decision, a cancellation): DariZid::Send, with the boxes
-// of DariZid::Query, and when the reply was lost after the request reached
-// the bank (DariZid::Outcome::kReplyLost), after the road's own box one more
-// error box, kInstructionReplyLost: the result is unknown, look the request
-// up in the transaction query before sending it again. False on every
-// failure.
+// of DariZid::Query, but when the reply was lost after the request reached
+// the bank (DariZid::Outcome::kReplyLost) its one error box is
+// kInstructionReplyLost: the result is unknown, look the request up in the
+// transaction query before sending it again. False on every failure.
 //
 // CompleteRequest takes the payer from the account record of the selected
 // payer-account entry (BBKNBR, ACCNBR, ACCNAM), never from the entry's text,

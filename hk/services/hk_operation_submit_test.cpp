@@ -48,7 +48,7 @@ class Submit : public kst_test::InstructionRoad {
                       {"BUSCOD", "N20010"},     {"M_ACCNBR", "HONG KONG, 812345678901, HKD, ACME"},
                       {"C_APPAMT", "1,000.00"}, {"CCYNBR", "21"},
                       {"EPTDAT", "20270105"},   {"EPTTIM", "10"},
-                      {"YURREF", reference}};
+                      {"YURREF", reference},    {"CRTACC", "60012345"}};
   }
   static QVProperty Account(const std::string& branch, const std::string& number, const std::string& name) {
     return QVProperty{{"BBKNBR", branch}, {"ACCNBR", number}, {"CCYNBR", "21"}, {"ACCNAM", name}, {"RELNBR", ""}};
@@ -196,6 +196,7 @@ TEST_F(Submit, EveryRefusalAndEveryFailedExchangeIsToldAndKeepsTheInstruction) {
       refused("an hour that has passed", {"EPTTIM", "09"}),
       refused("over the balance", {"C_APPAMT", "9,999,999.00"}),
       refused("a reused reference", {"YURREF", "20261210093000"}),
+      refused("a payee account the bank does not hold", {"CRTACC", "ABCD-123"}),
       Case{"a payer entry without its account",
            "00001",
            QVProperty{{"ACCNBR", ""}},
@@ -204,11 +205,11 @@ TEST_F(Submit, EveryRefusalAndEveryFailedExchangeIsToldAndKeepsTheInstruction) {
            "NO PAYER ACCOUNT"},
       failed("a transport error", {Fault::kTransport, -3, "", "down"}, "down"),
       failed("a host refusal", {Fault::kRefusal, 0, "E99", "closed"}, "closed"),
-      // The bank may have booked it: after the road's box, the one that
-      // sends the user to the transaction query first.
-      failed("an empty reply", {Fault::kEmpty, 0, "", ""}, "REPLY LOST", 2),
-      failed("a malformed reply", {Fault::kMalformed, 0, "", ""}, "REPLY LOST", 2),
-      failed("a truncated reply", {Fault::kTruncated, 0, "", ""}, "REPLY LOST", 2),
+      // The bank may have booked it: one box, which sends the user to the
+      // transaction query first (the reader's own words go to the log).
+      failed("an empty reply", {Fault::kEmpty, 0, "", ""}, "REPLY LOST"),
+      failed("a malformed reply", {Fault::kMalformed, 0, "", ""}, "REPLY LOST"),
+      failed("a truncated reply", {Fault::kTruncated, 0, "", ""}, "REPLY LOST"),
       failed("success without a reply (-7)", {Fault::kLibraryResult, -7, "", ""}, "RESULT UNKNOWN"),
       failed("a reply without NTKSTRTNZ", {Fault::kRefusal, 0, "0", ""}, "RESULT UNKNOWN"),
   };

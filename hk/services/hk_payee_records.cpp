@@ -149,11 +149,12 @@ void FormatPayees(QVPropertyVector& payees) {
 }
 
 void ReadOfferedPayees(const QVString& bankType, const QVString& currency, QVPropertyVector& book,
-                       QVPropertyVector& offered) {
+                       QVPropertyVector& offered, const SendablePayee& sendable) {
   book = ReadPayeeBook();
   FormatPayees(book);
   offered.clear();
   FilterPayees(book, bankType, currency, offered);
+  if (sendable) std::erase_if(offered, [&](const QVProperty& payee) { return !sendable(payee); });
 }
 
 void DropOuterBlanks(QVProperty& record) {
@@ -388,10 +389,11 @@ void FilterRecordsByText(QVPropertyVector& out, const QVPropertyVector& records,
     if (record.GetValue(field).find(text) != std::string::npos) out.push_back(record);
 }
 
-void ShowPayeeDropDown(TQVListEdit& edit, const QVString& bankType, const QVString& currency) {
+void ShowPayeeDropDown(TQVListEdit& edit, const QVString& bankType, const QVString& currency,
+                       const SendablePayee& sendable) {
   if (!edit.Focused()) return;
   QVPropertyVector book, ofType;
-  ReadOfferedPayees(bankType, currency, book, ofType);
+  ReadOfferedPayees(bankType, currency, book, ofType, sendable);
   QVPropertyVector matching;
   FilterRecordsByText(matching, ofType, edit.DataField, edit.Text());
   auto text = [](const char* code) { return Common::GetMessageText(code, true); };

@@ -65,11 +65,15 @@
 // then cut to the bank's name, just before ", " or a lone comma or blank);
 // FilterRecordsByText replaces the output by the records whose field
 // contains the text. ShowPayeeDropDown fills the list edit's drop-down from
-// the book, only while the edit has the focus.
+// the book, only while the edit has the focus. A window offers (in its
+// drop-down, its search, a payee number typed) only what it can send: of
+// the payees FilterPayees gives, those its SendablePayee takes, as they
+// stand in the book.
 //
 // Failures of the host services library throw TException to the caller.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "core/qv_types.h"
@@ -110,10 +114,13 @@ QVPropertyVector ReadPayeeBook();
 // bank type is the record's "BNKTYP", or the one its "C_BNKTYP" names.
 void FormatPayee(QVProperty& payee);
 void FormatPayees(QVPropertyVector& payees);
+// Whether a window sends a payee (as FilterPayees gives it) as it stands;
+// an empty one takes every payee.
+using SendablePayee = std::function<bool(const QVProperty& payee)>;
 // The book formatted for display, and of it the payees a window of the bank
-// type and receiving currency may pay (FilterPayees).
+// type and receiving currency may pay (FilterPayees) and sends.
 void ReadOfferedPayees(const QVString& bankType, const QVString& currency, QVPropertyVector& book,
-                       QVPropertyVector& offered);
+                       QVPropertyVector& offered, const SendablePayee& sendable = {});
 
 // The columns of a payee list, as fields; a list that also tells why a row
 // was refused has "ERRMSG" last.
@@ -148,7 +155,8 @@ void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, Q
 void RemoveSelectedPayees(const TQVListView& view, QVPropertyVector& payees, const QVString& keyField, int column);
 void ClearPayeeFields(TComponent* window);
 void FillPayeeList(const QVPropertyVector& payees, TQVListView& view);
-void ShowPayeeDropDown(TQVListEdit& edit, const QVString& bankType, const QVString& currency);
+void ShowPayeeDropDown(TQVListEdit& edit, const QVString& bankType, const QVString& currency,
+                       const SendablePayee& sendable = {});
 void FilterPayees(const QVPropertyVector& payees, const QVString& bankType, const QVString& currency,
                   QVPropertyVector& out);
 void FilterRecordsByText(QVPropertyVector& out, const QVPropertyVector& records, const QVString& field,

@@ -160,7 +160,7 @@ TEST_F(PayerAccounts, TheSelectedEntrysAccountGoesToTheBank) {
   QVProperty order{
       {"TRSCOD", "TRSF"},     {"ATHFLG", "N"},  {"BUSCOD", "N20010"},   {"M_ACCNBR", combo_->GetAnsiString()},
       {"C_APPAMT", "100.00"}, {"CCYNBR", "32"}, {"EPTDAT", "20270105"}, {"EPTTIM", "11"},
-      {"YURREF", "P1"}};
+      {"YURREF", "P1"},       {"CRTACC", "60012345"}};
   const QVProperty* account = HKCommon::SelectedPayerAccount(*combo_);
   ASSERT_NE(account, nullptr);
   ASSERT_TRUE(HKCommon::CompleteRequest(order, *account));

@@ -295,8 +295,8 @@ TEST_F(PendingRequests, CancelJudgesEveryRow) {
 }
 
 // A decision or a cancellation whose reply was lost may have been done all
-// the same: after the road's box, the one that sends the user to the
-// transaction query before deciding again. A lost list is only a list.
+// the same: its one box sends the user to the transaction query before
+// deciding again. A lost list is only a list, told as a reply not read.
 TEST_F(PendingRequests, ALostReplyOfADecisionOrACancellationLeavesTheResultUnknown) {
   kst_client::txr::SetMessage(936, "KST0430", "<KST0430>");
   const struct {
@@ -340,7 +340,7 @@ TEST_F(PendingRequests, ALostReplyOfADecisionOrACancellationLeavesTheResultUnkno
       EXPECT_FALSE(c.send());
       EXPECT_EQ(LastFunction(), c.funnam);
       const auto boxes = kst::desktop::MessageBoxTexts();
-      ASSERT_EQ(boxes.size(), c.unknown ? 2u : 1u);
+      ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes.back() == "<KST0430>", c.unknown) << boxes.back();
     }
   }

@@ -17,8 +17,8 @@ bool IsBasic(char c) {
 }
 
 const size_t kMaxDoubleBytes = 28;
-const int kMaxLines = 4;
-const size_t kMaxLineBytes = 35;
+const int kMaxLines = kRemitTextLines;
+const size_t kMaxLineBytes = kRemitLineBytes;
 
 }  // namespace
 
@@ -63,17 +63,64 @@ QVString RemitLinesFault(const TStrings& lines) {
   return QVString();
 }
 
-std::optional<QVString> WholeAmountText(const QVString& currency, const QVString& amount) {
+QVString RemitTextFault(const QVString& text) {
+  if (QVString fault = RemitCharsetFault(text); !fault.empty()) return fault;
+  // Lines as a memo splits the text: a break at the very end starts none.
+  int lines = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const size_t length = end - start - (end > start && text[end - 1] == '\r' ? 1 : 0);
+    if (++lines > kMaxLines) return kRemitLinesCut;
+    if (length > kMaxLineBytes) return kRemitLineTooLong;
+    start = end + 1;
+  }
+  return QVString();
+}
+
+namespace {
+
+// The whole amount a text of a whole-amount currency is rounded to, as the
+// bank rounds (a half up), in the form it was typed in; nullopt when there
+// is nothing to round: no amount, or no fraction written.
+std::optional<std::string> RoundedWholeAmount(const QVString& currency, const QVString& amount) {
   if (!WholeAmountsOnly(currency)) return std::nullopt;
-  // Only an amount is corrected: cut at its first point, "1.2.3" or
-  // "100.5e3" would become an amount nobody typed, where in any other
-  // currency the field refuses it with its reason.
-  if (NormalisedAmount(amount).empty()) return std::nullopt;
-  const size_t point = amount.find('.');
+  // Only an amount is rounded: "1.2.3" or "100.5e3" would become an amount
+  // nobody typed, where in any other currency the field refuses it with its
+  // reason. So is a negative one, which the field refuses for its sign.
+  const std::string plain = NormalisedAmount(amount);
+  if (plain.empty() || plain[0] == '-') return std::nullopt;
+  const std::string typed = StringUtil::Trim(amount);
+  const size_t point = typed.find('.');
   if (point == std::string::npos) return std::nullopt;
-  const std::string tail = amount.substr(point + 1);
+  const std::string tail = typed.substr(point + 1);
   if (tail.empty() || tail == "0" || tail == "00") return std::nullopt;
-  return QVString(amount.substr(0, point) + ".00");
+  std::string whole = plain.substr(0, plain.find('.'));
+  if (plain.substr(plain.find('.') + 1) >= "50") {
+    size_t at = whole.size();
+    while (at > 0 && whole[at - 1] == '9') whole[--at] = '0';
+    if (at == 0) {
+      whole.insert(0, 1, '1');
+    } else {
+      ++whole[at - 1];
+    }
+  }
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+  return typed.find(',') == std::string::npos ? whole + ".00" : Utility::FormatThousands(whole);
+}
+
+}  // namespace
+
+std::optional<QVString> WholeAmountText(const QVString& currency, const QVString& amount) {
+  const std::optional<std::string> rounded = RoundedWholeAmount(currency, amount);
+  if (!rounded || !Utility::AmountRefusal(*rounded, true).empty()) return std::nullopt;
+  return QVString(*rounded);
+}
+
+QVString WholeAmountRefusal(const QVString& currency, const QVString& amount) {
+  const std::optional<std::string> rounded = RoundedWholeAmount(currency, amount);
+  if (!rounded || Utility::AmountRefusal(*rounded, true).empty()) return QVString();
+  return QVString(kWholeAmountRefused) + "  ;" + StringUtil::Trim(amount) + " ;" + *rounded;
 }
 
 std::string NormalisedAmount(const std::string& text) {

@@ -19,7 +19,12 @@
 // CheckRemitLines cuts a text of more than four lines to four with the notice
 // "KST0099" and goes on: it answers false only for a line that is too long.
 // CheckRemitText runs the character check and then the line check, always
-// both, and answers true only when both pass.
+// both, and answers true only when both pass. A free text's field takes
+// kRemitTextLength bytes as typed: four full lines with the CR LF between
+// them. RemitTextFault judges a text that comes whole (a payee of the
+// book): the first fault of the character check, more than four lines
+// (kRemitLinesCut: the field would cut them), or a line too long; "" when
+// a remittance takes the text as it is.
 //
 // A typed amount has one judge, the amount reader (Utility::ReadAmount):
 // the amount fields' own check refuses what it refuses when an instruction
@@ -56,7 +61,12 @@ inline constexpr const char* kRemitTooManyDoubleBytes = "KST0109";
 inline constexpr const char* kRemitLinesCut = "KST0099";
 inline constexpr const char* kRemitLineTooLong = "KST0100";
 inline constexpr const char* kWholeAmountOnly = "QVET044";
+inline constexpr const char* kWholeAmountRefused = "KST0475";
 inline constexpr const char* kPayeeNumberRefused = "QVPY142";
+
+inline constexpr int kRemitTextLines = 4;
+inline constexpr int kRemitLineBytes = 35;
+inline constexpr int kRemitTextLength = kRemitTextLines * kRemitLineBytes + (kRemitTextLines - 1) * 2;
 
 // "" or kRemitCharsRefused.
 QVString RemitCharsFault(const QVString& text);
@@ -68,13 +78,23 @@ QVString PayeeNumberFault(const QVString& text);
 bool CutRemitLines(TStrings& lines);
 // "" or kRemitLineTooLong.
 QVString RemitLinesFault(const TStrings& lines);
+// "", or the first of RemitCharsetFault, kRemitLinesCut and
+// kRemitLineTooLong; lines end at CR LF or LF.
+QVString RemitTextFault(const QVString& text);
 // The amount text as the currency (a code) allows it: for a currency of
 // whole amounts (WholeAmountsOnly) an amount the reader takes
 // (NormalisedAmount) whose tail after the "." is other than "", "0" or "00"
-// has it replaced by "00" ("1,234.5" -> "1,234.00"); nullopt when the text
-// stands, as any text the reader refuses does ("1.2.3", "5.x"): the field's
-// own check tells why, as in every other currency.
+// is rounded to a whole amount as the bank rounds, a half up, and written
+// with ".00", grouped by thousands when it was typed so ("999.99" ->
+// "1000.00", "0.5" -> "1.00", "1,234.5" -> "1,235.00"); nullopt when the
+// text stands, as any text the reader refuses does ("1.2.3", "5.x"): the
+// field's own check tells why, as in every other currency. Nor is an
+// amount corrected to one the field refuses (rounded to nothing, "0.4", or
+// beyond the largest): WholeAmountRefusal is then "KST0475" with what was
+// typed and what it would round to, as a code with its arguments; "" for
+// every other text.
 std::optional<QVString> WholeAmountText(const QVString& currency, const QVString& amount);
+QVString WholeAmountRefusal(const QVString& currency, const QVString& amount);
 
 std::string NormalisedAmount(const std::string& text);
 std::string AmountAboveZero(const std::string& text);
@@ -124,13 +144,19 @@ bool CheckRemitText(TCustomMemo& edit, Form& form) {
   return charset && lines;
 }
 
+// Corrects the edit's amount to a whole one (with the notice
+// kWholeAmountOnly), or refuses it at the edit, the text left as typed
+// (false).
 template <class Form>
-void CheckWholeAmount(const QVString& currency, TCustomEdit& edit, Form& form) {
+bool CheckWholeAmount(const QVString& currency, TCustomEdit& edit, Form& form) {
+  if (const QVString refusal = WholeAmountRefusal(currency, edit.Text()); !refusal.empty())
+    return detail::Refuse(edit, form, refusal);
   const std::optional<QVString> corrected = WholeAmountText(currency, edit.Text());
-  if (!corrected) return;
+  if (!corrected) return true;
   detail::Refuse(edit, form, kWholeAmountOnly);
   edit.SetText(*corrected);
   edit.SelStart = static_cast<int>(corrected->size());
+  return true;
 }
 
 }  // namespace HKCommon

@@ -57,6 +57,28 @@ TEST(RemitChecks, SingleLineCharacters) {
   for (const FaultCase& c : cases) EXPECT_EQ(HKCommon::RemitCharsFault(c.text), c.fault) << c.name;
 }
 
+// A free text that comes whole (a payee of the book) is judged as the
+// field's checks judge what is typed, lines counted as a memo counts them;
+// a fifth line, which the field would cut, is a fault.
+TEST(RemitChecks, AWholeFreeText) {
+  const std::string line(35, 'A');
+  const FaultCase cases[] = {
+      {"empty", "", ""},
+      {"four full lines", line + "\r\n" + line + "\r\n" + line + "\r\n" + line, ""},
+      {"four lines parted by LF", line + "\n" + line + "\n" + line + "\n" + line, ""},
+      {"a break after the fourth", line + "\r\n" + line + "\r\n" + line + "\r\n" + line + "\r\n", ""},
+      {"a fifth line", "1\r\n2\r\n3\r\n4\r\n5", "KST0099"},
+      {"an empty fifth line", "1\r\n2\r\n3\r\n4\r\n\r\n", "KST0099"},
+      {"a line of 36", "A\r\n" + line + "B", "KST0100"},
+      {"17 Chinese characters on a line", Repeat(GBK("中"), 17) + "A", ""},
+      {"18 Chinese characters on a line", Repeat(GBK("中"), 18), "KST0100"},
+      {"29 Chinese characters", Repeat(GBK("中"), 15) + "\r\n" + Repeat(GBK("中"), 14), "KST0109"},
+      {"a character outside the rules first", "A/B\r\n" + line + "B", "KST0064"},
+  };
+  for (const FaultCase& c : cases) EXPECT_EQ(HKCommon::RemitTextFault(c.text), c.fault) << c.name;
+  EXPECT_EQ(HKCommon::kRemitTextLength, 146);
+}
+
 // A payee number is refused only for the separator of the book's record
 // text: numbers of other programs' files keep their characters.
 TEST(RemitChecks, PayeeNumbers) {
@@ -159,29 +181,48 @@ TEST_F(RemitEditTest, TheTextCheckRunsBothChecksAndShowsEachFault) {
 }
 
 // Only an amount is corrected: a text the reader refuses ("1.2.3") stays for
-// the field's own check to refuse with its reason.
+// the field's own check to refuse with its reason. An amount is rounded as
+// the bank rounds, a half up; one that would round to an amount the field
+// refuses stays as typed and is refused, quoting it and what it rounds to.
 TEST_F(RemitEditTest, WholeAmountsInTheCurrencyWithoutDecimals) {
   const struct {
     const char* currency;
     const char* typed;
     const char* shown;  // the edit's text afterwards
-    bool told;
+    const char* told;   // the balloon, "" none
   } cases[] = {
-      {"65", "100", "100", false},         {"65", "100.", "100.", false},   {"65", "100.0", "100.0", false},
-      {"65", "100.00", "100.00", false},   {"65", "100.5", "100.00", true}, {"65", "100.000", "100.00", true},
-      {"65", "1,234.5", "1,234.00", true}, {"21", "100.5", "100.5", false}, {"65", "1.2.3", "1.2.3", false},
-      {"65", "100.5e3", "100.5e3", false}, {"65", "5.x", "5.x", false},     {"65", "1.005", "1.005", false},
+      {"65", "100", "100", ""},
+      {"65", "100.", "100.", ""},
+      {"65", "100.0", "100.0", ""},
+      {"65", "100.00", "100.00", ""},
+      {"65", "100.4", "100.00", "QVET044"},
+      {"65", "100.5", "101.00", "QVET044"},
+      {"65", "100.000", "100.00", "QVET044"},
+      {"65", "999.99", "1000.00", "QVET044"},
+      {"65", "0.5", "1.00", "QVET044"},
+      {"65", "1,234.5", "1,235.00", "QVET044"},
+      {"65", "9,999.99", "10,000.00", "QVET044"},
+      {"65", " 99.5 ", "100.00", "QVET044"},
+      {"65", "0.4", "0.4", "KST0475  ;0.4 ;0.00"},
+      {"65", "0.49", "0.49", "KST0475  ;0.49 ;0.00"},
+      {"65", "9,999,999,999,999.5", "9,999,999,999,999.5", "KST0475  ;9,999,999,999,999.5 ;10,000,000,000,000.00"},
+      {"65", "-0.5", "-0.5", ""},
+      {"21", "100.5", "100.5", ""},
+      {"65", "1.2.3", "1.2.3", ""},
+      {"65", "100.5e3", "100.5e3", ""},
+      {"65", "5.x", "5.x", ""},
+      {"65", "1.005", "1.005", ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.currency) + " " + c.typed);
     amount_->SetText(c.typed);
     RecordingForm form;
-    HKCommon::CheckWholeAmount(c.currency, *amount_, form);
-    EXPECT_EQ(amount_->Text(), c.shown) << c.currency << " " << c.typed;
-    EXPECT_EQ(form.tips.size(), c.told ? 1u : 0u) << c.typed;
-    if (c.told) {
-      EXPECT_EQ(form.tips[0].second, "QVET044");
-      EXPECT_EQ(amount_->SelStart, static_cast<int>(std::string(c.shown).size()));
-    }
+    const bool taken = HKCommon::CheckWholeAmount(c.currency, *amount_, form);
+    EXPECT_EQ(amount_->Text(), c.shown);
+    EXPECT_EQ(taken, std::string(c.told).rfind("KST0475", 0) != 0);
+    ASSERT_EQ(form.tips.size(), *c.told ? 1u : 0u);
+    if (*c.told) EXPECT_EQ(form.tips[0].second, c.told);
+    if (std::string(c.told) == "QVET044") EXPECT_EQ(amount_->SelStart, static_cast<int>(std::string(c.shown).size()));
   }
 }
 

@@ -185,7 +185,7 @@ TEST_F(Approvals, ASavedListHoldsOneRecordPerRequest) {
   ASSERT_EQ(records.size(), 5u) << ReadAll(saved);
   const std::string payees[] = {
       GBK("东方电子元件有限公司") + "\r\n" + GBK("香港九龙观塘道388号创纪之城1期12楼"), "",
-      "PACIFIC COAST TRADING INC.\r\n1200 MARKET STREET, SAN FRANCISCO CA 94102", GBK("环球贸易有限公司")};
+      "PACIFIC COAST TRADING INC.\r\n1200 MARKET STREET, SAN FRANCISCO CA 94102", GBK("香港联合物业管理有限公司")};
   for (size_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(records[i].size(), 15u);

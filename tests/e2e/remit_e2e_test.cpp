@@ -202,13 +202,13 @@ TEST_F(RemitRun, RefusedInstructionsKeepTheWindowAsTyped) {
        "--fail-next NTKSTOPR:transport 2",
        1,
        {"[error box]"}},
-      // The bank booked it, but its reply was cut: the road's box, then the
-      // one that sends the user to the transaction query first.
+      // The bank booked it, but its reply was cut: one box, which sends the
+      // user to the transaction query first.
       {"the reply lost",
        10,
        fill + "  type edRemAmount 1000\n  click btOperation\n",
        "--fail-next NTKSTOPR:truncated 2",
-       2,
+       1,
        {"[error box]",
         Utf8(GBK("未能读取银行对本笔业务的回复，交易结果未知，银行可能已受理。请先在交易查询中查看该笔业务，确认未被受理后再"
                  "重新提交。")),

@@ -87,7 +87,9 @@ TEST_F(WalkThrough, TheTransferIsSentApprovedAndFoundDecidedAtAnyHour) {
     const std::string row_read = ReadOf(runs[2].output, "lvList");
     EXPECT_EQ(row_read.rfind("0000100005|", 0), 0u) << row_read;
     EXPECT_TRUE(Has(row_read, Utf8(GBK("|行内转账|完成(成功)|812345678901|")))) << row_read;
-    EXPECT_TRUE(Has(row_read, "|2,345.60||60012345|CHAN TAI MAN|")) << row_read;
+    // In one currency the payee receives what the account pays, shown as
+    // the demo's own requests show it.
+    EXPECT_TRUE(Has(row_read, "|2,345.60|2,345.60|60012345|CHAN TAI MAN|")) << row_read;
     const std::string flow = ReadOf(runs[2].output, "cwbStep");
     for (const std::string& line : {Utf8(GBK("操作：提交")), Utf8(GBK("登录名：OPR002")), Utf8(GBK("操作：批准")),
                                     Utf8(GBK("意见：invoice checked"))})
