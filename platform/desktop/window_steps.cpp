@@ -7,6 +7,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window_picture.h"
+#include "platform/process_state.h"
 #include "platform/vcl/forms.h"
 
 namespace kst::desktop {
@@ -42,8 +43,17 @@ std::string WithLineBreaks(const std::string& text) {
 }  // namespace
 
 std::string ControlCharacterIn(const std::string& line) {
-  for (const char byte : line) {
-    const auto c = static_cast<unsigned char>(byte);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    const bool c1 = c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(line[i + 1]) <= 0x9F;
+    if (c1) {
+      char code[8];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned char>(line[i + 1]));
+      return std::string("the control character ") + code +
+             (line[i + 1] == '\x9B' ? " (an 8-bit terminal's escape)" : "") +
+             ", which no step takes: only blanks or tabs part its words";
+    }
     if ((c >= 0x20 && c != 0x7F) || c == '\t') continue;
     static const std::map<unsigned char, const char*> kNames = {
         {0x00, "NUL"},       {0x08, "backspace"},       {0x0A, "line feed"}, {0x0B, "vertical tab"},
@@ -124,7 +134,16 @@ std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* 
   return step;
 }
 
-std::string Perform(WindowDriver& driver, const WindowStep& step) {
+namespace {
+
+StepWatcher& Watcher() {
+  static StepWatcher watcher;
+  return watcher;
+}
+
+const bool watcher_reset = RegisterReset("window step watcher", [] { Watcher() = nullptr; });
+
+std::string PerformStep(WindowDriver& driver, const WindowStep& step) {
   if (!step.cannot.empty()) throw EInvalidOperation(step.cannot);
   const std::string& a = step.action;
   if (a == "type") return driver.Type(step.control, step.value);
@@ -133,7 +152,7 @@ std::string Perform(WindowDriver& driver, const WindowStep& step) {
   if (a == "click") driver.Click(step.control);
   if (a == "dblclick") driver.DoubleClick(step.control);
   if (a == "close") driver.Close();
-  if (a == "answer") driver.AnswerBox(ButtonId(step.value));
+  if (a == "answer") driver.AnswerBox(ButtonId(step.value), step.typed ? AnsweredBy::Answerer : AnsweredBy::Script);
   if (a == "advance") driver.AdvanceClock(WholeNumber(step.value).value_or(0));
   if (a == "key" && step.value == "tab") driver.Tab();
   if (a == "key" && step.value != "tab")
@@ -141,6 +160,24 @@ std::string Perform(WindowDriver& driver, const WindowStep& step) {
   if (a == "select") driver.SelectRows(step.control, RowList(step.value).value_or(std::vector<int>{}));
   if (a == "picture") return WindowPicture(driver.Form());
   return a == "read" ? driver.Read(step.control) : "";
+}
+
+}  // namespace
+
+void SetStepWatcher(StepWatcher watcher) { Watcher() = std::move(watcher); }
+
+std::string Perform(WindowDriver& driver, const WindowStep& step) {
+  // A copy: the watcher may be replaced while a nested window's step runs.
+  const StepWatcher watch = Watcher();
+  if (!watch) return PerformStep(driver, step);
+  watch(driver, step, false);
+  struct After {
+    const StepWatcher& watch;
+    WindowDriver& driver;
+    const WindowStep& step;
+    ~After() { watch(driver, step, true); }
+  } after{watch, driver, step};
+  return PerformStep(driver, step);
 }
 
 WindowScript StepScript(std::vector<WindowStep> steps, StepsStopped stopped, StepOutput output,
