@@ -131,10 +131,14 @@ void RunOutcome::BankQueryRefused(const std::string& query, const std::string& c
                                            (message.empty() ? std::string() : " (" + message + ")")});
 }
 
+void RunOutcome::BankQueriesDone() { bank_from_ = kst_client::zovuz::Requests().size(); }
+
 void RunOutcome::ReadBankLog() {
   if (bank_read_) return;
   bank_read_ = true;
-  for (const auto& request : kst_client::zovuz::Requests()) {
+  const auto& requests = kst_client::zovuz::Requests();
+  for (std::size_t i = bank_from_; i < requests.size(); ++i) {
+    const auto& request = requests[i];
     if (request.funnam != kInstruction) continue;
     // A request number in the reply: the bank booked it, or holds it from
     // an earlier sending.

@@ -60,6 +60,9 @@ class RunOutcome {
   RunOutcome(const RunOutcome&) = delete;
   RunOutcome& operator=(const RunOutcome&) = delete;
 
+  // The bank's calls so far were the shell's own (--bank-query): the
+  // instructions judged are those after them.
+  void BankQueriesDone();
   // A --bank-query answered with RETCOD `code` (not "0") and `message`.
   void BankQueryRefused(const std::string& query, const std::string& code, const std::string& message);
   // Judges the file dialogs of the desktop's record not judged yet (those
@@ -100,6 +103,7 @@ class RunOutcome {
   std::set<std::size_t> judged_;
   std::vector<Note> notes_;
   bool bank_read_ = false;
+  std::size_t bank_from_ = 0;
 };
 
 }  // namespace quovan

@@ -343,6 +343,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
     if (!RunBankQuery(query, charset, out, &error, &answer)) return cannot_run();
     if (answer.retcod != "0") outcome.BankQueryRefused(query, answer.retcod, answer.errmsg);
   }
+  outcome.BankQueriesDone();
 
   TerminalAnswerer answerer(in, out, charset, in_is_terminal);
   RecordPrinter printer(charset, options.script.empty() ? &answerer : nullptr);

@@ -201,9 +201,10 @@ TEST(TerminalDesktop, PrinterShowsWhatTheTerminalDidNotAnswerOnce) {
   EXPECT_NE(first.find("-> cancel (script)"), std::string::npos) << first;
   EXPECT_NE(first.find("[shell] open https://www.example.com/fee.html  (show 1, result 42)"), std::string::npos)
       << first;
-  // Asked but left to its default: only the answer is added.
+  // Asked, and the input ended: only the answer is added, the choice that
+  // changes nothing.
   EXPECT_EQ(first.find("input at its end"), std::string::npos) << first;
-  EXPECT_EQ(first.substr(first.size() - 20), "    -> ok (default)\n") << first;
+  EXPECT_TRUE(first.ends_with("    -> ok (the run had stopped: the choice that changes nothing)\n")) << first;
   printer.PrintNew(out);
   EXPECT_EQ(out.str(), first);
 }

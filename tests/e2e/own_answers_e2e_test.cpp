@@ -79,10 +79,11 @@ class PtyShell {
   bool WaitFor(const std::string& text, size_t count = 1) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (Count(screen_, text) < count) {
-      if (std::chrono::steady_clock::now() > until || !Pump(100)) {
+      if (std::chrono::steady_clock::now() > until) {
         ADD_FAILURE() << "\"" << text << "\" not shown " << count << " times:\n" << screen_;
         return false;
       }
+      Pump(100);
     }
     return true;
   }
@@ -128,7 +129,8 @@ class PtyShell {
   std::string screen_;
 };
 
-std::string U(const char* text) { return Utf8(GBK(text)); }
+// What the shell prints of the module's texts: UTF-8, as written here.
+std::string U(const char* utf8) { return utf8; }
 
 // The README's transfer, sent by the operator: request 0000100005 waits for
 // the approver.
@@ -451,7 +453,7 @@ TEST_F(OwnAnswers, AControlCharacterNeverReachesTheTerminalRaw) {
        "--machine \"m\\x1B[2J\": it holds the control character U+001B"},
       {"ESC in --bank-query", "", "--bank-query 'NTINTRAT:NTINTRATX.CCYNBR=2" + esc + "[2J'", "", 2,
        "it holds the control character U+001B; nothing was run"},
-      {"C1 in a file typed in the save dialog", "", "6", "advance 50\nclick btnSaveAs\nROOT/a" + csi + "2J.txt\n\n", 0,
+      {"C1 in a file typed in the save dialog", "", "6", "advance 50\nclick btnSaveAs\nROOT/a" + csi + "2J.txt\n\n\n", 0,
        "/a\\u009B2J.txt"},
   };
   int index = 0;

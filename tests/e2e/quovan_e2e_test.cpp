@@ -981,6 +981,10 @@ TEST_F(QuovanRun, AScriptsStepsThatAreNotDoneAreToldWhereTheyStop) {
        {"SCRIPT line 4: cannot be done: type edRemAmount 1,234,567,890,123,456.78: edRemAmount takes at most 20 "
         "characters: it took only \"1,234,567,890,123,45\"\n",
         "SCRIPT line 5: not used (line 4 could not be done): read edRemAmount\n"}},
+      // The last year the server's clock may show is a year like the others.
+      {"an advance within the year 3000", "--profile '" + ProfileAt(3000, 6, 1, 10, 0).string() + "' 8",
+       "TFXRateQryFrm", "advance 50\nadvance 86400000\nread lvRateInfo\nclick btExit\n", 0,
+       {"  read lvRateInfo:"}},
       {"an advance past the year 3000", "8", "TFXRateQryFrm", "advance 100000000000000\nread lvRateInfo\n", 4,
        {"SCRIPT line 2: cannot be done: advance 100000000000000: it takes the clock past the latest time it may show "
         "(the server's clock, this one plus the profile's offset, stays within the year 3000, the last a date "
