@@ -140,14 +140,13 @@ void RunOutcome::ReadBankLog() {
   for (std::size_t i = bank_from_; i < requests.size(); ++i) {
     const auto& request = requests[i];
     if (request.funnam != kInstruction) continue;
-    // A request number in the reply: the bank booked it, or holds it from
-    // an earlier sending.
-    if (request.result == 0 && !request.spoiled && request.retcod == "0" && !request.reqnbr.empty()) continue;
+    // A request number in the bank's reply: it booked the instruction, or
+    // holds it from an earlier sending (also when the reply was lost on
+    // the way).
+    if (request.result == 0 && request.retcod == "0" && !request.reqnbr.empty()) continue;
     std::string why;
     if (request.result != 0)
       why = "the exchange failed (" + std::to_string(request.result) + ")";
-    else if (request.spoiled)
-      why = "its reply could not be read";
     else if (request.retcod != "0")
       why = "RETCOD " + request.retcod + (request.errmsg.empty() ? "" : ": " + request.errmsg);
     else

@@ -9,8 +9,8 @@
 //     the bank got no instruction, the run not stopped: the window refused
 //     it (its balloon or box named as the reason);
 //   - an instruction ("NTKSTOPR") the bank refused or did not take: its
-//     reply told no request it booked or holds (read from the bank's log at
-//     the end);
+//     reply named no request it booked or holds, or the exchange failed
+//     before the bank had it (read from the bank's log at the end);
 //   - an import or export that failed or was cancelled: a file dialog
 //     answered with a file, then, in the same step, a password dialog
 //     cancelled, a question answered with the choice that keeps the file

@@ -8,6 +8,7 @@
 #include "apps/quovan/bank_query.h"
 #include "client/zovuz/bank_host.h"
 #include "platform/text/ascii_case.h"
+#include "platform/text/control_character.h"
 
 namespace quovan {
 
@@ -41,16 +42,11 @@ std::string BankTransaction(const std::string& name) {
 // it (C0, DEL, or C1 written in UTF-8), which would reach the terminal, a
 // file name or the bank as it is; "" when there is none.
 std::string ControlCharacterOf(const std::string& value) {
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const auto c = static_cast<unsigned char>(value[i]);
-    const bool c1 = c == 0xC2 && i + 1 < value.size() && static_cast<unsigned char>(value[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(value[i + 1]) <= 0x9F;
-    if (c >= 0x20 && c != 0x7F && !c1) continue;
-    char code[8];
-    std::snprintf(code, sizeof code, "U+%04X", c1 ? static_cast<unsigned char>(value[i + 1]) : c);
-    return std::string("it holds the control character ") + code;
-  }
-  return "";
+  const auto found = kst::text::FirstControlCharacter(value, true);
+  if (!found) return "";
+  char code[8];
+  std::snprintf(code, sizeof code, "U+%04X", found->code);
+  return std::string("it holds the control character ") + code;
 }
 
 std::string TransactionsInOneLine() {
@@ -440,10 +436,8 @@ steps, or whose steps ran out, is closed as cancelled: each question it
 asks on the way out gets the choice that changes nothing (no, else
 cancel). An "answer" step's answer belongs to its window: when the window
 closes with no box having taken it, it is named as not used, by its line.
-A "file" answer's FILTER-INDEX is a type of those the dialog lists; a save
-without one takes the type whose extension the name ends in (x.etxt:
-enciphered), else the type proposed; a name ending in one type's extension
-given another type is refused.
+A "file" answer to a save dialog without FILTER-INDEX takes the type whose
+extension the name ends in (x.etxt: enciphered), else the type proposed.
 
 Exit status: 0 when start-up succeeded, the run did what it was asked and
 the module unloaded cleanly; 1 when InitModule failed; 2 when the shell

@@ -141,10 +141,9 @@ struct LoggedRequest {
   std::string error;           // why the bank failed it, in the ledger's or the program's words ("" when it did not)
   // What the reply told, as the bank wrote it: INFO's RETCOD and ERRMSG, and
   // of the first record with an ERRCOD that code, its ERRTXT and REQNBR (a
-  // request the bank booked or holds). `spoiled`: a --fail-next made the
-  // bytes handed out other than that (empty, malformed, cut, none).
+  // request the bank booked or holds), also when a --fail-next spoils the
+  // bytes handed out.
   std::string retcod, errmsg, errcod, errtxt, reqnbr;
-  bool spoiled = false;
 };
 const std::vector<LoggedRequest>& Requests();
 

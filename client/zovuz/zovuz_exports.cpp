@@ -176,9 +176,6 @@ int Exchange(LoggedRequest& logged, const char* xml, char** reply, int* length, 
   BankPackage().swap(answer);  // not held beside the reply's bytes
   int reported = -1;
   if (fault) {
-    logged.spoiled = fault->kind == Fault::kEmpty || fault->kind == Fault::kMalformed ||
-                     fault->kind == Fault::kTruncated || fault->kind == Fault::kNullReply ||
-                     fault->kind == Fault::kShortLength;
     switch (fault->kind) {
       case Fault::kEmpty: bytes.clear(); break;
       case Fault::kMalformed: bytes = "<?xml version=\"1.0\"?><ZRKSDKPGK><INFO><RETCOD>0</INFO></ZRKSDKPGK>"; break;

@@ -398,25 +398,13 @@ MessageBoxShown ShowMessageBox(MessageBoxShown box) {
 FileDialogShown ShowFileDialog(FileDialogShown dialog) {
   BeforeShown();
   const std::vector<FileType> types = FileTypes(dialog.filter);
-  // A save writes in the type it is given: a type the dialog does not list
-  // is none, and a name that ends in one type's extension saved as another
-  // would be written in the other's form under a name that promises the
-  // first (an enciphered name over plain text).
-  auto fits = [&dialog, &types](const DialogAnswer& answer) {
-    if (!dialog.save || !answer.chosen || types.empty() || answer.filter_index == 0) return std::string();
-    const std::string count = std::to_string(types.size());
-    if (answer.filter_index > types.size())
-      return "lists " + count + " file type" + (types.size() == 1 ? "" : "s") + ", 1 to " + count + ": no type " +
-             std::to_string(answer.filter_index);
-    const DWORD named = FileTypeOfName(types, answer.file);
-    if (named == 0 || named == answer.filter_index) return std::string();
-    return "cannot save " + answer.file + " as type " + std::to_string(answer.filter_index) +
-           ": its name ends in the extension of type " + std::to_string(named) + " (" + types[named - 1].text + ")";
-  };
-  auto answer = NextAnswer<DialogAnswer>(dialog, Fits<DialogAnswer>(fits));
+  auto answer = NextAnswer<DialogAnswer>(dialog);
   if (answer && answer->chosen) {
     dialog.chosen = true;
     dialog.result = answer->file;
+    // A name that ends in a type's extension, given no type, is saved in
+    // that type, not in the one proposed: x.etxt enciphered, never a plain
+    // workbook x.etxt.xlsx.
     DWORD index = answer->filter_index;
     if (index == 0 && dialog.save) index = FileTypeOfName(types, answer->file);
     dialog.result_filter_index = index ? index : dialog.filter_index;

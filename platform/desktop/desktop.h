@@ -10,13 +10,11 @@
 //
 // The script: one queue of answers, taken in order. A box takes the front
 // answer when it is a BoxAnswer naming one of its buttons, a file dialog
-// when it is a DialogAnswer (for a save dialog, of a file type it lists
-// that its name does not gainsay), a text dialog when it is a TextAnswer
-// that can be given (TextAnswer::cannot empty). Any other front answer is
-// taken and refused: a button the box does not have, an answer of another
-// kind (a file for a box, a text for a file dialog ...), a file type the
-// dialog does not list or one other than the type its name's extension
-// names, a text that cannot be given. A refusal of the script's answer
+// when it is a DialogAnswer, a text dialog when it is a TextAnswer that can
+// be given (TextAnswer::cannot empty). Any other front answer is taken and
+// refused: a button the box does not have, an answer of another kind (a
+// file for a box, a text for a file dialog ...), a text that cannot be
+// given. A refusal of the script's answer
 // stops the run (StopRun): the item gets the choice that changes nothing,
 // the refusal is recorded with it (`refused`) and told to the refusal
 // listener. An answer the person typed at the terminal (queued with

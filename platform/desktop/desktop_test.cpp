@@ -159,10 +159,9 @@ TEST(Desktop, NobodysAnswerChangesNothing) {
   EXPECT_EQ(MessageBoxes()[0].answered_by, AnsweredBy::RunStopped);
 }
 
-// A save dialog writes in the type it is given: without one, the type the
-// name's extension names; a type it does not list, or one the name's
-// extension gainsays, is refused as the script's mistake.
-TEST(Desktop, ASaveDialogsFileTypeIsOneItListsAndTheNameDoesNotGainsay) {
+// A save dialog given no type saves in the type whose extension the name
+// ends in, else in the type proposed; a type given is kept.
+TEST(Desktop, ASaveDialogGivenNoTypeTakesTheTypeOfTheNamesExtension) {
   // As the dialog gets it: pairs parted by NULs.
   std::string filter = "Workbook (*.xlsx)|*.xlsx|Text (*.txt)|*.txt|Enciphered (*.etxt)|*.etxt|";
   for (char& c : filter)
@@ -172,16 +171,13 @@ TEST(Desktop, ASaveDialogsFileTypeIsOneItListsAndTheNameDoesNotGainsay) {
   const struct {
     const char* name;
     DialogAnswer answer;
-    DWORD type;      // 0: refused
+    DWORD type;
     bool save = true;
   } rows[] = {
-      {"no type, the name's extension", {true, "/tmp/x.etxt", 0}, 3},
-      {"no type, an extension of none", {true, "/tmp/x.dat", 0}, 1},
-      {"the type the name names", {true, "/tmp/X.ETXT", 3}, 3},
-      {"another type than the name's", {true, "/tmp/x.etxt", 1}, 0},
-      {"a name of no type's extension, any type", {true, "/tmp/x", 3}, 3},
-      {"a type the dialog does not list", {true, "/tmp/x", 4}, 0},
-      {"an open dialog keeps what it is given", {true, "/tmp/x.etxt", 1}, 1, false},
+      {"no type, the name's extension", {true, "/tmp/X.ETXT", 0}, 3},
+      {"no type, an extension of none", {true, "/tmp/x.dat", 0}, 2},
+      {"a type given", {true, "/tmp/x.etxt", 1}, 1},
+      {"an open dialog keeps the type proposed", {true, "/tmp/x.etxt", 0}, 2, false},
   };
   for (const auto& row : rows) {
     Reset();
@@ -189,11 +185,10 @@ TEST(Desktop, ASaveDialogsFileTypeIsOneItListsAndTheNameDoesNotGainsay) {
     FileDialogShown asked;
     asked.save = row.save;
     asked.filter = filter;
-    asked.filter_index = 1;
+    asked.filter_index = 2;
     const FileDialogShown shown = ShowFileDialog(asked);
-    EXPECT_EQ(shown.chosen, row.type != 0) << row.name;
-    EXPECT_EQ(RunStopped(), row.type == 0) << row.name;
-    if (row.type) EXPECT_EQ(shown.result_filter_index, row.type) << row.name;
+    EXPECT_TRUE(shown.chosen) << row.name;
+    EXPECT_EQ(shown.result_filter_index, row.type) << row.name;
   }
 }
 

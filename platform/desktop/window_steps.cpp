@@ -8,6 +8,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window_picture.h"
 #include "platform/process_state.h"
+#include "platform/text/control_character.h"
 #include "platform/vcl/forms.h"
 
 namespace kst::desktop {
@@ -43,29 +44,18 @@ std::string WithLineBreaks(const std::string& text) {
 }  // namespace
 
 std::string ControlCharacterIn(const std::string& line) {
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto c = static_cast<unsigned char>(line[i]);
-    const bool c1 = c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(line[i + 1]) <= 0x9F;
-    if (c1) {
-      char code[8];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned char>(line[i + 1]));
-      return std::string("the control character ") + code +
-             (line[i + 1] == '\x9B' ? " (an 8-bit terminal's escape)" : "") +
-             ", which no step takes: only blanks or tabs part its words";
-    }
-    if ((c >= 0x20 && c != 0x7F) || c == '\t') continue;
-    static const std::map<unsigned char, const char*> kNames = {
-        {0x00, "NUL"},       {0x08, "backspace"},       {0x0A, "line feed"}, {0x0B, "vertical tab"},
-        {0x0C, "form feed"}, {0x0D, "carriage return"}, {0x1B, "escape"},    {0x7F, "delete"}};
-    char code[8];
-    std::snprintf(code, sizeof code, "U+%04X", c);
-    const auto name = kNames.find(c);
-    return std::string("the control character ") + code +
-           (name == kNames.end() ? "" : std::string(" (") + name->second + ")") +
-           ", which no step takes: only blanks or tabs part its words";
-  }
-  return "";
+  const auto found = kst::text::FirstControlCharacter(line, false);
+  if (!found) return "";
+  static const std::map<unsigned, const char*> kNames = {
+      {0x00, "NUL"},       {0x08, "backspace"},       {0x0A, "line feed"}, {0x0B, "vertical tab"},
+      {0x0C, "form feed"}, {0x0D, "carriage return"}, {0x1B, "escape"},    {0x7F, "delete"},
+      {0x9B, "an 8-bit terminal's escape"}};
+  char code[8];
+  std::snprintf(code, sizeof code, "U+%04X", found->code);
+  const auto name = kNames.find(found->code);
+  return std::string("the control character ") + code +
+         (name == kNames.end() ? "" : std::string(" (") + name->second + ")") +
+         ", which no step takes: only blanks or tabs part its words";
 }
 
 std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* error) {
