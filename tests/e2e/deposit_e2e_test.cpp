@@ -349,7 +349,7 @@ TEST_F(DepositRun, TwoShellsOfOneOperatorUnderOneReferenceBookTwoAndANewWindowsR
   WriteAll(script, Window(typed) + Window(typed + "  read edReferenceID\n"));
   run = Quovan("--profile '" + profile.string() + "' --script '" + script.string() +
                "' --fail-next NTKSTOPR:truncated 1 1");
-  ExpectClean(run, 7);  // the bank refused an instruction
+  ExpectClean(run);  // booked, its reply lost, then held
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 2u) << run.output;
   EXPECT_EQ(Count(run.output, U(GBK("未能读取银行对本笔业务的回复"))), 1u) << run.output;
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("业务参考号20270105110001已被请求0000100007使用，等待审批：未再次入账"))))
