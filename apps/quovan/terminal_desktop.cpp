@@ -140,6 +140,7 @@ std::string DescribeTextDialog(const TextDialogShown& dialog, int code_page, boo
   std::string out = "  [" + dialog.dialog + " dialog of the Common module]\n";
   for (const auto& [key, value] : dialog.fields)
     out += "    " + ForTerminal(key, code_page) + " = " + ForTerminal(value, code_page) + "\n";
+  if (!with_answer) out += MistakenLines(dialog.mistaken);
   // Only whether a text was given: it may be a password.
   if (with_answer)
     out += RefusedLine(dialog.refused) + "    -> " + (dialog.given ? "a text was given" : "cancel") + " (" +

@@ -162,6 +162,24 @@ TEST(TerminalDesktop, APasswordTheCodePageCannotHoldIsAskedAgain) {
   EXPECT_EQ(out.str().find("s3cret"), std::string::npos) << out.str();
 }
 
+// A button typed ahead in a window that a password dialog meets is told as
+// a mistake there, and the password is asked all the same.
+TEST(TerminalDesktop, AButtonTypedAheadIsToldAtTheDialogItDoesNotFit) {
+  std::istringstream in("s3cret-Pw\n");
+  std::ostringstream out;
+  TerminalAnswerer answerer(in, out, 936, false);
+  answerer.Install();
+  kst::desktop::PushAnswer(kst::desktop::BoxAnswer{IDYES}, {kst::desktop::AnsweredBy::Answerer});
+  kst::desktop::TextDialogShown dialog;
+  dialog.dialog = "InputPassword";
+  EXPECT_EQ(kst::desktop::ShowTextDialog(dialog), "s3cret-Pw");
+  EXPECT_NE(out.str().find("    typed ahead, not taken: the button yes: it takes a text or a cancel, not the button "
+                           "yes; answer it here\n  password (Enter to cancel)> "),
+            std::string::npos)
+      << out.str();
+  EXPECT_FALSE(kst::desktop::RunStopped());
+}
+
 TEST(TerminalDesktop, PasswordReachesTheCallerAndIsNeverPrinted) {
   std::istringstream in("s3cret-Pw\n");
   std::ostringstream out;
