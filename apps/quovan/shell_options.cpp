@@ -367,10 +367,10 @@ Options:
 
 An option's value follows it as the next word or after "=" (--machine=DIR);
 a value that is itself an option, or the "--" that ends them, is missing,
-either way. Each option but --fail-next and
---bank-query is given once (-i twice is refused too). A value or a COMMAND
-holding a control character is refused before anything is sent. Paths are taken as given, relative to the
-current folder; --machine names its folder with "/" (a "\" is refused). The
+either way. Each option but --fail-next and --bank-query is given once
+(-i twice is refused too). A value or a COMMAND holding a control
+character is refused before anything is sent. Paths are taken as given,
+relative to the current folder; --machine names its folder with "/" (a "\" is refused). The
 profile (every part a run needs, each read as the run reads it: a part
 missing, or lacking what the run needs of it, as the shell's own list names
 it, is named with what it lacks, all in one refusal; its server clock offset,
@@ -410,8 +410,8 @@ starting with "#" are skipped.
     tabs, and a step given a word it does not take is refused)
 The script is UTF-8: a line that is not (a script saved in GBK or Big5) is
 refused by its line and byte, and so is a control character other than a
-tab (C0, DEL, or C1: U+0080 to U+009F). A step that cannot be done is told at once, with the script's file
-and line, while its window is still open: a window step that cannot be
+tab (C0, DEL, or C1: U+0080 to U+009F). A step that cannot be done is
+told at once, with the script's file and line, while its window is still open: a window step that cannot be
 done (a control the window lacks, one hidden or disabled, a row the list
 does not have, a text the window's code page has no codes for, an advance
 that would take the server's clock past the year 3000), a step before
