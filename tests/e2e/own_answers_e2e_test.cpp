@@ -156,6 +156,15 @@ class OwnAnswers : public QuovanRun {
     ShellRun query = Quovan("--user approver --bank-query NTWAUKST");
     return Has(query.output, "REQNBR=0000100005 TRSCOD=TRSF REQSTS=AUT ") ? "AUT" : "not waiting";
   }
+  // The payee book saved twice from a bank reset (`args` before them), so
+  // that the store and its backup are both there.
+  void SaveTheBookTwice(const std::string& args = "") {
+    const std::string save = "window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n";
+    for (const std::string& more : {std::string("--reset-bank "), std::string()}) {
+      ShellRun saved = QuovanScript(save, args + more + "6");
+      ASSERT_EQ(saved.status, 0) << saved.output;
+    }
+  }
   static std::string Lines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
@@ -197,10 +206,7 @@ TEST_F(OwnAnswers, TheEndOfTheInputAtTheApprovalIsNoApproval) {
 // the book is not saved; at the command prompt, with nothing open, the end
 // of the input ends the run as an empty line does.
 TEST_F(OwnAnswers, TheEndOfTheInputAtTheCloseQuestionSavesNothing) {
-  ShellRun saved = QuovanScript(kReadPayeeBook, "--reset-bank 6");
-  ASSERT_EQ(saved.status, 0) << saved.output;
-  ShellRun saved_once = QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n", "6");
-  ASSERT_EQ(saved_once.status, 0) << saved_once.output;
+  SaveTheBookTwice();
   const fs::path store = machine_ / "Data" / "localinfo.dat";
   const fs::path backup = machine_ / "SysData" / "info-bak.einf";
   const std::string book = ReadAll(store), kept = ReadAll(backup);
@@ -337,12 +343,8 @@ TEST_F(OwnAnswers, AnEncipheredNameIsNeverWrittenInTheClear) {
 TEST_F(OwnAnswers, AWrongAnswerToTheResultBoxWritesNothingAfterIt) {
   const fs::path profile = ProfileAt(10, 30);
   const std::string args = "--profile '" + profile.string() + "' ";
-  ShellRun first = QuovanScript(kReadPayeeBook + "window TReceiveInfoEditFrm\n  click btnSave\nend\n",
-                                args + "--reset-bank 6");
+  SaveTheBookTwice(args);
   const fs::path store = machine_ / "Data" / "localinfo.dat";
-  ShellRun saved = QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n",
-                                args + "6");
-  ASSERT_EQ(saved.status, 0) << saved.output;
   const std::string before = ReadAll(store);
   ShellRun run = QuovanScript(
       "window TRemitFrm\n  advance 50\n  advance 50\n  type edRecAccount 012-1\n"
@@ -365,9 +367,7 @@ TEST_F(OwnAnswers, AWrongAnswerToTheResultBoxWritesNothingAfterIt) {
 // A window whose steps ran out closes as cancelled: its close question gets
 // no, whatever answer the script has left, and the book stays as it was.
 TEST_F(OwnAnswers, AWindowWhoseStepsRanOutSavesNothing) {
-  ShellRun saved = QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n",
-                                "--reset-bank 6");
-  ASSERT_EQ(saved.status, 0) << saved.output;
+  SaveTheBookTwice();
   const fs::path store = machine_ / "Data" / "localinfo.dat";
   const std::string before = ReadAll(store);
   ShellRun run = QuovanScript(
