@@ -179,7 +179,7 @@ std::shared_ptr<const ScriptRun> QueueScript(const ParsedScript& script, int cha
     // names.
     if (auto* text = std::get_if<kst::desktop::TextAnswer>(&answer); text && text->given) {
       std::string why;
-      if (std::optional<std::string> bytes = FromTerminalWhole(text->text, charset, &why, "dialog")) {
+      if (std::optional<std::string> bytes = FromTerminalWhole(text->text, charset, &why, "dialog", true)) {
         text->text = std::move(*bytes);
       } else {
         std::fill(text->text.begin(), text->text.end(), '\0');
@@ -193,10 +193,10 @@ std::shared_ptr<const ScriptRun> QueueScript(const ParsedScript& script, int cha
 }
 
 std::vector<ScriptLine> UnusedAnswers(const ScriptRun& run) {
-  // Boxes and dialogs take answers from the front of the queue only, so
-  // what is left is what was queued last.
-  const std::size_t left = std::min(kst::desktop::PendingAnswers(), run.queued.size());
-  return std::vector<ScriptLine>(run.queued.end() - static_cast<std::ptrdiff_t>(left), run.queued.end());
+  std::vector<ScriptLine> unused;
+  for (const std::size_t index : kst::desktop::PendingAnswerIndexes())
+    if (index < run.queued.size()) unused.push_back(run.queued[index]);
+  return unused;
 }
 
 std::string DescribeStop(const std::string& file, const ScriptStop& stop, int charset) {

@@ -116,7 +116,8 @@ std::shared_ptr<const ScriptRun> QueueScript(const ParsedScript& script, int cha
                                              kst::desktop::StepOutput output = nullptr,
                                              AnswerRefused refused = nullptr);
 
-// The answers the run left in the desktop's queue: the last ones queued.
+// The answers the run left in the desktop's queue (an answer of a window's
+// step is dropped when its window closes, and told then).
 std::vector<ScriptLine> UnusedAnswers(const ScriptRun& run);
 
 // The lines the shell prints where a window's script stops: the step that

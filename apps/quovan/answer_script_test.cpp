@@ -231,8 +231,8 @@ TEST(AnswerScript, ATextTheCodePageCannotHoldIsRefusedByItsDialog) {
   EXPECT_EQ(run->failed_line, 1);
   EXPECT_EQ(refused, std::vector<std::string>{
                          "1: text (its value not shown): the InputPassword dialog of the Common module cannot be given "
-                         "the text: the dialog's code page 936 (GBK) has no code for the character U+1F600 of the "
-                         "text: the dialog would get \"?\" in its place"});
+                         "the text: the dialog's code page 936 (GBK) has no code for a character of the text (not "
+                         "named: it may be a password): the dialog would get \"?\" in its place"});
   // Nothing after it is taken.
   EXPECT_EQ(MessageBoxA(nullptr, "save?", "c", MB_YESNOCANCEL), IDNO);
   EXPECT_EQ(UnusedAnswers(*run).size(), 1u);

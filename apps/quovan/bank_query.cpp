@@ -75,7 +75,8 @@ bool IsBankQuery(const std::string& question) {
   return Parse(question, &request);
 }
 
-bool RunBankQuery(const std::string& question, int charset, std::ostream& out, std::string* error) {
+bool RunBankQuery(const std::string& question, int charset, std::ostream& out, std::string* error,
+                  BankAnswer* answer) {
   BankPackage request;
   if (!Parse(question, &request)) {
     *error = "--bank-query takes FUNNAM[:SECTION.FIELD=VALUE,...], not \"" + question + "\"";
@@ -100,10 +101,12 @@ bool RunBankQuery(const std::string& question, int charset, std::ostream& out, s
   char text[256] = {};
   const int result = exchange(kst_client::zovuz::WritePackage(request, code_page).c_str(), &reply, &length, text);
   out << "bank query " << question << " -> " << result << "\n";
+  if (answer) *answer = {"", "the exchange failed: " + std::to_string(result)};
   if (result == 0 && reply) {
     const auto read = kst_client::zovuz::ReadPackage(std::string(reply, static_cast<std::size_t>(length)));
     release(reply, text);
     for (const auto& record : read.package) {
+      if (answer && record.section == "INFO") *answer = {record.Get("RETCOD"), record.Get("ERRMSG")};
       out << "  " << record.section << ":";
       for (const auto& [name, value] : record.fields) out << " " << name << "=" << value;
       out << "\n";

@@ -14,7 +14,14 @@
 namespace quovan {
 
 bool IsBankQuery(const std::string& question);
-bool RunBankQuery(const std::string& question, int charset, std::ostream& out, std::string* error);
+// What the bank answered: the reply's RETCOD ("0" for an answer; "" when no
+// reply could be read) and ERRMSG.
+struct BankAnswer {
+  std::string retcod;
+  std::string errmsg;
+};
+bool RunBankQuery(const std::string& question, int charset, std::ostream& out, std::string* error,
+                  BankAnswer* answer = nullptr);
 
 // The bank's lines at the end of a run: every request the bank received,
 // with the result the library gave, the bytes it answered, and why the

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <map>
 
 #include "apps/quovan/bank_query.h"
 #include "client/zovuz/bank_host.h"
 #include "platform/text/ascii_case.h"
+#include "platform/text/control_character.h"
 
 namespace quovan {
 
@@ -36,6 +38,17 @@ std::string BankTransaction(const std::string& name) {
   return "";
 }
 
+// Why a value of the command line cannot be taken: a control character in
+// it (C0, DEL, or C1 written in UTF-8), which would reach the terminal, a
+// file name or the bank as it is; "" when there is none.
+std::string ControlCharacterOf(const std::string& value) {
+  const auto found = kst::text::FirstControlCharacter(value, true);
+  if (!found) return "";
+  char code[8];
+  std::snprintf(code, sizeof code, "U+%04X", found->code);
+  return std::string("it holds the control character ") + code;
+}
+
 std::string TransactionsInOneLine() {
   std::string list;
   for (const std::string& name : kst_client::zovuz::TransactionNames()) list += (list.empty() ? "" : ", ") + name;
@@ -50,6 +63,9 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
   // The single-value options given so far, with their values: a second one
   // would silently replace the first.
   std::map<std::string, std::string> given;
+  // The flags given so far, by the name they were given as: a second one
+  // is a mistake the README asks to avoid (each is given once).
+  std::map<std::string, std::string> flags;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     // "--name=value" is "--name value".
@@ -62,6 +78,13 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     const bool flag = arg == "-h" || arg == "--help" || arg == "-i" || arg == "--interactive" || arg == "--read-log" ||
                       arg == "--reset-bank" || arg == "--restore-local-info";
     if (flag && attached) return fail(arg + " takes no value, not \"" + *attached + "\"");
+    if (flag) {
+      const std::string name = arg == "-h" ? "--help" : arg == "-i" ? "--interactive" : arg;
+      if (const auto first = flags.find(name); first != flags.end())
+        return fail(arg + " is given twice" + (first->second == arg ? "" : " (as " + first->second + " before)") +
+                    ": give it once");
+      flags.emplace(name, arg);
+    }
     if (arg == "-h" || arg == "--help") {
       options.help = true;
       continue;
@@ -114,6 +137,8 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
       value = args[++i];
     }
     if (value.empty()) return fail(arg + " needs a value");
+    if (const std::string control = ControlCharacterOf(value); !control.empty())
+      return fail(arg + " \"" + value + "\": " + control + "; nothing was run");
     if (!repeatable) {
       if (const auto first = given.find(arg); first != given.end())
         return fail(arg + " is given twice, \"" + first->second + "\" and \"" + value +
@@ -150,6 +175,8 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     }
   }
   for (const std::string& command : options.commands) {
+    if (const std::string control = ControlCharacterOf(command); !control.empty())
+      return fail("\"" + command + "\": no such command (" + control + "); nothing was run");
     std::string why;
     if (!CommandNumber(command, &why)) return fail("\"" + command + "\": no such command (" + why + "); nothing was run");
   }
@@ -221,8 +248,20 @@ Message boxes, file dialogs, windows, the Common module's dialogs, shell and
 help calls are printed as they happen (a print preview under the step that
 made it). They are answered from the terminal, or, with --script, from a
 file; an item with no answer left gets its default (a box its default
-button, a dialog Cancel). A text or password typed that the code page
-cannot hold is refused by its U+ codes and asked again.
+button, a dialog Cancel). A text typed that the code page cannot hold is
+refused by its U+ codes and asked again (a password without naming its
+characters). On the terminal, a save dialog takes PATH [TYPE], a type of
+those it lists; without one, the type whose extension the name ends in,
+or it asks for one (a name ending in one type's extension is never saved
+as another: x.etxt is enciphered, never written in the clear). An answer
+typed in a window ("answer yes") belongs to that window: dropped, and
+told, when the window closes with no box having taken it; one that the
+box cannot take is told as a mistake and the box is asked again. The end
+of the input while a question or a window waits for an answer is no
+answer: the question gets the choice that changes nothing, each window
+still open closes without saving or sending, no later command runs, and
+the run ends with exit status 5; at the command prompt, with nothing
+open, it ends the run as an empty line does.
 
 Commands this build can run:
    1  fixed deposits: the deposits of a payer account ("NTDPTINF"), a new
@@ -328,9 +367,10 @@ Options:
 
 An option's value follows it as the next word or after "=" (--machine=DIR);
 a value that is itself an option, or the "--" that ends them, is missing,
-either way. Each option but --fail-next and
---bank-query is given once. Paths are taken as given, relative to the
-current folder; --machine names its folder with "/" (a "\" is refused). The
+either way. Each option but --fail-next and --bank-query is given once
+(-i twice is refused too). A value or a COMMAND holding a control
+character is refused before anything is sent. Paths are taken as given,
+relative to the current folder; --machine names its folder with "/" (a "\" is refused). The
 profile (every part a run needs, each read as the run reads it: a part
 missing, or lacking what the run needs of it, as the shell's own list names
 it, is named with what it lacks, all in one refusal; its server clock offset,
@@ -370,8 +410,8 @@ starting with "#" are skipped.
     tabs, and a step given a word it does not take is refused)
 The script is UTF-8: a line that is not (a script saved in GBK or Big5) is
 refused by its line and byte, and so is a control character other than a
-tab. A step that cannot be done is told at once, with the script's file
-and line, while its window is still open: a window step that cannot be
+tab (C0, DEL, or C1: U+0080 to U+009F). A step that cannot be done is
+told at once, with the script's file and line, while its window is still open: a window step that cannot be
 done (a control the window lacks, one hidden or disabled, a row the list
 does not have, a text the window's code page has no codes for, an advance
 that would take the server's clock past the year 3000), a step before
@@ -392,14 +432,31 @@ window block no window took (by its line: the run fails), answers left
 over (by their lines), a --fail-next that no call of its transaction took.
 A window is printed as a text picture when it opens; without a script the
 terminal takes its steps (Enter closes it); with a script, a window without
-steps is closed as cancelled.
+steps, or whose steps ran out, is closed as cancelled: each question it
+asks on the way out gets the choice that changes nothing (no, else
+cancel). An "answer" step's answer belongs to its window: when the window
+closes with no box having taken it, it is named as not used, by its line.
+A "file" answer to a save dialog without FILTER-INDEX takes the type whose
+extension the name ends in (x.etxt: enciphered), else the type proposed.
 
-Exit status: 0 when start-up succeeded and the module unloaded cleanly;
-1 when InitModule failed; 2 when the shell could not run (bad option, a
-COMMAND that is not a whole number, profile, script, machine folder or
-module library); 3 when the unload left something behind; 4 when a step
-or an answer of the script could not be done or a window block of it took
-no window. --read-log: 0, or 2 when the log
+Exit status: 0 when start-up succeeded, the run did what it was asked and
+the module unloaded cleanly; 1 when InitModule failed; 2 when the shell
+could not run (bad option, an option given twice, a value or COMMAND with
+a control character, a COMMAND that is not a whole number, profile,
+script, machine folder or module library); 3 when the unload left
+something behind; 4 when a step or an answer of the script could not be
+done or a window block of it took no window; 5 when the input ended while
+a question or a window waited for an answer; 6 when a window refused to
+send the instruction a step asked for ("click btOperation" of the deposit
+or remittance window answered with a balloon or a box, nothing sent); 7
+when the bank refused an instruction or did not take it ("交易失败", or
+the exchange failed); 8 when an import or export failed or was cancelled
+(an error box, a password not given, the file kept, a file dialog that
+found no answer); 9 when a --bank-query was answered with a RETCOD other
+than 0. Of several, the first in this order; a closing line tells each of
+5 to 9 ("exit status 7: ..."). A run stopped (4 or 5) also tells whether
+it had saved the payee book before it stopped; it writes nothing after.
+--read-log: 0, or 2 when the log
 cannot be read, or 1 when a line of it is not an entry or its last entry is
 cut short.
 )";

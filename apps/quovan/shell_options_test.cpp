@@ -83,6 +83,20 @@ TEST(ShellOptions, RefusedCommandLines) {
       {"an unknown option with a value", {"--verbose=1"}, "unknown option --verbose"},
       {"a failure of a transaction the bank does not have", {"--fail-next", "FOO:malformed"},
        "--fail-next FOO:malformed: the bank has no transaction FOO; it answers "},
+
+      {"-i twice", {"-i", "-i"}, "-i is given twice: give it once"},
+      {"-i and --interactive", {"-i", "14", "--interactive"}, "--interactive is given twice (as -i before): give it once"},
+      {"--reset-bank twice", {"--reset-bank", "--reset-bank"}, "--reset-bank is given twice: give it once"},
+      // A control character would reach the terminal, a folder's name or the
+      // bank as it is.
+      {"an escape in --machine", {"--machine", "m\x1B[2J"}, "--machine \"m\x1B[2J\": it holds the control character "
+                                                           "U+001B; nothing was run"},
+      {"an escape in --bank-query", {"--bank-query", "NTINTRAT:NTINTRATX.CCYNBR=2\x1B[2J1"},
+       "--bank-query \"NTINTRAT:NTINTRATX.CCYNBR=2\x1B[2J1\": it holds the control character U+001B; nothing was run"},
+      {"a C1 control in a command", {"\xC2\x9B" "2J"}, "\"\xC2\x9B" "2J\": no such command (it holds the control character "
+                                                    "U+009B); nothing was run"},
+      {"an escape in a command", {"\x1B[2J"}, "\"\x1B[2J\": no such command (it holds the control character U+001B); "
+                                             "nothing was run"},
   };
   for (const auto& c : cases) {
     auto parsed = ParseShellOptions(c.args);

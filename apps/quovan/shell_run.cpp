@@ -23,6 +23,7 @@
 #include "apps/quovan/module_library.h"
 #include "apps/quovan/path_check.h"
 #include "apps/quovan/profile_check.h"
+#include "apps/quovan/run_outcome.h"
 #include "apps/quovan/server_years.h"
 #include "apps/quovan/terminal_desktop.h"
 #include "client/common/common_module.h"
@@ -33,6 +34,7 @@
 #include "client/vudivod/vudivod.h"
 #include "client/zovuz/zovuz.h"
 #include "platform/desktop/clock.h"
+#include "platform/files/machine_folder.h"
 #include "platform/vcl/forms.h"
 #include "platform/win32/libraries.h"
 
@@ -40,8 +42,6 @@ namespace quovan {
 namespace {
 
 namespace fs = std::filesystem;
-
-enum ExitStatus { kOk = 0, kStartFailed = 1, kCannotRun = 2, kUncleanUnload = 3, kScriptStepFailed = 4 };
 
 std::string DefaultModulePath() {
   std::error_code ec;
@@ -114,18 +114,17 @@ void HoldClockToTheServersYears() {
 
 void RunCommand(ModuleLibrary& module, const std::string& command, const std::set<std::int32_t>& allowed,
                 const ShellOptions& options, bool log_written, RecordPrinter& printer, std::ostream& out,
-                int stopped_at) {
-  // A command after the script failed would act on what the script did not
-  // mean it to.
-  if (stopped_at) {
-    out << "CallFunc(\"" << command << "\") not run: line " << stopped_at << " of the script " << options.script
-        << " could not be done\n";
+                const std::string& stopped) {
+  // A command after the run stopped would act on what the script (or the
+  // person, whose input ended) did not mean it to.
+  if (!stopped.empty()) {
+    out << "CallFunc(\"" << Visible(command, false) << "\") not run: " << stopped << "\n";
     return;
   }
   std::string why;
   const std::optional<std::int32_t> number = CommandNumber(command, &why);
   if (!number) {
-    out << "\"" << command << "\": no such command (" << why << "); not passed to the module\n";
+    out << "\"" << Visible(command, false) << "\": no such command (" << why << "); not passed to the module\n";
     return;
   }
   out << "CallFunc(\"" << command << "\")";
@@ -303,7 +302,11 @@ int ReadLog(const ShellOptions& options, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, std::ostream& err, bool in_is_terminal) {
+int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_out, std::ostream& raw_err,
+             bool in_is_terminal) {
+  // Whatever the run prints, of the module, the bank, the user's files or
+  // the user's own words, reaches the terminal through the one escaping.
+  VisibleOutput out(raw_out), err(raw_err);
   if (options.read_log) return ReadLog(options, out, err);
   const std::string profile = ProfileFolder(options.profile);
   std::string error;
@@ -333,8 +336,14 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   if (!log_unwritable.empty()) out << "log: " << log_unwritable << ": this run logs nothing\n";
   if (!PrepareBank(options, out, &error)) return cannot_run();
   HoldClockToTheServersYears();
-  for (const std::string& query : options.bank_queries)
-    if (!RunBankQuery(query, charset, out, &error)) return cannot_run();
+  const fs::path machine_folder = kst::MachineFolder();
+  RunOutcome outcome(charset, machine_folder / "Data" / "localinfo.dat", machine_folder / "SysData" / "info-bak.einf");
+  for (const std::string& query : options.bank_queries) {
+    BankAnswer answer;
+    if (!RunBankQuery(query, charset, out, &error, &answer)) return cannot_run();
+    if (answer.retcod != "0") outcome.BankQueryRefused(query, answer.retcod, answer.errmsg);
+  }
+  outcome.BankQueriesDone();
 
   TerminalAnswerer answerer(in, out, charset, in_is_terminal);
   RecordPrinter printer(charset, options.script.empty() ? &answerer : nullptr);
@@ -343,18 +352,46 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
     ~HooksOfThisRun() {
       kst::desktop::SetBeforeShown(nullptr);
       kst::desktop::SetRefusalListener(nullptr);
+      kst::desktop::SetDroppedListener(nullptr);
     }
   } hooks;
   // What was shown before a box or a window (a print preview, which the
   // print library keeps apart) is printed before it.
   kst::desktop::SetBeforeShown([&] { printer.PrintNew(out); });
   std::shared_ptr<const ScriptRun> script_run;
+  // Why no later command runs, "" while the run goes on: a step of the
+  // script that could not be done, or the end of the input while a question
+  // or a window waited.
+  auto stopped = [&]() -> std::string {
+    if (script_run && script_run->failed_line)
+      return "line " + std::to_string(script_run->failed_line) + " of the script " + options.script +
+             " could not be done";
+    if (answerer.InputEnded()) return "the input ended while a question or a window waited for an answer";
+    return "";
+  };
+  // An answer given in a window that closed before a box took it: it was
+  // meant for that window, and is dropped.
+  kst::desktop::SetDroppedListener([&](const kst::desktop::DroppedAnswer& dropped) {
+    printer.PrintNew(out);
+    const auto* box = std::get_if<kst::desktop::BoxAnswer>(&dropped.answer);
+    const std::string answer = std::string("answer ") + (box ? kst::desktop::ButtonName(box->result) : "?");
+    if (dropped.origin.by == kst::desktop::AnsweredBy::Answerer || !script_run) {
+      out << "  the " << answer << " typed in the window " << dropped.origin.window_class
+          << " was not used: no box took it before the window closed; it is dropped\n";
+      return;
+    }
+    const ScriptLine line =
+        dropped.index < script_run->queued.size() ? script_run->queued[dropped.index] : ScriptLine{0, answer};
+    out << "window script: " << options.script << " line " << line.number << ": not used: " << line.text
+        << ": no box took it before the window " << dropped.origin.window_class << " closed\n";
+  });
   if (!options.script.empty()) {
     // What a window's steps show, and where its script stops, comes after
     // what the module showed before them, while the window is still open.
     script_run = QueueScript(
         script, charset,
         [&](const ScriptStop& stop) {
+          outcome.StopSeen();
           printer.PrintNew(out);
           out << DescribeStop(options.script, stop, charset) << std::flush;
         },
@@ -364,6 +401,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
           out << DescribeStepOutput(driver.Form().ClassName(), step, text, charset);
         },
         [&](const ScriptLine& line, const kst::desktop::Shown& item) {
+          outcome.StopSeen();
           printer.PrintNew(out);
           out << "script: " << options.script << " line " << line.number << ": cannot be done: " << line.text
               << ": " << DescribeRefusal(item, charset) << "\n"
@@ -371,6 +409,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
         });
   } else {
     answerer.Install();
+    answerer.WhenInputEnds([&] { outcome.StopSeen(); });
     answerer.AfterEachStep([&] { printer.PrintNew(out); });
     // A person drives the windows: one left open for minutes reads the time
     // it is, not the time of its last step, and an advance only adds to it.
@@ -403,11 +442,15 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
       out << "GetConfig: no menu for this user\n";
     }
     const std::set<std::int32_t> allowed = MenuCommands(menu ? menu : "");
-    auto stopped_at = [&script_run] { return script_run ? script_run->failed_line : 0; };
-    for (const std::string& command : options.commands)
-      RunCommand(module, command, allowed, options, log_unwritable.empty(), printer, out, stopped_at());
-    if (stopped_at() && options.interactive) out << "no further command is asked for: the script's run had stopped\n";
-    if (!stopped_at() &&
+    auto run_command = [&](const std::string& command) {
+      RunCommand(module, command, allowed, options, log_unwritable.empty(), printer, out, stopped());
+      outcome.JudgeFiles();
+      if (!stopped().empty()) outcome.StopSeen();
+    };
+    for (const std::string& command : options.commands) run_command(command);
+    if (!stopped().empty() && options.interactive)
+      out << "no further command is asked for: " << stopped() << "\n";
+    if (stopped().empty() &&
         (options.interactive || (options.commands.empty() && in_is_terminal && options.script.empty()))) {
       for (;;) {
         out << "command number (Enter to quit)> " << std::flush;
@@ -416,9 +459,9 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!in_is_terminal) out << Visible(line, false) << "\n";
         if (line.empty()) break;
-        RunCommand(module, line, allowed, options, log_unwritable.empty(), printer, out, stopped_at());
-        if (stopped_at()) {
-          out << "no further command is asked for: the script's run had stopped\n";
+        run_command(line);
+        if (!stopped().empty()) {
+          out << "no further command is asked for: " << stopped() << "\n";
           break;
         }
       }
@@ -447,10 +490,17 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   if (failed_line)
     out << "script: " << options.script << ": 1 step could not be done (line " << failed_line
         << ", told above); no later step of the run was done\n";
+  if (answerer.InputEnded())
+    out << "exit status " << kInputEnded
+        << ": the input ended while a question or a window waited for an answer; nothing more was done\n";
+  for (const std::string& line : outcome.StoreLines()) out << line << "\n";
+  for (const std::string& line : outcome.ClosingLines()) out << line << "\n";
   out << std::flush;
   if (started != 0) return kStartFailed;
   if (!left.empty()) return kUncleanUnload;
-  return failed_line || block_unused ? kScriptStepFailed : kOk;
+  if (failed_line || block_unused) return kScriptStepFailed;
+  if (answerer.InputEnded()) return kInputEnded;
+  return outcome.Status();
 }
 
 }  // namespace quovan

@@ -1,9 +1,13 @@
 #include "apps/quovan/terminal_desktop.h"
 
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -45,6 +49,7 @@ const char* By(AnsweredBy by) {
     case AnsweredBy::Script: return "script";
     case AnsweredBy::Answerer: return "terminal";
     case AnsweredBy::RunStopped: return "the run had stopped: the choice that changes nothing";
+    case AnsweredBy::Cancelled: return "its window was closed as cancelled: the choice that changes nothing";
     default: return "default";
   }
 }
@@ -52,6 +57,16 @@ const char* By(AnsweredBy by) {
 // The script's answer the item refused, before the answer it got instead.
 std::string RefusedLine(const std::string& refused) {
   return refused.empty() ? "" : "    the script's answer refused: it " + refused + "\n";
+}
+
+// Answers typed ahead at the terminal that the item could not take: each a
+// mistake, told before the item is asked.
+std::string MistakenLines(const std::string& mistaken) {
+  std::string out;
+  std::istringstream lines(mistaken);
+  for (std::string line; std::getline(lines, line);)
+    out += "    typed ahead, not taken: " + Visible(line, false) + "; answer it here\n";
+  return out;
 }
 
 // Every line of a text indented, so a box reads as one block.
@@ -74,6 +89,7 @@ std::string DescribeBox(const MessageBoxShown& box, int code_page, bool with_ans
   out += "    buttons:";
   for (int button : BoxButtons(box.flags)) out += std::string(" ") + ButtonName(button);
   out += "\n";
+  if (!with_answer) out += MistakenLines(box.mistaken);
   if (with_answer)
     out += RefusedLine(box.refused) + "    -> " + ButtonName(box.result) + " (" + By(box.answered_by) + ")\n";
   return out;
@@ -106,11 +122,15 @@ std::string DescribeDialog(const FileDialogShown& dialog, int code_page, bool wi
   if (!dialog.file.empty()) out += "    file: " + ForTerminal(dialog.file, code_page) + "\n";
   if (dialog.initial_dir) out += "    folder: " + ForTerminal(*dialog.initial_dir, code_page) + "\n";
   if (!dialog.filter.empty()) out += "    types:\n" + Filters(dialog.filter, code_page);
+  if (!with_answer) out += MistakenLines(dialog.mistaken);
   if (with_answer) {
     std::string result = dialog.result;
     for (char& c : result)
       if (c == '\0') c = ' ';
-    out += RefusedLine(dialog.refused) + "    -> " + (dialog.chosen ? result : std::string("cancel")) + " (" +
+    // The type a save is written in: its name alone may not tell it.
+    const bool typed = dialog.save && dialog.chosen && !kst::desktop::FileTypes(dialog.filter).empty();
+    out += RefusedLine(dialog.refused) + "    -> " + (dialog.chosen ? Visible(result, false) : std::string("cancel")) +
+           (typed ? " (type " + std::to_string(dialog.result_filter_index) + ")" : std::string()) + " (" +
            By(dialog.answered_by) + ")\n";
   }
   return out;
@@ -120,6 +140,7 @@ std::string DescribeTextDialog(const TextDialogShown& dialog, int code_page, boo
   std::string out = "  [" + dialog.dialog + " dialog of the Common module]\n";
   for (const auto& [key, value] : dialog.fields)
     out += "    " + ForTerminal(key, code_page) + " = " + ForTerminal(value, code_page) + "\n";
+  if (!with_answer) out += MistakenLines(dialog.mistaken);
   // Only whether a text was given: it may be a password.
   if (with_answer)
     out += RefusedLine(dialog.refused) + "    -> " + (dialog.given ? "a text was given" : "cancel") + " (" +
@@ -137,27 +158,113 @@ std::string DescribeShellCall(const ShellCallShown& call, int code_page) {
 
 }  // namespace
 
-std::string Visible(std::string_view utf8, bool line_breaks) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    const bool next_is_lf = i + 1 < utf8.size() && utf8[i + 1] == '\n';
-    const bool c1 = c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F &&
-                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80;
-    const bool control = (c < 0x20 && c != '\t') || c == 0x7F;
-    const bool kept_break = line_breaks && (c == '\n' || (c == '\r' && next_is_lf));
-    char escape[8];
-    if (c1) {
-      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned char>(utf8[++i]));
-      out += escape;
-    } else if (control && !kept_break) {
-      std::snprintf(escape, sizeof escape, "\\x%02X", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
+void ControlEscaper::Put(char byte, std::string& out) {
+  const auto c = static_cast<unsigned char>(byte);
+  if (cr_) {
+    cr_ = false;
+    if (c == '\n') {
+      out += "\r\n";
+      return;
     }
+    out += "\\x0D";
   }
+  if (!pending_.empty()) {
+    if (c >= 0x80 && c <= 0xBF) {
+      pending_ += byte;
+      if (pending_.size() < want_) return;
+      const auto lead = static_cast<unsigned char>(pending_[0]);
+      const auto second = static_cast<unsigned char>(pending_[1]);
+      // Overlong forms, surrogates and what lies past U+10FFFF are no
+      // characters: their bytes are shown one by one.
+      const bool valid = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second > 0x9F) &&
+                         !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second > 0x8F);
+      if (!valid) {
+        EscapeBytes(pending_, out);
+      } else if (lead == 0xC2 && second <= 0x9F) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04X", second);
+        out += escape;
+      } else {
+        out += pending_;
+      }
+      pending_.clear();
+      return;
+    }
+    EscapeBytes(pending_, out);
+    pending_.clear();
+  }
+  if (c < 0x80) {
+    if (c == '\r' && line_breaks_) {
+      cr_ = true;
+    } else if ((c < 0x20 && c != '\t' && !(c == '\n' && line_breaks_)) || c == 0x7F) {
+      EscapeBytes(std::string(1, byte), out);
+    } else {
+      out += byte;
+    }
+    return;
+  }
+  if (c >= 0xC2 && c <= 0xF4) {
+    pending_ = std::string(1, byte);
+    want_ = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    return;
+  }
+  EscapeBytes(std::string(1, byte), out);
+}
+
+void ControlEscaper::Finish(std::string& out) {
+  if (cr_) out += "\\x0D";
+  cr_ = false;
+  EscapeBytes(pending_, out);
+  pending_.clear();
+}
+
+void ControlEscaper::EscapeBytes(const std::string& bytes, std::string& out) {
+  for (const char byte : bytes) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(byte));
+    out += escape;
+  }
+}
+
+std::string Visible(std::string_view utf8, bool line_breaks) {
+  ControlEscaper escaper(line_breaks);
+  std::string out;
+  for (const char c : utf8) escaper.Put(c, out);
+  escaper.Finish(out);
   return out;
+}
+
+VisibleOutput::VisibleOutput(std::ostream& target) : std::ostream(nullptr), buffer_(target) { rdbuf(&buffer_); }
+
+VisibleOutput::~VisibleOutput() { buffer_.Finish(); }
+
+VisibleOutput::Buffer::int_type VisibleOutput::Buffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  escaper_.Put(traits_type::to_char_type(c), shown_);
+  if (shown_.size() >= 4096) Send();
+  return c;
+}
+
+std::streamsize VisibleOutput::Buffer::xsputn(const char* text, std::streamsize count) {
+  for (std::streamsize i = 0; i < count; ++i) escaper_.Put(text[i], shown_);
+  if (shown_.size() >= 4096) Send();
+  return count;
+}
+
+int VisibleOutput::Buffer::sync() {
+  Send();
+  target_.flush();
+  return target_ ? 0 : -1;
+}
+
+void VisibleOutput::Buffer::Send() {
+  target_.write(shown_.data(), static_cast<std::streamsize>(shown_.size()));
+  shown_.clear();
+}
+
+void VisibleOutput::Buffer::Finish() {
+  escaper_.Finish(shown_);
+  sync();
 }
 
 std::string ForTerminal(const std::string& bytes, int charset) {
@@ -169,12 +276,19 @@ std::string FromTerminal(const std::string& utf8, int charset) {
 }
 
 std::optional<std::string> FromTerminalWhole(const std::string& utf8, int charset, std::string* why,
-                                             const std::string& taker) {
+                                             const std::string& taker, bool secret) {
   namespace support = kst_client::support;
   const int code_page = AnsiCodePage(charset);
   try {
     return support::Utf8ToCodePage(code_page, utf8);
   } catch (const support::CodePageError&) {
+  }
+  const std::string page = code_page == 950 ? "950 (Big5)" : "936 (GBK)";
+  if (secret) {
+    *why = "the " + taker + "'s code page " + page +
+           " has no code for a character of the text (not named: it may be a password): the " + taker +
+           " would get \"?\" in its place";
+    return std::nullopt;
   }
   std::vector<std::string> missing;
   for (const support::PieceWithoutCode& piece : support::PiecesWithoutCode(code_page, utf8))
@@ -182,8 +296,7 @@ std::optional<std::string> FromTerminalWhole(const std::string& utf8, int charse
   std::string list;
   for (size_t i = 0; i < missing.size(); ++i)
     list += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
-  *why = "the " + taker + "'s code page " + std::string(code_page == 950 ? "950 (Big5)" : "936 (GBK)") +
-         " has no code for the character" + (missing.size() == 1 ? " " : "s ") + list + " of the text: the " + taker +
+  *why = "the " + taker + "'s code page " + page + " has no code for the character" + (missing.size() == 1 ? " " : "s ") + list + " of the text: the " + taker +
          " would get \"?\" in " + (missing.size() == 1 ? "its" : "their") + " place";
   return std::nullopt;
 }
@@ -241,17 +354,78 @@ std::string DescribeShown(const Shown& shown, int code_page) {
   return "  [something the shell does not know how to show]\n";
 }
 
-std::optional<std::string> TerminalAnswerer::ReadLine(bool secret) {
-  termios saved{};
-  const bool hide = secret && in_is_terminal_ && tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (hide) {
-    termios quiet = saved;
+namespace {
+
+// The terminal's modes while a secret is read without echo: a signal that
+// ends the shell meanwhile gives them back first, so the terminal the user
+// is left with echoes again.
+volatile std::sig_atomic_t echo_hidden = 0;
+termios modes_before_hiding{};
+
+void RestoreModesAndEnd(int signal) {
+  if (echo_hidden) tcsetattr(STDIN_FILENO, TCSANOW, &modes_before_hiding);
+  // Once this returns, the signal, raised again, ends the shell as it would
+  // have without this handler.
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+
+// The echo off for one read, and the handlers that give it back, until it
+// goes.
+class HiddenEcho {
+ public:
+  HiddenEcho() {
+    if (tcgetattr(STDIN_FILENO, &modes_before_hiding) != 0) return;
+    struct sigaction restore {};
+    restore.sa_handler = RestoreModesAndEnd;
+    sigemptyset(&restore.sa_mask);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &restore, &before_[i]);
+    termios quiet = modes_before_hiding;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    echo_hidden = 1;
+    hidden_ = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
   }
+  ~HiddenEcho() {
+    if (hidden_) tcsetattr(STDIN_FILENO, TCSANOW, &modes_before_hiding);
+    echo_hidden = 0;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &before_[i], nullptr);
+  }
+  HiddenEcho(const HiddenEcho&) = delete;
+  HiddenEcho& operator=(const HiddenEcho&) = delete;
+  bool Hidden() const { return hidden_; }
+
+ private:
+  struct sigaction before_[std::size(kEndingSignals)] {};
+  bool hidden_ = false;
+};
+
+// "PATH [TYPE]": the path, and the type when the last word is a number.
+std::pair<std::string, std::optional<long long>> PathAndType(const std::string& line) {
+  std::string text = line;
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  const std::size_t blank = text.find_last_of(" \t");
+  if (blank != std::string::npos) {
+    const std::string last = text.substr(blank + 1);
+    if (last.size() <= 5 && last.find_first_not_of("0123456789") == std::string::npos) {
+      std::string path = text.substr(0, blank);
+      while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.pop_back();
+      if (!path.empty()) return {path, std::stoll(last)};
+    }
+  }
+  return {text, std::nullopt};
+}
+
+}  // namespace
+
+std::optional<std::string> TerminalAnswerer::ReadLine(bool secret) {
+  std::optional<HiddenEcho> hidden;
+  if (secret && in_is_terminal_) hidden.emplace();
+  const bool hide = hidden && hidden->Hidden();
   std::string line;
   const bool got = static_cast<bool>(std::getline(in_, line));
-  if (hide) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  hidden.reset();
   // The terminal echoes what is typed, except a hidden entry; input from a
   // pipe is echoed here so the transcript reads the same (a secret never).
   if (!got || hide)
@@ -263,16 +437,31 @@ std::optional<std::string> TerminalAnswerer::ReadLine(bool secret) {
   return line;
 }
 
+void TerminalAnswerer::EndOfInput() {
+  if (input_ended_) return;
+  input_ended_ = true;
+  out_ << "  the input ended: no answer. The run stops here: every question still open gets the choice that "
+          "changes nothing, every window still open closes without saving or sending, and no later command runs\n"
+       << std::flush;
+  kst::desktop::StopRun();
+  if (input_ends_) input_ends_();
+}
+
 std::optional<kst::desktop::Answer> TerminalAnswerer::Answer(const Shown& shown) {
   // The desktop records the item once it is answered: it takes the next index.
   showed_.insert(kst::desktop::Record().size());
+  if (input_ended_) return std::nullopt;
   if (const auto* box = std::get_if<MessageBoxShown>(&shown)) {
     out_ << DescribeBox(*box, code_page_, false);
     const std::vector<int> buttons = BoxButtons(box->flags);
     for (;;) {
       out_ << "  answer (a button, Enter for the default)> " << std::flush;
       auto line = ReadLine(false);
-      if (!line || line->empty()) return std::nullopt;
+      if (!line) {
+        EndOfInput();
+        return std::nullopt;
+      }
+      if (line->empty()) return std::nullopt;
       for (int button : buttons)
         if (*line == ButtonName(button)) return kst::desktop::Answer{kst::desktop::BoxAnswer{button}};
       out_ << "  not a button of this box\n";
@@ -280,10 +469,7 @@ std::optional<kst::desktop::Answer> TerminalAnswerer::Answer(const Shown& shown)
   }
   if (const auto* dialog = std::get_if<FileDialogShown>(&shown)) {
     out_ << DescribeDialog(*dialog, code_page_, false);
-    out_ << "  file (Enter to cancel)> " << std::flush;
-    auto line = ReadLine(false);
-    if (!line || line->empty()) return kst::desktop::Answer{kst::desktop::DialogAnswer{}};
-    return kst::desktop::Answer{kst::desktop::DialogAnswer{true, *line, 0}};
+    return AnswerFileDialog(*dialog);
   }
   if (const auto* dialog = std::get_if<TextDialogShown>(&shown)) {
     const bool secret = dialog->dialog == "InputPassword";
@@ -291,10 +477,14 @@ std::optional<kst::desktop::Answer> TerminalAnswerer::Answer(const Shown& shown)
     out_ << (secret ? "  password (Enter to cancel)> " : "  text (Enter to cancel)> ") << std::flush;
     for (;;) {
       auto line = ReadLine(secret);
-      if (!line || line->empty()) return kst::desktop::Answer{kst::desktop::TextAnswer{}};
+      if (!line) {
+        EndOfInput();
+        return std::nullopt;
+      }
+      if (line->empty()) return kst::desktop::Answer{kst::desktop::TextAnswer{}};
       // A password changed in silence would lock the file it guards.
       std::string why;
-      std::optional<std::string> bytes = FromTerminalWhole(*line, code_page_, &why, "dialog");
+      std::optional<std::string> bytes = FromTerminalWhole(*line, code_page_, &why, "dialog", secret);
       std::fill(line->begin(), line->end(), '\0');
       if (bytes) {
         kst::desktop::Answer answer{kst::desktop::TextAnswer{true, *bytes}};
@@ -307,6 +497,57 @@ std::optional<kst::desktop::Answer> TerminalAnswerer::Answer(const Shown& shown)
   }
   out_ << DescribeShown(shown, code_page_);
   return std::nullopt;
+}
+
+std::optional<kst::desktop::Answer> TerminalAnswerer::AnswerFileDialog(const FileDialogShown& dialog) {
+  const std::vector<kst::desktop::FileType> types = dialog.save ? kst::desktop::FileTypes(dialog.filter)
+                                                                : std::vector<kst::desktop::FileType>{};
+  const std::string count = std::to_string(types.size());
+  for (;;) {
+    out_ << (types.size() > 1 ? "  file (PATH [TYPE], Enter to cancel)> " : "  file (Enter to cancel)> ") << std::flush;
+    auto line = ReadLine(false);
+    if (!line) {
+      EndOfInput();
+      return std::nullopt;
+    }
+    if (line->empty()) return kst::desktop::Answer{kst::desktop::DialogAnswer{}};
+    if (types.empty()) return kst::desktop::Answer{kst::desktop::DialogAnswer{true, *line, 0}};
+    auto [path, type] = PathAndType(*line);
+    const DWORD named = kst::desktop::FileTypeOfName(types, path);
+    if (type && (*type < 1 || *type > static_cast<long long>(types.size()))) {
+      out_ << "  no type " << *type << ": the types are 1 to " << count << "\n";
+      continue;
+    }
+    if (type && named && static_cast<DWORD>(*type) != named) {
+      // Saved as another type, the file would be written in that type's
+      // form under a name that promises this one's (an enciphered name over
+      // plain text).
+      out_ << "  " << Visible(path, false) << " ends in the extension of type " << named << " ("
+           << ForTerminal(types[named - 1].text, code_page_) << "), not of type " << *type
+           << ": give it as type " << named << ", or name it otherwise\n";
+      continue;
+    }
+    DWORD chosen = type ? static_cast<DWORD>(*type) : named;
+    while (chosen == 0) {
+      const DWORD proposed = dialog.filter_index >= 1 && dialog.filter_index <= types.size() ? dialog.filter_index : 1;
+      out_ << "  type of " << Visible(path, false) << " (1 to " << count << ", Enter for " << proposed << ")> "
+           << std::flush;
+      auto answer = ReadLine(false);
+      if (!answer) {
+        EndOfInput();
+        return std::nullopt;
+      }
+      if (answer->empty()) {
+        chosen = proposed;
+      } else if (answer->size() <= 5 && answer->find_first_not_of("0123456789") == std::string::npos &&
+                 std::stoll(*answer) >= 1 && std::stoll(*answer) <= static_cast<long long>(types.size())) {
+        chosen = static_cast<DWORD>(std::stoll(*answer));
+      } else {
+        out_ << "  not a type of this dialog: the types are 1 to " << count << "\n";
+      }
+    }
+    return kst::desktop::Answer{kst::desktop::DialogAnswer{true, path, chosen}};
+  }
 }
 
 void TerminalAnswerer::Install() {
@@ -324,11 +565,20 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
           "         dblclick NAME, key enter|esc|tab|CHAR, answer BUTTON, advance MS, read NAME, picture,\n"
           "         close (Enter closes)\n";
   while (!driver.Ended()) {
+    if (input_ended_) {
+      driver.Close();
+      break;
+    }
     out_ << "  " << name << "> " << std::flush;
     auto line = ReadLine(false);
-    if (!line || line->empty()) {
+    if (!line) {
+      // Nobody closed it: it closes as the run stops, saving nothing.
+      EndOfInput();
       driver.Close();
-      if (!line) return;
+      break;
+    }
+    if (line->empty()) {
+      driver.Close();
       continue;
     }
     std::string error;
@@ -337,6 +587,7 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
       out_ << "  " << error << "\n";
       continue;
     }
+    step->typed = true;
     if (step->action == "type" || step->action == "choose") {
       std::string why;
       const std::optional<std::string> bytes = FromTerminalWhole(step->value, code_page_, &why);
@@ -359,7 +610,7 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
     // What the step made that asked nothing (a print preview, a page
     // opened) shows here, not when the window has closed.
     if (after_step_) after_step_();
-    if (!driver.Ended() && step->action != "read")
+    if (!driver.Ended() && !input_ended_ && step->action != "read")
       out_ << ForTerminal(kst::desktop::WindowPicture(driver.Form()), code_page_);
   }
   out_ << "  window " << name << " closed\n";

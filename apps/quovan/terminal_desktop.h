@@ -15,15 +15,20 @@
 //
 // TerminalAnswerer is the desktop's interactive answerer: it prints the item,
 // asks for an answer on `in` and gives nothing (the item's default) on an
-// empty line or at the end of input; the streams must outlive it. The text
-// dialogs of the Common module are asked the same way; a password is read
-// without echo when `in` is the terminal and is never printed.
+// empty line; the streams must outlive it. The text dialogs of the Common
+// module are asked the same way; a password is read without echo when `in`
+// is the terminal and is never printed, nor is a character of it that is
+// refused. A file dialog takes "PATH [TYPE]". The end of the input while
+// an item or a window waits is no answer: the run stops (the item gets the
+// choice that changes nothing, InputEnded tells it after).
 //
 // The terminal also drives the windows that have no script: it prints the
 // window's text picture and takes window steps (window_driver.h) line by
-// line, printing the picture again after each; an empty line or the end of
-// input closes the window. A script's "read" and "picture" steps are
-// printed with DescribeStepOutput.
+// line, printing the picture again after each; an empty line closes the
+// window, as its close box would; the end of input closes it as the run
+// stops. An "answer" typed there is the person's, queued in that window
+// (kst::desktop::AnsweredBy::Answerer). A script's "read" and "picture"
+// steps are printed with DescribeStepOutput.
 //
 // RecordPrinter prints the items recorded since its last call: in full those
 // the terminal has not shown (answered by the script or by default, or
@@ -34,7 +39,8 @@
 
 #include <cstddef>
 #include <functional>
-#include <iosfwd>
+#include <ostream>
+#include <streambuf>
 #include <optional>
 #include <set>
 #include <string>
@@ -47,8 +53,55 @@
 namespace quovan {
 
 // UTF-8 text with each control character but a tab shown as "\xNN" (C1
-// controls as "\u0085"); line breaks (LF, CR LF) kept when asked.
+// controls as "\u0085"), and so each byte that is no part of a UTF-8
+// character (an 8-bit terminal would take 0x9B for an escape); line breaks
+// (LF, CR LF) kept when asked.
 std::string Visible(std::string_view utf8, bool line_breaks);
+
+// Visible, a byte at a time: a character or a CR LF may come in pieces.
+class ControlEscaper {
+ public:
+  explicit ControlEscaper(bool line_breaks) : line_breaks_(line_breaks) {}
+  void Put(char byte, std::string& out);
+  // What is held back (a character begun, a CR) as it stands.
+  void Finish(std::string& out);
+
+ private:
+  static void EscapeBytes(const std::string& bytes, std::string& out);
+  bool line_breaks_;
+  bool cr_ = false;
+  std::string pending_;
+  std::size_t want_ = 0;
+};
+
+// A stream whose every byte reaches `target` through the one escaping
+// (Visible, line breaks kept): whatever the shell prints, a control
+// character in it never reaches the terminal raw. What it holds is passed
+// on at each flush and when it goes.
+class VisibleOutput : public std::ostream {
+ public:
+  explicit VisibleOutput(std::ostream& target);
+  ~VisibleOutput() override;
+
+ private:
+  class Buffer : public std::streambuf {
+   public:
+    explicit Buffer(std::ostream& target) : target_(target) {}
+    void Finish();
+
+   protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    int sync() override;
+
+   private:
+    void Send();
+    std::ostream& target_;
+    ControlEscaper escaper_{true};
+    std::string shown_;
+  };
+  Buffer buffer_;
+};
 std::string ForTerminal(const std::string& bytes, int charset);
 std::string FromTerminal(const std::string& utf8, int charset);
 // What the user typed for a window (or a dialog: `taker`), whole in the
@@ -56,8 +109,10 @@ std::string FromTerminal(const std::string& utf8, int charset);
 // set's code page has no code for (a simplified-only character under 950:
 // "U+7B80"), when it cannot be: the window would get "?" in its place. *why
 // is ASCII, so it reads alike in any code page.
+// A `secret` (a password, or a text that may be one) is refused without
+// naming its characters, which would show part of it on the screen.
 std::optional<std::string> FromTerminalWhole(const std::string& utf8, int charset, std::string* why,
-                                             const std::string& taker = "window");
+                                             const std::string& taker = "window", bool secret = false);
 
 std::string DescribeShown(const kst::desktop::Shown& shown, int code_page);
 // A scripted answer an item refused (its `refused`), as a mistake of the
@@ -89,8 +144,24 @@ class TerminalAnswerer {
   // when it was asked.
   bool Showed(std::size_t record_index) const { return showed_.count(record_index) > 0; }
 
+  // Whether the input ended while a question or a window waited for it:
+  // nobody answered, so the run stopped (kst::desktop::StopRun).
+  bool InputEnded() const { return input_ended_; }
+  // Run once, when the input ends so.
+  void WhenInputEnds(std::function<void()> then) { input_ends_ = std::move(then); }
+
  private:
+  // A secret is read without echo on a terminal; the terminal's modes come
+  // back when it is read, and when a signal (SIGINT, SIGTERM, SIGQUIT,
+  // SIGHUP) ends the shell meanwhile.
   std::optional<std::string> ReadLine(bool secret);
+  // The end of the input where an answer was awaited: said once, and the
+  // run stops.
+  void EndOfInput();
+  // "PATH [TYPE]"; a save dialog of several types takes the type the
+  // name's extension names, or asks for one; a type the name gainsays is
+  // refused and asked again.
+  std::optional<kst::desktop::Answer> AnswerFileDialog(const kst::desktop::FileDialogShown& dialog);
 
   std::istream& in_;
   std::ostream& out_;
@@ -98,6 +169,8 @@ class TerminalAnswerer {
   bool in_is_terminal_;
   std::set<std::size_t> showed_;
   std::function<void()> after_step_;
+  bool input_ended_ = false;
+  std::function<void()> input_ends_;
 };
 
 class RecordPrinter {

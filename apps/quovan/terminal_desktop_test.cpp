@@ -24,9 +24,67 @@ TEST(TerminalDesktop, BoxIsShownInUtf8AndAnsweredByButtonName) {
   EXPECT_NE(out.str().find("[question box] " + Utf8(GBK("提示"))), std::string::npos) << out.str();
   EXPECT_NE(out.str().find(Utf8(GBK("确认删除?"))), std::string::npos);
   EXPECT_NE(out.str().find("not a button of this box"), std::string::npos);
-  // At the end of the input the box takes its default button.
-  EXPECT_EQ(MessageBoxA(nullptr, "x", "y", MB_YESNO | MB_DEFBUTTON2), IDNO);
-  EXPECT_EQ(kst::desktop::MessageBoxes().back().answered_by, kst::desktop::AnsweredBy::Default);
+  // The end of the input is no answer: the box gets the choice that changes
+  // nothing, never its default yes, and the run stops there.
+  EXPECT_FALSE(answerer.InputEnded());
+  EXPECT_EQ(MessageBoxA(nullptr, "x", "y", MB_YESNO), IDNO);
+  EXPECT_EQ(kst::desktop::MessageBoxes().back().answered_by, kst::desktop::AnsweredBy::RunStopped);
+  EXPECT_TRUE(answerer.InputEnded());
+  EXPECT_TRUE(kst::desktop::RunStopped());
+  EXPECT_NE(out.str().find("  the input ended: no answer."), std::string::npos) << out.str();
+}
+
+// The terminal's save dialog takes PATH [TYPE]; without a type, the one the
+// name's extension names, else it asks; a type the name gainsays, or one
+// the dialog does not list, is told and asked again.
+TEST(TerminalDesktop, ASaveDialogTakesAPathAndAType) {
+  std::string filter = "Workbook (*.xlsx)|*.xlsx|Enciphered text (*.etxt)|*.etxt|";
+  for (char& c : filter)
+    if (c == '|') c = '\0';
+  const struct {
+    const char* name;
+    std::string input;
+    std::string file;
+    DWORD type;
+    std::string told = "";
+  } rows[] = {
+      {"the extension names the type", "/tmp/x.etxt\n", "/tmp/x.etxt", 2},
+      {"a path of blanks and its type", "/tmp/y z.etxt 2\n", "/tmp/y z.etxt", 2},
+      {"a type the name gainsays", "/tmp/x.etxt 1\n/tmp/x.etxt\n", "/tmp/x.etxt", 2,
+       "  /tmp/x.etxt ends in the extension of type 2 (Enciphered text (*.etxt)), not of type 1"},
+      {"a type not listed", "/tmp/x 3\n/tmp/x 2\n", "/tmp/x", 2, "  no type 3: the types are 1 to 2\n"},
+      {"no extension: asked", "/tmp/x\n2\n", "/tmp/x", 2, "  type of /tmp/x (1 to 2, Enter for 1)> "},
+      {"no extension: Enter takes the proposed", "/tmp/x\n\n", "/tmp/x", 1},
+  };
+  for (const auto& row : rows) {
+    kst::desktop::Reset();
+    std::istringstream in(row.input);
+    std::ostringstream out;
+    TerminalAnswerer answerer(in, out, 936, false);
+    answerer.Install();
+    kst::desktop::FileDialogShown dialog;
+    dialog.save = true;
+    dialog.filter = filter;
+    dialog.filter_index = 1;
+    const kst::desktop::FileDialogShown shown = kst::desktop::ShowFileDialog(dialog);
+    EXPECT_TRUE(shown.chosen) << row.name << "\n" << out.str();
+    EXPECT_EQ(shown.result, row.file) << row.name;
+    EXPECT_EQ(shown.result_filter_index, row.type) << row.name;
+    EXPECT_NE(out.str().find(row.told), std::string::npos) << row.name << "\n" << out.str();
+  }
+}
+
+// What the shell prints goes through one escaping, whatever pieces it is
+// written in: a C1 control or a CR LF split between two writes, a byte
+// that is no UTF-8.
+TEST(TerminalDesktop, TheShellsOutputIsEscapedWhateverItsPieces) {
+  std::ostringstream target;
+  {
+    VisibleOutput out(target);
+    out << "a\xC2" << std::flush << "\x9B" "2J\r" << std::flush << "\nb\x1B\x9B\xFF\t\xE4\xBD\xA0\n";
+  }
+  EXPECT_EQ(target.str(), "a\\u009B2J\r\nb\\x1B\\x9B\\xFF\t\xE4\xBD\xA0\n");
+  EXPECT_EQ(Visible("\xE4\xBD" "x", false), "\\xE4\\xBDx") << "a character cut short";
 }
 
 TEST(TerminalDesktop, AReadOfSeveralLinesIsPrintedOneIndentedLineEach) {
@@ -86,7 +144,8 @@ TEST(TerminalDesktop, ControlCharactersAreShownAsEscapes) {
 }
 
 // A password typed that the code page cannot hold would be changed in
-// silence: it is refused, naming the character, and asked again.
+// silence: it is refused, without naming the character (which would show
+// a piece of the password), and asked again.
 TEST(TerminalDesktop, APasswordTheCodePageCannotHoldIsAskedAgain) {
   std::istringstream in("pw\xF0\x9F\x98\x80x\ns3cret-Pw\n");
   std::ostringstream out;
@@ -95,9 +154,30 @@ TEST(TerminalDesktop, APasswordTheCodePageCannotHoldIsAskedAgain) {
   kst::desktop::TextDialogShown dialog;
   dialog.dialog = "InputPassword";
   EXPECT_EQ(kst::desktop::ShowTextDialog(dialog), "s3cret-Pw");
-  EXPECT_NE(out.str().find("has no code for the character U+1F600 of the text"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("has no code for a character of the text (not named: it may be a password)"),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(out.str().find("1F600"), std::string::npos) << out.str();
   EXPECT_EQ(out.str().find("pw"), std::string::npos) << out.str();
   EXPECT_EQ(out.str().find("s3cret"), std::string::npos) << out.str();
+}
+
+// A button typed ahead in a window that a password dialog meets is told as
+// a mistake there, and the password is asked all the same.
+TEST(TerminalDesktop, AButtonTypedAheadIsToldAtTheDialogItDoesNotFit) {
+  std::istringstream in("s3cret-Pw\n");
+  std::ostringstream out;
+  TerminalAnswerer answerer(in, out, 936, false);
+  answerer.Install();
+  kst::desktop::PushAnswer(kst::desktop::BoxAnswer{IDYES}, {kst::desktop::AnsweredBy::Answerer});
+  kst::desktop::TextDialogShown dialog;
+  dialog.dialog = "InputPassword";
+  EXPECT_EQ(kst::desktop::ShowTextDialog(dialog), "s3cret-Pw");
+  EXPECT_NE(out.str().find("    typed ahead, not taken: the button yes: it takes a text or a cancel, not the button "
+                           "yes; answer it here\n  password (Enter to cancel)> "),
+            std::string::npos)
+      << out.str();
+  EXPECT_FALSE(kst::desktop::RunStopped());
 }
 
 TEST(TerminalDesktop, PasswordReachesTheCallerAndIsNeverPrinted) {
@@ -139,9 +219,10 @@ TEST(TerminalDesktop, PrinterShowsWhatTheTerminalDidNotAnswerOnce) {
   EXPECT_NE(first.find("-> cancel (script)"), std::string::npos) << first;
   EXPECT_NE(first.find("[shell] open https://www.example.com/fee.html  (show 1, result 42)"), std::string::npos)
       << first;
-  // Asked but left to its default: only the answer is added.
+  // Asked, and the input ended: only the answer is added, the choice that
+  // changes nothing.
   EXPECT_EQ(first.find("input at its end"), std::string::npos) << first;
-  EXPECT_EQ(first.substr(first.size() - 20), "    -> ok (default)\n") << first;
+  EXPECT_TRUE(first.ends_with("    -> ok (the run had stopped: the choice that changes nothing)\n")) << first;
   printer.PrintNew(out);
   EXPECT_EQ(out.str(), first);
 }

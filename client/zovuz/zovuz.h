@@ -139,6 +139,11 @@ struct LoggedRequest {
   int result = 0;              // what SDKXmlComm answered
   std::size_t reply_size = 0;  // the length of the reply handed out (result 0); the reply itself goes to the caller only
   std::string error;           // why the bank failed it, in the ledger's or the program's words ("" when it did not)
+  // What the reply told, as the bank wrote it: INFO's RETCOD and ERRMSG, and
+  // of the first record with an ERRCOD that code, its ERRTXT and REQNBR (a
+  // request the bank booked or holds), also when a --fail-next spoils the
+  // bytes handed out.
+  std::string retcod, errmsg, errcod, errtxt, reqnbr;
 };
 const std::vector<LoggedRequest>& Requests();
 

@@ -162,6 +162,16 @@ int Exchange(LoggedRequest& logged, const char* xml, char** reply, int* length, 
                      bank::Say("当前用户无法打开银行的账簿：银行不回答任何交易，未做任何处理。",
                                "This user cannot open the bank's ledger: the bank answers nothing; nothing was done."));
   }
+  for (const BankRecord& r : answer) {
+    if (r.section == "INFO") {
+      logged.retcod = r.Get("RETCOD");
+      logged.errmsg = r.Get("ERRMSG");
+    } else if (logged.errcod.empty() && !r.Get("ERRCOD").empty()) {
+      logged.errcod = r.Get("ERRCOD");
+      logged.errtxt = r.Get("ERRTXT");
+      logged.reqnbr = r.Get("REQNBR");
+    }
+  }
   std::string bytes = WritePackage(answer, code_page);
   BankPackage().swap(answer);  // not held beside the reply's bytes
   int reported = -1;

@@ -444,13 +444,17 @@ void TRemitFrm::btOperationClick(TObject*) {
     return;
   ScopedStatus status(*this, "KST0032");
   QVProperty result;
-  if (!references.Submit(request, &result)) {
+  // The payee is saved before the result box: whatever the answer to the
+  // box, nothing is written after it.
+  const auto savePayee = [this] {
+    if (cbSaveNewRecv->Visible() && cbSaveNewRecv->Checked()) SaveNewPayee();
+  };
+  if (!references.Submit(request, &result, savePayee)) {
     // Nothing was booked under a reference another instruction holds: the
     // same instruction goes again under a new one.
     references.RenewTaken(result, *edReferenceID);
     return;
   }
-  if (cbSaveNewRecv->Visible() && cbSaveNewRecv->Checked()) SaveNewPayee();
   ResetAfterSubmit();
 }
 

@@ -1617,12 +1617,14 @@ TEST_F(Remit, APayeeThatCannotBeSavedIsToldWhileTheInstructionStaysAccepted) {
       row.payee(w);
       w.AdvanceClock(1000);
       w.Click("btOperation");
+      // The payee is told first: it is saved, or not, before the result
+      // box, so that nothing is written after the box is answered.
       const auto boxes = kst::desktop::MessageBoxes();
       ASSERT_EQ(boxes.size(), 2u);
-      EXPECT_EQ(boxes[0].flags, 64u);  // accepted
-      EXPECT_EQ(boxes[1].flags, row.flags);
+      EXPECT_EQ(boxes[1].flags, 64u);  // accepted
+      EXPECT_EQ(boxes[0].flags, row.flags);
       if (!row.box.empty()) {
-        EXPECT_EQ(boxes[1].text, row.box);
+        EXPECT_EQ(boxes[0].text, row.box);
       }
       EXPECT_EQ(w.Read("edRecAccount"), "");  // reset all the same
     });
@@ -1687,8 +1689,8 @@ TEST_F(Remit, ABankOfTheBanksListsHoldingTheBooksSeparatorIsSentButNoPayeeIsStor
       EXPECT_EQ(Sent("BNKNDR"), row.chosen) << "the bank's copy is intact";
       const auto boxes = kst::desktop::MessageBoxes();
       ASSERT_EQ(boxes.size(), 2u);
-      EXPECT_EQ(boxes[0].flags, 64u) << "accepted";
-      EXPECT_EQ(boxes[1].text, Text("QVPY141  ;" + Text("KST0090")));
+      EXPECT_EQ(boxes[1].flags, 64u) << "accepted, told after the payee";
+      EXPECT_EQ(boxes[0].text, Text("QVPY141  ;" + Text("KST0090")));
       EXPECT_EQ(w.Read("edRecAccount"), "") << "reset all the same";
     });
     EXPECT_EQ(HKCommon::ReadPayeeBook(), book);
@@ -1718,8 +1720,8 @@ TEST_F(Remit, OnlyANewPayeeIsStoredAndAFailedSaveLeavesNoPayeeBehind) {
     FillPayee(w, rtToMainland, "755900000000001");
     auto boxes = submit(w);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].flags, 16u);
-    EXPECT_EQ(boxes[1].text, Text("QVLI002  ;" + lock.string() + " ;" + Text("QVLI010") + " ;" + Text("QVLI021")))
+    EXPECT_EQ(boxes[0].flags, 16u);
+    EXPECT_EQ(boxes[0].text, Text("QVLI002  ;" + lock.string() + " ;" + Text("QVLI010") + " ;" + Text("QVLI021")))
         << "the payee not added, the lock and why";
     EXPECT_FALSE(booked("755900000000001")) << "the book lists a payee that was not stored";
     EXPECT_EQ(StoreFileBytes(), read);

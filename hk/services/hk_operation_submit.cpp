@@ -4,6 +4,8 @@
 #include "core/utility_date.h"
 #include "hk/services/hk_record_format.h"
 #include "host/common_message_text.h"
+#include "host/log.h"
+#include "platform/vcl/exceptions.h"
 #include "host/sys_info.h"
 #include "host/request_status_text.h"
 #include "platform/process_state.h"
@@ -85,7 +87,8 @@ bool InstructionReferences::ResendsLost(const QVIniAncestor<QVPropertyVector>& r
   return mode == lost_->first && order == lost_->second;
 }
 
-bool InstructionReferences::Submit(QVIniAncestor<QVPropertyVector>& request, QVProperty* result) {
+bool InstructionReferences::Submit(QVIniAncestor<QVPropertyVector>& request, QVProperty* result,
+                                   const std::function<void()>& accepted) {
   QVProperty mode, sent;
   request.GetProperty(mode, "NTOPRMODX", 0);
   request.GetProperty(sent, "NTOPRKSTX", 0);
@@ -103,7 +106,7 @@ bool InstructionReferences::Submit(QVIniAncestor<QVPropertyVector>& request, QVP
     lost_.emplace(mode, sent);
   if (outcome != DariZid::Outcome::kAnswered) return false;
   if (result) *result = record;
-  return CheckOperationReply(reply);
+  return CheckOperationReply(reply, accepted);
 }
 
 bool InstructionReferences::RenewTaken(const QVProperty& result, TWinControl& reference) const {
@@ -113,7 +116,7 @@ bool InstructionReferences::RenewTaken(const QVProperty& result, TWinControl& re
   return true;
 }
 
-bool CheckOperationReply(QVIniAncestor<QVPropertyVector>& reply) {
+bool CheckOperationReply(QVIniAncestor<QVPropertyVector>& reply, const std::function<void()>& accepted) {
   QVProperty record;
   // A status text without a result would read as a success, and sending it
   // again could pay twice.
@@ -127,8 +130,21 @@ bool CheckOperationReply(QVIniAncestor<QVPropertyVector>& reply) {
     Common::ShowInfoBox(record["ERRTXT"].empty() ? QVString(kReferenceUsed) : record["ERRTXT"], "");
     return false;
   }
+  const bool success = record["ERRCOD"] == kSuccess;
+  if (success && accepted) {
+    // What the window keeps of it may fail on its own: the bank's answer is
+    // told all the same, or the instruction would seem not sent.
+    try {
+      accepted();
+    } catch (const EAbort&) {
+      // It has shown its own box.
+    } catch (const std::exception& e) {
+      Log::Error(e.what(), "HKCommon::CheckOperationReply");
+      Common::ShowErrorBox(e.what(), "");
+    }
+  }
   Common::ShowInfoBox(Common::GetRequestStatusText(record, "", "OPR"), "");
-  return record["ERRCOD"] == kSuccess;
+  return success;
 }
 
 bool CompleteRequest(QVProperty& request, const QVProperty& account) {

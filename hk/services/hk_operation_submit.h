@@ -11,7 +11,10 @@
 //     look the request up before sending it again; false;
 //   - otherwise the request status text in an information box, and true
 //     exactly when ERRCOD is "SUC0000" (whole text, case-sensitive).
-// On false the window keeps the instruction as it is. SubmitOperation hands
+// An `accepted` step (what the window keeps of an accepted instruction)
+// runs before that box; an exception it lets out is logged and shown in an
+// error box, and the box follows. On false the window keeps the
+// instruction as it is. SubmitOperation hands
 // the caller that result record (empty when none arrived).
 //
 // A refusal kReferenceHeldByAnother says another instruction holds the
@@ -71,6 +74,7 @@
 //   refusal gives the control the focus and answers false.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -110,7 +114,11 @@ class InstructionReferences {
  public:
   QVString Fresh() const;
   bool ResendsLost(const QVIniAncestor<QVPropertyVector>& request) const;
-  bool Submit(QVIniAncestor<QVPropertyVector>& request, QVProperty* result = nullptr);
+  // `accepted`, when given, runs once the bank has accepted the instruction,
+  // before its result box: what the window keeps of an accepted
+  // instruction is kept before the user is asked anything more.
+  bool Submit(QVIniAncestor<QVPropertyVector>& request, QVProperty* result = nullptr,
+              const std::function<void()>& accepted = nullptr);
   bool RenewTaken(const QVProperty& result, TWinControl& reference) const;
 
  private:
@@ -118,7 +126,7 @@ class InstructionReferences {
   std::optional<std::pair<QVProperty, QVProperty>> lost_;
 };
 
-bool CheckOperationReply(QVIniAncestor<QVPropertyVector>& reply);
+bool CheckOperationReply(QVIniAncestor<QVPropertyVector>& reply, const std::function<void()>& accepted = nullptr);
 bool CompleteRequest(QVProperty& request, const QVProperty& account);
 // The fourth piece of the text cut at the separator, empty pieces dropped;
 // "" when there are fewer.

@@ -1,6 +1,7 @@
 #include "platform/desktop/desktop.h"
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <type_traits>
 #include <utility>
@@ -11,13 +12,22 @@
 namespace kst::desktop {
 namespace {
 
+struct Queued {
+  Answer answer;
+  AnswerOrigin origin;
+  std::size_t index = 0;
+};
+
 struct State {
   std::vector<Shown> record;
-  std::deque<Answer> script;
-  std::size_t taken = 0;  // answers taken from the front of the queue
+  std::deque<Queued> script;
+  std::size_t pushed = 0;         // answers queued since Reset
+  std::size_t refused_index = 0;  // the index of the last answer refused
   bool stopped = false;
+  int cancelling = 0;  // windows being closed as cancelled
   InteractiveAnswerer answerer;
   RefusalListener refused;
+  std::function<void(const DroppedAnswer&)> dropped;
   std::function<void()> before_shown;
 };
 
@@ -63,57 +73,77 @@ const char* Takes() {
   return "takes a text or a cancel";
 }
 
-// The answer of the wanted kind, if any: scripted, or the interactive
-// answerer's. A scripted answer of another kind is taken and refused (the
-// reason in *refused): the run stops.
+// Why the item refuses an answer of its kind, "" when it takes it.
 template <class Want>
-std::optional<Want> NextAnswer(const Shown& shown, AnsweredBy& by, std::string* refused) {
+using Fits = std::function<std::string(const Want&)>;
+
+// The answer of the wanted kind, if any: queued, or the interactive
+// answerer's. A queued answer the item refuses (of another kind, or one
+// `fits` refuses) is the script's mistake, which stops the run (the reason
+// in item.refused), or one typed ahead at the terminal, which is told with
+// the item (item.mistaken) while the item is asked on.
+template <class Want, class Item>
+std::optional<Want> NextAnswer(Item& item, const Fits<Want>& fits = nullptr) {
   auto& st = Desktop();
+  AnsweredBy& by = item.answered_by;
   if (st.stopped) {
     by = AnsweredBy::RunStopped;
     return std::nullopt;
   }
-  if (!st.script.empty()) {
-    Answer front = std::move(st.script.front());
+  if (st.cancelling) {
+    by = AnsweredBy::Cancelled;
+    return std::nullopt;
+  }
+  while (!st.script.empty()) {
+    Queued front = std::move(st.script.front());
     st.script.pop_front();
-    ++st.taken;
     std::optional<Want> taken;
-    if (auto* answer = std::get_if<Want>(&front)) {
-      taken = *answer;
-      by = AnsweredBy::Script;
+    std::string why;
+    if (auto* answer = std::get_if<Want>(&front.answer)) {
+      why = fits ? fits(*answer) : "";
+      if (why.empty()) taken = *answer;
     } else {
-      *refused = std::string(Takes<Want>()) + ", not " + AnswerInWords(front);
-      st.stopped = true;
-      by = AnsweredBy::RunStopped;
+      why = std::string(Takes<Want>()) + ", not " + AnswerInWords(front.answer);
     }
-    Wipe(front);
-    return taken;
+    Wipe(front.answer);
+    if (taken) {
+      by = front.origin.by;
+      return taken;
+    }
+    if (front.origin.by == AnsweredBy::Answerer) {
+      item.mistaken += AnswerInWords(front.answer) + ": it " + why + "\n";
+      continue;
+    }
+    item.refused = why;
+    st.stopped = true;
+    st.refused_index = front.index;
+    by = AnsweredBy::RunStopped;
+    return std::nullopt;
   }
   if (st.answerer) {
     try {
-      if (auto answer = st.answerer(shown)) {
+      if (auto answer = st.answerer(Shown{item})) {
         std::optional<Want> taken;
         if (auto* wanted = std::get_if<Want>(&*answer)) {
           by = AnsweredBy::Answerer;
           taken = *wanted;
         }
         Wipe(*answer);
-        if (taken) return taken;
+        if (taken && !st.stopped) return taken;
+        if constexpr (std::is_same_v<Want, TextAnswer>)
+          if (taken) Wipe(taken->text);
       }
     } catch (...) {
       // An answerer that fails leaves the item to the default answer.
     }
+    // Its input ended while it was asked: no one answered.
+    if (st.stopped) {
+      by = AnsweredBy::RunStopped;
+      return std::nullopt;
+    }
   }
   by = AnsweredBy::Default;
   return std::nullopt;
-}
-
-// An answer the item refused stops the run: the item gets the choice that
-// changes nothing.
-void Refuse(std::string& refused_field, std::string why, AnsweredBy& by) {
-  refused_field = std::move(why);
-  Desktop().stopped = true;
-  by = AnsweredBy::RunStopped;
 }
 
 // Records the item; tells the refusal listener of an answer it refused.
@@ -123,7 +153,7 @@ Item Recorded(Item item) {
   st.record.push_back(item);
   if (!item.refused.empty() && st.refused) {
     RefusalListener tell = st.refused;
-    tell(st.record.back(), st.taken - 1);
+    tell(st.record.back(), st.refused_index);
   }
   return item;
 }
@@ -181,7 +211,10 @@ std::vector<int> BoxButtons(UINT flags) {
   }
 }
 
-void PushAnswer(Answer answer) { Desktop().script.push_back(std::move(answer)); }
+void PushAnswer(Answer answer, AnswerOrigin origin) {
+  auto& st = Desktop();
+  st.script.push_back({std::move(answer), std::move(origin), st.pushed++});
+}
 
 void AnswerBox(int result) { PushAnswer(BoxAnswer{result}); }
 
@@ -209,6 +242,83 @@ void AnswerText(std::string text) { PushAnswer(TextAnswer{true, std::move(text)}
 void CancelTextDialog() { PushAnswer(TextAnswer{}); }
 
 std::size_t PendingAnswers() { return Desktop().script.size(); }
+
+std::vector<std::size_t> PendingAnswerIndexes() {
+  std::vector<std::size_t> indexes;
+  for (const Queued& queued : Desktop().script) indexes.push_back(queued.index);
+  return indexes;
+}
+
+void DropAnswersOf(const void* window) {
+  if (window == nullptr) return;
+  auto& st = Desktop();
+  std::vector<DroppedAnswer> dropped;
+  for (auto it = st.script.begin(); it != st.script.end();) {
+    if (it->origin.window != window) {
+      ++it;
+      continue;
+    }
+    Wipe(it->answer);
+    dropped.push_back({std::move(it->answer), std::move(it->origin), it->index});
+    it = st.script.erase(it);
+  }
+  if (!st.dropped) return;
+  const auto tell = st.dropped;
+  for (const DroppedAnswer& answer : dropped) tell(answer);
+}
+
+void SetDroppedListener(std::function<void(const DroppedAnswer&)> listener) {
+  Desktop().dropped = std::move(listener);
+}
+
+ClosingAsCancelled::ClosingAsCancelled() { ++Desktop().cancelling; }
+ClosingAsCancelled::~ClosingAsCancelled() { --Desktop().cancelling; }
+
+std::vector<FileType> FileTypes(const std::string& filter) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : filter) {
+    if (c == '\0' || c == '|') {
+      pieces.push_back(piece);
+      piece.clear();
+    } else {
+      piece += c;
+    }
+  }
+  if (!piece.empty()) pieces.push_back(piece);
+  std::vector<FileType> types;
+  for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
+    if (pieces[i].empty() && pieces[i + 1].empty()) break;
+    FileType type{pieces[i], {}};
+    std::size_t start = 0;
+    const std::string& patterns = pieces[i + 1];
+    while (start <= patterns.size()) {
+      const std::size_t end = std::min(patterns.find(';', start), patterns.size());
+      const std::string pattern = patterns.substr(start, end - start);
+      const std::size_t dot = pattern.rfind('.');
+      std::string extension = dot == std::string::npos ? "" : pattern.substr(dot + 1);
+      for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!extension.empty() && extension.find_first_of("*?") == std::string::npos)
+        type.extensions.push_back(extension);
+      start = end + 1;
+    }
+    types.push_back(std::move(type));
+  }
+  return types;
+}
+
+DWORD FileTypeOfName(const std::vector<FileType>& types, const std::string& file) {
+  const std::size_t slash = file.find_last_of("\\/");
+  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return 0;
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::size_t i = 0; i < types.size(); ++i)
+    for (const std::string& known : types[i].extensions)
+      if (known == extension) return static_cast<DWORD>(i + 1);
+  return 0;
+}
 
 namespace {
 const std::pair<const char*, int> kButtonNames[] = {{"ok", IDOK},         {"cancel", IDCANCEL}, {"abort", IDABORT},
@@ -269,29 +379,35 @@ void ClearRecord() { Desktop().record.clear(); }
 
 MessageBoxShown ShowMessageBox(MessageBoxShown box) {
   BeforeShown();
-  auto answer = NextAnswer<BoxAnswer>(box, box.answered_by, &box.refused);
   // No one can press a button the box does not show.
   const std::vector<int> buttons = BoxButtons(box.flags);
-  if (answer && box.answered_by == AnsweredBy::Script &&
-      std::find(buttons.begin(), buttons.end(), answer->result) == buttons.end()) {
-    std::string why = std::string("has no button ") + ButtonName(answer->result) + "; its buttons:";
+  auto answer = NextAnswer<BoxAnswer>(box, Fits<BoxAnswer>([&buttons](const BoxAnswer& answer) {
+    if (std::find(buttons.begin(), buttons.end(), answer.result) != buttons.end()) return std::string();
+    std::string why = std::string("has no button ") + ButtonName(answer.result) + "; its buttons:";
     for (int button : buttons) why += std::string(" ") + ButtonName(button);
-    Refuse(box.refused, why, box.answered_by);
-    answer.reset();
-  }
-  box.result = box.answered_by == AnsweredBy::RunStopped ? ButtonThatChangesNothing(box.flags)
-               : answer                                  ? answer->result
-                                                         : DefaultButton(box.flags);
+    return why;
+  }));
+  const bool changes_nothing =
+      box.answered_by == AnsweredBy::RunStopped || box.answered_by == AnsweredBy::Cancelled;
+  box.result = changes_nothing ? ButtonThatChangesNothing(box.flags)
+               : answer        ? answer->result
+                               : DefaultButton(box.flags);
   return Recorded(std::move(box));
 }
 
 FileDialogShown ShowFileDialog(FileDialogShown dialog) {
   BeforeShown();
-  auto answer = NextAnswer<DialogAnswer>(dialog, dialog.answered_by, &dialog.refused);
+  const std::vector<FileType> types = FileTypes(dialog.filter);
+  auto answer = NextAnswer<DialogAnswer>(dialog);
   if (answer && answer->chosen) {
     dialog.chosen = true;
     dialog.result = answer->file;
-    dialog.result_filter_index = answer->filter_index ? answer->filter_index : dialog.filter_index;
+    // A name that ends in a type's extension, given no type, is saved in
+    // that type, not in the one proposed: x.etxt enciphered, never a plain
+    // workbook x.etxt.xlsx.
+    DWORD index = answer->filter_index;
+    if (index == 0 && dialog.save) index = FileTypeOfName(types, answer->file);
+    dialog.result_filter_index = index ? index : dialog.filter_index;
   }
   return Recorded(std::move(dialog));
 }
@@ -305,12 +421,9 @@ ShellCallShown ShellExecute(ShellCallShown call) {
 
 std::optional<std::string> ShowTextDialog(TextDialogShown dialog) {
   BeforeShown();
-  auto answer = NextAnswer<TextAnswer>(dialog, dialog.answered_by, &dialog.refused);
-  if (answer && !answer->cannot.empty()) {
-    Refuse(dialog.refused, "cannot be given the text: " + answer->cannot, dialog.answered_by);
-    Wipe(answer->text);
-    answer.reset();
-  }
+  auto answer = NextAnswer<TextAnswer>(dialog, Fits<TextAnswer>([](const TextAnswer& answer) {
+    return answer.cannot.empty() ? std::string() : "cannot be given the text: " + answer.cannot;
+  }));
   dialog.given = answer && answer->given;
   std::optional<std::string> text;
   if (dialog.given) text = answer->text;
@@ -335,7 +448,7 @@ void RecordWindow(WindowShown window) {
 }
 
 void Reset() {
-  for (Answer& answer : Desktop().script) Wipe(answer);
+  for (Queued& queued : Desktop().script) Wipe(queued.answer);
   Desktop() = State{};
 }
 

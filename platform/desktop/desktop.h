@@ -14,24 +14,41 @@
 // be given (TextAnswer::cannot empty). Any other front answer is taken and
 // refused: a button the box does not have, an answer of another kind (a
 // file for a box, a text for a file dialog ...), a text that cannot be
-// given. A refusal stops the run (StopRun): the item gets the choice that
-// changes nothing, the refusal is recorded with it (`refused`) and told to
-// the refusal listener. Shell calls take no answer: the desktop opens what
-// it is given (it records the call and reports success; an empty file is
-// not found). Windows are driven, per window class, by the scripts of
+// given. A refusal of the script's answer
+// stops the run (StopRun): the item gets the choice that changes nothing,
+// the refusal is recorded with it (`refused`) and told to the refusal
+// listener. An answer the person typed at the terminal (queued with
+// AnsweredBy::Answerer) that the item refuses is a mistake, not the
+// script's: it is dropped, recorded with the item (`mistaken`), and the
+// item is asked on (the next answer queued, else the interactive
+// answerer). Shell calls take no answer: the desktop opens what it is
+// given (it records the call and reports success; an empty file is not
+// found). Windows are driven, per window class, by the scripts of
 // window_driver.h.
+//
+// An answer given in a window (AnswerOrigin::window) belongs to it: when the
+// window has closed (DropAnswersOf), what of them is still queued is dropped
+// and told to the dropped listener, so that it never answers a box of a
+// later window.
+//
+// A save dialog's answer that names no file type (filter index 0) takes the
+// type whose extension the file's name ends in, when the dialog lists one;
+// else the type the program proposed.
 //
 // With the queue empty, an installed interactive answerer is asked (the host
 // shell installs one that asks on the terminal); when there is none, or it
 // declines or fails, the default answers: a box its default button (the first
 // unless MB_DEFBUTTON2/3 says otherwise: OK, Yes, Retry, Abort), a file or
-// text dialog Cancel.
+// text dialog Cancel. An answerer that stops the run while it is asked (its
+// input ended) leaves the item the choice that changes nothing.
 //
 // Once the run is stopped (StopRun: a step of the script could not be done,
-// or an answer was refused), neither the queue nor the answerer is asked
-// again: every box gets the choice that changes nothing (No, else Cancel,
-// else Abort, else its only OK), every file or text dialog Cancel, recorded
-// as AnsweredBy::RunStopped.
+// an answer was refused, or the terminal's input ended), neither the queue
+// nor the answerer is asked again: every box gets the choice that changes
+// nothing (No, else Cancel, else Abort, else its only OK), every file or
+// text dialog Cancel, recorded as AnsweredBy::RunStopped. While a window
+// that nothing drives any more is closed as cancelled (ClosingAsCancelled),
+// every item gets that choice as well, recorded as AnsweredBy::Cancelled.
 //
 // What is typed into a text dialog may be a password: it is handed to the
 // dialog's caller and never recorded; an answer left in the queue is wiped
@@ -59,9 +76,11 @@
 
 namespace kst::desktop {
 
-// How an item was answered. RunStopped: the run had stopped, and the item
-// got the choice that changes nothing.
-enum class AnsweredBy { Script, Answerer, Default, RunStopped };
+// How an item was answered. Answerer: by the person at the terminal, asked
+// or typed ahead in a window. RunStopped: the run had stopped, and the item
+// got the choice that changes nothing. Cancelled: its window was being
+// closed as cancelled, and the item got the choice that changes nothing.
+enum class AnsweredBy { Script, Answerer, Default, RunStopped, Cancelled };
 
 // What was asked (as the screen's requests hold it, platform/win32/screen.h)
 // and how it was answered.
@@ -71,6 +90,10 @@ struct MessageBoxShown : win32::MessageBoxRequest {
   // Why the script's answer was refused, "" when none was: "has no button
   // yes; its buttons: ok", "takes a button, not a file chosen".
   std::string refused{};
+  // Answers typed ahead at the terminal that the item could not take, one
+  // line each ("the button ok: has no button ok; its buttons: yes no"),
+  // before it was asked on.
+  std::string mistaken{};
 };
 
 struct FileDialogShown : win32::FileDialogRequest {
@@ -80,7 +103,8 @@ struct FileDialogShown : win32::FileDialogRequest {
   std::string result;
   DWORD result_filter_index = 0;
   AnsweredBy answered_by = AnsweredBy::Default;
-  std::string refused{};  // as MessageBoxShown::refused
+  std::string refused{};   // as MessageBoxShown::refused
+  std::string mistaken{};  // as MessageBoxShown::mistaken
 };
 
 // ShellExecuteA; `result` is what the call returned (above 32: success).
@@ -97,7 +121,8 @@ struct TextDialogShown {
   std::vector<std::pair<std::string, std::string>> fields;
   bool given = false;  // false: cancelled
   AnsweredBy answered_by = AnsweredBy::Default;
-  std::string refused{};  // as MessageBoxShown::refused; never the text
+  std::string refused{};   // as MessageBoxShown::refused; never the text
+  std::string mistaken{};  // as MessageBoxShown::mistaken
 };
 
 // A balloon hint at a control of a window (the data-aware controls' own
@@ -138,7 +163,17 @@ struct TextAnswer {
 using Answer = std::variant<BoxAnswer, DialogAnswer, TextAnswer>;
 
 // --- the script ---------------------------------------------------------
-void PushAnswer(Answer answer);
+// Who queued an answer, and where: the script (by Script) or the person at
+// the terminal (by Answerer), in a window (`window`, any address that tells
+// it apart while it is open, and its class) or for the run (null).
+struct AnswerOrigin {
+  AnsweredBy by = AnsweredBy::Script;
+  const void* window = nullptr;
+  std::string window_class{};
+};
+// Every answer queued since Reset has its index: its place among them (0:
+// the first), which the refusal and dropped listeners name.
+void PushAnswer(Answer answer, AnswerOrigin origin = {});
 void AnswerBox(int result);
 // One file chosen: its full path.
 void ChooseFile(std::string path, DWORD filter_index = 0);
@@ -151,6 +186,37 @@ void CancelDialog();
 void AnswerText(std::string text);
 void CancelTextDialog();
 std::size_t PendingAnswers();
+// The indexes of the answers still queued, in order.
+std::vector<std::size_t> PendingAnswerIndexes();
+// Drops the answers queued in this window (AnswerOrigin::window), which has
+// closed: each is told to the dropped listener, in order.
+void DropAnswersOf(const void* window);
+struct DroppedAnswer {
+  Answer answer;  // a text wiped
+  AnswerOrigin origin;
+  std::size_t index = 0;
+};
+void SetDroppedListener(std::function<void(const DroppedAnswer&)> listener);
+// While one is alive, a window is closed as cancelled: every item gets the
+// choice that changes nothing (AnsweredBy::Cancelled).
+class ClosingAsCancelled {
+ public:
+  ClosingAsCancelled();
+  ~ClosingAsCancelled();
+  ClosingAsCancelled(const ClosingAsCancelled&) = delete;
+  ClosingAsCancelled& operator=(const ClosingAsCancelled&) = delete;
+};
+// The file types a dialog's filter lists ("text\0pattern\0..." or
+// "text|pattern|..."), each pattern's extensions in lower case ("*.etxt" ->
+// "etxt"; "*.*" names none).
+struct FileType {
+  std::string text;
+  std::vector<std::string> extensions;
+};
+std::vector<FileType> FileTypes(const std::string& filter);
+// The type (from 1) whose extensions hold the one the file's name ends in;
+// 0 when none does.
+DWORD FileTypeOfName(const std::vector<FileType>& types, const std::string& file);
 // A box button by its name ("ok", "cancel", "yes", "no", "abort", "retry",
 // "ignore"), or 0.
 int ButtonId(const std::string& name);
@@ -168,9 +234,7 @@ bool RunStopped();
 int ButtonThatChangesNothing(UINT flags);
 
 // Told when a scripted answer is refused, once the item is recorded: the
-// item, and the answer's place among every answer queued since Reset (0:
-// the first; answers are taken from the front, so it is also the number
-// taken before it).
+// item, and the answer's index (PushAnswer).
 using RefusalListener = std::function<void(const Shown& item, std::size_t answer_index)>;
 void SetRefusalListener(RefusalListener listener);
 

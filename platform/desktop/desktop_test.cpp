@@ -89,6 +89,109 @@ TEST(Desktop, AnAnswerTheItemCannotTakeStopsTheRun) {
   }
 }
 
+// An answer the person typed ahead at the terminal is theirs: one the box
+// cannot take is a mistake, told with the box, which is then asked; the
+// run goes on, and a later box is asked too.
+TEST(Desktop, ATypedAnswerTheBoxCannotTakeIsAMistakeAndTheBoxIsAsked) {
+  int asked = 0;
+  SetInteractiveAnswerer([&](const Shown& shown) -> std::optional<Answer> {
+    ++asked;
+    EXPECT_EQ(std::get<MessageBoxShown>(shown).mistaken,
+              asked == 1 ? "the button ok: it has no button ok; its buttons: yes no\n" : "");
+    return BoxAnswer{IDNO};
+  });
+  PushAnswer(BoxAnswer{IDOK}, AnswerOrigin{AnsweredBy::Answerer, nullptr, ""});
+  EXPECT_EQ(MessageBoxA(nullptr, "approve?", "c", MB_YESNO), IDNO);
+  EXPECT_FALSE(RunStopped());
+  EXPECT_EQ(MessageBoxA(nullptr, "later", "c", MB_YESNO), IDNO);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(MessageBoxes()[0].answered_by, AnsweredBy::Answerer);
+  EXPECT_EQ(MessageBoxes()[0].refused, "");
+  // One it can take answers it, told as the person's, not the script's.
+  PushAnswer(BoxAnswer{IDYES}, AnswerOrigin{AnsweredBy::Answerer, nullptr, ""});
+  EXPECT_EQ(MessageBoxA(nullptr, "again", "c", MB_YESNO), IDYES);
+  EXPECT_EQ(MessageBoxes()[2].answered_by, AnsweredBy::Answerer);
+  EXPECT_EQ(asked, 2);
+}
+
+// An answer given in a window is dropped when the window closes, told with
+// its index: it never answers a box of a later window.
+TEST(Desktop, AnAnswerOfAWindowIsDroppedWhenItCloses) {
+  int rates = 0, approvals = 0;
+  std::vector<std::size_t> dropped;
+  SetDroppedListener([&](const DroppedAnswer& answer) {
+    dropped.push_back(answer.index);
+    EXPECT_EQ(answer.origin.window_class, "TFXRateQryFrm");
+  });
+  AnswerBox(IDNO);
+  PushAnswer(BoxAnswer{IDYES}, AnswerOrigin{AnsweredBy::Answerer, &rates, "TFXRateQryFrm"});
+  PushAnswer(BoxAnswer{IDOK}, AnswerOrigin{AnsweredBy::Script, &approvals, "THKHandleFrm"});
+  DropAnswersOf(&rates);
+  EXPECT_EQ(dropped, std::vector<std::size_t>{1});
+  EXPECT_EQ(PendingAnswerIndexes(), (std::vector<std::size_t>{0, 2}));
+  SetInteractiveAnswerer([](const Shown&) -> std::optional<Answer> { return BoxAnswer{IDNO}; });
+  EXPECT_EQ(MessageBoxA(nullptr, "first", "c", MB_YESNO), IDNO);
+  EXPECT_EQ(MessageBoxA(nullptr, "second", "c", MB_OK), IDOK);
+  EXPECT_EQ(MessageBoxA(nullptr, "approve?", "c", MB_YESNO), IDNO) << "asked, not answered by the rates' yes";
+  EXPECT_EQ(MessageBoxes()[2].answered_by, AnsweredBy::Answerer);
+}
+
+// A window closed as cancelled, and an answerer whose input ends while it
+// is asked: the item gets the choice that changes nothing, whatever is
+// queued; the queue is left as it is.
+TEST(Desktop, NobodysAnswerChangesNothing) {
+  AnswerBox(IDYES);
+  {
+    ClosingAsCancelled closing;
+    EXPECT_EQ(MessageBoxA(nullptr, "save?", "c", MB_YESNOCANCEL), IDNO);
+    EXPECT_FALSE(ShowTextDialog({"InputPassword", {}}).has_value());
+  }
+  EXPECT_EQ(MessageBoxes()[0].answered_by, AnsweredBy::Cancelled);
+  EXPECT_EQ(PendingAnswers(), 1u);
+  EXPECT_FALSE(RunStopped());
+
+  Reset();
+  SetInteractiveAnswerer([](const Shown&) -> std::optional<Answer> {
+    StopRun();  // the input ended
+    return std::nullopt;
+  });
+  EXPECT_EQ(MessageBoxA(nullptr, "approve?", "c", MB_YESNO), IDNO);
+  EXPECT_EQ(MessageBoxes()[0].answered_by, AnsweredBy::RunStopped);
+}
+
+// A save dialog given no type saves in the type whose extension the name
+// ends in, else in the type proposed; a type given is kept.
+TEST(Desktop, ASaveDialogGivenNoTypeTakesTheTypeOfTheNamesExtension) {
+  // As the dialog gets it: pairs parted by NULs.
+  std::string filter = "Workbook (*.xlsx)|*.xlsx|Text (*.txt)|*.txt|Enciphered (*.etxt)|*.etxt|";
+  for (char& c : filter)
+    if (c == '|') c = '\0';
+  ASSERT_EQ(FileTypes(filter).size(), 3u);
+  EXPECT_EQ(FileTypes("Any|*.*|Text|*.txt;*.CSV")[1].extensions, (std::vector<std::string>{"txt", "csv"}));
+  const struct {
+    const char* name;
+    DialogAnswer answer;
+    DWORD type;
+    bool save = true;
+  } rows[] = {
+      {"no type, the name's extension", {true, "/tmp/X.ETXT", 0}, 3},
+      {"no type, an extension of none", {true, "/tmp/x.dat", 0}, 2},
+      {"a type given", {true, "/tmp/x.etxt", 1}, 1},
+      {"an open dialog keeps the type proposed", {true, "/tmp/x.etxt", 0}, 2, false},
+  };
+  for (const auto& row : rows) {
+    Reset();
+    PushAnswer(row.answer);
+    FileDialogShown asked;
+    asked.save = row.save;
+    asked.filter = filter;
+    asked.filter_index = 2;
+    const FileDialogShown shown = ShowFileDialog(asked);
+    EXPECT_TRUE(shown.chosen) << row.name;
+    EXPECT_EQ(shown.result_filter_index, row.type) << row.name;
+  }
+}
+
 TEST(Desktop, TheChoiceThatChangesNothing) {
   const struct {
     UINT flags;

@@ -154,7 +154,11 @@ std::string WindowDriver::Type(const std::string& name, const std::string& text)
         },
         &c, "OnChange");
     if (kept.size() == text.size()) return "";
-    return name + " takes at most " + std::to_string(edit->MaxLength) + " characters: it took only \"" + kept + "\"";
+    // The limit counts bytes: a Chinese character takes two of them.
+    const bool double_byte =
+        std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return name + " takes at most " + std::to_string(edit->MaxLength) +
+           (double_byte ? " bytes, two for each Chinese character" : " characters") + ": it took only \"" + kept + "\"";
   }
   if (auto* combo = dynamic_cast<TCustomComboBox*>(&c)) {
     Act(
@@ -288,7 +292,9 @@ void WindowDriver::Tab() {
   Act([&] { form_.SelectNext(form_.ActiveControl(), true, true); }, &form_, "Tab");
 }
 
-void WindowDriver::AnswerBox(int result) { kst::desktop::AnswerBox(result); }
+void WindowDriver::AnswerBox(int result, AnsweredBy by) {
+  PushAnswer(BoxAnswer{result}, AnswerOrigin{by, &form_, form_.ClassName()});
+}
 
 void WindowDriver::AdvanceClock(long long milliseconds) {
   if (ended_) Refuse("the window " + form_.ClassName() + " is closed");
@@ -330,6 +336,13 @@ void RunModalLoop(TCustomForm& form) {
     WindowScript run = Scripts().interactive;
     run(driver);
   }
+  // Nothing drives the window further: a user who walks away from it has
+  // decided nothing, so nothing it asks on the way out is agreed to.
+  if (form.ModalResult == mrNone) {
+    ClosingAsCancelled cancelling;
+    form.CloseAsCancelled();
+  }
+  DropAnswersOf(&form);
 }
 
 namespace {

@@ -4,9 +4,13 @@
 //   1. with the script registered for the form's class, if any;
 //   2. then, while the loop has not ended, with the interactive driver (the
 //      host shell's terminal), if one is installed;
-//   3. a loop still open after that is left to ShowModal, which ends it as
-//      a user closing the window (ModalResult mrCancel); an OnClose that
-//      refuses is overruled, as nobody is left to close the window otherwise.
+//   3. a loop still open after that (its steps ran out) is closed as
+//      cancelled (TCustomForm::CloseAsCancelled: ModalResult mrCancel, an
+//      OnClose that refuses overruled, as nobody is left to close the window
+//      otherwise), every question it asks on the way answered with the
+//      choice that changes nothing (desktop.h, ClosingAsCancelled);
+//   4. the answers given in the window that no box took are dropped
+//      (DropAnswersOf): they were meant for it.
 // Loops nest: a form opened from an action runs its own class's script
 // before the action returns.
 //
@@ -34,6 +38,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/desktop/desktop.h"
 
 class TComponent;
 class TCustomForm;
@@ -73,8 +79,10 @@ class WindowDriver {
   // the one that had it, OnEnter of the next), as the home platform's dialog
   // keys do; the window's OnKeyPress never sees it.
   void Tab();
-  // The answer of the next message box (queued after those already queued).
-  void AnswerBox(int result);
+  // The answer of the next message box (queued after those already queued),
+  // given in this window: dropped when it closes untaken. `by`: the script
+  // (AnsweredBy::Script) or the person at the terminal (Answerer).
+  void AnswerBox(int result, AnsweredBy by = AnsweredBy::Script);
   // Refused when the step would take the clock past its latest time
   // (kst::clock::SetLatest), naming the most it may advance.
   void AdvanceClock(long long milliseconds);

@@ -119,6 +119,10 @@ TEST(WindowDriver, AStepThatCannotBeDoneStopsTheScriptWithItsReason) {
       {"a disabled button", {"click btnOff"}, "0: btnOff is hidden or disabled"},
       {"a text the field cut", {"type edName Hello", "click btnOK"},
        "0: edName takes at most 4 characters: it took only \"Hell\"", "Hell"},
+      // GBK's 中文字: the limit counts bytes, two a character.
+      {"a Chinese text the field cut", {"type edName \xD6\xD0\xCE\xC4\xD7\xD6"},
+       "0: edName takes at most 4 bytes, two for each Chinese character: it took only \"\xD6\xD0\xCE\xC4\"",
+       "\xD6\xD0\xCE\xC4"},
       {"an advance past the clock's latest time", {"advance 1000", "advance 1"},
        "1: it takes the clock past the latest time it may show (the end of the test): it may advance at most 0 ms now"},
   };
@@ -144,6 +148,40 @@ TEST(WindowDriver, AStepThatCannotBeDoneStopsTheScriptWithItsReason) {
     EXPECT_EQ(edit->Text(), c.typed);
     EXPECT_EQ(view->SelCount(), c.lines[0] == "select lvRows 1" ? 1 : 0);
   }
+}
+
+// A window whose steps ran out is closed as cancelled: its close question
+// gets the choice that changes nothing, not the answer queued for the run;
+// an answer given in it that no box took is dropped as it closes.
+TEST(WindowDriver, AWindowWhoseStepsRanOutClosesAsCancelledAndDropsItsAnswers) {
+  std::unique_ptr<TForm> form(Create<TForm>(nullptr, Design));
+  int saves = 0;
+  form->OnClose = [&](TObject*, TCloseAction&) {
+    if (MessageBoxA(nullptr, "save?", "", MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES) ++saves;
+  };
+  std::vector<std::string> dropped;
+  kst::desktop::SetDroppedListener(
+      [&](const kst::desktop::DroppedAnswer& answer) { dropped.push_back(answer.origin.window_class); });
+  kst::desktop::AnswerBox(IDYES);
+  kst::desktop::SetWindowScript("TForm", kst::desktop::StepScript(Steps({"answer yes", "type edName ab"})));
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+  EXPECT_EQ(saves, 0);
+  ASSERT_EQ(kst::desktop::MessageBoxes().size(), 1u);
+  EXPECT_EQ(kst::desktop::MessageBoxes()[0].answered_by, kst::desktop::AnsweredBy::Cancelled);
+  EXPECT_EQ(dropped, std::vector<std::string>{"TForm"});
+  EXPECT_EQ(kst::desktop::PendingAnswerIndexes(), std::vector<std::size_t>{0}) << "the run's own yes is left";
+}
+
+// Every step Perform runs is told before and after, also one that fails.
+TEST(WindowDriver, TheStepWatcherIsToldOfEachStep) {
+  std::unique_ptr<TForm> form(Create<TForm>(nullptr, Design));
+  std::vector<std::string> told;
+  kst::desktop::SetStepWatcher([&](const WindowDriver&, const kst::desktop::WindowStep& step, bool done) {
+    told.push_back((done ? "after " : "before ") + step.action);
+  });
+  kst::desktop::SetWindowScript("TForm", kst::desktop::StepScript(Steps({"type edName ab", "click btnNope"})));
+  form->ShowModal();
+  EXPECT_EQ(told, (std::vector<std::string>{"before type", "after type", "before click", "after click"}));
 }
 
 TEST(WindowDriver, BadStepsAndActionsAreRefusedWithAReason) {
@@ -176,6 +214,10 @@ TEST(WindowDriver, BadStepsAndActionsAreRefusedWithAReason) {
        "the control character U+000C (form feed), which no step takes: only blanks or tabs part its words"},
       {"type edName ok\x1b[2Jx",
        "the control character U+001B (escape), which no step takes: only blanks or tabs part its words"},
+      {"type edName ok\xC2\x9B" "2Jx",
+       "the control character U+009B (an 8-bit terminal's escape), which no step takes: only blanks or tabs part its "
+       "words"},
+      {"type edName \xC2\x85next", "the control character U+0085, which no step takes: only blanks or tabs part its words"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -7,6 +7,8 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window_picture.h"
+#include "platform/process_state.h"
+#include "platform/text/control_character.h"
 #include "platform/vcl/forms.h"
 
 namespace kst::desktop {
@@ -42,20 +44,18 @@ std::string WithLineBreaks(const std::string& text) {
 }  // namespace
 
 std::string ControlCharacterIn(const std::string& line) {
-  for (const char byte : line) {
-    const auto c = static_cast<unsigned char>(byte);
-    if ((c >= 0x20 && c != 0x7F) || c == '\t') continue;
-    static const std::map<unsigned char, const char*> kNames = {
-        {0x00, "NUL"},       {0x08, "backspace"},       {0x0A, "line feed"}, {0x0B, "vertical tab"},
-        {0x0C, "form feed"}, {0x0D, "carriage return"}, {0x1B, "escape"},    {0x7F, "delete"}};
-    char code[8];
-    std::snprintf(code, sizeof code, "U+%04X", c);
-    const auto name = kNames.find(c);
-    return std::string("the control character ") + code +
-           (name == kNames.end() ? "" : std::string(" (") + name->second + ")") +
-           ", which no step takes: only blanks or tabs part its words";
-  }
-  return "";
+  const auto found = kst::text::FirstControlCharacter(line, false);
+  if (!found) return "";
+  static const std::map<unsigned, const char*> kNames = {
+      {0x00, "NUL"},       {0x08, "backspace"},       {0x0A, "line feed"}, {0x0B, "vertical tab"},
+      {0x0C, "form feed"}, {0x0D, "carriage return"}, {0x1B, "escape"},    {0x7F, "delete"},
+      {0x9B, "an 8-bit terminal's escape"}};
+  char code[8];
+  std::snprintf(code, sizeof code, "U+%04X", found->code);
+  const auto name = kNames.find(found->code);
+  return std::string("the control character ") + code +
+         (name == kNames.end() ? "" : std::string(" (") + name->second + ")") +
+         ", which no step takes: only blanks or tabs part its words";
 }
 
 std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* error) {
@@ -124,7 +124,16 @@ std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* 
   return step;
 }
 
-std::string Perform(WindowDriver& driver, const WindowStep& step) {
+namespace {
+
+StepWatcher& Watcher() {
+  static StepWatcher watcher;
+  return watcher;
+}
+
+const bool watcher_reset = RegisterReset("window step watcher", [] { Watcher() = nullptr; });
+
+std::string PerformStep(WindowDriver& driver, const WindowStep& step) {
   if (!step.cannot.empty()) throw EInvalidOperation(step.cannot);
   const std::string& a = step.action;
   if (a == "type") return driver.Type(step.control, step.value);
@@ -133,7 +142,7 @@ std::string Perform(WindowDriver& driver, const WindowStep& step) {
   if (a == "click") driver.Click(step.control);
   if (a == "dblclick") driver.DoubleClick(step.control);
   if (a == "close") driver.Close();
-  if (a == "answer") driver.AnswerBox(ButtonId(step.value));
+  if (a == "answer") driver.AnswerBox(ButtonId(step.value), step.typed ? AnsweredBy::Answerer : AnsweredBy::Script);
   if (a == "advance") driver.AdvanceClock(WholeNumber(step.value).value_or(0));
   if (a == "key" && step.value == "tab") driver.Tab();
   if (a == "key" && step.value != "tab")
@@ -141,6 +150,24 @@ std::string Perform(WindowDriver& driver, const WindowStep& step) {
   if (a == "select") driver.SelectRows(step.control, RowList(step.value).value_or(std::vector<int>{}));
   if (a == "picture") return WindowPicture(driver.Form());
   return a == "read" ? driver.Read(step.control) : "";
+}
+
+}  // namespace
+
+void SetStepWatcher(StepWatcher watcher) { Watcher() = std::move(watcher); }
+
+std::string Perform(WindowDriver& driver, const WindowStep& step) {
+  // A copy: the watcher may be replaced while a nested window's step runs.
+  const StepWatcher watch = Watcher();
+  if (!watch) return PerformStep(driver, step);
+  watch(driver, step, false);
+  struct After {
+    const StepWatcher& watch;
+    WindowDriver& driver;
+    const WindowStep& step;
+    ~After() { watch(driver, step, true); }
+  } after{watch, driver, step};
+  return PerformStep(driver, step);
 }
 
 WindowScript StepScript(std::vector<WindowStep> steps, StepsStopped stopped, StepOutput output,

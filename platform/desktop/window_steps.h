@@ -40,16 +40,26 @@ struct WindowStep {
   // be done (a text the window's code page has no codes for): Perform
   // refuses it with this reason, as the driver refuses a step it cannot take.
   std::string cannot;
+  // Given by the person at the terminal, not by a script: an "answer" is
+  // queued as theirs (AnsweredBy::Answerer).
+  bool typed = false;
 };
 // Nullopt and an error text for a line that is no step.
 std::optional<WindowStep> ParseWindowStep(const std::string& line, std::string* error);
-// The refusal of a line that holds a control character other than a tab
-// ("the control character U+000B (vertical tab) ..."); "" when it holds none.
+// The refusal of a line that holds a control character other than a tab, a
+// C0 one, DEL, or a C1 one written in UTF-8 (U+0080 to U+009F: U+009B is
+// an 8-bit terminal's escape) ("the control character U+000B (vertical
+// tab) ..."); "" when it holds none.
 std::string ControlCharacterIn(const std::string& line);
 // Runs one step. Returns what "read" or "picture" gave, or what a "type"
 // tells (WindowDriver::Type: a text the control did not take whole), else
 // ""; a driver error comes back as an exception like the driver's own.
 std::string Perform(WindowDriver& driver, const WindowStep& step);
+// Told before (done false) and after (done true, whether or not it could be
+// done) each step Perform runs; nested windows' steps come between a step's
+// two calls. One at a time; an empty one removes it.
+using StepWatcher = std::function<void(const WindowDriver& driver, const WindowStep& step, bool done)>;
+void SetStepWatcher(StepWatcher watcher);
 // Receives, for the step at `index`, what a "read" or "picture" step of a
 // script gave, and an "answer" step once it has queued its answer (an empty
 // text).

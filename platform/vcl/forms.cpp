@@ -129,11 +129,7 @@ int TCustomForm::ShowModal() {
     // A loop that returns with the form still open leaves nobody to close
     // it: it ends as its close box ends it, and an OnClose that refuses is
     // overruled.
-    if (ModalResult == mrNone) {
-      ModalResult = mrCancel;
-      CloseModal();
-      if (ModalResult == mrNone) ModalResult = mrCancel;
-    }
+    if (ModalResult == mrNone) CloseAsCancelled();
   } catch (...) {
     modal_ = false;
     SetVisible(false);
@@ -142,6 +138,12 @@ int TCustomForm::ShowModal() {
   modal_ = false;
   SetVisible(false);
   return ModalResult;
+}
+
+void TCustomForm::CloseAsCancelled() {
+  ModalResult = mrCancel;
+  CloseModal();
+  if (ModalResult == mrNone) ModalResult = mrCancel;
 }
 
 TCloseAction TCustomForm::AskClose() {

@@ -80,6 +80,10 @@ class TCustomForm : public TWinControl {
   void Close();
   // Ends one turn of the modal loop (see the header); the loop calls it.
   void CloseModal();
+  // Closes a form whose loop nobody drives any more as its close box does:
+  // mrCancel, an OnClose that refuses overruled. ShowModal does it when its
+  // loop returns with the form still open.
+  void CloseAsCancelled();
   bool Modal() const { return modal_; }
   void PressKey(char key);
 

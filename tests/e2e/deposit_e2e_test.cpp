@@ -3,6 +3,7 @@
 // server's clock set in a copy of the demo profile.
 #include <gtest/gtest.h>
 
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,11 @@ class DepositRun : public QuovanRun {
     return "window TFixedDepositeFrm\n  advance 50\n" + steps + "  close\nend\n";
   }
 
-  static void ExpectClean(const ShellRun& run) {
-    EXPECT_EQ(run.status, 0) << run.output;
+  // A run whose every step was done; its status says what it did (6: the
+  // window refused an instruction, 7: the bank did).
+  static void ExpectClean(const ShellRun& run, int status = 0,
+                          std::source_location at = std::source_location::current()) {
+    EXPECT_EQ(run.status, status) << "line " << at.line() << "\n" << run.output;
     EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
     EXPECT_FALSE(Has(run.output, "not used")) << run.output;
   }
@@ -166,7 +170,7 @@ TEST_F(DepositRun, FailuresAndRefusalsLeaveTheWindowAsItWas) {
              "\n  read lbCurINTRate\n  type edPrincipal 100000.01\n  read lbCurINTRate\n"
              "  type edExpectTime 17\n  click btOperation\n  type edExpectTime 09\n  click btOperation\n"),
       "--reset-bank --fail-next NTINTRAT:transport");
-  ExpectClean(run);
+  ExpectClean(run, 6);  // the window refused an instruction
   EXPECT_EQ(Count(run.output, "[error box]"), 2u) << run.output;
   // The failed query shows no deposit: none of the first mode's passes for
   // one of this mode.
@@ -196,7 +200,7 @@ TEST_F(DepositRun, OutOfHoursANewDepositIsRefusedAndAChangeWaitsForTheNextWorkin
                                  "\n  type edPrincipal 1000\n  read edExpectTime\n"
                                  "  click btOperation\n"),
                           "--reset-bank");
-  ExpectClean(run);
+  ExpectClean(run, 6);  // the window refused an instruction
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
   EXPECT_TRUE(Has(run.output, "read edExpectTime: \"17\""));
   EXPECT_TRUE(Has(run.output, "balloon at FixedDepositeFrm.edExpectTime: " + U(GBK("期望时间必须在09时至16时之间。"))));
@@ -274,7 +278,7 @@ TEST_F(DepositRun, ShellsPlacingDepositsInOneSecondBookEachUnderAReferenceOfItsO
     SCOPED_TRACE(principal);
     run = deposit(principal, "  type edReferenceID " + first + "\n",
                   "  read edReferenceID\n  read edPrincipal\n  read cbxDepositeTerm\n  click btOperation\n", "");
-    ExpectClean(run);
+    ExpectClean(run, 7);  // the bank refused an instruction
     EXPECT_EQ(ReadOf(run.output, "edReferenceID"), first);
     EXPECT_TRUE(ShowsLine(run.output, told)) << run.output;
     renewed.push_back(ReadOf(run.output, "edReferenceID", 1));
@@ -319,7 +323,7 @@ TEST_F(DepositRun, TwoShellsOfOneOperatorUnderOneReferenceBookTwoAndANewWindowsR
                  Window(add("1000") + "  type edReferenceID " + first +
                         "\n  click btOperation\n  click btOperation\n  read edReferenceID\n  click btOperation\n"),
                  "--fail-next NTKSTOPR:truncated");
-  ExpectClean(run);
+  ExpectClean(run, 7);  // the bank refused an instruction
   const std::string renewed = ReadOf(run.output, "edReferenceID");
   EXPECT_EQ(renewed.size(), 14u) << run.output;
   EXPECT_NE(renewed, first);
@@ -345,7 +349,7 @@ TEST_F(DepositRun, TwoShellsOfOneOperatorUnderOneReferenceBookTwoAndANewWindowsR
   WriteAll(script, Window(typed) + Window(typed + "  read edReferenceID\n"));
   run = Quovan("--profile '" + profile.string() + "' --script '" + script.string() +
                "' --fail-next NTKSTOPR:truncated 1 1");
-  ExpectClean(run);
+  ExpectClean(run);  // booked, its reply lost, then held
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 2u) << run.output;
   EXPECT_EQ(Count(run.output, U(GBK("未能读取银行对本笔业务的回复"))), 1u) << run.output;
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("业务参考号20270105110001已被请求0000100007使用，等待审批：未再次入账"))))
@@ -425,7 +429,7 @@ TEST_F(DepositRun, APrincipalIsReadAsTypedAndAMistakeToldWithItsReason) {
                                  "  advance 1000\n" +
                                  add + "  type edPrincipal 1,000,000.50\n  click btOperation\n"),
                           "--reset-bank");
-  ExpectClean(run);
+  ExpectClean(run, 6);  // the window refused an instruction
   const std::string at = "balloon at FixedDepositeFrm.edPrincipal: " + U(GBK("本金："));
   const std::string comma = U(GBK("不是有效的金额：逗号只能用作千位分隔符，写在小数点前每三位数字之间。"));
   EXPECT_EQ(Count(run.output, at + "1,00" + comma), 1u) << run.output;
@@ -452,7 +456,7 @@ TEST_F(DepositRun, APrincipalIsReadAsTypedAndAMistakeToldWithItsReason) {
                         "  type edPrincipal 1,00\n  click btOperation\n  type edPrincipal 0.001\n"
                         "  click btOperation\n"),
                  "--reset-bank --charset 437");
-  ExpectClean(run);
+  ExpectClean(run, 6);  // the window refused an instruction
   const std::string english = "balloon at FixedDepositeFrm.edPrincipal: Principal: ";
   EXPECT_TRUE(Has(run.output, english + "1,00 is not a valid amount: a comma may only separate groups of three "
                                         "digits before the decimal point."))
@@ -492,7 +496,7 @@ TEST_F(DepositRun, TheTermIsNamedInTheRefusalAndOnTheAccountPage) {
                                  "  click btnCancel\n  choose cbxRemAccountNo #1\n  click btnAccountQry\n") +
                               "window TAccountDetailFrm\n  advance 50\n  read cwbDetail\n  close\nend\n",
                           "--reset-bank");
-  ExpectClean(run);
+  ExpectClean(run, 7);  // the bank refused an instruction
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易失败：本行不提供此币种的此存期：六个月")))) << run.output;
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("存期:七天")))) << run.output;
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("利率:")) + "0.25%")) << run.output;

@@ -144,7 +144,11 @@ TEST_F(QuovanRun, APasswordIsGivenAsWrittenOrNotAtAll) {
   };
   ShellRun refused = export_under("pw" + smile + "x", root_ / "refused.etxt");
   EXPECT_EQ(refused.status, 4) << refused.output;
-  EXPECT_TRUE(Has(refused.output, "has no code for the character U+1F600 of the text")) << refused.output;
+  // Refused without naming the character: a piece of a password is shown
+  // to nobody.
+  EXPECT_TRUE(Has(refused.output, "has no code for a character of the text (not named: it may be a password)"))
+      << refused.output;
+  EXPECT_FALSE(Has(refused.output, "1F600")) << refused.output;
   EXPECT_FALSE(fs::exists(root_ / "refused.etxt"));
 
   ShellRun exported = export_under("pw?x", book);
@@ -159,7 +163,8 @@ TEST_F(QuovanRun, APasswordIsGivenAsWrittenOrNotAtAll) {
       {"its own password", "pw?x", 0, true},
       {"a character the code page lacks in place of its \"?\"", "pw" + smile + "x", 4, false},
       {"another such character", "pw" + slight + "x", 4, false},
-      {"another password", "Pw?x", 0, false},
+      // The import failed ("密码错!"): the run says so by its status.
+      {"another password", "Pw?x", 8, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -24,7 +24,9 @@ TEST_F(QuovanRun, ALiveRunsClockMovesOnAfterAnAdvance) {
   shell.Send("advance 50\nclick btnAdd\nread edReferenceID\n");
   ASSERT_TRUE(shell.WaitFor("TFixedDepositeFrm> ", 4));
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  shell.Send("click btnCancel\nclick btnAdd\nread edReferenceID\n");
+  // The window closed by an empty line: the end of the input in a window
+  // would be no answer.
+  shell.Send("click btnCancel\nclick btnAdd\nread edReferenceID\nclick btnCancel\n\n");
   const ShellRun run = shell.Finish();
   EXPECT_EQ(run.status, 0) << run.output;
   const std::string before = LiveRead(run.output, "TFixedDepositeFrm", "edReferenceID");
@@ -70,7 +72,7 @@ TEST_F(QuovanRun, AnApprovalInAWindowOpenedBeforeTheSubmissionIsStampedAfterIt) 
 
   approver.Send(
       "click btnQueryAdv\nadvance 50\ntype edMinAmt 2345.60\ntype edMaxAmt 2345.60\nclick OkBtn\n"
-      "select lvList 0\nanswer yes\nclick btnOk\nclick btnExit\n");
+      "select lvList 0\nanswer yes\nclick btnOk\n\nclick btnExit\n");
   const ShellRun approved = approver.Finish();
   EXPECT_EQ(approved.status, 0) << approved.output;
   EXPECT_EQ(Count(approved.output, "bank: NTGRTKST -> 0"), 1u) << approved.output;

@@ -512,7 +512,9 @@ TEST_F(QuovanRun, ThePayeeBookGoesToFilesAndComesBackFromThem) {
           "file " +
           (files / "damaged.xlsx").string() + "\n",
       "6");
-  EXPECT_EQ(run.status, 0) << run.output;
+  // Two imports failed (the wrong password, the damaged workbook).
+  EXPECT_EQ(run.status, 8) << run.output;
+  EXPECT_EQ(Count(run.output, "\nexit status 8: the import of "), 2u) << run.output;
   EXPECT_EQ(Count(run.output, U("收方信息已导出。")), 3u) << run.output;
   const std::vector<std::string> reads = ReadsOf(run.output, "lvRecvInfo");
   ASSERT_EQ(reads.size(), 6u) << run.output;
@@ -523,7 +525,7 @@ TEST_F(QuovanRun, ThePayeeBookGoesToFilesAndComesBackFromThem) {
   // The wrong password and the damaged workbook: each told once, with the
   // import's own failure after the file tool's box.
   EXPECT_TRUE(Has(run.output, U("密码错!"))) << run.output;
-  EXPECT_EQ(Count(run.output, U("导入收方信息失败。")), 1u) << run.output;
+  EXPECT_EQ(Count(run.output, "    " + U("导入收方信息失败。") + "\n"), 1u) << run.output;
   // The program's reason for not opening the damaged workbook, in the user's language.
   EXPECT_TRUE(Has(run.output, U("文件不是程序能读取的工作簿，或已损坏。"))) << run.output;
   EXPECT_TRUE(
@@ -707,14 +709,14 @@ TEST_F(QuovanRun, AnOpenThatTakesNoRowLeavesTheBookAndItsStoreAsTheyWere) {
           kReadAndLeaveTheReview + "file " + (root_ / "quote.txt").string() + "\nbox ok\nfile " +
           (root_ / "ragged.txt").string() + "\n",
       "6");
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 8) << run.output;  // the imports failed, and the run says so
   const std::vector<std::string> reads = ReadsOf(run.output, "lvRecvInfo");
   ASSERT_EQ(reads.size(), 4u) << run.output;
   EXPECT_EQ(Count(reads[0], "ZRK"), 7u) << reads[0];
   EXPECT_TRUE(Has(reads[1], "N000000001|GB01|BROKEN NAME")) << "the quote runs to the end: " << reads[1];
   EXPECT_TRUE(Has(reads[2], "N000000002|GB02|NAME TWO|BANK B|" + U("其他银行"))) << reads[2];
   EXPECT_EQ(reads[3], reads[0]) << "the list as it was";
-  EXPECT_EQ(Count(run.output, U("导入收方信息失败。")), 2u) << run.output;
+  EXPECT_EQ(Count(run.output, "    " + U("导入收方信息失败。") + "\n"), 2u) << run.output;
   EXPECT_FALSE(Has(run.output, U("收方信息已修改，是否保存？"))) << run.output;
   EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
   EXPECT_EQ(ReadAll(store), storeBytes) << "the store as it was";

@@ -184,6 +184,7 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
              WriteAll(profile / "kv" / "recordlists.txt",
                       "[SYS:USER:VPAUTY]\nBUSCOD=N20010 ;BUSMOD=00001 ;MODALS=x ;OPRSTP=BUSOPR\n");
            },
+       .status = 5,  // the window of 12 finds the input at its end
        .shown = {"CallFunc(\"11\")  (refused: the user's rights do not allow it; it is not in this user's menu)\n"
                  "  -> 0\n",
                  "CallFunc(\"12\")\nwindow THKHandleFrm opened:"},
@@ -472,6 +473,7 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .shown = {"quovan: --fail-next FOO:malformed: the bank has no transaction FOO; it answers ", " NTCURRAT, "}},
       {.name = "a failure of a transaction named in small letters is the bank's transaction",
        .args = "--fail-next ntcurrat:malformed --bank-query NTCURRAT 14",
+       .status = 9,  // the query got no answer it could read
        .shown = {"bank: the next NTCURRAT fails (malformed)\n", "bank query NTCURRAT -> 0\n"},
        .not_shown = "not used"},
   };
@@ -496,7 +498,7 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
     }
     for (const std::string& text : row.logged) EXPECT_TRUE(LogHas(text)) << row.name << ": " << text;
     // A refused call leaves the machine folder untouched.
-    EXPECT_EQ(fs::exists(machine_), row.status == 0) << row.name;
+    EXPECT_EQ(fs::exists(machine_), row.status != 2) << row.name;
   }
 }
 
@@ -580,7 +582,11 @@ TEST_F(QuovanRun, TheBankAnswersKeepsItsLedgerAndResetsToTheProfile) {
                           "--fail-next NTCCYCUR:refusal "
                           "--bank-query NTCCYCUR:NTCCYCURX.APPCCY=21,NTCCYCURX.CRTCCY=32 "
                           "--bank-query NTQPYCTL:NTBUSMODY.BUSCOD=N20010,NTBUSMODY.BUSMOD=00001");
-  EXPECT_EQ(first.status, 0) << first.output;
+  // The refusal the run asked for is told by the status all the same.
+  EXPECT_EQ(first.status, 9) << first.output;
+  EXPECT_TRUE(Has(first.output, "\nexit status 9: --bank-query NTCCYCUR:NTCCYCURX.APPCCY=21,NTCCYCURX.CRTCCY=32: the "
+                                "bank answered RETCOD E99 (The bank refuses this request (--fail-next).)\n"))
+      << first.output;
   EXPECT_TRUE(Has(first.output, "bank query NTCURRAT -> 0")) << first.output;
   EXPECT_TRUE(Has(first.output, "NTCURRATZ: CCYNBR=32 MRKTYP=0 BUYRAT=7.7500000 SELRAT=7.8300000"));
   EXPECT_TRUE(Has(first.output, "NTINTRATZ: DPSTXT=M06 AMTAMT=9999999999999.99 INTRAT=4.1000"));
@@ -672,6 +678,7 @@ TEST_F(QuovanRun, DamagedFilesOfTheMachineFolderAreNamedAndLoseNothing) {
              WriteAll(machine / "bank" / "ledger.sqlite", damaged);
            },
        .meets = {.args = "14 --bank-query NTCURRAT",
+                 .status = 9,  // the bank gave the query no answer
                  .shown = {"bank: the bank's ledger MACHINE/bank/ledger.sqlite is damaged",
                            "--reset-bank puts the profile's data back", "CallFunc(\"14\")\n  [shell] open https://",
                            "bank query NTCURRAT -> -2"}},
@@ -687,6 +694,7 @@ TEST_F(QuovanRun, DamagedFilesOfTheMachineFolderAreNamedAndLoseNothing) {
              damaged = ReadAll(machine / "bank" / "ledger.sqlite");
            },
        .meets = {.args = "--charset 437 14 --bank-query NTWAUKST",
+                 .status = 9,  // the bank gave the query no answer
                  .shown = {"CallFunc(\"14\")\n  [shell] open https://",
                            "bank query NTWAUKST -> -2\n  the exchange failed: Internal error of the bank's host: the "
                            "bank's ledger MACHINE/bank/ledger.sqlite is damaged (database disk image is malformed); "
@@ -703,6 +711,7 @@ TEST_F(QuovanRun, DamagedFilesOfTheMachineFolderAreNamedAndLoseNothing) {
              WriteAll(machine / "bank" / "ledger.sqlite" / "kept.txt", "kept");
            },
        .meets = {.args = "14 --bank-query NTCURRAT",
+                 .status = 9,  // the bank gave the query no answer
                  .shown = {"bank: the bank's ledger MACHINE/bank/ledger.sqlite is a folder, not a file; --reset-bank "
                            "puts the profile's data back\n",
                            "CallFunc(\"14\")\n  [shell] open https://", "bank query NTCURRAT -> -2"}},
@@ -879,7 +888,8 @@ TEST_F(QuovanRun, EveryTextIsPrintedInUtf8InEachCharacterSet) {
        "--charset 437 8",
        "window TFXRateQryFrm\n  advance 50\n  click btSave\n  click btExit\nend\nfile EXISTING\nbox cancel\n",
        "",
-       "EXISTING" + Utf8(GBK("文件存在，是否要覆盖？")) + "\n"},
+       "EXISTING" + Utf8(GBK("文件存在，是否要覆盖？")) + "\n",
+       8},  // the save cancelled: the file kept
       {"a scripted item that does not exist, under 950",
        "--charset 950 7",
        "window TINTRateQryFrm\n  advance 50\n  choose cbxCurrencyType " + hk + "\nend\n",
@@ -980,6 +990,10 @@ TEST_F(QuovanRun, AScriptsStepsThatAreNotDoneAreToldWhereTheyStop) {
        {"SCRIPT line 4: cannot be done: type edRemAmount 1,234,567,890,123,456.78: edRemAmount takes at most 20 "
         "characters: it took only \"1,234,567,890,123,45\"\n",
         "SCRIPT line 5: not used (line 4 could not be done): read edRemAmount\n"}},
+      // The last year the server's clock may show is a year like the others.
+      {"an advance within the year 3000", "--profile '" + ProfileAt(3000, 6, 1, 10, 0).string() + "' 8",
+       "TFXRateQryFrm", "advance 50\nadvance 86400000\nread lvRateInfo\nclick btExit\n", 0,
+       {"  read lvRateInfo:"}},
       {"an advance past the year 3000", "8", "TFXRateQryFrm", "advance 100000000000000\nread lvRateInfo\n", 4,
        {"SCRIPT line 2: cannot be done: advance 100000000000000: it takes the clock past the latest time it may show "
         "(the server's clock, this one plus the profile's offset, stays within the year 3000, the last a date "

@@ -128,7 +128,7 @@ TEST_F(RemitRun, AnOverseasRemittanceInAnotherCurrency) {
                            "\n  type edRecAmount 100\n"
                            "  click btOperation\n  picture\nend\n",
                        "3");
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 6) << run.output;  // Hong Kong dollars refused
   const std::string hint =
       "balloon at RemitFrm.cbxRecCurrency: " + Utf8(GBK("非美元汇款须经代理行转汇，到账时间可能较长，费用可能较高。"));
   // Yen and Hong Kong dollars; not US dollars.
@@ -186,6 +186,7 @@ TEST_F(RemitRun, RefusedInstructionsKeepTheWindowAsTyped) {
     std::string args;
     size_t boxes;
     std::vector<std::string> shown;
+    int status;  // 6: the window refused it, 7: the bank did or never got it
   } rows[] = {
       {"account length and hours",
        20,
@@ -194,14 +195,16 @@ TEST_F(RemitRun, RefusedInstructionsKeepTheWindowAsTyped) {
        "2",
        0,
        {"balloon at RemitFrm.edRecAccount: " + Utf8(GBK("行内转账的收款人帐号必须为8位或16位。")),
-        "balloon at RemitFrm.edExpectTime: " + Utf8(GBK("期望时间必须在09时至16时之间。"))}},
-      {"refused by the bank", 10, fill + "  click btOperation\n", "2", 1, {"[information box]"}},
+        "balloon at RemitFrm.edExpectTime: " + Utf8(GBK("期望时间必须在09时至16时之间。"))},
+       6},
+      {"refused by the bank", 10, fill + "  click btOperation\n", "2", 1, {"[information box]"}, 7},
       {"the bank not reached",
        10,
        fill + "  click btOperation\n",
        "--fail-next NTKSTOPR:transport 2",
        1,
-       {"[error box]"}},
+       {"[error box]"},
+       7},
       // The bank booked it, but its reply was cut: one box, which sends the
       // user to the transaction query first.
       {"the reply lost",
@@ -212,7 +215,8 @@ TEST_F(RemitRun, RefusedInstructionsKeepTheWindowAsTyped) {
        {"[error box]",
         Utf8(GBK("未能读取银行对本笔业务的回复，交易结果未知，银行可能已受理。请先在交易查询中查看该笔业务，确认未被受理后再"
                  "重新提交。")),
-        "TQVEdit edRemAmount [1000]"}},
+        "TQVEdit edRemAmount [1000]"},
+       0},
   };
   int index = 0;
   for (const Row& row : rows) {
@@ -220,7 +224,7 @@ TEST_F(RemitRun, RefusedInstructionsKeepTheWindowAsTyped) {
     NewRoot("refused" + std::to_string(index++));
     const fs::path profile = ProfileAt(row.hour, 30);
     ShellRun run = Remit(profile, kStart + row.steps + "  picture\nend\n", row.args);
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, row.status) << run.output;
     for (const std::string& line : row.shown) EXPECT_TRUE(ShowsLine(run.output, line)) << line << "\n" << run.output;
     EXPECT_EQ(Count(run.output, "[error box]") + Count(run.output, "[information box]"), row.boxes) << run.output;
     for (const char* line : {"TQVListEdit edRecAccount [81235000]", "TQVEdit CrtSqnEd [ZRK0000006]",
@@ -280,7 +284,7 @@ TEST_F(RemitRun, AHiddenDateRowTakesTheHourTheTransferIsSentIn) {
                                   "  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n  choose cbxRecCurrency " +
                              Utf8(GBK("美元")) + "\n  read edExpectTime\n  advance 65000\n  click btOperation\nend\n",
                          "2");
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, row.sent ? 0 : 6) << run.output;  // 6: the window refused it
     EXPECT_EQ(ReadOf(run.output, "edExpectTime"), std::to_string(row.hour));
     EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), row.sent) << run.output;
     EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), row.sent) << run.output;
@@ -329,7 +333,8 @@ TEST_F(RemitRun, APayeeThatIsNotStoredIsTold) {
     const size_t failed = run.output.find("[error box]");
     EXPECT_NE(accepted, std::string::npos) << run.output;
     EXPECT_NE(failed, std::string::npos) << run.output;
-    EXPECT_LT(accepted, failed);
+    // The payee is told first: it is kept, or not, before the result box.
+    EXPECT_LT(failed, accepted);
     // What was not saved, the file with one separator, and why.
     EXPECT_TRUE(Has(run.output, Utf8(GBK("收款人未加入收方信息（交易本身已提交成功）。文件 ")) +
                                     (machine_ / "NoSuchFolder" / "localinfo.dat").string() +
@@ -386,7 +391,7 @@ TEST_F(RemitRun, APayeeUsedAgainGoesOutAsTypedAndWithItsOwnFieldsOnly) {
                            "  type CrtSqnEd ZRK0000006\n  type panelRemit.redReceiverNameAddr \n"
                            "  type edRemAmount 700\n  click btOperation\nend\n",
                        "3");
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 6) << run.output;  // the last, without a receiver, refused
   EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
   EXPECT_TRUE(Has(ReadOf(run.output, "panelRemit.redCopreBankNameAddr"), "DEUTSCHE BANK TRUST")) << run.output;
   EXPECT_EQ(ReadOf(run.output, "panelRemit.redCopreBankNameAddr", 1), "");

@@ -135,10 +135,12 @@ TEST_F(QuovanRun, WhatAScriptNamesThatNeverHappensIsNamedByItsLine) {
   } rows[] = {
       {"a misspelt window class", "window TFXRateQryForm\n  advance 50\n  click btExit\nend\n", 4,
        "window script: FILE line 1: no window TFXRateQryForm opened; its 2 steps were not used\n"},
+      // A step's answer was meant for its window: named as it closes.
       {"answers of the script and of a step that no box took",
        "box ok\nwindow TFXRateQryFrm\n  advance 50\n  answer yes\n  click btExit\nend\n", 0,
-       "2 answers of the script not used (no box or dialog took them):\n  FILE line 1: box ok\n"
-       "  FILE line 4: answer yes\n"},
+       "window script: FILE line 4: not used: answer yes: no box took it before the window TFXRateQryFrm closed\n"},
+      {"an answer of the script no box took", "box ok\nwindow TFXRateQryFrm\n  advance 50\n  click btExit\nend\n", 0,
+       "1 answer of the script not used (no box or dialog took it):\n  FILE line 1: box ok\n"},
   };
   int index = 0;
   for (const auto& row : rows) {
