@@ -7,17 +7,17 @@
 #include <memory>
 
 #include "client/kv/kv.h"
+#include "client/txr/txr.h"
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/zovuz.h"
 #include "comm/query_fixture_test.h"
 #include "core/chinese_literal.h"
-#include "tests/host_services_support.h"
 #include "host/sys_property.h"
 #include "platform/browser/cpp_web_browser.h"
-#include "client/txr/txr.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
 #include "platform/files/machine_folder.h"
+#include "tests/host_services_support.h"
 #include "ui/base_template_frm.h"
 
 namespace {
@@ -71,8 +71,8 @@ TEST_F(QueryFlow, AUsersTextIsShownAsTheyWroteIt) {
     int charset;
     std::string text;
   } rows[] = {
-      {936, "KST0009"}, {437, "KST0009"}, {936, "QVMF132 ok"}, {437, "QVMF132 ok"},
-      {936, GBK("否决")}, {437, GBK("否决")},       {437, GBK("等待审批")},
+      {936, "KST0009"},   {437, "KST0009"},   {936, "QVMF132 ok"},    {437, "QVMF132 ok"},
+      {936, GBK("否决")}, {437, GBK("否决")}, {437, GBK("等待审批")},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::to_string(row.charset) + " " + row.text);

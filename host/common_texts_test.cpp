@@ -83,7 +83,9 @@ TEST(RequestStatusTextInEnglish, TheStateFollowsTheLeadInAfterABlank) {
       // An operator's name is the user's text: never a message code or a
       // catalogue text.
       {"OPR", "AUT", "The transaction was submitted: Waiting for approval (KST0009)", {{"OPRALS", "KST0009"}}},
-      {"OPR", "AUT", "The transaction was submitted: Waiting for approval (" + GBK("否决") + ")",
+      {"OPR",
+       "AUT",
+       "The transaction was submitted: Waiting for approval (" + GBK("否决") + ")",
        {{"OPRALS", GBK("否决")}}},
   };
   for (const auto& c : cases) {

@@ -301,7 +301,8 @@ std::string DetailAt(const std::string& number, const std::string& rate) {
   for (const BankRecord& r :
        AnswerRequest(Bank(), "OPR002", {{"INFO", {{"FUNNAM", "NTWHKLST"}, {"DATTYP", "2"}}}, {"NTWHKLSTX", asked}})) {
     if (r.section == "NTWHKLSTZ") common = r.Get("AMOUNT");
-    if (r.section == "NTRMTLSTZ" || r.section == "NTTRFLSTZ") detail = r.Get("APPAMT") + "/" + r.Get("CRTAMT") + "/" + r.Get("CURRAT");
+    if (r.section == "NTRMTLSTZ" || r.section == "NTTRFLSTZ")
+      detail = r.Get("APPAMT") + "/" + r.Get("CRTAMT") + "/" + r.Get("CURRAT");
   }
   return common + "/" + detail;
 }
@@ -315,8 +316,12 @@ std::string DetailAt(const std::string& number, const std::string& rate) {
 // 100.00.
 TEST_F(BankInstructions, AWaitingRequestsDetailShowsWhatItsApprovalBooks) {
   OnTheDemosDay();
-  const BankPackage yen = Order("00001", {{"TRSCOD", "RMTO"}, {"APPAMT", ""}, {"C_APPAMT", ""}, {"CRTCCY", "65"},
-                                          {"CRTAMT", "1000.00"}, {"YURREF", "Y-1"}});
+  const BankPackage yen = Order("00001", {{"TRSCOD", "RMTO"},
+                                          {"APPAMT", ""},
+                                          {"C_APPAMT", ""},
+                                          {"CRTCCY", "65"},
+                                          {"CRTAMT", "1000.00"},
+                                          {"YURREF", "Y-1"}});
   ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", yen)), "SUC0000");  // 0000100005
   EXPECT_EQ(DetailAt("0000100005", ""), "54.50/54.50/1000.00/18.3486239");
   Bank().Execute("UPDATE CROSSRATE SET CURRAT = '10.0000000' WHERE APPCCY = '21' AND CRTCCY = '65'");

@@ -192,7 +192,8 @@ void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, Ba
     const std::optional<AtRate> at = units > 0 ? ReckonAtRate(l, number, units, &refused) : std::nullopt;
     if (at) {
       for (auto& [name, value] : common.fields)
-        if (name == "AMOUNT" || name == "APPAMT" || name == "CRTAMT") value = FormatCents(name == "CRTAMT" ? at->received : at->paid);
+        if (name == "AMOUNT" || name == "APPAMT" || name == "CRTAMT")
+          value = FormatCents(name == "CRTAMT" ? at->received : at->paid);
       reckoned = {{"CRTAMT", FormatCents(at->received)}, {"CURRAT", QuotedUnits(units)}};
     }
   }
@@ -220,8 +221,8 @@ std::string StepName(const std::string& action) {
     const char* chinese;
     const char* english;
   } kSteps[] = {
-      {"SUBMIT", "提交", "Submitted"},  {"RETURN", "退回", "Returned"}, {"APPROVE", "批准", "Approved"},
-      {"REFUSE", "拒绝", "Refused"},    {"CANCEL", "撤销", "Cancelled"}, {"FAIL", "入账失败", "Booking failed"},
+      {"SUBMIT", "提交", "Submitted"}, {"RETURN", "退回", "Returned"},  {"APPROVE", "批准", "Approved"},
+      {"REFUSE", "拒绝", "Refused"},   {"CANCEL", "撤销", "Cancelled"}, {"FAIL", "入账失败", "Booking failed"},
       {"EXPIRE", "过期", "Expired"},
   };
   for (const auto& step : kSteps)
@@ -352,12 +353,11 @@ std::string Today() { return ServerStamp().substr(0, 8); }
 
 }  // namespace
 
-bool HasOverdue(Ledger& l) {
-  return !l.Select(std::string("SELECT 1 ") + kOverdue + " LIMIT 1", {Today()}).empty();
-}
+bool HasOverdue(Ledger& l) { return !l.Select(std::string("SELECT 1 ") + kOverdue + " LIMIT 1", {Today()}).empty(); }
 
 void ExpireOverdue(Ledger& l) {
-  for (const BankFields& row : l.Select(std::string("SELECT REQNBR, EPTDAT ") + kOverdue + " ORDER BY REQNBR", {Today()})) {
+  for (const BankFields& row :
+       l.Select(std::string("SELECT REQNBR, EPTDAT ") + kOverdue + " ORDER BY REQNBR", {Today()})) {
     const std::string& number = row[0].second;
     Settle(l, number, Outcome::kExpired);
     l.Execute("UPDATE REQUEST SET REQSTS = 'FIN', RTNFLG = 'D' WHERE REQNBR = ?", {number});

@@ -378,8 +378,7 @@ TEST_F(BankRequests, TheFlowNamesEachStepInTheClientsLanguage) {
   // The bank's own last step of a request it let expire, its note naming
   // the day (written as the bank wrote it, like a failed booking's reason).
   ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 19, 9, 0, 0));
-  for (const auto& [charset, expired] :
-       {std::pair{936, "提交 | 过期"}, std::pair{437, "Submitted | Expired"}}) {
+  for (const auto& [charset, expired] : {std::pair{936, "提交 | 过期"}, std::pair{437, "Submitted | Expired"}}) {
     kst_client::txr::SetCharset(charset);
     EXPECT_EQ(steps("0000100003"), expired);
   }

@@ -54,9 +54,9 @@ class ApprovalWindow : public BusinessWindow {
           {"KST0051", "REFUSED: "},       {"KST0052", "CANCELLED"},   {"KST0053", "NOT CANCELLED"},
           {"KST0066", "PRINTING"},        {"KST0075", "APPROVE?"},    {"KST0076", "REFUSE?"},
           {"KST0077", "CANCEL?"},         {"KST0081", "FROM "},       {"KST0082", "TO "},
-          {"KST0083", "RATE "},           {"KST0107", "ALL"},         {"KST0123", "REQUESTS"},
-          {"KST0750", "%1 PAYS %2 %3, RECEIVES %4 %5"}})
+          {"KST0083", "RATE "},           {"KST0107", "ALL"},         {"KST0123", "REQUESTS"}})
       kst_client::txr::SetMessage(936, code, text);
+    kst_client::txr::SetMessage(936, "KST0750", "%1 PAYS %2 %3, RECEIVES %4 %5");
 
     // The installation's page templates, enciphered as the client keeps them.
     kst_client::vudivod::Register();

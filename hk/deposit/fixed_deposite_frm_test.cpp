@@ -259,8 +259,11 @@ TEST_F(DepositWindow, TiersOutOfOrderGiveTheRateTheRateTableShows) {
     w.Click("btnInterestRateQry");
     w.Click("btnAdd");
     w.Choose("cbxDepositeTerm", "1 MONTH");
-    for (const auto& [principal, rate] : {std::pair{"1000", "1.2%"}, {"100000", "1.2%"}, {"100000.01", "1.3%"},
-                                          {"500000", "1.3%"}, {"500000.01", "1.35%"}}) {
+    for (const auto& [principal, rate] : {std::pair{"1000", "1.2%"},
+                                          {"100000", "1.2%"},
+                                          {"100000.01", "1.3%"},
+                                          {"500000", "1.3%"},
+                                          {"500000.01", "1.35%"}}) {
       w.Type("edPrincipal", principal);
       EXPECT_EQ(w.Read("lbCurINTRate"), rate) << principal;
     }

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/chinese_literal.h"
 #include "client/zovuz/bank_ledger.h"
+#include "core/chinese_literal.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/services/business_window_fixture_test.h"
 #include "platform/desktop/desktop.h"

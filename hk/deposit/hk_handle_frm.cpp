@@ -310,9 +310,9 @@ void THKHandleFrm::btnOkClick(TObject*) {
         return;
       }
       pending += "\r\n" + Common::GetMessageText(kBookedAtRate,
-                                                  {booked["REQNBR"], booked["C_CCYNBR"], booked["C_APPAMT"],
-                                                   booked["C_CRTCCY"], booked["C_CRTAMT"]},
-                                                  true);
+                                                 {booked["REQNBR"], booked["C_CCYNBR"], booked["C_APPAMT"],
+                                                  booked["C_CRTCCY"], booked["C_CRTAMT"]},
+                                                 true);
     }
     pending += "\r\n" + confirmText;
   }
@@ -391,7 +391,8 @@ void THKHandleFrm::ShowCurrentPage() {
 
 bool THKHandleFrm::QueryDetail(const QVString& number, const QVString& rate, QVProperty& detail) {
   const auto known = requestMap.find(number);
-  QVProperty request{{"REQNBR", number}, {"TRSCOD", known == requestMap.end() ? QVString() : known->second.GetValue("TRSCOD")}};
+  QVProperty request{{"REQNBR", number},
+                     {"TRSCOD", known == requestMap.end() ? QVString() : known->second.GetValue("TRSCOD")}};
   if (!rate.empty()) request["CURRAT"] = rate;
   if (!HKCommon::QueryRequestDetail(request, detail)) return false;
   if (mode == 2 && known != requestMap.end()) detail["BUSNBR"] = known->second.GetValue("BUSNBR");

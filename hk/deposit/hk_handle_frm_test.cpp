@@ -483,7 +483,7 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
     const char* name;
     std::vector<int> rows;
     std::vector<int> answers;  // the questions' answers, in order
-    bool failRate;  // the rate cannot be had
+    bool failRate;             // the rate cannot be had
     std::vector<std::string> questions;
     std::size_t rateQueries;
     std::vector<std::pair<std::string, std::string>> sent;  // REQNBR, CURRAT; none: nothing sent
@@ -537,7 +537,8 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
       w.SelectRows("lvList", c.rows);
       w.Type("moPrcTxt", "checked");
       if (c.failRate) zovuz::FailNext("NTCCYCUR", {zovuz::Fault::kTransport, -2, "", "no line"});
-      if (std::string(c.failing) == "detail") zovuz::FailNext("NTWHKLST", {zovuz::Fault::kTransport, -2, "", "no line"});
+      if (std::string(c.failing) == "detail")
+        zovuz::FailNext("NTWHKLST", {zovuz::Fault::kTransport, -2, "", "no line"});
       for (int answer : c.answers) w.AnswerBox(answer);
       w.Click("btnOk");
       EXPECT_TRUE(form.approvalRate.empty()) << "the rates are forgotten";

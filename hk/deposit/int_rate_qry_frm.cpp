@@ -5,8 +5,8 @@
 #include "hk/services/hk_display_conversions.h"
 #include "hk/services/hk_rate_queries.h"
 #include "hk/services/hk_window_helpers.h"
-#include "host/sys_info.h"
 #include "host/account_texts.h"
+#include "host/sys_info.h"
 #include "ui/controls_binding.h"
 #include "ui/form_design.h"
 
@@ -73,8 +73,7 @@ void TINTRateQryFrm::InitData() {
     plTop->Hide();
     btQuery->Hide();
     const QVString name = HKCommon::CurrencyNameOf(presetCurrency);
-    QueryRates(QVProperty{{"CCYNBR", presetCurrency}},
-               name.empty() ? HKCommon::UnknownCurrency(presetCurrency) : name);
+    QueryRates(QVProperty{{"CCYNBR", presetCurrency}}, name.empty() ? HKCommon::UnknownCurrency(presetCurrency) : name);
   } else {
     HKCommon::FillCrtCcyList(*cbxCurrencyType, false);
   }
@@ -130,9 +129,9 @@ void TINTRateQryFrm::QueryRates(const QVProperty& request, const QVString& curre
 
 // The file names the currency and the day of its rates, as the window does.
 void TINTRateQryFrm::btSaveClick(TObject*) {
-  HKCommon::SaveListView(*lvRateInfo, this,
-                         lbCurrencyTitle->Caption() + " " + currencyShown + "  " + lbNowDateTitle->Caption() + " " +
-                             lbNowDate->Caption());
+  HKCommon::SaveListView(
+      *lvRateInfo, this,
+      lbCurrencyTitle->Caption() + " " + currencyShown + "  " + lbNowDateTitle->Caption() + " " + lbNowDate->Caption());
 }
 
 void TINTRateQryFrm::btnHelpClick(TObject*) {

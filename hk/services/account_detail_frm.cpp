@@ -6,9 +6,9 @@
 #include "comm/dari_zid.h"
 #include "core/chinese_literal.h"
 #include "core/t_exception.h"
+#include "core/utility_amount.h"
 #include "documents/ie_browser_page.h"
 #include "documents/ie_page_template.h"
-#include "core/utility_amount.h"
 #include "hk/services/hk_display_conversions.h"
 #include "hk/services/hk_record_format.h"
 #include "host/common_message_text.h"
@@ -34,10 +34,20 @@ namespace {
 const std::string& AccountPage() {
   static const std::string page = [] {
     const std::pair<std::string, const char*> rows[] = {
-        {GBK("账户名"), "ACCNAM"},   {GBK("状态"), "C_STSCOD"},   {GBK("账号"), "ACCNBR"},     {GBK("地区"), "C_BBKNBR"},
-        {GBK("币种"), "C_CCYNBR"},   {GBK("公司"), "RELNBR"},     {"", nullptr},               {GBK("余额"), "C_ONLBLV"},
-        {GBK("冻结余额"), "C_HLDBLV"}, {"", nullptr},             {GBK("开户日"), "C_OPNDAT"}, {GBK("利息类型"), "INTTYP"},
-        {GBK("存期"), "C_DPSTXT"},     {GBK("利率"), "C_INTRAT"},
+        {GBK("账户名"), "ACCNAM"},
+        {GBK("状态"), "C_STSCOD"},
+        {GBK("账号"), "ACCNBR"},
+        {GBK("地区"), "C_BBKNBR"},
+        {GBK("币种"), "C_CCYNBR"},
+        {GBK("公司"), "RELNBR"},
+        {"", nullptr},
+        {GBK("余额"), "C_ONLBLV"},
+        {GBK("冻结余额"), "C_HLDBLV"},
+        {"", nullptr},
+        {GBK("开户日"), "C_OPNDAT"},
+        {GBK("利息类型"), "INTTYP"},
+        {GBK("存期"), "C_DPSTXT"},
+        {GBK("利率"), "C_INTRAT"},
     };
     std::string text = "<table>";
     for (const auto& [label, field] : rows)
@@ -56,7 +66,8 @@ void ShownAccount(QVProperty& account) {
   const auto named = [](const QVString& code, const QVString& name) {
     return name.empty() ? code : Common::GetMappedText(name);
   };
-  account["C_STSCOD"] = named(account["STSCOD"], SysCommand::GetIniValue("SYS:PROP:SYSPARAM", "STSCOD", account["STSCOD"]));
+  account["C_STSCOD"] =
+      named(account["STSCOD"], SysCommand::GetIniValue("SYS:PROP:SYSPARAM", "STSCOD", account["STSCOD"]));
   HKCommon::FormatBranches(account, "BBKNBR");
   account["C_BBKNBR"] = named(account["BBKNBR"], account["C_BBKNBR"]);
   const QVString opened = HKCommon::FormatDate(account["OPNDAT"]);

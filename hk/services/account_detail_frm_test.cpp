@@ -28,7 +28,7 @@ class AccountDetail : public kst_test::BusinessWindow {
     kst::SetMachineFolder(dir_.string());
     kst_client::kv::Data().SetRecordField("SYS:CORP:PROPCORPS", "0000012345", "Global & Sons <HK>");
     kst_client::kv::Data().SetIni("SYS:PROP:SYSPARAM", "[BANKNO]\r\n81=" + GBK("香港分行") + "\r\n[STSCOD]\r\nA=" +
-                                                         GBK("正常") + "\r\nF=" + GBK("冻结") + "\r\n");
+                                                           GBK("正常") + "\r\nF=" + GBK("冻结") + "\r\n");
   }
 
   // Opens the viewer for the account, lets it ask, and hands back the page
@@ -105,7 +105,8 @@ TEST_F(AccountDetail, EachLabelIsFollowedByTheColonOfTheUsersLanguage) {
 // codes the tables do not name, and a date that is none, read as the bank
 // sent them.
 TEST_F(AccountDetail, NothingFrozenReadsAsZeroAndAnUnnamedCodeAsSent) {
-  zovuz::Bank().Execute("UPDATE ACCOUNT SET STATUS = 'S', BBKNBR = '99', OPNDAT = '2019' WHERE ACCNBR = '812345678903'");
+  zovuz::Bank().Execute(
+      "UPDATE ACCOUNT SET STATUS = 'S', BBKNBR = '99', OPNDAT = '2019' WHERE ACCNBR = '812345678903'");
   const std::string page = PageOf({{"ACCNBR", "812345678903"}});
   for (const auto& [label, value] : {std::pair{GBK("冻结余额"), std::string("0.00")},
                                      {GBK("余额"), "300,000.00"},

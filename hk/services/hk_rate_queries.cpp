@@ -31,8 +31,7 @@ QVString TierCaption(const std::vector<const QVProperty*>& tiers, size_t i) {
   const QVString bound = tiers[i]->GetValue("C_AMTAMT");
   if (i == 0) return QVString("0").append(Localised("KST0111")).append(bound).append("     :200:R");
   // The bound comes from the host: decimals past the second are cut, not refused.
-  const double lower =
-      Utility::AmountToFloat(tiers[i - 1]->GetValue("C_AMTAMT"), Utility::ExtraDecimals::Cut) + 0.01;
+  const double lower = Utility::AmountToFloat(tiers[i - 1]->GetValue("C_AMTAMT"), Utility::ExtraDecimals::Cut) + 0.01;
   if (tiers[i]->GetValue("AMTAMT") == kTopTier)
     return Utility::FormatThousands(lower) + Localised("KST0112") + "     :200:R";
   return Utility::FormatThousands(lower) + Localised("KST0111") + bound + "  :200:R";

@@ -79,8 +79,7 @@ TEST_F(RateQueries, InterestRatesAsTermsByTiers) {
   // The demo bank's last term has one tier, for every amount, where the
   // others have two.
   HKCommon::ShowInterestRateTable(rows, *view_);
-  EXPECT_EQ(Captions(), (std::vector<std::string>{"       TERM", "0 TO 100,000.00     ",
-                                                  "100,000.01 AND ABOVE     "}));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"       TERM", "0 TO 100,000.00     ", "100,000.01 AND ABOVE     "}));
   const auto cells = Cells();
   ASSERT_EQ(cells.size(), 4u);
   EXPECT_EQ(cells[0], (std::vector<std::string>{"7 DAYS", "0.25%", "0.3%"}));

@@ -116,9 +116,10 @@ TEST_F(Approvals, TheYenRequestWithTheRateMovedIsBookedAtTheAmountsTheQuestionSh
             SQLITE_OK);
   sqlite3_close(ledger);
 
-  ShellRun approver = Run(day + "--user approver 11",
-                          std::string("window THKHandleFrm\n") + kQueryAll +
-                              "  select lvList 4\n  read redDetail\n  answer yes\n  click btnOk\n  click btnExit\nend\n");
+  ShellRun approver =
+      Run(day + "--user approver 11",
+          std::string("window THKHandleFrm\n") + kQueryAll +
+              "  select lvList 4\n  read redDetail\n  answer yes\n  click btnOk\n  click btnExit\nend\n");
   for (const std::string& line :
        {Utf8(GBK("付款金额 100.00")), Utf8(GBK("付款币种：港币, 收款币种：日元, 当前汇率：10.0000000")),
         Utf8(GBK("请求0000100005：账户付款 港币 100.00，收款人收款 日元 1,000.00")),
@@ -150,18 +151,21 @@ TEST_F(Approvals, ALateRequestHasExpiredAndAMaturedDepositIsNotOfferedForAChange
   for (const char* number : {"0000100001|", "0000100002|", "0000100003|", "0000100004|"})
     EXPECT_TRUE(Has(list, number)) << number << "\n" << list;
   EXPECT_TRUE(Has(list, "0000100002|N|20261216|" + Utf8(GBK("定期存款|完成(过期)|812345678902")))) << list;
-  for (const std::string& line : {Utf8(GBK("请求状态 完成(过期)")), Utf8(GBK("操作：过期")),
-                                  Utf8(GBK("意见：期望日20261216已过，未审批"))})
+  for (const std::string& line :
+       {Utf8(GBK("请求状态 完成(过期)")), Utf8(GBK("操作：过期")), Utf8(GBK("意见：期望日20261216已过，未审批"))})
     EXPECT_TRUE(ShowsLine(query.output, line)) << line << "\n" << query.output;
 
-  ShellRun refused = Quovan(late + "--user approver --bank-query "
-                                   "NTGRTKST:NTGRTKSTX.REQNBR=0000100002,NTGRTKSTX.GRTFLG=Y,NTGRTKSTX.GRTDSP=ok");
-  EXPECT_TRUE(Has(refused.output, "ERRCOD=HKB0013 ERRTXT=" + Utf8(GBK("请求已过期：期望日已过仍未审批，银行已终止该请求")) +
-                                      " REQSTS=FIN RTNFLG=D"))
+  ShellRun refused = Quovan(late +
+                            "--user approver --bank-query "
+                            "NTGRTKST:NTGRTKSTX.REQNBR=0000100002,NTGRTKSTX.GRTFLG=Y,NTGRTKSTX.GRTDSP=ok");
+  EXPECT_TRUE(
+      Has(refused.output, "ERRCOD=HKB0013 ERRTXT=" + Utf8(GBK("请求已过期：期望日已过仍未审批，银行已终止该请求")) +
+                              " REQSTS=FIN RTNFLG=D"))
       << refused.output;
 
-  ShellRun deposits = Run(late + "1", "window TFixedDepositeFrm\n  advance 50\n  choose cbxRemAccountNo #0\n"
-                                      "  click btnQuery\n  select lvFixedDeposit 0\n  picture\n  close\nend\n");
+  ShellRun deposits = Run(late + "1",
+                          "window TFixedDepositeFrm\n  advance 50\n  choose cbxRemAccountNo #0\n"
+                          "  click btnQuery\n  select lvFixedDeposit 0\n  picture\n  close\nend\n");
   const std::string picture = deposits.output.substr(deposits.output.find("window TFixedDepositeFrm now:"));
   EXPECT_TRUE(Has(picture, "|FD0000000001|" + Utf8(GBK("港币")) + "|200,000.00|2.25%|1,134.25|20261105|20270205|" +
                                Utf8(GBK("LDM 已到期"))))
@@ -181,19 +185,20 @@ TEST_F(Approvals, AnOpinionIsShownAsTyped) {
           "  click btnOk\n  select lvList 0\n  type moPrcTxt " + Utf8(GBK("否决")) +
           "\n  answer yes\n  click btnRefuse\n  select lvList 0\n  type moPrcTxt QVMF132 ok\n  answer yes\n"
           "  click btnRefuse\n  click btnExit\nend\n");
-  const std::string flows = "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n  choose pageControl #1\n"
-                            "  select lvList 0\n  read cwbStep\n  select lvList 1\n  read cwbStep\n"
-                            "  select lvList 2\n  read cwbStep\n  click btnExit\nend\n"
-                            "window THandleHighQuryFrm\n  advance 50\n  type edBgnDat 20260101\n"
-                            "  type edEndDat 20301231\n  tick AutChk off\n  click OkBtn\nend\n";
+  const std::string flows =
+      "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n  choose pageControl #1\n"
+      "  select lvList 0\n  read cwbStep\n  select lvList 1\n  read cwbStep\n"
+      "  select lvList 2\n  read cwbStep\n  click btnExit\nend\n"
+      "window THandleHighQuryFrm\n  advance 50\n  type edBgnDat 20260101\n"
+      "  type edEndDat 20301231\n  tick AutChk off\n  click OkBtn\nend\n";
   ShellRun chinese = Run(day + "--user approver 13", flows);
   ShellRun english = Run(day + "--charset 437 --user approver 13", flows);
   for (const std::string& opinion : {std::string("KST0009"), Utf8(GBK("否决")), std::string("QVMF132 ok")}) {
     EXPECT_TRUE(ShowsLine(chinese.output, Utf8(GBK("意见：")) + opinion)) << opinion << "\n" << chinese.output;
     EXPECT_TRUE(ShowsLine(english.output, "Opinion: " + opinion)) << opinion << "\n" << english.output;
   }
-  for (const std::string& looked_up : {Utf8(GBK("意见：业务审批")), Utf8(GBK("意见：登录名：")), std::string("Opinion: Rejected"),
-                                       std::string("Opinion: Approve")})
+  for (const std::string& looked_up : {Utf8(GBK("意见：业务审批")), Utf8(GBK("意见：登录名：")),
+                                       std::string("Opinion: Rejected"), std::string("Opinion: Approve")})
     EXPECT_FALSE(Has(chinese.output + english.output, looked_up)) << looked_up;
 }
 
@@ -231,9 +236,9 @@ TEST_F(Approvals, ARateOnlyWithItsPairSeveralAtOnceAndARefusalInBig5) {
 
   // The bank kept the rate of the remittance's approval; the transfer
   // approved after it was sent without one.
-  ShellRun bank = Quovan(
-      day + "--charset 950 --bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100003 "
-      "--bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100001 --bank-query NTKSTTRS");
+  ShellRun bank = Quovan(day +
+                         "--charset 950 --bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100003 "
+                         "--bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100001 --bank-query NTKSTTRS");
   EXPECT_EQ(Count(bank.output, "CURRAT=0.1279591"), 1u) << bank.output;
   EXPECT_EQ(Count(bank.output, "CURRAT="), 1u) << bank.output;
   for (const char* state :
@@ -250,8 +255,8 @@ TEST_F(Approvals, ACancellationFoundByTheAdvancedQueryPrintedAndSavedInEnglish) 
   const std::string day = OnTheDemosDay();
   ShellRun cancel =
       Run(day + "--charset 437 --reset-bank 12", std::string("window THKHandleFrm\n") + kQueryAll +
-                                               "  picture\n  select lvList 1\n  answer yes\n"
-                                               "  click btnRefuse\n  read lvList\n  click btnExit\nend\n");
+                                                     "  picture\n  select lvList 1\n  answer yes\n"
+                                                     "  click btnRefuse\n  read lvList\n  click btnExit\nend\n");
   EXPECT_TRUE(ShowsLine(cancel.output, "THKHandleFrm HKHandleFrm \"Cancel Requests\"")) << cancel.output;
   EXPECT_TRUE(ShowsLine(cancel.output, "TQVButton btnRefuse <Cancel Requests> (disabled)")) << cancel.output;
   EXPECT_TRUE(ShowsLine(cancel.output, "TQVButton btnOk <Approve[&A]> (hidden) (disabled)")) << cancel.output;
@@ -333,8 +338,9 @@ TEST_F(Approvals, ARefusalHasOneNameAndAFailedDecisionSaysTheStateInEnglish) {
   ASSERT_NE(row, std::string::npos) << query.output;
   EXPECT_TRUE(Has(list.substr(row, list.find('\n', row) - row), "|Completed (Rejected)|")) << list;
 
-  ShellRun own = Run(day + "--charset 437 11", std::string("window THKHandleFrm\n") + kQueryAll +
-                                             "  select lvList 0\n  answer yes\n  click btnOk\n  click btnExit\nend\n");
+  ShellRun own =
+      Run(day + "--charset 437 11", std::string("window THKHandleFrm\n") + kQueryAll +
+                                        "  select lvList 0\n  answer yes\n  click btnOk\n  click btnExit\nend\n");
   EXPECT_TRUE(ShowsLine(own.output, "0000100002 The decision failed: The maker cannot approve his own request; "
                                     "request status: Waiting for approval"))
       << own.output;
