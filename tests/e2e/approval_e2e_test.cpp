@@ -135,7 +135,8 @@ TEST_F(Approvals, TheYenRequestWithTheRateMovedIsBookedAtTheAmountsTheQuestionSh
 // the demo's waits: each request expired on its day, finished ("过期") with
 // the bank's step in its flow, and an approval of it is refused as expired;
 // the deposit that matured the day before reads matured and is not offered
-// for a change.
+// for a change. Listed on its expected day and approved after it, the
+// deposit is refused as expired.
 TEST_F(Approvals, ALateRequestHasExpiredAndAMaturedDepositIsNotOfferedForAChange) {
   const std::string late = "--profile '" + ProfileAt(2027, 2, 6, 10, 0).string() + "' ";
   ShellRun approve = Run(late + "--reset-bank --user approver 11",
@@ -171,6 +172,21 @@ TEST_F(Approvals, ALateRequestHasExpiredAndAMaturedDepositIsNotOfferedForAChange
                                Utf8(GBK("LDM 已到期"))))
       << picture;
   EXPECT_TRUE(ShowsLine(picture, "TQVSpeedButton btnModify \"" + Utf8(GBK("修改[&M]")) + "\" (disabled)")) << picture;
+
+  // Listed late on its expected day and approved after midnight: the bank
+  // has expired the deposit, the approver is told so, and it leaves the list.
+  NewRoot("overnight");
+  const std::string eve = "--profile '" + ProfileAt(2026, 12, 16, 23, 45).string() + "' ";
+  ShellRun overnight = Run(eve + "--reset-bank --user approver 11",
+                           std::string("window THKHandleFrm\n") + kQueryAll +
+                               "  read lvList\n  advance 1800000\n  select lvList 0\n  type moPrcTxt ok\n  answer yes\n"
+                               "  click btnOk\n  read lvList\n  click btnExit\nend\n");
+  EXPECT_TRUE(Has(ReadOf(overnight.output, "lvList"), "0000100002|")) << overnight.output;
+  EXPECT_TRUE(ShowsLine(overnight.output,
+                        "0000100002 " + Utf8(GBK("审批失败：请求已过期：期望日已过仍未审批，银行已终止该请求；"
+                                                 "请求状态：完成(过期)"))))
+      << overnight.output;
+  EXPECT_FALSE(Has(ReadOf(overnight.output, "lvList", 1), "0000100002|")) << overnight.output;
 }
 
 // Opinions the approver types are shown as typed in the flow, in Chinese
