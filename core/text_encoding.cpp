@@ -224,4 +224,9 @@ std::string NameOf(UINT codePage) {
   }
 }
 
+std::string SpreadsheetText(std::string_view titles, std::string text) {
+  if (!Ascii(titles) || Ascii(text)) return text;
+  return "\xEF\xBB\xBF" + kst::win32::FromWide(CP_UTF8, kst::win32::ToWide(CP_ACP, text));
+}
+
 }  // namespace TextEncoding

@@ -85,4 +85,14 @@ Verdict Weigh(const std::vector<std::string_view>& lines, std::span<const UINT> 
 // "GBK", "Big5", "UTF-8", "UTF-16LE", "UTF-16BE", or the code page's number.
 std::string NameOf(UINT codePage);
 
+// A text written in the system's code page, saved for a spreadsheet (an
+// export, a saved list), in the form every file saved for one takes: as it
+// is where its titles are written beyond ASCII in the system's code page,
+// or where it holds nothing beyond ASCII; titles of ASCII alone (an English
+// window's) over text beyond ASCII (Chinese names) make it UTF-8 with its
+// byte-order mark, which tells every reader the encoding, where the
+// system's code page would be read as another's. `titles` are the bytes of
+// its title row.
+std::string SpreadsheetText(std::string_view titles, std::string text);
+
 }  // namespace TextEncoding

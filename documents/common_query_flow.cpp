@@ -29,8 +29,7 @@ bool QueryFlow(const QVString& reqNbr, QVPropertyVector& rows) {
     for (std::int32_t i = 0; i < count; ++i) {
       QVProperty step;
       reply.GetProperty(step, "NTQBSHSTZ", static_cast<std::uint32_t>(i));
-      for (const char* field : {"OPRALS", "OPRNAR", "LGNNAM", "USRNAM"})
-        step[field] = GetMessageText(step[field], true);
+      step["OPRALS"] = GetMessageText(step["OPRALS"], true);
       step["C_USRREL"] = SysCommand::GetItemField("SYS:CORP:PROPCORPS", step["USRREL"]);
       step["C_OPRDAT"] = Utility::FormatDateTime(step["OPRDAT"] + step["OPRTIM"], true, true, false);
       step["C_OPRCHN"] = Common::ParameterTables().GetC_OprChn(step["OPRCHN"]);
@@ -44,10 +43,11 @@ bool QueryFlow(const QVString& reqNbr, QVPropertyVector& rows) {
   }
 }
 
-void ShowQueryFlow(const QVString& reqNbr, TCppWebBrowser* browser) {
+bool ShowQueryFlow(const QVString& reqNbr, TCppWebBrowser* browser) {
   QVPropertyVector rows;
-  if (!QueryFlow(reqNbr, rows)) return;
+  if (!QueryFlow(reqNbr, rows)) return false;
   IE::PrintMultiRowData(browser, QVProperty{{"_format", kQueryFlowTemplate}}, rows);
+  return true;
 }
 
 }  // namespace Common

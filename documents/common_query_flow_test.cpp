@@ -7,15 +7,17 @@
 #include <memory>
 
 #include "client/kv/kv.h"
+#include "client/txr/txr.h"
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/zovuz.h"
 #include "comm/query_fixture_test.h"
 #include "core/chinese_literal.h"
-#include "tests/host_services_support.h"
 #include "host/sys_property.h"
 #include "platform/browser/cpp_web_browser.h"
+#include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
 #include "platform/files/machine_folder.h"
+#include "tests/host_services_support.h"
 #include "ui/base_template_frm.h"
 
 namespace {
@@ -32,6 +34,9 @@ class QueryFlow : public kst_test::QueryRoad {
     kv.SetIni("SYS:PROP:HOSTPARAM", "[NCOPRCHN]\r\n1=" + GBK("网上企业银行") + "\r\n");
     kv.SetRecordField("SYS:CORP:PROPCORPS", "0000012345", GBK("环球贸易有限公司"));
     g_SysProperty = &props_;
+    // The demo's day: its first request still waits (a request waiting past
+    // its expected day ends with a step of the bank's).
+    ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 15, 10, 45, 0));
     // Another user's opinion, hostile.
     kst_client::zovuz::Bank().Execute(
         "UPDATE HISTORY SET NOTE = ? WHERE REQNBR = '0000100001' AND SEQNBR = '2'",
@@ -56,6 +61,37 @@ TEST_F(QueryFlow, ThreeStepsBecomeThreeDisplayRecords) {
   EXPECT_FALSE(rows[0].GetValue("C_OPRDAT").empty());
   EXPECT_FALSE(rows[0].ContainsKey("GRTDSP"));
   for (const QVProperty& row : rows) EXPECT_EQ(row.size(), 11u);
+}
+
+// What users wrote -- an opinion, an operator's name -- is shown as they
+// wrote it, never taken for a message code or a text of the language's
+// catalogues, in any code page; the bank's name of the step is the bank's.
+TEST_F(QueryFlow, AUsersTextIsShownAsTheyWroteIt) {
+  const struct {
+    int charset;
+    std::string text;
+  } rows[] = {
+      {936, "KST0009"},   {437, "KST0009"},   {936, "QVMF132 ok"},    {437, "QVMF132 ok"},
+      {936, GBK("否决")}, {437, GBK("否决")}, {437, GBK("等待审批")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.charset) + " " + row.text);
+    kst_client::txr::SetCharset(row.charset);
+    // The bank keeps what the user typed, in the Chinese code page.
+    const std::u8string utf8 = kst::literal::ToUtf8(936, row.text);
+    const std::string kept(utf8.begin(), utf8.end());
+    kst_client::zovuz::Bank().Execute("UPDATE HISTORY SET NOTE = ? WHERE REQNBR = '0000100001' AND SEQNBR = '2'",
+                                      {kept});
+    kst_client::zovuz::Bank().Execute("UPDATE OPERATOR SET OPRNAM = ? WHERE OPRNBR = 'OPR002'", {kept});
+    QVPropertyVector steps;
+    ASSERT_TRUE(Common::QueryFlow("0000100001", steps));
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[1].GetValue("OPRNAR"), row.text);
+    EXPECT_EQ(steps[1].GetValue("USRNAM"), row.text);
+    EXPECT_EQ(steps[1].GetValue("LGNNAM"), "OPR002");
+    EXPECT_EQ(steps[1].GetValue("OPRALS"), row.charset == 437 ? "Returned" : GBK("退回"));
+  }
+  kst_client::txr::SetCharset(936);
 }
 
 TEST_F(QueryFlow, TheHistoryPageEscapesWhatUsersWrote) {

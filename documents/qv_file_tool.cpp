@@ -549,18 +549,15 @@ void TableToRecords(FileTable& table, const QVStringVector2D& mappings, const QV
   reasons = RecordReasons(table, *titleRow, rows, mappings);
 }
 
-// A text file of the table: in the system's code page when its titles are
-// written in it; titles of ASCII alone, which read alike in every code
-// page, over text beyond ASCII (an English export of Chinese names) make
-// it UTF-8 with its byte-order mark, which tells every reader the
-// encoding.
+// A text file of the table, in the form of every file saved for a
+// spreadsheet (TextEncoding::SpreadsheetText).
 QVString TextOf(const QVStringVector2D& table) {
   QVString text;
   CSV::ToText(table, text);
-  const bool asciiTitles = table.empty() || std::all_of(table[0].begin(), table[0].end(),
-                                                        [](const QVString& title) { return Ascii(title); });
-  if (!asciiTitles || Ascii(text)) return text;
-  return QVString(std::string(kUtf8Mark) + kst::win32::FromWide(CP_UTF8, kst::win32::ToWide(CP_ACP, text)));
+  std::string titles;
+  if (!table.empty())
+    for (const QVString& title : table[0]) titles += title;
+  return QVString(TextEncoding::SpreadsheetText(titles, std::move(text)));
 }
 
 }  // namespace

@@ -80,6 +80,13 @@ TEST(RequestStatusTextInEnglish, TheStateFollowsTheLeadInAfterABlank) {
       {"CANCEL", "FIN", "The request was cancelled: Completed"},
       {"CANCEL", "FIN", "The request was cancelled: Completed (Succeeded)", {{"RTNFLG", "S"}}},
       {"OPR", "AUT", "The transaction was submitted: Waiting for approval (Ann)", {{"OPRALS", "Ann"}}},
+      // An operator's name is the user's text: never a message code or a
+      // catalogue text.
+      {"OPR", "AUT", "The transaction was submitted: Waiting for approval (KST0009)", {{"OPRALS", "KST0009"}}},
+      {"OPR",
+       "AUT",
+       "The transaction was submitted: Waiting for approval (" + GBK("否决") + ")",
+       {{"OPRALS", GBK("否决")}}},
   };
   for (const auto& c : cases) {
     QVProperty record{{"ERRCOD", "SUC0000"}, {"REQSTS", c.state}};

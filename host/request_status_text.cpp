@@ -29,7 +29,8 @@ QVString GetRequestStatusText(QVProperty& record, const QVString& extra, const Q
   if (!text.empty()) text += GetMessageText(kLeadInColon, true);
   text += ParameterTables().GetC_ReqSts(state);
   if (state == "AUT" && !record["OPRALS"].empty()) {
-    text.append(GetMessageText(kAsideOpen, true)).append(GetMessageText(record["OPRALS"], true)).append(")");
+    // The operator's name is the user's own text, shown as the bank keeps it.
+    text.append(GetMessageText(kAsideOpen, true)).append(record["OPRALS"]).append(")");
   } else if (state == "FIN" && !record["RTNFLG"].empty()) {
     text.append(GetMessageText(kAsideOpen, true)).append(ParameterTables().GetC_RtnFlg(record["RTNFLG"])).append(")");
   }

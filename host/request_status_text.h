@@ -5,7 +5,9 @@
 //     "QVMF142" (for the kinds OPR, QUERY, CANCEL) + the reason
 //   accepted: "QVMF143" (OPR) / "QVMF144" (CANCEL) / nothing (other kinds);
 //     with a state (REQSTS, else REQSTA): kLeadInColon (after a lead-in) + the
-//     state's name, + kAsideOpen alias ")" for AUT with OPRALS, + kAsideOpen
+//     state's name, + kAsideOpen alias ")" for AUT with OPRALS (the
+//     operator's name, as the bank keeps it: never read as a message code
+//     or a catalogue text), + kAsideOpen
 //     result flag name ")" for FIN with RTNFLG, + the extra text
 // The kind is the caller's, else the record's OPRSQN. The record gains the
 // fields it lacked (empty) and, for a refusal by code alone, ERRTXT. A

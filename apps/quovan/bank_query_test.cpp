@@ -11,6 +11,7 @@
 #include "apps/quovan/host_setup.h"
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/zovuz.h"
+#include "platform/desktop/clock.h"
 #include "platform/process_state.h"
 
 namespace quovan {
@@ -62,6 +63,8 @@ TEST(BankQuery, AValueTheCodePageCannotCarryIsNotSent) {
   kst_client::RegisterZovuz();
   zovuz::SetProfileFolder(ProfileFolder(""));
   zovuz::SetOperator("OPR002");
+  // The demo's day: its first request, expected on it, still waits.
+  ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 15, 10, 45, 0));
   const std::string approve = "NTGRTKST:NTGRTKSTX.REQNBR=0000100001,NTGRTKSTX.GRTFLG=Y,NTGRTKSTX.GRTDSP=";
   for (const int charset : {936, 950}) {
     SCOPED_TRACE(charset);

@@ -48,6 +48,7 @@ std::string One(const std::string& sql) {
 }
 
 TEST_F(BankDeposits, AnAccountsDepositsByTheModesCodeOrName) {
+  OnTheDemosDay();  // before FD0000000001 matures
   const struct {
     const char* name;
     BankPackage query;
@@ -75,6 +76,33 @@ TEST_F(BankDeposits, AnAccountsDepositsByTheModesCodeOrName) {
             "NTDPTINFZ{ACCNBR=812345678901;ACCBBK=81;BUSNBR=FD0000000001;CCYNBR=21;APPAMT=200000.00;INTRAT=2.2500;"
             "INTAMT=1134.25;DPSTXT=M03;VALDAT=20261105;FINDAT=20270205;RCDSTS=LDE 存续中;RSTFLG=A;"
             "DPTACC=812345678901;INTACC=;}");
+}
+
+// A running deposit whose maturity date has come reads matured, whatever
+// status text it was placed with, so no window offers its maturity
+// instruction for a change (FD0000000001 matures on 2027-02-05).
+TEST_F(BankDeposits, ADepositPastItsMaturityReadsMatured) {
+  const auto states = [] {
+    std::string shown;
+    for (const BankRecord& r : AnswerRequest(Bank(), "OPR001", DepositQuery("00001", "812345678901")))
+      if (r.section == "NTDPTINFZ") shown += (shown.empty() ? "" : " | ") + r.Get("BUSNBR") + " " + r.Get("RCDSTS");
+    return shown;
+  };
+  const struct {
+    int day, charset;
+    std::string shown;
+  } cases[] = {
+      {4, 936, "FD0000000001 LDE 存续中 | FD0000000003 LDE 存续中 | FD0000000004 LDM 已到期"},
+      {5, 936, "FD0000000001 LDM 已到期 | FD0000000003 LDE 存续中 | FD0000000004 LDM 已到期"},
+      {6, 437, "FD0000000001 LDM matured | FD0000000003 LDE 存续中 | FD0000000004 LDM matured"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.day);
+    ASSERT_TRUE(kst::clock::SetLocal(2027, 2, c.day, 10, 0, 0));
+    kst_client::txr::SetCharset(c.charset);
+    EXPECT_EQ(states(), c.shown);
+  }
+  kst_client::txr::SetCharset(936);
 }
 
 TEST_F(BankDeposits, ANewDepositIsJudgedHoldsItsPrincipalAndIsBookedOnceApproved) {
@@ -119,7 +147,7 @@ TEST_F(BankDeposits, ANewDepositIsJudgedHoldsItsPrincipalAndIsBookedOnceApproved
             "{DPTNBR=FD0000000006;AMOUNT=10000000;INTRAT=0.2500;VALDAT=20270105;MATDAT=20270112;INTAMT=4.79;"
             "RCDSTS=LDE 存续中;RSTFLG=A;DPTACC=812345678901;}");
   EXPECT_EQ(One("SELECT BALANCE || '/' || FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "115000000/1200000");
-  EXPECT_EQ(One("SELECT GROUP_CONCAT(REQNBR) FROM HOLD"), "0000100002");  // the demo's waiting deposit
+  EXPECT_EQ(One("SELECT COUNT(*) FROM HOLD WHERE REQNBR IN ('0000100005', '0000100006')"), "0");
 
   // Approved when the balance no longer covers it: nothing booked, the
   // request ends failed and says why.
@@ -159,7 +187,12 @@ TEST_F(BankDeposits, AMaturityChangeTakesEffectWithinTheHoursOrOnTheNextWorkingD
     EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", c.order)), c.errcod);
   }
   EXPECT_EQ(One("SELECT EPTDAT || ' ' || AMOUNT FROM REQUEST WHERE YURREF = 'M-5'"), "20270105 20000000");
-  EXPECT_EQ(One("SELECT GROUP_CONCAT(REQNBR) FROM HOLD"), "0000100002");  // the demo's waiting deposit
+  EXPECT_EQ(One("SELECT COUNT(*) FROM HOLD WHERE REQNBR = '0000100005'"), "0");  // the deposit's own principal
+
+  // Approved on its day, the change is written to the deposit.
+  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100005", "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
+  EXPECT_EQ(One("SELECT RSTFLG || '/' || DPTACC || '/' || INTACC FROM DEPOSIT WHERE DPTNBR = 'FD0000000001'"),
+            "B//812345678901");
 
   // Friday after the cut-off: Monday at nine.
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 8, 16, 30, 0));
@@ -169,16 +202,12 @@ TEST_F(BankDeposits, AMaturityChangeTakesEffectWithinTheHoursOrOnTheNextWorkingD
   EXPECT_EQ(One("SELECT VALUE FROM REQFIELD r JOIN REQUEST q ON q.REQNBR = r.REQNBR WHERE q.YURREF = 'M-6' AND "
                 "r.NAME = 'EPTTIM'"),
             "090000");
-
-  // Approved, the change is written to the deposit.
-  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100005", "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
-  EXPECT_EQ(One("SELECT RSTFLG || '/' || DPTACC || '/' || INTACC FROM DEPOSIT WHERE DPTNBR = 'FD0000000001'"),
-            "B//812345678901");
 }
 
 // A change must take effect before the deposit matures (FD0000000001 on
-// Friday 2027-02-05): on the maturity day itself it is refused when sent and
-// when approved, also when it was sent the day before.
+// Friday 2027-02-05): on the maturity day itself it is refused when sent,
+// and one sent the day before for that day and not decided on it expires
+// with it: it can no longer be approved.
 TEST_F(BankDeposits, AMaturityChangeOnTheMaturityDayIsRefused) {
   const auto change = [](const std::string& reference) {
     return NewDeposit({{"BUSNBR", "FD0000000001"}, {"YURREF", reference}, {"RSTFLG", "B"}, {"DPTACC", ""},
@@ -199,9 +228,10 @@ TEST_F(BankDeposits, AMaturityChangeOnTheMaturityDayIsRefused) {
     ASSERT_TRUE(kst::clock::SetLocal(2027, 2, c.day, c.hour, 30, 0));
     EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", change("M-" + std::to_string(++n)))), c.errcod);
   }
-  // Sent the day before, approved on the maturity day: not booked.
+  // Sent the day before, approved on the maturity day: expired, not booked.
   const std::string number = One("SELECT REQNBR FROM REQUEST WHERE YURREF = 'M-1'");
-  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision(number, "Y")), "NTOPRRTNZ", "RTNFLG"), "F");
+  const BankPackage late = AnswerRequest(Bank(), "OPR002", Decision(number, "Y"));
+  EXPECT_EQ(Field(late, "NTOPRRTNZ", "ERRCOD") + " " + Field(late, "NTOPRRTNZ", "RTNFLG"), "HKB0013 D");
   EXPECT_EQ(One("SELECT RSTFLG FROM DEPOSIT WHERE DPTNBR = 'FD0000000001'"), "A");
 }
 
@@ -281,7 +311,8 @@ TEST_F(BankDeposits, TheDemosWaitingDepositPromisesTheInterestTheBankBooks) {
 // places a deposit's hold: what else the account pays into deposits leaves
 // it bookable.
 TEST_F(BankDeposits, TheDemosWaitingDepositHoldsItsPrincipalAsTheBankPlacesIt) {
-  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  // The day before the demo's waiting deposit is expected: it still waits.
+  ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 15, 10, 45, 0));
   const auto waiting = Bank().Select(
       "SELECT r.REQNBR, r.ACCNBR, r.AMOUNT, COALESCE(h.ACCNBR || '/' || h.AMOUNT, 'none') FROM REQUEST r "
       "LEFT JOIN HOLD h ON h.REQNBR = r.REQNBR WHERE r.TRSCOD = 'DPST' AND r.REQSTS = 'AUT'");

@@ -1,6 +1,7 @@
 #include "client/zovuz/bank_host.h"
 
 #include <array>
+#include <stdexcept>
 
 #include "client/zovuz/bank_transactions.h"
 
@@ -67,10 +68,24 @@ BankPackage AnswerRequest(Ledger& ledger, const std::string& operator_id, const 
       transaction->run(ledger, oprnbr, request, reply);
   };
   try {
-    if (transaction->reads_only)
+    if (transaction->reads_only) {
+      // A read writes nothing, but the requests whose day has gone end
+      // first, in a write of their own. A bank that may not write, that
+      // stays busy or finds a damaged page there reads them as they stand
+      // (a read that reaches the damage is refused by itself), and a later
+      // call ends them.
+      try {
+        if (ledger.ReadOnly().empty() && bank::HasOverdue(ledger))
+          ledger.InTransaction([&] { bank::ExpireOverdue(ledger); });
+      } catch (const std::runtime_error&) {
+      }
       ledger.InReadTransaction(work);
-    else
-      ledger.InTransaction(work);
+    } else {
+      ledger.InTransaction([&] {
+        bank::ExpireOverdue(ledger);
+        work();
+      });
+    }
   } catch (const Refused& r) {
     return Refusal(funnam, r.code, r.text);
   }

@@ -623,30 +623,45 @@ Verdict Settle(Ledger& l, const std::string& number, Outcome outcome) {
                                                     : ChangeMaturity(l, number, request[0]);
 }
 
-Verdict BookAtRate(Ledger& l, const std::string& number, long long units) {
-  const auto request = l.Select("SELECT ACCNBR, CCYNBR, AMOUNT FROM REQUEST WHERE REQNBR = ?", {number});
-  if (request.empty()) return {};
-  const std::string account = request[0][0].second;
-  const std::string from = request[0][1].second;
+std::optional<AtRate> ReckonAtRate(Ledger& l, const std::string& number, long long units, Verdict* refused) {
+  const auto request = l.Select("SELECT CCYNBR, AMOUNT FROM REQUEST WHERE REQNBR = ?", {number});
+  if (request.empty()) return std::nullopt;
+  const std::string from = request[0][0].second;
   const std::string to = RequestField(l, number, "CRTCCY");
-  if (to.empty() || to == from) return {};
-  Verdict refused;
-  if (!RequestField(l, number, "APPAMT").empty()) {
-    const long long cents = std::stoll(request[0][2].second);
-    const std::optional<long long> received = Converted(l, cents, from, units, true, to, &refused);
-    if (!received) return refused;
-    l.Execute("DELETE FROM REQFIELD WHERE REQNBR = ? AND NAME = 'CRTAMT'", {number});
-    l.Execute("INSERT INTO REQFIELD (REQNBR, NAME, VALUE) VALUES (?, 'CRTAMT', ?)", {number, FormatCents(*received)});
-    return {};
+  if (to.empty() || to == from) return std::nullopt;
+  AtRate at;
+  at.debit_typed = !RequestField(l, number, "APPAMT").empty();
+  if (at.debit_typed) {
+    at.paid = std::stoll(request[0][1].second);
+    const std::optional<long long> received = Converted(l, at.paid, from, units, true, to, refused);
+    if (!received) return std::nullopt;
+    at.received = *received;
+    return at;
   }
   const std::string typed = RequestField(l, number, "CRTAMT");
-  long long cents = 0;
-  if (!ParseCents(typed, &cents) || cents <= 0 || cents > kLargestCents)
-    return {"HKB0005", Say("金额无效：%1", "Not a valid amount: %1", {typed})};
-  const std::optional<long long> paid = Converted(l, cents, to, units, false, from, &refused);
-  if (!paid) return refused;
-  if (*paid > Available(l, account)) return Unaffordable(l, account, *paid);
-  l.Execute("UPDATE REQUEST SET AMOUNT = CAST(? AS INTEGER) WHERE REQNBR = ?", {std::to_string(*paid), number});
+  if (!ParseCents(typed, &at.received) || at.received <= 0 || at.received > kLargestCents) {
+    *refused = {"HKB0005", Say("金额无效：%1", "Not a valid amount: %1", {typed})};
+    return std::nullopt;
+  }
+  const std::optional<long long> paid = Converted(l, at.received, to, units, false, from, refused);
+  if (!paid) return std::nullopt;
+  at.paid = *paid;
+  return at;
+}
+
+Verdict BookAtRate(Ledger& l, const std::string& number, long long units) {
+  Verdict refused;
+  const std::optional<AtRate> at = ReckonAtRate(l, number, units, &refused);
+  if (!at) return refused;
+  if (at->debit_typed) {
+    l.Execute("DELETE FROM REQFIELD WHERE REQNBR = ? AND NAME = 'CRTAMT'", {number});
+    l.Execute("INSERT INTO REQFIELD (REQNBR, NAME, VALUE) VALUES (?, 'CRTAMT', ?)",
+              {number, FormatCents(at->received)});
+    return {};
+  }
+  const auto account = l.Select("SELECT ACCNBR FROM REQUEST WHERE REQNBR = ?", {number});
+  if (at->paid > Available(l, account[0][0].second)) return Unaffordable(l, account[0][0].second, at->paid);
+  l.Execute("UPDATE REQUEST SET AMOUNT = CAST(? AS INTEGER) WHERE REQNBR = ?", {std::to_string(at->paid), number});
   return {};
 }
 

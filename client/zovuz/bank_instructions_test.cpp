@@ -67,7 +67,7 @@ TEST_F(BankInstructions, AnInstructionBecomesARequestWaitingForApprovalOrIsRefus
 // 812345678902, 86,000.50 less the 5,000.00 the waiting deposit holds. A
 // transfer may not spend the held part, as a deposit may not.
 TEST_F(BankInstructions, ATransferIsJudgedAgainstWhatTheAccountHasFree) {
-  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  OnTheDemosDay();  // the demo's waiting deposit still holds its principal
   kst_client::txr::SetCharset(936);
   const auto transfer = [](const char* amount, const char* reference) {
     return Order("00001", {{"ACCNBR", "812345678902"}, {"APPAMT", amount}, {"YURREF", reference}});
@@ -152,7 +152,7 @@ void AddYenAccount() {
 // unit of the other currency; decimals in yen on either side; any pair the
 // bank quotes no rate for.
 TEST_F(BankInstructions, AnAmountInAnotherCurrencyIsBookedConvertedAtTheBanksRateOrNotAtAll) {
-  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  OnTheDemosDay();  // the demo's waiting deposit still holds its principal
   AddYenAccount();
   Bank().Execute("DELETE FROM CROSSRATE WHERE APPCCY = '21' AND CRTCCY = '35'");
   const struct {
@@ -254,7 +254,7 @@ std::string Booked(const std::string& number) {
 // account no longer covers at that rate is refused with its reason and
 // leaves the request as it was.
 TEST_F(BankInstructions, AnApprovalBooksAtTheRateTheApproverAccepted) {
-  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  OnTheDemosDay();  // the demo's waiting deposit still holds its principal
   const auto received = [](const char* account, const char* currency, const char* amount, const char* reference) {
     return Order("00001", {{"TRSCOD", "RMTO"}, {"ACCNBR", account}, {"APPAMT", ""}, {"C_APPAMT", ""},
                            {"CRTCCY", currency}, {"CRTAMT", amount}, {"YURREF", reference}});
@@ -290,6 +290,56 @@ TEST_F(BankInstructions, AnApprovalBooksAtTheRateTheApproverAccepted) {
   EXPECT_EQ(ApproveAt("0000100007", "00001279591").first, "SUC0000");
   EXPECT_EQ(Booked("0000100007"), "1000.00 127.96 0.1279591 FIN/S");
   EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", debit)), "HKB0006");
+}
+
+// A waiting request's detail at a rate ("AMOUNT/APPAMT/CRTAMT/CURRAT" of its
+// detail section; "" for the bank's current rate).
+std::string DetailAt(const std::string& number, const std::string& rate) {
+  BankFields asked = {{"REQNBR", number}};
+  if (!rate.empty()) asked.emplace_back("CURRAT", rate);
+  std::string common, detail;
+  for (const BankRecord& r :
+       AnswerRequest(Bank(), "OPR002", {{"INFO", {{"FUNNAM", "NTWHKLST"}, {"DATTYP", "2"}}}, {"NTWHKLSTX", asked}})) {
+    if (r.section == "NTWHKLSTZ") common = r.Get("AMOUNT");
+    if (r.section == "NTRMTLSTZ" || r.section == "NTTRFLSTZ")
+      detail = r.Get("APPAMT") + "/" + r.Get("CRTAMT") + "/" + r.Get("CURRAT");
+  }
+  return common + "/" + detail;
+}
+
+// What the approver is shown is what the bank books: a waiting request in
+// two currencies shows in its detail what the account pays and the payee
+// receives at the rate the detail is asked at (the approval's question), or
+// at the bank's current rate (the detail page), and its approval at that
+// rate books exactly those amounts. 1,000 yen from Hong Kong dollars: 54.50
+// at 18.3486239 when sent; the rate then moves to 10, and the account pays
+// 100.00.
+TEST_F(BankInstructions, AWaitingRequestsDetailShowsWhatItsApprovalBooks) {
+  OnTheDemosDay();
+  const BankPackage yen = Order("00001", {{"TRSCOD", "RMTO"},
+                                          {"APPAMT", ""},
+                                          {"C_APPAMT", ""},
+                                          {"CRTCCY", "65"},
+                                          {"CRTAMT", "1000.00"},
+                                          {"YURREF", "Y-1"}});
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", yen)), "SUC0000");  // 0000100005
+  EXPECT_EQ(DetailAt("0000100005", ""), "54.50/54.50/1000.00/18.3486239");
+  Bank().Execute("UPDATE CROSSRATE SET CURRAT = '10.0000000' WHERE APPCCY = '21' AND CRTCCY = '65'");
+  EXPECT_EQ(DetailAt("0000100005", ""), "100.00/100.00/1000.00/10.0000000");
+  EXPECT_EQ(DetailAt("0000100005", "00100000000"), "100.00/100.00/1000.00/10.0000000");
+  EXPECT_EQ(DetailAt("0000100005", "00200000000"), "50.00/50.00/1000.00/20.0000000");
+  // The demo's remittance: its typed HKD 20,000.00 as it stands, the US
+  // dollars at today's rate; a rate that is no rate reckons nothing.
+  EXPECT_EQ(DetailAt("0000100003", ""), "20000.00/20000.00/2559.18/0.1279591");
+  EXPECT_EQ(DetailAt("0000100003", "x"), "20000.00/20000.00/2558.00/");
+  // One currency: as it was entered.
+  EXPECT_EQ(DetailAt("0000100001", ""), "15000.00/15000.00/15000.00/");
+
+  ASSERT_EQ(ApproveAt("0000100005", "00100000000").first, "SUC0000");
+  EXPECT_EQ(Booked("0000100005"), "100.00 1000.00 10.0000000 FIN/S");
+  // Decided, the detail is what was booked, whatever the rate does since.
+  Bank().Execute("UPDATE CROSSRATE SET CURRAT = '20.0000000' WHERE APPCCY = '21' AND CRTCCY = '65'");
+  EXPECT_EQ(DetailAt("0000100005", ""), "100.00/100.00/1000.00/10.0000000");
 }
 
 // The reply's result record (NTKSTRTNZ) of an instruction sent through the
@@ -378,7 +428,7 @@ TEST_F(BankInstructions, AnInstructionInTheAccountsCurrencyKeepsWhatThePayeeRece
 // in the client's language and code page, and quote an amount with its
 // currency.
 TEST_F(BankInstructions, ARefusalOfAnAmountNamesItsCurrencies) {
-  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  OnTheDemosDay();  // the demo's waiting deposit still holds its principal
   Bank().Execute("DELETE FROM CROSSRATE WHERE APPCCY = '21' AND CRTCCY = '35'");
   const auto received = [](const char* account, const char* currency, const char* amount) {
     return Order("00001", {{"TRSCOD", "RMTO"}, {"ACCNBR", account}, {"APPAMT", ""}, {"C_APPAMT", ""},

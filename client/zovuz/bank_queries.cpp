@@ -74,12 +74,16 @@ void Deposits(Ledger& l, const std::string&, const BankPackage& request, BankPac
   if (owned.empty() || (!branch.empty() && branch != owned[0][0].second))
     throw Refused{"E05", Say("此业务模式无此账户：%1 %2", "No such account under this business mode: %1 %2",
                              {branch, account})};
+  // A running deposit whose maturity date has come is matured, whatever
+  // status text it was placed with: its instruction can no longer change.
   auto rows = l.Select(
       "SELECT d.ACCNBR, a.BBKNBR AS ACCBBK, d.DPTNBR AS BUSNBR, d.CCYNBR, d.AMOUNT AS APPAMT, d.INTRAT, "
-      "COALESCE(d.INTAMT, '') AS INTAMT, d.DPSTXT, d.VALDAT, d.MATDAT AS FINDAT, COALESCE(d.RCDSTS, '') AS RCDSTS, "
+      "COALESCE(d.INTAMT, '') AS INTAMT, d.DPSTXT, d.VALDAT, d.MATDAT AS FINDAT, "
+      "CASE WHEN COALESCE(d.STATUS, '') = 'A' AND COALESCE(d.MATDAT, '') <> '' AND d.MATDAT <= ? THEN ? "
+      "ELSE COALESCE(d.RCDSTS, '') END AS RCDSTS, "
       "COALESCE(d.RSTFLG, '') AS RSTFLG, COALESCE(d.DPTACC, '') AS DPTACC, COALESCE(d.INTACC, '') AS INTACC "
       "FROM DEPOSIT d JOIN ACCOUNT a ON a.ACCNBR = d.ACCNBR WHERE d.ACCNBR = ? ORDER BY d.rowid",
-      {account});
+      {ServerStamp().substr(0, 8), Say("LDM 已到期", "LDM matured"), account});
   for (BankFields& row : rows)
     for (auto& [name, value] : row)
       if (name == "APPAMT") value = FormatCents(std::stoll(value));

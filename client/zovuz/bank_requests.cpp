@@ -1,5 +1,7 @@
 // The bank's requests and approvals: the lists of requests, a request's
 // detail and history, and the decisions on waiting requests.
+#include <cstdio>
+
 #include "client/zovuz/bank_transactions.h"
 
 namespace kst_client::zovuz::bank {
@@ -141,60 +143,6 @@ void CancellableRequests(Ledger& l, const std::string& oprnbr, const BankPackage
   ListRequests(l, "NTWAUKSTX", true, oprnbr, request, reply);
 }
 
-// The detail: the common fields, and the section of the request's type with
-// the instruction's own fields (the bank's number, amount and currency win).
-void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
-  const std::string number = Need(request, "NTWHKLSTX", "REQNBR");
-  auto rows = l.Select(std::string(kRequestColumns) + "WHERE r.REQNBR = ?", {number});
-  if (rows.empty()) throw Refused{"E06", Say("无此请求：%1", "No such request: %1", {number})};
-  const BankRecord common{"NTWHKLSTZ", Answered(std::move(rows[0]))};
-  reply.push_back(common);
-  const std::string type = common.Get("TRSCOD");
-  const char* section = type == "DPST" ? "NTDPTLSTZ" : type == "TRSF" ? "NTTRFLSTZ" : "NTRMTLSTZ";
-  BankRecord detail{section, {{"REQNBR", number}, {"APPAMT", common.Get("APPAMT")}, {"CCYNBR", common.Get("CCYNBR")}}};
-  for (const BankFields& field :
-       l.Select("SELECT NAME, VALUE FROM REQFIELD WHERE REQNBR = ? ORDER BY rowid", {number})) {
-    const std::string& name = field[0].second;
-    bool present = false;
-    for (const auto& [n, v] : detail.fields) present = present || n == name;
-    if (!present) detail.fields.emplace_back(name, field[1].second);
-  }
-  reply.push_back(std::move(detail));
-}
-
-// A step of a request's flow as the user reads it, in the client's
-// language; the ledger keeps the bank's own action code. An action the bank
-// has no name for goes out as it is kept.
-std::string StepName(const std::string& action) {
-  static const struct {
-    const char* action;
-    const char* chinese;
-    const char* english;
-  } kSteps[] = {
-      {"SUBMIT", "提交", "Submitted"},  {"RETURN", "退回", "Returned"}, {"APPROVE", "批准", "Approved"},
-      {"REFUSE", "拒绝", "Refused"},    {"CANCEL", "撤销", "Cancelled"}, {"FAIL", "入账失败", "Booking failed"},
-  };
-  for (const auto& step : kSteps)
-    if (action == step.action) return Say(step.chinese, step.english);
-  return action;
-}
-
-void RequestHistory(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
-  const std::string number = Need(request, "NTQBSHSTX", "REQNBR");
-  if (l.Select("SELECT 1 FROM REQUEST WHERE REQNBR = ?", {number}).empty())
-    throw Refused{"E06", Say("无此请求：%1", "No such request: %1", {number})};
-  auto steps = l.Select("SELECT h.OPRNBR AS LGNNAM, COALESCE(o.OPRNAM, '') AS USRNAM, "
-                      "COALESCE(o.RELNBR, '') AS USRREL, substr(h.STAMP, 1, 8) AS OPRDAT, "
-                      "substr(h.STAMP, 9, 6) AS OPRTIM, h.CHANNEL AS OPRCHN, h.ACTION AS OPRALS, "
-                      "h.NOTE AS OPRNAR FROM HISTORY h LEFT JOIN OPERATOR o ON o.OPRNBR = h.OPRNBR "
-                      "WHERE h.REQNBR = ? ORDER BY CAST(h.SEQNBR AS INTEGER)",
-                      {number});
-  for (BankFields& step : steps)
-    for (auto& [name, value] : step)
-      if (name == "OPRALS") value = StepName(value);
-  AppendRows(reply, "NTQBSHSTZ", steps);
-}
-
 // A rate in units of 1e-7: the bank's quote ("0.1279000") or the client's
 // fixed-point digits of the format "11D7" ("00001279000"); -1 for a text
 // that is neither.
@@ -215,6 +163,87 @@ std::string QuotedRate(Ledger& l, const std::string& number) {
   const std::string from = request[0][0].second;
   const std::string to = RequestField(l, number, "CRTCCY");
   return CurrentRate(l, from, to.empty() ? from : to);
+}
+
+// A rate in units of 1e-7 as the bank quotes it: "18.3486239".
+std::string QuotedUnits(long long units) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld.%07lld", units / 10'000'000, units % 10'000'000);
+  return text;
+}
+
+// The detail: the common fields, and the section of the request's type with
+// the instruction's own fields (the bank's number, amount and currency win).
+// A request of two currencies that waits shows what its approval would book
+// (ReckonAtRate): at the rate the detail is asked at (NTWHKLSTX.CURRAT, the
+// "11D7" form an approval sends), else at the bank's current rate, that
+// rate beside the amounts (CURRAT); where it cannot be reckoned, as it was
+// entered.
+void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
+  const std::string number = Need(request, "NTWHKLSTX", "REQNBR");
+  auto rows = l.Select(std::string(kRequestColumns) + "WHERE r.REQNBR = ?", {number});
+  if (rows.empty()) throw Refused{"E06", Say("无此请求：%1", "No such request: %1", {number})};
+  BankRecord common{"NTWHKLSTZ", Answered(std::move(rows[0]))};
+  BankFields reckoned;
+  if (common.Get("REQSTS") == "AUT") {
+    const std::string asked = First(request, "NTWHKLSTX")->Get("CURRAT");
+    const long long units = asked.empty() ? RateUnits(QuotedRate(l, number), false) : RateUnits(asked, true);
+    Verdict refused;
+    const std::optional<AtRate> at = units > 0 ? ReckonAtRate(l, number, units, &refused) : std::nullopt;
+    if (at) {
+      for (auto& [name, value] : common.fields)
+        if (name == "AMOUNT" || name == "APPAMT" || name == "CRTAMT")
+          value = FormatCents(name == "CRTAMT" ? at->received : at->paid);
+      reckoned = {{"CRTAMT", FormatCents(at->received)}, {"CURRAT", QuotedUnits(units)}};
+    }
+  }
+  reply.push_back(common);
+  const std::string type = common.Get("TRSCOD");
+  const char* section = type == "DPST" ? "NTDPTLSTZ" : type == "TRSF" ? "NTTRFLSTZ" : "NTRMTLSTZ";
+  BankRecord detail{section, {{"REQNBR", number}, {"APPAMT", common.Get("APPAMT")}, {"CCYNBR", common.Get("CCYNBR")}}};
+  detail.fields.insert(detail.fields.end(), reckoned.begin(), reckoned.end());
+  for (const BankFields& field :
+       l.Select("SELECT NAME, VALUE FROM REQFIELD WHERE REQNBR = ? ORDER BY rowid", {number})) {
+    const std::string& name = field[0].second;
+    bool present = false;
+    for (const auto& [n, v] : detail.fields) present = present || n == name;
+    if (!present) detail.fields.emplace_back(name, field[1].second);
+  }
+  reply.push_back(std::move(detail));
+}
+
+// A step of a request's flow as the user reads it, in the client's
+// language; the ledger keeps the bank's own action code. An action the bank
+// has no name for goes out as it is kept.
+std::string StepName(const std::string& action) {
+  static const struct {
+    const char* action;
+    const char* chinese;
+    const char* english;
+  } kSteps[] = {
+      {"SUBMIT", "提交", "Submitted"}, {"RETURN", "退回", "Returned"},  {"APPROVE", "批准", "Approved"},
+      {"REFUSE", "拒绝", "Refused"},   {"CANCEL", "撤销", "Cancelled"}, {"FAIL", "入账失败", "Booking failed"},
+      {"EXPIRE", "过期", "Expired"},
+  };
+  for (const auto& step : kSteps)
+    if (action == step.action) return Say(step.chinese, step.english);
+  return action;
+}
+
+void RequestHistory(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
+  const std::string number = Need(request, "NTQBSHSTX", "REQNBR");
+  if (l.Select("SELECT 1 FROM REQUEST WHERE REQNBR = ?", {number}).empty())
+    throw Refused{"E06", Say("无此请求：%1", "No such request: %1", {number})};
+  auto steps = l.Select("SELECT h.OPRNBR AS LGNNAM, COALESCE(o.OPRNAM, '') AS USRNAM, "
+                      "COALESCE(o.RELNBR, '') AS USRREL, substr(h.STAMP, 1, 8) AS OPRDAT, "
+                      "substr(h.STAMP, 9, 6) AS OPRTIM, h.CHANNEL AS OPRCHN, h.ACTION AS OPRALS, "
+                      "h.NOTE AS OPRNAR FROM HISTORY h LEFT JOIN OPERATOR o ON o.OPRNBR = h.OPRNBR "
+                      "WHERE h.REQNBR = ? ORDER BY CAST(h.SEQNBR AS INTEGER)",
+                      {number});
+  for (BankFields& step : steps)
+    for (auto& [name, value] : step)
+      if (name == "OPRALS") value = StepName(value);
+  AppendRows(reply, "NTQBSHSTZ", steps);
 }
 
 // The rate an approval of a request in two currencies (one paid, another
@@ -261,6 +290,10 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
                                    : Say("操作员%1无权审批请求", "Operator %1 holds no right to approve requests", {oprnbr})};
     else if (found.empty())
       verdict = {"HKB0012", Say("无此请求", "No such request")};
+    else if (found[0][0].second == "FIN" && found[0][2].second == "D")
+      verdict = {"HKB0013", Say("请求已过期：期望日已过仍未审批，银行已终止该请求",
+                                "The request has expired: it was not decided by its expected day, and the bank "
+                                "ended it")};
     else if (found[0][0].second != "AUT")
       verdict = {"HKB0013", Say("请求状态不允许此操作", "The request's state does not allow this")};
     else if (!cancel && found[0][1].second == oprnbr)
@@ -309,6 +342,29 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
 }  // namespace
 
 #undef ENTERED_ON
+
+namespace {
+
+// The requests that wait past their expected day, by the index of states
+// and expected days: a request without an expected day waits for ever.
+const char kOverdue[] = "FROM REQUEST WHERE REQSTS = 'AUT' AND EPTDAT <> '' AND EPTDAT < ?";
+
+std::string Today() { return ServerStamp().substr(0, 8); }
+
+}  // namespace
+
+bool HasOverdue(Ledger& l) { return !l.Select(std::string("SELECT 1 ") + kOverdue + " LIMIT 1", {Today()}).empty(); }
+
+void ExpireOverdue(Ledger& l) {
+  for (const BankFields& row :
+       l.Select(std::string("SELECT REQNBR, EPTDAT ") + kOverdue + " ORDER BY REQNBR", {Today()})) {
+    const std::string& number = row[0].second;
+    Settle(l, number, Outcome::kExpired);
+    l.Execute("UPDATE REQUEST SET REQSTS = 'FIN', RTNFLG = 'D' WHERE REQNBR = ?", {number});
+    AddHistory(l, number, "", "EXPIRE",
+               Say("期望日%1已过，未审批", "Not decided by its expected day %1", {row[1].second}));
+  }
+}
 
 const Transactions& RequestTransactions() {
   static const Transactions table = {

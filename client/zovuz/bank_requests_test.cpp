@@ -59,7 +59,7 @@ TEST_F(BankRequests, AnInstructionsOwnTextsComeBackInItsDetail) {
 // operator's right to the transaction (the cancel right for a cancellation),
 // the request's existence, its state, the maker, the flag.
 TEST_F(BankRequests, EachRequestOfADecisionIsJudgedOnItsOwn) {
-  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  OnTheDemosDay();
   ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001"))), "SUC0000");  // 0000100005
   Bank().Execute("INSERT INTO OPRRIGHT (OPRNBR, FUNNAM) VALUES ('OPR009', 'NTGRTKST')");
   const std::string first = "0000100001", second = "0000100002", third = "0000100005";
@@ -120,6 +120,7 @@ std::string Numbers(const BankPackage& reply) {
 }
 
 TEST_F(BankRequests, ListsNarrowByStatesResultsDatesAmountsAndMaker) {
+  OnTheDemosDay();
   // 0002 approved, 0003 cancelled by its maker; 0001 and 0004 wait.
   ASSERT_EQ(Verdict(Ask("OPR002", "NTGRTKST", "NTGRTKSTX", {{"REQNBR", "0000100002"}, {"GRTFLG", "Y"}})), "SUC0000");
   ASSERT_EQ(Verdict(Ask("OPR001", "NTCCLKST", "NTCCLKSTX", {{"REQNBR", "0000100003"}})), "SUC0000");
@@ -195,6 +196,7 @@ TEST_F(BankRequests, ListsNarrowByStatesResultsDatesAmountsAndMaker) {
 }
 
 TEST_F(BankRequests, ARateSentWithADecisionMustBeTheBanksCurrentOne) {
+  OnTheDemosDay();
   const struct {
     const char* name;
     const char* number;
@@ -230,6 +232,7 @@ TEST_F(BankRequests, ARateSentWithADecisionMustBeTheBanksCurrentOne) {
 // A quote of the bank that is no number matches no rate the client sends,
 // not even the same text.
 TEST_F(BankRequests, ARateIsRefusedWhenTheBanksQuoteIsNoNumber) {
+  OnTheDemosDay();
   const struct {
     const char* quote;
     const char* currat;
@@ -244,10 +247,45 @@ TEST_F(BankRequests, ARateIsRefusedWhenTheBanksQuoteIsNoNumber) {
   EXPECT_EQ(Bank().Select("SELECT REQSTS FROM REQUEST WHERE REQNBR = '0000100003'")[0][0].second, "AUT");
 }
 
+// A request still waiting after its expected day can no longer be carried
+// out as it was asked: the bank expires it ("FIN", result "D", the query's
+// "过期"), gives back what it held and refuses its approval, saying so. On
+// its day it still waits.
+TEST_F(BankRequests, ARequestWaitingPastItsExpectedDayExpires) {
+  // 0000100001 is expected on 2026-12-15, 0000100002 and 0000100004 on the
+  // 16th, 0000100003 on the 18th.
+  ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 16, 9, 0, 0));
+  EXPECT_EQ(Numbers(Ask("OPR002", "NTWAUKST", "NTWAUKSTX", {})), "0002 0003 0004");
+  EXPECT_EQ(Numbers(Ask("OPR002", "NTKSTTRS", "NTKSTTRSX", {{"AUTSTR", "FIN"}, {"RTNSTR", "D"}})), "0001");
+
+  // Fifty-two days after the demo's waiting deposit was expected: every
+  // request has expired, the deposit's hold is given back, nothing placed.
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 2, 6, 10, 0, 0));
+  EXPECT_EQ(Numbers(Ask("OPR002", "NTWAUKST", "NTWAUKSTX", {})), "");
+  EXPECT_EQ(Numbers(Ask("OPR002", "NTKSTTRS", "NTKSTTRSX", {{"RTNSTR", "D"}})), "0001 0002 0003 0004");
+  for (const int charset : {936, 437}) {
+    kst_client::txr::SetCharset(charset);
+    BankRecord result;
+    for (const BankRecord& r : Ask("OPR002", "NTGRTKST", "NTGRTKSTX", {{"REQNBR", "0000100002"}, {"GRTFLG", "Y"}}))
+      if (r.section == "NTOPRRTNZ") result = r;
+    EXPECT_EQ(result.Get("ERRCOD") + " " + result.Get("REQSTS") + "/" + result.Get("RTNFLG"), "HKB0013 FIN/D");
+    EXPECT_EQ(result.Get("ERRTXT"), charset == 437 ? "The request has expired: it was not decided by its expected "
+                                                     "day, and the bank ended it"
+                                                   : "请求已过期：期望日已过仍未审批，银行已终止该请求");
+  }
+  kst_client::txr::SetCharset(936);
+  EXPECT_EQ(Bank().Select("SELECT COUNT(*) FROM DEPOSIT")[0][0].second, "5");
+  EXPECT_EQ(Bank().Select("SELECT COUNT(*) FROM HOLD")[0][0].second, "0");
+  EXPECT_EQ(Bank().Select("SELECT COALESCE(FROZEN, '') FROM ACCOUNT WHERE ACCNBR = '812345678902'")[0][0].second, "");
+  EXPECT_EQ(Bank().Select("SELECT ACTION FROM HISTORY WHERE REQNBR = '0000100002' ORDER BY rowid DESC")[0][0].second,
+            "EXPIRE");
+}
+
 // Only the maker may cancel a request, so the list to cancel from holds the
 // operator's own waiting requests, whatever maker the conditions name; the
 // list to approve from holds everyone's.
 TEST_F(BankRequests, TheListToCancelFromHoldsTheOperatorsOwnWaitingRequests) {
+  OnTheDemosDay();
   const struct {
     const char* oprnbr;
     BankFields condition;
@@ -312,6 +350,7 @@ TEST_F(BankRequests, NoDecisionIsStampedBeforeItsRequestNorARequestBeforeAnEarli
 // The steps of a request's flow are named in the client's language; the
 // ledger keeps the bank's own action codes.
 TEST_F(BankRequests, TheFlowNamesEachStepInTheClientsLanguage) {
+  OnTheDemosDay();
   ASSERT_EQ(Verdict(Ask("OPR002", "NTGRTKST", "NTGRTKSTX", {{"REQNBR", "0000100001"}, {"GRTFLG", "Y"}})), "SUC0000");
   ASSERT_EQ(Verdict(Ask("OPR001", "NTCCLKST", "NTCCLKSTX", {{"REQNBR", "0000100002"}})), "SUC0000");
   const auto steps = [](const char* number) {
@@ -336,6 +375,16 @@ TEST_F(BankRequests, TheFlowNamesEachStepInTheClientsLanguage) {
   }
   EXPECT_EQ(Bank().Select("SELECT ACTION FROM HISTORY WHERE REQNBR = '0000100002' ORDER BY rowid DESC")[0][0].second,
             "CANCEL");
+  // The bank's own last step of a request it let expire, its note naming
+  // the day (written as the bank wrote it, like a failed booking's reason).
+  ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 19, 9, 0, 0));
+  for (const auto& [charset, expired] : {std::pair{936, "提交 | 过期"}, std::pair{437, "Submitted | Expired"}}) {
+    kst_client::txr::SetCharset(charset);
+    EXPECT_EQ(steps("0000100003"), expired);
+  }
+  EXPECT_EQ(Bank().Select("SELECT NOTE FROM HISTORY WHERE REQNBR = '0000100003' ORDER BY rowid DESC")[0][0].second,
+            "期望日20261218已过，未审批");
+  kst_client::txr::SetCharset(936);
 }
 
 }  // namespace

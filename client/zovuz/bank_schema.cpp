@@ -50,6 +50,7 @@ const std::vector<Index>& Indexes() {
       {"REQUEST_BY_AMOUNT", "REQUEST", "\"AMOUNT\""},
       {"REQUEST_BY_REFERENCE", "REQUEST", "\"YURREF\""},
       {"REQUEST_BY_EXPECTED_DAY", "REQUEST", "\"EPTDAT\""},
+      {"REQUEST_BY_STATE_AND_EXPECTED_DAY", "REQUEST", "\"REQSTS\", \"EPTDAT\""},
       {"REQUEST_LAST_NUMBER", "REQUEST", "CAST(\"REQNBR\" AS INTEGER)"},
       {"REQFIELD_OF_REQUEST", "REQFIELD", "\"REQNBR\", \"NAME\""},
       {"HISTORY_OF_REQUEST", "HISTORY", "\"REQNBR\""},

@@ -15,7 +15,8 @@
 //   balances as amounts, the frozen balance only when the bank holds one;
 //   NTDPTINF the fixed deposits of one account in "NTDPTINFZ" (ACCNBR,
 //   ACCBBK, BUSNBR, CCYNBR, APPAMT, INTRAT, INTAMT, DPSTXT, VALDAT, FINDAT,
-//   RCDSTS, RSTFLG, DPTACC, INTACC), in the bank data's order: "NTDPTINFX"
+//   RCDSTS, RSTFLG, DPTACC, INTACC; a running deposit whose maturity date
+//   has come reads "LDM 已到期", matured), in the bank data's order: "NTDPTINFX"
 //   names the business mode (BUSMOD) by its code or by its name, simplified
 //   or traditional, and ACCNBR (with ACCBBK, when sent) an account of that
 //   mode; E05 otherwise.
@@ -106,13 +107,19 @@
 //   entered; NTWHKLST a request's detail: that row in "NTWHKLSTZ" and, in the
 //   section of
 //   its type ("NTDPTLSTZ", "NTTRFLSTZ", else "NTRMTLSTZ"), REQNBR, APPAMT and
-//   CCYNBR followed by the kept fields; NTQBSHST a request's history, step by
-//   step (E06 for an unknown request). NTGRTKST approves or refuses
+//   CCYNBR followed by the kept fields; a waiting request in two currencies
+//   with the amounts its approval would book (ReckonAtRate) at the rate
+//   "NTWHKLSTX".CURRAT names ("11D7", as an approval sends it), else at the
+//   bank's current rate, and that rate (CURRAT, as the bank quotes it);
+//   NTQBSHST a request's history, step by step (E06 for an unknown request).
+//   Before any of these, and before every transaction, a request still
+//   waiting after its expected day is expired (ExpireOverdue): "FIN" with
+//   the result "D", what it held given back, its history step EXPIRE. NTGRTKST approves or refuses
 //   ("GRTFLG" Y/N), NTCCLKST cancels; each request sent gets its own result
 //   row, in the order sent, ERRCOD "SUC0000" or:
 //     HKB0011 the operator holds no right to the transaction
 //     HKB0012 no such request
-//     HKB0013 the request is not waiting ("AUT")
+//     HKB0013 the request is not waiting ("AUT"); one expired is told so
 //     HKB0014 the maker approves his own request
 //     HKB0015 someone other than the maker cancels
 //     HKB0016 GRTFLG is neither "Y" nor "N"
@@ -187,26 +194,50 @@ const Transactions& ListTransactions();
 const Transactions& InstructionTransactions();
 const Transactions& RequestTransactions();
 
-// What becomes of a decided request (bank_instructions.cpp): the amount it
-// held is given back, and an approved new fixed deposit is placed (a
-// DEPOSIT row "LDE" at the bank's rate for its principal, from its expected
-// date or today when that has passed, its principal taken from the balance)
-// or a changed maturity instruction written to its deposit. A verdict with a
-// code: the booking could not be made (the balance no longer covers the
-// principal, the deposit no longer allows the change ...); nothing was
-// booked.
-enum class Outcome { kApproved, kRefused, kCancelled };
+// What becomes of a decided or expired request (bank_instructions.cpp): the
+// amount it held is given back, and an approved new fixed deposit is placed
+// (a DEPOSIT row "LDE" at the bank's rate for its principal, from its
+// expected date or today when that has passed, its principal taken from the
+// balance) or a changed maturity instruction written to its deposit. A
+// verdict with a code: the booking could not be made (the balance no longer
+// covers the principal, the deposit no longer allows the change ...);
+// nothing was booked.
+enum class Outcome { kApproved, kRefused, kCancelled, kExpired };
 Verdict Settle(Ledger& l, const std::string& number, Outcome outcome);
 
-// A request of two currencies approved at the rate the approver accepted
-// (`units`, 1e-7 of the receiving currency for one unit of the paying one):
-// its converted side is reckoned anew at that rate -- the receiving amount
-// (CRTAMT) of a debit amount typed (APPAMT), or what the account pays
-// (AMOUNT) for a receiving amount typed, which must be within what the
-// account may still spend -- so that AMOUNT, CRTAMT and the rate agree. A
-// request of one currency is left as it is. A verdict with a code: it
-// cannot be booked at that rate; nothing was changed.
+// A request of two currencies reckoned at a rate (`units`, 1e-7 of the
+// receiving currency for one unit of the paying one): the side its maker
+// typed as it stands -- the debit amount (APPAMT) or the receiving amount
+// (CRTAMT) -- and the other converted at that rate to the nearest smallest
+// unit of its currency. The one reckoning behind the amounts a waiting
+// request's detail shows and those its approval books (BookAtRate). None
+// for a request of one currency (no code), or with a verdict when the typed
+// amount is none or the other side comes to nothing the bank takes.
+struct AtRate {
+  long long paid = 0;      // what the account pays, in cents of its currency (AMOUNT)
+  long long received = 0;  // what the payee receives, in cents of CRTCCY (CRTAMT)
+  bool debit_typed = false;
+};
+std::optional<AtRate> ReckonAtRate(Ledger& l, const std::string& number, long long units, Verdict* refused);
+
+// A request of two currencies approved at the rate the approver accepted:
+// booked as ReckonAtRate reckons it -- the receiving amount (CRTAMT) of a
+// debit amount typed written in, or what the account pays (AMOUNT) for a
+// receiving amount typed, which must be within what the account may still
+// spend -- so that AMOUNT, CRTAMT and the rate agree. A request of one
+// currency is left as it is. A verdict with a code: it cannot be booked at
+// that rate; nothing was changed.
 Verdict BookAtRate(Ledger& l, const std::string& number, long long units);
+
+// A request still waiting ("AUT") after its expected day (EPTDAT before the
+// bank's date) can no longer be carried out as its maker asked: the bank
+// ends it, "FIN" with the result "D" (expired), gives back what it held
+// (Settle) and adds the history step EXPIRE. ExpireOverdue ends every such
+// request; HasOverdue tells, by the ledger's index, whether there is one.
+// The host runs them before each transaction (bank_host.h), so no list
+// shows, and no decision takes, a request whose day has gone.
+bool HasOverdue(Ledger& l);
+void ExpireOverdue(Ledger& l);
 
 // The first record of a section; null when there is none.
 const BankRecord* First(const BankPackage& request, const std::string& section);

@@ -142,6 +142,7 @@ TEST_F(Zovuz, ItsOwnTextsComeInTheClientsLanguage) {
 // program's: a request kept without its amount (in a ledger made before the
 // bank data was checked for one) fails the list, and the log says why.
 TEST_F(Zovuz, AnInternalErrorIsToldInTheBanksWordsAndItsReasonLogged) {
+  OnTheDemosDay();
   Bank().Execute("UPDATE REQUEST SET AMOUNT = NULL WHERE REQNBR = '0000100001'");
   const struct {
     int charset;

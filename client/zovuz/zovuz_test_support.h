@@ -12,6 +12,7 @@
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_xml.h"
 #include "client/zovuz/zovuz.h"
+#include "platform/desktop/clock.h"
 #include "platform/win32/libraries.h"
 
 namespace kst_client::zovuz::test {
@@ -60,6 +61,11 @@ inline std::string Info(const std::string& funnam) {
 struct BankTest : ::testing::Test {
   void SetUp() override { kst_client::RegisterZovuz(); }
 };
+
+// The bank's clock on the demo's day, 2026-12-15 at 10:45: the demo's four
+// requests are expected on it or after it, so all of them still wait (a
+// request waiting past its expected day expires).
+inline void OnTheDemosDay() { ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 15, 10, 45, 0)); }
 
 // A package as one line: SECTION{NAME=value;...}...
 inline std::string Fields(const BankPackage& package) {

@@ -1,5 +1,6 @@
 // Test kit of the approval window and its advanced query dialog: the
-// business-window kit with the host's code tables of requests in plain
+// business-window kit on the demo's day, with the host's code tables of
+// requests in plain
 // English, the demo installation's page templates enciphered into the
 // property folder, the Common module's date picker answering a date, and the
 // window's texts in plain English so that a test reads them.
@@ -18,6 +19,7 @@
 #include "hk/services/business_window_fixture_test.h"
 #include "host/plugin_manager.h"
 #include "host/vu_divod.h"
+#include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
 #include "platform/files/machine_folder.h"
 #include "platform/win32/registry.h"
@@ -28,6 +30,10 @@ class ApprovalWindow : public BusinessWindow {
  protected:
   void SetUp() override {
     BusinessWindow::SetUp();
+    // The demo's day, 2026-12-15 at 10:45: the demo's four requests are
+    // expected on it or after it, so they still wait (one waiting past its
+    // expected day expires).
+    ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 15, 10, 45, 0));
     // The pages are written into the machine's temporary folder.
     kst::SetMachineFolder(dir_.string());
     auto& kv = kst_client::kv::Data();
@@ -50,6 +56,7 @@ class ApprovalWindow : public BusinessWindow {
           {"KST0077", "CANCEL?"},         {"KST0081", "FROM "},       {"KST0082", "TO "},
           {"KST0083", "RATE "},           {"KST0107", "ALL"},         {"KST0123", "REQUESTS"}})
       kst_client::txr::SetMessage(936, code, text);
+    kst_client::txr::SetMessage(936, "KST0750", "%1 PAYS %2 %3, RECEIVES %4 %5");
 
     // The installation's page templates, enciphered as the client keeps them.
     kst_client::vudivod::Register();

@@ -246,9 +246,12 @@ TEST_F(DepositWindow, TiersOutOfOrderGiveTheRateTheRateTableShows) {
   zovuz::Bank().Execute("INSERT INTO INTRATE VALUES ('21', 'M01', '9999999999999.99', '1.35'), "
                         "('21', 'M01', '500000.00', '1.3'), ('21', 'M01', '100000.00', '1.2')");
   std::string table;
+  std::vector<std::string> captions;
   kst::desktop::SetWindowScript("TINTRateQryFrm", [&](WindowDriver& w) {
     w.AdvanceClock(50);
     table = w.Read("lvRateInfo");
+    const TListColumns* columns = FormAs<TINTRateQryFrm>(w).lvRateInfo->Columns();
+    for (int i = 1; i < columns->Count(); ++i) captions.push_back(columns->Items(i)->Caption());
   });
   Open([&](WindowDriver& w, TFixedDepositeFrm&) {
     QueryFirstAccount(w);
@@ -256,14 +259,22 @@ TEST_F(DepositWindow, TiersOutOfOrderGiveTheRateTheRateTableShows) {
     w.Click("btnInterestRateQry");
     w.Click("btnAdd");
     w.Choose("cbxDepositeTerm", "1 MONTH");
-    for (const auto& [principal, rate] :
-         {std::pair{"1000", "1.2%"}, {"100000.01", "1.3%"}, {"500000", "1.3%"}, {"500000.01", "1.35%"}}) {
+    for (const auto& [principal, rate] : {std::pair{"1000", "1.2%"},
+                                          {"100000", "1.2%"},
+                                          {"100000.01", "1.3%"},
+                                          {"500000", "1.3%"},
+                                          {"500000.01", "1.35%"}}) {
       w.Type("edPrincipal", principal);
       EXPECT_EQ(w.Read("lbCurINTRate"), rate) << principal;
     }
     w.Click("btnCancel");
   });
   EXPECT_TRUE(Holds(table, "1 MONTH|1.2%|1.3%|1.35%")) << table;
+  // Each bound is captioned in the column whose rate it earns: 100,000.00
+  // ends the first column and 500,000.00 the second; the next starts a cent
+  // above.
+  EXPECT_EQ(captions, (std::vector<std::string>{"0 TO 100,000.00     ", "100,000.01 TO 500,000.00  ",
+                                                "500,000.01 AND ABOVE     "}));
 }
 
 // A principal that is no amount above zero, or not yet one ("150,00" on its

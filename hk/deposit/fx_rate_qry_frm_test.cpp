@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "client/zovuz/bank_ledger.h"
 #include "core/chinese_literal.h"
 #include "hk/deposit/int_rate_qry_frm.h"
 #include "hk/services/business_window_fixture_test.h"
@@ -82,6 +83,33 @@ TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
   ASSERT_EQ(kst::help::Calls().size(), 1u);
   EXPECT_EQ(kst::help::Calls()[0].file, "C:\\Help\\hk.chm::/HTML/Services/ZRKHK-HELP-HTML/Heip_Page16.htm");
   EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+}
+
+// A currency the program's table does not know is shown by its own code
+// and the words "unknown currency" -- in the window, the print and the
+// file -- never as another currency (the renminbi's code "10").
+TEST_F(FxRates, ACurrencyTheProgramDoesNotKnowIsShownByItsOwnCode) {
+  zovuz::Bank().Execute(
+      "INSERT INTO FXRATE (CCYNBR, MRKTYP, BUYRAT, SELRAT) VALUES ('99', '1', '2.0000000', '2.5000000')");
+  const std::string file = (dir_ / "rates.txt").string();
+  const std::string unknown = "99 (unknown currency)";
+  kst::desktop::SetWindowScript("TFXRateQryFrm", [&](WindowDriver& w) {
+    w.AdvanceClock(50);
+    const std::string rows = w.Read("lvRateInfo");
+    EXPECT_NE(rows.find("\n" + unknown + "|1|2.0|2.5"), std::string::npos) << rows;
+    EXPECT_EQ(rows.find("\n10|"), std::string::npos) << rows;
+    w.Click("btPrint");
+    kst::desktop::ChooseFile(file);
+    w.Click("btSave");
+    w.Click("btExit");
+  });
+  ShowModalForm<TFXRateQryFrm>();
+  ASSERT_EQ(kst_client::outform::Jobs().size(), 1u);
+  const auto& printed = kst_client::outform::Jobs()[0].rows;
+  EXPECT_TRUE(std::any_of(printed.begin(), printed.end(), [&](const kst_client::outform::Pairs& row) {
+    return std::find(row.begin(), row.end(), std::pair<std::string, std::string>{"C_CCYNBR", unknown}) != row.end();
+  }));
+  EXPECT_NE(kst_test::ReadFile(file).find("\r\n" + unknown + "\t1\t2.0\t2.5\r\n"), std::string::npos);
 }
 
 TEST_F(FxRates, NoRowsLeaveSaveAndPrintDisabled) {

@@ -42,6 +42,10 @@ const char kPrintFields[] =
     "C_CRTCCY; OPRDAT; YURREF";
 const char kBusinessCode[] = "N20010";
 const char kRateFormat[] = "11D7";
+// One request of a cross-currency approval's question: its number, then
+// what the account pays and what the payee receives, each currency and
+// amount.
+const char kBookedAtRate[] = "KST0750";
 
 // The currencies of a row as codes (APPCCY, CRTCCY) beside their names.
 QVProperty CurrenciesOf(const QVProperty& row) {
@@ -276,9 +280,12 @@ void THKHandleFrm::btnOkClick(TObject*) {
   approvalRate.clear();
   confirmText = Common::GetMessageText("KST0075", true);
   // Each pair the selection converts between is asked once, with the
-  // bank's rate as it sent it; the last question is the action's own.
+  // bank's rate as it sent it and, for each request of the pair, what the
+  // bank books at that rate: what the account pays and what the payee
+  // receives. The last question is the action's own.
+  const QVPropertyVector rows = SelectedRows();
   QVString pending;
-  for (const QVProperty& row : SelectedRows()) {
+  for (const QVProperty& row : rows) {
     const QVProperty currencies = CurrenciesOf(row);
     const QVString pair = PairOf(currencies);
     if (pair.empty() || approvalRate.ContainsKey(pair)) continue;
@@ -294,7 +301,20 @@ void THKHandleFrm::btnOkClick(TObject*) {
     approvalRate[pair] = DataHandler::FormatFixedPoint(reply["CURRAT"], kRateFormat);
     pending = Common::GetMessageText("KST0081", true) + row.GetValue("C_CCYNBR") + ", " +
               Common::GetMessageText("KST0082", true) + row.GetValue("C_CRTCCY") + ", " +
-              Common::GetMessageText("KST0083", true) + reply["CURRAT"] + "\r\n" + confirmText;
+              Common::GetMessageText("KST0083", true) + reply["CURRAT"];
+    for (const QVProperty& request : rows) {
+      if (PairOf(CurrenciesOf(request)) != pair) continue;
+      QVProperty booked;
+      if (!QueryDetail(request.GetValue("REQNBR"), approvalRate[pair], booked)) {
+        approvalRate.clear();
+        return;
+      }
+      pending += "\r\n" + Common::GetMessageText(kBookedAtRate,
+                                                 {booked["REQNBR"], booked["C_CCYNBR"], booked["C_APPAMT"],
+                                                  booked["C_CRTCCY"], booked["C_CRTAMT"]},
+                                                 true);
+    }
+    pending += "\r\n" + confirmText;
   }
   if (!pending.empty()) confirmText = pending;
   ExecuteAction("Y");
@@ -361,33 +381,37 @@ void THKHandleFrm::pageControlChange(TObject*) {
   if (lvList->SelCount() == 1) ShowCurrentPage();
 }
 
+// A page the bank did not give is no page to print.
 void THKHandleFrm::ShowCurrentPage() {
-  if (pageControl->ActivePage() == tsDetail) {
-    ShowDetail();
-    btnPrintDetail->SetEnabled(true);
-  } else {
-    ShowFlow();
-    btnPrintFlow->SetEnabled(true);
-  }
+  if (pageControl->ActivePage() == tsDetail)
+    btnPrintDetail->SetEnabled(ShowDetail());
+  else
+    btnPrintFlow->SetEnabled(ShowFlow());
 }
 
-void THKHandleFrm::ShowDetail() {
+bool THKHandleFrm::QueryDetail(const QVString& number, const QVString& rate, QVProperty& detail) {
+  const auto known = requestMap.find(number);
+  QVProperty request{{"REQNBR", number},
+                     {"TRSCOD", known == requestMap.end() ? QVString() : known->second.GetValue("TRSCOD")}};
+  if (!rate.empty()) request["CURRAT"] = rate;
+  if (!HKCommon::QueryRequestDetail(request, detail)) return false;
+  if (mode == 2 && known != requestMap.end()) detail["BUSNBR"] = known->second.GetValue("BUSNBR");
+  return true;
+}
+
+bool THKHandleFrm::ShowDetail() {
   ScopedStatus status(*this, "KST0001");
   const TListItem* selected = lvList->Selected();
-  const QVString number = selected ? selected->Caption : std::string();
-  const auto known = requestMap.find(number);
-  const QVString type = known == requestMap.end() ? QVString() : known->second.GetValue("TRSCOD");
   QVProperty detail;
-  if (HKCommon::QueryRequestDetail(QVProperty{{"REQNBR", number}, {"TRSCOD", type}}, detail)) {
-    if (mode == 2 && known != requestMap.end()) detail["BUSNBR"] = known->second.GetValue("BUSNBR");
-    HKCommon::PrepareDetailPage(detail, redDetail);
-  }
+  if (!QueryDetail(selected ? selected->Caption : std::string(), "", detail)) return false;
+  HKCommon::PrepareDetailPage(detail, redDetail);
+  return true;
 }
 
-void THKHandleFrm::ShowFlow() {
+bool THKHandleFrm::ShowFlow() {
   ScopedStatus status(*this, "KST0002");
   const TListItem* selected = lvList->Selected();
-  Common::ShowQueryFlow(selected ? selected->Caption : std::string(), cwbStep);
+  return Common::ShowQueryFlow(selected ? selected->Caption : std::string(), cwbStep);
 }
 
 void THKHandleFrm::ClearPages() {

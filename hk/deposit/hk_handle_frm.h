@@ -20,17 +20,22 @@
 // approve, refuse and cancel, and `lbSelected`, then follow the rows
 // selected in the list.
 //
-// The row selected alone shows its detail page (redDetail, "NTWHKLST") or
-// its approval flow (cwbStep, "NTQBSHST"), whichever tab is active; several
-// rows show no page. Printing the detail shows the bank's logo (the page's
+// The row selected alone shows its detail page (redDetail, "NTWHKLST"; a
+// waiting request in two currencies with its amounts at the bank's current
+// rate) or its approval flow (cwbStep, "NTQBSHST"), whichever tab is
+// active; several rows show no page. A page's print button is enabled only
+// when the bank gave the page. Printing the detail shows the bank's logo (the page's
 // element "LOGOIMG") for the print only; a page without it prints as it is.
 //
 // Actions (modes 0 and 1) act on every selected row in one transaction
 // ("NTGRTKST" to approve "Y" or refuse "N" with the opinion moPrcTxt,
 // "NTCCLKST" to cancel), after one question. An approval of rows whose
 // receiving currency differs from the debit currency first asks the bank
-// for the rate of each such pair ("NTCCYCUR") and asks the user once per
-// pair, the rate in the question; a "no" to any question, or a rate that
+// for the rate of each such pair ("NTCCYCUR") and, for each request of the
+// pair, its detail at that rate ("NTWHKLST" with CURRAT): what the account
+// pays and what the payee receives as the bank books them at that rate. It
+// asks the user once per pair, the rate and each request's amounts in the
+// question (KST0750); a "no" to any question, or a rate or detail that
 // cannot be had, sends nothing. Each row carries the rate of its own pair in
 // CURRAT ("11D7" fixed point; empty for a row without conversion); the rates
 // are forgotten when the action ends. Whatever the bank answered (the
@@ -121,9 +126,14 @@ class THKHandleFrm : public TTemplateFrm {
   void btnExitClick(TObject* Sender);
   void btnHelpClick(TObject* Sender);
   void ShowCurrentPage();
-  void ShowDetail();
-  void ShowFlow();
+  // Each answers whether the bank gave the page.
+  bool ShowDetail();
+  bool ShowFlow();
   void ClearPages();
+  // The detail of a request of the list (by its REQNBR), as the bank would
+  // book it at the rate given ("11D7"; "" for its current rate); false when
+  // the query failed (the query road has told the user).
+  bool QueryDetail(const QVString& number, const QVString& rate, QVProperty& detail);
 
   // Each request of the last successful query, by its REQNBR (a later row
   // of the same number wins).

@@ -68,8 +68,8 @@ TEST_F(Approval, EachModeStartsWithItsCaptionButtonsAndDefaultsAndAsksNothing) {
       EXPECT_EQ(form.btnRefuse->Caption(), c.refuseCaption);
       // From the first day of the month before the server's date (a new
       // year's: December) to that date.
-      EXPECT_EQ(w.Read("edBgnDat"), "20261201");
-      EXPECT_EQ(w.Read("edEndDat"), "20270105");
+      EXPECT_EQ(w.Read("edBgnDat"), "20261101");
+      EXPECT_EQ(w.Read("edEndDat"), "20261215");
       EXPECT_EQ(form.cbxDateType->Items()->Text(), "ENTERED\r\nEXPECTED\r\n");
       EXPECT_EQ(w.Read("cbxDateType"), "ENTERED");
       EXPECT_EQ(form.cbxOprType->Items()->Text(), "DEPOSIT\r\nTO MAINLAND\r\nLOCAL\r\nABROAD\r\nTRANSFER\r\nALL\r\n");
@@ -107,8 +107,8 @@ TEST_F(Approval, TheQuickQuerySendsTheControlsWithEveryStateAndResultToTheModesT
       ASSERT_EQ(Sent(c.funnam).size(), 1u);
       const std::string sent = Sent(c.funnam)[0];
       ASSERT_EQ(Rows(sent, c.section).size(), 1u) << sent;
-      const std::pair<const char*, std::string> fields[] = {{"BGNDAT", "20261201"},
-                                                            {"ENDDAT", "20270105"},
+      const std::pair<const char*, std::string> fields[] = {{"BGNDAT", "20261101"},
+                                                            {"ENDDAT", "20261215"},
                                                             {"C_DATFLG", "ENTERED"},
                                                             {"DATFLG", "A"},
                                                             {"C_TRSCOD", "ALL"},
@@ -251,7 +251,7 @@ TEST_F(Approval, TheAdvancedQuerySendsTheDialogsRecordAndShowsItsDatesAndTypes) 
     const char* funnam = c.mode == 2 ? "NTKSTTRS" : "NTWAUKST";
     kst::desktop::SetWindowScript("THandleHighQuryFrm", [&](WindowDriver& d) {
       d.AdvanceClock(50);
-      EXPECT_EQ(d.Read("edBgnDat"), "20261101");
+      EXPECT_EQ(d.Read("edBgnDat"), "20261102");
       EXPECT_EQ(d.Read("cbxOprType"), "TRANSFER");
       d.Type("edEndDat", "20261216");
       d.Choose("cbxDateType", "EXPECTED");
@@ -267,12 +267,12 @@ TEST_F(Approval, TheAdvancedQuerySendsTheDialogsRecordAndShowsItsDatesAndTypes) 
       auto& form = FormAs<THKHandleFrm>(w);
       const std::size_t before = Sent(funnam).size();
       w.AdvanceClock(50);
-      w.Type("edBgnDat", "20261101");
+      w.Type("edBgnDat", "20261102");
       w.Choose("cbxOprType", "TRANSFER");
       w.Click("btnQueryAdv");
       if (!c.confirm) {
         EXPECT_EQ(Sent(funnam).size(), before);
-        EXPECT_EQ(w.Read("edEndDat"), "20270105");
+        EXPECT_EQ(w.Read("edEndDat"), "20261215");
         EXPECT_EQ(w.Read("cbxDateType"), "ENTERED");
         w.Click("btnExit");
         return;
@@ -281,7 +281,7 @@ TEST_F(Approval, TheAdvancedQuerySendsTheDialogsRecordAndShowsItsDatesAndTypes) 
       EXPECT_EQ(w.Read("cbxDateType"), "EXPECTED");
       ASSERT_EQ(Sent(funnam).size(), before + 1);
       const std::string sent = Sent(funnam).back();
-      EXPECT_EQ(Field(sent, "BGNDAT"), "20261101");
+      EXPECT_EQ(Field(sent, "BGNDAT"), "20261102");
       EXPECT_EQ(Field(sent, "DATFLG"), "B");
       EXPECT_EQ(Field(sent, "TRSCOD"), "TRSF");
       EXPECT_EQ(Field(sent, "BUSCOD"), "N20010");
@@ -412,15 +412,21 @@ TEST_F(Approval, PrintsTheDetailWithTheLogoTheFlowAndTheListAndSavesTheList) {
     ASSERT_TRUE(form.redDetail->Document()->GetDisplay("LOGOIMG", display));
     EXPECT_EQ(display, "none");
 
-    // A page without the logo (the detail could not be had) prints as it is.
+    // A page the bank did not give is no page to print: a failed detail or
+    // flow leaves its print button disabled; the next one given enables it.
     zovuz::FailNext("NTWHKLST", {zovuz::Fault::kTransport, -2, "", "no line"});
     w.SelectRows("lvList", {3});
+    EXPECT_FALSE(form.btnPrintDetail->Enabled());
+    zovuz::FailNext("NTQBSHST", {zovuz::Fault::kTransport, -2, "", "no line"});
+    w.Choose("pageControl", "#1");
+    EXPECT_FALSE(form.btnPrintFlow->Enabled());
+    EXPECT_EQ(form.redDetail->PrintJobs().size(), 1u);
+    EXPECT_TRUE(form.cwbStep->PrintJobs().empty());
+    w.Choose("pageControl", "#0");
     EXPECT_TRUE(form.btnPrintDetail->Enabled());
-    w.Click("btnPrintDetail");
-    ASSERT_EQ(form.redDetail->PrintJobs().size(), 2u);
-    EXPECT_EQ(form.redDetail->PrintJobs()[1].displays.count("LOGOIMG"), 0u);
 
     w.Choose("pageControl", "#1");
+    EXPECT_TRUE(form.btnPrintFlow->Enabled());
     w.Click("btnPrintFlow");
     ASSERT_EQ(form.cwbStep->PrintJobs().size(), 1u);
     EXPECT_EQ(form.cwbStep->PrintJobs()[0].command, 7);
@@ -456,7 +462,7 @@ TEST_F(Approval, PrintsTheDetailWithTheLogoTheFlowAndTheListAndSavesTheList) {
     w.Click("btnExit");
   });
   ShowModalForm<THKHandleFrm>(0);
-  EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 1u) << "the failed detail query";
+  EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 2u) << "the failed detail and flow queries";
   const std::string text = kst_test::ReadFile(saved);
   EXPECT_NE(text.find("0000100003\tN\t20261218\tABROAD\tWAITING\t812345678901"), std::string::npos) << text;
 }
@@ -465,23 +471,31 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
   zovuz::SetOperator("OPR001");
   // The approver's own transfer goes to renminbi.
   zovuz::Bank().Execute("UPDATE REQFIELD SET VALUE = '10' WHERE REQNBR = ? AND NAME = 'CRTCCY'", {kOwnTransfer});
-  const std::string hkdUsd = "FROM HKD, TO USD, RATE 0.1279591\r\nAPPROVE?";
-  const std::string hkdCny = "FROM HKD, TO CNY, RATE 0.9191176\r\nAPPROVE?";
+  // Each pair's question names each of its requests with what the bank
+  // books at the rate: the remittance's typed HKD 20,000.00 and its US
+  // dollars at 0.1279591; the transfer's typed 8,800.00 renminbi and the
+  // Hong Kong dollars they take at 0.9191176.
+  const std::string remittance = "0000100003 PAYS HKD 20,000.00, RECEIVES USD 2,559.18";
+  const std::string hkdUsd = "FROM HKD, TO USD, RATE 0.1279591\r\n" + remittance + "\r\nAPPROVE?";
+  const std::string hkdCny =
+      "FROM HKD, TO CNY, RATE 0.9191176\r\n0000100004 PAYS HKD 9,574.40, RECEIVES CNY 8,800.00\r\nAPPROVE?";
   struct Case {
     const char* name;
     std::vector<int> rows;
     std::vector<int> answers;  // the questions' answers, in order
-    bool failRate;
+    bool failRate;             // the rate cannot be had
     std::vector<std::string> questions;
     std::size_t rateQueries;
     std::vector<std::pair<std::string, std::string>> sent;  // REQNBR, CURRAT; none: nothing sent
     // The receiving currency of the approver's own transfer.
     const char* ownTo = "10";
+    const char* failing = "";  // "detail": the request's detail at the rate cannot be had
   } cases[] = {
       {"same currency, and none", {0, 1}, {IDYES}, false, {"APPROVE?"}, 0, {{kTransfer, ""}, {kDeposit, ""}}},
       {"no to the first pair", {0, 2, 3}, {IDNO}, false, {hkdUsd}, 1, {}},
       {"no to the second pair", {0, 2, 3}, {IDYES, IDNO}, false, {hkdUsd, hkdCny}, 2, {}},
       {"the rate cannot be had", {2}, {}, true, {}, 1, {}},
+      {"the amounts at the rate cannot be had", {2}, {}, false, {}, 1, {}, "10", "detail"},
       {"two pairs",
        {0, 2, 3},
        {IDYES, IDYES},
@@ -493,7 +507,8 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
        {2, 3},
        {IDYES},
        false,
-       {hkdUsd},
+       {"FROM HKD, TO USD, RATE 0.1279591\r\n" + remittance +
+        "\r\n0000100004 PAYS HKD 68,771.97, RECEIVES USD 8,800.00\r\nAPPROVE?"},
        1,
        {{kRemittance, "00001279591"}, {kOwnTransfer, "00001279591"}},
        "32"},
@@ -503,7 +518,7 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
        {3},
        {IDYES},
        false,
-       {"FROM HKD, TO JPY, RATE 18.3486239\r\nAPPROVE?"},
+       {"FROM HKD, TO JPY, RATE 18.3486239\r\n0000100004 PAYS HKD 479.60, RECEIVES JPY 8,800.00\r\nAPPROVE?"},
        1,
        {{kOwnTransfer, "00183486239"}},
        "65"},
@@ -522,6 +537,8 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
       w.SelectRows("lvList", c.rows);
       w.Type("moPrcTxt", "checked");
       if (c.failRate) zovuz::FailNext("NTCCYCUR", {zovuz::Fault::kTransport, -2, "", "no line"});
+      if (std::string(c.failing) == "detail")
+        zovuz::FailNext("NTWHKLST", {zovuz::Fault::kTransport, -2, "", "no line"});
       for (int answer : c.answers) w.AnswerBox(answer);
       w.Click("btnOk");
       EXPECT_TRUE(form.approvalRate.empty()) << "the rates are forgotten";
@@ -559,6 +576,11 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
                 "FINS");
     }
   }
+  // The amounts came from the bank, asked at the rate the question names.
+  bool asked = false;
+  for (const std::string& detail : Sent("NTWHKLST"))
+    asked |= Field(detail, "REQNBR") == kRemittance && Field(detail, "CURRAT") == "00001279591";
+  EXPECT_TRUE(asked);
 }
 
 TEST_F(Approval, AfterAnActionTheListIsAskedAgainWhateverTheBankAnswered) {
@@ -619,7 +641,8 @@ TEST_F(Approval, AfterAnActionTheListIsAskedAgainWhateverTheBankAnswered) {
   ASSERT_EQ(boxes.size(), 7u) << ::testing::PrintToString(boxes);
   EXPECT_EQ(boxes[0], "APPROVE?");
   EXPECT_NE(boxes[1].find(std::string(kOwnTransfer) + " REFUSED: "), std::string::npos) << boxes[1];
-  EXPECT_EQ(boxes[2], "FROM HKD, TO USD, RATE 0.1279591\r\nAPPROVE?");
+  EXPECT_EQ(boxes[2],
+            "FROM HKD, TO USD, RATE 0.1279591\r\n0000100003 PAYS HKD 20,000.00, RECEIVES USD 2,559.18\r\nAPPROVE?");
   EXPECT_EQ(boxes[3], "DONE: DONE(OK)");
   EXPECT_EQ(boxes[4], "REFUSE?");
   EXPECT_EQ(boxes[6], "REFUSE?");

@@ -1,11 +1,12 @@
 #include "hk/deposit/int_rate_qry_frm.h"
 
 #include "core/chinese_literal.h"
+#include "hk/services/hk_bank_rules.h"
 #include "hk/services/hk_display_conversions.h"
 #include "hk/services/hk_rate_queries.h"
 #include "hk/services/hk_window_helpers.h"
-#include "host/sys_info.h"
 #include "host/account_texts.h"
+#include "host/sys_info.h"
 #include "ui/controls_binding.h"
 #include "ui/form_design.h"
 
@@ -61,20 +62,41 @@ TINTRateQryFrm::TINTRateQryFrm(TComponent* AOwner, const QVString& currency) : T
 
 void TINTRateQryFrm::InitData() {
   lbNowDate->SetCaption(HKCommon::FormatDate(g_SysInfo->BaseInfo.GetServerTime().GetDateStr()));
+  // The table and its heading as the window was made, in the user's
+  // language: what shows while no currency's rates do.
+  heading = Panel3->Caption();
+  for (int i = 0; i < lvRateInfo->Columns()->Count(); ++i) {
+    const TListColumn* column = lvRateInfo->Columns()->Items(i);
+    emptyColumns.push_back({column->Caption(), column->Width, column->Alignment});
+  }
   if (autoQuery) {
     plTop->Hide();
     btQuery->Hide();
-    QueryRates(QVProperty{{"CCYNBR", presetCurrency}});
+    const QVString name = HKCommon::CurrencyNameOf(presetCurrency);
+    QueryRates(QVProperty{{"CCYNBR", presetCurrency}}, name.empty() ? HKCommon::UnknownCurrency(presetCurrency) : name);
   } else {
     HKCommon::FillCrtCcyList(*cbxCurrencyType, false);
   }
 }
 
+void TINTRateQryFrm::ShowNoRates() {
+  lvRateInfo->Items()->Clear();
+  lvRateInfo->Columns()->Clear();
+  for (const EmptyColumn& shown : emptyColumns) {
+    TListColumn* column = lvRateInfo->Columns()->Add();
+    column->SetCaption(shown.caption);
+    column->Width = shown.width;
+    column->Alignment = shown.alignment;
+  }
+  Panel3->SetCaption(heading);
+  currencyShown.clear();
+  btSave->SetEnabled(false);
+}
+
 void TINTRateQryFrm::btQueryClick(TObject*) {
   // The old table goes first, and with it the means to save it: whatever
   // stops this press, no earlier currency's rates stay on offer.
-  lvRateInfo->Items()->Clear();
-  btSave->SetEnabled(false);
+  ShowNoRates();
   QVProperty request;
   if (!Common::GetControlsData(this, request, true)) return;
   // The code of the entry chosen, found through the texts as the list shows
@@ -85,19 +107,32 @@ void TINTRateQryFrm::btQueryClick(TObject*) {
     ShowErrorTip(cbxCurrencyType, kCurrencyWithoutCode);
     return;
   }
-  QueryRates(request);
+  QueryRates(request, request["C_CCYNBR"]);
 }
 
-void TINTRateQryFrm::QueryRates(const QVProperty& request) {
+void TINTRateQryFrm::QueryRates(const QVProperty& request, const QVString& currency) {
+  QVPropertyVector rows;
   {
     ScopedStatus status(*this, "KST0003");
-    QVPropertyVector rows;
-    if (HKCommon::QueryInterestRates(request, rows)) HKCommon::ShowInterestRateTable(rows, *lvRateInfo);
+    if (!HKCommon::QueryInterestRates(request, rows)) rows.clear();
   }
+  // A currency without rates shows none, under no other currency's tiers.
+  if (rows.empty()) {
+    ShowNoRates();
+    return;
+  }
+  HKCommon::ShowInterestRateTable(rows, *lvRateInfo);
+  Panel3->SetCaption(heading + " - " + currency);
+  currencyShown = currency;
   btSave->SetEnabled(lvRateInfo->Items()->Count() > 0);
 }
 
-void TINTRateQryFrm::btSaveClick(TObject*) { HKCommon::SaveListView(*lvRateInfo, this); }
+// The file names the currency and the day of its rates, as the window does.
+void TINTRateQryFrm::btSaveClick(TObject*) {
+  HKCommon::SaveListView(
+      *lvRateInfo, this,
+      lbCurrencyTitle->Caption() + " " + currencyShown + "  " + lbNowDateTitle->Caption() + " " + lbNowDate->Caption());
+}
 
 void TINTRateQryFrm::btnHelpClick(TObject*) {
   Common::ShowHelpTopic(std::string(Common::kHelpFolder) + "Heip_Page15");

@@ -12,13 +12,20 @@
 //     alone. Nothing can be asked after that.
 // Both ask in InitData, 50 ms after the window is first shown. Each press
 // of btQuery empties the table first, so a failed query (shown by the query
-// road in an error box) leaves it empty. btSave saves the table to a text
-// file and is enabled only while the table has rows. The date at the top
-// right is the server's date.
+// road in an error box) leaves it empty; so does a currency the bank has no
+// rates for, under the table's designed columns, never another currency's
+// tiers. The heading (Panel3) names the currency whose rates the table
+// shows, also when the window was opened for one. btSave saves the table
+// to a text file, its last line naming that currency and the day, and is
+// enabled only while the table has rows. The date at the top right is the
+// server's date.
 //
 // Its texts come from the form strings "[Kestrum:TINTRateQryFrm]"; command
 // 7 opens it (ShowModalForm, ui/template_frm.h).
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "core/export.h"
 #include "core/qv_types.h"
@@ -38,7 +45,9 @@ class TINTRateQryFrm : public TTemplateFrm {
   TQVPanel* plTop = Designed<TQVPanel>("plTop");
   TQVComboBoxEx* cbxCurrencyType = Designed<TQVComboBoxEx>("cbxCurrencyType");
   TQVBitBtn* btQuery = Designed<TQVBitBtn>("btQuery");
+  TQVLabel* lbCurrencyTitle = Designed<TQVLabel>("lbCurrencyTitle");
   TQVPanel* Panel3 = Designed<TQVPanel>("Panel3");
+  TQVLabel* lbNowDateTitle = Designed<TQVLabel>("lbNowDateTitle");
   TQVLabel* lbNowDate = Designed<TQVLabel>("lbNowDate");
   TQVListView* lvRateInfo = Designed<TQVListView>("lvRateInfo");
   TQVBitBtn* btSave = Designed<TQVBitBtn>("btSave");
@@ -49,14 +58,27 @@ class TINTRateQryFrm : public TTemplateFrm {
   void btQueryClick(TObject* Sender);
   void btSaveClick(TObject* Sender);
   void btnHelpClick(TObject* Sender);
-  // Asks the bank with the request and shows the table; btSave follows the
-  // table's rows.
-  void QueryRates(const QVProperty& request);
+  // Asks the bank with the request and shows the table of `currency` (its
+  // name), named in the heading; btSave follows the table's rows.
+  void QueryRates(const QVProperty& request, const QVString& currency);
+  // The empty table as designed, the heading naming no currency, nothing
+  // to save.
+  void ShowNoRates();
 
   QVString presetCurrency;
   bool autoQuery = false;
+  // The currency whose rates the table shows; "" while it shows none.
+  QVString currencyShown;
 
  private:
+  struct EmptyColumn {
+    std::string caption;
+    int width;
+    TAlignment alignment;
+  };
+  std::vector<EmptyColumn> emptyColumns;
+  QVString heading;
+
   static void Design(TCustomForm& form);
 };
 

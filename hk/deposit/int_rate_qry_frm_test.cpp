@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/chinese_literal.h"
 #include "hk/services/business_window_fixture_test.h"
 #include "host/common_message_text.h"
 #include "platform/desktop/desktop.h"
+#include "tests/file_contents.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ using IntRates = kst_test::BusinessWindow;
 
 TEST_F(IntRates, ByCommandTheUserChoosesEachQueryEmptiesTheTableFirst) {
   ServerClockNextDay();
+  const std::string file = (dir_ / "rates.txt").string();
+  std::string saveNote;
   kst::desktop::SetWindowScript("TINTRateQryFrm", [&](WindowDriver& w) {
     auto& form = FormAs<TINTRateQryFrm>(w);
     w.AdvanceClock(50);
@@ -25,6 +29,16 @@ TEST_F(IntRates, ByCommandTheUserChoosesEachQueryEmptiesTheTableFirst) {
     EXPECT_EQ(w.Read("cbxCurrencyType"), "CNY");
     EXPECT_EQ(w.Read("lvRateInfo"), "");
     EXPECT_TRUE(Sent("NTINTRAT").empty());
+    // The table as designed, under a heading that names no currency.
+    const auto captions = [&form] {
+      std::vector<std::string> shown;
+      for (int i = 0; i < form.lvRateInfo->Columns()->Count(); ++i)
+        shown.push_back(form.lvRateInfo->Columns()->Items(i)->Caption());
+      return shown;
+    };
+    const std::vector<std::string> designed = captions();
+    const std::string heading = form.Panel3->Caption();
+    ASSERT_EQ(designed.size(), 2u);
 
     w.Choose("cbxCurrencyType", "HKD");
     w.Click("btQuery");
@@ -34,14 +48,23 @@ TEST_F(IntRates, ByCommandTheUserChoosesEachQueryEmptiesTheTableFirst) {
     EXPECT_EQ(w.Read("lvRateInfo"),
               "7 DAYS|0.25%|0.3%\n1 MONTH|1.2%|1.35%\n3 MONTHS|2.1%|2.25%\n1 YEAR|2.8%|2.8%");
     EXPECT_EQ(form.lvRateInfo->Columns()->Items(0)->Caption(), "       TERM");
+    EXPECT_EQ(captions().size(), 3u);
+    EXPECT_EQ(form.Panel3->Caption(), heading + " - HKD");
     EXPECT_TRUE(form.btSave->Enabled());
     EXPECT_EQ(w.Read("StatusBar"), "");
+    // The file names the currency and the day of its rates.
+    kst::desktop::ChooseFile(file);
+    w.Click("btSave");
+    saveNote = form.lbCurrencyTitle->Caption() + " HKD  " + form.lbNowDateTitle->Caption() + " 2027-01-06";
 
-    // The bank has no euro rates: an empty table that cannot be saved.
+    // The bank has no euro rates: an empty table that cannot be saved, under
+    // the designed columns, not the Hong Kong dollar's tiers.
     w.Choose("cbxCurrencyType", "EUR");
     w.Click("btQuery");
     EXPECT_TRUE(Holds(Sent("NTINTRAT").back(), "<CCYNBR>35</CCYNBR>"));
     EXPECT_EQ(w.Read("lvRateInfo"), "");
+    EXPECT_EQ(captions(), designed);
+    EXPECT_EQ(form.Panel3->Caption(), heading);
     EXPECT_FALSE(form.btSave->Enabled());
 
     // A failed query and a failed code lookup each leave the table empty.
@@ -61,6 +84,15 @@ TEST_F(IntRates, ByCommandTheUserChoosesEachQueryEmptiesTheTableFirst) {
     w.Click("btExit");
   });
   EXPECT_EQ(ShowModalForm<TINTRateQryFrm>(), mrOk);
+  const std::string saved = kst_test::ReadFile(file);
+  ASSERT_FALSE(saveNote.empty());
+  // Titles of ASCII alone over the Chinese labels of the note: UTF-8 with
+  // its mark, as every file saved for a spreadsheet.
+  const std::u8string note = kst::literal::ToUtf8(936, saveNote);
+  const std::string expected = std::string(note.begin(), note.end()) + "\r\n";
+  EXPECT_EQ(saved.substr(0, 3), "\xEF\xBB\xBF");
+  ASSERT_GT(saved.size(), expected.size());
+  EXPECT_EQ(saved.substr(saved.size() - expected.size()), expected) << saved;
   EXPECT_EQ(Sent("NTINTRAT").size(), 5u);
   const auto boxes = kst::desktop::MessageBoxes();
   ASSERT_EQ(boxes.size(), 2u);
@@ -102,6 +134,9 @@ TEST_F(IntRates, WithAPresetCurrencyTheRatesComeAtOnce) {
     EXPECT_EQ(w.Read("lbNowDate"), "2027-01-05");
     EXPECT_EQ(w.Read("lvRateInfo"), "1 MONTH|3.9%\n6 MONTHS|4.1%");
     EXPECT_TRUE(form.btSave->Enabled());
+    // Opened for a currency, its heading names it.
+    const std::string heading = form.Panel3->Caption();
+    EXPECT_EQ(heading.substr(heading.size() - 6), " - USD") << heading;
   });
   EXPECT_EQ(ShowModalForm<TINTRateQryFrm>(QVString("32")), mrCancel);
   ASSERT_EQ(Sent("NTINTRAT").size(), 1u);

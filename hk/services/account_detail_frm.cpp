@@ -6,9 +6,12 @@
 #include "comm/dari_zid.h"
 #include "core/chinese_literal.h"
 #include "core/t_exception.h"
+#include "core/utility_amount.h"
 #include "documents/ie_browser_page.h"
 #include "documents/ie_page_template.h"
+#include "hk/services/hk_display_conversions.h"
 #include "hk/services/hk_record_format.h"
+#include "host/common_message_text.h"
 #include "host/log.h"
 #include "host/request_status_text.h"
 #include "host/sys_command.h"
@@ -25,14 +28,26 @@ namespace {
 // The account page; each braced label is shown in the current code page,
 // followed by the language's colon (":" in Chinese, ": " in English). An
 // empty row parts the groups. The term and the rate read as the deposit
-// list writes them: the term's name, the rate with its "%".
+// list writes them: the term's name, the rate with its "%"; the state and
+// the branch by their names, the opening date as a date, both balances
+// grouped alike (ShownAccount).
 const std::string& AccountPage() {
   static const std::string page = [] {
     const std::pair<std::string, const char*> rows[] = {
-        {GBK("账户名"), "ACCNAM"},   {GBK("状态"), "STSCOD"},     {GBK("账号"), "ACCNBR"},   {GBK("地区"), "BBKNBR"},
-        {GBK("币种"), "C_CCYNBR"},   {GBK("公司"), "RELNBR"},     {"", nullptr},             {GBK("余额"), "C_ONLBLV"},
-        {GBK("冻结余额"), "C_HLDBLV"}, {"", nullptr},             {GBK("开户日"), "OPNDAT"}, {GBK("利息类型"), "INTTYP"},
-        {GBK("存期"), "C_DPSTXT"},     {GBK("利率"), "C_INTRAT"},
+        {GBK("账户名"), "ACCNAM"},
+        {GBK("状态"), "C_STSCOD"},
+        {GBK("账号"), "ACCNBR"},
+        {GBK("地区"), "C_BBKNBR"},
+        {GBK("币种"), "C_CCYNBR"},
+        {GBK("公司"), "RELNBR"},
+        {"", nullptr},
+        {GBK("余额"), "C_ONLBLV"},
+        {GBK("冻结余额"), "C_HLDBLV"},
+        {"", nullptr},
+        {GBK("开户日"), "C_OPNDAT"},
+        {GBK("利息类型"), "INTTYP"},
+        {GBK("存期"), "C_DPSTXT"},
+        {GBK("利率"), "C_INTRAT"},
     };
     std::string text = "<table>";
     for (const auto& [label, field] : rows)
@@ -41,6 +56,25 @@ const std::string& AccountPage() {
     return text + "</table>";
   }();
   return page;
+}
+
+// The account's codes by their names in the current code page (a code the
+// table does not name as the bank sent it), its opening date as a date,
+// and the frozen balance grouped as the balance is: "0.00" when the bank
+// holds none.
+void ShownAccount(QVProperty& account) {
+  const auto named = [](const QVString& code, const QVString& name) {
+    return name.empty() ? code : Common::GetMappedText(name);
+  };
+  account["C_STSCOD"] =
+      named(account["STSCOD"], SysCommand::GetIniValue("SYS:PROP:SYSPARAM", "STSCOD", account["STSCOD"]));
+  HKCommon::FormatBranches(account, "BBKNBR");
+  account["C_BBKNBR"] = named(account["BBKNBR"], account["C_BBKNBR"]);
+  const QVString opened = HKCommon::FormatDate(account["OPNDAT"]);
+  account["C_OPNDAT"] = opened.empty() ? account["OPNDAT"] : opened;
+  QVString frozen = account["HLDBLV"].empty() ? account["C_HLDBLV"] : account["HLDBLV"];
+  std::erase(frozen, ',');
+  account["C_HLDBLV"] = Utility::FormatThousands(frozen);
 }
 
 }  // namespace
@@ -76,6 +110,7 @@ void TAccountDetailFrm::QueryAccount(const QVProperty& account) {
   QVProperty reply;
   if (!DariZid::QueryRecord("NTHKAINF", "NTQACINFX", "NTQACINFZ", account, reply)) return;
   HKCommon::FormatRecord(reply);
+  ShownAccount(reply);
   // The company's name only replaces the number: without it the page still
   // shows the account, with the relation number as the bank sent it.
   try {

@@ -11,6 +11,7 @@
 #include "core/chinese_literal.h"
 #include "hk/services/business_window_fixture_test.h"
 #include "host/kv.h"
+#include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
 #include "platform/files/machine_folder.h"
 
@@ -26,6 +27,8 @@ class AccountDetail : public kst_test::BusinessWindow {
     // The pages go into the machine folder's private page folder.
     kst::SetMachineFolder(dir_.string());
     kst_client::kv::Data().SetRecordField("SYS:CORP:PROPCORPS", "0000012345", "Global & Sons <HK>");
+    kst_client::kv::Data().SetIni("SYS:PROP:SYSPARAM", "[BANKNO]\r\n81=" + GBK("香港分行") + "\r\n[STSCOD]\r\nA=" +
+                                                           GBK("正常") + "\r\nF=" + GBK("冻结") + "\r\n");
   }
 
   // Opens the viewer for the account, lets it ask, and hands back the page
@@ -61,14 +64,14 @@ TEST_F(AccountDetail, ShowsTheAccountWithEveryValueEscaped) {
   for (const auto& [label, value] : {
            std::pair{GBK("账户名"),
                      std::string("&lt;/U&gt;&lt;script&gt;x()&lt;/script&gt; $RELNBR$ {KST0079} &amp; &#39;Co&#39;")},
-           {GBK("状态"), "A"},
+           {GBK("状态"), GBK("正常")},
            {GBK("账号"), "812345678901"},
-           {GBK("地区"), "81"},
+           {GBK("地区"), GBK("香港分行")},
            {GBK("币种"), "HKD"},
            {GBK("公司"), "Global &amp; Sons &lt;HK&gt;"},
            {GBK("余额"), "1,250,000.00"},
-           {GBK("冻结余额"), "12000.00"},
-           {GBK("开户日"), "20150312"},
+           {GBK("冻结余额"), "12,000.00"},
+           {GBK("开户日"), "2015-03-12"},
            {GBK("利息类型"), GBK("活期")},
            {GBK("存期"), ""},
            {GBK("利率"), "0.01%"},
@@ -98,19 +101,39 @@ TEST_F(AccountDetail, EachLabelIsFollowedByTheColonOfTheUsersLanguage) {
   }
 }
 
-TEST_F(AccountDetail, WithoutAFrozenBalanceThatRowIsEmpty) {
-  const std::string page = PageOf({{"BBKNBR", "81"}, {"ACCNBR", "812345678903"}});
-  EXPECT_TRUE(Holds(page, Row(GBK("冻结余额"), ""))) << page;
-  EXPECT_TRUE(Holds(page, Row(GBK("余额"), "300,000.00"))) << page;
+// Nothing frozen reads as an amount of nothing, grouped as the balance is;
+// codes the tables do not name, and a date that is none, read as the bank
+// sent them.
+TEST_F(AccountDetail, NothingFrozenReadsAsZeroAndAnUnnamedCodeAsSent) {
+  zovuz::Bank().Execute(
+      "UPDATE ACCOUNT SET STATUS = 'S', BBKNBR = '99', OPNDAT = '2019' WHERE ACCNBR = '812345678903'");
+  const std::string page = PageOf({{"ACCNBR", "812345678903"}});
+  for (const auto& [label, value] : {std::pair{GBK("冻结余额"), std::string("0.00")},
+                                     {GBK("余额"), "300,000.00"},
+                                     {GBK("状态"), "S"},
+                                     {GBK("地区"), "99"},
+                                     {GBK("开户日"), "2019"}})
+    EXPECT_TRUE(Holds(page, Row(label, value))) << label << "\n" << page;
+}
+
+// In English the state and the branch by their English names.
+TEST_F(AccountDetail, TheStateAndTheBranchReadInTheUsersLanguage) {
+  kst_client::txr::SetCharset(437);
+  const std::string page = PageOf({{"BBKNBR", "81"}, {"ACCNBR", "812345678901"}});
+  for (const char* row : {"<B>State: </B><U>Normal</U>", "<B>Region: </B><U>Hong Kong Branch</U>",
+                          "<B>Frozen balance: </B><U>12,000.00</U>", "<B>Opening date: </B><U>2015-03-12</U>"})
+    EXPECT_TRUE(Holds(page, row)) << row << "\n" << page;
 }
 
 // The term by its name and the rate with its "%", as the deposit list
 // shows them; what the waiting deposit holds is frozen.
 TEST_F(AccountDetail, TheTermAndTheRateReadAsTheDepositListWritesThem) {
+  // The demo's day: its deposit, expected the next day, still waits.
+  ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 15, 10, 45, 0));
   const std::string page = PageOf({{"BBKNBR", "81"}, {"ACCNBR", "812345678902"}});
   EXPECT_TRUE(Holds(page, Row(GBK("存期"), "7 DAYS"))) << page;
   EXPECT_TRUE(Holds(page, Row(GBK("利率"), "0.25%"))) << page;
-  EXPECT_TRUE(Holds(page, Row(GBK("冻结余额"), "5000.00"))) << page;
+  EXPECT_TRUE(Holds(page, Row(GBK("冻结余额"), "5,000.00"))) << page;
 }
 
 TEST_F(AccountDetail, AFailedQueryLeavesThePageEmpty) {

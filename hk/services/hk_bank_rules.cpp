@@ -16,6 +16,8 @@ QVString CurrencyNameOf(const QVString& code) {
   return SysCommand::GetIniValue(kCurrencyTable, kCurrencySection, code);
 }
 
+QVString UnknownCurrency(const QVString& code) { return code + " (unknown currency)"; }
+
 bool WholeAmountsOnly(const QVString& currencyCode) { return currencyCode == kYen; }
 bool ReceivableOverseas(const QVString& currencyCode) { return currencyCode != kHongKongDollar; }
 bool PassesCorrespondentBanks(const QVString& currencyCode) { return currencyCode != kUsDollar; }

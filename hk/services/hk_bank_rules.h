@@ -7,7 +7,7 @@
 // every call through the host services library; a failure of the library
 // throws TException, which reaches the caller. A name or a code the table
 // does not hold answers "": a caller that needs another answer gives it
-// (a record shows kUnnamedCurrency, capital words without a currency are
+// (a record shows UnknownCurrency, capital words without a currency are
 // kRenminbi's).
 #pragma once
 
@@ -21,8 +21,9 @@ inline constexpr const char* kHongKongDollar = "21";
 inline constexpr const char* kUsDollar = "32";
 inline constexpr const char* kYen = "65";
 // What a record shows for a currency code the table does not name: the
-// host's own mark, the two characters, not a currency's name.
-inline constexpr const char* kUnnamedCurrency = "10";
+// code itself and the words "unknown currency" ("99 (unknown currency)"),
+// never another currency's name or code.
+QVString UnknownCurrency(const QVString& code);
 // A deposit whose status begins with this may have its maturity changed.
 inline constexpr const char* kMaturityChangeableStatus = "LDE";
 

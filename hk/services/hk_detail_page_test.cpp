@@ -174,9 +174,10 @@ class DemoDetailPage : public kst_test::BrowserWindow {
     if (const char* out = std::getenv("KST_PAGE_OUT")) kst::browser::SetOutputFolder(out);
   }
 
-  // A remittance abroad as the remittance window sends it; answers its number.
+  // A remittance abroad as the remittance window sends it, on the demo's
+  // day (its requests still wait); answers its number.
   static std::string SubmitRemittance(const std::string& payee, const std::string& message) {
-    EXPECT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+    EXPECT_TRUE(kst::clock::SetLocal(2026, 12, 15, 10, 45, 0));
     const QVProperty order{{"TRSCOD", "RMTO"},
                            {"ATHFLG", "N"},
                            {"CHGTYP", "SHA"},
@@ -242,7 +243,9 @@ TEST_F(DemoDetailPage, EachKindOfRequestFillsItsOwnTemplate) {
         GBK("<tr class=\"opt\"><th>利息转入账号</th>")}},
       {number,
        "KST_REMIT.html",
-       {GBK("<h1>境外汇款</h1>"), "2,000.00", "255.80", GBK("双方分担"), GBK("其他银行"),
+       // Waiting, its US dollars are those its approval would book: HKD
+       // 2,000.00 at today's 0.1279591, not the 255.80 the window sent.
+       {GBK("<h1>境外汇款</h1>"), "2,000.00", "255.92", GBK("双方分担"), GBK("其他银行"),
         "&lt;script&gt;alert(1)&lt;/script&gt;\r<br>" + Indent(19) + "A &amp; B",
         "DEUTSCHE BANK AG\r<br>" + Indent(19) + "KOENIGSALLEE", "AMERICAS\r<br>" + Indent(25) + "NEW YORK",
         "&lt;img src=x onerror=alert(2)&gt;"}},

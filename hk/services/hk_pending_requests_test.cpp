@@ -14,6 +14,7 @@
 #include "core/chinese_literal.h"
 #include "comm/query_fixture_test.h"
 #include "host/library_binding.h"
+#include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
 #include "platform/vcl/forms.h"
 
@@ -50,6 +51,9 @@ class PendingRequests : public kst_test::QueryRoad {
  protected:
   void SetUp() override {
     QueryRoad::SetUp();
+    // The demo's day: its four requests still wait (a request waiting past
+    // its expected day expires).
+    ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 15, 10, 45, 0));
     for (const char* code : {"KST0050", "KST0051", "KST0052", "KST0053", "KST0078", "KST0122", "KST0423", "KST0426",
                              "KST0466"})
       kst_client::txr::SetMessage(936, code, std::string("<") + code + ">");

@@ -23,14 +23,17 @@ int CompareBounds(const QVProperty& a, const QVProperty& b) {
 }
 
 // The caption of tiers[i], bounded below by tiers[i - 1]; each a row that
-// names the tier.
+// names the tier. A bound is the last amount of its own tier (the bank's
+// rate for 100,000.00 is that of the tier up to 100,000.00), so every tier
+// above the first starts a cent above the bound below it, the open top
+// tier too: "100,000.01 and above", never "100,000.00 and above".
 QVString TierCaption(const std::vector<const QVProperty*>& tiers, size_t i) {
   const QVString bound = tiers[i]->GetValue("C_AMTAMT");
   if (i == 0) return QVString("0").append(Localised("KST0111")).append(bound).append("     :200:R");
-  const QVString below = tiers[i - 1]->GetValue("C_AMTAMT");
-  if (tiers[i]->GetValue("AMTAMT") == kTopTier) return below + Localised("KST0112") + "     :200:R";
   // The bound comes from the host: decimals past the second are cut, not refused.
-  const double lower = Utility::AmountToFloat(below, Utility::ExtraDecimals::Cut) + 0.01;
+  const double lower = Utility::AmountToFloat(tiers[i - 1]->GetValue("C_AMTAMT"), Utility::ExtraDecimals::Cut) + 0.01;
+  if (tiers[i]->GetValue("AMTAMT") == kTopTier)
+    return Utility::FormatThousands(lower) + Localised("KST0112") + "     :200:R";
   return Utility::FormatThousands(lower) + Localised("KST0111") + bound + "  :200:R";
 }
 

@@ -18,9 +18,11 @@
 // ShowInterestRateTable lays the formatted "NTINTRAT" rows out as terms by
 // amount tiers: one row per term ("DPSTXT", in the order the reply first
 // names it), one column per tier that any term names ("AMTAMT", the upper
-// bound, inclusive), by ascending bound. The captions run from the bound
-// below ("0" for the first) to the tier's bound; the open top tier
-// "9999999999999.99" reads "and above". Terms may name different tiers: a
+// bound, inclusive), by ascending bound. The captions run from a cent above
+// the bound below ("0" for the first) to the tier's bound; the open top
+// tier "9999999999999.99" reads "and above" from a cent above the bound
+// below, so the caption of the tier holding a bound's amount is the one
+// whose rate the bank books for it. Terms may name different tiers: a
 // cell holds the rate that an amount of its column earns for its term, that
 // of the term's lowest tier whose bound reaches the column's (as the bank
 // applies its tiers), and stays empty when none of the term's tiers reaches

@@ -79,12 +79,15 @@ TEST_F(RateQueries, InterestRatesAsTermsByTiers) {
   // The demo bank's last term has one tier, for every amount, where the
   // others have two.
   HKCommon::ShowInterestRateTable(rows, *view_);
-  EXPECT_EQ(Captions(), (std::vector<std::string>{"       TERM", "0 TO 100,000.00     ",
-                                                  "100,000.00 AND ABOVE     "}));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"       TERM", "0 TO 100,000.00     ", "100,000.01 AND ABOVE     "}));
   const auto cells = Cells();
   ASSERT_EQ(cells.size(), 4u);
   EXPECT_EQ(cells[0], (std::vector<std::string>{"7 DAYS", "0.25%", "0.3%"}));
   EXPECT_EQ(cells[3], (std::vector<std::string>{"1 YEAR", "2.8%", "2.8%"}));
+  // 100,000.00 itself earns the rate of the column whose caption ends at
+  // it, as the bank books it; a cent more, that of the column from it.
+  EXPECT_EQ(HKCommon::InterestRateFor(rows, "D07", "100000.00"), "0.25%");
+  EXPECT_EQ(HKCommon::InterestRateFor(rows, "D07", "100000.01"), "0.3%");
 }
 
 TEST_F(RateQueries, TheMatrixPlacesEachRateByItsTermAndTier) {
@@ -95,7 +98,7 @@ TEST_F(RateQueries, TheMatrixPlacesEachRateByItsTermAndTier) {
   view_->Add(QVPropertyVector{QVProperty{{"C_DPSTXT", "old"}}}, "C_DPSTXT");
   HKCommon::ShowInterestRateTable(rows, *view_);
   const std::vector<std::string> three_tiers{"       TERM", "0 TO 100,000.00     ", "100,000.01 TO 500,000.00  ",
-                                             "500,000.00 AND ABOVE     "};
+                                             "500,000.01 AND ABOVE     "};
   EXPECT_EQ(Captions(), three_tiers);
   EXPECT_EQ(Cells(), (std::vector<std::vector<std::string>>{{"1 MONTH", "1.2%", "1.3%", "1.4%"},
                                                             {"3 MONTHS", "2.1%", "2.2%", "2.3%"}}));
@@ -124,11 +127,11 @@ TEST_F(RateQueries, TheMatrixPlacesEachRateByItsTermAndTier) {
         {"1 YEAR", "4.1%", "4.2%", ""}}},
       {"the first term with the fewest tiers",
        {Tier("M01", "9999999999999.99", "1"), Tier("M03", "100000.00", "2"), Tier("M03", "9999999999999.99", "3")},
-       {"       TERM", "0 TO 100,000.00     ", "100,000.00 AND ABOVE     "},
+       {"       TERM", "0 TO 100,000.00     ", "100,000.01 AND ABOVE     "},
        {{"1 MONTH", "1%", "1%"}, {"3 MONTHS", "2%", "3%"}}},
       {"rows not grouped by term",
        {Tier("M01", "100000.00", "1"), Tier("M03", "100000.00", "2"), Tier("M01", "9999999999999.99", "3")},
-       {"       TERM", "0 TO 100,000.00     ", "100,000.00 AND ABOVE     "},
+       {"       TERM", "0 TO 100,000.00     ", "100,000.01 AND ABOVE     "},
        {{"1 MONTH", "1%", "3%"}, {"3 MONTHS", "2%", ""}}},
   };
   for (auto c : ragged) {

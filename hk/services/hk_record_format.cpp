@@ -72,7 +72,7 @@ void FormatCurrencies(QVProperty& record, const QVString& fields) {
         record, field,
         [](const QVString& code) {
           const QVString name = HKCommon::CurrencyNameOf(code);
-          return name.empty() ? QVString(HKCommon::kUnnamedCurrency) : name;
+          return name.empty() ? HKCommon::UnknownCurrency(code) : name;
         },
         HKCommon::CurrencyCodeOf);
   }

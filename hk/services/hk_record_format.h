@@ -45,8 +45,10 @@ namespace DataHandler {
 // host amount is not the user's to correct).
 void FormatAmounts(QVProperty& record, const QVString& fields);
 // Currency number <-> name through "SYS:PROP:NEWHOSTPARAM" section
-// "SYCCYNBR": a filled F sets C_F to its name, or "10" when the table has
-// none; otherwise a filled C_F sets F to the number of that name.
+// "SYCCYNBR": a filled F sets C_F to its name, or, when the table has none,
+// to the code and the words "unknown currency" (HKCommon::UnknownCurrency),
+// never another currency's; otherwise a filled C_F sets F to the number of
+// that name.
 void FormatCurrencies(QVProperty& record, const QVString& fields);
 // A pair list "F; SECTION; ...": the same, one direction per field, with
 // sections of "SYS:PROP:HOSTPARAM"; an empty lookup is stored as it is; a

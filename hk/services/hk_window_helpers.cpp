@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/qv_file.h"
+#include "core/text_encoding.h"
 #include "documents/qv_print.h"
 #include "hk/services/hk_payer_accounts.h"
 #include "host/common_message_box.h"
@@ -118,7 +119,8 @@ void SaveListView(const TQVListView& listView, TCustomForm* owner, const QVStrin
   const std::string filter = Common::GetMessageText("QVAC061", true);
   const std::string path = QVUtil::SelectFile(owner != nullptr ? owner->Handle() : nullptr, true, filter, "", false);
   if (path.empty()) return;
-  if (listView.SaveToFile(path, false, note)) return;
+  const std::string text = listView.SaveText(note);
+  if (QVUtil::WriteFile(path, TextEncoding::SpreadsheetText(text.substr(0, text.find("\r\n")), text))) return;
   const std::string reason = QVUtil::LastFileError();
   Common::ShowErrorBox(Common::GetMessageText("KSTL001", {path, reason}, false), "");
 }

@@ -25,7 +25,9 @@
 // with allRows, under the title of the message code given (by default
 // KST0123, a list of requests) with the given print template; a
 // TException of the preview is shown in an error box. SaveListView asks for a file (save dialog,
-// filter QVAC061) and has the list view write its rows there atomically;
+// filter QVAC061) and writes the list view's rows there atomically, in the
+// form of every file saved for a spreadsheet (TextEncoding::SpreadsheetText:
+// an English window's list of Chinese names is UTF-8 with its mark);
 // a cancelled dialog writes nothing, a file that cannot be written is
 // reported with KSTL001, naming the file and the system's reason. A note
 // that tells how to read the list (a rate list's unit) goes with it: into

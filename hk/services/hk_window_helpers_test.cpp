@@ -228,4 +228,34 @@ TEST_F(WindowHelpers, SavingAListWritesOnlyAChosenFile) {
   fs::remove_all(dir);
 }
 
+// A list is saved for a spreadsheet as an export is: titles in the Chinese
+// code page keep the file in it; English titles over Chinese names (a list
+// of an English window) make it UTF-8 with its mark, which a spreadsheet
+// reads as the names it shows, never as another code page's characters.
+TEST_F(WindowHelpers, ASavedListOfEnglishTitlesOverChineseNamesIsUtf8WithItsMark) {
+  const fs::path file = fs::temp_directory_path() / ("saved_list_" + std::to_string(::getpid()) + ".txt");
+  const std::string name = GBK("环球贸易有限公司");
+  const std::u8string utf8 = kst::literal::ToUtf8(936, name);
+  const struct {
+    const char* title;  // of the second column
+    std::string row, saved;
+  } cases[] = {
+      {"Account name", name, "\xEF\xBB\xBFNo\tAccount name\r\n1\t" + std::string(utf8.begin(), utf8.end()) + "\r\n"},
+      {"Account name", "GLOBAL TRADING", "No\tAccount name\r\n1\tGLOBAL TRADING\r\n"},
+      {"", name, "No\t" + GBK("账户名") + "\r\n1\t" + name + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    list_->Columns()->Clear();
+    list_->Items()->Clear();
+    list_->Columns()->Add()->SetCaption("No");
+    list_->Columns()->Add()->SetCaption(*c.title ? std::string(c.title) : GBK("账户名"));
+    list_->Add(QVPropertyVector{QVProperty{{"A", "1"}, {"B", c.row}}}, "A; B");
+    kst::desktop::ChooseFile(file.string());
+    HKCommon::SaveListView(*list_, &form_);
+    EXPECT_EQ(kst_test::ReadFile(file), c.saved);
+  }
+  fs::remove(file);
+}
+
 }  // namespace

@@ -76,6 +76,10 @@ void AppendField(std::string& text, const std::string& field) {
 }  // namespace
 
 bool TQVListView::SaveToFile(const std::string& path, bool, const std::string& note) const {
+  return kst::WriteFileAtomic(path, SaveText(note));
+}
+
+std::string TQVListView::SaveText(const std::string& note) const {
   std::string text;
   for (int c = 0; c < Columns()->Count(); ++c) {
     if (c) text += '\t';
@@ -94,5 +98,5 @@ bool TQVListView::SaveToFile(const std::string& path, bool, const std::string& n
     AppendField(text, note);
     text += "\r\n";
   }
-  return kst::WriteFileAtomic(path, text);
+  return text;
 }

@@ -21,6 +21,7 @@
 //                     not at all; false on failure. A note given goes
 //                     after the rows as a line of its own, as a note under
 //                     the list says how to read it
+//   SaveText(note)    the text SaveToFile writes
 //
 // Selection events are the class library's (list_view.h).
 #pragma once
@@ -92,6 +93,7 @@ class TQVListView : public TListView, public TQVDataAware {
 
   void ClearSelected();
   bool SaveToFile(const std::string& path, bool flag = false, const std::string& note = "") const;
+  std::string SaveText(const std::string& note = "") const;
 
   // The text of a cell: column 0 the caption, column i the sub-item i-1;
   // "" outside the row.

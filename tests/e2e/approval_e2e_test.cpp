@@ -2,6 +2,7 @@
 // approver, each in a start-up of their own on one machine folder, and the
 // simulated bank between them.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ const char kQueryAll[] = "  advance 50\n  type edBgnDat 20260101\n  type edEndDa
 
 class Approvals : public QuovanRun {
  protected:
+  // The profile option of a run on the demo's day, 2026-12-15 at ten: the
+  // demo's four requests are expected on it or after it, so they still wait
+  // (a request waiting past its expected day expires).
+  std::string OnTheDemosDay() { return "--profile '" + ProfileAt(2026, 12, 15, 10, 0).string() + "' "; }
+
   ShellRun Run(const std::string& args, const std::string& script) {
     ShellRun run = QuovanScript(script, args);
     EXPECT_EQ(run.status, 0) << run.output;
@@ -40,12 +46,13 @@ class Approvals : public QuovanRun {
 // The operator sends a transfer from the remittance window and may not
 // approve it; the approver, in a later start-up, finds it, reads its detail
 // and flow and approves it with an opinion; the query of every transaction
-// shows the decision in its flow.
+// shows the decision in its flow. The demo's own four requests, expected in
+// 2026, expired long before: only the transfer waits.
 TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
   const std::string profile = "--profile '" + ProfileAt(2030, 12, 31, 10, 0).string() + "' ";
   ShellRun op =
       Run(profile + "--reset-bank 2 11", std::string(kTransfer) + "window THKHandleFrm\n" + kQueryAll +
-                                             "  select lvList 4\n  type moPrcTxt mine\n  answer yes\n  click btnOk\n"
+                                             "  select lvList 0\n  type moPrcTxt mine\n  answer yes\n  click btnOk\n"
                                              "  read lvList\n  click btnExit\nend\n");
   EXPECT_EQ(Count(op.output, "bank: NTKSTOPR -> 0"), 1u) << op.output;
   EXPECT_EQ(Count(op.output, "[error box]"), 1u) << op.output;
@@ -56,7 +63,7 @@ TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
 
   ShellRun approver =
       Run(profile + "--user approver 11", std::string("window THKHandleFrm\n") + kQueryAll +
-                                              "  select lvList 4\n  read redDetail\n  choose pageControl #1\n"
+                                              "  select lvList 0\n  read redDetail\n  choose pageControl #1\n"
                                               "  read cwbStep\n  choose pageControl #0\n"
                                               "  type moPrcTxt invoice checked\n  answer yes\n  click btnOk\n"
                                               "  read lvList\n  click btnExit\nend\n");
@@ -67,10 +74,10 @@ TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
     EXPECT_TRUE(ShowsLine(approver.output, line)) << line << "\n" << approver.output;
   EXPECT_EQ(Count(approver.output, "[question box]"), 1u);
   EXPECT_EQ(Count(approver.output, "[error box]"), 0u);
-  // What still waits: the demo's four.
+  // Nothing waits now.
   const std::string list = approver.output.substr(approver.output.rfind("read lvList:"));
   EXPECT_FALSE(Has(list, "0000100005")) << list;
-  EXPECT_TRUE(Has(list, "0000100004|N|20261216")) << list;
+  EXPECT_FALSE(Has(list, "0000100004")) << list;
 
   // The query of every transaction, by advanced conditions: the operator's
   // finished transfers; its flow holds the decision.
@@ -78,11 +85,137 @@ TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
                        "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n  select lvList 0\n"
                        "  choose pageControl #1\n  read cwbStep\n  click btnExit\nend\n"
                        "window THandleHighQuryFrm\n  advance 50\n  type edBgnDat 20260101\n"
-                       "  type edEndDat 20301231\n  type edOprLgn OPR001\n  tick AutChk off\n  click OkBtn\nend\n");
+                       "  type edEndDat 20301231\n  type edOprLgn OPR001\n  tick AutChk off\n  tick GChk off\n"
+                       "  click OkBtn\nend\n");
   EXPECT_TRUE(Has(query.output, "bank: NTKSTTRS")) << query.output;
   for (const std::string& line :
        {Utf8(GBK("登录名：OPR002")), Utf8(GBK("操作：批准")), Utf8(GBK("意见：invoice checked"))})
     EXPECT_TRUE(ShowsLine(query.output, line)) << line << "\n" << query.output;
+}
+
+// The operator remits 1,000 yen from the Hong Kong dollar account: 54.50
+// at the bank's 18.3486239 yen for a dollar when it is sent. The rate
+// moves to 10 before the approver decides: the detail, the question and the
+// booking all say 100.00 Hong Kong dollars for the 1,000 yen.
+TEST_F(Approvals, TheYenRequestWithTheRateMovedIsBookedAtTheAmountsTheQuestionShowed) {
+  const std::string day = OnTheDemosDay();
+  ShellRun op = Run(day + "--reset-bank 3",
+                    "window TRemitFrm\n  advance 50\n  advance 50\n  choose cbxRecCurrency " + Utf8(GBK("日元")) +
+                        "\n  type edRecAccount JP0001\n  click btAutoMake\n"
+                        "  type panelRemit.redRecBankNameAddr BANK OF X\\nTOKYO\n"
+                        "  type panelRemit.redReceiverNameAddr YAMADA TRADING\n  type edRecAmount 1000\n"
+                        "  click btOperation\n  click btExit\nend\n");
+  ASSERT_EQ(Count(op.output, "bank: NTKSTOPR -> 0"), 1u) << op.output;
+  ShellRun sent = Quovan(day + "--bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100005");
+  EXPECT_TRUE(Has(sent.output, " APPAMT=54.50 ")) << sent.output;
+
+  sqlite3* ledger = nullptr;
+  ASSERT_EQ(sqlite3_open((machine_ / "bank" / "ledger.sqlite").string().c_str(), &ledger), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(ledger, "UPDATE CROSSRATE SET CURRAT = '10.0000000' WHERE APPCCY = '21' AND CRTCCY = '65'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(ledger);
+
+  ShellRun approver =
+      Run(day + "--user approver 11",
+          std::string("window THKHandleFrm\n") + kQueryAll +
+              "  select lvList 4\n  read redDetail\n  answer yes\n  click btnOk\n  click btnExit\nend\n");
+  for (const std::string& line :
+       {Utf8(GBK("付款金额 100.00")), Utf8(GBK("付款币种：港币, 收款币种：日元, 当前汇率：10.0000000")),
+        Utf8(GBK("请求0000100005：账户付款 港币 100.00，收款人收款 日元 1,000.00")),
+        Utf8(GBK("确定要同意所选的业务吗？")), Utf8(GBK("操作成功，请求状态：完成(成功)"))})
+    EXPECT_TRUE(ShowsLine(approver.output, line)) << line << "\n" << approver.output;
+  EXPECT_EQ(Count(approver.output, "[question box]"), 1u) << approver.output;
+  ShellRun booked = Quovan(day + "--bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100005");
+  for (const char* field : {" AMOUNT=100.00 ", " REQSTS=FIN ", " RTNFLG=S ", " CURRAT=10.0000000"})
+    EXPECT_TRUE(Has(booked.output, field)) << field << "\n" << booked.output;
+}
+
+// Fifty-two days after the demo's waiting deposit was expected, nothing of
+// the demo's waits: each request expired on its day, finished ("过期") with
+// the bank's step in its flow, and an approval of it is refused as expired;
+// the deposit that matured the day before reads matured and is not offered
+// for a change. Listed on its expected day and approved after it, the
+// deposit is refused as expired.
+TEST_F(Approvals, ALateRequestHasExpiredAndAMaturedDepositIsNotOfferedForAChange) {
+  const std::string late = "--profile '" + ProfileAt(2027, 2, 6, 10, 0).string() + "' ";
+  ShellRun approve = Run(late + "--reset-bank --user approver 11",
+                         std::string("window THKHandleFrm\n") + kQueryAll + "  read lbTotal\n  click btnExit\nend\n");
+  EXPECT_EQ(ReadOf(approve.output, "lbTotal"), "0") << approve.output;
+
+  ShellRun query = Run(late + "--user approver 13",
+                       "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n  read lvList\n  select lvList 1\n"
+                       "  read redDetail\n  choose pageControl #1\n  read cwbStep\n  click btnExit\nend\n"
+                       "window THandleHighQuryFrm\n  advance 50\n  type edBgnDat 20260101\n  type edEndDat 20301231\n"
+                       "  tick SChk off\n  tick RChk off\n  tick FChk off\n  tick CChk off\n  click OkBtn\nend\n");
+  const std::string list = ReadOf(query.output, "lvList");
+  for (const char* number : {"0000100001|", "0000100002|", "0000100003|", "0000100004|"})
+    EXPECT_TRUE(Has(list, number)) << number << "\n" << list;
+  EXPECT_TRUE(Has(list, "0000100002|N|20261216|" + Utf8(GBK("定期存款|完成(过期)|812345678902")))) << list;
+  for (const std::string& line :
+       {Utf8(GBK("请求状态 完成(过期)")), Utf8(GBK("操作：过期")), Utf8(GBK("意见：期望日20261216已过，未审批"))})
+    EXPECT_TRUE(ShowsLine(query.output, line)) << line << "\n" << query.output;
+
+  ShellRun refused = Quovan(late +
+                            "--user approver --bank-query "
+                            "NTGRTKST:NTGRTKSTX.REQNBR=0000100002,NTGRTKSTX.GRTFLG=Y,NTGRTKSTX.GRTDSP=ok");
+  EXPECT_TRUE(
+      Has(refused.output, "ERRCOD=HKB0013 ERRTXT=" + Utf8(GBK("请求已过期：期望日已过仍未审批，银行已终止该请求")) +
+                              " REQSTS=FIN RTNFLG=D"))
+      << refused.output;
+
+  ShellRun deposits = Run(late + "1",
+                          "window TFixedDepositeFrm\n  advance 50\n  choose cbxRemAccountNo #0\n"
+                          "  click btnQuery\n  select lvFixedDeposit 0\n  picture\n  close\nend\n");
+  const std::string picture = deposits.output.substr(deposits.output.find("window TFixedDepositeFrm now:"));
+  EXPECT_TRUE(Has(picture, "|FD0000000001|" + Utf8(GBK("港币")) + "|200,000.00|2.25%|1,134.25|20261105|20270205|" +
+                               Utf8(GBK("LDM 已到期"))))
+      << picture;
+  EXPECT_TRUE(ShowsLine(picture, "TQVSpeedButton btnModify \"" + Utf8(GBK("修改[&M]")) + "\" (disabled)")) << picture;
+
+  // Listed late on its expected day and approved after midnight: the bank
+  // has expired the deposit, the approver is told so, and it leaves the list.
+  NewRoot("overnight");
+  const std::string eve = "--profile '" + ProfileAt(2026, 12, 16, 23, 45).string() + "' ";
+  ShellRun overnight = Run(eve + "--reset-bank --user approver 11",
+                           std::string("window THKHandleFrm\n") + kQueryAll +
+                               "  read lvList\n  advance 1800000\n  select lvList 0\n  type moPrcTxt ok\n  answer yes\n"
+                               "  click btnOk\n  read lvList\n  click btnExit\nend\n");
+  EXPECT_TRUE(Has(ReadOf(overnight.output, "lvList"), "0000100002|")) << overnight.output;
+  EXPECT_TRUE(ShowsLine(overnight.output,
+                        "0000100002 " + Utf8(GBK("审批失败：请求已过期：期望日已过仍未审批，银行已终止该请求；"
+                                                 "请求状态：完成(过期)"))))
+      << overnight.output;
+  EXPECT_FALSE(Has(ReadOf(overnight.output, "lvList", 1), "0000100002|")) << overnight.output;
+}
+
+// Opinions the approver types are shown as typed in the flow, in Chinese
+// and in English: one that reads as a message code ("KST0009", the
+// approval window's caption), one that is the catalogue's word for a
+// result ("否决", "Rejected" in English), one that is a code with an
+// argument ("QVMF132 ok", the login's label).
+TEST_F(Approvals, AnOpinionIsShownAsTyped) {
+  const std::string day = OnTheDemosDay();
+  Run(day + "--reset-bank --user approver 11",
+      std::string("window THKHandleFrm\n") + kQueryAll + "  select lvList 0\n  type moPrcTxt KST0009\n  answer yes\n" +
+          "  click btnOk\n  select lvList 0\n  type moPrcTxt " + Utf8(GBK("否决")) +
+          "\n  answer yes\n  click btnRefuse\n  select lvList 0\n  type moPrcTxt QVMF132 ok\n  answer yes\n"
+          "  click btnRefuse\n  click btnExit\nend\n");
+  const std::string flows =
+      "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n  choose pageControl #1\n"
+      "  select lvList 0\n  read cwbStep\n  select lvList 1\n  read cwbStep\n"
+      "  select lvList 2\n  read cwbStep\n  click btnExit\nend\n"
+      "window THandleHighQuryFrm\n  advance 50\n  type edBgnDat 20260101\n"
+      "  type edEndDat 20301231\n  tick AutChk off\n  click OkBtn\nend\n";
+  ShellRun chinese = Run(day + "--user approver 13", flows);
+  ShellRun english = Run(day + "--charset 437 --user approver 13", flows);
+  for (const std::string& opinion : {std::string("KST0009"), Utf8(GBK("否决")), std::string("QVMF132 ok")}) {
+    EXPECT_TRUE(ShowsLine(chinese.output, Utf8(GBK("意见：")) + opinion)) << opinion << "\n" << chinese.output;
+    EXPECT_TRUE(ShowsLine(english.output, "Opinion: " + opinion)) << opinion << "\n" << english.output;
+  }
+  for (const std::string& looked_up : {Utf8(GBK("意见：业务审批")), Utf8(GBK("意见：登录名：")),
+                                       std::string("Opinion: Rejected"), std::string("Opinion: Approve")})
+    EXPECT_FALSE(Has(chinese.output + english.output, looked_up)) << looked_up;
 }
 
 // In Big5: the cross-currency remittance asks for the rate of its pair and
@@ -90,7 +223,8 @@ TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
 // would refuse a rate that is not its own for the pair); an approval of two
 // where the bank refuses one; a refusal. The list then shows what waits.
 TEST_F(Approvals, ARateOnlyWithItsPairSeveralAtOnceAndARefusalInBig5) {
-  const std::string big5 = "--charset 950 --reset-bank --user approver ";
+  const std::string day = OnTheDemosDay();
+  const std::string big5 = day + "--charset 950 --reset-bank --user approver ";
   ShellRun run = Run(big5 + "11",
                      "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n"
                      "  select lvList 2\n  answer yes\n  click btnOk\n"
@@ -118,9 +252,9 @@ TEST_F(Approvals, ARateOnlyWithItsPairSeveralAtOnceAndARefusalInBig5) {
 
   // The bank kept the rate of the remittance's approval; the transfer
   // approved after it was sent without one.
-  ShellRun bank = Quovan(
-      "--charset 950 --bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100003 "
-      "--bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100001 --bank-query NTKSTTRS");
+  ShellRun bank = Quovan(day +
+                         "--charset 950 --bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100003 "
+                         "--bank-query NTWHKLST:NTWHKLSTX.REQNBR=0000100001 --bank-query NTKSTTRS");
   EXPECT_EQ(Count(bank.output, "CURRAT=0.1279591"), 1u) << bank.output;
   EXPECT_EQ(Count(bank.output, "CURRAT="), 1u) << bank.output;
   for (const char* state :
@@ -134,10 +268,11 @@ TEST_F(Approvals, ARateOnlyWithItsPairSeveralAtOnceAndARefusalInBig5) {
 // query (command 13) by operator, amount range, state and result finds it,
 // prints its detail with the bank's logo, prints the list and saves it.
 TEST_F(Approvals, ACancellationFoundByTheAdvancedQueryPrintedAndSavedInEnglish) {
+  const std::string day = OnTheDemosDay();
   ShellRun cancel =
-      Run("--charset 437 --reset-bank 12", std::string("window THKHandleFrm\n") + kQueryAll +
-                                               "  picture\n  select lvList 1\n  answer yes\n"
-                                               "  click btnRefuse\n  read lvList\n  click btnExit\nend\n");
+      Run(day + "--charset 437 --reset-bank 12", std::string("window THKHandleFrm\n") + kQueryAll +
+                                                     "  picture\n  select lvList 1\n  answer yes\n"
+                                                     "  click btnRefuse\n  read lvList\n  click btnExit\nend\n");
   EXPECT_TRUE(ShowsLine(cancel.output, "THKHandleFrm HKHandleFrm \"Cancel Requests\"")) << cancel.output;
   EXPECT_TRUE(ShowsLine(cancel.output, "TQVButton btnRefuse <Cancel Requests> (disabled)")) << cancel.output;
   EXPECT_TRUE(ShowsLine(cancel.output, "TQVButton btnOk <Approve[&A]> (hidden) (disabled)")) << cancel.output;
@@ -151,7 +286,7 @@ TEST_F(Approvals, ACancellationFoundByTheAdvancedQueryPrintedAndSavedInEnglish) 
   EXPECT_FALSE(Has(cancel.output, "0000100004")) << cancel.output;
 
   const fs::path saved = root_ / "requests.txt";
-  ShellRun query = Run("--charset 437 13",
+  ShellRun query = Run(day + "--charset 437 13",
                        "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n  read lvList\n  select lvList 0\n"
                        "  click btnPrintDetail\n  click btnPrintList\n  click btnSaveList\n  click btnExit\nend\n"
                        "window THandleHighQuryFrm\n  advance 50\n  picture\n  type edBgnDat 20260101\n"
@@ -168,7 +303,13 @@ TEST_F(Approvals, ACancellationFoundByTheAdvancedQueryPrintedAndSavedInEnglish) 
   EXPECT_TRUE(Has(query.output, "[print] preview, template \"VIDOZE_HANDLE\", 1 row")) << query.output;
   for (const char* key : {";TRSCOD=", ";C_REQSTS=", "REQNBR=0000100002", ";OPRDAT=20261211"})
     EXPECT_TRUE(Has(query.output, key)) << key;
-  EXPECT_TRUE(Has(ReadAll(saved), "0000100002\tN\t20261216\t")) << ReadAll(saved);
+  // Saved under English titles, the Chinese names are UTF-8 with the mark,
+  // as a spreadsheet reads them.
+  const std::string file = ReadAll(saved);
+  EXPECT_EQ(file.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_TRUE(Has(file, "0000100002\tN\t20261216\t")) << file;
+  EXPECT_TRUE(Has(file, "\t812345678902\t" + Utf8(GBK("环球贸易有限公司")) + "\t")) << file;
+  EXPECT_FALSE(Has(file, GBK("环球贸易有限公司"))) << file;
 }
 
 // The query of every transaction saved with "保存列表": each listed request
@@ -199,11 +340,12 @@ TEST_F(Approvals, ASavedListHoldsOneRecordPerRequest) {
 // query; a decision the bank refuses names the request once and says the
 // state it stays in.
 TEST_F(Approvals, ARefusalHasOneNameAndAFailedDecisionSaysTheStateInEnglish) {
-  ShellRun refuse = Run("--charset 437 --reset-bank --user approver 11",
+  const std::string day = OnTheDemosDay();
+  ShellRun refuse = Run(day + "--charset 437 --reset-bank --user approver 11",
                         std::string("window THKHandleFrm\n") + kQueryAll +
                             "  select lvList 0\n  answer yes\n  click btnRefuse\n  click btnExit\nend\n");
   EXPECT_TRUE(Has(refuse.output, "Request status: Completed (Rejected)\n")) << refuse.output;
-  ShellRun query = Run("--charset 437 --user approver 13",
+  ShellRun query = Run(day + "--charset 437 --user approver 13",
                        "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n  read lvList\n  click btnExit\nend\n"
                        "window THandleHighQuryFrm\n  advance 50\n  type edBgnDat 20260101\n"
                        "  type edEndDat 20301231\n  click OkBtn\nend\n");
@@ -212,8 +354,9 @@ TEST_F(Approvals, ARefusalHasOneNameAndAFailedDecisionSaysTheStateInEnglish) {
   ASSERT_NE(row, std::string::npos) << query.output;
   EXPECT_TRUE(Has(list.substr(row, list.find('\n', row) - row), "|Completed (Rejected)|")) << list;
 
-  ShellRun own = Run("--charset 437 11", std::string("window THKHandleFrm\n") + kQueryAll +
-                                             "  select lvList 0\n  answer yes\n  click btnOk\n  click btnExit\nend\n");
+  ShellRun own =
+      Run(day + "--charset 437 11", std::string("window THKHandleFrm\n") + kQueryAll +
+                                        "  select lvList 0\n  answer yes\n  click btnOk\n  click btnExit\nend\n");
   EXPECT_TRUE(ShowsLine(own.output, "0000100002 The decision failed: The maker cannot approve his own request; "
                                     "request status: Waiting for approval"))
       << own.output;
@@ -268,7 +411,7 @@ TEST_F(QuovanRun, AFurtherUserActsAtTheBankOnlyAsThemself) {
 
 // A detail page whose template has no logo element prints as it is.
 TEST_F(Approvals, ADetailWithoutTheLogoElementPrintsWithoutIt) {
-  const fs::path profile = CopyOfDemoProfile();
+  const fs::path profile = ProfileAt(2026, 12, 15, 10, 0);  // the demo's requests wait
   std::string page = ReadAll(profile / "formats" / "KST_TRANSFER.html");
   page.replace(page.find("id=\"LOGOIMG\" "), 13, "");
   WriteAll(profile / "formats" / "KST_TRANSFER.html", page);

@@ -500,13 +500,16 @@ TEST_F(DepositRun, TheTermIsNamedInTheRefusalAndOnTheAccountPage) {
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易失败：本行不提供此币种的此存期：六个月")))) << run.output;
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("存期:七天")))) << run.output;
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("利率:")) + "0.25%")) << run.output;
-  // The demo's waiting deposit holds its principal on the account.
-  EXPECT_TRUE(ShowsLine(run.output, U(GBK("冻结余额:")) + "5000.00")) << run.output;
+  // The demo's waiting deposit expired on its expected day and let its
+  // principal go: nothing is frozen, shown as an amount.
+  EXPECT_TRUE(ShowsLine(run.output, U(GBK("冻结余额:")) + "0.00")) << run.output;
+  EXPECT_TRUE(ShowsLine(run.output, U(GBK("开户日:")) + "2018-06-20")) << run.output;
 }
 
-// A change sent the day before the deposit matures and approved on the
-// maturity day cannot be booked: the approver is told so, with the bank's
-// reason, not that it succeeded.
+// A change sent the day before the deposit matures and approved after that
+// day's cut-off would take effect on the maturity day: it cannot be booked,
+// and the approver is told so, with the bank's reason, not that it
+// succeeded.
 TEST_F(DepositRun, AnApprovalTheBankCannotBookIsToldWithItsReason) {
   const fs::path before = ProfileAt(2027, 2, 4, 10, 0);
   ShellRun run = Deposits(before,
@@ -516,12 +519,13 @@ TEST_F(DepositRun, AnApprovalTheBankCannotBookIsToldWithItsReason) {
   ExpectClean(run);
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
 
-  // The next day's profile in a folder of its own, on the same machine folder.
-  NewRoot("maturity-day");
-  const fs::path on = ProfileAt(2027, 2, 5, 10, 0);
+  // The same day after the cut-off, in a folder of its own, on the same
+  // machine folder; the demo's own requests expired before it.
+  NewRoot("after-the-cut-off");
+  const fs::path on = ProfileAt(2027, 2, 4, 16, 30);
   machine_ = top_ / "machine";
   run = QuovanScript("window THKHandleFrm\n  advance 50\n  type edBgnDat 20260101\n  type edEndDat 20301231\n"
-                     "  click btnQuery\n  select lvList 4\n  answer yes\n  click btnOk\n  click btnExit\nend\n",
+                     "  click btnQuery\n  select lvList 0\n  answer yes\n  click btnOk\n  click btnExit\nend\n",
                      "--profile '" + on.string() + "' --user approver 11");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(Count(run.output, "[error box]"), 1u) << run.output;

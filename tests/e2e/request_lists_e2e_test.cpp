@@ -81,7 +81,9 @@ TEST_F(RequestLists, EveryListIsTheSameByteForByte) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     NewRoot(c.name);
-    const fs::path profile = CopyOfDemoProfile();
+    // On the demo's day: every request still waits (one waiting past its
+    // expected day expires).
+    const fs::path profile = ProfileAt(2026, 12, 15, 10, 0);
     AddRecords(profile, "REQUEST", kRequests);
     AddRecords(profile, "REQFIELD", kFields);
     AddRecords(profile, "HISTORY", kSteps);

@@ -33,12 +33,15 @@ using namespace kst_e2e;
 // the run is done, the approval window's neither, so no request is
 // approved: both the first listed and the one the script meant still wait.
 TEST_F(QuovanRun, AStepThatCannotBeDoneInADialogStopsEveryWindowOfTheRun) {
+  // The demo's day: its requests still wait (one waiting past its expected
+  // day expires).
+  const std::string day = "--profile '" + ProfileAt(2026, 12, 15, 10, 0).string() + "' ";
   const std::string send =
       "window TRemitFrm\n  advance 50\n  advance 50\n  type edRecAccount 60012345\n  click btAutoMake\n"
       "  type edRemAmount 2345.60\n  type panelRemit.redReceiverNameAddr CHAN TAI MAN\n"
       "  type edExpectDay " +
       Tomorrow() + "\n  type edExpectTime 10\n  click btOperation\n  click btExit\nend\n";
-  ShellRun sent = QuovanScript(send, "--reset-bank 2");
+  ShellRun sent = QuovanScript(send, day + "--reset-bank 2");
   ASSERT_EQ(sent.status, 0) << sent.output;
   ASSERT_TRUE(ShowsLine(sent.output, Utf8(GBK("交易提交成功:等待审批(演示经办)")))) << sent.output;
 
@@ -61,7 +64,7 @@ TEST_F(QuovanRun, AStepThatCannotBeDoneInADialogStopsEveryWindowOfTheRun) {
       "  type edMaxAmt 2345.60\n"          // 15
       "  click OkBtn\n"                    // 16
       "end\n",
-      "--user approver 11");
+      day + "--user approver 11");
   EXPECT_EQ(run.status, 4) << run.output;
   const std::string at = "window script: " + file + " line ";
   const std::string why = ": not used (line 14 could not be done): ";
@@ -83,7 +86,7 @@ TEST_F(QuovanRun, AStepThatCannotBeDoneInADialogStopsEveryWindowOfTheRun) {
   EXPECT_FALSE(Has(run.output, "read redDetail:")) << run.output;
 
   // The ledger: both still wait for a decision.
-  ShellRun waiting = Quovan("--user approver --bank-query NTWAUKST");
+  ShellRun waiting = Quovan(day + "--user approver --bank-query NTWAUKST");
   EXPECT_EQ(waiting.status, 0) << waiting.output;
   for (const char* request : {"REQNBR=0000100001 ", "REQNBR=0000100005 "})
     EXPECT_TRUE(Has(waiting.output, request)) << request << "\n" << waiting.output;
