@@ -718,6 +718,23 @@ TEST_F(SaveLocalInfoTest, ASaveWaitsForTheLockAnotherWindowHolds) {
   EXPECT_TRUE(CloseHandle(other));
 }
 
+// A link at the lock's name in a folder others may write is never followed:
+// the save writes nothing and says the lock file is a link, not that this
+// user lacks a right.
+TEST_F(SaveLocalInfoTest, ALinkAtTheLocksNameIsToldAsALink) {
+  const std::string lockPath = kst::NativePath(MainFile() + ".lock");
+  const fs::path elsewhere = fs::path(Path("elsewhere.lock"));
+  fs::permissions(fs::path(lockPath).parent_path(), fs::perms::all);
+  fs::create_symlink(elsewhere, lockPath);
+  kst::desktop::ClearRecord();
+  EXPECT_FALSE(Finance::SaveLocalInfo(finance_.get(), true));
+  const auto boxes = kst::desktop::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Failure("QVLI002", lockPath, Text("QVLI044")));
+  EXPECT_FALSE(fs::exists(elsewhere)) << "nothing made where the link leads";
+  EXPECT_FALSE(fs::exists(kst::NativePath(MainFile())));
+}
+
 // A host item that fails in the middle of a save throws to the caller and
 // lets the store's lock go: no later save, of any window, waits for ever.
 TEST_F(SaveLocalInfoTest, ASaveThatThrowsLetsTheLockGo) {

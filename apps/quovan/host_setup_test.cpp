@@ -707,6 +707,28 @@ TEST_F(CodePageOfTheMachineFolder, ACodePageWithoutItsLineEndIsKept) {
   EXPECT_EQ(kst_test::ReadFile(machine_ / "codepage.txt"), "950");
 }
 
+// A link at the code page's name (one that leads to a file elsewhere, or
+// nowhere) is told as a link, never read through nor taken for no file.
+TEST_F(CodePageOfTheMachineFolder, ALinkAtTheCodePageIsToldAsALink) {
+  const fs::path elsewhere = root_ / "codepage-elsewhere.txt";
+  for (const bool leads_somewhere : {true, false}) {
+    SCOPED_TRACE(leads_somewhere ? "a link to a file" : "a link to nothing");
+    kst::ResetProcessState();
+    fs::remove_all(machine_);
+    fs::create_directories(machine_);
+    fs::remove(elsewhere);
+    if (leads_somewhere) std::ofstream(elsewhere) << "936\n";
+    fs::create_symlink(elsewhere, machine_ / "codepage.txt");
+    std::ostringstream out;
+    std::string error;
+    EXPECT_FALSE(PrepareMachine(ProfileFolder(""), machine_.string(), 936, out, &error));
+    EXPECT_EQ(error, (machine_ / "codepage.txt").string() +
+                         " (the code page of the machine folder's texts): it is a symbolic link, not followed");
+    EXPECT_TRUE(fs::is_symlink(machine_ / "codepage.txt"));
+    EXPECT_EQ(fs::exists(elsewhere), leads_somewhere) << "nothing made where it leads";
+  }
+}
+
 // Two first runs at once on a new machine folder, in different code pages:
 // one prepares it, the other is refused as any later run in another code
 // page is; never both. So also where the file system makes no links.
