@@ -337,8 +337,7 @@ std::string SaveBackup(TFinance& finance, const std::string& backup, const std::
         return Common::GetMessageText(
             "QVLI045", {Shown(aside), WhyNotUsed(backup, reason, kst::win32::SystemWords(reason))}, false);
       }
-      Log::Info("The backup " + Shown(backup) + ", of a book this window did not start from, was set aside as " +
-                    aside,
+      Log::Info("The backup " + Shown(backup) + ", of a book this window did not start from, was set aside as " + aside,
                 kLocation);
     }
     SetLastError(ERROR_SUCCESS);

@@ -38,7 +38,8 @@
 // (the store itself is replaced by each write, so it cannot carry the
 // lock), waited for 5 seconds at most: a lock held longer is a failure
 // ("QVLI002", saying another window or program holds it, "QVLI043"), and
-// so is a symbolic link in its place, which is not followed ("QVLI044"). SaveLocalInfoChecked writes only while the store file still holds
+// so is a symbolic link in its place, which is not followed ("QVLI044").
+// SaveLocalInfoChecked writes only while the store file still holds
 // the store's saved text (TLocalInfo::GetSavedData: what this process last
 // read from the file or wrote to it): the file's record text, read through
 // the finance library, is compared with it as the host's store would hold

@@ -371,8 +371,8 @@ const LocalInfoCase kLocalInfoCases[] = {
      "local information: there is no file {file} and no backup of it: --restore-local-info has nothing to start from"},
     {StoreState::kMissing, BackupState::kNone, Asked::kWithout, Outcome::kStart, ""},
     {StoreState::kMissing, BackupState::kUnreadable, Asked::kWith, Outcome::kRefuse,
-     "{not restored}{backup}, cannot be read ({backup why}); nothing was written. {key}To start from the profile's book "
-     "instead, start without --restore-local-info (its next save then sets the backup aside{kept as})"},
+     "{not restored}{backup}, cannot be read ({backup why}); nothing was written. {key}To start from the profile's "
+     "book instead, start without --restore-local-info (its next save then sets the backup aside{kept as})"},
     {StoreState::kMissing, BackupState::kUnreadable, Asked::kWithout, Outcome::kStart,
      "local information: there is no file {file}, and its backup {backup}, cannot be read ({backup why}): this run "
      "starts from the profile's, and its next save sets that backup aside{kept as} before it writes its own"},

@@ -283,8 +283,9 @@ std::string WhyNoUser(const std::string& profile_folder, const std::string& user
     const fs::path named = fs::path(profile_folder) / "users" / user;
     const bool there = user.size() <= 255 && user.find('/') == std::string::npos && user != "." && user != ".." &&
                        fs::is_directory(named, ec);
-    return "\"" + user + "\" is not a name a user of the profile may have: a user's name, that of the folder users/NAME " +
-           "of the profile, is one to 64 letters, digits, \"-\" and \"_\" (no blank)" +
+    return "\"" + user +
+           "\" is not a name a user of the profile may have: a user's name, that of the folder users/NAME of the "
+           "profile, is one to 64 letters, digits, \"-\" and \"_\" (no blank)" +
            (there ? "; rename the folder " + named.string() + " to such a name, and start with that --user" : "");
   }
   std::string known;

@@ -71,7 +71,8 @@ TEST(ProfilePairs, ATextWithANulIsNoTextFile) {
   const std::string utf16_line("[\0a\0]\0\r\0\n\0", 10);
   const std::string not_text = "not a text file (it holds NUL bytes";
   EXPECT_EQ(kst_client::support::LastLineCutShort(utf16_line).rfind(not_text, 0), 0u);
-  EXPECT_EQ(kst_client::support::WhereCutShort(utf16_line, "kv/tables/desktop.ini").rfind("kv/tables/desktop.ini: " + not_text, 0),
+  EXPECT_EQ(kst_client::support::WhereCutShort(utf16_line, "kv/tables/desktop.ini")
+                .rfind("kv/tables/desktop.ini: " + not_text, 0),
             0u);
   EXPECT_EQ(kst_client::support::LastLineCutShort("a=1\n"), "");
   EXPECT_EQ(kst_client::support::LastLineCutShort("a=1").rfind("line 1: the last line needs its line end", 0), 0u);

@@ -806,7 +806,8 @@ std::string SetAside(const std::string& path) {
 std::string KeepAsItWas(const std::string& path, int busy_milliseconds) {
   const std::string kept = kst::AsideName(path, "before-reset");
   std::string why;
-  sqlite3* reader = TryOpen(FileUri(path) + "?mode=ro", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, busy_milliseconds, &why);
+  sqlite3* reader =
+      TryOpen(FileUri(path) + "?mode=ro", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, busy_milliseconds, &why);
   if (!reader) throw std::runtime_error("the ledger as it was cannot be kept as " + kept + ": " + why);
   const bool copied = kst::WriteFileAtomic(kept, [&](int, const std::string& temporary) {
     try {
