@@ -493,6 +493,27 @@ TEST_F(LocalInfoAtStart, TheRestoreWaitsForTheLockOfTheStore) {
   EXPECT_TRUE(CloseHandle(other));
 }
 
+// A lock another program holds for good stops the restore at its bound,
+// naming the lock, with nothing written: the start never hangs on it.
+TEST_F(LocalInfoAtStart, ALockHeldForGoodStopsTheRestoreAtItsBound) {
+  for (const bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "asked to restore" : "restoring a lost file unasked");
+    MakeMachine(Kind::kNone, Kind::kSaved);
+    HANDLE other = CreateFileA((file_ + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED first{};
+    ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first));
+    std::string error;
+    EXPECT_FALSE(RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, asked));
+    EXPECT_EQ(error, "the local information " + file_ + " cannot be restored: its lock " + file_ +
+                         ".lock cannot be taken (another window or program holds it, and has not let it go in 5 "
+                         "seconds)");
+    EXPECT_FALSE(fs::exists(file_));
+    EXPECT_TRUE(CloseHandle(other));
+  }
+}
+
 // A start while another shell holds a write of the bank's ledger: a ledger
 // as it should be is opened at once, reading only; one the start must
 // mend (an index the bank added since) waits for the writer and, when it
