@@ -118,6 +118,17 @@ class LocalInfoAtStart : public ::testing::Test {
     return backup_ + ", written " + written;
   }
 
+  // The store's lock taken as another window's save takes it (its first
+  // byte, `at`); the handle, to let it go by closing it.
+  HANDLE HoldTheStoresLock(OVERLAPPED& at) const {
+    HANDLE other = CreateFileA((file_ + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    EXPECT_NE(other, INVALID_HANDLE_VALUE);
+    at = OVERLAPPED{};
+    EXPECT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+    return other;
+  }
+
   fs::path root_, machine_;
   std::string file_, backup_;
   std::ostringstream out_;
@@ -466,11 +477,8 @@ TEST_F(LocalInfoAtStart, ADataFolderThisUserMayNotOpenIsToldAsSuch) {
 // the user is told once what the run waits for.
 TEST_F(LocalInfoAtStart, TheRestoreWaitsForTheLockOfTheStore) {
   MakeMachine(Kind::kNone, Kind::kSaved);
-  HANDLE other = CreateFileA((file_ + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-  ASSERT_NE(other, INVALID_HANDLE_VALUE);
   OVERLAPPED first{};
-  ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first));
+  HANDLE other = HoldTheStoresLock(first);
   std::atomic<bool> done{false};
   bool started = false;
   std::string error;
@@ -499,11 +507,8 @@ TEST_F(LocalInfoAtStart, ALockHeldForGoodStopsTheRestoreAtItsBound) {
   for (const bool asked : {false, true}) {
     SCOPED_TRACE(asked ? "asked to restore" : "restoring a lost file unasked");
     MakeMachine(Kind::kNone, Kind::kSaved);
-    HANDLE other = CreateFileA((file_ + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-    ASSERT_NE(other, INVALID_HANDLE_VALUE);
     OVERLAPPED first{};
-    ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first));
+    HANDLE other = HoldTheStoresLock(first);
     std::string error;
     EXPECT_FALSE(RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, asked));
     EXPECT_EQ(error, "the local information " + file_ + " cannot be restored: its lock " + file_ +
