@@ -550,6 +550,17 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
   LocalInfoFound found;
   if (!from_backup) found = LookAtLocalInfo(path);
   if (from_backup || (found.state == StoreState::kMissing && found.backup.state == BackupState::kReads)) {
+    // A file whose folder is not there (a profile that names another) has
+    // no place the backup could be written into: the run starts from the
+    // profile's book, whose saves fail until the folder is there, and the
+    // backup is left as it is.
+    if (const std::string folder = fs::path(path).parent_path().string(); !from_backup && !IsFolder(folder)) {
+      out << "local information: there is no file " << path << ", and its folder " << folder
+          << " is not there either, so its backup " << found.backup.Named()
+          << ", which reads, cannot be written into its place: this run starts from the profile's, and the backup "
+             "is left as it is; to start from it, make that folder, then start again\n";
+      return true;
+    }
     lock.emplace(path, out);
     if (!lock->Held()) {
       *error = "the local information " + path + " cannot be restored: " + lock->Failure();

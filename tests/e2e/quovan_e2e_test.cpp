@@ -161,8 +161,9 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .prepare =
            [&addresses](const fs::path&, const fs::path& profile) {
              // Garbled, yet text, its line ended: a file that is no UTF-8
-             // stops kv.dll's load, one cut short is refused for that.
-             WriteAll(profile / addresses, std::string("\x01\x7f[[=\0garbage\n", 14));
+             // stops kv.dll's load, one cut short or holding a NUL is
+             // refused for that.
+             WriteAll(profile / addresses, "\x01\x7f[[=garbage\n");
            },
        .status = 2,
        .shown = {"  kv/tables/SYS.PROP.SYSPARAM.ini (the parameter table SYS:PROP:SYSPARAM, sysparam.ini of the "
