@@ -14,6 +14,7 @@
 #include "platform/files/native_path.h"
 #include "platform/win32/common_dialogs.h"
 #include "platform/win32/files.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/message_box.h"
 
 namespace QVUtil {
@@ -188,8 +189,14 @@ std::string SelectFile(HWND owner, bool save, const std::string& filter, const s
       path + (gb ? GBK("文件存在，是否要覆盖？") : std::string(" exists, do you want to replace it?"));
   if (MessageBoxA(owner, question.c_str(), "", MB_OKCANCEL | MB_ICONSTOP) != IDOK) return "";
   if (CanReplace(path)) return path;
-  const std::string failure = gb ? GBK("覆盖文件 ") + path + GBK(" 失败，是否有其它程序正在使用该文件？")
-                                 : "Fail to replace the file " + path + ", is it being used by other programs?";
+  // A link another user may have put at the name is never written through:
+  // told as such, not as a file another program holds.
+  const bool link = GetLastError() == ERROR_STOPPED_ON_SYMLINK;
+  const std::string failure =
+      link ? (gb ? GBK("覆盖文件 ") + path + GBK(" 失败：该位置是一个符号链接，不会经由它写入。")
+                 : "Fail to replace the file " + path + ": it is a symbolic link, which is not written through.")
+      : gb ? GBK("覆盖文件 ") + path + GBK(" 失败，是否有其它程序正在使用该文件？")
+           : "Fail to replace the file " + path + ", is it being used by other programs?";
   MessageBoxA(owner, failure.c_str(), "", MB_ICONERROR);
   return "";
 }

@@ -237,21 +237,32 @@ TEST_F(QVFile, ReplaceQuestionIsEnglishOutsideTheGbkCodePage) {
   EXPECT_EQ(desktop::MessageBoxes().at(0).text, Path("r.txt") + " exists, do you want to replace it?");
 }
 
-TEST_F(QVFile, FileHeldByAnotherProgramIsReportedNotReplaced) {
+// A file held by another program is reported, not replaced; a link at the
+// chosen name in a folder others may write is never written through, and
+// is told as a link, not as a file another program holds.
+TEST_F(QVFile, FileHeldByAnotherProgramOrALinkIsReportedNotReplaced) {
   struct Case {
     const char* name;
     std::uint32_t acp;
+    const char* file;
     std::string failure;
   } cases[] = {
-      {"Gbk", 936, GBK("覆盖文件 ") + Path("r.txt") + GBK(" 失败，是否有其它程序正在使用该文件？")},
-      {"English", 437, "Fail to replace the file " + Path("r.txt") + ", is it being used by other programs?"},
+      {"Gbk", 936, "r.txt", GBK("覆盖文件 ") + Path("r.txt") + GBK(" 失败，是否有其它程序正在使用该文件？")},
+      {"English", 437, "r.txt", "Fail to replace the file " + Path("r.txt") + ", is it being used by other programs?"},
+      {"a link, Gbk", 936, "l.txt",
+       GBK("覆盖文件 ") + Path("l.txt") + GBK(" 失败：该位置是一个符号链接，不会经由它写入。")},
+      {"a link, English", 437, "l.txt",
+       "Fail to replace the file " + Path("l.txt") + ": it is a symbolic link, which is not written through."},
   };
   Make("r.txt", "old");
   kst::files::SetLocked(Path("r.txt"), true);
+  Make("owners.txt", "the owner's");
+  fs::create_symlink(dir_ / "owners.txt", dir_ / "l.txt");
+  fs::permissions(dir_, fs::perms::all);
   for (const auto& c : cases) {
     desktop::Reset();
     kst::desktop::CurrentSettings().ansi_code_page = c.acp;
-    desktop::ChooseFile(Path("r.txt"), 2);
+    desktop::ChooseFile(Path(c.file), 2);
     desktop::AnswerBox(IDOK);
     EXPECT_EQ(QVUtil::SelectFile(nullptr, true, ExcelOrText(), "", false), "") << c.name;
     const auto boxes = desktop::MessageBoxes();
@@ -261,6 +272,7 @@ TEST_F(QVFile, FileHeldByAnotherProgramIsReportedNotReplaced) {
     EXPECT_EQ(boxes[1].caption, "") << c.name;
   }
   EXPECT_EQ(kst_test::ReadFile(dir_ / "r.txt"), "old");
+  EXPECT_EQ(kst_test::ReadFile(dir_ / "owners.txt"), "the owner's");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "host/finance_local_info.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -86,10 +87,14 @@ std::string WhyNotUsed(const std::string& path, DWORD error, const std::string& 
     reason = "QVLI010";
   } else if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY)) {
     reason = "QVLI012";
+  } else if (error == ERROR_STOPPED_ON_SYMLINK) {
+    reason = "QVLI044";
   } else if (error == ERROR_ACCESS_DENIED) {
     reason = "QVLI011";
   } else if (error == ERROR_DISK_FULL) {
     reason = "QVLI013";
+  } else if (error == ERROR_LOCK_VIOLATION) {
+    reason = "QVLI043";
   }
   return reason ? std::string(Common::GetMessageText(reason, false)) : otherwise;
 }
@@ -128,6 +133,11 @@ std::string BackupAdvice(const std::string& backup) {
                                 false);
 }
 
+// How long a save waits for another window's save to let the store's
+// lock go: a save holds it for a moment; a program that holds it longer is
+// told, and nothing is written.
+constexpr std::chrono::seconds kLockWait{5};
+
 // The store's lock, held from the first read of a save to its last write.
 class StoreLock {
  public:
@@ -141,9 +151,8 @@ class StoreLock {
       mayWrite_ = error_ == ERROR_PATH_NOT_FOUND;
       return;
     }
-    // Every window must lock the same byte: the offset is read from here.
-    OVERLAPPED whole{};
-    held_ = mayWrite_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole);
+    // Every window locks the same byte, the first.
+    held_ = mayWrite_ = kst::files::LockWithin(file_, 1, kLockWait);
     if (!held_) error_ = GetLastError();
   }
   ~StoreLock() {
@@ -277,24 +286,75 @@ QVString GetBackupKey() {
 
 namespace {
 
-// The backup of a text the store file now holds; a failure is only logged.
-void SaveBackup(TFinance& finance, const std::string& backup, const std::string& data) {
+// The registry value where a save whose backup could not be written leaves
+// when its file was written ("<ticks of 100 ns since 1601>", the file's own
+// time of last write): a backup older than that lacks that save, which a
+// restore from it tells.
+constexpr const char* kUnbackedSave = "LocalInfoUnbackedSave";
+
+// When the file was last written, as GetFileInformationByHandle tells it;
+// "" when it cannot be looked at.
+std::string LastWritten(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (!known) return "";
+  return std::to_string((static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                        info.ftLastWriteTime.dwLowDateTime);
+}
+
+// Leaves the time of a save the backup lacks in the installation's
+// settings; one that cannot be left is logged.
+void NoteUnbackedSave(const std::string& path) {
+  const std::string written = LastWritten(path);
+  HKEY key = nullptr;
+  const bool noted = !written.empty() && RegCreateKeyA(HKEY_LOCAL_MACHINE, kSettingsKey, &key) == ERROR_SUCCESS &&
+                     RegSetValueExA(key, kUnbackedSave, 0, REG_SZ, reinterpret_cast<const BYTE*>(written.c_str()),
+                                    static_cast<DWORD>(written.size() + 1)) == ERROR_SUCCESS;
+  if (key) RegCloseKey(key);
+  if (!noted) Log::Error("The time of a save its backup lacks could not be kept in the registry", kLocation);
+}
+
+// The backup of a text the store file now holds: "" when it was written,
+// else why not, in the user's language. A backup that is not of the book
+// this save started from (`setAsideFirst`: this process found no store
+// file and has written none, so it started from the profile's book, while
+// the backup holds an earlier save of the user's) is never replaced: it is
+// set aside first, beside it ("info-bak-kept-<date>-<time>.einf"), and
+// when it cannot be, the new backup is not written.
+std::string SaveBackup(TFinance& finance, const std::string& backup, const std::string& data, bool setAsideFirst) {
   char error[TFinance::kErrorSize] = {};
   Secret backupKey;
   try {
     backupKey.text = GetBackupKey();
-    if (!finance.pSaveFile(backup.c_str(), data.c_str(), backupKey.text.c_str(), error, "", "000", "LOCALINFO",
-                           finance.writeVersion))
-      Log::Error("The backup " + backup + " was not saved: " + ErrorText(error), kLocation);
+    const DWORD there = GetFileAttributesA(backup.c_str());
+    if (setAsideFirst && there != INVALID_FILE_ATTRIBUTES && !(there & FILE_ATTRIBUTE_DIRECTORY)) {
+      const std::string aside = kst::AsideName(Shown(backup), "kept");
+      if (!MoveFileA(backup.c_str(), aside.c_str())) {
+        const DWORD reason = GetLastError();
+        return Common::GetMessageText(
+            "QVLI045", {Shown(aside), WhyNotUsed(backup, reason, kst::win32::SystemWords(reason))}, false);
+      }
+      Log::Info("The backup " + Shown(backup) + ", of a book this window did not start from, was set aside as " + aside,
+                kLocation);
+    }
+    SetLastError(ERROR_SUCCESS);
+    if (finance.pSaveFile(backup.c_str(), data.c_str(), backupKey.text.c_str(), error, "", "000", "LOCALINFO",
+                          finance.writeVersion))
+      return "";
+    const DWORD reason = GetLastError();
+    return WhyNotUsed(backup, reason, ErrorText(error));
   } catch (const TException& e) {
-    Log::Error("The backup " + backup + " was not saved: " + e.Message, kLocation);
+    return e.Message;
   }
 }
 
 // SaveLocalInfo under the store's lock, with `checked` only over the store
 // this process last read or wrote; `failure` tells of kFailed and
-// kFileGone.
-LocalInfoSave SaveLocked(TFinance& finance, bool checked, Failure& failure) {
+// kFileGone, `unbacked` of a kSaved whose backup was not written.
+LocalInfoSave SaveLocked(TFinance& finance, bool checked, Failure& failure, std::string& unbacked) {
   const TLocalInfo store;
   std::string data = store.GetData();
   const std::string path = TLocalFile().GetLocalInfo();
@@ -349,19 +409,24 @@ LocalInfoSave SaveLocked(TFinance& finance, bool checked, Failure& failure) {
     failure = {"QVLI004", e.Message, ""};
   }
   if (!saved) return LocalInfoSave::kFailed;
+  const bool startedFromAFile = store.SavedInFile();
   store.SetSavedData(data, true);
-  SaveBackup(finance, backup, data);
+  if (const std::string why = SaveBackup(finance, backup, data, !startedFromAFile); !why.empty()) {
+    NoteUnbackedSave(path);
+    unbacked = Common::GetMessageText("QVLI042", {Shown(path), Shown(backup), why}, false);
+  }
   return LocalInfoSave::kSaved;
 }
 
 LocalInfoSave Save(TFinance* finance, bool checked, bool showErrors, const QVString& notSaved) {
   Failure failure;
+  std::string unbacked;
   LocalInfoSave result = LocalInfoSave::kFailed;
   if (!finance) {
     failure.what = "No finance library: the local information is not saved";
   } else {
     try {
-      result = SaveLocked(*finance, checked, failure);
+      result = SaveLocked(*finance, checked, failure, unbacked);
     } catch (const TException&) {
       if (checked) TLocalInfo().SetData(TLocalInfo().GetSavedData());
       throw;
@@ -373,6 +438,11 @@ LocalInfoSave Save(TFinance* finance, bool checked, bool showErrors, const QVStr
     const std::string text = failure.Text(notSaved);
     Log::Error(text, kLocation);
     if (showErrors && finance) Common::ShowMessageBox(text, "", MB_ICONERROR);
+  }
+  // The book is saved; that its backup is not must not pass unseen.
+  if (!unbacked.empty()) {
+    Log::Error(unbacked, kLocation);
+    if (showErrors) Common::ShowMessageBox(unbacked, "", MB_ICONWARNING);
   }
   return result;
 }

@@ -7,8 +7,16 @@
 // user without one), then, once that file is written, the backup
 // "<sys data dir>info-bak.einf" under the backup key with no owner: a save
 // that does not reach the file leaves the backup byte for byte as it was.
-// A backup that cannot be written (or whose key cannot be built) is logged
-// with Log::Error and changes nothing else. Every host item is read before
+// A backup of a book this process did not start from (it found no store
+// file and has written none: it started from the profile's book) is never
+// written over: it is first set aside beside it, with MoveFileA, as
+// "info-bak-kept-<yyyymmdd-hhmmss>.einf" (logged). A backup that cannot be
+// written (or set aside, or whose key cannot be built) leaves the save a
+// success, and says so, logged with Log::Error and, with showErrors, in a
+// warning box ("QVLI042": the file saved, its backup not, and why); the
+// time the file was written is left in the registry (HKEY_LOCAL_MACHINE
+// "SOFTWARE\ZRK\Kestrum" "LocalInfoUnbackedSave", 100-ns ticks since 1601)
+// so that a restore from an older backup can say so. Every host item is read before
 // the first write; a failing one passes its TException to the caller, with
 // nothing written. The result is the main file's. A save that writes
 // nothing is logged at "Finance::SaveLocalInfo" and, with showErrors, shown
@@ -28,7 +36,10 @@
 // store's lock from its first read to its last write: LockFileEx on the
 // first byte of "<file of SYS:LOCALFILE:LOCALINFO>.lock" beside the store
 // (the store itself is replaced by each write, so it cannot carry the
-// lock). SaveLocalInfoChecked writes only while the store file still holds
+// lock), waited for 5 seconds at most: a lock held longer is a failure
+// ("QVLI002", saying another window or program holds it, "QVLI043"), and
+// so is a symbolic link in its place, which is not followed ("QVLI044").
+// SaveLocalInfoChecked writes only while the store file still holds
 // the store's saved text (TLocalInfo::GetSavedData: what this process last
 // read from the file or wrote to it): the file's record text, read through
 // the finance library, is compared with it as the host's store would hold

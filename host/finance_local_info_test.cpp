@@ -157,25 +157,40 @@ TEST_F(SaveLocalInfoTest, BackupKeyIsGlobalKeyAndSuffix) {
   }
 }
 
-TEST_F(SaveLocalInfoTest, FailedBackupIsLoggedAndTheMainFileStillWritten) {
+// A save that wrote its file and not its backup is a save, and says so
+// beside its success: the file saved, the backup not, and why (logged, and
+// shown when asked). The time of that save is left for a restore from the
+// older backup to tell.
+TEST_F(SaveLocalInfoTest, AFailedBackupIsToldBesideTheSavedFile) {
   struct Case {
     const char* name;
-    const char* sys_data_dir;  // null keeps the folder
-    const char* suffix;        // null keeps the setting
-    const char* logged;
+    const char* sys_data_dir;
+    const char* suffix;  // null keeps the setting
+    std::string why;
   } cases[] = {
-      {"backup folder missing", "gone", nullptr, "was not saved: "},
-      {"backup key setting missing", nullptr, "", "BackupKeySuffix"},
+      {"backup folder missing", "gone", nullptr, Text("QVLI012")},
+      {"backup key setting missing", "sys", "",
+       "Missing setting: HKEY_LOCAL_MACHINE\\" + std::string(kModuleKey) + "\\BackupKeySuffix"},
   };
   for (const auto& c : cases) {
-    if (c.sys_data_dir) Data().SetItem("SYS:LOCALFILE:SYSDATADIR", Path(c.sys_data_dir) + "\\");
+    SCOPED_TRACE(c.name);
+    kst::desktop::ClearRecord();
+    Data().SetItem("SYS:LOCALFILE:SYSDATADIR", Path(c.sys_data_dir) + "\\");
     if (c.suffix) kst::registry::SetString(HKEY_LOCAL_MACHINE, kModuleKey, "BackupKeySuffix", c.suffix);
     fs::remove(MainFile());
-    EXPECT_TRUE(Finance::SaveLocalInfo(finance_.get(), true)) << c.name;
-    EXPECT_TRUE(fs::exists(fs::path(Path("data")) / "localinfo.dat")) << c.name;
-    EXPECT_NE(Log().find("[ERROR][Finance::SaveLocalInfo]The backup"), std::string::npos) << c.name;
-    EXPECT_NE(Log().find(c.logged), std::string::npos) << c.name;
-    EXPECT_TRUE(kst::desktop::MessageBoxes().empty()) << c.name;
+    EXPECT_TRUE(Finance::SaveLocalInfo(finance_.get(), true));
+    EXPECT_TRUE(fs::exists(fs::path(Path("data")) / "localinfo.dat"));
+    const std::string backup = Path(c.sys_data_dir) + "\\info-bak.einf";
+    const std::string told =
+        Text("QVLI042  ;" + kst::NativePath(MainFile()) + " ;" + kst::NativePath(backup) + " ;" + c.why);
+    const auto boxes = kst::desktop::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, told);
+    EXPECT_EQ(boxes[0].flags, 48u) << "a warning";
+    EXPECT_NE(Log().find("[ERROR][Finance::SaveLocalInfo]" + told + "\n"), std::string::npos);
+    const auto noted = kst::registry::GetValue(HKEY_LOCAL_MACHINE, kModuleKey, "LocalInfoUnbackedSave");
+    ASSERT_TRUE(noted.has_value());
+    EXPECT_GT(noted->bytes.size(), 1u);
   }
 }
 
@@ -701,6 +716,23 @@ TEST_F(SaveLocalInfoTest, ASaveWaitsForTheLockAnotherWindowHolds) {
   EXPECT_EQ(result, Finance::LocalInfoSave::kSaved);
   EXPECT_EQ(ReadBack(MainFile(), kPassword), read);
   EXPECT_TRUE(CloseHandle(other));
+}
+
+// A link at the lock's name in a folder others may write is never followed:
+// the save writes nothing and says the lock file is a link, not that this
+// user lacks a right.
+TEST_F(SaveLocalInfoTest, ALinkAtTheLocksNameIsToldAsALink) {
+  const std::string lockPath = kst::NativePath(MainFile() + ".lock");
+  const fs::path elsewhere = fs::path(Path("elsewhere.lock"));
+  fs::permissions(fs::path(lockPath).parent_path(), fs::perms::all);
+  fs::create_symlink(elsewhere, lockPath);
+  kst::desktop::ClearRecord();
+  EXPECT_FALSE(Finance::SaveLocalInfo(finance_.get(), true));
+  const auto boxes = kst::desktop::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Failure("QVLI002", lockPath, Text("QVLI044")));
+  EXPECT_FALSE(fs::exists(elsewhere)) << "nothing made where the link leads";
+  EXPECT_FALSE(fs::exists(kst::NativePath(MainFile())));
 }
 
 // A host item that fails in the middle of a save throws to the caller and

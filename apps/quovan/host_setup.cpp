@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -115,8 +116,10 @@ std::string WhyOutOfReach(const std::string& path, const std::error_code& ec) {
 // The backup the module writes after each save of the local information
 // that reached its file: "info-bak.einf" of the system data folder, under
 // the client's installation key followed by the module's backup key
-// suffix. A backup that could not be written is only logged, so it may be
-// older than the file: what start-up knows of it is when it was written.
+// suffix. A save whose backup could not be written says so, and leaves the
+// time it wrote the file in the registry ("LocalInfoUnbackedSave" of the
+// module's settings, 100-ns ticks since 1601): a backup written before
+// that lacks that save.
 struct LocalInfoBackup {
   // kDenied: a file there that this user may not read; kOwnDenied: one of
   // this user's own whose mode lets no one read it.
@@ -127,20 +130,52 @@ struct LocalInfoBackup {
   std::string why;      // kUnreadable, kOutOfReach
   std::string content;  // kReads
   bool key_may_differ = false;  // kUnreadable
+  // When a save the backup lacks was made (local time, to the minute); ""
+  // when none is known.
+  std::string lacks_save_of;
 
   // A backup that is a file: "<path>, written <time>".
   std::string Named() const { return path + ", written " + written; }
+  // What a restore from it says of a save it lacks ("" for none).
+  std::string Lacking() const {
+    return lacks_save_of.empty() ? ""
+                                 : "; the backup is older than the last save (of " + lacks_save_of +
+                                       ", whose backup could not be written): what was saved since is not in it";
+  }
 };
+
+// A time as the shell names it: local time, to the minute.
+std::string LocalMinute(std::time_t time) {
+  std::tm local{};
+  localtime_r(&time, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+// When a save the backup at `path` lacks was made: the module's note of a
+// save whose backup it could not write, when the backup was written before
+// it; "" otherwise.
+std::string SaveTheBackupLacks(const std::string& path) {
+  constexpr unsigned long long kTicksPerSecond = 10000000, kSecondsFrom1601To1970 = 11644473600;
+  const std::string noted = MachineText(kModuleSettings, "LocalInfoUnbackedSave");
+  struct stat status {};
+  if (noted.empty() || noted.find_first_not_of("0123456789") != std::string::npos || noted.size() > 19 ||
+      ::stat(path.c_str(), &status) != 0)
+    return "";
+  const unsigned long long save = std::stoull(noted);
+  const unsigned long long backup =
+      (static_cast<unsigned long long>(status.st_mtim.tv_sec) + kSecondsFrom1601To1970) * kTicksPerSecond +
+      static_cast<unsigned long long>(status.st_mtim.tv_nsec) / 100;
+  if (backup >= save) return "";
+  return LocalMinute(static_cast<std::time_t>(save / kTicksPerSecond - kSecondsFrom1601To1970));
+}
 
 // When a file was last written, local time, to the minute.
 std::string WrittenAt(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return "at an unknown time";
-  std::tm local{};
-  localtime_r(&status.st_mtime, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
+  return LocalMinute(status.st_mtime);
 }
 
 LocalInfoBackup LookAtBackup() {
@@ -162,6 +197,7 @@ LocalInfoBackup LookAtBackup() {
     return backup;
   }
   backup.written = WrittenAt(backup.path);
+  backup.lacks_save_of = SaveTheBackupLacks(backup.path);
   const std::string app = kst_client::kv::Data().Item("SYS:BASE:APPNAM").value_or("");
   const std::string key = MachineText("SOFTWARE\\ZRK\\" + app + "\\Application", "GlobalKey") +
                           MachineText(kModuleSettings, "BackupKeySuffix");
@@ -174,9 +210,14 @@ LocalInfoBackup LookAtBackup() {
   return backup;
 }
 
+// How long the shell waits for another window's save to let the store's
+// lock go, as the module's saves wait for it.
+constexpr std::chrono::seconds kLocalInfoLockWait{5};
+
 // The store's lock as the module's saves take it: the first byte of
 // "<file>.lock" beside the file, held until this goes. While a save of
-// another window holds it, `out` is told once that the run waits for it.
+// another window holds it, `out` is told once that the run waits for it;
+// a lock still held after kLocalInfoLockWait is not had, and says so.
 class LocalInfoLock {
  public:
   LocalInfoLock(const std::string& path, std::ostream& out) : path_(path + ".lock") {
@@ -189,10 +230,10 @@ class LocalInfoLock {
         out << "local information: waiting for a save in another window to end (it holds the store's lock " << path_
             << ")\n"
             << std::flush;
-        held_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first);
+        held_ = kst::files::LockWithin(file_, 1, kLocalInfoLockWait);
       }
     }
-    if (!held_) why_ = IsFolder(path_) ? "it is a folder, not a file" : kst::win32::SystemWords(GetLastError());
+    if (!held_) why_ = WhyNotHeld(GetLastError());
   }
   ~LocalInfoLock() {
     if (file_ == INVALID_HANDLE_VALUE) return;
@@ -207,6 +248,15 @@ class LocalInfoLock {
   std::string Failure() const { return "its lock " + path_ + " cannot be taken (" + why_ + ")"; }
 
  private:
+  std::string WhyNotHeld(DWORD error) const {
+    if (IsFolder(path_)) return "it is a folder, not a file";
+    if (error == ERROR_LOCK_VIOLATION)
+      return "another window or program holds it, and has not let it go in " +
+             std::to_string(kLocalInfoLockWait.count()) + " seconds";
+    if (error == ERROR_STOPPED_ON_SYMLINK) return "it is a symbolic link, not followed";
+    return kst::win32::SystemWords(error);
+  }
+
   std::string path_, why_;
   HANDLE file_ = INVALID_HANDLE_VALUE;
   bool held_ = false;
@@ -274,6 +324,10 @@ struct LocalInfoCase {
   Asked asked;
   Outcome outcome;
   const char* words;
+  // A message of the language library said in place of the words, in the
+  // user's language: its %1 the file, %2 the backup, %3 when that was
+  // written; the backup's lack of a later save follows it ("QVLI041").
+  const char* message = nullptr;
 };
 
 constexpr const char* kFolderInItsPlace =
@@ -303,44 +357,45 @@ const LocalInfoCase kLocalInfoCases[] = {
      "{folder}; its backup {backup}, reads: --restore-local-info then starts from it"},
     {StoreState::kFolder, std::nullopt, Asked::kEither, Outcome::kRefuse, "{folder}"},
 
-    // A file that is not there (moved away, or never saved) starts from the
-    // profile's; a backup left from an earlier save is told, since the next
-    // save replaces it.
+    // A file that is not there (moved away, deleted, lost to a disk's
+    // fault) where a backup of a book is is no first run: the book comes
+    // back from the backup, said in the user's language when the user did
+    // not ask for it. Only with no backup at all does the run start from
+    // the profile's. A backup that cannot be read is told; the next save
+    // of the profile's book sets it aside before it writes its own.
     {StoreState::kMissing, BackupState::kReads, Asked::kWith, Outcome::kRestore,
-     "local information: restored from the backup {backup} (there was no file {file})"},
-    {StoreState::kMissing, BackupState::kReads, Asked::kWithout, Outcome::kStart,
-     "local information: there is no file {file}; its backup {backup}, reads: --restore-local-info starts from it; "
-     "this run starts from the profile's, and its next save replaces that backup"},
+     "local information: restored from the backup {backup} (there was no file {file}){lacking}"},
+    {StoreState::kMissing, BackupState::kReads, Asked::kWithout, Outcome::kRestore,
+     "local information: restored from the backup {backup} (there was no file {file}){lacking}", "QVLI040"},
     {StoreState::kMissing, BackupState::kNone, Asked::kWith, Outcome::kStart,
      "local information: there is no file {file} and no backup of it: --restore-local-info has nothing to start from"},
     {StoreState::kMissing, BackupState::kNone, Asked::kWithout, Outcome::kStart, ""},
     {StoreState::kMissing, BackupState::kUnreadable, Asked::kWith, Outcome::kRefuse,
-     "{not restored}{backup}, cannot be read ({backup why}); nothing was written. {key}To start from the profile's book "
-     "instead, start without --restore-local-info (its next save then replaces the backup: copy it first to keep it)"},
+     "{not restored}{backup}, cannot be read ({backup why}); nothing was written. {key}To start from the profile's "
+     "book instead, start without --restore-local-info (its next save then sets the backup aside{kept as})"},
     {StoreState::kMissing, BackupState::kUnreadable, Asked::kWithout, Outcome::kStart,
      "local information: there is no file {file}, and its backup {backup}, cannot be read ({backup why}): this run "
-     "starts from the profile's, and its next save replaces that backup: copy it first to keep it"},
+     "starts from the profile's, and its next save sets that backup aside{kept as} before it writes its own"},
     // A backup this user may not read cannot be copied by them either.
     {StoreState::kMissing, BackupState::kDenied, Asked::kWith, Outcome::kRefuse,
      "{not restored}{backup}, cannot be read: permission denied (this user may not read it); nothing was written. "
      "Have its owner or an administrator let this user read it, or start as the user it belongs to; to start from "
-     "the profile's book instead, start without --restore-local-info (its next save then replaces the backup, which "
-     "this user cannot copy: have its owner or an administrator keep a copy first)"},
+     "the profile's book instead, start without --restore-local-info (its next save then sets the backup aside{kept "
+     "as})"},
     {StoreState::kMissing, BackupState::kDenied, Asked::kWithout, Outcome::kStart,
      "local information: there is no file {file}, and its backup {backup}, cannot be read: permission denied (this "
-     "user may not read it): this run starts from the profile's, and its next save replaces that backup, which this "
-     "user cannot copy: to keep it, have its owner or an administrator keep a copy, or let this user read it and "
-     "start with --restore-local-info"},
+     "user may not read it): this run starts from the profile's, and its next save sets that backup aside{kept as}: "
+     "to start from it instead, have its owner or an administrator let this user read it, then start again"},
     {StoreState::kMissing, BackupState::kOwnDenied, Asked::kWith, Outcome::kRefuse,
      "{not restored}{backup}, cannot be read: permission denied (it is this user's own, and its mode lets no one read "
      "it); nothing was written. Give its owner read again (chmod u+r on it), then start with --restore-local-info; to "
-     "start from the profile's book instead, start without --restore-local-info (its next save then replaces the "
-     "backup)"},
+     "start from the profile's book instead, start without --restore-local-info (its next save then sets the backup "
+     "aside{kept as})"},
     {StoreState::kMissing, BackupState::kOwnDenied, Asked::kWithout, Outcome::kStart,
      "local information: there is no file {file}, and its backup {backup}, cannot be read: permission denied (it is "
-     "this user's own, and its mode lets no one read it): this run starts from the profile's, and its next save "
-     "replaces that backup: to keep it, give its owner read again (chmod u+r on it) and start with "
-     "--restore-local-info"},
+     "this user's own, and its mode lets no one read it): this run starts from the profile's, and its next save sets "
+     "that backup aside{kept as}: to start from it instead, give its owner read again (chmod u+r on it), then start "
+     "again"},
     {StoreState::kMissing, BackupState::kOutOfReach, Asked::kWith, Outcome::kRefuse,
      "{not restored}{backup path} cannot be looked at ({backup why}); nothing was written. Have its owner or an "
      "administrator let this user reach it, or start as the user it belongs to; to start from the profile's book "
@@ -348,7 +403,7 @@ const LocalInfoCase kLocalInfoCases[] = {
     {StoreState::kMissing, BackupState::kOutOfReach, Asked::kWithout, Outcome::kStart,
      "local information: there is no file {file}, and its backup {backup path} cannot be looked at ({backup why}): "
      "this run starts from the profile's; to start from that backup, have its owner or an administrator let this "
-     "user reach it, then start with --restore-local-info"},
+     "user reach it, then start again"},
     {StoreState::kMissing, BackupState::kFolder, Asked::kWith, Outcome::kRefuse,
      "{not restored}{backup path} is a folder, not a file; nothing was written: to start from the profile's book, "
      "start without --restore-local-info"},
@@ -358,27 +413,28 @@ const LocalInfoCase kLocalInfoCases[] = {
 
     // A file that cannot be read is refused with its name rather than
     // replaced by the profile's store, which the next save would write over
-    // it. Moving the file away starts from the profile's; the module's next
-    // save then writes its backup over the one that holds the last save.
+    // it. Moved away, the file is restored from a backup that reads; with
+    // one that does not, the run starts from the profile's, whose next save
+    // sets that backup aside.
     {StoreState::kUnreadable, BackupState::kReads, Asked::kWith, Outcome::kRestore,
-     "local information: restored from the backup {backup} (the unreadable file is kept as {aside})"},
+     "local information: restored from the backup {backup} (the unreadable file is kept as {aside}){lacking}"},
     {StoreState::kUnreadable, BackupState::kReads, Asked::kWithout, Outcome::kRefuse,
-     "{unreadable}its backup {backup}, reads: --restore-local-info starts from it (the unreadable file is kept aside), "
-     "or move the file away to start from the profile's, without the payees it held (the next save then replaces the "
-     "backup: until then --restore-local-info still starts from it)"},
+     "{unreadable}its backup {backup}, reads: --restore-local-info starts from it (the unreadable file is kept "
+     "aside){lacking}; to start from the profile's instead, without the payees they held, move the file and its "
+     "backup away (keep them)"},
     {StoreState::kUnreadable, BackupState::kUnreadable, Asked::kEither, Outcome::kRefuse,
      "{unreadable}its backup {backup}, cannot be read either ({backup why}): move the file away to start from the "
-     "profile's, without the payees it held (the next save then replaces the backup: copy it first to keep it)"},
+     "profile's, without the payees it held (the next save then sets the backup aside{kept as})"},
     {StoreState::kUnreadable, BackupState::kDenied, Asked::kEither, Outcome::kRefuse,
      "{unreadable}its backup {backup}, cannot be read either: permission denied (this user may not read it): have "
      "its owner or an administrator let this user read it, then --restore-local-info starts from it if it reads; or "
      "move the file away to start from the profile's, without the payees it held (keep the file you move; the next "
-     "save then replaces the backup, which this user cannot copy)"},
+     "save then sets the backup aside{kept as})"},
     {StoreState::kUnreadable, BackupState::kOwnDenied, Asked::kEither, Outcome::kRefuse,
      "{unreadable}its backup {backup}, cannot be read either: permission denied (it is this user's own, and its mode "
      "lets no one read it): give its owner read again (chmod u+r on it), then --restore-local-info starts from it if "
      "it reads; or move the file away to start from the profile's, without the payees it held (keep the file you "
-     "move; the next save then replaces the backup)"},
+     "move; the next save then sets the backup aside{kept as})"},
     {StoreState::kUnreadable, BackupState::kOutOfReach, Asked::kEither, Outcome::kRefuse,
      "{unreadable}its backup {backup path} cannot be looked at ({backup why}): have its owner or an administrator let "
      "this user reach it, then --restore-local-info starts from it if it reads; or move the file away to start from "
@@ -422,6 +478,9 @@ std::string Words(const std::string& words, const std::string& path, const std::
                                         "registry value GlobalKey of its installation) is as it was. "
                                       : ""},
       {"{aside}", aside},
+      {"{lacking}", backup.Lacking()},
+      {"{kept as}", ", beside it, as " + fs::path(backup.path).stem().string() + "-kept-<date>-<time>" +
+                        fs::path(backup.path).extension().string()},
   };
   std::string filled;
   for (size_t at = 0; at < text.size();) {
@@ -437,54 +496,91 @@ std::string Words(const std::string& words, const std::string& path, const std::
   return filled;
 }
 
+// What start-up finds of the local information file and its backup.
+struct LocalInfoFound {
+  bool missing = false;
+  StoreState state = StoreState::kMissing;
+  std::string content, why;
+  LocalInfoBackup backup;
+};
+
+LocalInfoFound LookAtLocalInfo(const std::string& path) {
+  LocalInfoFound found;
+  std::error_code ec;
+  // A file that cannot even be looked at is not taken for a missing one.
+  found.missing = !fs::exists(path, ec) && !ec;
+  if (ec == std::errc::permission_denied) {
+    found.state = StoreState::kOutOfReach;
+    found.why = WhyOutOfReach(path, ec);
+  } else if (!found.missing) {
+    if (ReadLocalInfoFile(path, MachineText(kModuleSettings, "LocalInfoPassword"), &found.content, &found.why))
+      found.state = StoreState::kReads;
+    else if (ReadingDenied(path))
+      found.state = OwnFile(path) ? StoreState::kOwnDenied : StoreState::kDenied;
+    else
+      found.state = IsFolder(path) ? StoreState::kFolder : StoreState::kUnreadable;
+  }
+  const StoreState state = found.state;
+  if (state != StoreState::kReads && state != StoreState::kDenied && state != StoreState::kOwnDenied &&
+      state != StoreState::kOutOfReach)
+    found.backup = LookAtBackup();
+  return found;
+}
+
+// A row's message in the user's language, and what the backup lacks.
+std::string SaidInTheUsersLanguage(const char* message, const std::string& path, const LocalInfoBackup& backup) {
+  std::string said = kst_client::txr::MessageUtf8(message, {path, backup.path, backup.written});
+  if (!said.empty() && !backup.lacks_save_of.empty())
+    said += (kst_client::txr::CurrentCharset() == 437 ? " " : "") +
+            kst_client::txr::MessageUtf8("QVLI041", {backup.lacks_save_of});
+  return said;
+}
+
 // The local information store as the module last saved it: the client
 // starts from its own file, not from the profile, so a saved payee book is
-// there again; every other case is a row of kLocalInfoCases. `from_backup`
-// holds the store's lock from its first look at the file to its write, as
-// a save does.
+// there again; every other case is a row of kLocalInfoCases. A restore,
+// asked for (`from_backup`) or not, holds the store's lock from its look at
+// the file to its write, as a save does.
 bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
   auto& store = kst_client::kv::Data();
   const auto item = store.Item(kLocalInfoFile);
   if (!item || item->empty()) return true;
   const std::string path = kst::NativePath(kst_client::kv::ExpandMachineFolder(*item));
   std::optional<LocalInfoLock> lock;
-  if (from_backup) {
+  LocalInfoFound found;
+  if (!from_backup) found = LookAtLocalInfo(path);
+  if (from_backup || (found.state == StoreState::kMissing && found.backup.state == BackupState::kReads)) {
+    // A file whose folder is not there (a profile that names another) has
+    // no place the backup could be written into: the run starts from the
+    // profile's book, whose saves fail until the folder is there, and the
+    // backup is left as it is.
+    if (const std::string folder = fs::path(path).parent_path().string(); !from_backup && !IsFolder(folder)) {
+      out << "local information: there is no file " << path << ", and its folder " << folder
+          << " is not there either, so its backup " << found.backup.Named()
+          << ", which reads, cannot be written into its place: this run starts from the profile's, and the backup "
+             "is left as it is; to start from it, make that folder, then start again\n";
+      return true;
+    }
     lock.emplace(path, out);
     if (!lock->Held()) {
       *error = "the local information " + path + " cannot be restored: " + lock->Failure();
       return false;
     }
+    // Another window's save may have written the file meanwhile.
+    found = LookAtLocalInfo(path);
   }
-  std::error_code ec;
-  // A file that cannot even be looked at is not taken for a missing one.
-  const bool missing = !fs::exists(path, ec) && !ec;
-  std::string content, why;
-  StoreState state = StoreState::kMissing;
-  if (ec == std::errc::permission_denied) {
-    state = StoreState::kOutOfReach;
-    why = WhyOutOfReach(path, ec);
-  } else if (!missing) {
-    if (ReadLocalInfoFile(path, MachineText(kModuleSettings, "LocalInfoPassword"), &content, &why))
-      state = StoreState::kReads;
-    else if (ReadingDenied(path))
-      state = OwnFile(path) ? StoreState::kOwnDenied : StoreState::kDenied;
-    else
-      state = IsFolder(path) ? StoreState::kFolder : StoreState::kUnreadable;
-  }
-  const LocalInfoBackup backup =
-      state == StoreState::kReads || state == StoreState::kDenied || state == StoreState::kOwnDenied ||
-              state == StoreState::kOutOfReach
-          ? LocalInfoBackup{}
-          : LookAtBackup();
-  const LocalInfoCase& row = CaseOf(state, backup.state, from_backup);
+  const LocalInfoBackup& backup = found.backup;
+  const LocalInfoCase& row = CaseOf(found.state, backup.state, from_backup);
   std::string aside;
-  if (row.outcome == Outcome::kRestore && !RestoreFromBackup(path, backup, !missing, &aside, error)) return false;
-  const std::string words = Words(row.words, path, why, backup, aside);
+  if (row.outcome == Outcome::kRestore && !RestoreFromBackup(path, backup, !found.missing, &aside, error))
+    return false;
+  std::string words = row.message ? SaidInTheUsersLanguage(row.message, path, backup) : "";
+  if (words.empty()) words = Words(row.words, path, found.why, backup, aside);
   if (row.outcome == Outcome::kRefuse) {
     *error = words;
     return false;
   }
-  if (state == StoreState::kReads) store.SetText(kLocalInfoData, content);
+  if (found.state == StoreState::kReads) store.SetText(kLocalInfoData, found.content);
   if (row.outcome == Outcome::kRestore) store.SetText(kLocalInfoData, backup.content);
   if (!words.empty()) out << words << "\n";
   return true;

@@ -71,19 +71,25 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
 // reached the file), when it was written, and whether it reads; with
 // `local_info_from_backup` the backup, when it reads, takes the file's
 // place (the file is kept aside as "<name>-damaged-<date>-<time><extension>").
-// A missing file starts from the profile's store, with one line to `out`
-// when a backup is there (when it was written, and that the next save
-// replaces it); with `local_info_from_backup` a backup that reads is
-// written into the file's place and started from, and one that does not
-// stops the start with nothing written. A backup that cannot even be looked
-// at (a folder on its way this user may not open) is said to be so, naming
-// that folder, never taken for none. Every text about the backup says
-// when it was written, never that it holds the last save: a backup the
-// module could not write is only logged; another key is named as a reason
-// only for a backup of the finance library that does not decipher.
-// `local_info_from_backup` holds the store's lock ("<file>.lock", as the
-// module's saves take it) from its first look at the file to its write,
-// and says once on `out` when it waits for another window's save.
+// A missing file where a backup reads is no first run: the backup is
+// written into the file's place and started from, said on `out` in the
+// user's language (the language library's "QVLI040") unless
+// `local_info_from_backup` asked for it; a backup older than a save whose
+// backup the module could not write (the registry's
+// "LocalInfoUnbackedSave") is said to be so, and of when that save was.
+// Only without a backup does a missing file start from the profile's
+// store; a backup that does not read is told in one line (when it was
+// written, and that the next save sets it aside), and with
+// `local_info_from_backup` stops the start with nothing written. A backup
+// that cannot even be looked at (a folder on its way this user may not
+// open) is said to be so, naming that folder, never taken for none. Every
+// text about the backup says when it was written, never that it holds the
+// last save; another key is named as a reason only for a backup of the
+// finance library that does not decipher. A restore, asked for or not,
+// holds the store's lock ("<file>.lock", as the module's saves take it)
+// from its look at the file to its write, says once on `out` when it
+// waits for another window's save, and waits 5 seconds at most: a lock
+// held longer stops the start, naming it, with nothing written.
 bool RegisterClientLibraries(const std::string& profile, const std::string& user, int charset, std::ostream& out,
                              std::string* error, bool local_info_from_backup = false);
 

@@ -118,6 +118,17 @@ class LocalInfoAtStart : public ::testing::Test {
     return backup_ + ", written " + written;
   }
 
+  // The store's lock taken as another window's save takes it (its first
+  // byte, `at`); the handle, to let it go by closing it.
+  HANDLE HoldTheStoresLock(OVERLAPPED& at) const {
+    HANDLE other = CreateFileA((file_ + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    EXPECT_NE(other, INVALID_HANDLE_VALUE);
+    at = OVERLAPPED{};
+    EXPECT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+    return other;
+  }
+
   fs::path root_, machine_;
   std::string file_, backup_;
   std::ostringstream out_;
@@ -129,9 +140,9 @@ TEST_F(LocalInfoAtStart, TheLastSaveIsNeverLeftBehindUntold) {
   const std::string not_restored = "the local information cannot be restored: there is no file " + file_;
   const std::string unreadable = "the local information " + file_ + " cannot be read (not a finance data file); ";
   const std::string backup_reads =
-      "its backup BACKUP, reads: --restore-local-info starts from it (the unreadable file is kept aside), or move the "
-      "file away to start from the profile's, without the payees it held (the next save then replaces the backup: "
-      "until then --restore-local-info still starts from it)";
+      "its backup BACKUP, reads: --restore-local-info starts from it (the unreadable file is kept aside); to start "
+      "from the profile's instead, without the payees they held, move the file and its backup away (keep them)";
+  const std::string kept_as = ", beside it, as info-bak-kept-<date>-<time>.einf";
   struct Row {
     const char* name;
     Kind file, backup;
@@ -164,8 +175,8 @@ TEST_F(LocalInfoAtStart, TheLastSaveIsNeverLeftBehindUntold) {
        false},
       {"an unreadable file, its backup unreadable", Kind::kDamaged, Kind::kDamaged, true, false,
        unreadable + "its backup BACKUP, cannot be read either (not a finance data file): move the file away to "
-                    "start from the profile's, without the payees it held (the next save then replaces the backup: "
-                    "copy it first to keep it)",
+                    "start from the profile's, without the payees it held (the next save then sets the backup aside" +
+           kept_as + ")",
        false},
       {"an unreadable file, a folder in its backup's place", Kind::kDamaged, Kind::kFolder, false, false,
        unreadable + "its backup " + backup_ +
@@ -177,30 +188,30 @@ TEST_F(LocalInfoAtStart, TheLastSaveIsNeverLeftBehindUntold) {
            "): move the file away to start from the profile's, without the payees it held (nothing else holds them: "
            "keep the file you move)",
        false},
+      // No first run: the book comes back, said in the user's language.
       {"a file moved away, its backup reading", Kind::kNone, Kind::kSaved, false, true,
-       none + file_ +
-           "; its backup BACKUP, reads: --restore-local-info starts from it; this run starts from the profile's, "
-           "and its next save replaces that backup\n",
-       false},
+       "本地信息文件 " + file_ + " 不存在，已从其备份 " + backup_ + "（写入于 ", true},
       {"a file moved away, restored", Kind::kNone, Kind::kSaved, true, true,
        restored + "BACKUP (there was no file " + file_ + ")\n", true},
       {"a file moved away, its backup unreadable", Kind::kNone, Kind::kDamaged, false, true,
        none + file_ + ", and its backup BACKUP, cannot be read (not a finance data file): this run starts from the "
-                      "profile's, and its next save replaces that backup: copy it first to keep it\n",
+                      "profile's, and its next save sets that backup aside" +
+           kept_as + " before it writes its own\n",
        false},
       // Another key is named only where it can be the reason.
       {"a file moved away, its damaged backup asked for", Kind::kNone, Kind::kDamaged, true, false,
        not_restored +
            ", and its backup BACKUP, cannot be read (not a finance data file); nothing was written. To start from the "
-           "profile's book instead, start without --restore-local-info (its next save then replaces the backup: copy "
-           "it first to keep it)",
+           "profile's book instead, start without --restore-local-info (its next save then sets the backup aside" +
+           kept_as + ")",
        false},
       {"a file moved away, its backup under another key asked for", Kind::kNone, Kind::kOtherKey, true, false,
        not_restored +
            ", and its backup BACKUP, cannot be read (wrong key or damaged file); nothing was written. A backup "
            "written under another key reads again once the client's key (the registry value GlobalKey of its "
            "installation) is as it was. To start from the profile's book instead, start without "
-           "--restore-local-info (its next save then replaces the backup: copy it first to keep it)",
+           "--restore-local-info (its next save then sets the backup aside" +
+           kept_as + ")",
        false},
       {"a file moved away, a folder in its backup's place, asked to restore", Kind::kNone, Kind::kFolder, true, false,
        not_restored + ", and its backup " + backup_ +
@@ -304,7 +315,7 @@ TEST_F(LocalInfoAtStart, ABackupThisUserCannotLookAtIsToldSo) {
       {"a file moved away", Kind::kNone, false,
        "started: local information: there is no file " + file_ + ", and " + out_of_reach +
            ": this run starts from the profile's; to start from that backup, have its owner or an administrator let "
-           "this user reach it, then start with --restore-local-info\n"},
+           "this user reach it, then start again\n"},
       {"a file moved away, asked to restore", Kind::kNone, true,
        "refused: the local information cannot be restored: there is no file " + file_ + ", and " + out_of_reach +
            "; nothing was written. Have its owner or an administrator let this user reach it, or start as the user "
@@ -317,7 +328,7 @@ TEST_F(LocalInfoAtStart, ABackupThisUserCannotLookAtIsToldSo) {
       {"a file moved away, its backup's folder readable but not searchable", Kind::kNone, false,
        "started: local information: there is no file " + file_ + ", and " + out_of_reach +
            ": this run starts from the profile's; to start from that backup, have its owner or an administrator let "
-           "this user reach it, then start with --restore-local-info\n",
+           "this user reach it, then start again\n",
        true},
   };
   for (const Row& row : rows) {
@@ -354,8 +365,8 @@ TEST_F(LocalInfoAtStart, ABackupThisUserCannotLookAtIsToldSo) {
 }
 
 // A backup this user may not read is never told to be copied first (they
-// cannot): a start says that its next save replaces it and who can keep
-// it; a restore, or a start with an unreadable file, is refused with what
+// cannot): a start says that its next save sets it aside and who can let
+// this user read it; a restore, or a start with an unreadable file, is refused with what
 // this user can do. Nothing is written. Another user's is mended by them or
 // an administrator; the user's own, whose mode lets no one read it, by the
 // user.
@@ -370,40 +381,41 @@ TEST_F(LocalInfoAtStart, ABackupThisUserMayNotReadIsNeverToldToBeCopied) {
       {"a file moved away", Kind::kNone, false, false,
        "started: local information: there is no file " + file_ +
            ", and its backup BACKUP, cannot be read: permission denied (this user may not read it): this run starts "
-           "from the profile's, and its next save replaces that backup, which this user cannot copy: to keep it, "
-           "have its owner or an administrator keep a copy, or let this user read it and start with "
-           "--restore-local-info\n"},
+           "from the profile's, and its next save sets that backup aside, beside it, as info-bak-kept-<date>-<time>"
+           ".einf: to start from it instead, have its owner or an administrator let this user read it, then start "
+           "again\n"},
       {"a file moved away, asked to restore", Kind::kNone, true, false,
        "refused: the local information cannot be restored: there is no file " + file_ +
            ", and its backup BACKUP, cannot be read: permission denied (this user may not read it); nothing was "
            "written. Have its owner or an administrator let this user read it, or start as the user it belongs to; "
-           "to start from the profile's book instead, start without --restore-local-info (its next save then "
-           "replaces the backup, which this user cannot copy: have its owner or an administrator keep a copy first)"},
+           "to start from the profile's book instead, start without --restore-local-info (its next save then sets "
+           "the backup aside, beside it, as info-bak-kept-<date>-<time>.einf)"},
       {"an unreadable file", Kind::kDamaged, false, false,
        "refused: the local information " + file_ +
            " cannot be read (not a finance data file); its backup BACKUP, cannot be read either: permission denied "
            "(this user may not read it): have its owner or an administrator let this user read it, then "
            "--restore-local-info starts from it if it reads; or move the file away to start from the profile's, "
-           "without the payees it held (keep the file you move; the next save then replaces the backup, which this "
-           "user cannot copy)"},
+           "without the payees it held (keep the file you move; the next save then sets the backup aside, beside it, "
+           "as info-bak-kept-<date>-<time>.einf)"},
       {"a file moved away, the backup the user's own", Kind::kNone, false, true,
        "started: local information: there is no file " + file_ +
            ", and its backup BACKUP, cannot be read: permission denied (it is this user's own, and its mode lets no "
-           "one read it): this run starts from the profile's, and its next save replaces that backup: to keep it, "
-           "give its owner read again (chmod u+r on it) and start with --restore-local-info\n"},
+           "one read it): this run starts from the profile's, and its next save sets that backup aside, beside it, "
+           "as info-bak-kept-<date>-<time>.einf: to start from it instead, give its owner read again (chmod u+r on "
+           "it), then start again\n"},
       {"a file moved away, asked to restore, the backup the user's own", Kind::kNone, true, true,
        "refused: the local information cannot be restored: there is no file " + file_ +
            ", and its backup BACKUP, cannot be read: permission denied (it is this user's own, and its mode lets no "
            "one read it); nothing was written. Give its owner read again (chmod u+r on it), then start with "
            "--restore-local-info; to start from the profile's book instead, start without --restore-local-info (its "
-           "next save then replaces the backup)"},
+           "next save then sets the backup aside, beside it, as info-bak-kept-<date>-<time>.einf)"},
       {"an unreadable file, the backup the user's own", Kind::kDamaged, false, true,
        "refused: the local information " + file_ +
            " cannot be read (not a finance data file); its backup BACKUP, cannot be read either: permission denied "
            "(it is this user's own, and its mode lets no one read it): give its owner read again (chmod u+r on it), "
            "then --restore-local-info starts from it if it reads; or move the file away to start from the "
-           "profile's, without the payees it held (keep the file you move; the next save then replaces the "
-           "backup)"},
+           "profile's, without the payees it held (keep the file you move; the next save then sets the backup aside, "
+           "beside it, as info-bak-kept-<date>-<time>.einf)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -465,11 +477,8 @@ TEST_F(LocalInfoAtStart, ADataFolderThisUserMayNotOpenIsToldAsSuch) {
 // the user is told once what the run waits for.
 TEST_F(LocalInfoAtStart, TheRestoreWaitsForTheLockOfTheStore) {
   MakeMachine(Kind::kNone, Kind::kSaved);
-  HANDLE other = CreateFileA((file_ + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-  ASSERT_NE(other, INVALID_HANDLE_VALUE);
   OVERLAPPED first{};
-  ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first));
+  HANDLE other = HoldTheStoresLock(first);
   std::atomic<bool> done{false};
   bool started = false;
   std::string error;
@@ -490,6 +499,24 @@ TEST_F(LocalInfoAtStart, TheRestoreWaitsForTheLockOfTheStore) {
   EXPECT_NE(shown.find(waiting), std::string::npos) << shown;
   EXPECT_EQ(shown.find(waiting), shown.rfind(waiting)) << "said once";
   EXPECT_TRUE(CloseHandle(other));
+}
+
+// A lock another program holds for good stops the restore at its bound,
+// naming the lock, with nothing written: the start never hangs on it.
+TEST_F(LocalInfoAtStart, ALockHeldForGoodStopsTheRestoreAtItsBound) {
+  for (const bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "asked to restore" : "restoring a lost file unasked");
+    MakeMachine(Kind::kNone, Kind::kSaved);
+    OVERLAPPED first{};
+    HANDLE other = HoldTheStoresLock(first);
+    std::string error;
+    EXPECT_FALSE(RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, asked));
+    EXPECT_EQ(error, "the local information " + file_ + " cannot be restored: its lock " + file_ +
+                         ".lock cannot be taken (another window or program holds it, and has not let it go in 5 "
+                         "seconds)");
+    EXPECT_FALSE(fs::exists(file_));
+    EXPECT_TRUE(CloseHandle(other));
+  }
 }
 
 // A start while another shell holds a write of the bank's ledger: a ledger
@@ -704,6 +731,28 @@ TEST_F(CodePageOfTheMachineFolder, ACodePageWithoutItsLineEndIsKept) {
   EXPECT_NE(error.find("in code page 950 (Big5"), std::string::npos) << error;
   EXPECT_EQ(out.str().find("prepared again"), std::string::npos) << out.str();
   EXPECT_EQ(kst_test::ReadFile(machine_ / "codepage.txt"), "950");
+}
+
+// A link at the code page's name (one that leads to a file elsewhere, or
+// nowhere) is told as a link, never read through nor taken for no file.
+TEST_F(CodePageOfTheMachineFolder, ALinkAtTheCodePageIsToldAsALink) {
+  const fs::path elsewhere = root_ / "codepage-elsewhere.txt";
+  for (const bool leads_somewhere : {true, false}) {
+    SCOPED_TRACE(leads_somewhere ? "a link to a file" : "a link to nothing");
+    kst::ResetProcessState();
+    fs::remove_all(machine_);
+    fs::create_directories(machine_);
+    fs::remove(elsewhere);
+    if (leads_somewhere) std::ofstream(elsewhere) << "936\n";
+    fs::create_symlink(elsewhere, machine_ / "codepage.txt");
+    std::ostringstream out;
+    std::string error;
+    EXPECT_FALSE(PrepareMachine(ProfileFolder(""), machine_.string(), 936, out, &error));
+    EXPECT_EQ(error, (machine_ / "codepage.txt").string() +
+                         " (the code page of the machine folder's texts): it is a symbolic link, not followed");
+    EXPECT_TRUE(fs::is_symlink(machine_ / "codepage.txt"));
+    EXPECT_EQ(fs::exists(elsewhere), leads_somewhere) << "nothing made where it leads";
+  }
 }
 
 // Two first runs at once on a new machine folder, in different code pages:

@@ -181,9 +181,10 @@ int MachineCodePage(std::string* error) {
   const std::string file = CodePageFile();
   const std::string what = file + " (the code page of the machine folder's texts)";
   std::error_code ec;
-  if (!fs::exists(file, ec) && !ec) return 0;
+  // A link in its place (one that leads nowhere too) is told as a link.
+  if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) return 0;
   std::string text;
-  if (!ReadWholeFile(file, &text, error)) {
+  if (!ReadWholeFile(file, &text, error, false)) {
     const std::string denied = kst::WhyThisUserMayNot(file, R_OK);
     *error = what + ": " + *error + (denied.empty() ? "" : ": " + denied);
     return -1;

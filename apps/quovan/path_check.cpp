@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "client/support/profile_pairs.h"
 #include "platform/files/native_path.h"
 
 namespace quovan {
@@ -14,20 +15,10 @@ namespace {
 
 std::string SystemReason(int error) { return std::strerror(error); }
 
-// The descriptor of a readable regular file, or -1 with *why set.
-int OpenForReading(const std::string& path, std::string* why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *why = SystemReason(errno);
-    return -1;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    *why = S_ISDIR(info.st_mode) ? "it is a folder, not a file" : "it is not a plain file";
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+// The descriptor of a readable regular file, or -1 with *why set; a file
+// of another kind (a named pipe, a device) is refused before it is opened.
+int OpenForReading(const std::string& path, std::string* why, bool follow_links = true) {
+  return kst_client::support::OpenPlainFile(path, why, follow_links);
 }
 
 }  // namespace
@@ -45,8 +36,8 @@ std::string WhyNotFolder(const std::string& path) {
   return S_ISDIR(info.st_mode) ? "" : "it is not a folder";
 }
 
-bool ReadWholeFile(const std::string& path, std::string* text, std::string* error) {
-  const int fd = OpenForReading(path, error);
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* error, bool follow_links) {
+  const int fd = OpenForReading(path, error, follow_links);
   if (fd < 0) return false;
   const bool read = kst::ReadToEnd(fd, text);
   if (!read) *error = SystemReason(errno);

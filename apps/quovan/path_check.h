@@ -17,7 +17,9 @@ std::string WhyNotReadableFile(const std::string& path);
 // A folder that exists.
 std::string WhyNotFolder(const std::string& path);
 
-// Reads a whole file; on failure *error holds the reason as above.
-bool ReadWholeFile(const std::string& path, std::string* text, std::string* error);
+// Reads a whole file; on failure *error holds the reason as above. Without
+// `follow_links`, a symbolic link at the path is refused, not followed (a
+// file of the machine folder, which others may be able to write).
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* error, bool follow_links = true);
 
 }  // namespace quovan

@@ -91,6 +91,47 @@ std::optional<long long> ServerYear(long long offset_milliseconds) {
   return local.tm_year + 1900LL;
 }
 
+// "SYS:BASE:SERVERTIMEDIFFERENT" of the host's items that is no offset the
+// run can take: the file, its line and why (CheckServerClockOffset).
+struct OffsetFault {
+  std::string file;
+  std::size_t line = 0;
+  std::string why;
+};
+
+std::optional<OffsetFault> ServerClockOffsetFault(const std::string& profile, const std::string& user) {
+  constexpr const char* kOffset = "SYS:BASE:SERVERTIMEDIFFERENT";
+  std::vector<std::string> files{(fs::path(profile) / "kv" / "items.txt").string()};
+  if (!user.empty())
+    files.push_back((fs::path(kst_client::kv::UserFolder(profile, user)) / "kv" / "items.txt").string());
+  // The user's items replace the profile's; within a file the last line wins.
+  std::optional<OffsetFault> where;
+  std::optional<std::string> value;
+  for (const std::string& file : files)
+    for (const auto& pair : kst_client::support::ReadProfilePairs(file))
+      if (pair.key == kOffset) {
+        where = OffsetFault{file, pair.line, ""};
+        value = kst_client::support::TrimBlanksAndTabs(pair.value);
+      }
+  if (!value) return std::nullopt;
+  if (!IsMilliseconds(*value)) {
+    where->why = std::string(kOffset) + " = " + *value +
+                 " is not a number of milliseconds (the server clock's offset from this machine's clock, a whole "
+                 "number such as 0 or -3600000); the module would take it for 0";
+    return where;
+  }
+  // A server's date outside those years shows as no date ("3371-50-91"),
+  // or as none at all where the home system's clock ends.
+  const std::optional<long long> year = ServerYear(std::stoll(*value));
+  if (year && *year >= kFirstServerYear && *year <= kLastServerYear) return std::nullopt;
+  where->why = std::string(kOffset) + " = " + *value + " puts the server's date " +
+               (year ? "in the year " + std::to_string(*year) : std::string("beyond any year")) +
+               ", outside what a date shows (the years " + std::to_string(kFirstServerYear) + " to " +
+               std::to_string(kLastServerYear) +
+               "): the windows would show wrong dates. The offset is in milliseconds (an hour is 3600000)";
+  return where;
+}
+
 }  // namespace
 
 bool CheckProfileParts(const std::string& profile, const std::string& user, int charset, std::string* error) {
@@ -176,28 +217,28 @@ bool CheckProfileParts(const std::string& profile, const std::string& user, int 
   }
   if (registry_read && registry.error.empty() && !values.empty())
     lacking.push_back({"registry.txt", kst_client::support::LacksOf(values, needs.registry.size(), "values")});
-  // The settings a stand-in would otherwise replace quietly, of files the
-  // run takes.
+  // The settings a stand-in would otherwise replace quietly, of the files
+  // the run takes: a part refused above is left out, not read, and the
+  // others are all looked at, so that one refused part hides no fault of
+  // another (what a refused part lacks is not told beside its refusal).
   kst_client::kv::Store store;
-  const auto taken = [&refused](const std::string& file) {
-    return std::none_of(refused.begin(), refused.end(), [&](const auto& part) { return part.file == file; });
-  };
-  if (taken("kv/items.txt") && taken("kv/records.txt")) {
-    try {
-      kst_client::kv::LoadProfileForUser(profile, user, 936, store);
-      for (const char* item : kFoldersTheShellFills)
-        if (auto folder = store.Item(item); !folder || folder->empty())
-          lacking.push_back({"kv/items.txt", std::string("no ") + item +
-                                                 ", the folder the shell fills before the "
-                                                 "module starts"});
-      if (auto size = store.RecordField(kLogConfig, "MAXSIZE"); size && !IsLogSize(*size))
-        lacking.push_back({"kv/records.txt", "MAXSIZE=" + *size + " of " + kLogConfig +
-                                                 " is not a size in bytes (a positive number, decimal or 0x "
-                                                 "hexadecimal)"});
-    } catch (const std::runtime_error&) {
-      // A part refused above.
-    }
+  try {
+    kst_client::kv::LoadProfileLeniently(profile, user, 936, store);
+    for (const char* item : kFoldersTheShellFills)
+      if (auto folder = store.Item(item); !folder || folder->empty())
+        lacking.push_back({"kv/items.txt", std::string("no ") + item +
+                                               ", the folder the shell fills before the "
+                                               "module starts"});
+    if (auto size = store.RecordField(kLogConfig, "MAXSIZE"); size && !IsLogSize(*size))
+      lacking.push_back({"kv/records.txt", "MAXSIZE=" + *size + " of " + kLogConfig +
+                                               " is not a size in bytes (a positive number, decimal or 0x "
+                                               "hexadecimal)"});
+  } catch (const std::runtime_error&) {
+    // No folder or no such user: told before the parts are read.
   }
+  if (const std::optional<OffsetFault> offset = ServerClockOffsetFault(profile, user))
+    lacking.push_back({fs::path(offset->file).lexically_relative(root).generic_string(),
+                       "line " + std::to_string(offset->line) + ": " + offset->why});
 
   std::string missing;
   std::vector<bool> told(lacking.size(), false);
@@ -228,35 +269,9 @@ bool CheckProfileParts(const std::string& profile, const std::string& user, int 
 }
 
 bool CheckServerClockOffset(const std::string& profile, const std::string& user, std::string* error) {
-  constexpr const char* kOffset = "SYS:BASE:SERVERTIMEDIFFERENT";
-  std::vector<std::string> files{(fs::path(profile) / "kv" / "items.txt").string()};
-  if (!user.empty())
-    files.push_back((fs::path(kst_client::kv::UserFolder(profile, user)) / "kv" / "items.txt").string());
-  // The user's items replace the profile's; within a file the last line wins.
-  std::optional<std::string> where, value;
-  for (const std::string& file : files)
-    for (const auto& pair : kst_client::support::ReadProfilePairs(file))
-      if (pair.key == kOffset) {
-        where = file + ":" + std::to_string(pair.line);
-        value = kst_client::support::TrimBlanksAndTabs(pair.value);
-      }
-  if (!value) return true;
-  if (!IsMilliseconds(*value)) {
-    *error = *where + ": " + kOffset + " = " + *value +
-             " is not a number of milliseconds (the server clock's offset from this machine's clock, a whole number "
-             "such as 0 or -3600000); the module would take it for 0";
-    return false;
-  }
-  // A server's date outside those years shows as no date ("3371-50-91"),
-  // or as none at all where the home system's clock ends.
-  const std::optional<long long> year = ServerYear(std::stoll(*value));
-  if (year && *year >= kFirstServerYear && *year <= kLastServerYear) return true;
-  *error = *where + ": " + kOffset + " = " + *value + " puts the server's date " +
-           (year ? "in the year " + std::to_string(*year) : std::string("beyond any year")) +
-           ", outside what a date shows (the years " + std::to_string(kFirstServerYear) + " to " +
-           std::to_string(kLastServerYear) +
-           "): the windows would show wrong dates. The offset is in milliseconds (an hour is 3600000)";
-  return false;
+  const std::optional<OffsetFault> fault = ServerClockOffsetFault(profile, user);
+  if (fault) *error = fault->file + ":" + std::to_string(fault->line) + ": " + fault->why;
+  return !fault;
 }
 
 }  // namespace quovan

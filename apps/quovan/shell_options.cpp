@@ -333,14 +333,18 @@ Options:
                    936 for 936 and 437, 950 for 950) and refuses another
   --reset-bank     put the simulated bank back to the profile's bank data
                    (profile/bank/ledger.txt) before the run; otherwise the
-                   bank keeps what earlier runs did (<machine>/bank/ledger.sqlite)
+                   bank keeps what earlier runs did (<machine>/bank/ledger.sqlite).
+                   The requests it takes away are named, and the ledger as
+                   it was is kept beside it (ledger-before-reset-...sqlite)
   --restore-local-info
                    when the local information file (<machine>/Data/localinfo.dat,
                    the payee book among others) cannot be read or is not
                    there, start from the backup the module writes after each
                    save (<machine>/SysData/info-bak.einf), written into the
                    file's place; an unreadable file is kept aside. A backup
-                   that cannot be read stops the run, with nothing written
+                   that cannot be read stops the run, with nothing written.
+                   A file that is not there is restored from a backup that
+                   reads at any start, saying so
   --fail-next FUNNAM:KIND
                    the bank's next answer to transaction FUNNAM (one the
                    bank answers, listed below; in any case) fails; KIND is

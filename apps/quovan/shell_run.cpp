@@ -188,9 +188,21 @@ bool PrepareBank(const ShellOptions& options, std::ostream& out, std::string* er
   namespace zovuz = kst_client::zovuz;
   try {
     if (options.reset_bank) {
-      const std::string set_aside = zovuz::ResetBank();
-      if (!set_aside.empty()) out << "bank: the refused ledger is kept as " << set_aside << "\n";
+      const zovuz::BankReset reset = zovuz::ResetBank();
+      if (!reset.refused_aside.empty()) out << "bank: the refused ledger is kept as " << reset.refused_aside << "\n";
       out << "bank: reset to the profile's bank data\n";
+      // What the bank had since its data is named, and kept.
+      const zovuz::ResetDiscards& gone = reset.discarded;
+      if (!gone.kept.empty()) {
+        const auto requests = [](long long n, const char* what) {
+          return std::to_string(n) + (n == 1 ? " request " : " requests ") + what;
+        };
+        out << "bank: the reset took away what the bank did since its data: "
+            << (gone.waiting ? requests(gone.waiting, "waiting for a decision") : "")
+            << (gone.waiting && gone.decided ? " and " : "")
+            << (gone.decided ? requests(gone.decided, "decided (approved, refused or cancelled)") : "")
+            << " not as the bank data has them; the ledger as it was is kept as " << gone.kept << "\n";
+      }
     }
   } catch (const std::exception& e) {
     *error = std::string("the bank cannot be reset: ") + e.what();

@@ -1,6 +1,7 @@
 #include "client/kv/kv_profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,10 +24,13 @@ namespace fs = std::filesystem;
 // for: such a file is refused with what to do, rather than by that
 // character's code.
 std::string ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  std::string text = out.str();
+  std::string text, why;
+  if (!support::ReadPlainFile(path.string(), &text, &why)) {
+    // An absent file contributes nothing; one that cannot be read (a named
+    // pipe, a folder) is never taken for an empty one.
+    if (errno == ENOENT) return "";
+    throw std::runtime_error(path.string() + ": " + why);
+  }
   if (text.rfind("\xEF\xBB\xBF", 0) == 0)
     throw support::CodePageError(path.string() +
                                  ":1: the file starts with a byte-order mark: save it without one, as plain UTF-8");
@@ -389,6 +393,17 @@ std::string WhyNoUser(const std::string& profile_folder, const std::string& user
   const std::string folder = UserFolder(profile_folder, user);
   std::error_code ec;
   if (!folder.empty() && fs::is_directory(folder, ec)) return "";
+  // A name no user's folder may have is told as such, not as a user the
+  // profile lacks: the folder may well be there.
+  if (folder.empty()) {
+    const fs::path named = fs::path(profile_folder) / "users" / user;
+    const bool there = user.size() <= 255 && user.find('/') == std::string::npos && user != "." && user != ".." &&
+                       fs::is_directory(named, ec);
+    return "\"" + user +
+           "\" is not a name a user of the profile may have: a user's name, that of the folder users/NAME of the "
+           "profile, is one to 64 letters, digits, \"-\" and \"_\" (no blank)" +
+           (there ? "; rename the folder " + named.string() + " to such a name, and start with that --user" : "");
+  }
   std::string known;
   for (const std::string& name : ProfileUsers(profile_folder)) known += (known.empty() ? "" : ", ") + name;
   return "the profile " + profile_folder + " has no user \"" + user + "\" (its users: " +
@@ -428,6 +443,10 @@ void LoadForUser(const std::string& profile_folder, const std::string& user, int
 
 void LoadProfileForUser(const std::string& profile_folder, const std::string& user, int code_page, Store& store) {
   LoadForUser(profile_folder, user, code_page, store, false);
+}
+
+void LoadProfileLeniently(const std::string& profile_folder, const std::string& user, int code_page, Store& store) {
+  LoadForUser(profile_folder, user, code_page, store, true);
 }
 
 std::vector<support::LackingPart> WhatTheProfileRefuses(const std::string& profile_folder, const std::string& user,

@@ -71,6 +71,13 @@ std::string WhyNoUser(const std::string& profile_folder, const std::string& user
 // the user's "kv/items.txt" for a user without an identity of their own.
 void LoadProfileForUser(const std::string& profile_folder, const std::string& user, int code_page, Store& store);
 
+// LoadProfileForUser for a check of the profile: a part it would refuse is
+// left out, as an absent one, and every other part is taken, so that what
+// the others lack can be named beside that part's refusal (which
+// WhatTheProfileRefuses names). Throws only for a folder or user that is
+// not there.
+void LoadProfileLeniently(const std::string& profile_folder, const std::string& user, int code_page, Store& store);
+
 // Every file of the profile's "kv/" (and of the user's, for a user the
 // profile has) that LoadProfileForUser under `code_page` would refuse, each
 // with its reason: the file relative to the profile folder

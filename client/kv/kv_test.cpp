@@ -220,12 +220,24 @@ TEST(KvStandIn, AFurtherUserIsLaidOverTheProfilesOwn) {
 
   EXPECT_EQ(kst_client::kv::ProfileUsers(root.string()), std::vector<std::string>{"approver"});
   // A user is a plain name: nothing that leads out of the profile's users.
-  for (const char* user : {"nobody", "../approver", "approver/..", ".", "bad name", "a\\b"}) {
+  // A name no user may have is told as such, a folder of that name named.
+  const struct {
+    const char* user;
+    std::string told;
+  } refused[] = {
+      {"nobody", "has no user \"nobody\" (its users: approver)"},
+      {"../approver", "\"../approver\" is not a name a user of the profile may have: "},
+      {"approver/..", "\"approver/..\" is not a name a user of the profile may have: "},
+      {".", "\".\" is not a name a user of the profile may have: "},
+      {"bad name", "(no blank); rename the folder " + (root / "users" / "bad name").string() + " to such a name"},
+      {"a\\b", "\"a\\b\" is not a name a user of the profile may have: "},
+  };
+  for (const auto& row : refused) {
     try {
-      kst_client::RegisterKv(root.string(), user);
-      ADD_FAILURE() << user;
+      kst_client::RegisterKv(root.string(), row.user);
+      ADD_FAILURE() << row.user;
     } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find("(its users: approver)"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(row.told), std::string::npos) << e.what();
     }
   }
 }

@@ -1,7 +1,15 @@
 #include "client/support/profile_pairs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "platform/files/native_path.h"
 
 namespace kst_client::support {
 
@@ -9,6 +17,11 @@ namespace {
 
 constexpr std::string_view kNeedsItsEnd =
     "the last line needs its line end (an editor may have left it out): check that the line is whole and end it";
+constexpr std::string_view kNotText =
+    "not a text file (it holds NUL bytes, as a program's own file such as Thumbs.db or a text saved as UTF-16 "
+    "does): save it as plain UTF-8 text, or move it out of the profile";
+
+bool IsText(std::string_view text) { return text.find('\0') == std::string_view::npos; }
 
 std::size_t LastLine(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
@@ -21,18 +34,69 @@ std::string LastLineWithoutEnd(std::string_view file, std::size_t line) {
 }
 
 std::string WhereCutShort(std::string_view text, std::string_view file) {
+  if (!IsText(text)) return std::string(file) + ": " + std::string(kNotText);
   if (text.empty() || text.back() == '\n') return "";
   return LastLineWithoutEnd(file, LastLine(text));
 }
 
 std::string LastLineCutShort(std::string_view text) {
+  if (!IsText(text)) return std::string(kNotText);
   if (text.empty() || text.back() == '\n') return "";
   return "line " + std::to_string(LastLine(text)) + ": " + std::string(kNeedsItsEnd);
 }
 
+int OpenPlainFile(const std::string& path, std::string* why, bool follow_links) {
+  auto not_plain = [why](const struct stat& info) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    *why = S_ISDIR(info.st_mode)    ? "it is a folder, not a file"
+           : S_ISFIFO(info.st_mode) ? "it is a named pipe (FIFO), not a plain file"
+           : S_ISSOCK(info.st_mode) ? "it is a socket, not a plain file"
+           : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "it is a device, not a plain file"
+                                                             : "it is not a plain file";
+    return -1;
+  };
+  const char* kLink = "it is a symbolic link, not followed";
+  struct stat info {};
+  if ((follow_links ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) {
+    *why = std::strerror(errno);
+    return -1;
+  }
+  if (S_ISLNK(info.st_mode)) {
+    errno = ELOOP;
+    *why = kLink;
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) return not_plain(info);
+  // Whatever was put in its place since the look above is looked at again,
+  // and a named pipe among it does not hold the open.
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
+  if (fd < 0) {
+    *why = errno == ELOOP && !follow_links ? kLink : std::strerror(errno);
+    return -1;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return not_plain(info);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+bool ReadPlainFile(const std::string& path, std::string* bytes, std::string* why, bool follow_links) {
+  const int fd = OpenPlainFile(path, why, follow_links);
+  if (fd < 0) return false;
+  const bool read = kst::ReadToEnd(fd, bytes);
+  if (!read) *why = std::strerror(errno);
+  ::close(fd);
+  return read;
+}
+
 std::vector<std::string> ProfileLines(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
+  std::string bytes, why;
   std::vector<std::string> lines;
+  if (!ReadPlainFile(file, &bytes, &why)) return lines;
+  std::istringstream in(bytes);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

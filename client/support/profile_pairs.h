@@ -31,16 +31,32 @@ namespace kst_client::support {
 // the line is whole and end it". A file cut short while written or copied
 // ends the same way, and its lost lines would go unnoticed, so no reader of
 // a profile takes such a file; the text says what to do for either cause.
-// Every line of a profile's text files ends with one.
+// Every line of a profile's text files ends with one. A text that holds a
+// NUL byte is no text file at all (a program's own file such as Thumbs.db,
+// or a text saved as UTF-16 such as a desktop.ini): it is refused as that,
+// "<file>: not a text file ...", whatever its last byte.
 std::string WhereCutShort(std::string_view text, std::string_view file);
 // The same refusal for a file read as a stream, whose line `line` is its
 // last and has no line end.
 std::string LastLineWithoutEnd(std::string_view file, std::size_t line);
 // The same refusal of a text without its file's name: "line <n>: the last
-// line needs its line end ...", or "" when every line ends with one.
+// line needs its line end ..." (or "not a text file ..."), or "" when every
+// line ends with one.
 std::string LastLineCutShort(std::string_view text);
 
-// The lines of a profile file, the byte-order mark and CRs dropped.
+// Opens a plain file for reading: its descriptor, or -1 with *why (the
+// system's reason, with errno left as the system set it, or the file's
+// kind: a folder, a named pipe, a socket, a device). The kind is looked at
+// before the file is opened, so a named pipe never holds the reader
+// waiting for a writer, nor a device is opened at all. Without
+// `follow_links`, a symbolic link at the path is refused as "a symbolic
+// link, not followed" (errno ELOOP).
+int OpenPlainFile(const std::string& path, std::string* why, bool follow_links = true);
+// The whole of a plain file, as OpenPlainFile opens it; false with *why.
+bool ReadPlainFile(const std::string& path, std::string* bytes, std::string* why, bool follow_links = true);
+
+// The lines of a profile file, the byte-order mark and CRs dropped; none
+// for a file that cannot be read as a plain file.
 std::vector<std::string> ProfileLines(const std::string& file);
 
 // A blank line, or a comment ("#" or ";" first).

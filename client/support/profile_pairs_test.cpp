@@ -1,6 +1,7 @@
 #include "client/support/profile_pairs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,51 @@ TEST(ProfilePairs, TheMappingCatalogueIsReadAsWritten) {
 
   EXPECT_TRUE(kst_client::support::ReadMappingCatalogue((root / "none").string()).names.empty());
   fs::remove_all(root);
+}
+
+// A file of another kind than a plain file is named by its kind before it
+// is opened (a named pipe would hold the reader for good), and a link is
+// refused where links are not to be followed.
+TEST(ProfilePairs, WhatIsNoPlainFileIsToldByItsKind) {
+  const fs::path root = fs::path(::testing::TempDir()) / "plain_file_test";
+  fs::remove_all(root);
+  fs::create_directories(root / "folder");
+  std::ofstream(root / "plain.txt") << "a=1\n";
+  ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(root / "plain.txt", root / "link");
+  const struct {
+    const char* name;
+    bool follow_links;
+    std::string why;  // "" when it reads
+  } rows[] = {
+      {"plain.txt", false, ""},
+      {"link", true, ""},
+      {"link", false, "it is a symbolic link, not followed"},
+      {"pipe", true, "it is a named pipe (FIFO), not a plain file"},
+      {"folder", true, "it is a folder, not a file"},
+      {"none", true, "No such file or directory"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + (row.follow_links ? "" : ", links not followed"));
+    std::string bytes, why;
+    EXPECT_EQ(kst_client::support::ReadPlainFile((root / row.name).string(), &bytes, &why, row.follow_links),
+              row.why.empty());
+    EXPECT_EQ(why, row.why);
+    EXPECT_EQ(bytes, row.why.empty() ? "a=1\n" : "");
+  }
+  fs::remove_all(root);
+}
+
+// A text with a NUL in it is no text file: told so, whatever its last byte.
+TEST(ProfilePairs, ATextWithANulIsNoTextFile) {
+  const std::string utf16_line("[\0a\0]\0\r\0\n\0", 10);
+  const std::string not_text = "not a text file (it holds NUL bytes";
+  EXPECT_EQ(kst_client::support::LastLineCutShort(utf16_line).rfind(not_text, 0), 0u);
+  EXPECT_EQ(kst_client::support::WhereCutShort(utf16_line, "kv/tables/desktop.ini")
+                .rfind("kv/tables/desktop.ini: " + not_text, 0),
+            0u);
+  EXPECT_EQ(kst_client::support::LastLineCutShort("a=1\n"), "");
+  EXPECT_EQ(kst_client::support::LastLineCutShort("a=1").rfind("line 1: the last line needs its line end", 0), 0u);
 }
 
 }  // namespace

@@ -257,6 +257,12 @@ std::string EnglishName(std::string_view simplified_utf8) {
   return it == page->second.end() ? std::string(simplified_utf8) : ToUtf8(437, it->second);
 }
 
+std::string MessageUtf8(const std::string& code, const std::vector<std::string>& args) {
+  const int cp = Charset();
+  const std::string* text = FindMessage(cp, code);
+  return text ? Substitute(ToUtf8(cp, *text), args) : "";
+}
+
 Faults& InjectedFaults() { return S().faults; }
 
 void SetMessage(int code_page, const std::string& code, const std::string& text) {

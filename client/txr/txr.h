@@ -57,6 +57,12 @@ int CurrentCharset();
 // client libraries, which name things as the client's windows do.
 std::string EnglishName(std::string_view simplified_utf8);
 
+// The message of `code` in the current character set (936, 950 or 437) as
+// UTF-8, its "%1".."%9" the arguments (UTF-8, as Substitute fills them);
+// "" when the catalogue has none. For the host, which tells the user at
+// start what the user must know in the user's language.
+std::string MessageUtf8(const std::string& code, const std::vector<std::string>& args = {});
+
 // Failures to inject: the entry returns a non-zero result.
 struct Faults {
   bool charset = false;

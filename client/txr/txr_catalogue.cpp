@@ -36,13 +36,13 @@ void Fault(Catalogue& cat, const std::string& file, size_t line, const std::stri
 
 // A file whose last line has no line end may have been cut short: the texts
 // it lost would go unnoticed.
+// One that is not a plain file is left to the check that names it, unread.
 void RefuseIfCutShort(Catalogue& cat, const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  const std::string cut = support::LastLineCutShort(bytes.str());
+  std::string bytes, why;
+  if (!support::ReadPlainFile(file, &bytes, &why)) return;
+  const std::string cut = support::LastLineCutShort(bytes);
   if (cut.empty()) return;
-  if (cat.error.empty()) cat.error = support::WhereCutShort(bytes.str(), file);
+  if (cat.error.empty()) cat.error = support::WhereCutShort(bytes, file);
   AddFault(cat, file, cut);
 }
 

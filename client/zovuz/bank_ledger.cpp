@@ -327,7 +327,10 @@ auto AsOpen(const std::string& path, const Step& step) {
   try {
     return RefusingDamage(path, step);
   } catch (const SqliteError& e) {
-    if (std::string cause = SystemCause(path, e.system_errno); !cause.empty()) throw LedgerUnopenable(cause);
+    // SQLite says a disk that filled up as it wrote is "full", whatever the
+    // system call it last made.
+    const int system_errno = e.code == SQLITE_FULL && e.system_errno != EDQUOT ? ENOSPC : e.system_errno;
+    if (std::string cause = SystemCause(path, system_errno); !cause.empty()) throw LedgerUnopenable(cause);
     throw std::runtime_error("the bank's ledger " + path + " cannot be opened: " + e.reason);
   } catch (const BusyError& e) {
     throw LedgerBusy("the bank's ledger " + path + " cannot be opened: " + e.reason);
@@ -464,6 +467,10 @@ sqlite3* OpenLedgerFile(const std::string& path, const std::string& profile_fold
     Prepare(db, path, profile_folder);
     UseWriteAheadJournal(db);
     CarryIntoFile(db);
+    // The first read in the write-ahead journal makes its files: one that
+    // cannot (a disk full) fails the open, told by its cause, rather than
+    // the first query after it.
+    AsOpen(path, [&] { Column(db, "SELECT COUNT(*) FROM \"OPERATOR\""); });
   } catch (...) {
     sqlite3_close(db);
     if (!existed) fs::remove(path, ec);
@@ -825,6 +832,35 @@ void RefusePlantedLinks(const std::string& path) {
     throw LedgerUnopenable("the bank's ledger " + path + " cannot be opened: " + link);
 }
 
+// A whole copy of the ledger at `path` as it was last committed, beside it
+// ("<name>-before-reset-<yyyymmdd-hhmmss>.sqlite"), taken by a connection
+// of its own: while this process holds the ledger's write transaction it
+// reads the ledger as it stood before that transaction, and nobody else can
+// write meanwhile. Written whole under another name, then renamed; throws
+// when it cannot be made, naming where.
+std::string KeepAsItWas(const std::string& path, int busy_milliseconds) {
+  const std::string kept = kst::AsideName(path, "before-reset");
+  std::string why;
+  sqlite3* reader =
+      TryOpen(FileUri(path) + "?mode=ro", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, busy_milliseconds, &why);
+  if (!reader) throw std::runtime_error("the ledger as it was cannot be kept as " + kept + ": " + why);
+  const bool copied = kst::WriteFileAtomic(kept, [&](int, const std::string& temporary) {
+    try {
+      // SQLite writes the copy into the empty file by its name.
+      Statement copy(reader, "VACUUM INTO ?", {temporary});
+      if (sqlite3_step(copy.stmt) != SQLITE_DONE) Fail(reader, "VACUUM INTO " + temporary);
+      return true;
+    } catch (const std::runtime_error& e) {
+      why = e.what();
+      return false;
+    }
+  });
+  if (!copied && why.empty()) why = std::strerror(errno);
+  sqlite3_close(reader);
+  if (!copied) throw std::runtime_error("the ledger as it was cannot be kept as " + kept + ": " + why);
+  return kept;
+}
+
 }  // namespace
 
 void SetBeforeTheReadersOpenForTests(std::function<void()> hook) { BeforeTheReadersOpen() = std::move(hook); }
@@ -912,7 +948,8 @@ void RefuseAPathTooLong(const std::string& path) {
 
 }  // namespace
 
-Ledger::Ledger(const std::string& path, const std::string& profile_folder, int busy_milliseconds) : path_(path) {
+Ledger::Ledger(const std::string& path, const std::string& profile_folder, int busy_milliseconds)
+    : path_(path), busy_milliseconds_(busy_milliseconds) {
   if (path != ":memory:") RefuseAPathTooLong(path);
   if (path != ":memory:") RefusePlantedLinks(path);
   if (path == ":memory:") {
@@ -956,7 +993,7 @@ Ledger::Ledger(const std::string& path, const std::string& profile_folder, int b
 }
 
 std::unique_ptr<Ledger> Ledger::Reset(const std::string& path, const std::string& profile_folder,
-                                      std::string* set_aside, int busy_milliseconds) {
+                                      std::string* set_aside, int busy_milliseconds, ResetDiscards* discarded) {
   set_aside->clear();
   if (path == ":memory:") return std::make_unique<Ledger>(path, profile_folder, busy_milliseconds);
   RefuseAPathTooLong(path);
@@ -973,15 +1010,37 @@ std::unique_ptr<Ledger> Ledger::Reset(const std::string& path, const std::string
     *set_aside = SetAside(path);
     db = OpenLedgerFile(path, profile_folder, busy_milliseconds);
   }
-  std::unique_ptr<Ledger> ledger(new Ledger(db, path));
-  ledger->ResetFromProfile(profile_folder);
+  std::unique_ptr<Ledger> ledger(new Ledger(db, path, busy_milliseconds));
+  ledger->ResetFromProfile(profile_folder, discarded);
   return ledger;
 }
 
 Ledger::~Ledger() { sqlite3_close(db_); }
 
-void Ledger::ResetFromProfile(const std::string& profile_folder) {
-  InTransaction([&] { Load(db_, profile_folder); });
+void Ledger::ResetFromProfile(const std::string& profile_folder, ResetDiscards* discarded) {
+  const bool counted = discarded && path_ != ":memory:";
+  InTransaction([&] {
+    if (counted) {
+      // The requests as they stand, by what makes one differ from the bank
+      // data's: its state, its result and the steps of its history.
+      Run(db_,
+          "CREATE TEMP TABLE BEFORE_RESET AS SELECT r.REQNBR AS REQNBR, r.REQSTS AS REQSTS, COALESCE(r.RTNFLG, '') "
+          "AS RTNFLG, (SELECT COUNT(*) FROM main.HISTORY h WHERE h.REQNBR = r.REQNBR) AS STEPS FROM main.REQUEST r");
+    }
+    Load(db_, profile_folder);
+    if (!counted) return;
+    *discarded = {};
+    for (const BankFields& row : Rows(
+             "SELECT b.REQSTS = 'AUT' AS WAITING, COUNT(*) AS N FROM temp.BEFORE_RESET b LEFT JOIN main.REQUEST r ON "
+             "r.REQNBR = b.REQNBR WHERE r.REQNBR IS NULL OR r.REQSTS IS NOT b.REQSTS OR COALESCE(r.RTNFLG, '') != "
+             "b.RTNFLG OR (SELECT COUNT(*) FROM main.HISTORY h WHERE h.REQNBR = b.REQNBR) != b.STEPS GROUP BY 1",
+             {}))
+      (row[0].second == "1" ? discarded->waiting : discarded->decided) = std::stoll(row[1].second);
+    Run(db_, "DROP TABLE temp.BEFORE_RESET");
+    // What the reset takes away is kept: the ledger as it was, which every
+    // other connection still reads until this transaction commits.
+    if (discarded->waiting + discarded->decided > 0) discarded->kept = KeepAsItWas(path_, busy_milliseconds_);
+  });
   CarryIntoFile(db_);
 }
 

@@ -128,6 +128,18 @@ class LedgerUnopenable : public std::runtime_error {
 // How long an open, and a call, waits for a busy ledger by default.
 inline constexpr int kLedgerBusyWait = 30000;
 
+// What a reset took away from a ledger it opened: the requests that were
+// not as the bank data has them (entered, decided or sent back since the
+// ledger was made from it or last reset to it), by the state they were in,
+// and where the ledger as it stood before the reset is kept beside it
+// ("<name>-before-reset-<yyyymmdd-hhmmss>.sqlite", a whole copy); "" when
+// nothing was taken away and no copy was made.
+struct ResetDiscards {
+  long long waiting = 0;  // waiting for a decision
+  long long decided = 0;  // decided: approved, refused, cancelled
+  std::string kept;
+};
+
 class Ledger {
  public:
   // Opens the ledger, making it from the profile when the file does not
@@ -140,15 +152,21 @@ class Ledger {
 
   // The ledger at `path` with the profile's data put back: a refused file is
   // first moved aside (see the top) and a fresh one made. `*set_aside` is
-  // where the refused file went, "" when none was.
+  // where the refused file went, "" when none was. A ledger that opened
+  // loses nothing unseen: `*discarded` (when given) says what the reset
+  // took away, and the ledger as it was is first kept beside it, within the
+  // reset's own transaction (a copy that cannot be made leaves the ledger
+  // as it was, and the reset fails).
   static std::unique_ptr<Ledger> Reset(const std::string& path, const std::string& profile_folder,
-                                       std::string* set_aside, int busy_milliseconds = kLedgerBusyWait);
+                                       std::string* set_aside, int busy_milliseconds = kLedgerBusyWait,
+                                       ResetDiscards* discarded = nullptr);
   ~Ledger();
   Ledger(const Ledger&) = delete;
   Ledger& operator=(const Ledger&) = delete;
 
-  // Replaces every table's rows by the profile's, in one transaction.
-  void ResetFromProfile(const std::string& profile_folder);
+  // Replaces every table's rows by the profile's, in one transaction; with
+  // `discarded`, as Reset tells and keeps what it takes away.
+  void ResetFromProfile(const std::string& profile_folder, ResetDiscards* discarded = nullptr);
 
   // Runs `work` in one write transaction: committed when it returns, rolled
   // back when it throws (the exception goes on). Writers take turns: it waits
@@ -172,12 +190,14 @@ class Ledger {
   int Execute(const std::string& sql, const std::vector<std::string>& params = {});
 
  private:
-  Ledger(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  Ledger(sqlite3* db, std::string path, int busy_milliseconds = kLedgerBusyWait)
+      : db_(db), path_(std::move(path)), busy_milliseconds_(busy_milliseconds) {}
   void Transact(const char* begin, const std::function<void()>& work);
   std::vector<BankFields> Rows(const std::string& sql, const std::vector<std::string>& params);
   sqlite3* db_ = nullptr;
   std::string path_;  // the file, for the refusal of one found damaged
   std::string read_only_;
+  int busy_milliseconds_ = kLedgerBusyWait;
 };
 
 // The columns of a table of the schema, in order; none for an unknown one.

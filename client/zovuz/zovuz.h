@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "client/support/bookkeeping.h"
+#include "client/zovuz/bank_ledger.h"
 
 namespace kst_client {
 
@@ -74,8 +75,13 @@ std::string BankFileIn(const std::string& machine_folder);
 Ledger& Bank();
 // Puts the profile's bank data back into the ledger; a refused ledger file is
 // moved aside first and a fresh one made. Answers where the refused file was
-// put, "" when there was none.
-std::string ResetBank();
+// put ("" when there was none), and what the reset took away from a ledger
+// that opened, with where that ledger as it was is kept (Ledger::Reset).
+struct BankReset {
+  std::string refused_aside;
+  ResetDiscards discarded;
+};
+BankReset ResetBank();
 // How long the bank waits for a ledger other shells keep busy (its folder's
 // lock included) before it fails with LedgerBusy: 30 seconds unless set;
 // for the open ledger and the next. The process reset puts it back.

@@ -240,13 +240,13 @@ Ledger& Bank() {
   return *s.ledger;
 }
 
-std::string ResetBank() {
+BankReset ResetBank() {
   State& s = S();
   s.ledger.reset();  // closed before its file may be moved
-  std::string set_aside;
-  s.ledger = Ledger::Reset(s.bank_file, ProfileFolder(), &set_aside, s.busy_wait);
+  BankReset reset;
+  s.ledger = Ledger::Reset(s.bank_file, ProfileFolder(), &reset.refused_aside, s.busy_wait, &reset.discarded);
   s.ledger_file = s.bank_file;
-  return set_aside;
+  return reset;
 }
 
 void SetBankBusyWait(int milliseconds) {

@@ -230,7 +230,7 @@ bool ReadToEnd(int fd, std::string* bytes) {
   return true;
 }
 
-std::string AsideName(std::string_view path) {
+std::string AsideName(std::string_view path, std::string_view why) {
   namespace fs = std::filesystem;
   const fs::path file{std::string(path)};
   const std::time_t now = std::time(nullptr);
@@ -238,7 +238,7 @@ std::string AsideName(std::string_view path) {
   localtime_r(&now, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  const std::string base = file.stem().string() + "-damaged-" + stamp;
+  const std::string base = file.stem().string() + "-" + std::string(why) + "-" + stamp;
   fs::path aside = file.parent_path() / (base + file.extension().string());
   std::error_code ec;
   for (int n = 2; fs::exists(aside, ec); ++n)

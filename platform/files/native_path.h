@@ -72,9 +72,10 @@ int RemoveStaleTemporaries(std::string_view folder);
 int RemoveStaleTemporariesOf(std::string_view path);
 
 // Where a file (or folder) that cannot be used is kept aside: beside it,
-// "<stem>-damaged-<yyyymmdd-hhmmss><extension>" in local time, numbered on
-// ("-2", "-3" ...) when that name is taken.
-std::string AsideName(std::string_view path);
+// "<stem>-<why>-<yyyymmdd-hhmmss><extension>" in local time ("why" says
+// why it was set aside: "damaged" unless given), numbered on ("-2", "-3"
+// ...) when that name is taken.
+std::string AsideName(std::string_view path, std::string_view why = "damaged");
 
 // For tests: the system's link() as WriteFileAtomic calls it, replaced (a
 // file system without links answers -1 with errno EPERM); null puts the

@@ -1,11 +1,15 @@
 #include "platform/win32/files.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -312,7 +316,99 @@ BOOL UnlockFileEx(HANDLE handle, DWORD, DWORD bytes_low, DWORD bytes_high, LPOVE
   return TRUE;
 }
 
+BOOL MoveFileA(LPCSTR existing, LPCSTR new_name) {
+  if (!existing || !*existing || !new_name || !*new_name) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const std::string from = kst::NativePath(existing);
+  const std::string to = kst::NativePath(new_name);
+  if (IsLocked(from)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
+  const int err = errno;
+  SetLastError(err == EEXIST ? ERROR_ALREADY_EXISTS : FailedOn(from, err));
+  return FALSE;
+}
+
 namespace kst::files {
+
+namespace {
+
+// The signal that ends a lock's wait at its bound: its handler does
+// nothing, and the wait, not restarted, returns EINTR.
+int BoundSignal() {
+  static const int signal_number = [] {
+    const int number = SIGRTMIN + 4;
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    ::sigaction(number, &action, nullptr);
+    return number;
+  }();
+  return signal_number;
+}
+
+}  // namespace
+
+BOOL LockWithin(HANDLE file, DWORD bytes, std::chrono::milliseconds wait) {
+  OVERLAPPED first{};
+  if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, bytes, 0, &first)) return TRUE;
+  if (GetLastError() != ERROR_LOCK_VIOLATION) return FALSE;
+  FileHandle* handle = OpenHandle(file);
+  // The wait is the system's own (another program sees it waiting, as for
+  // LockFileEx without a bound), ended by a timer of this thread: at the
+  // bound, and every 10 ms after it, so that a signal that came just before
+  // the wait began cannot leave it waiting for good.
+  const int number = BoundSignal();
+  sigset_t only, before;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  pthread_sigmask(SIG_BLOCK, &only, &before);
+  struct sigevent event {};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = number;
+  event._sigev_un._tid = ::gettid();  // the thread itself (sigev_notify_thread_id)
+  timer_t timer{};
+  if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    SetLastError(ErrorFromErrno(errno));
+    return FALSE;
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+  struct itimerspec at {};
+  at.it_value.tv_sec = seconds.count();
+  at.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count();
+  if (at.it_value.tv_sec == 0 && at.it_value.tv_nsec == 0) at.it_value.tv_nsec = 1;
+  at.it_interval.tv_nsec = 10'000'000;
+  ::timer_settime(timer, 0, &at, nullptr);
+  const auto give_up = std::chrono::steady_clock::now() + wait;
+  const ByteRange range{0, bytes};
+  int result = 0, error = 0;
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = static_cast<off_t>(bytes);
+  while ((result = ::fcntl(handle->fd, F_OFD_SETLKW, &lock)) != 0 && (error = errno) == EINTR &&
+         std::chrono::steady_clock::now() < give_up) {
+  }
+  pthread_sigmask(SIG_BLOCK, &only, nullptr);
+  ::timer_delete(timer);
+  // A signal of the timer still on its way goes with it.
+  const struct timespec none {};
+  while (::sigtimedwait(&only, nullptr, &none) > 0) {
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (result == 0) {
+    handle->locked.emplace(range.start, range.length);
+    return TRUE;
+  }
+  SetLastError(error == EINTR || error == EAGAIN || error == EACCES ? ERROR_LOCK_VIOLATION : ErrorFromErrno(error));
+  return FALSE;
+}
 
 void SetLocked(std::string_view path, bool locked) {
   const std::string native = NativePath(path);

@@ -19,6 +19,7 @@
 // with ERROR_SHARING_VIOLATION. The reset unlocks everything.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -115,6 +116,13 @@ BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD bytes_low, DWORD
 // ERROR_NOT_LOCKED for any other.
 BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD bytes_low, DWORD bytes_high, LPOVERLAPPED overlapped);
 
+// Gives a file (or folder) another name, in the same or another folder of
+// the same disk; a file at the new name fails it (ERROR_ALREADY_EXISTS),
+// as does a missing one at the old (ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND). A symbolic link at the old name is moved itself,
+// never what it points at.
+BOOL MoveFileA(LPCSTR existing, LPCSTR new_name);
+
 // The user's temporary folder, "Temp" in the machine folder (created when
 // missing), with a trailing "\". Length without the NUL; when the buffer is
 // too small, the size needed including the NUL (and nothing written).
@@ -131,6 +139,14 @@ BOOL RemoveDirectoryA(LPCSTR path);
 namespace kst::files {
 
 void SetLocked(std::string_view path, bool locked);
+
+// LockFileEx of an exclusive lock on the file's first `bytes` bytes that
+// waits for another handle's lock on them at most `wait`: FALSE with
+// ERROR_LOCK_VIOLATION when that lock was still held then (any other
+// failure as LockFileEx's). The home platform's call waits without end or
+// not at all; a caller that must neither hang on a program that holds a
+// lock for good nor give up on a save that takes a moment waits so.
+BOOL LockWithin(HANDLE file, DWORD bytes, std::chrono::milliseconds wait);
 
 // A path as the file calls take it, in Unicode, as a program hands a file's
 // name to another (the spreadsheet program's Open and SaveAs), and such a

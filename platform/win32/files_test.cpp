@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/win32/last_error.h"
+#include "tests/lock_waiters.h"
 
 namespace {
 
@@ -191,6 +194,47 @@ TEST_F(Files, ALockHoldsOnlyTheBytesItNames) {
   EXPECT_TRUE(CloseHandle(first));
   EXPECT_TRUE(LockFileEx(second, kNow, 0, 1, 0, &byte5)) << "closing lets every range go";
   EXPECT_TRUE(CloseHandle(second));
+}
+
+// A lock another handle holds keeps a bounded wait no longer than its
+// bound, told as a lock held; one let go while it waits is taken.
+TEST_F(Files, ALockWaitedForWithinABoundEndsAtTheBound) {
+  HANDLE first = OpenLockFile();
+  HANDLE second = OpenLockFile();
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  OVERLAPPED at{};
+  ASSERT_TRUE(LockFileEx(first, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+  SetLastError(0);
+  EXPECT_FALSE(kst::files::LockWithin(second, 1, std::chrono::milliseconds(50)));
+  EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+
+  std::thread letting_go([&] {
+    kst_test::WaitForAWaiterOn(dir_ / "store.lock");
+    UnlockFileEx(first, 0, 1, 0, &at);
+  });
+  EXPECT_TRUE(kst::files::LockWithin(second, 1, std::chrono::minutes(1)));
+  letting_go.join();
+  EXPECT_FALSE(LockFileEx(first, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+      << "the bounded wait holds the lock it took";
+  EXPECT_TRUE(CloseHandle(second));
+  EXPECT_TRUE(CloseHandle(first));
+}
+
+// A move never replaces a file at the new name, and moves a link itself.
+TEST_F(Files, AMoveReplacesNothingAndMovesALinkItself) {
+  std::ofstream(dir_ / "b.txt") << "b";
+  EXPECT_FALSE(MoveFileA(Path("a.txt").c_str(), Path("b.txt").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(MoveFileA(Path("none.txt").c_str(), Path("c.txt").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  fs::create_symlink(dir_ / "a.txt", dir_ / "link.txt");
+  EXPECT_TRUE(MoveFileA(Path("link.txt").c_str(), Path("moved.txt").c_str()));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "moved.txt"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "a.txt")));
+  std::string b;
+  std::getline(std::ifstream(dir_ / "b.txt"), b);
+  EXPECT_EQ(b, "b");
 }
 
 // Whether `user`, a member of `group` too, with umask 022, may open the

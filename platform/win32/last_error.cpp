@@ -35,6 +35,7 @@ const char* SystemText(DWORD code) {
     case ERROR_MOD_NOT_FOUND: return "The specified module could not be found.\r\n";
     case ERROR_PROC_NOT_FOUND: return "The specified procedure could not be found.\r\n";
     case ERROR_ALREADY_EXISTS: return "Cannot create a file when that file already exists.\r\n";
+    case ERROR_STOPPED_ON_SYMLINK: return "The create operation stopped after reaching a symbolic link.\r\n";
     case ERROR_NO_UNICODE_TRANSLATION:
       return "No mapping for the Unicode character exists in the target multi-byte code page.\r\n";
     // COM and automation results, which the class library shows for a
@@ -135,6 +136,8 @@ DWORD ErrorFromErrno(int err) {
     case ENOENT: return ERROR_FILE_NOT_FOUND;
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case EEXIST: return ERROR_FILE_EXISTS;
+    // A link the call would not follow (one another user may have planted).
+    case ELOOP: return ERROR_STOPPED_ON_SYMLINK;
     case ENOSPC:
     case EDQUOT: return ERROR_DISK_FULL;
     case EACCES:

@@ -299,6 +299,14 @@ bool Parse(std::string_view text, Node (&roots)[kRootCount], std::string* error)
     *error = "line " + std::to_string(number) + ": " + why;
     return false;
   };
+  // Every line a save writes ends with its line end: a last line without
+  // one was cut (a copy cut short, a disk's fault, a hand's edit), and a
+  // value read from it would be kept, and written back, cut.
+  if (!text.empty() && text.back() != '\n') {
+    number = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    return refuse("the last line needs its line end (it may have been cut off, or an editor left it out): check "
+                  "that the line is whole and end it");
+  }
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);

@@ -278,6 +278,9 @@ TEST_F(RegistryFile, DamagedFilesNameTheLineAndTheReason) {
        "line 3: a key name longer than 255 characters"},
       {"Level513", good + "key " + deep(513) + "\n", "line 3: the key lies more than 512 levels below its root"},
       {"Level20000", good + "key " + deep(20000) + "\n", "line 3: the key lies more than 512 levels below its root"},
+      // A value cut short would be kept, and written back, cut.
+      {"LastLineCut", good + "value LocalInfoPassword 1 Rl", "line 3: the last line needs its line end"},
+      {"HeaderCut", "KSTREG 1", "line 1: the last line needs its line end"},
   };
   for (const auto& c : cases) {
     Write(c.text);

@@ -424,4 +424,55 @@ TEST_F(Approvals, ADetailWithoutTheLogoElementPrintsWithoutIt) {
   EXPECT_EQ(Count(run.output, "[error box]"), 0u) << run.output;
 }
 
+// --reset-bank names what it takes away (the operator's transfer waiting,
+// the demo's request the approver refused since) and keeps the ledger as it
+// was beside it, as it keeps a damaged one; a reset that takes nothing away
+// keeps no copy.
+TEST_F(Approvals, AResetNamesTheRequestsItTakesAwayAndKeepsTheLedgerAsItWas) {
+  const std::string profile = "--profile '" + ProfileAt(2030, 12, 31, 10, 0).string() + "' ";
+  ShellRun first = Run(profile + "--reset-bank 2", kTransfer);
+  EXPECT_TRUE(Has(first.output, "bank: reset to the profile's bank data\n")) << first.output;
+  EXPECT_FALSE(Has(first.output, "took away")) << first.output;
+  ShellRun refused =
+      Quovan(profile + "--user approver --bank-query NTGRTKST:NTGRTKSTX.REQNBR=0000100001,NTGRTKSTX.GRTFLG=N");
+  ASSERT_EQ(refused.status, 0) << refused.output;
+
+  const fs::path bank = machine_ / "bank";
+  ShellRun reset = Quovan(profile + "--reset-bank 14");
+  EXPECT_EQ(reset.status, 0) << reset.output;
+  const std::string told = "bank: the reset took away what the bank did since its data: 1 request waiting for a "
+                           "decision and 1 request decided (approved, refused or cancelled) not as the bank data has "
+                           "them; the ledger as it was is kept as " +
+                           (bank / "ledger-before-reset-").string();
+  ASSERT_TRUE(Has(reset.output, told)) << reset.output;
+  const size_t name = reset.output.find(told) + told.size() - std::string("ledger-before-reset-").size();
+  const fs::path kept = bank / reset.output.substr(name, reset.output.find('\n', name) - name);
+  EXPECT_EQ(kept.extension(), ".sqlite");
+  // The copy holds the requests as they were; the ledger, the bank data's.
+  const auto state = [](const fs::path& ledger, const char* number) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(ledger.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK) << ledger;
+    sqlite3_stmt* stmt = nullptr;
+    std::string found = "<none>";
+    if (sqlite3_prepare_v2(db, "SELECT REQSTS FROM REQUEST WHERE REQNBR = ?", -1, &stmt, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(stmt, 1, number, -1, SQLITE_STATIC);
+      if (sqlite3_step(stmt) == SQLITE_ROW) found = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return found;
+  };
+  EXPECT_EQ(state(kept, "0000100005"), "AUT");
+  EXPECT_EQ(state(kept, "0000100001"), "FIN");
+  EXPECT_EQ(state(bank / "ledger.sqlite", "0000100005"), "<none>");
+  EXPECT_EQ(state(bank / "ledger.sqlite", "0000100001"), "AUT");
+
+  ShellRun again = Quovan(profile + "--reset-bank 14");
+  EXPECT_FALSE(Has(again.output, "took away")) << again.output;
+  int copies = 0;
+  for (const auto& entry : fs::directory_iterator(bank))
+    copies += entry.path().filename().string().starts_with("ledger-before-reset-");
+  EXPECT_EQ(copies, 1);
+}
+
 }  // namespace

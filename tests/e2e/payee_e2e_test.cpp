@@ -1,5 +1,7 @@
 // Command 6, the payee book, through the shell.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -274,46 +276,135 @@ TEST_F(QuovanRun, AStoreMovedAwayBeforeTheFirstWindowIsNotTakenForNone) {
   }
 }
 
-// A store moved away after a save: the next start takes the profile's book
-// and says in one line when the backup was written (the module's next save
-// would replace it); --restore-local-info writes the store from that
-// backup, and later starts read it.
-TEST_F(QuovanRun, AStoreMovedAwayIsToldAndRestoredFromItsBackup) {
-  ShellRun saved = QuovanScript(
-      "window TReceiveInfoEditFrm\n  advance 50\n" +
-          AddPayeeOfAnotherBank("O000000001", "GB29NWBK60161331926819", "ISLAND PARTS LTD", "BANK OF X, LONDON") +
-          "  click btnSave\n  click btnExit\nend\n",
-      "6");
-  ASSERT_EQ(saved.status, 0) << saved.output;
-  const std::string payee = "O000000001|GB29NWBK60161331926819|ISLAND PARTS LTD|";
+// The payee editor's steps that add a payee of another bank and save the
+// book (reading the book first, with `read_first`).
+std::string SavedWith(const std::string& number, bool read_first = false) {
+  return "window TReceiveInfoEditFrm\n  advance 50\n" + std::string(read_first ? "  read lvRecvInfo\n" : "") +
+         AddPayeeOfAnotherBank(number, "GB29NWBK6016133" + number.substr(4), "ISLAND PARTS LTD", "BANK OF X, LONDON") +
+         "  click btnSave\n  click btnExit\nend\n";
+}
+
+// A store deleted after a save (a sync tool, a disk's fault) is no first
+// run: the next start restores it from its backup and says so in the
+// user's language, the demo book not taken. A backup that cannot be read
+// is told, and the next save of the profile's book sets it aside, byte for
+// byte, before it writes its own: no backup of a book is written over by
+// the save of another.
+TEST_F(QuovanRun, AStoreLostIsRestoredFromItsBackupAndNoBackupIsWrittenOverByAnotherBook) {
+  ASSERT_EQ(QuovanScript(SavedWith("O000000001"), "6").status, 0);
   const fs::path store = machine_ / "Data" / "localinfo.dat";
   const fs::path backup = machine_ / "SysData" / "info-bak.einf";
-  fs::rename(store, root_ / "moved.dat");
+  fs::remove(store);
 
-  ShellRun moved = QuovanScript(kReadPayeeBook, "6");
-  EXPECT_EQ(moved.status, 0) << moved.output;
   const std::string written = WrittenAt(backup);
-  EXPECT_TRUE(ShowsLine(moved.output, "local information: there is no file " + store.string() + "; its backup " +
-                                          backup.string() + ", written " + written +
-                                          ", reads: --restore-local-info starts from it; this run "
-                                          "starts from the profile's, and its next save replaces that backup"))
-      << moved.output;
-  EXPECT_EQ(Count(moved.output, "local information"), 1u) << moved.output;
-  const std::string profiles = ReadOf(moved.output, "lvRecvInfo");
-  EXPECT_FALSE(Has(profiles, payee)) << profiles;
-  EXPECT_EQ(Count(profiles, "ZRK"), 7u) << profiles;
-  EXPECT_FALSE(fs::exists(store));
-
-  ShellRun restored = QuovanScript(kReadPayeeBook, "--restore-local-info 6");
+  ShellRun restored = QuovanScript(SavedWith("O000000002"), "6");
   EXPECT_EQ(restored.status, 0) << restored.output;
-  EXPECT_TRUE(ShowsLine(restored.output, "local information: restored from the backup " + backup.string() +
-                                             ", written " + written + " (there was no file " + store.string() + ")"))
+  EXPECT_TRUE(ShowsLine(restored.output, U("本地信息文件 ") + store.string() + U(" 不存在，已从其备份 ") +
+                                             backup.string() + U("（写入于 ") + written +
+                                             U("）恢复，收方信息照旧。如要改用配置文件中的收方信息，请先将该备份和该"
+                                               "文件移走，再启动客户端。")))
+      << restored.output;
+  EXPECT_TRUE(Has(restored.output, U("收方信息已保存。"))) << restored.output;
+  // The backup holds both payees: lost again, the book comes back whole.
+  fs::remove(store);
+  ShellRun again = QuovanScript(kReadPayeeBook, "--charset 437 6");
+  EXPECT_TRUE(Has(again.output, "The local information file " + store.string() +
+                                    " is not there: it was restored from its backup " + backup.string()))
+      << again.output;
+  const std::string book = ReadOf(again.output, "lvRecvInfo");
+  EXPECT_TRUE(Has(book, "O000000001|") && Has(book, "O000000002|")) << book;
+  EXPECT_EQ(Count(book, "ZRK"), 7u) << book;
+
+  // A backup that does not read: the run starts from the profile's book,
+  // and its save keeps that backup aside as it was.
+  fs::remove(store);
+  WriteAll(backup, "a backup this key cannot read");
+  const std::string damaged_at = WrittenAt(backup);
+  ShellRun other = QuovanScript(SavedWith("O000000003", true), "6");
+  EXPECT_EQ(other.status, 0) << other.output;
+  EXPECT_TRUE(Has(other.output, "local information: there is no file " + store.string() + ", and its backup " +
+                                    backup.string() + ", written " + damaged_at + ", cannot be read ("))
+      << other.output;
+  EXPECT_TRUE(Has(other.output, "this run starts from the profile's, and its next save sets that backup aside, "
+                                "beside it, as info-bak-kept-<date>-<time>.einf before it writes its own\n"))
+      << other.output;
+  EXPECT_FALSE(Has(ReadOf(other.output, "lvRecvInfo"), "O000000001")) << other.output;
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(backup.parent_path()))
+    if (entry.path().filename().string().starts_with("info-bak-kept-")) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].extension(), ".einf");
+  EXPECT_EQ(ReadAll(kept[0]), "a backup this key cannot read");
+  fs::remove(store);
+  const std::string own = ReadOf(QuovanScript(kReadPayeeBook, "6").output, "lvRecvInfo");
+  EXPECT_TRUE(Has(own, "O000000003|") && !Has(own, "O000000001|")) << "the backup is that save's: " << own;
+}
+
+// A save whose backup cannot be written (a folder in its place, as an
+// immutable or read-only file would do) says so beside its own success; a
+// later restore from the backup says it is older than the last save, and
+// from when.
+TEST_F(QuovanRun, ABackupThatCannotBeWrittenIsToldAndARestoreFromItSaysItIsOlder) {
+  ASSERT_EQ(QuovanScript(SavedWith("O000000001"), "6").status, 0);
+  const fs::path store = machine_ / "Data" / "localinfo.dat";
+  const fs::path backup = machine_ / "SysData" / "info-bak.einf";
+  const fs::path kept = root_ / "kept.einf";
+  fs::rename(backup, kept);
+  fs::create_directory(backup);
+
+  ShellRun saved = QuovanScript(SavedWith("O000000002"), "6");
+  EXPECT_EQ(saved.status, 0) << saved.output;
+  EXPECT_TRUE(ShowsLine(saved.output, "[warning box]")) << saved.output;
+  EXPECT_TRUE(ShowsLine(saved.output, U("本地信息已保存到文件 ") + store.string() + U("，但其备份 ") + backup.string() +
+                                          U(" 未能写入：该位置是一个文件夹，而不是文件。文件损坏或丢失时，从备份恢复"
+                                            "将缺少这次保存的修改。")))
+      << saved.output;
+  EXPECT_TRUE(Has(saved.output, U("收方信息已保存。"))) << "the book itself is saved: " << saved.output;
+  const std::string saved_at = WrittenAt(store);
+
+  fs::remove(backup);
+  fs::rename(kept, backup);
+  fs::remove(store);
+  ShellRun restored = QuovanScript(kReadPayeeBook, "6");
+  EXPECT_EQ(restored.status, 0) << restored.output;
+  EXPECT_TRUE(Has(restored.output, U("再启动客户端。注意：该备份早于最后一次保存（") + saved_at +
+                                       U(" 的保存未能写入备份），此后保存的内容不在其中。\n")))
       << restored.output;
   const std::string book = ReadOf(restored.output, "lvRecvInfo");
-  EXPECT_TRUE(Has(book, payee)) << book;
-  ShellRun later = QuovanScript(kReadPayeeBook, "6");
-  EXPECT_TRUE(ShowsLine(later.output, "local information: read from " + store.string())) << later.output;
-  EXPECT_EQ(ReadOf(later.output, "lvRecvInfo"), book);
+  EXPECT_TRUE(Has(book, "O000000001|") && !Has(book, "O000000002|")) << book;
+  // Asked for, the restore says it in the shell's words.
+  fs::remove(store);
+  ShellRun asked = QuovanScript(kReadPayeeBook, "--restore-local-info 6");
+  EXPECT_TRUE(Has(asked.output, "; the backup is older than the last save (of " + saved_at +
+                                    ", whose backup could not be written): what was saved since is not in it\n"))
+      << asked.output;
+}
+
+// Another program that holds the store's lock keeps a save waiting no
+// longer than its bound: the save is then told why it wrote nothing, and
+// goes through once the lock is let go.
+TEST_F(QuovanRun, AStoresLockHeldElsewhereIsToldWithinItsBound) {
+  ASSERT_EQ(QuovanScript(SavedWith("O000000001"), "6").status, 0);
+  const fs::path lock_file = machine_ / "Data" / "localinfo.dat.lock";
+  const int held = ::open(lock_file.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock first {};
+  first.l_type = F_WRLCK;
+  first.l_whence = SEEK_SET;
+  first.l_len = 1;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &first), 0);
+
+  LiveShell a(machine_, "6", root_);
+  a.Send("advance 50\nanswer ok\nclick btnSave\n");
+  const bool told = a.WaitFor(U("收方信息的锁文件 ") + lock_file.string() +
+                                  U(" 无法打开或锁定：另一窗口或程序持有该锁，等待 5 秒后仍未释放。未写入任何内容。"),
+                              1);
+  ::close(held);
+  a.Send("answer ok\nclick btnSave\nclick btnExit\n");
+  const ShellRun run = a.Finish();
+  EXPECT_TRUE(told);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Count(run.output, U("收方信息已保存。")), 1u) << run.output;
 }
 
 // The editor, its three pickers and the import review in traditional

@@ -2,6 +2,7 @@
 // cut short, or not what it claims) is refused before anything is written,
 // naming the file and what it lacks; every such part in one refusal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -176,6 +177,50 @@ TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLa
         "  formats/KST_REMIT.html (the detail page of a remittance): line 1: the file starts with a byte-order mark",
         "  image/logo.jpg (the bank's logo of printed detail pages and exported workbooks): No such file or "
         "directory\n"}},
+      // One refused part hides no fault of another: five parts, each at
+      // fault in its own way, are named in the one refusal of one run.
+      {"five parts at once, each with a fault of its own",
+       "936",
+       [](const fs::path& p) {
+         CutLast(p / "registry.txt", 20);
+         ReplaceLine(p / "kv" / "items.txt", "SYS:LOCALFILE:PROPDIR", "");
+         ReplaceLine(p / "kv" / "records.txt", "MAXSIZE", "MAXSIZE = plenty");
+         CutLast(p / "kv" / "lists.txt", 1);
+         CutLast(p / "txr" / "messages.936.txt", 3);
+       },
+       {"  registry.txt (the registry's values: the keys the module and the client's libraries read): line 33: " +
+            kNeedsItsEnd,
+        "  kv/items.txt (the host's items of the profile): no SYS:LOCALFILE:PROPDIR, the folder the shell fills before "
+        "the module starts\n",
+        "  kv/records.txt (the host's record items: the log's configuration, the company): MAXSIZE=plenty of "
+        "SYS:BASE:LOGCFG is not a size in bytes",
+        "  kv/lists.txt (the host's list items): line " + LastLineOfTheDemos(fs::path("kv") / "lists.txt") + ": " +
+            kNeedsItsEnd,
+        "  txr/messages.936.txt (the message texts of character set 936): line " +
+            LastLineOfTheDemos(fs::path("txr") / "messages.936.txt") + ": " + kNeedsItsEnd}},
+      // A file that is no plain file is refused before it is opened: a named
+      // pipe would hold the start for good.
+      {"named pipes for a part and for a page template",
+       "936",
+       [](const fs::path& p) {
+         for (const fs::path& part : {p / "kv" / "lists.txt", p / "formats" / "KST_REMIT.html"}) {
+           fs::remove(part);
+           ASSERT_EQ(::mkfifo(part.c_str(), 0600), 0) << part;
+         }
+       },
+       {"  kv/lists.txt (the host's list items): it is a named pipe (FIFO), not a plain file\n",
+        "  formats/KST_REMIT.html (the detail page of a remittance): it is a named pipe (FIFO), not a plain file\n"}},
+      // The files a desktop leaves in a folder are told by their kind.
+      {"a Thumbs.db among the page templates, a UTF-16 desktop.ini among the tables",
+       "936",
+       [](const fs::path& p) {
+         WriteAll(p / "formats" / "Thumbs.db", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0", 12));
+         WriteAll(p / "kv" / "tables" / "desktop.ini",
+                  std::string("\xFF\xFE[\0.\0S\0h\0e\0l\0l\0C\0l\0a\0s\0s\0I\0n\0f\0o\0]\0\r\0\n\0", 40));
+       },
+       {"  formats/Thumbs.db: not a text file (it holds NUL bytes, as a program's own file such as Thumbs.db or a text "
+        "saved as UTF-16 does): save it as plain UTF-8 text, or move it out of the profile\n",
+        "  kv/tables/desktop.ini: not a text file (it holds NUL bytes"}},
       {"a message text of no UTF-8 beside a registry cut short",
        "936",
        [](const fs::path& p) {
@@ -228,7 +273,7 @@ TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLa
       {"the demo profile's own message texts emptied",
        "936",
        [](const fs::path& p) { Empty(p / "txr" / "messages.936.txt"); },
-       {"  txr/messages.936.txt (the message texts of character set 936): lacks 275 of the 275 message texts a run "
+       {"  txr/messages.936.txt (the message texts of character set 936): lacks 281 of the 281 message texts a run "
         "needs: "},
        true},
       {"the demo profile's own registry values emptied",

@@ -161,8 +161,9 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .prepare =
            [&addresses](const fs::path&, const fs::path& profile) {
              // Garbled, yet text, its line ended: a file that is no UTF-8
-             // stops kv.dll's load, one cut short is refused for that.
-             WriteAll(profile / addresses, std::string("\x01\x7f[[=\0garbage\n", 14));
+             // stops kv.dll's load, one cut short or holding a NUL is
+             // refused for that.
+             WriteAll(profile / addresses, "\x01\x7f[[=garbage\n");
            },
        .status = 2,
        .shown = {"  kv/tables/SYS.PROP.SYSPARAM.ini (the parameter table SYS:PROP:SYSPARAM, sysparam.ini of the "
@@ -211,10 +212,23 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .args = "--user nobody 14",
        .status = 2,
        .shown = {"has no user \"nobody\" (its users: approver)\n"}},
-      {.name = "a user name that leads out of the profile's users is no user",
+      {.name = "a user name that leads out of the profile's users is no user's name",
        .args = "--user ../approver 14",
        .status = 2,
-       .shown = {"has no user \"../approver\" (its users: approver)\n"}},
+       .shown = {"quovan: \"../approver\" is not a name a user of the profile may have: a user's name, that of the "
+                 "folder users/NAME of the profile, is one to 64 letters, digits, \"-\" and \"_\" (no blank)\n"}},
+      // A folder the profile has, whose name is none a user may have, is
+      // told as such, never as a user the profile lacks.
+      {.name = "a user folder whose name holds a blank is told so",
+       .args = "--user '审批 人' 14",
+       .prepare =
+           [](const fs::path&, const fs::path& profile) {
+             fs::copy(profile / "users" / "approver", profile / "users" / "审批 人", fs::copy_options::recursive);
+           },
+       .status = 2,
+       .shown = {"is not a name a user of the profile may have: ", "(no blank); rename the folder ",
+                 "/users/审批 人 to such a name, and start with that --user\n"},
+       .not_shown = "has no user"},
       {.name = "a missing kv/items.txt is named, with the reason",
        .prepare = [](const fs::path&, const fs::path& profile) { fs::remove(profile / "kv" / "items.txt"); },
        .status = 2,
@@ -403,11 +417,13 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
       {.name = "a server clock offset that is no number is refused with its file and line",
        .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT", "SYS:BASE:SERVERTIMEDIFFERENT = abc"}},
        .status = 2,
-       .shown = {"PROFILE/kv/items.txt:8: SYS:BASE:SERVERTIMEDIFFERENT = abc is not a number of milliseconds "}},
+       .shown = {"kv/items.txt (the host's items of the profile): line 8: SYS:BASE:SERVERTIMEDIFFERENT = abc is not a "
+                 "number of milliseconds "}},
       {.name = "a server clock offset with more after its number is refused",
        .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT", "SYS:BASE:SERVERTIMEDIFFERENT = 3600000ms"}},
        .status = 2,
-       .shown = {"kv/items.txt:8: SYS:BASE:SERVERTIMEDIFFERENT = 3600000ms is not a number of milliseconds "}},
+       .shown = {"kv/items.txt (the host's items of the profile): line 8: SYS:BASE:SERVERTIMEDIFFERENT = 3600000ms is "
+                 "not a number of milliseconds "}},
       {.name = "a user's own server clock offset is judged in the user's file",
        .args = "--user approver 14",
        .prepare =
@@ -429,20 +445,23 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
                   "SYS:BASE:SERVERTIMEDIFFERENT = +31557600000000"}},
        .status = 2,
-       .shown = {"PROFILE/kv/items.txt:8: SYS:BASE:SERVERTIMEDIFFERENT = +31557600000000 puts the server's date in "
+       .shown = {"kv/items.txt (the host's items of the profile): line 8: SYS:BASE:SERVERTIMEDIFFERENT = +31557600000000 "
+                 "puts the server's date in "
                  "the year 30", ", outside what a date shows (the years 1970 to 3000): the windows would show wrong "
                  "dates"}},
       {.name = "a server clock offset of ten thousand years is refused",
        .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
                   "SYS:BASE:SERVERTIMEDIFFERENT = +315576000000000"}},
        .status = 2,
-       .shown = {"PROFILE/kv/items.txt:8: SYS:BASE:SERVERTIMEDIFFERENT = +315576000000000 puts the server's date in "
+       .shown = {"kv/items.txt (the host's items of the profile): line 8: SYS:BASE:SERVERTIMEDIFFERENT = +315576000000000 "
+                 "puts the server's date in "
                  "the year 120"}},
       {.name = "a server clock offset of eleven hundred years back is refused",
        .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
                   "SYS:BASE:SERVERTIMEDIFFERENT = -34713360000000"}},
        .status = 2,
-       .shown = {"PROFILE/kv/items.txt:8: SYS:BASE:SERVERTIMEDIFFERENT = -34713360000000 puts the server's date in "
+       .shown = {"kv/items.txt (the host's items of the profile): line 8: SYS:BASE:SERVERTIMEDIFFERENT = -34713360000000 "
+                 "puts the server's date in "
                  "the year 9"}},
       {.name = "a server clock offset beyond any year is refused",
        .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",

@@ -329,6 +329,12 @@ TEST_F(RemitRun, APayeeThatIsNotStoredIsTold) {
                 "SYS:LOCALFILE:LOCALINFO =", "SYS:LOCALFILE:LOCALINFO = ${MACHINE}\\NoSuchFolder\\localinfo.dat");
     ShellRun run = Remit(profile, kStart + payee + "  click btAutoMake\n  click btOperation\n  picture\nend\n", "5");
     EXPECT_EQ(run.status, 0) << run.output;
+    // A file whose folder is not there cannot be restored: the run starts.
+    EXPECT_TRUE(Has(run.output, "local information: there is no file " +
+                                    (machine_ / "NoSuchFolder" / "localinfo.dat").string() + ", and its folder " +
+                                    (machine_ / "NoSuchFolder").string() + " is not there either, so its backup " +
+                                    backup.string() + ", written "))
+        << run.output;
     const size_t accepted = run.output.find("[information box]");
     const size_t failed = run.output.find("[error box]");
     EXPECT_NE(accepted, std::string::npos) << run.output;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -106,6 +107,66 @@ TEST_F(QuovanRun, ALinkPlantedAtTheLogIsRefusedNamingIt) {
   }
   EXPECT_EQ(ReadAll(owners), "the owner's own\n");
   EXPECT_FALSE(fs::exists(root_ / "made-by-the-link.txt"));
+}
+
+// A machine registry cut in the middle of a line (a copy cut short, a
+// disk's fault) is refused by its last line, naming the registry, and left
+// as it is: a cut password is never taken, nor written back.
+TEST_F(QuovanRun, AMachineRegistryCutShortIsRefusedNamingIt) {
+  ASSERT_EQ(Quovan("14").status, 0);
+  const fs::path registry = machine_ / "registry.txt";
+  const std::string whole = ReadAll(registry);
+  const size_t value = whole.find("value LocalInfoPassword 1 ");
+  ASSERT_NE(value, std::string::npos) << whole;
+  // The rest of the file goes with the cut: the password's line is the last.
+  const std::string cut = whole.substr(0, value + std::string("value LocalInfoPassword 1 ").size() + 2);
+  WriteAll(registry, cut);
+  const size_t line = static_cast<size_t>(std::count(cut.begin(), cut.end(), '\n')) + 1;
+
+  const ShellRun run = Quovan("6");
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_TRUE(Has(run.output, "quovan: the registry file " + registry.string() + " cannot be read (line " +
+                                  std::to_string(line) +
+                                  ": the last line needs its line end (it may have been cut off, or an editor left it "
+                                  "out): check that the line is whole and end it); it is left as it is\n"))
+      << run.output;
+  EXPECT_FALSE(Has(run.output, "InitModule")) << run.output;
+  EXPECT_EQ(ReadAll(registry), cut);
+}
+
+// A first run whose disk fills up while it makes the bank's ledger is told
+// the disk is full, in the bank's words, whatever step of the making met
+// it: what needs no bank still runs, and the next run on a disk with room
+// makes the ledger.
+TEST_F(QuovanRun, AFirstRunOnAFullDiskIsToldTheDiskIsFull) {
+  if (!CanMountATmpfs()) {
+    std::cout << "left out, this machine mounts no file system for a test: a disk full\n";
+    return;
+  }
+  const fs::path ledger = machine_ / "bank" / "ledger.sqlite";
+  const std::string quovan = "\"" + std::string(QUOVAN_PATH) + "\" --machine \"" + machine_.string() + "\" 14";
+  int full = 0;
+  // Disks that fill up at each step of the making: the tables, the rows,
+  // the indexes, the journal files of the first read.
+  for (int kilobytes = 16; kilobytes <= 256; kilobytes += 16) {
+    SCOPED_TRACE(std::to_string(kilobytes) + " KB");
+    fs::remove_all(machine_);
+    fs::create_directories(machine_ / "bank");
+    const ShellRun run = RunCommand(
+        "cd '" + root_.string() + "' && " +
+            InOwnMountNamespace("mount -t tmpfs -o size=" + std::to_string(kilobytes) + "k tmpfs \"" +
+                                (machine_ / "bank").string() + "\" && exec " + quovan) +
+            " >output.txt 2>&1",
+        root_ / "output.txt");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Has(run.output, "[shell] open https://")) << run.output;
+    EXPECT_FALSE(Has(run.output, "disk I/O error") || Has(run.output, "database or disk is full")) << run.output;
+    if (Has(run.output, "bank: the disk that holds the bank's ledger " + ledger.string() +
+                            " is full (no space left on device): free some space on it, then start again; what needs "
+                            "no bank still runs\n"))
+      ++full;
+  }
+  EXPECT_GT(full, 0) << "no disk was small enough to fill up";
 }
 
 TEST_F(QuovanRun, AStartFailureIsToldByItsRealCause) {
