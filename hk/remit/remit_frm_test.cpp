@@ -1281,11 +1281,10 @@ TEST_F(Remit, AnInstructionTheBankRefusesOrDoesNotGetKeepsEveryFieldAndNoPayee) 
 }
 
 // Within one second the clock gives one reference, but the window never
-// gives an instruction one it has sent before: it resets with another than
-// the one just used, and an instruction the bank refuses because another
-// holds its reference (one typed: the bank's older request's, or this
-// window's own) goes again under a new one, never one this window sent,
-// everything else as typed.
+// gives an instruction one taken before: it resets with the next second,
+// and an instruction the bank refuses because another holds its reference
+// (one typed: the bank's older request's, or this window's own) goes again
+// under a new one, everything else as typed.
 TEST_F(Remit, EveryInstructionGoesUnderAReferenceOfItsOwn) {
   std::vector<std::string> sent;
   Open(rtInBank, [&](WindowDriver& w, TRemitFrm&) {
@@ -1318,7 +1317,8 @@ TEST_F(Remit, EveryInstructionGoesUnderAReferenceOfItsOwn) {
       sent.push_back(renewed);
     }
   });
-  EXPECT_EQ(sent, (std::vector<std::string>{"20270105104500", "20270105104501", "20270105104502"}));
+  // The references the window showed after each instruction were typed over.
+  EXPECT_EQ(sent, (std::vector<std::string>{"20270105104500", "20270105104502", "20270105104504"}));
   EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF LIKE '2027%'").size(), 3u);
 }
 

@@ -23,11 +23,8 @@
 // text (ERRTXT) in an information box without the heading of a failure, and
 // answers false (nothing more was booked).
 //
-// InstructionReferences are the business references of one window. A shell
-// is one login with the bank, so its windows never give a new instruction a
-// reference one of them has sent an instruction under: Fresh is the PC
-// clock's second (NewReference) when none has, else the first later second
-// none has. Submit sends as SubmitOperation does, notes the reference, and
+// InstructionReferences are the business references of one window: Fresh
+// is a new reference (NewReference). Submit sends as SubmitOperation does, notes the reference, and
 // shows the bank's answer as it is given. RenewTaken, after a
 // kReferenceHeldByAnother or kReferenceHeldByAnotherLogin, puts a Fresh
 // reference into the window's reference control and answers true; for any
@@ -124,7 +121,14 @@ bool CompleteRequest(QVProperty& request, const QVProperty& account);
 // The fourth piece of the text cut at the separator, empty pieces dropped;
 // "" when there are fewer.
 QVString PickPart(const QVString& text, const QVString& separator);
-// The PC's clock as "yyyymmddhhnnss" (the same within one second).
+// A business reference no shell of the machine folder has taken, as
+// "yyyymmddhhnnss": the PC's clock, or, when a shell of the folder took that
+// second or a later one, the second after the last one taken. It is taken
+// under the folder's lock ("<SYS:LOCALFILE:SYSDATADIR>last-reference.txt"
+// and its ".lock"), where the last one taken is kept; nor is it one this
+// shell sent an instruction under (a reference typed). Without the folder
+// (no such host item, a lock or file that cannot be had, logged) only the
+// clock and this shell's own are looked at.
 QVString NewReference();
 
 // The time of day ("hhmmss") an expected time typed stands for: one digit is

@@ -239,47 +239,49 @@ TEST_F(DepositRun, InEnglishNoCapitalWordsInTraditionalChineseTheDepositsInBig5)
   EXPECT_TRUE(ShowsLine(run.output, "TQVLabel lbOperationModTitle \"" + big5(BIG5("業務模式:")) + "\""));
 }
 
-// Shells of one operator place deposits in the same second, so under the
-// reference the first shell's clock gave (the later shells' clock reads
-// that second: the reference typed as it gave it). The first is booked; the
-// second, another deposit, is told by the bank that nothing was booked and
-// goes under a new reference, everything else as it was; the third, the
-// first's deposit again from a shell that never sent it (another login), is
-// told that the first's request holds the reference and this one was not
-// booked, and is booked under a reference of its own: three shells, three
-// deposits.
+// Shells of one operator place deposits in the same second (each shell's
+// clock stands at it), so under the reference the first shell's window gave
+// (typed as it gave it). The first is booked; the second, another deposit,
+// is told by the bank that nothing was booked and goes under a new
+// reference, everything else as it was; the third, the first's deposit
+// again from a shell that never sent it (another login), is told that the
+// first's request holds the reference and this one was not booked, and is
+// booked under a reference of its own: three shells, three deposits. No
+// shell's window gives a reference another shell of the folder took, in
+// the second they share: each takes the second after the last one taken.
 TEST_F(DepositRun, ShellsPlacingDepositsInOneSecondBookEachUnderAReferenceOfItsOwn) {
-  const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
+  const fs::path profile = CopyOfDemoProfile();
   const auto deposit = [&](const std::string& principal, const std::string& typed, const std::string& after,
                            const std::string& options) {
     return Deposits(profile,
                     Window("  click btnAdd\n  choose cbxDepositeTerm " + U(GBK("一个月")) + "\n  type edPrincipal " +
                            principal + "\n" + typed + "  type edExpectTime 11\n  read edReferenceID\n"
                            "  click btOperation\n" + after),
-                    options);
+                    "--clock 20270105104500 " + options);
   };
   ShellRun run = deposit("1000", "", "", "--reset-bank");
   ExpectClean(run);
   const std::string first = ReadOf(run.output, "edReferenceID");
-  ASSERT_EQ(first.size(), 14u) << run.output;
+  ASSERT_EQ(first, "20270105104500") << run.output;
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易提交成功:等待审批(演示经办)")))) << run.output;
 
-  std::vector<std::string> renewed;
-  for (const auto& [principal, told] :
-       {std::pair{std::string("2000"), U(GBK("交易失败：业务参考号")) + first +
-                                           U(GBK("已被另一笔指令使用：本笔指令未入账，请用新的业务参考号重新提交"))},
-        {std::string("1000"), U(GBK("交易失败：业务参考号")) + first +
-                                  U(GBK("已被另一登录提交的请求0000100005使用：本笔指令未入账，"
-                                        "请用新的业务参考号重新提交"))}}) {
+  // Each window takes a reference as it opens, and another when the bank
+  // refuses the one typed.
+  const std::vector<std::string> renewed{"20270105104502", "20270105104504"};
+  const std::pair<std::string, std::string> shells[] = {
+      {"2000", U(GBK("交易失败：业务参考号")) + first +
+                   U(GBK("已被另一笔指令使用：本笔指令未入账，请用新的业务参考号重新提交"))},
+      {"1000", U(GBK("交易失败：业务参考号")) + first +
+                   U(GBK("已被另一登录提交的请求0000100005使用：本笔指令未入账，请用新的业务参考号重新提交"))}};
+  for (size_t shell = 0; shell < 2; ++shell) {
+    const auto& [principal, told] = shells[shell];
     SCOPED_TRACE(principal);
     run = deposit(principal, "  type edReferenceID " + first + "\n",
                   "  read edReferenceID\n  read edPrincipal\n  read cbxDepositeTerm\n  click btOperation\n", "");
     ExpectClean(run);
     EXPECT_EQ(ReadOf(run.output, "edReferenceID"), first);
     EXPECT_TRUE(ShowsLine(run.output, told)) << run.output;
-    renewed.push_back(ReadOf(run.output, "edReferenceID", 1));
-    EXPECT_EQ(renewed.back().size(), 14u) << run.output;
-    EXPECT_NE(renewed.back(), first);
+    EXPECT_EQ(ReadOf(run.output, "edReferenceID", 1), renewed[shell]) << run.output;
     EXPECT_EQ(ReadOf(run.output, "edPrincipal"), principal);
     EXPECT_EQ(ReadOf(run.output, "cbxDepositeTerm"), U(GBK("一个月")));
     EXPECT_EQ(Count(run.output, U(GBK("交易提交成功"))), 1u) << run.output;
