@@ -213,7 +213,9 @@ TEST_F(BankDeposits, AMaturityChangeSentAgainIsToldItsRequestNotBookedTwice) {
   const BankPackage change = NewDeposit({{"BUSNBR", "FD0000000001"}, {"YURREF", "M-1"}, {"RSTFLG", "B"},
                                          {"DPTACC", ""}, {"INTACC", "812345678901"}, {"APPAMT", "200000.00"}});
   ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", change)), "SUC0000");
-  const std::string told = "业务参考号M-1已被请求0000100005使用，等待审批：未再次入账";
+  const std::string told =
+      "业务参考号M-1已被请求0000100005使用，等待审批，2027-01-05 10:45:00由本登录提交：未再次入账；"
+      "如确需再次提交相同的指令，请使用新的业务参考号";
   const BankPackage again = AnswerRequest(Bank(), "OPR001", change);
   EXPECT_EQ(Answer(again), "HKB0006");
   EXPECT_EQ(Field(again, "NTKSTRTNZ", "ERRTXT"), told);

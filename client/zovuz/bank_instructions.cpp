@@ -230,15 +230,41 @@ bool SameInstruction(Ledger& l, const BankFields& held, const std::string& oprnb
   return true;
 }
 
+// "yyyymmddhhnnss" as a person reads it: "2027-01-05 10:45:00"; another
+// text stays as it is.
+std::string StampText(const std::string& stamp) {
+  if (!AllDigits(stamp, 14)) return stamp;
+  return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " + stamp.substr(8, 2) + ":" +
+         stamp.substr(10, 2) + ":" + stamp.substr(12, 2);
+}
+
+// When and by which login a request was entered, as the held answer says
+// it: "2027-01-05 10:45:00由本登录提交". A login is named by the first
+// eight digits of its number; a request kept without one (the bank data's,
+// or one booked before the bank kept logins) came by another login.
+std::string EnteredBy(Ledger& l, const std::string& number, const std::string& login) {
+  const auto stamp = l.Select(
+      "SELECT STAMP FROM HISTORY WHERE REQNBR = ? AND ACTION = 'SUBMIT' ORDER BY CAST(SEQNBR AS INTEGER) LIMIT 1",
+      {number});
+  const auto came = l.Select("SELECT LOGIN FROM REQLOGIN WHERE REQNBR = ? LIMIT 1", {number});
+  const std::string by = came.empty() ? Say("另一登录", "another login")
+                         : came[0][0].second == login
+                             ? Say("本登录", "this login")
+                             : Say("另一登录（%1）", "another login (%1)", {came[0][0].second.substr(0, 8)});
+  if (stamp.empty()) return Say("由%1提交", "entered by %1", {by});
+  return Say("%1由%2提交", "entered %1 by %2", {StampText(stamp[0][0].second), by});
+}
+
 // A reference already used is refused, so that an instruction sent again
-// (its reply lost on the way) is not booked twice. The refusal names the
-// request that holds the reference and its state: the user learns the
-// instruction is there, not that it failed. Only the login that sent it can
-// send it again: the same instruction from another login (another shell of
-// the operator, in the same second) was never booked, and is told so
-// naming the request that holds the reference, so that it is sent again
-// under another. So is a different instruction that came by a reference
-// another request holds (two users in the same second).
+// (its reply lost on the way) is not booked twice, whatever shell or login
+// sends it: the bank knows an instruction by its operator, its reference
+// and its content. The same instruction is told held: the request that
+// holds the reference, its state, and when and by which login it was
+// entered, so that the user learns the instruction is there, not that it
+// failed, and sees it when it was someone else's; one truly meant twice
+// goes under a new reference, as the answer says. A different instruction
+// under that reference (two machines in the same second, a reference typed)
+// is told that nothing was booked, naming the request that holds it.
 Verdict JudgeReference(Ledger& l, const std::string& oprnbr, const std::string& login, const std::string& busmod,
                        const BankRecord& order) {
   const std::string reference = order.Get("YURREF");
@@ -248,23 +274,19 @@ Verdict JudgeReference(Ledger& l, const std::string& oprnbr, const std::string& 
       "WHERE YURREF = ? ORDER BY REQNBR LIMIT 1",
       {reference});
   if (holder.empty()) return {};
-  if (!SameInstruction(l, holder[0], oprnbr, busmod, order))
-    return {"HKB0019", Say("业务参考号%1已被另一笔指令使用：本笔指令未入账，请用新的业务参考号重新提交",
-                           "The business reference %1 belongs to another instruction: this one was not booked; "
-                           "send it again with a new reference",
-                           {reference})};
   const std::string number = holder[0][0].second;
-  if (l.Select("SELECT 1 FROM REQLOGIN WHERE REQNBR = ? AND LOGIN = ?", {number, login}).empty())
-    return {"HKB0020", Say("业务参考号%1已被另一登录提交的请求%2使用：本笔指令未入账，请用新的业务参考号重新提交",
-                           "The business reference %1 is held by request %2, sent at another login: this one was "
-                           "not booked; send it again with a new reference",
+  if (!SameInstruction(l, holder[0], oprnbr, busmod, order))
+    return {"HKB0019", Say("业务参考号%1已被另一笔指令（请求%2）使用：本笔指令未入账，请用新的业务参考号重新提交",
+                           "The business reference %1 belongs to another instruction, request %2: this one was not "
+                           "booked; send it again with a new reference",
                            {reference, number})};
   const std::string state = holder[0][1].second;
   const std::string result = holder[0][2].second;
   return {"HKB0006",
-          Say("业务参考号%1已被请求%2使用，%3：未再次入账",
-              "The business reference %1 is already used by request %2, %3: it was not booked again",
-              {reference, number, StateName(state, result)}),
+          Say("业务参考号%1已被请求%2使用，%3，%4：未再次入账；如确需再次提交相同的指令，请使用新的业务参考号",
+              "The business reference %1 is already used by request %2, %3, %4: it was not booked again; to send "
+              "the same instruction once more, use a new reference",
+              {reference, number, StateName(state, result), EnteredBy(l, number, login)}),
           {{"REQNBR", number}, {"REQSTS", state}, {"RTNFLG", result}}};
 }
 

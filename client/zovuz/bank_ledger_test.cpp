@@ -106,6 +106,26 @@ TEST_F(BankFile, TheLedgerFileOutlivesItsOpenerAndResetsToTheProfile) {
   for (const auto& entry : fs::directory_iterator(dir / "bank")) EXPECT_EQ(entry.path().filename(), "ledger.sqlite");
 }
 
+// A ledger the bank made before it kept the login of each request gains
+// the table, empty, when opened: an instruction booked then and sent again
+// by a shell of today is told held, never booked twice, and a different
+// instruction under its reference is refused, as in a ledger of today.
+TEST_F(BankFile, ALedgerMadeBeforeLoginsWereKeptHoldsAnInstructionSentAgain) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const std::string file = BankFileIn(dir.string());
+  SetBankFile(file);
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001"), "the shell before the upgrade")), "SUC0000");
+  Bank().Execute("DROP TABLE REQLOGIN");
+  SetBankFile(":memory:");
+  Bank();
+  SetBankFile(file);
+  EXPECT_TRUE(Bank().Select("SELECT * FROM REQLOGIN").empty());
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001"), "a shell after it")), "HKB0006");
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001", {{"APPAMT", "2000.00"}}), "a shell after it")),
+            "HKB0019");
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF = 'REF-1'").size(), 1u);
+}
+
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

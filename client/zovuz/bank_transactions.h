@@ -33,26 +33,26 @@
 //   checked in this order:
 //     HKB0001 the operator holds no right to the business mode (OPRMODE)
 //     HKB0002 ACCNBR (with ACCBBK, when sent) is no open account of the mode
-//     HKB0006 YURREF is empty or already used by this instruction sent by
-//             the same login (the shell's connection to the bank, which the
-//             bank keeps beside each request it books): the same operator,
-//             BUSMOD, TRSCOD, ACCNBR and EPTDAT, and every field kept beside
-//             the request the same (REQFIELD; APPAMT, CRTAMT and their
-//             display copies as amounts; a field one of them lacks counts
-//             as empty); a maturity change's EPTDAT and EPTTIM are the
-//             bank's, not compared; the text names the request that holds
-//             it and its state, and so do the record's REQNBR, REQSTS and
-//             RTNFLG (an instruction sent again after its reply was lost
-//             learns that it is there, whatever changed since in the ledger
-//             or on the clock)
-//     HKB0020 YURREF is held by the same instruction sent by another login
-//             (another shell of the operator, in the same second), or one
-//             the bank data holds: the text names the request that holds
-//             it and says that this one was not booked and to send it again
-//             with a new reference
-//     HKB0019 YURREF is held by a request of another instruction: the text
-//             says that nothing was booked and to send it again with a new
-//             reference
+//     HKB0006 YURREF is empty or already used by this instruction, sent
+//             again by any shell or login: the same operator, BUSMOD,
+//             TRSCOD, ACCNBR and EPTDAT, and every field kept beside the
+//             request the same (REQFIELD; APPAMT, CRTAMT and their display
+//             copies as amounts; a field one of them lacks counts as
+//             empty); a maturity change's EPTDAT and EPTTIM are the bank's,
+//             and a remittance into another currency than its account's
+//             goes for the hour it is sent in: neither is compared. The
+//             text names the request that holds it, its state, when (its
+//             SUBMIT step) and by which login it was entered (this login,
+//             or another, named by the first eight digits of its number
+//             when the bank kept it), and says that one truly meant twice
+//             goes under a new reference; the record's REQNBR, REQSTS and
+//             RTNFLG name the request too (an instruction sent again after
+//             its reply was lost learns that it is there, whatever changed
+//             since in the ledger or on the clock)
+//     HKB0019 YURREF is held by a request of another instruction (another
+//             operator's, or other content): the text names the request
+//             that holds it and says that nothing was booked and to send
+//             it again with a new reference
 //     HKB0003 EPTDAT/EPTTIM not "yyyymmdd"/"hhmmss" within 09:00-16:00
 //     HKB0004 the expected hour has passed on the bank's clock (the desktop's
 //             clock plus "SYS:BASE:SERVERTIMEDIFFERENT"); 10:00 is still on
@@ -80,7 +80,7 @@
 //             (INTACC) pays to is no open account
 //   Accepted, it holds its principal on the account (HOLD, added to FROZEN).
 //   One with BUSNBR changes that deposit's maturity instruction: HKB0001 and
-//   HKB0002 and HKB0006 (HKB0019, HKB0020) as above, then HKB0009 (no such deposit of ACCNBR),
+//   HKB0002 and HKB0006 (HKB0019) as above, then HKB0009 (no such deposit of ACCNBR),
 //   HKB0010 (its RCDSTS does not begin "LDE", or the change would take effect
 //   on or after its maturity date), HKB0017. It takes effect as of the bank's
 //   clock, whatever EPTDAT and EPTTIM say: within 09:00-16:00 of a working

@@ -62,9 +62,9 @@ bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request, QVProperty* resul
 
 namespace {
 
-// The references this shell has sent an instruction under: its windows are
-// one login with the bank, which takes an instruction of that login under a
-// reference it has sent for that instruction sent again.
+// The references this shell has sent an instruction under, typed ones
+// among them: the bank takes an instruction under one of them for that
+// instruction sent again.
 std::set<QVString>& ShellReferences() {
   static std::set<QVString> references;
   return references;
@@ -82,6 +82,21 @@ bool InstructionReferences::ResendsLost(const QVIniAncestor<QVPropertyVector>& r
   request.GetProperty(mode, "NTOPRMODX", 0);
   request.GetProperty(order, "NTOPRKSTX", 0);
   return mode == lost_->first && order == lost_->second;
+}
+
+bool InstructionReferences::ResendsLostAtItsHour(QVIniAncestor<QVPropertyVector>& request) const {
+  if (!lost_) return false;
+  QVProperty order;
+  request.GetProperty(order, "NTOPRKSTX", 0);
+  for (const char* field : {"EPTDAT", "EPTTIM", "C_EPTTIM"}) {
+    order.erase(field);
+    if (const auto it = lost_->second.find(field); it != lost_->second.end()) order[field] = it->second;
+  }
+  QVProperty mode;
+  request.GetProperty(mode, "NTOPRMODX", 0);
+  if (mode != lost_->first || order != lost_->second) return false;
+  request.PutProperty("NTOPRKSTX", order, 0);
+  return true;
 }
 
 bool InstructionReferences::Submit(QVIniAncestor<QVPropertyVector>& request, QVProperty* result) {
@@ -107,7 +122,7 @@ bool InstructionReferences::Submit(QVIniAncestor<QVPropertyVector>& request, QVP
 
 bool InstructionReferences::RenewTaken(const QVProperty& result, TWinControl& reference) const {
   const QVString code = result.GetValue("ERRCOD");
-  if (code != kReferenceHeldByAnother && code != kReferenceHeldByAnotherLogin) return false;
+  if (code != kReferenceHeldByAnother) return false;
   reference.SetText(Fresh());
   return true;
 }

@@ -90,7 +90,8 @@ TEST_F(Submit, ATransferIsAcceptedAndItsReferenceRefusedTheSecondTime) {
   ASSERT_EQ(kst::desktop::MessageBoxes().size(), 2u);
   EXPECT_EQ(kst::desktop::MessageBoxes()[1].flags, 64u);
   EXPECT_EQ(kst::desktop::MessageBoxTexts()[1],
-            GBK("业务参考号20270105104500已被请求0000100005使用，等待审批：未再次入账"));
+            GBK("业务参考号20270105104500已被请求0000100005使用，等待审批，2027-01-05 10:45:00由本登录提交："
+                "未再次入账；如确需再次提交相同的指令，请使用新的业务参考号"));
   EXPECT_EQ(again["YURREF"], "20270105104500");
   EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST").size(), 5u);
 }
@@ -109,7 +110,6 @@ TEST_F(Submit, AnInstructionTheBankHoldsIsToldAsHeld) {
        held},
       {"no reference", QVProperty{{"ERRCOD", "HKB0006"}, {"ERRTXT", GBK("业务参考号为空。")}},
        "FAILED: " + GBK("业务参考号为空。")},
-      {"another login's", QVProperty{{"ERRCOD", "HKB0020"}, {"ERRTXT", "NOT BOOKED"}}, "FAILED: NOT BOOKED"},
   };
   for (const auto& c : cases) {
     kst::desktop::ClearRecord();
@@ -122,10 +122,12 @@ TEST_F(Submit, AnInstructionTheBankHoldsIsToldAsHeld) {
 }
 
 // A window shows the bank's answer as the bank gives it. Its reply lost, an
-// instruction sent again unchanged is told the request that holds it; the
-// same instruction from another shell (another login) under that reference
-// is told that nothing was booked and gets a new reference; the windows of
-// one shell never give a new instruction a reference one of them has sent.
+// instruction sent again unchanged is told the request that holds it, as
+// held, also from another shell (another login, after a crash): nothing is
+// booked twice. A different instruction under that reference is told that
+// nothing was booked, naming the request that holds it, and gets a new
+// reference; the windows of one shell never give a new instruction a
+// reference one of them has sent.
 TEST_F(Submit, AWindowShowsTheBanksAnswerAndKnowsItsLostInstruction) {
   TForm form(nullptr);
   auto* reference = new TQVEdit(&form);
@@ -151,25 +153,38 @@ TEST_F(Submit, AWindowShowsTheBanksAnswerAndKnowsItsLostInstruction) {
   HKCommon::InstructionReferences next;
   EXPECT_EQ(next.Fresh(), "20270105104501");
 
+  const std::string tail = GBK("提交：未再次入账；如确需再次提交相同的指令，请使用新的业务参考号");
   QVProperty result;
   EXPECT_FALSE(window.Submit(sent, &result));
   EXPECT_EQ(result["ERRCOD"], "HKB0006");
   EXPECT_EQ(kst::desktop::MessageBoxTexts().back(),
-            GBK("业务参考号20270105104500已被请求0000100005使用，等待审批：未再次入账"));
+            GBK("业务参考号20270105104500已被请求0000100005使用，等待审批，2027-01-05 10:45:00由本登录") + tail);
+  EXPECT_EQ(kst::desktop::MessageBoxes().back().flags, 64u);
   EXPECT_FALSE(window.ResendsLost(sent));
   reference->SetText(first);
   EXPECT_FALSE(window.RenewTaken(result, *reference));
   EXPECT_EQ(reference->Text(), first);
 
-  // Another shell: its reply lost too, sent again it is told the truth.
+  // Another shell: its reply lost too, sent again it is told held.
+  const std::string login = zovuz::Bank().Select("SELECT LOGIN FROM REQLOGIN")[0][0].second.substr(0, 8);
   zovuz::SetOperator("OPR001");
   HKCommon::InstructionReferences other;
   zovuz::FailNext("NTKSTOPR", {zovuz::Fault::kTruncated, 0, "", ""});
   EXPECT_FALSE(other.Submit(sent));
   EXPECT_FALSE(other.Submit(sent, &result));
-  EXPECT_EQ(result["ERRCOD"], "HKB0020");
+  EXPECT_EQ(result["ERRCOD"], "HKB0006");
   EXPECT_EQ(kst::desktop::MessageBoxTexts().back(),
-            "FAILED: " + GBK("业务参考号20270105104500已被另一登录提交的请求0000100005使用：本笔指令未入账，"
+            GBK("业务参考号20270105104500已被请求0000100005使用，等待审批，2027-01-05 10:45:00由另一登录（") + login +
+                GBK("）") + tail);
+  EXPECT_FALSE(other.RenewTaken(result, *reference));
+  EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST").size(), 5u);
+
+  // Another amount under that reference: another instruction.
+  QVIniPlus another = request(changed);
+  EXPECT_FALSE(other.Submit(another, &result));
+  EXPECT_EQ(result["ERRCOD"], "HKB0019");
+  EXPECT_EQ(kst::desktop::MessageBoxTexts().back(),
+            "FAILED: " + GBK("业务参考号20270105104500已被另一笔指令（请求0000100005）使用：本笔指令未入账，"
                              "请用新的业务参考号重新提交"));
   EXPECT_TRUE(other.RenewTaken(result, *reference));
   EXPECT_EQ(reference->Text(), "20270105104501");
