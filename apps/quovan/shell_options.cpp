@@ -334,6 +334,8 @@ Options:
                    before the module starts, the shell itself asks the bank,
                    as the client's windows do, and prints the reply's records,
                    e.g. NTCURRAT or NTINTRAT:NTINTRATX.CCYNBR=21 (repeatable);
+                   values are UTF-8 text the character set can carry:
+                   another is refused, naming its field;
                    the bank answers these transactions (what each takes and
                    answers: client/zovuz/bank_host.h):
 )" + TransactionList() +

@@ -322,6 +322,8 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& out, s
   }
   if (!CheckServerClockOffset(profile, options.user, &error)) return cannot_run();
   // What the user named is checked before the machine folder is touched.
+  for (const std::string& query : options.bank_queries)
+    if (!CheckBankQuery(query, charset, &error)) return cannot_run();
   ParsedScript script;
   if (!options.script.empty() && !ReadScript(options.script, &script, &error)) return cannot_run();
   const std::string module_path = options.module.empty() ? DefaultModulePath() : options.module;
