@@ -135,6 +135,19 @@ TEST_F(BankDeposits, ANewDepositIsJudgedHoldsItsPrincipalAndIsBookedOnceApproved
             "FAIL");
 }
 
+// A freeze below zero that a ledger made before the bank data refused one
+// holds adds nothing the account may spend: a deposit of 2,000,000.00 on a
+// balance of 1,250,000.00 is refused, and one the balance covers holds its
+// principal as the only freeze.
+TEST_F(BankDeposits, AFreezeBelowZeroInALedgerAddsNothingToSpend) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  Bank().Execute("UPDATE ACCOUNT SET FROZEN = '-100000000' WHERE ACCNBR = '812345678901'");
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"APPAMT", "2000000.00"}}))), "HKB0005");
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"APPAMT", "1250000.01"}}))), "HKB0005");
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"APPAMT", "1000.00"}}))), "SUC0000");
+  EXPECT_EQ(One("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "100000");
+}
+
 TEST_F(BankDeposits, AMaturityChangeTakesEffectWithinTheHoursOrOnTheNextWorkingDay) {
   const auto change = [](const std::string& deposit, const std::string& reference, BankFields more = {}) {
     BankFields fields = {{"BUSNBR", deposit}, {"YURREF", reference}, {"RSTFLG", "B"}, {"DPTACC", ""},

@@ -42,8 +42,10 @@ void Put(BankRecord& record, const std::string& name, const std::string& value) 
 }
 
 // What an account may still spend: its balance less what is frozen on it
-// (the bank's own freezes and what waiting deposits hold).
-const char kFrozen[] = "CAST(COALESCE(NULLIF(FROZEN, ''), 0) AS INTEGER)";
+// (the bank's own freezes and what waiting deposits hold). A freeze below
+// zero, which a ledger made before the bank data refused one may hold, is
+// none: it would let the account spend money it does not have.
+const char kFrozen[] = "MAX(0, CAST(COALESCE(NULLIF(FROZEN, ''), 0) AS INTEGER))";
 
 long long Available(Ledger& l, const std::string& account) {
   const auto row =

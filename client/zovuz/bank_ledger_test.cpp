@@ -869,6 +869,11 @@ TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
       {"a request of a negative amount", "[REQUEST]\n" + kUnpriced + " ;AMOUNT=-5000.00\n",
        file + ":2: REQUEST with AMOUNT not above zero: \"-5000.00\""},
       {"a hold of nothing", "[HOLD]\nREQNBR=1 ;ACCNBR=8 ;AMOUNT=0\n", file + ":2: HOLD with AMOUNT not above zero: \"0\""},
+      {"a freeze below zero", "[ACCOUNT]\nACCNBR=1 ;CCYNBR=21 ;BALANCE=1250000.00 ;FROZEN=-1000000.00\n",
+       file + ":2: FROZEN below zero: a freeze holds back, never adds: \"-1000000.00\""},
+      {"a freeze above the balance", "[ACCOUNT]\nACCNBR=1 ;CCYNBR=21 ;BALANCE=100.00 ;FROZEN=100.01\n",
+       file + ":2: FROZEN above the account's BALANCE: the bank would hold back more than the account has: "
+              "\"100.01\" of \"100.00\""},
       {"a deposit of a negative amount", "[DEPOSIT]\nDPTNBR=FD1 ;ACCNBR=1 ;CCYNBR=21 ;AMOUNT=-0.01\n",
        file + ":2: DEPOSIT with AMOUNT not above zero: \"-0.01\""},
       {"an amount beyond the windows' largest",
