@@ -280,6 +280,23 @@ TEST_F(BankDeposits, ATermTheBankDoesNotOfferIsNamedInWords) {
   EXPECT_EQ(Field(decided, "NTOPRRTNZ", "ERRTXT"), "本行不提供此币种的此存期：一个月");
 }
 
+// A deposit in yen earns whole yen: 100,000 yen at 0.547 % for seven days
+// are 10.49 yen, booked as 10.
+TEST_F(BankDeposits, AYenDepositsInterestIsWholeYen) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  Bank().Execute("INSERT INTO ACCOUNT (ACCNBR, BBKNBR, CCYNBR, ACCNAM, BALANCE, STATUS) "
+                 "VALUES ('812345678965', '81', '65', 'YEN', 100000000, 'A')");
+  Bank().Execute("INSERT INTO BUSACCOUNT VALUES ('N20010', '00001', '812345678965')");
+  Bank().Execute("INSERT INTO INTRATE (CCYNBR, DPSTXT, AMTAMT, INTRAT) VALUES ('65', 'D07', '9999999999999.99', "
+                 "'0.5470')");
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001",
+                                 NewDeposit({{"ACCNBR", "812345678965"}, {"CCYNBR", "65"}, {"APPAMT", "100000"},
+                                             {"DPTACC", "812345678965"}}))),
+            "SUC0000");
+  ASSERT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100005", "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
+  EXPECT_EQ(One("SELECT INTAMT FROM DEPOSIT WHERE ACCNBR = '812345678965'"), "10.00");
+}
+
 // The demo's waiting deposit promises on its page (its kept INTAMT, 预计利息)
 // the interest the bank books when it is approved before its value date:
 // 5,000.00 at 4.1 % for the 182 days to 2027-06-16.

@@ -54,9 +54,12 @@ long long Available(Ledger& l, const std::string& account) {
   return row.empty() ? 0 : std::stoll(row[0][0].second);
 }
 
-// An amount in a currency as the bank's texts quote it: "USD 81000.51".
+// An amount in a currency as the bank's texts quote it: "USD 81000.51",
+// yen in whole yen ("JPY 1923").
 std::string Quoted(Ledger& l, const std::string& currency, long long cents) {
-  return CurrencyName(l, currency) + " " + FormatCents(cents);
+  const std::string amount = FormatCents(cents);
+  return CurrencyName(l, currency) + " " +
+         (WholeUnitsOnly(currency) && cents % 100 == 0 ? amount.substr(0, amount.find('.')) : amount);
 }
 
 Verdict NoRate(Ledger& l, const std::string& from, const std::string& to) {
@@ -492,7 +495,7 @@ Verdict JudgeMaturityChange(Ledger& l, const std::string& oprnbr, const std::str
 // An approved new deposit: the principal leaves the balance and the deposit
 // runs from its expected date (today, when that has passed) at the bank's
 // rate for the principal, its interest for the days of the term on a
-// 365-day year, rounded to the cent.
+// 365-day year, rounded to the cent (to the whole yen in yen).
 Verdict PlaceDeposit(Ledger& l, const std::string& number, const BankFields& request) {
   const BankRecord r{"", request};
   const std::string account = r.Get("ACCNBR");
@@ -516,9 +519,11 @@ Verdict PlaceDeposit(Ledger& l, const std::string& number, const BankFields& req
     return {"HKB0008",
             Say("本行不提供此币种的此存期：%1", "The bank offers no such term in this currency: %1", {TermName(term)})};
   const long long days = (*end - Day(start)).count();
+  // To the smallest unit of the deposit's currency: a cent, or a whole yen.
+  const __int128 unit = WholeUnitsOnly(r.Get("CCYNBR")) ? 100 : 1;
   const __int128 scaled = static_cast<__int128>(cents) * *units * days;
-  const __int128 divisor = static_cast<__int128>(365) * 100 * 10000;
-  const long long interest = static_cast<long long>((scaled + divisor / 2) / divisor);
+  const __int128 divisor = static_cast<__int128>(365) * 100 * 10000 * unit;
+  const long long interest = static_cast<long long>((scaled + divisor / 2) / divisor * unit);
 
   const auto last = l.Select("SELECT COALESCE(MAX(CAST(substr(DPTNBR, 3) AS INTEGER)), 0) FROM DEPOSIT");
   char deposit[32];

@@ -70,7 +70,7 @@
 //             converted at the bank's current rate of the pair to the
 //             nearest smallest unit of the account's currency. The texts
 //             name currencies as the windows do (CurrencyName) and quote an
-//             amount with its currency.
+//             amount with its currency (yen in whole yen).
 //   A fixed deposit (TRSCOD "DPST") without BUSNBR is a new deposit, judged
 //   as above and then:
 //     HKB0007 CCYNBR is not the account's currency
