@@ -154,6 +154,9 @@ void AddYenAccount() {
 TEST_F(BankInstructions, AnAmountInAnotherCurrencyIsBookedConvertedAtTheBanksRateOrNotAtAll) {
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
   AddYenAccount();
+  Bank().Execute("INSERT INTO ACCOUNT (ACCNBR, BBKNBR, CCYNBR, ACCNAM, BALANCE, STATUS) "
+                 "VALUES ('812345678999', '81', '21', 'LARGEST', 999999999999999, 'A')");
+  Bank().Execute("INSERT INTO BUSACCOUNT VALUES ('N20010', '00001', '812345678999')");
   Bank().Execute("DELETE FROM CROSSRATE WHERE APPCCY = '21' AND CRTCCY = '35'");
   const struct {
     const char* name;
@@ -191,6 +194,9 @@ TEST_F(BankInstructions, AnAmountInAnotherCurrencyIsBookedConvertedAtTheBanksRat
       {"into yen, rounded to a whole yen", "812345678965", "", "21", "100.00", "SUC0000", "192300"},
       {"less than a yen", "812345678965", "", "21", "0.02", "HKB0005", ""},
       {"into yen beyond the largest", "812345678965", "", "21", "9999999999999.99", "HKB0005", ""},
+      // An account that holds the windows' largest amount pays it whole.
+      {"the windows' largest, all the account has", "812345678999", "9999999999999.99", "21", "", "SUC0000",
+       "999999999999999"},
   };
   int n = 0;
   for (const auto& row : rows) {
@@ -314,6 +320,10 @@ TEST_F(BankInstructions, ARefusalOfAnAmountNamesItsCurrencies) {
     return Order("00001", {{"TRSCOD", "RMTO"}, {"ACCNBR", account}, {"APPAMT", ""}, {"C_APPAMT", ""},
                            {"CRTCCY", currency}, {"CRTAMT", amount}});
   };
+  const auto paid = [](const char* account, const char* amount, const char* currency) {
+    return Order("00001", {{"TRSCOD", "RMTO"}, {"ACCNBR", account}, {"APPAMT", amount}, {"C_APPAMT", ""},
+                           {"CRTCCY", currency}});
+  };
   const struct {
     int charset;
     BankPackage order;
@@ -334,6 +344,16 @@ TEST_F(BankInstructions, ARefusalOfAnAmountNamesItsCurrencies) {
        "金额超过本行受理的上限9999999999999.99：人民币 12345678901234567"},
       {437, received("812345678901", "10", "12345678901234567"),
        "The amount is above the largest amount the bank takes, 9999999999999.99: RMB 12345678901234567"},
+      // 999,999,999,999.00 Hong Kong dollars are 18,348,623,899,981.65 yen.
+      {936, paid("812345678901", "999999999999.00", "65"),
+       "金额港币 999999999999.00换算成日元超过本行受理的上限9999999999999.99"},
+      {437, paid("812345678901", "999999999999.00", "65"),
+       "The amount HKD 999999999999.00 comes to more in JPY than the largest amount the bank takes, "
+       "9999999999999.99"},
+      {936, received("812345678901", "99", "1234.00"), "本行无此货币对的汇率，金额无法换算：港币/99（未知币种）"},
+      {950, received("812345678901", "99", "1234.00"), "本行無此貨幣對的匯率，金額無法換算：港幣/99（未知幣種）"},
+      {437, received("812345678901", "99", "1234.00"),
+       "The bank quotes no rate for the currency pair HKD/99 (unknown currency): the amount cannot be converted"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);

@@ -216,7 +216,9 @@ std::string CurrentRate(Ledger& l, const std::string& from, const std::string& t
 bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam);
 // A currency as the client's windows name it, for the bank's texts: its
 // name in the bank's data (CURRENCY.CCYNAM), under 437 the English name the
-// language library gives it ("HKD"); its code when the bank has no name.
+// language library gives it ("HKD"); its code and the words "unknown
+// currency" when the bank has no name for it ("29（未知币种）", "29 (unknown
+// currency)").
 std::string CurrencyName(Ledger& l, const std::string& code);
 // Whether a currency has no smaller unit than its own (yen): its amounts
 // are whole.
