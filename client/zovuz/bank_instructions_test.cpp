@@ -315,6 +315,7 @@ BankRecord ResultOf(const BankPackage& order, int charset) {
 // currency.
 TEST_F(BankInstructions, ARefusalOfAnAmountNamesItsCurrencies) {
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  AddYenAccount();
   Bank().Execute("DELETE FROM CROSSRATE WHERE APPCCY = '21' AND CRTCCY = '35'");
   const auto received = [](const char* account, const char* currency, const char* amount) {
     return Order("00001", {{"TRSCOD", "RMTO"}, {"ACCNBR", account}, {"APPAMT", ""}, {"C_APPAMT", ""},
@@ -338,6 +339,9 @@ TEST_F(BankInstructions, ARefusalOfAnAmountNamesItsCurrencies) {
       {936, received("812345678902", "21", "628968.96"), "金额超过账户可用余额：美元 81000.51"},
       {950, received("812345678902", "21", "628968.96"), "金額超過賬戶可用餘額：美元 81000.51"},
       {437, received("812345678902", "21", "628968.96"), "The amount exceeds what the account may spend: USD 81000.51"},
+      // Yen are quoted in whole yen.
+      {936, paid("812345678965", "1000001", "65"), "金额超过账户可用余额：日元 1000001"},
+      {437, paid("812345678965", "1000001", "65"), "The amount exceeds what the account may spend: JPY 1000001"},
       {936, received("812345678901", "65", "100.50"), "日元金额不能有小数：100.50"},
       {437, received("812345678901", "65", "100.50"), "An amount in JPY takes no decimals: 100.50"},
       {936, received("812345678901", "10", "12345678901234567"),
