@@ -381,26 +381,28 @@ TEST_F(RemitRun, AHiddenDateRowTakesTheHourTheTransferIsSentIn) {
   }
 }
 
-// A transfer from Hong Kong dollars to US dollars (its date row hidden)
-// sent at 16:59:30 whose reply is lost, sent again unchanged after 17:00,
-// goes to the bank for the hour it was first sent in, is told held, and is
-// booked once.
+// An overseas remittance from Hong Kong dollars to US dollars (its date row
+// hidden) sent at 16:59:30 whose reply is lost, sent again unchanged after
+// 17:00, goes to the bank for the hour it was first sent in, is told held,
+// and is booked once.
 TEST_F(RemitRun, ACrossCurrencyResendAfterFiveIsToldHeld) {
   const fs::path profile = CopyOfDemoProfile();
   ShellRun run = Remit(profile,
-                       kStart + "  type edRecAccount 81235000\n  click btAutoMake\n  type edRemAmount 1000\n"
-                                "  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n  choose cbxRecCurrency " +
+                       kStart + "  type edRecAccount DE0001\n  click btAutoMake\n"
+                                "  type panelRemit.redRecBankNameAddr DEUTSCHE BANK AG\n"
+                                "  type panelRemit.redReceiverNameAddr GLOBAL PARTS\n  choose cbxRecCurrency " +
                            Utf8(GBK("美元")) +
-                           "\n  read edReferenceID\n  click btOperation\n  advance 35000\n  click btOperation\n"
-                           "end\n",
-                       "--clock 20270105165930 --fail-next NTKSTOPR:malformed 2");
+                           "\n  type edRemAmount 2345.60\n  read edReferenceID\n  click btOperation\n  advance 35000\n"
+                           "  click btOperation\nend\n",
+                       "--clock 20270105165930 --fail-next NTKSTOPR:malformed 3");
   EXPECT_EQ(run.status, 0) << run.output;
   const std::string reference = ReadOf(run.output, "edReferenceID");
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 2u) << run.output;
   EXPECT_TRUE(ShowsHeld(run.output, reference, "0000100005", "2027-01-05 16:59:30", true)) << run.output;
   EXPECT_FALSE(Has(run.output, Utf8(GBK("当前不在银行受理时间")))) << run.output;
-  const ShellRun ledger = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=TRSF");
+  const ShellRun ledger = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=RMTO");
   EXPECT_EQ(Count(ledger.output, "YURREF=" + reference + " "), 1u) << ledger.output;
+  EXPECT_TRUE(Has(ledger.output, "AMOUNT=2345.60 YURREF=" + reference + " ")) << ledger.output;
   EXPECT_FALSE(Has(ledger.output, "REQNBR=0000100006")) << ledger.output;
 }
 
