@@ -8,6 +8,7 @@
 
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
+#include "host/file_lock.h"
 #include "host/finance.h"
 #include "host/log.h"
 #include "host/sys_command.h"
@@ -141,38 +142,18 @@ constexpr std::chrono::seconds kLockWait{5};
 // The store's lock, held from the first read of a save to its last write.
 class StoreLock {
  public:
-  explicit StoreLock(const std::string& store) : path_(store + ".lock") {
-    file_ = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_ALWAYS, 0, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) {
-      error_ = GetLastError();
-      // No window can write a store into a folder that is not there: the
-      // save goes on, and the library's own failure tells the user why.
-      mayWrite_ = error_ == ERROR_PATH_NOT_FOUND;
-      return;
-    }
-    // Every window locks the same byte, the first.
-    held_ = mayWrite_ = kst::files::LockWithin(file_, 1, kLockWait);
-    if (!held_) error_ = GetLastError();
-  }
-  ~StoreLock() {
-    if (file_ == INVALID_HANDLE_VALUE) return;
-    OVERLAPPED whole{};
-    if (held_) UnlockFileEx(file_, 0, 1, 0, &whole);
-    CloseHandle(file_);
-  }
-  StoreLock(const StoreLock&) = delete;
-  StoreLock& operator=(const StoreLock&) = delete;
+  explicit StoreLock(const std::string& store) : lock_(store + ".lock", kLockWait) {}
 
-  bool MayWrite() const { return mayWrite_; }
-  Failure Failed() const { return {"QVLI002", Shown(path_), WhyNotUsed(path_, error_, kst::win32::SystemWords(error_))}; }
+  // No window can write a store into a folder that is not there: the save
+  // goes on, and the library's own failure tells the user why.
+  bool MayWrite() const { return lock_.Held() || lock_.Error() == ERROR_PATH_NOT_FOUND; }
+  Failure Failed() const {
+    return {"QVLI002", Shown(lock_.Path()),
+            WhyNotUsed(lock_.Path(), lock_.Error(), kst::win32::SystemWords(lock_.Error()))};
+  }
 
  private:
-  std::string path_;
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-  bool held_ = false;
-  bool mayWrite_ = false;
-  DWORD error_ = ERROR_SUCCESS;
+  FileLock lock_;
 };
 
 // The finance library takes the store's text as a NUL-terminated string:

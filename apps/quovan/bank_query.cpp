@@ -1,6 +1,9 @@
 #include "apps/quovan/bank_query.h"
 
+#include <cstdio>
+#include <optional>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "apps/quovan/host_setup.h"
@@ -42,10 +45,47 @@ bool Parse(const std::string& question, BankPackage* request) {
   return true;
 }
 
+// The question as the shell can print it: each byte that is no UTF-8 as
+// "\xBC", so that the terminal shows what was given, not what it makes of
+// it.
+std::string Shown(const std::string& question) {
+  std::string shown;
+  std::string_view rest = question;
+  while (const std::optional<std::size_t> at = kst_client::support::FirstByteThatIsNoUtf8(rest)) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(rest[*at]));
+    shown.append(rest.substr(0, *at)).append(escaped);
+    rest.remove_prefix(*at + 1);
+  }
+  return shown.append(rest);
+}
+
+// The values that are no UTF-8, the text the shell takes (a value typed on
+// a terminal of another code page), each by its field and its first such
+// byte: "NTGRTKSTX.GRTDSP: the byte 0xBC, which is no UTF-8"; "" when every
+// value is. Judged before anything converts them: a conversion would take
+// such bytes for other characters, or fail.
+std::string NotUtf8(const BankPackage& request) {
+  namespace support = kst_client::support;
+  std::string found;
+  for (const auto& record : request)
+    for (const auto& [name, value] : record.fields) {
+      if (!support::FirstByteThatIsNoUtf8(value)) continue;
+      // Every code page names a byte that is no UTF-8 alike; the first of
+      // a field tells the user which value to type again.
+      for (const support::PieceWithoutCode& piece : support::PiecesWithoutCode(936, value))
+        if (support::FirstByteThatIsNoUtf8(piece.bytes)) {
+          found += (found.empty() ? "" : ", ") + record.section + "." + name + ": " + piece.name;
+          break;
+        }
+    }
+  return found;
+}
+
 // What of a request's values the code page cannot carry, as the exchange
 // writes them (Big5 with traditional forms): "GRTDSP: U+1F600"; "" when
 // every value goes as it was typed. The bank would get "?" in its place and
-// keep that, not what was typed.
+// keep that, not what was typed. Every value is UTF-8 (NotUtf8).
 std::string Unsendable(const BankPackage& request, int code_page) {
   namespace support = kst_client::support;
   std::string found;
@@ -75,11 +115,15 @@ bool IsBankQuery(const std::string& question) {
   return Parse(question, &request);
 }
 
-bool RunBankQuery(const std::string& question, int charset, std::ostream& out, std::string* error,
-                  BankAnswer* answer) {
+bool CheckBankQuery(const std::string& question, int charset, std::string* error) {
   BankPackage request;
   if (!Parse(question, &request)) {
-    *error = "--bank-query takes FUNNAM[:SECTION.FIELD=VALUE,...], not \"" + question + "\"";
+    *error = "--bank-query takes FUNNAM[:SECTION.FIELD=VALUE,...], not \"" + Shown(question) + "\"";
+    return false;
+  }
+  if (const std::string bytes = NotUtf8(request); !bytes.empty()) {
+    *error = "--bank-query " + Shown(question) + ": a value is not UTF-8, the text the shell takes (" + bytes +
+             "); nothing was sent";
     return false;
   }
   const int code_page = AnsiCodePage(charset);
@@ -88,6 +132,15 @@ bool RunBankQuery(const std::string& question, int charset, std::ostream& out, s
              " has no code for what it holds (" + unsendable + "): the bank would keep \"?\" in its place; nothing was sent";
     return false;
   }
+  return true;
+}
+
+bool RunBankQuery(const std::string& question, int charset, std::ostream& out, std::string* error,
+                  BankAnswer* answer) {
+  if (!CheckBankQuery(question, charset, error)) return false;
+  BankPackage request;
+  Parse(question, &request);
+  const int code_page = AnsiCodePage(charset);
   HMODULE library = LoadLibraryA("ZOVUZ.dll");
   auto exchange = Bind<XmlComm>(library, 3000);
   auto release = Bind<FreeBuffer>(library, 2000);

@@ -20,6 +20,13 @@ struct BankAnswer {
   std::string retcod;
   std::string errmsg;
 };
+// Whether the question can be asked in the run's character set: it reads,
+// every value is UTF-8 (judged before anything converts it: a value typed
+// on a terminal of another code page) and the code page has a code for each
+// of its characters; false with the reason, naming the field (the
+// question's bytes that are no UTF-8 shown as "\xBC"). RunBankQuery checks
+// it first.
+bool CheckBankQuery(const std::string& question, int charset, std::string* error);
 bool RunBankQuery(const std::string& question, int charset, std::ostream& out, std::string* error,
                   BankAnswer* answer = nullptr);
 

@@ -83,5 +83,32 @@ TEST(BankQuery, AValueTheCodePageCannotCarryIsNotSent) {
   EXPECT_NE(out.str().find("ERRCOD=SUC0000"), std::string::npos) << out.str();
 }
 
+// A value that is no UTF-8 (typed on a terminal of another code page, Big5
+// or GBK) is refused before anything converts it, under every character
+// set, naming the field and its bytes, the question shown with them
+// escaped; nothing goes to the bank. Under 950 the traditional forms were
+// looked up first, and OpenCC threw at such a value.
+TEST(BankQuery, AValueThatIsNoUtf8IsRefusedNamingItsField) {
+  namespace zovuz = kst_client::zovuz;
+  kst::ResetProcessState();
+  kst_client::RegisterZovuz();
+  zovuz::SetProfileFolder(ProfileFolder(""));
+  const std::string question = "NTGRTKST:NTGRTKSTX.REQNBR=0000100001,NTGRTKSTX.GRTFLG=Y,NTGRTKSTX.GRTDSP=\xBC\xD0";
+  for (const int charset : {950, 936, 437}) {
+    SCOPED_TRACE(charset);
+    std::ostringstream out;
+    std::string error;
+    EXPECT_FALSE(CheckBankQuery(question, charset, &error));
+    EXPECT_EQ(error,
+              "--bank-query NTGRTKST:NTGRTKSTX.REQNBR=0000100001,NTGRTKSTX.GRTFLG=Y,NTGRTKSTX.GRTDSP=\\xBC\\xD0: a "
+              "value is not UTF-8, the text the shell takes (NTGRTKSTX.GRTDSP: the byte 0xBC, which is no UTF-8); "
+              "nothing was sent");
+    error.clear();
+    EXPECT_FALSE(RunBankQuery(question, charset, out, &error));
+    EXPECT_NE(error.find("NTGRTKSTX.GRTDSP: the byte 0xBC"), std::string::npos) << error;
+    EXPECT_TRUE(zovuz::Requests().empty());
+  }
+}
+
 }  // namespace
 }  // namespace quovan

@@ -1,7 +1,6 @@
 #include "apps/quovan/profile_check.h"
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "client/support/code_page_text.h"
 #include "client/support/profile_pairs.h"
 #include "client/txr/txr_catalogue.h"
+#include "platform/desktop/clock.h"
 
 namespace quovan {
 namespace {
@@ -79,11 +79,10 @@ bool IsMilliseconds(const std::string& text) {
          text.find_first_not_of("0123456789", digits) == std::string::npos;
 }
 
-// The year of the server's date now, by this machine's clock and the
-// offset; nothing for one the C library cannot break down.
+// The year of the server's date now, by this machine's clock (as the run
+// sets it) and the offset; nothing for one the C library cannot break down.
 std::optional<long long> ServerYear(long long offset_milliseconds) {
-  using namespace std::chrono;
-  const long long now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  const long long now = kst::clock::NowMilliseconds();
   const long long at = now + offset_milliseconds;  // within 64 bits: the offset has at most 18 digits
   const std::time_t seconds = static_cast<std::time_t>(at / 1000 - (at % 1000 < 0 ? 1 : 0));
   std::tm local{};

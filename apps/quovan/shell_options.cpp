@@ -1,11 +1,13 @@
 #include "apps/quovan/shell_options.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <map>
 
 #include "apps/quovan/bank_query.h"
+#include "apps/quovan/server_years.h"
 #include "client/zovuz/bank_host.h"
 #include "platform/text/ascii_case.h"
 #include "platform/text/control_character.h"
@@ -19,6 +21,16 @@ bool IsBankFailure(const std::string& value) {
   for (const char* k : {"transport", "refusal", "empty", "malformed", "truncated"})
     if (kind == k) return true;
   return false;
+}
+
+bool IsClockTime(const std::string& value) {
+  namespace chr = std::chrono;
+  if (value.size() != 14 || value.find_first_not_of("0123456789") != std::string::npos) return false;
+  const auto number = [&value](std::size_t at, std::size_t digits) { return std::stoi(value.substr(at, digits)); };
+  const chr::year_month_day day{chr::year(number(0, 4)), chr::month(static_cast<unsigned>(number(4, 2))),
+                                chr::day(static_cast<unsigned>(number(6, 2)))};
+  return day.ok() && number(0, 4) >= kFirstServerYear && number(0, 4) <= kLastServerYear && number(8, 2) <= 23 &&
+         number(10, 2) <= 59 && number(12, 2) <= 59;
 }
 
 namespace {
@@ -115,6 +127,7 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     if (arg == "--machine") target = &options.machine;
     if (arg == "--module") target = &options.module;
     if (arg == "--script") target = &options.script;
+    if (arg == "--clock") target = &options.clock;
     const bool repeatable = arg == "--fail-next" || arg == "--bank-query";
     if (!target && !repeatable && arg != "--charset") {
       if (attached || (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')))
@@ -166,6 +179,10 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
       // the module would write into another folder than the one named.
       return fail("--machine takes a folder written with /, not \\: \"" + value + "\"");
     }
+    if (target == &options.clock && !IsClockTime(value))
+      return fail("--clock takes the machine's local date and time as yyyymmddhhnnss (20270105104500), in the "
+                  "years " + std::to_string(kFirstServerYear) + " to " + std::to_string(kLastServerYear) +
+                  ", not \"" + value + "\"");
     if (target) {
       *target = value;
     } else if (value == "936" || value == "950" || value == "437") {
@@ -181,7 +198,7 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
     if (!CommandNumber(command, &why)) return fail("\"" + command + "\": no such command (" + why + "); nothing was run");
   }
   if (options.read_log && (!options.commands.empty() || options.interactive || !options.script.empty() ||
-                           !options.user.empty() || !options.module.empty() || options.reset_bank ||
+                           !options.user.empty() || !options.module.empty() || !options.clock.empty() || options.reset_bank ||
                            options.restore_local_info || !options.fail_next.empty() || !options.bank_queries.empty()))
     return fail("--read-log takes only --profile, --machine and --charset");
   return ParsedOptions{options, ""};
@@ -331,6 +348,12 @@ Options:
                    default: the profile's. A machine folder keeps the code
                    page of its first run's texts (<machine>/codepage.txt:
                    936 for 936 and 437, 950 for 950) and refuses another
+  --clock TIME     this machine's clock stands at TIME, its local date and
+                   time yyyymmddhhnnss, when the run starts, and moves only
+                   by the steps' advances (the server's clock is it plus the
+                   profile's offset): runs started together on one machine
+                   folder then share a second, whatever the time it takes
+                   to start them
   --reset-bank     put the simulated bank back to the profile's bank data
                    (profile/bank/ledger.txt) before the run; otherwise the
                    bank keeps what earlier runs did (<machine>/bank/ledger.sqlite).
@@ -354,6 +377,8 @@ Options:
                    before the module starts, the shell itself asks the bank,
                    as the client's windows do, and prints the reply's records,
                    e.g. NTCURRAT or NTINTRAT:NTINTRATX.CCYNBR=21 (repeatable);
+                   values are UTF-8 text the character set can carry:
+                   another is refused, naming its field;
                    the bank answers these transactions (what each takes and
                    answers: client/zovuz/bank_host.h):
 )" + TransactionList() +

@@ -1,7 +1,8 @@
 // The host shell's command line.
 //
 //   quovan [--profile DIR] [--user NAME] [--machine DIR] [--module FILE] [--script FILE]
-//          [--charset 936|950|437] [-i] [--reset-bank] [--restore-local-info] [--fail-next FUNNAM:KIND]...
+//          [--charset 936|950|437] [--clock yyyymmddhhnnss] [-i] [--reset-bank] [--restore-local-info]
+//          [--fail-next FUNNAM:KIND]...
 //          [--bank-query FUNNAM[:SECTION.FIELD=VALUE,...]]... [COMMAND...]
 //   quovan --read-log [--profile DIR] [--machine DIR] [--charset CP]
 //
@@ -25,6 +26,7 @@ struct ShellOptions {
   std::string machine;                // the machine folder; empty: the platform's default
   std::string module;                 // libkestrum.so; empty: the one beside the shell
   std::string script;                 // the answer script; empty: answers come from the terminal
+  std::string clock;                  // "yyyymmddhhnnss", the machine's clock at the start; empty: the real one
   int charset = 0;                    // 936, 950 or 437; 0: the profile's own
   bool reset_bank = false;            // put the bank back to the profile's data first
   bool restore_local_info = false;    // an unreadable local information file: start from its backup
@@ -44,6 +46,10 @@ struct ParsedOptions {
 // The failures --fail-next knows.
 inline constexpr char kBankFailureKinds[] = "transport, refusal, empty, malformed, truncated";
 bool IsBankFailure(const std::string& value);
+
+// Whether a --clock value is a local date and time "yyyymmddhhnnss" within
+// the years a date of the module shows (server_years.h).
+bool IsClockTime(const std::string& value);
 
 ParsedOptions ParseShellOptions(const std::vector<std::string>& args);
 

@@ -14,7 +14,7 @@ namespace {
 
 TEST(ShellOptions, OptionsAndCommandsInAnyOrder) {
   auto parsed = ParseShellOptions({"--profile", "p", "--user", "approver", "14", "--machine", "m", "015", "--module", "lib.so", "--script",
-                                   "s.txt", "--charset", "950", "-3", "--reset-bank", "--fail-next", "NTCURRAT:empty", "--bank-query",
+                                   "s.txt", "--charset", "950", "--clock", "20270105104500", "-3", "--reset-bank", "--fail-next", "NTCURRAT:empty", "--bank-query",
                                    "NTINTRAT:NTINTRATX.CCYNBR=21", "--",
                                    "16"});
   ASSERT_TRUE(parsed.options) << parsed.error;
@@ -25,6 +25,7 @@ TEST(ShellOptions, OptionsAndCommandsInAnyOrder) {
   EXPECT_EQ(o.module, "lib.so");
   EXPECT_EQ(o.script, "s.txt");
   EXPECT_EQ(o.charset, 950);
+  EXPECT_EQ(o.clock, "20270105104500");
   EXPECT_TRUE(o.reset_bank);
   EXPECT_EQ(o.fail_next, (std::vector<std::string>{"NTCURRAT:empty"}));
   EXPECT_EQ(o.bank_queries, (std::vector<std::string>{"NTINTRAT:NTINTRATX.CCYNBR=21"}));
@@ -81,6 +82,20 @@ TEST(ShellOptions, RefusedCommandLines) {
        "--machine needs a value (\"--\" that follows it is the end of the options)"},
       {"a flag with a value", {"--reset-bank=yes"}, "--reset-bank takes no value, not \"yes\""},
       {"an unknown option with a value", {"--verbose=1"}, "unknown option --verbose"},
+      {"a clock on no day", {"--clock", "20270230104500"},
+       "--clock takes the machine's local date and time as yyyymmddhhnnss (20270105104500), in the years 1970 to "
+       "3000, not \"20270230104500\""},
+      {"a clock without its seconds", {"--clock", "202701051045"},
+       "--clock takes the machine's local date and time as yyyymmddhhnnss (20270105104500), in the years 1970 to "
+       "3000, not \"202701051045\""},
+      {"a clock at no hour", {"--clock", "20270105244500"},
+       "--clock takes the machine's local date and time as yyyymmddhhnnss (20270105104500), in the years 1970 to "
+       "3000, not \"20270105244500\""},
+      {"a clock beyond the years a date shows", {"--clock", "30010101000000"},
+       "--clock takes the machine's local date and time as yyyymmddhhnnss (20270105104500), in the years 1970 to "
+       "3000, not \"30010101000000\""},
+      {"read-log at a clock", {"--read-log", "--clock", "20270105104500"},
+       "--read-log takes only --profile, --machine and --charset"},
       {"a failure of a transaction the bank does not have", {"--fail-next", "FOO:malformed"},
        "--fail-next FOO:malformed: the bank has no transaction FOO; it answers "},
 

@@ -329,8 +329,16 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
   const int profile_charset = CheckProfile(profile, options.user, &error, options.charset);
   if (!profile_charset) return cannot_run();
   const int charset = options.charset ? options.charset : profile_charset;
+  // Before anything reads the clock: the server's, the bank's and every
+  // window's time follow it.
+  if (!options.clock.empty()) {
+    const auto number = [&](std::size_t at, std::size_t digits) { return std::stoi(options.clock.substr(at, digits)); };
+    kst::clock::SetLocal(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2), number(12, 2));
+  }
   if (!CheckServerClockOffset(profile, options.user, &error)) return cannot_run();
   // What the user named is checked before the machine folder is touched.
+  for (const std::string& query : options.bank_queries)
+    if (!CheckBankQuery(query, charset, &error)) return cannot_run();
   ParsedScript script;
   if (!options.script.empty() && !ReadScript(options.script, &script, &error)) return cannot_run();
   const std::string module_path = options.module.empty() ? DefaultModulePath() : options.module;

@@ -94,12 +94,27 @@ std::string FaultOfValue(const Table& table, const std::string& name, const std:
       return name + " is beyond the largest amount the windows take, 9999999999999.99: " + quoted;
     if (name == "AMOUNT" && HoldsAnAmount(table) && cents <= 0)
       return std::string(table.name) + " with " + name + " not above zero: " + quoted;
+    // A freeze holds back part of a balance: below zero it would add money
+    // the account does not have, which the next settlement then drops.
+    if (name == "FROZEN" && cents < 0) return name + " below zero: a freeze holds back, never adds: " + quoted;
   }
   if (IsDayColumn(name) && !value.empty() && !IsCalendarDay(value))
     return name + " is not a day of the calendar (yyyymmdd): " + quoted;
   if (IsStampColumn(name) && !value.empty() && !IsStampText(value))
     return name + " is not a day and time of the calendar (yyyymmddhhnnss): " + quoted;
   return "";
+}
+
+// Why a record's values cannot stand together, "" when they can: an
+// account that freezes more than its balance, of which the bank would owe
+// more than it holds.
+std::string FaultOfRecord(const BankRecord& record) {
+  if (record.section != "ACCOUNT" || record.Get("FROZEN").empty()) return "";
+  long long frozen = 0, balance = 0;
+  if (!ParseCents(record.Get("FROZEN"), &frozen) || !ParseCents(record.Get("BALANCE"), &balance) || frozen <= balance)
+    return "";
+  return "FROZEN above the account's BALANCE: the bank would hold back more than the account has: \"" +
+         record.Get("FROZEN") + "\" of \"" + record.Get("BALANCE") + "\"";
 }
 
 }  // namespace
@@ -197,6 +212,7 @@ void ReadBankData(const std::string& profile_folder, const std::function<void(co
         throw std::runtime_error(where + table->name + (present ? " with " : " without ") + field +
                                  (present ? " empty" : "") + ", which the bank needs in every record of the table");
     }
+    if (const std::string fault = FaultOfRecord(record); !fault.empty()) throw std::runtime_error(where + fault);
     if (*table->number) {
       const auto [at, first] = given[table].emplace(record.Get(table->needed.front()), number);
       if (!first)

@@ -163,6 +163,19 @@ TEST_F(BankDeposits, ANewDepositIsJudgedHoldsItsPrincipalAndIsBookedOnceApproved
             "FAIL");
 }
 
+// A freeze below zero that a ledger made before the bank data refused one
+// holds adds nothing the account may spend: a deposit of 2,000,000.00 on a
+// balance of 1,250,000.00 is refused, and one the balance covers holds its
+// principal as the only freeze.
+TEST_F(BankDeposits, AFreezeBelowZeroInALedgerAddsNothingToSpend) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  Bank().Execute("UPDATE ACCOUNT SET FROZEN = '-100000000' WHERE ACCNBR = '812345678901'");
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"APPAMT", "2000000.00"}}))), "HKB0005");
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"APPAMT", "1250000.01"}}))), "HKB0005");
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"APPAMT", "1000.00"}}))), "SUC0000");
+  EXPECT_EQ(One("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "100000");
+}
+
 TEST_F(BankDeposits, AMaturityChangeTakesEffectWithinTheHoursOrOnTheNextWorkingDay) {
   const auto change = [](const std::string& deposit, const std::string& reference, BankFields more = {}) {
     BankFields fields = {{"BUSNBR", deposit}, {"YURREF", reference}, {"RSTFLG", "B"}, {"DPTACC", ""},
@@ -243,7 +256,9 @@ TEST_F(BankDeposits, AMaturityChangeSentAgainIsToldItsRequestNotBookedTwice) {
   const BankPackage change = NewDeposit({{"BUSNBR", "FD0000000001"}, {"YURREF", "M-1"}, {"RSTFLG", "B"},
                                          {"DPTACC", ""}, {"INTACC", "812345678901"}, {"APPAMT", "200000.00"}});
   ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", change)), "SUC0000");
-  const std::string told = "业务参考号M-1已被请求0000100005使用，等待审批：未再次入账";
+  const std::string told =
+      "业务参考号M-1已被请求0000100005使用，等待审批，2027-01-05 10:45:00由本登录提交：未再次入账；"
+      "如确需再次提交相同的指令，请使用新的业务参考号";
   const BankPackage again = AnswerRequest(Bank(), "OPR001", change);
   EXPECT_EQ(Answer(again), "HKB0006");
   EXPECT_EQ(Field(again, "NTKSTRTNZ", "ERRTXT"), told);
@@ -293,6 +308,23 @@ TEST_F(BankDeposits, ATermTheBankDoesNotOfferIsNamedInWords) {
   const BankPackage decided = AnswerRequest(Bank(), "OPR002", Decision("0000100005", "Y"));
   EXPECT_EQ(Field(decided, "NTOPRRTNZ", "RTNFLG"), "F");
   EXPECT_EQ(Field(decided, "NTOPRRTNZ", "ERRTXT"), "本行不提供此币种的此存期：一个月");
+}
+
+// A deposit in yen earns whole yen: 100,000 yen at 0.547 % for seven days
+// are 10.49 yen, booked as 10.
+TEST_F(BankDeposits, AYenDepositsInterestIsWholeYen) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  Bank().Execute("INSERT INTO ACCOUNT (ACCNBR, BBKNBR, CCYNBR, ACCNAM, BALANCE, STATUS) "
+                 "VALUES ('812345678965', '81', '65', 'YEN', 100000000, 'A')");
+  Bank().Execute("INSERT INTO BUSACCOUNT VALUES ('N20010', '00001', '812345678965')");
+  Bank().Execute("INSERT INTO INTRATE (CCYNBR, DPSTXT, AMTAMT, INTRAT) VALUES ('65', 'D07', '9999999999999.99', "
+                 "'0.5470')");
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001",
+                                 NewDeposit({{"ACCNBR", "812345678965"}, {"CCYNBR", "65"}, {"APPAMT", "100000"},
+                                             {"DPTACC", "812345678965"}}))),
+            "SUC0000");
+  ASSERT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision("0000100005", "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
+  EXPECT_EQ(One("SELECT INTAMT FROM DEPOSIT WHERE ACCNBR = '812345678965'"), "10.00");
 }
 
 // The demo's waiting deposit promises on its page (its kept INTAMT, 预计利息)

@@ -25,9 +25,9 @@
 // by default the first operator of the bank data. A request comes by a
 // login, the shell's connection to the bank, as any host knows the
 // connection a request arrives on (never by a field of the request): the
-// bank keeps it beside each request it books, and tells an instruction sent again by the
-// login that sent it from the same instruction of another login. A caller
-// that names none sends every request by one login. Texts are UTF-8 here; the
+// bank keeps it beside each request it books, and names it when it tells
+// an instruction sent again that it is held. A caller that names none
+// sends every request by one login. Texts are UTF-8 here; the
 // exchange converts them. The transactions it answers, family by family,
 // with the checks each makes, are listed in bank_transactions.h.
 #pragma once

@@ -42,8 +42,10 @@ void Put(BankRecord& record, const std::string& name, const std::string& value) 
 }
 
 // What an account may still spend: its balance less what is frozen on it
-// (the bank's own freezes and what waiting deposits hold).
-const char kFrozen[] = "CAST(COALESCE(NULLIF(FROZEN, ''), 0) AS INTEGER)";
+// (the bank's own freezes and what waiting deposits hold). A freeze below
+// zero, which a ledger made before the bank data refused one may hold, is
+// none: it would let the account spend money it does not have.
+const char kFrozen[] = "MAX(0, CAST(COALESCE(NULLIF(FROZEN, ''), 0) AS INTEGER))";
 
 long long Available(Ledger& l, const std::string& account) {
   const auto row =
@@ -52,9 +54,12 @@ long long Available(Ledger& l, const std::string& account) {
   return row.empty() ? 0 : std::stoll(row[0][0].second);
 }
 
-// An amount in a currency as the bank's texts quote it: "USD 81000.51".
+// An amount in a currency as the bank's texts quote it: "USD 81000.51",
+// yen in whole yen ("JPY 1923").
 std::string Quoted(Ledger& l, const std::string& currency, long long cents) {
-  return CurrencyName(l, currency) + " " + FormatCents(cents);
+  const std::string amount = FormatCents(cents);
+  return CurrencyName(l, currency) + " " +
+         (WholeUnitsOnly(currency) && cents % 100 == 0 ? amount.substr(0, amount.find('.')) : amount);
 }
 
 Verdict NoRate(Ledger& l, const std::string& from, const std::string& to) {
@@ -230,15 +235,41 @@ bool SameInstruction(Ledger& l, const BankFields& held, const std::string& oprnb
   return true;
 }
 
+// "yyyymmddhhnnss" as a person reads it: "2027-01-05 10:45:00"; another
+// text stays as it is.
+std::string StampText(const std::string& stamp) {
+  if (!AllDigits(stamp, 14)) return stamp;
+  return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " + stamp.substr(8, 2) + ":" +
+         stamp.substr(10, 2) + ":" + stamp.substr(12, 2);
+}
+
+// When and by which login a request was entered, as the held answer says
+// it: "2027-01-05 10:45:00由本登录提交". A login is named by the first
+// eight digits of its number; a request kept without one (the bank data's,
+// or one booked before the bank kept logins) came by another login.
+std::string EnteredBy(Ledger& l, const std::string& number, const std::string& login) {
+  const auto stamp = l.Select(
+      "SELECT STAMP FROM HISTORY WHERE REQNBR = ? AND ACTION = 'SUBMIT' ORDER BY CAST(SEQNBR AS INTEGER) LIMIT 1",
+      {number});
+  const auto came = l.Select("SELECT LOGIN FROM REQLOGIN WHERE REQNBR = ? LIMIT 1", {number});
+  const std::string by = came.empty() ? Say("另一登录", "another login")
+                         : came[0][0].second == login
+                             ? Say("本登录", "this login")
+                             : Say("另一登录（%1）", "another login (%1)", {came[0][0].second.substr(0, 8)});
+  if (stamp.empty()) return Say("由%1提交", "entered by %1", {by});
+  return Say("%1由%2提交", "entered %1 by %2", {StampText(stamp[0][0].second), by});
+}
+
 // A reference already used is refused, so that an instruction sent again
-// (its reply lost on the way) is not booked twice. The refusal names the
-// request that holds the reference and its state: the user learns the
-// instruction is there, not that it failed. Only the login that sent it can
-// send it again: the same instruction from another login (another shell of
-// the operator, in the same second) was never booked, and is told so
-// naming the request that holds the reference, so that it is sent again
-// under another. So is a different instruction that came by a reference
-// another request holds (two users in the same second).
+// (its reply lost on the way) is not booked twice, whatever shell or login
+// sends it: the bank knows an instruction by its operator, its reference
+// and its content. The same instruction is told held: the request that
+// holds the reference, its state, and when and by which login it was
+// entered, so that the user learns the instruction is there, not that it
+// failed, and sees it when it was someone else's; one truly meant twice
+// goes under a new reference, as the answer says. A different instruction
+// under that reference (two machines in the same second, a reference typed)
+// is told that nothing was booked, naming the request that holds it.
 Verdict JudgeReference(Ledger& l, const std::string& oprnbr, const std::string& login, const std::string& busmod,
                        const BankRecord& order) {
   const std::string reference = order.Get("YURREF");
@@ -248,23 +279,19 @@ Verdict JudgeReference(Ledger& l, const std::string& oprnbr, const std::string& 
       "WHERE YURREF = ? ORDER BY REQNBR LIMIT 1",
       {reference});
   if (holder.empty()) return {};
-  if (!SameInstruction(l, holder[0], oprnbr, busmod, order))
-    return {"HKB0019", Say("业务参考号%1已被另一笔指令使用：本笔指令未入账，请用新的业务参考号重新提交",
-                           "The business reference %1 belongs to another instruction: this one was not booked; "
-                           "send it again with a new reference",
-                           {reference})};
   const std::string number = holder[0][0].second;
-  if (l.Select("SELECT 1 FROM REQLOGIN WHERE REQNBR = ? AND LOGIN = ?", {number, login}).empty())
-    return {"HKB0020", Say("业务参考号%1已被另一登录提交的请求%2使用：本笔指令未入账，请用新的业务参考号重新提交",
-                           "The business reference %1 is held by request %2, sent at another login: this one was "
-                           "not booked; send it again with a new reference",
+  if (!SameInstruction(l, holder[0], oprnbr, busmod, order))
+    return {"HKB0019", Say("业务参考号%1已被另一笔指令（请求%2）使用：本笔指令未入账，请用新的业务参考号重新提交",
+                           "The business reference %1 belongs to another instruction, request %2: this one was not "
+                           "booked; send it again with a new reference",
                            {reference, number})};
   const std::string state = holder[0][1].second;
   const std::string result = holder[0][2].second;
   return {"HKB0006",
-          Say("业务参考号%1已被请求%2使用，%3：未再次入账",
-              "The business reference %1 is already used by request %2, %3: it was not booked again",
-              {reference, number, StateName(state, result)}),
+          Say("业务参考号%1已被请求%2使用，%3，%4：未再次入账；如确需再次提交相同的指令，请使用新的业务参考号",
+              "The business reference %1 is already used by request %2, %3, %4: it was not booked again; to send "
+              "the same instruction once more, use a new reference",
+              {reference, number, StateName(state, result), EnteredBy(l, number, login)}),
           {{"REQNBR", number}, {"REQSTS", state}, {"RTNFLG", result}}};
 }
 
@@ -485,7 +512,7 @@ Verdict JudgeMaturityChange(Ledger& l, const std::string& oprnbr, const std::str
 // An approved new deposit: the principal leaves the balance and the deposit
 // runs from its expected date (today, when that has passed) at the bank's
 // rate for the principal, its interest for the days of the term on a
-// 365-day year, rounded to the cent.
+// 365-day year, rounded to the cent (to the whole yen in yen).
 Verdict PlaceDeposit(Ledger& l, const std::string& number, const BankFields& request) {
   const BankRecord r{"", request};
   const std::string account = r.Get("ACCNBR");
@@ -509,9 +536,11 @@ Verdict PlaceDeposit(Ledger& l, const std::string& number, const BankFields& req
     return {"HKB0008",
             Say("本行不提供此币种的此存期：%1", "The bank offers no such term in this currency: %1", {TermName(term)})};
   const long long days = (*end - Day(start)).count();
+  // To the smallest unit of the deposit's currency: a cent, or a whole yen.
+  const __int128 unit = WholeUnitsOnly(r.Get("CCYNBR")) ? 100 : 1;
   const __int128 scaled = static_cast<__int128>(cents) * *units * days;
-  const __int128 divisor = static_cast<__int128>(365) * 100 * 10000;
-  const long long interest = static_cast<long long>((scaled + divisor / 2) / divisor);
+  const __int128 divisor = static_cast<__int128>(365) * 100 * 10000 * unit;
+  const long long interest = static_cast<long long>((scaled + divisor / 2) / divisor * unit);
 
   const auto last = l.Select("SELECT COALESCE(MAX(CAST(substr(DPTNBR, 3) AS INTEGER)), 0) FROM DEPOSIT");
   char deposit[32];

@@ -154,6 +154,9 @@ void AddYenAccount() {
 TEST_F(BankInstructions, AnAmountInAnotherCurrencyIsBookedConvertedAtTheBanksRateOrNotAtAll) {
   OnTheDemosDay();  // the demo's waiting deposit still holds its principal
   AddYenAccount();
+  Bank().Execute("INSERT INTO ACCOUNT (ACCNBR, BBKNBR, CCYNBR, ACCNAM, BALANCE, STATUS) "
+                 "VALUES ('812345678999', '81', '21', 'LARGEST', 999999999999999, 'A')");
+  Bank().Execute("INSERT INTO BUSACCOUNT VALUES ('N20010', '00001', '812345678999')");
   Bank().Execute("DELETE FROM CROSSRATE WHERE APPCCY = '21' AND CRTCCY = '35'");
   const struct {
     const char* name;
@@ -191,6 +194,9 @@ TEST_F(BankInstructions, AnAmountInAnotherCurrencyIsBookedConvertedAtTheBanksRat
       {"into yen, rounded to a whole yen", "812345678965", "", "21", "100.00", "SUC0000", "192300"},
       {"less than a yen", "812345678965", "", "21", "0.02", "HKB0005", ""},
       {"into yen beyond the largest", "812345678965", "", "21", "9999999999999.99", "HKB0005", ""},
+      // An account that holds the windows' largest amount pays it whole.
+      {"the windows' largest, all the account has", "812345678999", "9999999999999.99", "21", "", "SUC0000",
+       "999999999999999"},
   };
   int n = 0;
   for (const auto& row : rows) {
@@ -429,10 +435,15 @@ TEST_F(BankInstructions, AnInstructionInTheAccountsCurrencyKeepsWhatThePayeeRece
 // currency.
 TEST_F(BankInstructions, ARefusalOfAnAmountNamesItsCurrencies) {
   OnTheDemosDay();  // the demo's waiting deposit still holds its principal
+  AddYenAccount();
   Bank().Execute("DELETE FROM CROSSRATE WHERE APPCCY = '21' AND CRTCCY = '35'");
   const auto received = [](const char* account, const char* currency, const char* amount) {
     return Order("00001", {{"TRSCOD", "RMTO"}, {"ACCNBR", account}, {"APPAMT", ""}, {"C_APPAMT", ""},
                            {"CRTCCY", currency}, {"CRTAMT", amount}});
+  };
+  const auto paid = [](const char* account, const char* amount, const char* currency) {
+    return Order("00001", {{"TRSCOD", "RMTO"}, {"ACCNBR", account}, {"APPAMT", amount}, {"C_APPAMT", ""},
+                           {"CRTCCY", currency}});
   };
   const struct {
     int charset;
@@ -448,12 +459,25 @@ TEST_F(BankInstructions, ARefusalOfAnAmountNamesItsCurrencies) {
       {936, received("812345678902", "21", "628968.96"), "金额超过账户可用余额：美元 81000.51"},
       {950, received("812345678902", "21", "628968.96"), "金額超過賬戶可用餘額：美元 81000.51"},
       {437, received("812345678902", "21", "628968.96"), "The amount exceeds what the account may spend: USD 81000.51"},
+      // Yen are quoted in whole yen.
+      {936, paid("812345678965", "1000001", "65"), "金额超过账户可用余额：日元 1000001"},
+      {437, paid("812345678965", "1000001", "65"), "The amount exceeds what the account may spend: JPY 1000001"},
       {936, received("812345678901", "65", "100.50"), "日元金额不能有小数：100.50"},
       {437, received("812345678901", "65", "100.50"), "An amount in JPY takes no decimals: 100.50"},
       {936, received("812345678901", "10", "12345678901234567"),
        "金额超过本行受理的上限9999999999999.99：人民币 12345678901234567"},
       {437, received("812345678901", "10", "12345678901234567"),
        "The amount is above the largest amount the bank takes, 9999999999999.99: RMB 12345678901234567"},
+      // 999,999,999,999.00 Hong Kong dollars are 18,348,623,899,981.65 yen.
+      {936, paid("812345678901", "999999999999.00", "65"),
+       "金额港币 999999999999.00换算成日元超过本行受理的上限9999999999999.99"},
+      {437, paid("812345678901", "999999999999.00", "65"),
+       "The amount HKD 999999999999.00 comes to more in JPY than the largest amount the bank takes, "
+       "9999999999999.99"},
+      {936, received("812345678901", "99", "1234.00"), "本行无此货币对的汇率，金额无法换算：港币/99（未知币种）"},
+      {950, received("812345678901", "99", "1234.00"), "本行無此貨幣對的匯率，金額無法換算：港幣/99（未知幣種）"},
+      {437, received("812345678901", "99", "1234.00"),
+       "The bank quotes no rate for the currency pair HKD/99 (unknown currency): the amount cannot be converted"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
@@ -464,9 +488,10 @@ TEST_F(BankInstructions, ARefusalOfAnAmountNamesItsCurrencies) {
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 4u);
 }
 
-// An instruction sent again by the login that sent it is refused naming
-// the request that holds its reference and that request's state, in the
-// client's language and code page, and in the record's fields. Sent again
+// An instruction sent again is refused naming the request that holds its
+// reference, that request's state, and when and by which login it was
+// entered, in the client's language and code page, and in the record's
+// fields. Sent again
 // once its hour has passed it is told the same: whatever changed since, it
 // learns that it is booked.
 TEST_F(BankInstructions, AnInstructionSentAgainIsToldTheRequestThatHoldsItsReferenceAndItsState) {
@@ -483,21 +508,33 @@ TEST_F(BankInstructions, AnInstructionSentAgainIsToldTheRequestThatHoldsItsRefer
     std::string text;
     std::string held;  // REQNBR REQSTS RTNFLG
   } rows[] = {
-      {936, "REF-1", "业务参考号REF-1已被请求0000100005使用，等待审批：未再次入账", "0000100005 AUT "},
-      {950, "REF-1", "業務參考號REF-1已被請求0000100005使用，等待審批：未再次入賬", "0000100005 AUT "},
+      {936, "REF-1",
+       "业务参考号REF-1已被请求0000100005使用，等待审批，2027-01-05 10:45:00由本登录提交：未再次入账；"
+       "如确需再次提交相同的指令，请使用新的业务参考号",
+       "0000100005 AUT "},
+      {950, "REF-1",
+       "業務參考號REF-1已被請求0000100005使用，等待審批，2027-01-05 10:45:00由本登錄提交：未再次入賬；"
+       "如確需再次提交相同的指令，請使用新的業務參考號",
+       "0000100005 AUT "},
       {437, "REF-1",
-       "The business reference REF-1 is already used by request 0000100005, waiting for approval: it was not booked "
-       "again",
+       "The business reference REF-1 is already used by request 0000100005, waiting for approval, entered "
+       "2027-01-05 10:45:00 by this login: it was not booked again; to send the same instruction once more, use a "
+       "new reference",
        "0000100005 AUT "},
       {437, "REF-2",
-       "The business reference REF-2 is already used by request 0000100006, finished, succeeded: it was not booked "
-       "again",
+       "The business reference REF-2 is already used by request 0000100006, finished, succeeded, entered "
+       "2027-01-05 10:45:00 by this login: it was not booked again; to send the same instruction once more, use a "
+       "new reference",
        "0000100006 FIN S"},
       {437, "REF-4",
-       "The business reference REF-4 is already used by request 0000100008, finished, cancelled: it was not booked "
-       "again",
+       "The business reference REF-4 is already used by request 0000100008, finished, cancelled, entered "
+       "2027-01-05 10:45:00 by this login: it was not booked again; to send the same instruction once more, use a "
+       "new reference",
        "0000100008 FIN C"},
-      {936, "REF-3", "业务参考号REF-3已被请求0000100007使用，完成(否决)：未再次入账", "0000100007 FIN R"},
+      {936, "REF-3",
+       "业务参考号REF-3已被请求0000100007使用，完成(否决)，2027-01-05 10:45:00由本登录提交：未再次入账；"
+       "如确需再次提交相同的指令，请使用新的业务参考号",
+       "0000100007 FIN R"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.reference + " " + std::to_string(row.charset));
@@ -509,33 +546,18 @@ TEST_F(BankInstructions, AnInstructionSentAgainIsToldTheRequestThatHoldsItsRefer
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 8u);
 }
 
-// The login a request came by is a shell's connection to the bank, never a field
-// of the request: the same instruction under the same reference is told
-// held to the login that sent it, and to another login (a second shell
-// of the operator, which logs in afresh) that nothing was booked, naming
-// the request that holds the reference; so is the same instruction of a
-// request the bank data holds, which came by no login of this bank.
-TEST_F(BankInstructions, OnlyTheLoginThatSentAnInstructionIsToldItIsHeld) {
+// The bank knows an instruction by its operator, reference and content,
+// not by the login it came by (a shell's connection to the bank, never a
+// field of the request): the same instruction sent again by another login
+// (a new shell after a crash, which logs in afresh) is told held, naming
+// the login that entered it by the first eight digits of its number, and
+// is not booked again; so is the same instruction of a request kept
+// without a login (the bank data's, or one booked by a version of the bank
+// that kept none), entered by another login.
+TEST_F(BankInstructions, AnInstructionSentAgainByAnotherLoginIsToldItIsHeld) {
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
   SetOperator("OPR001");
   ASSERT_EQ(ResultOf(Order("00001", {{"YURREF", "REF-1"}}), 936).Get("ERRCOD"), "SUC0000");
-  EXPECT_EQ(ResultOf(Order("00001", {{"YURREF", "REF-1"}}), 936).Get("ERRCOD"), "HKB0006");
-  SetOperator("OPR001");
-  for (const auto& [charset, text] :
-       {std::pair{936, std::string("业务参考号REF-1已被另一登录提交的请求0000100005使用：本笔指令未入账，"
-                                   "请用新的业务参考号重新提交")},
-        {950, "業務參考號REF-1已被另一登錄提交的請求0000100005使用：本筆指令未入賬，請用新的業務參考號重新提交"},
-        {437, "The business reference REF-1 is held by request 0000100005, sent at another login: this one was not "
-              "booked; send it again with a new reference"}}) {
-    SCOPED_TRACE(charset);
-    const BankRecord result = ResultOf(Order("00001", {{"YURREF", "REF-1"}}), charset);
-    EXPECT_EQ(result.Get("ERRCOD"), "HKB0020");
-    EXPECT_EQ(result.Get("ERRTXT"), text);
-    EXPECT_EQ(result.Get("REQNBR"), "");
-  }
-  // The first login is not written into what the bank keeps of
-  // the instruction, nor into what it lists.
-  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQFIELD WHERE VALUE IN (SELECT LOGIN FROM REQLOGIN)").size(), 0u);
   const std::vector<std::string> logins = [] {
     std::vector<std::string> all;
     for (const BankFields& row : Bank().Select("SELECT LOGIN FROM REQLOGIN")) all.push_back(row[0].second);
@@ -543,24 +565,53 @@ TEST_F(BankInstructions, OnlyTheLoginThatSentAnInstructionIsToldItIsHeld) {
   }();
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].size(), 32u);
+  const std::string first = logins[0].substr(0, 8);
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 11, 5, 0));
+  SetOperator("OPR001");
+  for (const auto& [charset, text] :
+       {std::pair{936, "业务参考号REF-1已被请求0000100005使用，等待审批，2027-01-05 10:45:00由另一登录（" + first +
+                           "）提交：未再次入账；如确需再次提交相同的指令，请使用新的业务参考号"},
+        {950, "業務參考號REF-1已被請求0000100005使用，等待審批，2027-01-05 10:45:00由另一登錄（" + first +
+                  "）提交：未再次入賬；如確需再次提交相同的指令，請使用新的業務參考號"},
+        {437, "The business reference REF-1 is already used by request 0000100005, waiting for approval, entered "
+              "2027-01-05 10:45:00 by another login (" +
+                  first + "): it was not booked again; to send the same instruction once more, use a new reference"}}) {
+    SCOPED_TRACE(charset);
+    const BankRecord result = ResultOf(Order("00001", {{"YURREF", "REF-1"}}), charset);
+    EXPECT_EQ(result.Get("ERRCOD"), "HKB0006");
+    EXPECT_EQ(result.Get("ERRTXT"), text);
+    EXPECT_EQ(result.Get("REQNBR"), "0000100005");
+  }
+  // The first login is not written into what the bank keeps of
+  // the instruction, nor into what it lists.
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQFIELD WHERE VALUE IN (SELECT LOGIN FROM REQLOGIN)").size(), 0u);
   const std::string listed = Fields(AnswerRequest(
       Bank(), "OPR001", {{"INFO", {{"FUNNAM", "NTKSTTRS"}, {"DATTYP", "2"}}}, {"NTKSTTRSX", {{"TRSCOD", "TRSF"}}}}));
   EXPECT_EQ(listed.find(logins[0]), std::string::npos) << listed;
 
-  // A request kept without a login (the bank data's, or one booked before
-  // the bank kept them) came by none.
+  // A request kept without a login, or without its entry in the history.
   Bank().Execute("DELETE FROM REQLOGIN");
-  EXPECT_EQ(ResultOf(Order("00001", {{"YURREF", "REF-1"}}), 936).Get("ERRCOD"), "HKB0020");
+  BankRecord result = ResultOf(Order("00001", {{"YURREF", "REF-1"}}), 437);
+  EXPECT_EQ(result.Get("ERRCOD"), "HKB0006");
+  EXPECT_EQ(result.Get("ERRTXT"),
+            "The business reference REF-1 is already used by request 0000100005, waiting for approval, entered "
+            "2027-01-05 10:45:00 by another login: it was not booked again; to send the same instruction once "
+            "more, use a new reference");
+  Bank().Execute("DELETE FROM HISTORY WHERE REQNBR = '0000100005'");
+  result = ResultOf(Order("00001", {{"YURREF", "REF-1"}}), 936);
+  EXPECT_EQ(result.Get("ERRTXT"),
+            "业务参考号REF-1已被请求0000100005使用，等待审批，由另一登录提交：未再次入账；"
+            "如确需再次提交相同的指令，请使用新的业务参考号");
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 5u);
 }
 
-// A different instruction whose reference another request holds (two users
-// in the same second, a typed reference used before) is not that request:
-// whatever the user chose differently, it is refused saying that nothing was
-// booked, and nothing is. Only the same instruction again, by the login that
-// sent it, is told that it is there: amounts compared as amounts, and a
-// maturity change by its deposit and its new instruction, whenever it is
-// sent; by another login it is told that this one was not booked.
+// A different instruction whose reference another request holds (two
+// machines in the same second, a typed reference used before) is not that
+// request: whatever the user chose differently, it is refused saying that
+// nothing was booked and naming the request that holds the reference, and
+// nothing is. Only the same instruction again, by any login, is told that
+// it is there: amounts compared as amounts, and a maturity change by its
+// deposit and its new instruction, whenever it is sent.
 TEST_F(BankInstructions, ADifferentInstructionUnderAHeldReferenceIsToldNothingWasBooked) {
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
   Bank().Execute("INSERT INTO OPRMODE VALUES ('OPR002', 'N20010', '00001')");
@@ -605,7 +656,7 @@ TEST_F(BankInstructions, ADifferentInstructionUnderAHeldReferenceIsToldNothingWa
       {"the same amount written otherwise", &transfer, "OPR001", "00001", {{"APPAMT", "1000"}}, "HKB0006"},
       {"the display amount without its commas", &transfer, "OPR001", "00001", {{"C_APPAMT", "1000.00"}}, "HKB0006"},
       {"the same transfer", &transfer, "OPR001", "00001", {}, "HKB0006"},
-      {"the same transfer by another login", &transfer, "OPR001", "00001", {}, "HKB0020", "another shell"},
+      {"the same transfer by another login", &transfer, "OPR001", "00001", {}, "HKB0006", "another shell"},
       {"another amount by another login", &transfer, "OPR001", "00001", {{"APPAMT", "2000.00"}}, "HKB0019",
        "another shell"},
       {"another maturity instruction", &deposit, "OPR001", "00001", {{"RSTFLG", "A"}, {"DPTACC", "812345678901"}},
@@ -614,12 +665,12 @@ TEST_F(BankInstructions, ADifferentInstructionUnderAHeldReferenceIsToldNothingWa
       {"another principal", &deposit, "OPR001", "00001", {{"APPAMT", "1000.01"}}, "HKB0019"},
       {"another hour of the deposit", &deposit, "OPR001", "00001", {{"EPTTIM", "150000"}}, "HKB0019"},
       {"the same deposit", &deposit, "OPR001", "00001", {}, "HKB0006"},
-      {"the same deposit by another login", &deposit, "OPR001", "00001", {}, "HKB0020", "another shell"},
+      {"the same deposit by another login", &deposit, "OPR001", "00001", {}, "HKB0006", "another shell"},
       {"another deposit's change", &change, "OPR001", "00001", {{"BUSNBR", "FD0000000003"}}, "HKB0019"},
       {"another new instruction", &change, "OPR001", "00001", {{"RSTFLG", "C"}, {"INTACC", ""}}, "HKB0019"},
       {"another interest account", &change, "OPR001", "00001", {{"INTACC", "812345678902"}}, "HKB0019"},
       {"the same change sent later", &change, "OPR001", "00001", {{"EPTTIM", "150000"}}, "HKB0006"},
-      {"the same change by another login", &change, "OPR001", "00001", {}, "HKB0020", "another shell"},
+      {"the same change by another login", &change, "OPR001", "00001", {}, "HKB0006", "another shell"},
       {"another receiving amount", &across, "OPR001", "00001", {{"CRTAMT", "100001.00"}}, "HKB0019"},
       {"the same remittance sent the next day", &across, "OPR001", "00001",
        {{"EPTDAT", "20270106"}, {"EPTTIM", "090000"}}, "HKB0006"},
@@ -646,9 +697,11 @@ TEST_F(BankInstructions, ADifferentInstructionUnderAHeldReferenceIsToldNothingWa
   BankFields fields = transfer;
   fields.emplace_back("APPAMT", "2000.00");
   for (const auto& [charset, text] :
-       {std::pair{936, "业务参考号" + refused + "已被另一笔指令使用：本笔指令未入账，请用新的业务参考号重新提交"},
+       {std::pair{936, "业务参考号" + refused +
+                           "已被另一笔指令（请求0000100005）使用：本笔指令未入账，请用新的业务参考号重新提交"},
         {437, "The business reference " + refused +
-                  " belongs to another instruction: this one was not booked; send it again with a new reference"}}) {
+                  " belongs to another instruction, request 0000100005: this one was not booked; send it again "
+                  "with a new reference"}}) {
     const BankRecord result = ResultOf(Order("00001", fields), charset);
     EXPECT_EQ(result.Get("ERRCOD"), "HKB0019");
     EXPECT_EQ(result.Get("ERRTXT"), text);

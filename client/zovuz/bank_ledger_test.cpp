@@ -106,6 +106,26 @@ TEST_F(BankFile, TheLedgerFileOutlivesItsOpenerAndResetsToTheProfile) {
   for (const auto& entry : fs::directory_iterator(dir / "bank")) EXPECT_EQ(entry.path().filename(), "ledger.sqlite");
 }
 
+// A ledger the bank made before it kept the login of each request gains
+// the table, empty, when opened: an instruction booked then and sent again
+// by a shell of today is told held, never booked twice, and a different
+// instruction under its reference is refused, as in a ledger of today.
+TEST_F(BankFile, ALedgerMadeBeforeLoginsWereKeptHoldsAnInstructionSentAgain) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const std::string file = BankFileIn(dir.string());
+  SetBankFile(file);
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001"), "the shell before the upgrade")), "SUC0000");
+  Bank().Execute("DROP TABLE REQLOGIN");
+  SetBankFile(":memory:");
+  Bank();
+  SetBankFile(file);
+  EXPECT_TRUE(Bank().Select("SELECT * FROM REQLOGIN").empty());
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001"), "a shell after it")), "HKB0006");
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001", {{"APPAMT", "2000.00"}}), "a shell after it")),
+            "HKB0019");
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF = 'REF-1'").size(), 1u);
+}
+
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -894,6 +914,11 @@ TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
       {"a request of a negative amount", "[REQUEST]\n" + kUnpriced + " ;AMOUNT=-5000.00\n",
        file + ":2: REQUEST with AMOUNT not above zero: \"-5000.00\""},
       {"a hold of nothing", "[HOLD]\nREQNBR=1 ;ACCNBR=8 ;AMOUNT=0\n", file + ":2: HOLD with AMOUNT not above zero: \"0\""},
+      {"a freeze below zero", "[ACCOUNT]\nACCNBR=1 ;CCYNBR=21 ;BALANCE=1250000.00 ;FROZEN=-1000000.00\n",
+       file + ":2: FROZEN below zero: a freeze holds back, never adds: \"-1000000.00\""},
+      {"a freeze above the balance", "[ACCOUNT]\nACCNBR=1 ;CCYNBR=21 ;BALANCE=100.00 ;FROZEN=100.01\n",
+       file + ":2: FROZEN above the account's BALANCE: the bank would hold back more than the account has: "
+              "\"100.01\" of \"100.00\""},
       {"a deposit of a negative amount", "[DEPOSIT]\nDPTNBR=FD1 ;ACCNBR=1 ;CCYNBR=21 ;AMOUNT=-0.01\n",
        file + ":2: DEPOSIT with AMOUNT not above zero: \"-0.01\""},
       {"an amount beyond the windows' largest",

@@ -42,7 +42,8 @@ bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam) {
 
 std::string CurrencyName(Ledger& l, const std::string& code) {
   const auto row = l.Select("SELECT CCYNAM FROM CURRENCY WHERE CCYNBR = ? AND COALESCE(CCYNAM, '') <> ''", {code});
-  if (row.empty()) return code;
+  // A code alone ("港币/29") reads as an amount or a typing slip.
+  if (row.empty()) return Say("%1（未知币种）", "%1 (unknown currency)", {code});
   return kst_client::txr::CurrentCharset() == 437 ? kst_client::txr::EnglishName(row[0][0].second)
                                                    : row[0][0].second;
 }

@@ -36,26 +36,26 @@
 //   checked in this order:
 //     HKB0001 the operator holds no right to the business mode (OPRMODE)
 //     HKB0002 ACCNBR (with ACCBBK, when sent) is no open account of the mode
-//     HKB0006 YURREF is empty or already used by this instruction sent by
-//             the same login (the shell's connection to the bank, which the
-//             bank keeps beside each request it books): the same operator,
-//             BUSMOD, TRSCOD, ACCNBR and EPTDAT, and every field kept beside
-//             the request the same (REQFIELD; APPAMT, CRTAMT and their
-//             display copies as amounts; a field one of them lacks counts
-//             as empty); a maturity change's EPTDAT and EPTTIM are the
-//             bank's, not compared; the text names the request that holds
-//             it and its state, and so do the record's REQNBR, REQSTS and
-//             RTNFLG (an instruction sent again after its reply was lost
-//             learns that it is there, whatever changed since in the ledger
-//             or on the clock)
-//     HKB0020 YURREF is held by the same instruction sent by another login
-//             (another shell of the operator, in the same second), or one
-//             the bank data holds: the text names the request that holds
-//             it and says that this one was not booked and to send it again
-//             with a new reference
-//     HKB0019 YURREF is held by a request of another instruction: the text
-//             says that nothing was booked and to send it again with a new
-//             reference
+//     HKB0006 YURREF is empty or already used by this instruction, sent
+//             again by any shell or login: the same operator, BUSMOD,
+//             TRSCOD, ACCNBR and EPTDAT, and every field kept beside the
+//             request the same (REQFIELD; APPAMT, CRTAMT and their display
+//             copies as amounts; a field one of them lacks counts as
+//             empty); a maturity change's EPTDAT and EPTTIM are the bank's,
+//             and a remittance into another currency than its account's
+//             goes for the hour it is sent in: neither is compared. The
+//             text names the request that holds it, its state, when (its
+//             SUBMIT step) and by which login it was entered (this login,
+//             or another, named by the first eight digits of its number
+//             when the bank kept it), and says that one truly meant twice
+//             goes under a new reference; the record's REQNBR, REQSTS and
+//             RTNFLG name the request too (an instruction sent again after
+//             its reply was lost learns that it is there, whatever changed
+//             since in the ledger or on the clock)
+//     HKB0019 YURREF is held by a request of another instruction (another
+//             operator's, or other content): the text names the request
+//             that holds it and says that nothing was booked and to send
+//             it again with a new reference
 //     HKB0021 a transfer within the bank (TRSCOD "TRSF") whose CRTACC is no
 //             open account the bank holds (ACCOUNT, or OTHERACCOUNT: its
 //             other customers'); the text names the account
@@ -76,7 +76,7 @@
 //             converted at the bank's current rate of the pair to the
 //             nearest smallest unit of the account's currency. The texts
 //             name currencies as the windows do (CurrencyName) and quote an
-//             amount with its currency.
+//             amount with its currency (yen in whole yen).
 //   A fixed deposit (TRSCOD "DPST") without BUSNBR is a new deposit, judged
 //   as above and then:
 //     HKB0007 CCYNBR is not the account's currency
@@ -86,7 +86,7 @@
 //             (INTACC) pays to is no open account
 //   Accepted, it holds its principal on the account (HOLD, added to FROZEN).
 //   One with BUSNBR changes that deposit's maturity instruction: HKB0001 and
-//   HKB0002 and HKB0006 (HKB0019, HKB0020) as above, then HKB0009 (no such deposit of ACCNBR),
+//   HKB0002 and HKB0006 (HKB0019) as above, then HKB0009 (no such deposit of ACCNBR),
 //   HKB0010 (its RCDSTS does not begin "LDE", or the change would take effect
 //   on or after its maturity date), HKB0017. It takes effect as of the bank's
 //   clock, whatever EPTDAT and EPTTIM say: within 09:00-16:00 of a working
@@ -252,7 +252,9 @@ std::string CurrentRate(Ledger& l, const std::string& from, const std::string& t
 bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam);
 // A currency as the client's windows name it, for the bank's texts: its
 // name in the bank's data (CURRENCY.CCYNAM), under 437 the English name the
-// language library gives it ("HKD"); its code when the bank has no name.
+// language library gives it ("HKD"); its code and the words "unknown
+// currency" when the bank has no name for it ("29（未知币种）", "29 (unknown
+// currency)").
 std::string CurrencyName(Ledger& l, const std::string& code);
 // Whether a currency has no smaller unit than its own (yen): its amounts
 // are whole.

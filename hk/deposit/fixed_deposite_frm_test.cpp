@@ -562,9 +562,6 @@ TEST_F(DepositWindow, ALostReplyIsToldTheRequestThatHoldsItFromEveryWindowOfTheS
     w.Type("edExpectTime", hour);
     w.Tick("rdbRateChange");
   };
-  const auto held = [](const char* reference, const char* number) {
-    return GBK("业务参考号") + reference + GBK("已被请求") + number + GBK("使用，等待审批：未再次入账");
-  };
   Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
     add(w, "1000", "11");
     w.Click("btOperation");
@@ -619,10 +616,10 @@ TEST_F(DepositWindow, ALostReplyIsToldTheRequestThatHoldsItFromEveryWindowOfTheS
   // A lost reply is told in one box, what it means for the deposit.
   ASSERT_EQ(boxes.size(), 7u);
   EXPECT_EQ(boxes[2], Text("KST0430"));
-  EXPECT_EQ(boxes[3], held("20270105104502", "0000100007"));
-  EXPECT_EQ(boxes[4], held("20270105104502", "0000100007"));
+  EXPECT_EQ(boxes[3], Held("20270105104502", "0000100007", "2027-01-05 10:45:00"));
+  EXPECT_EQ(boxes[4], Held("20270105104502", "0000100007", "2027-01-05 10:45:00"));
   EXPECT_EQ(boxes[5], Text("KST0430"));
-  EXPECT_EQ(boxes[6], held("20270105105957", "0000100008"));
+  EXPECT_EQ(boxes[6], Held("20270105105957", "0000100008", "2027-01-05 10:59:57"));
 }
 
 // A row ticks its deposit's instruction, whatever was ticked before.

@@ -439,9 +439,13 @@ void TRemitFrm::btOperationClick(TObject*) {
   if (!CollectRequest(record)) return;
   request.PutField("NTOPRMODX", "BUSMOD", busMod, 0);
   request.PutProperty("NTOPRKSTX", record, 0);
-  if (panelExpectDate->Visible() && !references.ResendsLost(request) &&
-      !HKCommon::CheckExpectDateTime(*edExpectDay, *edExpectTime, *this, 1))
-    return;
+  // The day and hour are judged of a new instruction only: one sent again
+  // unchanged after its reply was lost goes to the bank, which may hold it,
+  // whatever the hour now. Without its date row, it goes for the hour it
+  // was first sent in.
+  const bool dateRowShown = panelExpectDate->Visible();
+  const bool resend = dateRowShown ? references.ResendsLost(request) : references.ResendsLostAtItsHour(request);
+  if (!resend && !HKCommon::CheckExpectDateTime(*edExpectDay, *edExpectTime, *this, dateRowShown ? 1 : 0)) return;
   ScopedStatus status(*this, "KST0032");
   QVProperty result;
   // The payee is saved before the result box: whatever the answer to the
@@ -499,9 +503,10 @@ bool TRemitFrm::CollectRequest(QVProperty& record) {
   // nothing): the instruction carries the words of the amount typed,
   // shown or not.
   record["APPAMTCAP"] = TypedAmountInWords();
-  // Whether the hour has passed is judged once the instruction is whole:
-  // sent again unchanged after its reply was lost, the bank judges it.
-  if (!HKCommon::CheckExpectDateTime(*edExpectDay, *edExpectTime, *this, dateRowShown ? 1 : 0, false)) return false;
+  // Whether the hour has passed, and a hidden row's hour at all, is judged
+  // once the instruction is whole: sent again unchanged after its reply was
+  // lost, the bank judges it.
+  if (dateRowShown && !HKCommon::CheckExpectDateTime(*edExpectDay, *edExpectTime, *this, 1, false)) return false;
   if (!HKCommon::CheckRemitChars(*edRecAccount, *this)) return false;
   if (!HKCommon::CheckRemitText(*redRemMessage, *this)) return false;
   record["PYMDEL"] = redRemMessage->GetStrByLines();

@@ -49,8 +49,13 @@
 // payee number's ";" ("QVPY142", told while typed too), then its receiver
 // panel's: a required field left empty), the expected date and
 // hour, the receiver account's characters, the message, the overseas
-// currency rule and the panel's checks, in that order; the first that
-// fails has told the user and nothing is sent. The instruction goes out as
+// currency rule and the panel's checks, in that order, then whether the
+// expected hour (a hidden row's: the hour it is sent in) is within the
+// bank's hours and, with the row shown, not passed; the first that fails
+// has told the user and nothing is sent. The hours are not judged of the
+// instruction whose reply was lost sent again unchanged (ResendsLost;
+// without the date row, at the hour it was first sent in): the bank, which
+// may hold it, judges it whatever the hour now. The instruction goes out as
 // "NTKSTOPR" with the payer taken from the selected payer-account entry's
 // own record. Accepted: a payee the book lacks is saved in the payee book
 // when the box is ticked, its fields' outer blanks dropped (its problems
@@ -59,11 +64,9 @@
 // read it, a failed save beginning with "QVLI021": the payee was not added;
 // the instruction stays accepted); a payee the book holds writes nothing,
 // and one taken from the book and sent as it was taken is not looked at
-// again (nothing checked, nothing shown). Then
-// the window resets with a new reference (never one it has sent or been
-// told is held). Refused or not sent: every field stays as typed, but for a
-// refusal because another instruction holds the reference (or one the bank
-// says is held for an instruction this window never sent under it): the
+// again (nothing checked, nothing shown). Then the window resets with a new
+// reference (NewReference). Refused or not sent: every field stays as typed,
+// but for a refusal because another instruction holds the reference: the
 // reference is then a new one.
 //
 // Its texts come from the form strings "[Kestrum:TRemitFrm]".

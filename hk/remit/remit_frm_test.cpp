@@ -1033,6 +1033,47 @@ TEST_F(Remit, AHiddenDateRowTakesTheHourTheInstructionIsSentIn) {
   }
 }
 
+// A cross-currency instruction sent at 16:59:30 whose reply was lost, sent
+// again unchanged after 17:00, goes to the bank for the hour it was first
+// sent in, whatever the mode, and is told held there: one request. Changed,
+// it is a new instruction, which the window's hours refuse.
+TEST_F(Remit, ACrossCurrencyResendAfterTheHoursReachesTheBank) {
+  const char* const accounts[] = {"81235000", "DE0001", "755912345610009", "012-1"};
+  for (int type = 0; type < 4; ++type) {
+    SCOPED_TRACE(type);
+    kst::desktop::ClearRecord();
+    zovuz::ResetBank();
+    const size_t sentBefore = BusinessWindow::Sent("NTKSTOPR").size();
+    ServerClockAt(16, 59, 30);
+    std::string reference;
+    Open(type, [&](WindowDriver& w, TRemitFrm& form) {
+      FillPayee(w, type, accounts[type]);
+      w.Choose("cbxRecCurrency", "USD");
+      // A bank of the Hong Kong banks that take US dollars.
+      if (type == rtHongKongLocal)
+        w.Choose("panelRemit.cbxRecBank", "THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED");
+      ASSERT_FALSE(form.panelExpectDate->Visible());
+      reference = w.Read("edReferenceID");
+      zovuz::FailNext("NTKSTOPR", {zovuz::Fault::kTruncated, 0, "", ""});
+      w.Click("btOperation");
+      w.AdvanceClock(35000);
+      w.Click("btOperation");
+      EXPECT_EQ(Sent("EPTTIM"), "160000");
+      EXPECT_EQ(w.Read("edReferenceID"), reference);
+      w.Type("edRemAmount", "1001");
+      w.Click("btOperation");
+    });
+    EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sentBefore + 2);
+    const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[1], Text("KST0430"));
+    EXPECT_EQ(boxes[2], Held(reference, "0000100005", "2027-01-05 16:59:30"));
+    EXPECT_EQ(boxes[3], Text("KST0104"));
+    EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF = ?", {reference}).size(), 1u);
+    EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST").size(), 5u);
+  }
+}
+
 // An empty required field is named in the user's language, the payee
 // account (the one list edit) too.
 TEST_F(Remit, AnEmptyPayeeAccountIsNamedInTheUsersLanguage) {
@@ -1498,11 +1539,10 @@ TEST_F(Remit, AnInstructionTheBankRefusesOrDoesNotGetKeepsEveryFieldAndNoPayee) 
 }
 
 // Within one second the clock gives one reference, but the window never
-// gives an instruction one it has sent before: it resets with another than
-// the one just used, and an instruction the bank refuses because another
-// holds its reference (one typed: the bank's older request's, or this
-// window's own) goes again under a new one, never one this window sent,
-// everything else as typed.
+// gives an instruction one taken before: it resets with the next second,
+// and an instruction the bank refuses because another holds its reference
+// (one typed: the bank's older request's, or this window's own) goes again
+// under a new one, everything else as typed.
 TEST_F(Remit, EveryInstructionGoesUnderAReferenceOfItsOwn) {
   for (const char* account : {"81235001", "81235002"})
     zovuz::Bank().Execute("INSERT INTO OTHERACCOUNT (ACCNBR, ACCNAM, STATUS) VALUES (?, 'PAYEE', 'A')", {account});
@@ -1523,7 +1563,7 @@ TEST_F(Remit, EveryInstructionGoesUnderAReferenceOfItsOwn) {
       const size_t boxes = kst::desktop::MessageBoxTexts().size();
       w.Click("btOperation");
       ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), boxes + 1);
-      EXPECT_TRUE(Holds(kst::desktop::MessageBoxTexts().back(), GBK("已被另一笔指令使用")))
+      EXPECT_TRUE(Holds(kst::desktop::MessageBoxTexts().back(), GBK("已被另一笔指令（请求")))
           << kst::desktop::MessageBoxTexts().back();
       EXPECT_EQ(w.Read("edRecAccount"), account);
       EXPECT_EQ(w.Read("edRemAmount"), "1000");
@@ -1537,7 +1577,8 @@ TEST_F(Remit, EveryInstructionGoesUnderAReferenceOfItsOwn) {
       sent.push_back(renewed);
     }
   });
-  EXPECT_EQ(sent, (std::vector<std::string>{"20270105104500", "20270105104501", "20270105104502"}));
+  // The references the window showed after each instruction were typed over.
+  EXPECT_EQ(sent, (std::vector<std::string>{"20270105104500", "20270105104502", "20270105104504"}));
   EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF LIKE '2027%'").size(), 3u);
 }
 
@@ -1570,7 +1611,7 @@ TEST_F(Remit, ATransferSentAgainAfterItsReplyWasLostIsToldTheRequestThatHoldsIt)
     w.Click("btOperation");
     EXPECT_EQ(w.Read("edReferenceID"), reference);
   });
-  const std::string held = GBK("业务参考号") + reference + GBK("已被请求0000100005使用，等待审批：未再次入账");
+  const std::string held = Held(reference, "0000100005", "2027-01-05 10:59:57");
   const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0], Text("KST0430")) << "the one box of the lost reply";

@@ -24,6 +24,7 @@
 #include "client/tally/tally_file.h"
 #include "client/txr/txr.h"
 #include "client/zovuz/zovuz.h"
+#include "core/chinese_literal.h"
 #include "documents/qv_print.h"
 #include "hk/services/instruction_fixture_test.h"
 #include "host/common_message_text.h"
@@ -129,6 +130,14 @@ class BusinessWindow : public InstructionRoad {
     for (const auto& balloon : kst::desktop::Balloons())
       if (balloon.control == control) texts.push_back(balloon.text);
     return texts;
+  }
+  // The bank's answer to an instruction it holds already (GBK), waiting for
+  // approval: the request that holds the reference, and when and by which
+  // login ("本登录", this one) it was entered ("2027-01-05 10:45:00").
+  static std::string Held(const std::string& reference, const std::string& number, const std::string& entered,
+                          const std::string& login = GBK("本登录")) {
+    return GBK("业务参考号") + reference + GBK("已被请求") + number + GBK("使用，等待审批，") + entered + GBK("由") +
+           login + GBK("提交：未再次入账；如确需再次提交相同的指令，请使用新的业务参考号");
   }
   // A hint balloon as BalloonsAt shows it.
   static std::string Tip(const std::string& control, const char* code) { return control + " " + Text(code); }

@@ -40,7 +40,8 @@ QVString LogoPath(const std::string& folder) {
 }
 
 void BlankZeroAmount(QVString& amount) {
-  if (amount == "0.00") amount.clear();
+  // A whole-yen amount shows without decimals.
+  if (amount == "0.00" || amount == "0") amount.clear();
 }
 
 }  // namespace

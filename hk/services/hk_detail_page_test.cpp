@@ -89,8 +89,9 @@ TEST_F(DetailPage, CompletesTheRecordForTheTemplate) {
         {"C_INTAMT", "1,000.00"}, {"C_INTRAT", "3.5%"}, {"C_BUSCOD", "Remit(N20010)"}, {"MODALS", "Remit mode"},
         {"_formatfile", "KST_DEPOSIT.html"}, {"C_EPTDAT", "2026-12-14"}, {"C_EPTTIM", "09:30:00"},
         {"C_VALDAT", ""}, {"LOGODIR", "C:\\Quovan\\img\\logo.jpg"}, {"BNKNAM", "Honglan Bank"}}},
+      // Nothing in yen, shown in whole yen, is none either.
       {{{"RSTFLG", "B"}, {"C_REQSTS", "Waiting"}, {"C_CRTAMT", "0"}, {"C_INTAMT", "0.00"}, {"TRSCOD", "TRSF"}},
-       {{"C_RSTFLG", "text KST0113"}, {"C_REQSTS", "Waiting"}, {"C_CRTAMT", "0"}, {"C_INTAMT", ""},
+       {{"C_RSTFLG", "text KST0113"}, {"C_REQSTS", "Waiting"}, {"C_CRTAMT", ""}, {"C_INTAMT", ""},
         {"C_BUSCOD", "()"}, {"MODALS", ""}, {"_formatfile", "KST_TRANSFER.html"}}},
       {{{"RSTFLG", "C"}, {"C_CRTAMT", "0.000"}, {"TRSCOD", "RMTO"}},
        {{"C_RSTFLG", "text KST0114"}, {"C_CRTAMT", "0.000"}, {"_formatfile", "KST_REMIT.html"}}},

@@ -1,14 +1,21 @@
 #include "hk/services/hk_operation_submit.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "comm/dari_zid.h"
+#include "core/byte_text.h"
+#include "core/qv_file.h"
 #include "core/utility_date.h"
 #include "hk/services/hk_record_format.h"
 #include "host/common_message_text.h"
+#include "host/file_lock.h"
 #include "host/log.h"
 #include "platform/vcl/exceptions.h"
 #include "host/sys_info.h"
 #include "host/request_status_text.h"
 #include "platform/process_state.h"
+#include "platform/win32/last_error.h"
 
 namespace HKCommon {
 namespace {
@@ -56,9 +63,9 @@ bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request, QVProperty* resul
 
 namespace {
 
-// The references this shell has sent an instruction under: its windows are
-// one login with the bank, which takes an instruction of that login under a
-// reference it has sent for that instruction sent again.
+// The references this shell has sent an instruction under, typed ones
+// among them: the bank takes an instruction under one of them for that
+// instruction sent again.
 std::set<QVString>& ShellReferences() {
   static std::set<QVString> references;
   return references;
@@ -68,16 +75,7 @@ const bool references_reset = kst::RegisterReset("instruction references", [] { 
 
 }  // namespace
 
-QVString InstructionReferences::Fresh() const {
-  const std::set<QVString>& used = ShellReferences();
-  QVString reference = NewReference();
-  for (std::uint32_t later = 1; used.count(reference); ++later) {
-    TSysDateTime clock;
-    clock.SetTimeDiff(later * 1000, 0);
-    reference = clock.GetDateTimeStr();
-  }
-  return reference;
-}
+QVString InstructionReferences::Fresh() const { return NewReference(); }
 
 bool InstructionReferences::ResendsLost(const QVIniAncestor<QVPropertyVector>& request) const {
   if (!lost_) return false;
@@ -85,6 +83,21 @@ bool InstructionReferences::ResendsLost(const QVIniAncestor<QVPropertyVector>& r
   request.GetProperty(mode, "NTOPRMODX", 0);
   request.GetProperty(order, "NTOPRKSTX", 0);
   return mode == lost_->first && order == lost_->second;
+}
+
+bool InstructionReferences::ResendsLostAtItsHour(QVIniAncestor<QVPropertyVector>& request) const {
+  if (!lost_) return false;
+  QVProperty order;
+  request.GetProperty(order, "NTOPRKSTX", 0);
+  for (const char* field : {"EPTDAT", "EPTTIM", "C_EPTTIM"}) {
+    order.erase(field);
+    if (const auto it = lost_->second.find(field); it != lost_->second.end()) order[field] = it->second;
+  }
+  QVProperty mode;
+  request.GetProperty(mode, "NTOPRMODX", 0);
+  if (mode != lost_->first || order != lost_->second) return false;
+  request.PutProperty("NTOPRKSTX", order, 0);
+  return true;
 }
 
 bool InstructionReferences::Submit(QVIniAncestor<QVPropertyVector>& request, QVProperty* result,
@@ -111,7 +124,7 @@ bool InstructionReferences::Submit(QVIniAncestor<QVPropertyVector>& request, QVP
 
 bool InstructionReferences::RenewTaken(const QVProperty& result, TWinControl& reference) const {
   const QVString code = result.GetValue("ERRCOD");
-  if (code != kReferenceHeldByAnother && code != kReferenceHeldByAnotherLogin) return false;
+  if (code != kReferenceHeldByAnother) return false;
   reference.SetText(Fresh());
   return true;
 }
@@ -172,8 +185,81 @@ QVString PickPart(const QVString& text, const QVString& separator) {
   return parts.size() >= 4 ? parts[3] : QVString();
 }
 
-// A clock without the server's offset is the PC's own.
-QVString NewReference() { return TSysDateTime().GetDateTimeStr(); }
+namespace {
+
+constexpr const char* kReferenceLocation = "HKCommon::NewReference";
+// A shell holds the folder's reference lock for a read and a write; one
+// that holds it longer has hung, and this shell goes on without it.
+constexpr std::chrono::seconds kReferenceLockWait{30};
+// Beside the machine's other data of the system (SYS:LOCALFILE:SYSDATADIR).
+constexpr const char* kLastReferenceFile = "last-reference.txt";
+
+// The second after a reference "yyyymmddhhnnss", counted on the calendar:
+// a label that only has to come later, whatever the clock's time zone did
+// meanwhile. "" for a text that is no such time.
+std::string NextSecond(const std::string& reference) {
+  namespace chr = std::chrono;
+  if (reference.size() != 14 || reference.find_first_not_of("0123456789") != std::string::npos) return "";
+  const auto number = [&reference](std::size_t at, std::size_t digits) {
+    return std::stoi(reference.substr(at, digits));
+  };
+  const chr::year_month_day day{chr::year(number(0, 4)), chr::month(static_cast<unsigned>(number(4, 2))),
+                                chr::day(static_cast<unsigned>(number(6, 2)))};
+  const int hour = number(8, 2), minute = number(10, 2), second = number(12, 2);
+  if (!day.ok() || hour > 23 || minute > 59 || second > 59) return "";
+  const chr::sys_seconds next =
+      chr::sys_days(day) + chr::hours(hour) + chr::minutes(minute) + chr::seconds(second + 1);
+  const chr::sys_days next_day = chr::floor<chr::days>(next);
+  const chr::year_month_day date(next_day);
+  const chr::hh_mm_ss<chr::seconds> time(next - next_day);
+  if (static_cast<int>(date.year()) > 9999) return "";
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d%02u%02u%02d%02d%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
+}  // namespace
+
+// The PC's clock, without the server's offset. A reference one shell of the
+// machine folder took is never given again: shells started in one second
+// (scripts placing instructions one after another) would send two
+// instructions under one reference, and the bank would book only the first.
+QVString NewReference() {
+  QVString reference = TSysDateTime().GetDateTimeStr();
+  const auto later = [&reference](const std::string& taken) {
+    const std::string next = NextSecond(taken);
+    if (next > reference) reference = next;
+  };
+  std::string file;
+  try {
+    file = TLocalFile().GetSysDataDir() + kLastReferenceFile;
+  } catch (const TException&) {
+    // No folder to share: the bank's refusal of a reference held still
+    // keeps two instructions apart.
+  }
+  std::optional<FileLock> lock;
+  if (!file.empty()) lock.emplace(file + ".lock", kReferenceLockWait);
+  if (lock && lock->Held()) {
+    QVString last;
+    if (QVUtil::ReadFile(file, last)) later(std::string(ByteText::TrimControls(last)));
+  } else if (lock) {
+    Log::Error("The references of the machine's other shells cannot be looked at (" + lock->Path() + ": " +
+                   kst::win32::SystemWords(lock->Error()) + "): this one may meet one of theirs",
+               kReferenceLocation);
+  }
+  // What this shell sent under a reference typed into a window is not
+  // given to a new instruction either.
+  for (std::string next; ShellReferences().count(reference) && !(next = NextSecond(reference)).empty();)
+    reference = next;
+  if (lock && lock->Held() && !QVUtil::WriteFile(file, reference + "\r\n"))
+    Log::Error("The reference taken could not be noted (" + file + ": " + QVUtil::LastFileError() +
+                   "): another shell may take it again",
+               kReferenceLocation);
+  return reference;
+}
 
 std::string ExpectTimeOfDay(const std::string& typed) {
   // A single digit read as the first of two would be an hour nobody typed:

@@ -18,28 +18,28 @@
 // the caller that result record (empty when none arrived).
 //
 // A refusal kReferenceHeldByAnother says another instruction holds the
-// business reference, kReferenceHeldByAnotherLogin that the same instruction
-// sent by another login (another shell) holds it: nothing was booked. The
-// bank's kReferenceUsed with the request that holds the reference (REQNBR,
-// its state REQSTS, RTNFLG) says that this instruction, sent before by this
-// shell, is held there: CheckOperationReply shows it as held, the bank's
-// text (ERRTXT) in an information box without the heading of a failure, and
-// answers false (nothing more was booked).
+// business reference: nothing was booked. The bank's kReferenceUsed with the
+// request that holds the reference (REQNBR, its state REQSTS, RTNFLG) says
+// that this instruction, sent before (by any shell), is held there:
+// CheckOperationReply shows it as held, the bank's text (ERRTXT) in an
+// information box without the heading of a failure, and answers false
+// (nothing more was booked).
 //
-// InstructionReferences are the business references of one window. A shell
-// is one login with the bank, so its windows never give a new instruction a
-// reference one of them has sent an instruction under: Fresh is the PC
-// clock's second (NewReference) when none has, else the first later second
-// none has. Submit sends as SubmitOperation does, notes the reference, and
+// InstructionReferences are the business references of one window: Fresh
+// is a new reference (NewReference). Submit sends as SubmitOperation does, notes the reference, and
 // shows the bank's answer as it is given. RenewTaken, after a
-// kReferenceHeldByAnother or kReferenceHeldByAnotherLogin, puts a Fresh
+// kReferenceHeldByAnother, puts a Fresh
 // reference into the window's reference control and answers true; for any
 // other result it changes nothing and answers false. ResendsLost answers
 // whether a request is, unchanged (NTOPRMODX and NTOPRKSTX alike, field by
 // field), the last instruction the window sent whose reply was lost or told
 // no result, and no answer with a result has come since: the bank may hold
 // it, and judges it by its reference first, so the window's own checks of
-// a new instruction's day and hour are not made for it.
+// a new instruction's day and hour are not made for it. ResendsLostAtItsHour
+// is the same for a window that fills the expected date and hour with the
+// hour it sends in (no date row shown): a request that is the lost
+// instruction but for EPTDAT, EPTTIM and C_EPTTIM takes the lost one's, so
+// that it goes again unchanged, and the answer is true.
 //
 // SendInstruction is the road of everything that asks the bank to act (an
 // instruction, a decision, a cancellation): DariZid::Send, with the boxes
@@ -99,10 +99,8 @@ inline constexpr const char* kOperationResultUnknown = "KST0421";
 inline constexpr const char* kPayerAccountUnresolved = "KST0422";
 inline constexpr const char* kInstructionReplyLost = "KST0430";
 // The bank's refusal of an instruction whose reference another one holds,
-// of one whose reference the same instruction of another login holds, and
-// of one whose reference it holds already (or that has none).
+// and of one whose reference it holds already (or that has none).
 inline constexpr const char* kReferenceHeldByAnother = "HKB0019";
-inline constexpr const char* kReferenceHeldByAnotherLogin = "HKB0020";
 inline constexpr const char* kReferenceUsed = "HKB0006";
 
 bool SendInstruction(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
@@ -114,6 +112,7 @@ class InstructionReferences {
  public:
   QVString Fresh() const;
   bool ResendsLost(const QVIniAncestor<QVPropertyVector>& request) const;
+  bool ResendsLostAtItsHour(QVIniAncestor<QVPropertyVector>& request) const;
   // `accepted`, when given, runs once the bank has accepted the instruction,
   // before its result box: what the window keeps of an accepted
   // instruction is kept before the user is asked anything more.
@@ -131,7 +130,14 @@ bool CompleteRequest(QVProperty& request, const QVProperty& account);
 // The fourth piece of the text cut at the separator, empty pieces dropped;
 // "" when there are fewer.
 QVString PickPart(const QVString& text, const QVString& separator);
-// The PC's clock as "yyyymmddhhnnss" (the same within one second).
+// A business reference no shell of the machine folder has taken, as
+// "yyyymmddhhnnss": the PC's clock, or, when a shell of the folder took that
+// second or a later one, the second after the last one taken. It is taken
+// under the folder's lock ("<SYS:LOCALFILE:SYSDATADIR>last-reference.txt"
+// and its ".lock"), where the last one taken is kept; nor is it one this
+// shell sent an instruction under (a reference typed). Without the folder
+// (no such host item, a lock or file that cannot be had, logged) only the
+// clock and this shell's own are looked at.
 QVString NewReference();
 
 // The time of day ("hhmmss") an expected time typed stands for: one digit is

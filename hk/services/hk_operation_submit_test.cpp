@@ -1,8 +1,13 @@
 #include "hk/services/hk_operation_submit.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <optional>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +20,11 @@
 #include "host/sys_property.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
+#include "platform/files/native_path.h"
 #include "platform/qvctl/qv_edit.h"
 #include "platform/vcl/forms.h"
+#include "tests/file_contents.h"
+#include "tests/lock_waiters.h"
 
 namespace {
 
@@ -82,7 +90,8 @@ TEST_F(Submit, ATransferIsAcceptedAndItsReferenceRefusedTheSecondTime) {
   ASSERT_EQ(kst::desktop::MessageBoxes().size(), 2u);
   EXPECT_EQ(kst::desktop::MessageBoxes()[1].flags, 64u);
   EXPECT_EQ(kst::desktop::MessageBoxTexts()[1],
-            GBK("业务参考号20270105104500已被请求0000100005使用，等待审批：未再次入账"));
+            GBK("业务参考号20270105104500已被请求0000100005使用，等待审批，2027-01-05 10:45:00由本登录提交："
+                "未再次入账；如确需再次提交相同的指令，请使用新的业务参考号"));
   EXPECT_EQ(again["YURREF"], "20270105104500");
   EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST").size(), 5u);
 }
@@ -101,7 +110,6 @@ TEST_F(Submit, AnInstructionTheBankHoldsIsToldAsHeld) {
        held},
       {"no reference", QVProperty{{"ERRCOD", "HKB0006"}, {"ERRTXT", GBK("业务参考号为空。")}},
        "FAILED: " + GBK("业务参考号为空。")},
-      {"another login's", QVProperty{{"ERRCOD", "HKB0020"}, {"ERRTXT", "NOT BOOKED"}}, "FAILED: NOT BOOKED"},
   };
   for (const auto& c : cases) {
     kst::desktop::ClearRecord();
@@ -114,10 +122,12 @@ TEST_F(Submit, AnInstructionTheBankHoldsIsToldAsHeld) {
 }
 
 // A window shows the bank's answer as the bank gives it. Its reply lost, an
-// instruction sent again unchanged is told the request that holds it; the
-// same instruction from another shell (another login) under that reference
-// is told that nothing was booked and gets a new reference; the windows of
-// one shell never give a new instruction a reference one of them has sent.
+// instruction sent again unchanged is told the request that holds it, as
+// held, also from another shell (another login, after a crash): nothing is
+// booked twice. A different instruction under that reference is told that
+// nothing was booked, naming the request that holds it, and gets a new
+// reference; the windows of one shell never give a new instruction a
+// reference one of them has sent.
 TEST_F(Submit, AWindowShowsTheBanksAnswerAndKnowsItsLostInstruction) {
   TForm form(nullptr);
   auto* reference = new TQVEdit(&form);
@@ -143,25 +153,38 @@ TEST_F(Submit, AWindowShowsTheBanksAnswerAndKnowsItsLostInstruction) {
   HKCommon::InstructionReferences next;
   EXPECT_EQ(next.Fresh(), "20270105104501");
 
+  const std::string tail = GBK("提交：未再次入账；如确需再次提交相同的指令，请使用新的业务参考号");
   QVProperty result;
   EXPECT_FALSE(window.Submit(sent, &result));
   EXPECT_EQ(result["ERRCOD"], "HKB0006");
   EXPECT_EQ(kst::desktop::MessageBoxTexts().back(),
-            GBK("业务参考号20270105104500已被请求0000100005使用，等待审批：未再次入账"));
+            GBK("业务参考号20270105104500已被请求0000100005使用，等待审批，2027-01-05 10:45:00由本登录") + tail);
+  EXPECT_EQ(kst::desktop::MessageBoxes().back().flags, 64u);
   EXPECT_FALSE(window.ResendsLost(sent));
   reference->SetText(first);
   EXPECT_FALSE(window.RenewTaken(result, *reference));
   EXPECT_EQ(reference->Text(), first);
 
-  // Another shell: its reply lost too, sent again it is told the truth.
+  // Another shell: its reply lost too, sent again it is told held.
+  const std::string login = zovuz::Bank().Select("SELECT LOGIN FROM REQLOGIN")[0][0].second.substr(0, 8);
   zovuz::SetOperator("OPR001");
   HKCommon::InstructionReferences other;
   zovuz::FailNext("NTKSTOPR", {zovuz::Fault::kTruncated, 0, "", ""});
   EXPECT_FALSE(other.Submit(sent));
   EXPECT_FALSE(other.Submit(sent, &result));
-  EXPECT_EQ(result["ERRCOD"], "HKB0020");
+  EXPECT_EQ(result["ERRCOD"], "HKB0006");
   EXPECT_EQ(kst::desktop::MessageBoxTexts().back(),
-            "FAILED: " + GBK("业务参考号20270105104500已被另一登录提交的请求0000100005使用：本笔指令未入账，"
+            GBK("业务参考号20270105104500已被请求0000100005使用，等待审批，2027-01-05 10:45:00由另一登录（") + login +
+                GBK("）") + tail);
+  EXPECT_FALSE(other.RenewTaken(result, *reference));
+  EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST").size(), 5u);
+
+  // Another amount under that reference: another instruction.
+  QVIniPlus another = request(changed);
+  EXPECT_FALSE(other.Submit(another, &result));
+  EXPECT_EQ(result["ERRCOD"], "HKB0019");
+  EXPECT_EQ(kst::desktop::MessageBoxTexts().back(),
+            "FAILED: " + GBK("业务参考号20270105104500已被另一笔指令（请求0000100005）使用：本笔指令未入账，"
                              "请用新的业务参考号重新提交"));
   EXPECT_TRUE(other.RenewTaken(result, *reference));
   EXPECT_EQ(reference->Text(), "20270105104501");
@@ -267,6 +290,82 @@ TEST_F(Submit, ThePayerGoesOutAsTheAccountRecordNotAsTheEntryText) {
   EXPECT_NE(sent.find("<ACCNBR>812345678902</ACCNBR>"), std::string::npos);
   EXPECT_NE(sent.find("<ACCNAM>ABC TRADING, LTD</ACCNAM>"), std::string::npos);
   EXPECT_NE(sent.find("<M_ACCNBR>812345678902, USD, ABC TRADING, LTD</M_ACCNBR>"), std::string::npos);
+}
+
+// A reference is the clock's second unless a shell of the machine folder
+// took that one or a later one: then the second after the last one taken,
+// counted on the calendar. The last one taken is kept in the folder.
+TEST_F(Submit, ANewReferenceFollowsTheLastOneAnyShellOfTheFolderTook) {
+  const std::filesystem::path folder = dir_ / "SysData";
+  std::filesystem::create_directories(folder);
+  kst_client::kv::Data().SetItem("SYS:LOCALFILE:SYSDATADIR", folder.string() + "/");
+  const std::filesystem::path last = folder / "last-reference.txt";
+  const struct {
+    const char* name;
+    int clock[6];
+    const char* kept;  // nullptr: no file
+    const char* taken;
+  } cases[] = {
+      {"none taken", {2027, 1, 5, 10, 45, 0}, nullptr, "20270105104500"},
+      {"an earlier one", {2027, 1, 5, 10, 45, 0}, "20270105104459\r\n", "20270105104500"},
+      {"this second's", {2027, 1, 5, 10, 45, 0}, "20270105104500\r\n", "20270105104501"},
+      {"a later one", {2027, 1, 5, 10, 45, 0}, "20270105110000\r\n", "20270105110001"},
+      {"the year's last second", {2026, 12, 31, 23, 59, 59}, "20261231235959", "20270101000000"},
+      {"February's last", {2027, 2, 28, 23, 59, 0}, "20270228235959\r\n", "20270301000000"},
+      {"no reference", {2027, 1, 5, 10, 45, 0}, "garbage\r\n", "20270105104500"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(last);
+    if (c.kept) ASSERT_TRUE(kst::WriteFileAtomic(last.string(), c.kept));
+    ASSERT_TRUE(kst::clock::SetLocal(c.clock[0], c.clock[1], c.clock[2], c.clock[3], c.clock[4], c.clock[5]));
+    EXPECT_EQ(HKCommon::NewReference(), c.taken);
+    EXPECT_EQ(kst_test::ReadFile(last), std::string(c.taken) + "\r\n");
+  }
+  // A window's next one, in the same second.
+  EXPECT_EQ(HKCommon::InstructionReferences().Fresh(), "20270105104501");
+}
+
+// The last reference is read and written under the folder's lock: a shell
+// that takes one while another holds the lock waits, and takes the second
+// after what the other took.
+TEST_F(Submit, ANewReferenceWaitsForTheShellThatHoldsTheFoldersLock) {
+  const std::filesystem::path folder = dir_ / "SysData";
+  std::filesystem::create_directories(folder);
+  kst_client::kv::Data().SetItem("SYS:LOCALFILE:SYSDATADIR", folder.string() + "/");
+  const std::filesystem::path lock = folder / "last-reference.txt.lock";
+  const std::string last = (folder / "last-reference.txt").string();
+  ASSERT_TRUE(kst::WriteFileAtomic(last, "20270105104500\r\n"));
+  int locked[2], go[2];
+  ASSERT_EQ(::pipe(locked), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    // The other shell: holds the lock, takes a reference, lets go.
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    struct flock first {};
+    first.l_type = F_WRLCK;
+    first.l_whence = SEEK_SET;
+    first.l_len = 1;
+    char byte = 0;
+    if (fd < 0 || ::fcntl(fd, F_SETLKW, &first) != 0 || ::write(locked[1], "L", 1) != 1 || ::read(go[0], &byte, 1) != 1)
+      ::_exit(1);
+    const int file = ::open(last.c_str(), O_WRONLY | O_TRUNC);
+    ::_exit(file >= 0 && ::write(file, "20270105113000\r\n", 16) == 16 ? 0 : 1);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+  std::string taken;
+  std::thread shell([&taken] { taken = HKCommon::NewReference(); });
+  EXPECT_TRUE(kst_test::WaitForAWaiterOn(lock));
+  EXPECT_EQ(::write(go[1], "G", 1), 1);
+  shell.join();
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(taken, "20270105113001");
+  for (int fd : {locked[0], locked[1], go[0], go[1]}) ::close(fd);
 }
 
 TEST(CompleteRequest, ExpectedTimeAndItsDisplayCopy) {

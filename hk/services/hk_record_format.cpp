@@ -1,5 +1,8 @@
 #include "hk/services/hk_record_format.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/utility_amount.h"
 #include "hk/services/hk_bank_rules.h"
 #include "hk/services/hk_display_conversions.h"
@@ -54,6 +57,24 @@ void FormatBankLine(QVProperty& record) {
   }
 }
 
+// Each amount field with the field of the currency it is in.
+const struct {
+  const char* amount;
+  const char* currency;
+} kAmountCurrencies[] = {
+    {"APPAMT", "CCYNBR"}, {"CRTAMT", "CRTCCY"}, {"INTAMT", "CCYNBR"}, {"AMTAMT", "CCYNBR"}, {"ONLBLV", "CCYNBR"},
+};
+
+// An amount of the host in whole units of its currency, grouped: "1.00" is
+// "1", "12345.00" "12,345"; decimals the currency does not have are cut, as
+// any host amount's past the second.
+QVString WholeUnits(const QVString& amount) {
+  const std::string normal = Utility::FormatAmount(amount, Utility::ExtraDecimals::Cut);
+  const std::string whole = normal.substr(0, normal.find('.'));
+  const std::string grouped = Utility::FormatThousands(whole == "-0" ? "0" : whole);
+  return grouped.substr(0, grouped.find('.'));
+}
+
 }  // namespace
 
 namespace DataHandler {
@@ -94,9 +115,19 @@ void FormatCodes(QVProperty& record, const QVString& pairs) {
 namespace HKCommon {
 
 void FormatRecord(QVProperty& record) {
+  // The amounts the host gave: their display copies are made from them.
+  std::vector<const char*> given;
+  for (const auto& field : kAmountCurrencies)
+    if (Filled(record, field.amount)) given.push_back(field.amount);
   DataHandler::FormatAmounts(record, kAmountFields);
   FormatRates(record, kRateFields);
   DataHandler::FormatCurrencies(record, kCurrencyFields);
+  // A currency without smaller units (yen) shows whole units: "1.00" yen
+  // would read as a hundred sen the currency does not have.
+  for (const auto& field : kAmountCurrencies)
+    if (std::find(given.begin(), given.end(), field.amount) != given.end() &&
+        WholeAmountsOnly(record.GetValue(field.currency)))
+      record[QVString("C_") + field.amount] = WholeUnits(record[field.amount]);
   FormatBranches(record, kBranchFields);
   if (record.ContainsKey("INTRAT")) {
     record["INTRAT"] = TrimRateZeros(record["INTRAT"]);

@@ -5,7 +5,11 @@
 // earlier ones wrote:
 //   1 amounts  "APPAMT; CRTAMT; INTAMT; AMTAMT; ONLBLV"   (FormatAmounts)
 //   2 rates    "BUYRAT; SELRAT; CURRAT", display only     (FormatRates)
-//   3 currencies "CCYNBR; CRTCCY; APPCCY"                  (FormatCurrencies)
+//   3 currencies "CCYNBR; CRTCCY; APPCCY"                  (FormatCurrencies),
+//     then the display copy of an amount the host gave (filled before step
+//     1) in a currency without smaller units (WholeAmountsOnly: yen) in
+//     whole units, grouped ("1" for "1.00", decimals cut): APPAMT, INTAMT,
+//     AMTAMT and ONLBLV are in CCYNBR, CRTAMT in CRTCCY
 //   4 branches "ACCBBK; CRTBBK"                            (FormatBranches)
 //   5 INTRAT, when present: trimmed of its zeros, then C_INTRAT = INTRAT + "%"
 //   6 host codes REQSTS, TRSCOD, DPSTXT, RTNFLG, CHGTYP, BUSCOD and the rate

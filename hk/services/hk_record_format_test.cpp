@@ -16,7 +16,7 @@ class FormatRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kst_test::BindHostServicesAndLanguage();
-    Data().SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n21=" + GBK("港币") + "\r\n32=USD\r\n");
+    Data().SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n21=" + GBK("港币") + "\r\n32=USD\r\n65=JPY\r\n");
     Data().SetIni("SYS:PROP:SYSPARAM",
                   "[BANKNO]\r\n81=HONG KONG\r\n"
                   "[BANKTYPE]\r\n0=LOCAL\r\n1=OVERSEAS\r\n"
@@ -43,6 +43,17 @@ TEST_F(FormatRecordTest, EachStepAsItsGoldenRecord) {
       {"1 a host amount cut after two decimals",
        {{"AMTAMT", "100000.019"}},
        {{"AMTAMT", "100000.01"}, {"C_AMTAMT", "100,000.01"}}},
+      {"3 a host amount in yen shows whole yen",
+       {{"APPAMT", "1.00"}, {"CCYNBR", "65"}, {"INTAMT", "1234567.49"}},
+       {{"APPAMT", "1.00"}, {"C_APPAMT", "1"}, {"CCYNBR", "65"}, {"C_CCYNBR", "JPY"}, {"INTAMT", "1234567.49"},
+        {"C_INTAMT", "1,234,567"}}},
+      {"3 a receiving amount in yen by its currency's name",
+       {{"CRTAMT", "100000.00"}, {"C_CRTCCY", "JPY"}, {"ONLBLV", "-5.00"}, {"CCYNBR", "21"}},
+       {{"CRTAMT", "100000.00"}, {"C_CRTAMT", "100,000"}, {"CRTCCY", "65"}, {"C_CRTCCY", "JPY"}, {"ONLBLV", "-5.00"},
+        {"C_ONLBLV", "-5.00"}, {"CCYNBR", "21"}, {"C_CCYNBR", GBK("港币")}}},
+      {"3 a yen amount typed stays as typed",
+       {{"C_APPAMT", "1,000"}, {"CCYNBR", "65"}},
+       {{"APPAMT", "1000.00"}, {"C_APPAMT", "1,000"}, {"CCYNBR", "65"}, {"C_CCYNBR", "JPY"}}},
       {"2 rates display only",
        {{"BUYRAT", "7.7500000"}, {"SELRAT", ""}, {"C_CURRAT", "7.8"}},
        {{"BUYRAT", "7.7500000"}, {"C_BUYRAT", "7.7500000"}, {"SELRAT", ""}, {"C_CURRAT", "7.8"}}},

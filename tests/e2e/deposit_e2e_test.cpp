@@ -243,47 +243,45 @@ TEST_F(DepositRun, InEnglishNoCapitalWordsInTraditionalChineseTheDepositsInBig5)
   EXPECT_TRUE(ShowsLine(run.output, "TQVLabel lbOperationModTitle \"" + big5(BIG5("業務模式:")) + "\""));
 }
 
-// Shells of one operator place deposits in the same second, so under the
-// reference the first shell's clock gave (the later shells' clock reads
-// that second: the reference typed as it gave it). The first is booked; the
-// second, another deposit, is told by the bank that nothing was booked and
-// goes under a new reference, everything else as it was; the third, the
-// first's deposit again from a shell that never sent it (another login), is
-// told that the first's request holds the reference and this one was not
-// booked, and is booked under a reference of its own: three shells, three
-// deposits.
+// Shells of one operator place deposits in the same second (each shell's
+// clock stands at it), the later two under the reference the first shell's
+// window gave (typed as it gave it). The first is booked; the second and
+// the third, other deposits, are told by the bank that nothing was booked,
+// naming the first's request, and go under a new reference, everything
+// else as it was: three shells, three deposits. No shell's window gives a
+// reference another shell of the folder took, in the second they share:
+// each takes the second after the last one taken.
 TEST_F(DepositRun, ShellsPlacingDepositsInOneSecondBookEachUnderAReferenceOfItsOwn) {
-  const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
+  const fs::path profile = CopyOfDemoProfile();
   const auto deposit = [&](const std::string& principal, const std::string& typed, const std::string& after,
                            const std::string& options) {
     return Deposits(profile,
                     Window("  click btnAdd\n  choose cbxDepositeTerm " + U(GBK("一个月")) + "\n  type edPrincipal " +
                            principal + "\n" + typed + "  type edExpectTime 11\n  read edReferenceID\n"
                            "  click btOperation\n" + after),
-                    options);
+                    "--clock 20270105104500 " + options);
   };
   ShellRun run = deposit("1000", "", "", "--reset-bank");
   ExpectClean(run);
   const std::string first = ReadOf(run.output, "edReferenceID");
-  ASSERT_EQ(first.size(), 14u) << run.output;
+  ASSERT_EQ(first, "20270105104500") << run.output;
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易提交成功:等待审批(演示经办)")))) << run.output;
 
-  std::vector<std::string> renewed;
-  for (const auto& [principal, told] :
-       {std::pair{std::string("2000"), U(GBK("交易失败：业务参考号")) + first +
-                                           U(GBK("已被另一笔指令使用：本笔指令未入账，请用新的业务参考号重新提交"))},
-        {std::string("1000"), U(GBK("交易失败：业务参考号")) + first +
-                                  U(GBK("已被另一登录提交的请求0000100005使用：本笔指令未入账，"
-                                        "请用新的业务参考号重新提交"))}}) {
+  // Each window takes a reference as it opens, and another when the bank
+  // refuses the one typed.
+  const std::vector<std::string> renewed{"20270105104502", "20270105104504"};
+  const std::string told = U(GBK("交易失败：业务参考号")) + first +
+                           U(GBK("已被另一笔指令（请求0000100005）使用：本笔指令未入账，请用新的业务参考号重新提交"));
+  const std::string principals[] = {"2000", "3000"};
+  for (size_t shell = 0; shell < 2; ++shell) {
+    const std::string& principal = principals[shell];
     SCOPED_TRACE(principal);
     run = deposit(principal, "  type edReferenceID " + first + "\n",
                   "  read edReferenceID\n  read edPrincipal\n  read cbxDepositeTerm\n  click btOperation\n", "");
     ExpectClean(run, 7);  // the bank refused an instruction
     EXPECT_EQ(ReadOf(run.output, "edReferenceID"), first);
     EXPECT_TRUE(ShowsLine(run.output, told)) << run.output;
-    renewed.push_back(ReadOf(run.output, "edReferenceID", 1));
-    EXPECT_EQ(renewed.back().size(), 14u) << run.output;
-    EXPECT_NE(renewed.back(), first);
+    EXPECT_EQ(ReadOf(run.output, "edReferenceID", 1), renewed[shell]) << run.output;
     EXPECT_EQ(ReadOf(run.output, "edPrincipal"), principal);
     EXPECT_EQ(ReadOf(run.output, "cbxDepositeTerm"), U(GBK("一个月")));
     EXPECT_EQ(Count(run.output, U(GBK("交易提交成功"))), 1u) << run.output;
@@ -296,79 +294,66 @@ TEST_F(DepositRun, ShellsPlacingDepositsInOneSecondBookEachUnderAReferenceOfItsO
   EXPECT_TRUE(Has(run.output, "REQNBR=0000100006 ")) << run.output;
   EXPECT_TRUE(Has(run.output, "AMOUNT=2000.00 YURREF=" + renewed[0] + " ")) << run.output;
   EXPECT_TRUE(Has(run.output, "REQNBR=0000100007 ")) << run.output;
-  EXPECT_TRUE(Has(run.output, "AMOUNT=1000.00 YURREF=" + renewed[1] + " ")) << run.output;
+  EXPECT_TRUE(Has(run.output, "AMOUNT=3000.00 YURREF=" + renewed[1] + " ")) << run.output;
   EXPECT_FALSE(Has(run.output, "REQNBR=0000100008")) << run.output;
 }
 
-// Two shells of one operator place the same deposit under one reference
-// (the second types the first's, as its clock gives it in the same second);
-// the second's reply is lost. Sent again, it is told that the first
-// shell's request holds the reference and that this one was not booked, and
-// goes under a new reference: two requests, each user told of their own. A
-// third shell's deposit, its reply lost, sent again from a new window under
-// its reference, is told the request that holds it, as held: one request.
-TEST_F(DepositRun, TwoShellsOfOneOperatorUnderOneReferenceBookTwoAndANewWindowsResendNone) {
-  const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
+// A deposit sent again under its reference from a new shell (the first
+// ended, its user sends it once more) is told the request that holds it,
+// as held, entered at 10:45:00 by another login: one request. So is a
+// deposit whose reply was lost, sent again from a new window of its shell
+// under the reference typed in the first, entered by this login.
+TEST_F(DepositRun, ADepositSentAgainFromANewShellOrANewWindowIsHeldNotBookedTwice) {
+  const fs::path profile = CopyOfDemoProfile();
+  const std::string clock = "--clock 20270105104500 ";
   const auto add = [](const std::string& principal) {
     return "  click btnAdd\n  choose cbxDepositeTerm " + U(GBK("一个月")) + "\n  type edPrincipal " + principal +
            "\n  type edExpectTime 11\n";
   };
-  ShellRun run = Deposits(profile, Window(add("1000") + "  read edReferenceID\n  click btOperation\n"), "--reset-bank");
+  ShellRun run =
+      Deposits(profile, Window(add("1000") + "  read edReferenceID\n  click btOperation\n"), clock + "--reset-bank");
   ExpectClean(run);
   const std::string first = ReadOf(run.output, "edReferenceID");
-  ASSERT_EQ(first.size(), 14u) << run.output;
+  ASSERT_EQ(first, "20270105104500") << run.output;
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易提交成功:等待审批(演示经办)")))) << run.output;
 
   run = Deposits(profile,
-                 Window(add("1000") + "  type edReferenceID " + first +
-                        "\n  click btOperation\n  click btOperation\n  read edReferenceID\n  click btOperation\n"),
-                 "--fail-next NTKSTOPR:truncated");
-  ExpectClean(run, 7);  // the bank refused an instruction
-  const std::string renewed = ReadOf(run.output, "edReferenceID");
-  EXPECT_EQ(renewed.size(), 14u) << run.output;
-  EXPECT_NE(renewed, first);
-  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 3u) << run.output;
-  EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易失败：业务参考号")) + first +
-                                        U(GBK("已被另一登录提交的请求0000100005使用：本笔指令未入账，"
-                                              "请用新的业务参考号重新提交"))))
-      << run.output;
-  EXPECT_FALSE(Has(run.output, U(GBK("未再次入账")))) << run.output;
-  EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易提交成功:等待审批(演示经办)")))) << run.output;
-
-  run = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=DPST");
-  EXPECT_TRUE(Has(run.output, "REQNBR=0000100005 ")) << run.output;
-  EXPECT_TRUE(Has(run.output, "AMOUNT=1000.00 YURREF=" + first + " ")) << run.output;
-  EXPECT_TRUE(Has(run.output, "REQNBR=0000100006 ")) << run.output;
-  EXPECT_TRUE(Has(run.output, "AMOUNT=1000.00 YURREF=" + renewed + " ")) << run.output;
-  EXPECT_FALSE(Has(run.output, "REQNBR=0000100007")) << run.output;
+                 Window(add("1000") + "  type edReferenceID " + first + "\n  click btOperation\n  read edReferenceID\n"),
+                 clock);
+  ExpectClean(run);
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 1u) << run.output;
+  EXPECT_TRUE(ShowsHeld(run.output, first, "0000100005", "2027-01-05 10:45:00", false)) << run.output;
+  EXPECT_FALSE(Has(run.output, U(GBK("交易失败")))) << run.output;
+  EXPECT_EQ(ReadOf(run.output, "edReferenceID"), first);
 
   // A new window of the shell sends the lost deposit again, under the
   // reference typed in the first.
   const std::string typed = add("2000") + "  type edReferenceID 20270105110001\n  click btOperation\n";
   const fs::path script = root_ / "steps.txt";
   WriteAll(script, Window(typed) + Window(typed + "  read edReferenceID\n"));
-  run = Quovan("--profile '" + profile.string() + "' --script '" + script.string() +
-               "' --fail-next NTKSTOPR:truncated 1 1");
+  run = Quovan("--profile '" + profile.string() + "' --script '" + script.string() + "' " + clock +
+               "--fail-next NTKSTOPR:truncated 1 1");
   ExpectClean(run);  // booked, its reply lost, then held
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 2u) << run.output;
   EXPECT_EQ(Count(run.output, U(GBK("未能读取银行对本笔业务的回复"))), 1u) << run.output;
-  EXPECT_TRUE(ShowsLine(run.output, U(GBK("业务参考号20270105110001已被请求0000100007使用，等待审批：未再次入账"))))
-      << run.output;
+  EXPECT_TRUE(ShowsHeld(run.output, "20270105110001", "0000100006", "2027-01-05 10:45:00", true)) << run.output;
   EXPECT_FALSE(Has(run.output, U(GBK("交易失败")))) << run.output;
   EXPECT_EQ(ReadOf(run.output, "edReferenceID"), "20270105110001");
   run = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=DPST");
+  EXPECT_TRUE(Has(run.output, "REQNBR=0000100005 ")) << run.output;
+  EXPECT_EQ(Count(run.output, "YURREF=" + first + " "), 1u) << run.output;
   EXPECT_TRUE(Has(run.output, "AMOUNT=2000.00 YURREF=20270105110001 ")) << run.output;
   EXPECT_EQ(Count(run.output, "YURREF=20270105110001 "), 1u) << run.output;
-  EXPECT_FALSE(Has(run.output, "REQNBR=0000100008")) << run.output;
+  EXPECT_FALSE(Has(run.output, "REQNBR=0000100007")) << run.output;
 }
 
-// In one shell within one second (the script's clock stands still): a
+// In one shell within one second (its clock stands still): a
 // deposit whose reply is lost, sent again, is told the request that holds
 // it; two more deposits and two changes of one deposit's maturity
 // instruction (B, then C) each go under a reference of their own. Five
 // requests, the first booked once.
 TEST_F(DepositRun, OneShellsInstructionsOfOneSecondAreEachBookedOnce) {
-  const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
+  const fs::path profile = CopyOfDemoProfile();
   std::string steps = "  click btnAdd\n  choose cbxDepositeTerm " + U(GBK("一个月")) +
                       "\n  type edPrincipal 1000\n  type edExpectTime 11\n  read edReferenceID\n"
                       "  click btOperation\n  click btOperation\n  click btnCancel\n";
@@ -379,7 +364,7 @@ TEST_F(DepositRun, OneShellsInstructionsOfOneSecondAreEachBookedOnce) {
   for (const char* instruction : {"rdbRateChange", "rdbNoChange"})
     steps += std::string("  select lvFixedDeposit 0\n  click btnModify\n  tick ") + instruction +
              "\n  read edReferenceID\n  click btOperation\n";
-  ShellRun run = Deposits(profile, Window(steps), "--reset-bank --fail-next NTKSTOPR:truncated");
+  ShellRun run = Deposits(profile, Window(steps), "--clock 20270105104500 --reset-bank --fail-next NTKSTOPR:truncated");
   ExpectClean(run);
   std::vector<std::string> references;
   for (size_t i = 0; i < 5; ++i) references.push_back(ReadOf(run.output, "edReferenceID", i));
@@ -388,9 +373,7 @@ TEST_F(DepositRun, OneShellsInstructionsOfOneSecondAreEachBookedOnce) {
     for (size_t j = 0; j < i; ++j) EXPECT_NE(references[i], references[j]);
   }
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 6u) << run.output;
-  EXPECT_TRUE(ShowsLine(run.output, U(GBK("业务参考号")) + references[0] +
-                                        U(GBK("已被请求0000100005使用，等待审批：未再次入账"))))
-      << run.output;
+  EXPECT_TRUE(ShowsHeld(run.output, references[0], "0000100005", "2027-01-05 10:45:00", true)) << run.output;
   EXPECT_FALSE(Has(run.output, U(GBK("交易失败")))) << run.output;
   EXPECT_EQ(Count(run.output, U(GBK("交易提交成功:等待审批(演示经办)"))), 4u) << run.output;
 

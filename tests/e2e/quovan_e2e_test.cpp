@@ -490,6 +490,13 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .args = "--fail-next FOO:malformed 14",
        .status = 2,
        .shown = {"quovan: --fail-next FOO:malformed: the bank has no transaction FOO; it answers ", " NTCURRAT, "}},
+      {.name = "a bank query's value typed on a Big5 terminal is refused under 950, naming its field",
+       .args = "--charset 950 --bank-query 'NTGRTKST:NTGRTKSTX.REQNBR=0000100001,NTGRTKSTX.GRTDSP=\xBC\xD0' 14",
+       .status = 2,
+       .shown = {"quovan: --bank-query NTGRTKST:NTGRTKSTX.REQNBR=0000100001,NTGRTKSTX.GRTDSP=\\xBC\\xD0: a value "
+                 "is not UTF-8, the text the shell takes (NTGRTKSTX.GRTDSP: the byte 0xBC, which is no UTF-8); "
+                 "nothing was sent\n"},
+       .not_shown = "terminate called"},
       {.name = "a failure of a transaction named in small letters is the bank's transaction",
        .args = "--fail-next ntcurrat:malformed --bank-query NTCURRAT 14",
        .status = 9,  // the query got no answer it could read

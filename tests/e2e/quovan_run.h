@@ -240,6 +240,35 @@ inline bool ShowsLine(const std::string& output, const std::string& line) {
   return false;
 }
 
+// Whether the output shows the bank's answer to an instruction it holds
+// already (waiting for approval) as a line of its own: the request that
+// holds the reference, and when ("2027-01-05 10:45:00") and by which login
+// it was entered, this run's, or another's named by eight hexadecimal
+// digits of its number, which a test cannot know beforehand.
+inline bool ShowsHeld(const std::string& output, const std::string& reference, const std::string& number,
+                      const std::string& entered, bool this_login) {
+  const std::string start = Utf8(GBK("业务参考号")) + reference + Utf8(GBK("已被请求")) + number +
+                            Utf8(GBK("使用，等待审批，")) + entered + Utf8(GBK("由"));
+  const std::string end = Utf8(GBK("提交：未再次入账；如确需再次提交相同的指令，请使用新的业务参考号"));
+  const std::string other = Utf8(GBK("另一登录（")), close = Utf8(GBK("）"));
+  std::istringstream lines(output);
+  for (std::string shown; std::getline(lines, shown);) {
+    const size_t text = shown.find_first_not_of(' ');
+    if (text == std::string::npos) continue;
+    const std::string line = shown.substr(text);
+    if (!line.starts_with(start) || !line.ends_with(end) || line.size() < start.size() + end.size()) continue;
+    const std::string login = line.substr(start.size(), line.size() - start.size() - end.size());
+    if (this_login) {
+      if (login == Utf8(GBK("本登录"))) return true;
+      continue;
+    }
+    if (login.size() == other.size() + 8 + close.size() && login.starts_with(other) && login.ends_with(close) &&
+        login.substr(other.size(), 8).find_first_not_of("0123456789abcdef") == std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 // When a file was last written, as the shell names it: local time, to the
 // minute ("2026-12-15 10:02").
 inline std::string WrittenAt(const fs::path& file) {

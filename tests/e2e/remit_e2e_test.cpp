@@ -2,6 +2,7 @@
 // simulated bank.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -239,21 +240,20 @@ TEST_F(RemitRun, RefusedInstructionsKeepTheWindowAsTyped) {
 // bank refuses it naming the request that holds it: the ledger holds the
 // instruction once, and the user is told where it is.
 TEST_F(RemitRun, AResendAfterALostReplyIsToldTheRequestThatHoldsIt) {
-  const fs::path profile = ProfileAt(10, 30);
+  const fs::path profile = CopyOfDemoProfile();
   ShellRun run = Remit(profile,
                        kStart +
                            "  type edRecAccount 81235000\n  click btAutoMake\n  type edRemAmount 1000\n"
                            "  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n  read edReferenceID\n"
                            "  click btOperation\n  click btOperation\nend\n",
-                       "--fail-next NTKSTOPR:truncated 2");
+                       "--clock 20270105103000 --fail-next NTKSTOPR:truncated 2");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 2u) << run.output;
   const std::string reference = ReadOf(run.output, "edReferenceID");
-  ASSERT_EQ(reference.size(), 14u) << run.output;
+  ASSERT_EQ(reference, "20270105103000") << run.output;
   const size_t resent = run.output.rfind("[information box]");
   ASSERT_NE(resent, std::string::npos) << run.output;
-  EXPECT_TRUE(Has(run.output.substr(resent),
-                  Utf8(GBK("业务参考号")) + reference + Utf8(GBK("已被请求0000100005使用，等待审批：未再次入账"))))
+  EXPECT_TRUE(ShowsHeld(run.output.substr(resent), reference, "0000100005", "2027-01-05 10:30:00", true))
       << run.output;
 
   const ShellRun ledger = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS");
@@ -261,6 +261,98 @@ TEST_F(RemitRun, AResendAfterALostReplyIsToldTheRequestThatHoldsIt) {
   EXPECT_EQ(Count(ledger.output, "YURREF=" + reference), 1u) << ledger.output;
   EXPECT_EQ(Count(ledger.output, "REQNBR=0000100005"), 1u) << ledger.output;
   EXPECT_FALSE(Has(ledger.output, "REQNBR=0000100006")) << ledger.output;
+}
+
+// A transfer of 2,345.60 whose reply is lost; the shell ends (a crash, a
+// new day's login). Sent again under its reference from a new shell, the
+// same transfer is told held (entered at 10:30 by another login) and is not
+// booked again; another amount under that reference is refused, naming the
+// request that holds it, goes under a new reference and is booked once.
+TEST_F(RemitRun, ATransferSentAgainFromANewShellIsHeldAndAnotherUnderItsReferenceBookedOnce) {
+  const fs::path profile = CopyOfDemoProfile();
+  const std::string transfer =
+      "  type edRecAccount 81235000\n  click btAutoMake\n  type edRemAmount 2345.60\n"
+      "  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n";
+  ShellRun run = Remit(profile, kStart + transfer + "  read edReferenceID\n  click btOperation\nend\n",
+                       "--clock 20270105103000 --fail-next NTKSTOPR:malformed 2");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Has(run.output, Utf8(GBK("未能读取银行对本笔业务的回复")))) << run.output;
+  const std::string reference = ReadOf(run.output, "edReferenceID");
+  ASSERT_EQ(reference, "20270105103000") << run.output;
+
+  run = Remit(profile,
+              kStart + transfer + "  type edReferenceID " + reference +
+                  "\n  click btOperation\n  read edReferenceID\n  type edRemAmount 2345.70\n  click btOperation\n"
+                  "  read edReferenceID\n  click btOperation\nend\n",
+              "--clock 20270105103500 2");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 3u) << run.output;
+  EXPECT_TRUE(ShowsHeld(run.output, reference, "0000100005", "2027-01-05 10:30:00", false)) << run.output;
+  EXPECT_EQ(ReadOf(run.output, "edReferenceID"), reference);
+  EXPECT_TRUE(ShowsLine(run.output, Utf8(GBK("交易失败：业务参考号")) + reference +
+                                        Utf8(GBK("已被另一笔指令（请求0000100005）使用：本笔指令未入账，"
+                                                 "请用新的业务参考号重新提交"))))
+      << run.output;
+  const std::string renewed = ReadOf(run.output, "edReferenceID", 1);
+  EXPECT_EQ(renewed, "20270105103501") << run.output;
+  EXPECT_EQ(Count(run.output, Utf8(GBK("交易提交成功"))), 1u) << run.output;
+
+  const ShellRun ledger = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=TRSF");
+  EXPECT_EQ(Count(ledger.output, "YURREF=" + reference + " "), 1u) << ledger.output;
+  EXPECT_TRUE(Has(ledger.output, "AMOUNT=2345.60 YURREF=" + reference + " ")) << ledger.output;
+  EXPECT_EQ(Count(ledger.output, "YURREF=" + renewed + " "), 1u) << ledger.output;
+  EXPECT_TRUE(Has(ledger.output, "AMOUNT=2345.70 YURREF=" + renewed + " ")) << ledger.output;
+  EXPECT_TRUE(Has(ledger.output, "REQNBR=0000100006 ")) << ledger.output;
+  EXPECT_FALSE(Has(ledger.output, "REQNBR=0000100007")) << ledger.output;
+}
+
+// Four scripted runs on one machine folder, started together in one second
+// (their clocks stand at it), each a different transfer: each window takes
+// a reference no other took, so four requests under four references, and
+// nothing refused.
+TEST_F(RemitRun, FourRunsStartedTogetherBookFourTransfersUnderFourReferences) {
+  const fs::path profile = CopyOfDemoProfile();
+  std::vector<ShellRun> runs(4);
+  std::vector<std::thread> shells;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const fs::path folder = root_ / ("run" + std::to_string(i));
+    fs::create_directories(folder);
+    WriteAll(folder / "script.txt",
+             kStart + "  type edRecAccount 8123500" + std::to_string(i) + "\n  tick cbSaveNewRecv off\n"
+                      "  type edRemAmount 100" + std::to_string(i + 1) +
+                 "\n  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n  read edReferenceID\n"
+                 "  click btOperation\nend\n");
+    WriteAll(folder / "input.txt", "");
+    shells.emplace_back([&, i, folder] {
+      runs[i] = RunQuovan(machine_,
+                          "--profile '" + profile.string() + "' --script '" + (folder / "script.txt").string() +
+                              "' --clock 20270105103000 2",
+                          folder / "input.txt", folder / "output.txt");
+    });
+  }
+  for (std::thread& shell : shells) shell.join();
+  std::vector<std::string> references;
+  for (const ShellRun& run : runs) {
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Count(run.output, Utf8(GBK("交易提交成功"))), 1u) << run.output;
+    EXPECT_FALSE(Has(run.output, Utf8(GBK("交易失败")))) << run.output;
+    references.push_back(ReadOf(run.output, "edReferenceID"));
+  }
+  // Each taken in the second the runs share, or just after it (a window
+  // that booked its transfer takes the next one as it clears).
+  std::sort(references.begin(), references.end());
+  EXPECT_EQ(std::unique(references.begin(), references.end()), references.end());
+  for (const std::string& reference : references)
+    EXPECT_TRUE(reference >= "20270105103000" && reference <= "20270105103007") << reference;
+  const ShellRun ledger = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=TRSF");
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const std::string read = ReadOf(runs[i].output, "edReferenceID");
+    EXPECT_TRUE(Has(ledger.output, "AMOUNT=100" + std::to_string(i + 1) + ".00 YURREF=" + read + " "))
+        << ledger.output;
+  }
+  for (const char* number : {"0000100005", "0000100006", "0000100007", "0000100008"})
+    EXPECT_TRUE(Has(ledger.output, std::string("REQNBR=") + number + " ")) << ledger.output;
+  EXPECT_FALSE(Has(ledger.output, "REQNBR=0000100009")) << ledger.output;
 }
 
 // A cross-currency transfer (its date row hidden) opened in the last minute
@@ -291,6 +383,31 @@ TEST_F(RemitRun, AHiddenDateRowTakesTheHourTheTransferIsSentIn) {
     EXPECT_TRUE(Has(run.output, row.told)) << run.output;
     EXPECT_FALSE(Has(run.output, Utf8(GBK("期望日期时间已过")))) << run.output;
   }
+}
+
+// An overseas remittance from Hong Kong dollars to US dollars (its date row
+// hidden) sent at 16:59:30 whose reply is lost, sent again unchanged after
+// 17:00, goes to the bank for the hour it was first sent in, is told held,
+// and is booked once.
+TEST_F(RemitRun, ACrossCurrencyResendAfterFiveIsToldHeld) {
+  const fs::path profile = CopyOfDemoProfile();
+  ShellRun run = Remit(profile,
+                       kStart + "  type edRecAccount DE0001\n  click btAutoMake\n"
+                                "  type panelRemit.redRecBankNameAddr DEUTSCHE BANK AG\n"
+                                "  type panelRemit.redReceiverNameAddr GLOBAL PARTS\n  choose cbxRecCurrency " +
+                           Utf8(GBK("美元")) +
+                           "\n  type edRemAmount 2345.60\n  read edReferenceID\n  click btOperation\n  advance 35000\n"
+                           "  click btOperation\nend\n",
+                       "--clock 20270105165930 --fail-next NTKSTOPR:malformed 3");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string reference = ReadOf(run.output, "edReferenceID");
+  EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 2u) << run.output;
+  EXPECT_TRUE(ShowsHeld(run.output, reference, "0000100005", "2027-01-05 16:59:30", true)) << run.output;
+  EXPECT_FALSE(Has(run.output, Utf8(GBK("当前不在银行受理时间")))) << run.output;
+  const ShellRun ledger = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=RMTO");
+  EXPECT_EQ(Count(ledger.output, "YURREF=" + reference + " "), 1u) << ledger.output;
+  EXPECT_TRUE(Has(ledger.output, "AMOUNT=2345.60 YURREF=" + reference + " ")) << ledger.output;
+  EXPECT_FALSE(Has(ledger.output, "REQNBR=0000100006")) << ledger.output;
 }
 
 // After an accepted instruction the payee is stored: a payee that is
