@@ -26,11 +26,22 @@ std::size_t InstructionsSent() {
   return n;
 }
 
-// A file's bytes, or a mark that it is not there.
+// A file's bytes, or a mark that it is not there or is no plain file: a
+// folder or a pipe in its place is not read (a pipe would hang the run).
 std::string State(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return "(none)";
-  return "=" + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::error_code ec;
+  const fs::file_status status = fs::status(file, ec);
+  if (status.type() == fs::file_type::not_found) return "(none)";
+  if (!fs::is_regular_file(status)) return "(not a plain file)";
+  try {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "(unreadable)";
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return in.bad() ? "(unreadable)" : "=" + bytes;
+  } catch (const std::exception&) {
+    // The library reports a failed read by throwing.
+    return "(unreadable)";
+  }
 }
 
 // The first line of a text the module showed, as the terminal shows it.

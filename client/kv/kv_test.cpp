@@ -341,7 +341,9 @@ TEST(KvStandIn, ALineThatCannotBeReadRefusesItsFileNamingTheLine) {
     kst_client::kv::Store store;
     if (!*row.refused) {
       EXPECT_NO_THROW(kst_client::kv::LoadProfile(root.string(), 936, store));
-      if (std::string(row.file) == "kv/items.txt") EXPECT_EQ(store.Item("A").value_or("<none>"), "1");
+      if (std::string(row.file) == "kv/items.txt") {
+        EXPECT_EQ(store.Item("A").value_or("<none>"), "1");
+      }
       continue;
     }
     try {

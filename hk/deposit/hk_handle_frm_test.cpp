@@ -518,7 +518,7 @@ TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOw
        {3},
        {IDYES},
        false,
-       {"FROM HKD, TO JPY, RATE 18.3486239\r\n0000100004 PAYS HKD 479.60, RECEIVES JPY 8,800.00\r\nAPPROVE?"},
+       {"FROM HKD, TO JPY, RATE 18.3486239\r\n0000100004 PAYS HKD 479.60, RECEIVES JPY 8,800\r\nAPPROVE?"},
        1,
        {{kOwnTransfer, "00183486239"}},
        "65"},

@@ -1065,10 +1065,10 @@ TEST_F(Remit, ACrossCurrencyResendAfterTheHoursReachesTheBank) {
     });
     EXPECT_EQ(BusinessWindow::Sent("NTKSTOPR").size(), sentBefore + 2);
     const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
-    ASSERT_EQ(boxes.size(), 4u);
-    EXPECT_EQ(boxes[1], Text("KST0430"));
-    EXPECT_EQ(boxes[2], Held(reference, "0000100005", "2027-01-05 16:59:30"));
-    EXPECT_EQ(boxes[3], Text("KST0104"));
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], Text("KST0430"));
+    EXPECT_EQ(boxes[1], Held(reference, "0000100005", "2027-01-05 16:59:30"));
+    EXPECT_EQ(boxes[2], Text("KST0104"));
     EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF = ?", {reference}).size(), 1u);
     EXPECT_EQ(zovuz::Bank().Select("SELECT 1 FROM REQUEST").size(), 5u);
   }

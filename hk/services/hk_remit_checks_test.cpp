@@ -221,8 +221,12 @@ TEST_F(RemitEditTest, WholeAmountsInTheCurrencyWithoutDecimals) {
     EXPECT_EQ(amount_->Text(), c.shown);
     EXPECT_EQ(taken, std::string(c.told).rfind("KST0475", 0) != 0);
     ASSERT_EQ(form.tips.size(), *c.told ? 1u : 0u);
-    if (*c.told) EXPECT_EQ(form.tips[0].second, c.told);
-    if (std::string(c.told) == "QVET044") EXPECT_EQ(amount_->SelStart, static_cast<int>(std::string(c.shown).size()));
+    if (*c.told) {
+      EXPECT_EQ(form.tips[0].second, c.told);
+    }
+    if (std::string(c.told) == "QVET044") {
+      EXPECT_EQ(amount_->SelStart, static_cast<int>(std::string(c.shown).size()));
+    }
   }
 }
 

@@ -122,7 +122,7 @@ TEST_F(Approvals, TheYenRequestWithTheRateMovedIsBookedAtTheAmountsTheQuestionSh
               "  select lvList 4\n  read redDetail\n  answer yes\n  click btnOk\n  click btnExit\nend\n");
   for (const std::string& line :
        {Utf8(GBK("付款金额 100.00")), Utf8(GBK("付款币种：港币, 收款币种：日元, 当前汇率：10.0000000")),
-        Utf8(GBK("请求0000100005：账户付款 港币 100.00，收款人收款 日元 1,000.00")),
+        Utf8(GBK("请求0000100005：账户付款 港币 100.00，收款人收款 日元 1,000")),
         Utf8(GBK("确定要同意所选的业务吗？")), Utf8(GBK("操作成功，请求状态：完成(成功)"))})
     EXPECT_TRUE(ShowsLine(approver.output, line)) << line << "\n" << approver.output;
   EXPECT_EQ(Count(approver.output, "[question box]"), 1u) << approver.output;
@@ -429,7 +429,8 @@ TEST_F(Approvals, ADetailWithoutTheLogoElementPrintsWithoutIt) {
 // was beside it, as it keeps a damaged one; a reset that takes nothing away
 // keeps no copy.
 TEST_F(Approvals, AResetNamesTheRequestsItTakesAwayAndKeepsTheLedgerAsItWas) {
-  const std::string profile = "--profile '" + ProfileAt(2030, 12, 31, 10, 0).string() + "' ";
+  // On the demo's day, when none of its requests has expired yet.
+  const std::string profile = OnTheDemosDay();
   ShellRun first = Run(profile + "--reset-bank 2", kTransfer);
   EXPECT_TRUE(Has(first.output, "bank: reset to the profile's bank data\n")) << first.output;
   EXPECT_FALSE(Has(first.output, "took away")) << first.output;

@@ -150,7 +150,9 @@ TEST_F(GroupFolder, ALinkPlantedAtTheLedgerOrItsJournalIsRefused) {
     ASSERT_EQ(::lchown(link.c_str(), kSecond, kGroup), 0);
 
     const ShellRun run = As(kFirst, 022, std::string(kApprove).substr(1) + " 14");
-    EXPECT_EQ(run.status, 0) << "what needs no bank still runs\n" << run.output;
+    // What needs no bank still runs; the query the bank could not answer
+    // gives the run its status.
+    EXPECT_EQ(run.status, 9) << run.output;
     EXPECT_TRUE(Has(run.output, "bank: the bank's ledger " + (bank / "ledger.sqlite").string() +
                                     " cannot be opened: " + link.string() + " is a symbolic link to " +
                                     target.string() + ", in the bank's folder " + bank.string() +

@@ -333,7 +333,9 @@ TEST_F(OwnAnswers, AnEncipheredNameIsNeverWrittenInTheClear) {
       if (entry.path().filename().string().find(".etxt") != std::string::npos)
         files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, row.written.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.written});
-    if (!row.written.empty()) EXPECT_FALSE(ReadAll(root_ / row.written).starts_with("PK")) << "a workbook";
+    if (!row.written.empty()) {
+      EXPECT_FALSE(ReadAll(root_ / row.written).starts_with("PK")) << "a workbook";
+    }
   }
 }
 

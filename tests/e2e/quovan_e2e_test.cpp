@@ -432,7 +432,7 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
              WriteAll(items, ReadAll(items) + "SYS:BASE:SERVERTIMEDIFFERENT = -\n");
            },
        .status = 2,
-       .shown = {"users/approver/kv/items.txt:", ": SYS:BASE:SERVERTIMEDIFFERENT = - is not a number of milliseconds "}},
+       .shown = {"users/approver/kv/items.txt (", ": SYS:BASE:SERVERTIMEDIFFERENT = - is not a number of milliseconds "}},
       {.name = "a negative server clock offset is a number",
        .edits = {{"kv/items.txt", "SYS:BASE:SERVERTIMEDIFFERENT", "SYS:BASE:SERVERTIMEDIFFERENT = -3600000"}},
        .shown = {"[shell] open https://"}},

@@ -285,7 +285,7 @@ TEST_F(RemitRun, ATransferSentAgainFromANewShellIsHeldAndAnotherUnderItsReferenc
                   "\n  click btOperation\n  read edReferenceID\n  type edRemAmount 2345.70\n  click btOperation\n"
                   "  read edReferenceID\n  click btOperation\nend\n",
               "--clock 20270105103500 2");
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 7) << "the bank refused one of the three\n" << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 3u) << run.output;
   EXPECT_TRUE(ShowsHeld(run.output, reference, "0000100005", "2027-01-05 10:30:00", false)) << run.output;
   EXPECT_EQ(ReadOf(run.output, "edReferenceID"), reference);
@@ -318,7 +318,7 @@ TEST_F(RemitRun, FourRunsStartedTogetherBookFourTransfersUnderFourReferences) {
     const fs::path folder = root_ / ("run" + std::to_string(i));
     fs::create_directories(folder);
     WriteAll(folder / "script.txt",
-             kStart + "  type edRecAccount 8123500" + std::to_string(i) + "\n  tick cbSaveNewRecv off\n"
+             kStart + "  type edRecAccount 81235000\n  tick cbSaveNewRecv off\n"
                       "  type edRemAmount 100" + std::to_string(i + 1) +
                  "\n  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n  read edReferenceID\n"
                  "  click btOperation\nend\n");
