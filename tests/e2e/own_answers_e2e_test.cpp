@@ -42,7 +42,9 @@ class PtyShell {
     child_ = ::fork();
     if (child_ == 0) {
       ::setsid();
-      const int tty = ::open(name.c_str(), O_RDWR);  // the session's controlling terminal
+      // The first terminal opened after setsid becomes the controlling
+      // one, as a login's does.
+      const int tty = ::open(name.c_str(), O_RDWR);
       ::dup2(tty, 0);
       ::dup2(tty, 1);
       ::dup2(tty, 2);
