@@ -30,15 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const kst_client::support::CodePageError&) {
     return 0;  // a text the code page cannot hold is refused, as documented
   } catch (const std::runtime_error& e) {
-    // So is a file whose last line has no line end, or with a line its
-    // reader cannot take, each named by its file and line.
+    // So is a file whose last line has no line end, one that holds NUL
+    // bytes (no text), or with a line its reader cannot take, each named by
+    // its file and line.
     const std::string why = e.what();
     FUZZ_CHECK(why.rfind(folder + "/kv/", 0) == 0);
     FUZZ_CHECK(why.find("the last line needs its line end") != std::string::npos ||
                why.find(": no \"=\" ") != std::string::npos || why.find(": no key before") != std::string::npos ||
                why.find(": no field before") != std::string::npos || why.find(": a header \"[]\"") != std::string::npos ||
                why.find(": a line before the first header") != std::string::npos ||
-               why.find("that grants nothing") != std::string::npos);
+               why.find("that grants nothing") != std::string::npos || why.find("not a text file") != std::string::npos);
     return 0;
   }
   for (const auto& [key, value] : store.Items()) FUZZ_CHECK(store.Item(key).has_value());

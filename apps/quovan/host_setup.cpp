@@ -55,7 +55,6 @@ namespace fs = std::filesystem;
 
 constexpr UINT kLoadModuleMessage = WM_USER + 203;  // the module manager's request
 
-constexpr const char* kLocalInfoFile = "SYS:LOCALFILE:LOCALINFO";
 constexpr const char* kLocalInfoData = "SYS:LOCALFILE:LOCALINFODATA";
 // The module's settings in the machine's registry (its two local
 // information keys among them).
@@ -180,9 +179,8 @@ std::string WrittenAt(const std::string& path) {
 
 LocalInfoBackup LookAtBackup() {
   LocalInfoBackup backup;
-  const auto folder = kst_client::kv::Data().Item("SYS:LOCALFILE:SYSDATADIR");
-  if (!folder || folder->empty()) return backup;
-  backup.path = kst::NativePath(kst_client::kv::ExpandMachineFolder(*folder) + "info-bak.einf");
+  backup.path = PayeeBookBackup(kst_client::kv::Data());
+  if (backup.path.empty()) return backup;
   std::error_code ec;
   const bool there = fs::exists(backup.path, ec);
   // One this user cannot look at is not taken for none.
@@ -543,9 +541,8 @@ std::string SaidInTheUsersLanguage(const char* message, const std::string& path,
 // the file to its write, as a save does.
 bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
   auto& store = kst_client::kv::Data();
-  const auto item = store.Item(kLocalInfoFile);
-  if (!item || item->empty()) return true;
-  const std::string path = kst::NativePath(kst_client::kv::ExpandMachineFolder(*item));
+  const std::string path = PayeeBookFile(store);
+  if (path.empty()) return true;
   std::optional<LocalInfoLock> lock;
   LocalInfoFound found;
   if (!from_backup) found = LookAtLocalInfo(path);

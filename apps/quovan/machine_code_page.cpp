@@ -170,11 +170,20 @@ std::vector<std::string> TextFilesOf(const std::string& profile) {
   } catch (const std::exception&) {
     return files;  // the profile's check names what it cannot read
   }
-  if (const auto book = store.Item("SYS:LOCALFILE:LOCALINFO"); book && !book->empty())
-    files.push_back(kst::NativePath(kst_client::kv::ExpandMachineFolder(*book)));
-  if (const auto folder = store.Item("SYS:LOCALFILE:SYSDATADIR"); folder && !folder->empty())
-    files.push_back(kst::NativePath(kst_client::kv::ExpandMachineFolder(*folder) + "info-bak.einf"));
+  for (const std::string& file : {PayeeBookFile(store), PayeeBookBackup(store)})
+    if (!file.empty()) files.push_back(file);
   return files;
+}
+
+std::string PayeeBookFile(const kst_client::kv::Store& store) {
+  const auto file = store.Item("SYS:LOCALFILE:LOCALINFO");
+  return file && !file->empty() ? kst::NativePath(kst_client::kv::ExpandMachineFolder(*file)) : "";
+}
+
+std::string PayeeBookBackup(const kst_client::kv::Store& store) {
+  const auto folder = store.Item("SYS:LOCALFILE:SYSDATADIR");
+  return folder && !folder->empty() ? kst::NativePath(kst_client::kv::ExpandMachineFolder(*folder) + "info-bak.einf")
+                                    : "";
 }
 
 int MachineCodePage(std::string* error) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "client/kv/kv_store.h"
+
 namespace quovan {
 
 // The ANSI code page the desktop has for a character set: Big5's for 950,
@@ -31,6 +33,12 @@ int MachineCodePage(std::string* error);
 // and its backup ("info-bak.einf" of "SYS:LOCALFILE:SYSDATADIR"), under the
 // chosen machine folder; none the profile does not name.
 std::vector<std::string> TextFilesOf(const std::string& profile);
+
+// The payee book's file ("SYS:LOCALFILE:LOCALINFO") and its backup
+// ("info-bak.einf" of "SYS:LOCALFILE:SYSDATADIR") of the items in `store`,
+// under the chosen machine folder; "" where the items name no place.
+std::string PayeeBookFile(const kst_client::kv::Store& store);
+std::string PayeeBookBackup(const kst_client::kv::Store& store);
 
 // Keeps the code page of `charset` for the chosen machine folder, which
 // exists: set by this run when none is, or else the one set, which must be

@@ -15,17 +15,12 @@ namespace {
 
 std::string SystemReason(int error) { return std::strerror(error); }
 
-// The descriptor of a readable regular file, or -1 with *why set; a file
-// of another kind (a named pipe, a device) is refused before it is opened.
-int OpenForReading(const std::string& path, std::string* why, bool follow_links = true) {
-  return kst_client::support::OpenPlainFile(path, why, follow_links);
-}
 
 }  // namespace
 
 std::string WhyNotReadableFile(const std::string& path) {
   std::string why;
-  const int fd = OpenForReading(path, &why);
+  const int fd = kst_client::support::OpenPlainFile(path, &why);
   if (fd >= 0) ::close(fd);
   return why;
 }
@@ -37,12 +32,7 @@ std::string WhyNotFolder(const std::string& path) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string* text, std::string* error, bool follow_links) {
-  const int fd = OpenForReading(path, error, follow_links);
-  if (fd < 0) return false;
-  const bool read = kst::ReadToEnd(fd, text);
-  if (!read) *error = SystemReason(errno);
-  ::close(fd);
-  return read;
+  return kst_client::support::ReadPlainFile(path, text, error, follow_links);
 }
 
 }  // namespace quovan

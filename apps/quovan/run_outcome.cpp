@@ -4,6 +4,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "apps/quovan/path_check.h"
 #include "apps/quovan/terminal_desktop.h"
 #include "client/zovuz/zovuz.h"
 #include "platform/desktop/desktop.h"
@@ -26,22 +27,14 @@ std::size_t InstructionsSent() {
   return n;
 }
 
-// A file's bytes, or a mark that it is not there or is no plain file: a
-// folder or a pipe in its place is not read (a pipe would hang the run).
+// A file's bytes, or a mark that it is not there or cannot be read (a
+// folder or a pipe in its place is refused before it is opened: a pipe
+// would hang the run).
 std::string State(const fs::path& file) {
   std::error_code ec;
-  const fs::file_status status = fs::status(file, ec);
-  if (status.type() == fs::file_type::not_found) return "(none)";
-  if (!fs::is_regular_file(status)) return "(not a plain file)";
-  try {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "(unreadable)";
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return in.bad() ? "(unreadable)" : "=" + bytes;
-  } catch (const std::exception&) {
-    // The library reports a failed read by throwing.
-    return "(unreadable)";
-  }
+  if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) return "(none)";
+  std::string bytes, why;
+  return ReadWholeFile(file.string(), &bytes, &why) ? "=" + bytes : "(" + why + ")";
 }
 
 // The first line of a text the module showed, as the terminal shows it.

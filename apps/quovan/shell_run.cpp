@@ -319,6 +319,8 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
   // Whatever the run prints, of the module, the bank, the user's files or
   // the user's own words, reaches the terminal through the one escaping.
   VisibleOutput out(raw_out), err(raw_err);
+  // What the run told before a refusal comes before it.
+  err.tie(&out);
   if (options.read_log) return ReadLog(options, out, err);
   const std::string profile = ProfileFolder(options.profile);
   std::string error;
@@ -326,16 +328,15 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
     err << "quovan: " << error << "\n";
     return kCannotRun;
   };
-  const int profile_charset = CheckProfile(profile, options.user, &error, options.charset);
-  if (!profile_charset) return cannot_run();
-  const int charset = options.charset ? options.charset : profile_charset;
-  // Before anything reads the clock: the server's, the bank's and every
-  // window's time follow it.
+  // Before anything reads the clock, the profile's check of the server's
+  // offset too: the server's, the bank's and every window's time follow it.
   if (!options.clock.empty()) {
     const auto number = [&](std::size_t at, std::size_t digits) { return std::stoi(options.clock.substr(at, digits)); };
     kst::clock::SetLocal(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2), number(12, 2));
   }
-  if (!CheckServerClockOffset(profile, options.user, &error)) return cannot_run();
+  const int profile_charset = CheckProfile(profile, options.user, &error, options.charset);
+  if (!profile_charset) return cannot_run();
+  const int charset = options.charset ? options.charset : profile_charset;
   // What the user named is checked before the machine folder is touched.
   for (const std::string& query : options.bank_queries)
     if (!CheckBankQuery(query, charset, &error)) return cannot_run();
@@ -356,8 +357,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
   if (!log_unwritable.empty()) out << "log: " << log_unwritable << ": this run logs nothing\n";
   if (!PrepareBank(options, out, &error)) return cannot_run();
   HoldClockToTheServersYears();
-  const fs::path machine_folder = kst::MachineFolder();
-  RunOutcome outcome(charset, machine_folder / "Data" / "localinfo.dat", machine_folder / "SysData" / "info-bak.einf");
+  RunOutcome outcome(charset, PayeeBookFile(kst_client::kv::Data()), PayeeBookBackup(kst_client::kv::Data()));
   for (const std::string& query : options.bank_queries) {
     BankAnswer answer;
     if (!RunBankQuery(query, charset, out, &error, &answer)) return cannot_run();

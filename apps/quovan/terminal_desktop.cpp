@@ -419,10 +419,12 @@ std::pair<std::string, std::optional<long long>> PathAndType(const std::string& 
 
 }  // namespace
 
-std::optional<std::string> TerminalAnswerer::ReadLine(bool secret) {
+std::optional<std::string> TerminalAnswerer::ReadLine(bool secret, const std::string& prompt) {
   std::optional<HiddenEcho> hidden;
   if (secret && in_is_terminal_) hidden.emplace();
   const bool hide = hidden && hidden->Hidden();
+  // Asked only once the echo is off: a key typed at the prompt is never shown.
+  if (!prompt.empty()) out_ << prompt << std::flush;
   std::string line;
   const bool got = static_cast<bool>(std::getline(in_, line));
   hidden.reset();
@@ -474,9 +476,9 @@ std::optional<kst::desktop::Answer> TerminalAnswerer::Answer(const Shown& shown)
   if (const auto* dialog = std::get_if<TextDialogShown>(&shown)) {
     const bool secret = dialog->dialog == "InputPassword";
     out_ << DescribeTextDialog(*dialog, code_page_, false);
-    out_ << (secret ? "  password (Enter to cancel)> " : "  text (Enter to cancel)> ") << std::flush;
+    const char* const prompt = secret ? "  password (Enter to cancel)> " : "  text (Enter to cancel)> ";
     for (;;) {
-      auto line = ReadLine(secret);
+      auto line = ReadLine(secret, prompt);
       if (!line) {
         EndOfInput();
         return std::nullopt;
@@ -491,8 +493,7 @@ std::optional<kst::desktop::Answer> TerminalAnswerer::Answer(const Shown& shown)
         std::fill(bytes->begin(), bytes->end(), '\0');
         return answer;
       }
-      out_ << "  " << why << "\n"
-           << (secret ? "  password (Enter to cancel)> " : "  text (Enter to cancel)> ") << std::flush;
+      out_ << "  " << why << "\n";
     }
   }
   out_ << DescribeShown(shown, code_page_);

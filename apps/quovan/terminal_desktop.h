@@ -154,7 +154,8 @@ class TerminalAnswerer {
   // A secret is read without echo on a terminal; the terminal's modes come
   // back when it is read, and when a signal (SIGINT, SIGTERM, SIGQUIT,
   // SIGHUP) ends the shell meanwhile.
-  std::optional<std::string> ReadLine(bool secret);
+  // `prompt`, when given, is printed once a secret entry's echo is off.
+  std::optional<std::string> ReadLine(bool secret, const std::string& prompt = "");
   // The end of the input where an answer was awaited: said once, and the
   // run stops.
   void EndOfInput();

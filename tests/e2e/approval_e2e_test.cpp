@@ -384,7 +384,8 @@ TEST_F(QuovanRun, AFurtherUserActsAtTheBankOnlyAsThemself) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     NewRoot(std::string("row") + std::to_string(&row - rows));
-    const fs::path profile = CopyOfDemoProfile();
+    // The demo's day: its request 0000100004 still waits.
+    const fs::path profile = ProfileAt(2026, 12, 15, 10, 0);
     const fs::path items = profile / "users" / "approver" / "kv" / "items.txt";
     if (row.items)
       WriteAll(items, std::string("# the approver\n") + row.items);

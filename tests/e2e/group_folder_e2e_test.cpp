@@ -22,7 +22,8 @@ constexpr uid_t kFirst = 65531, kSecond = 65532;
 
 const char kSaveTheBook[] = "window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n";
 // The approval of the demo's request 0000100004, which OPR002 entered: the
-// profile's own user, OPR001, may make it, and the bank books it.
+// profile's own user, OPR001, may make it, and the bank books it, on the
+// demo's day (the bank expires a request left waiting past its day).
 const char kApprove[] = " --bank-query NTGRTKST:NTGRTKSTX.REQNBR=0000100004,NTGRTKSTX.GRTFLG=Y";
 
 class GroupFolder : public QuovanRun {
@@ -42,7 +43,7 @@ class GroupFolder : public QuovanRun {
   // The shell as `user`, a member of the group, under `mask`, answering
   // from `script` when there is one.
   ShellRun As(uid_t user, mode_t mask, const std::string& args, const std::string& script = "") {
-    std::string options = "--machine '" + machine_.string() + "' " + args;
+    std::string options = "--machine '" + machine_.string() + "' --clock 20261215100000 " + args;
     if (!script.empty()) {
       WriteAll(top_ / "script.txt", script);
       ::chmod((top_ / "script.txt").c_str(), 0644);
