@@ -160,14 +160,19 @@ constexpr char kMadeFrom[] = "BANKDATA";
 // file is read, through one prepared statement a table, and keeps the
 // stamp of the file read; the caller's transaction makes it whole or
 // nothing.
-void Load(sqlite3* db, const std::string& profile_folder) {
+// `only`, when given, names the one table loaded (a table an upgrade
+// added to a ledger made before it), the rest and the ledger's stamp left
+// as they are.
+void Load(sqlite3* db, const std::string& profile_folder, const char* only = nullptr) {
   // Taken before the file is read: a file written while it is read keeps a
   // stamp of its own, which the ledger's does not match.
   const std::string stamp = BankDataStamp(profile_folder);
-  for (const Table& t : Schema()) Run(db, (std::string("DELETE FROM \"") + t.name + "\"").c_str());
+  for (const Table& t : Schema())
+    if (!only || t.name == std::string(only)) Run(db, (std::string("DELETE FROM \"") + t.name + "\"").c_str());
   std::map<const Table*, std::unique_ptr<Statement>> inserts;
   ReadBankData(profile_folder, [&](const BankRecord& record) {
     const Table* table = FindTable(record.section);
+    if (only && table->name != std::string(only)) return;
     std::unique_ptr<Statement>& insert = inserts[table];
     if (!insert) {
       std::string sql = std::string("INSERT INTO \"") + table->name + "\" VALUES (";
@@ -187,6 +192,7 @@ void Load(sqlite3* db, const std::string& profile_folder) {
     if (sqlite3_step(stmt) != SQLITE_DONE) Fail(db, sqlite3_sql(stmt));
     sqlite3_reset(stmt);
   });
+  if (only) return;
   Run(db, (std::string("CREATE TABLE IF NOT EXISTS \"") + kMadeFrom + "\" (\"STAMP\" TEXT)").c_str());
   Run(db, (std::string("DELETE FROM \"") + kMadeFrom + "\"").c_str());
   Statement keep(db, std::string("INSERT INTO \"") + kMadeFrom + "\" VALUES (?)", {stamp});
@@ -397,9 +403,16 @@ void Prepare(sqlite3* db, const std::string& path, const std::string& profile_fo
     try {
       Run(db, "BEGIN IMMEDIATE");
       switch (WhatItNeeds(db, path)) {
-        case Needs::kUpgrade:
+        case Needs::kUpgrade: {
+          // A ledger made before the bank kept its other customers' accounts
+          // takes them from the bank data, or it would refuse every transfer
+          // within the bank to them.
+          const bool had_others =
+              !Column(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'OTHERACCOUNT'").empty();
           CreateSchema(db);
+          if (!had_others) Load(db, profile_folder, "OTHERACCOUNT");
           break;
+        }
         case Needs::kMaking:
           // Indexed once the rows are in: one sort a key, not a tree kept in
           // order row by row.

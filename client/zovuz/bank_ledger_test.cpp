@@ -126,6 +126,22 @@ TEST_F(BankFile, ALedgerMadeBeforeLoginsWereKeptHoldsAnInstructionSentAgain) {
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF = 'REF-1'").size(), 1u);
 }
 
+// A ledger made before the bank kept its other customers' accounts takes
+// them from the bank data when it is next opened: a transfer within the bank
+// to one is booked, as in a new ledger.
+TEST_F(BankFile, ALedgerMadeBeforeOtherCustomersWereKeptTakesThemFromTheBankData) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const std::string file = BankFileIn(dir.string());
+  SetBankFile(file);
+  Bank().Execute("DROP TABLE OTHERACCOUNT");
+  SetBankFile(":memory:");
+  Bank();
+  SetBankFile(file);
+  EXPECT_FALSE(Bank().Select("SELECT 1 FROM OTHERACCOUNT WHERE ACCNBR = '8123500024680001'").empty());
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001", {{"CRTACC", "8123500024680001"}}), "a shell")),
+            "SUC0000");
+}
+
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
