@@ -196,8 +196,6 @@ FileTable ReadWorkbook(const QVString& path) {
   return table;
 }
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
 bool Ascii(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }

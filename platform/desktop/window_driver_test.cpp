@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,24 @@ TEST(WindowDriver, TheStepWatcherIsToldOfEachStep) {
   kst::desktop::SetWindowScript("TForm", kst::desktop::StepScript(Steps({"type edName ab", "click btnNope"})));
   form->ShowModal();
   EXPECT_EQ(told, (std::vector<std::string>{"before type", "after type", "before click", "after click"}));
+}
+
+// A watcher that throws when told a failed step is done is one more
+// failure of the step, never the end of the program.
+TEST(WindowDriver, AWatcherThatThrowsAfterAFailedStepEndsNothingButTheStep) {
+  std::unique_ptr<TForm> form(Create<TForm>(nullptr, Design));
+  int told = 0;
+  kst::desktop::SetStepWatcher([&](const WindowDriver&, const kst::desktop::WindowStep&, bool done) {
+    if (done && ++told) throw std::runtime_error("the watcher's own failure");
+  });
+  kst::desktop::SetWindowScript("TForm", kst::desktop::StepScript(Steps({"click btnNope"})));
+  try {
+    form->ShowModal();
+  } catch (const std::exception&) {
+    // Where it goes is the script's runner's to say; the program goes on.
+  }
+  kst::desktop::SetStepWatcher(nullptr);
+  EXPECT_EQ(told, 1);
 }
 
 TEST(WindowDriver, BadStepsAndActionsAreRefusedWithAReason) {

@@ -161,13 +161,17 @@ std::string Perform(WindowDriver& driver, const WindowStep& step) {
   const StepWatcher watch = Watcher();
   if (!watch) return PerformStep(driver, step);
   watch(driver, step, false);
-  struct After {
-    const StepWatcher& watch;
-    WindowDriver& driver;
-    const WindowStep& step;
-    ~After() { watch(driver, step, true); }
-  } after{watch, driver, step};
-  return PerformStep(driver, step);
+  // Told the step is done whether it returned or threw; not from a
+  // destructor, where a watcher that throws would end the program.
+  std::string output;
+  try {
+    output = PerformStep(driver, step);
+  } catch (...) {
+    watch(driver, step, true);
+    throw;
+  }
+  watch(driver, step, true);
+  return output;
 }
 
 WindowScript StepScript(std::vector<WindowStep> steps, StepsStopped stopped, StepOutput output,

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -354,6 +355,8 @@ int BoundSignal() {
 }  // namespace
 
 BOOL LockWithin(HANDLE file, DWORD bytes, std::chrono::milliseconds wait) {
+  // A bound already past is a try, never a wait without end.
+  wait = std::max(wait, std::chrono::milliseconds(0));
   OVERLAPPED first{};
   if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, bytes, 0, &first)) return TRUE;
   if (GetLastError() != ERROR_LOCK_VIOLATION) return FALSE;
@@ -383,7 +386,13 @@ BOOL LockWithin(HANDLE file, DWORD bytes, std::chrono::milliseconds wait) {
   at.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count();
   if (at.it_value.tv_sec == 0 && at.it_value.tv_nsec == 0) at.it_value.tv_nsec = 1;
   at.it_interval.tv_nsec = 10'000'000;
-  ::timer_settime(timer, 0, &at, nullptr);
+  if (::timer_settime(timer, 0, &at, nullptr) != 0) {
+    const int why = errno;
+    ::timer_delete(timer);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    SetLastError(ErrorFromErrno(why));
+    return FALSE;
+  }
   const auto give_up = std::chrono::steady_clock::now() + wait;
   const ByteRange range{0, bytes};
   int result = 0, error = 0;
