@@ -6,12 +6,21 @@
 // a non-empty value; looking does not add it.
 #pragma once
 
+#include <map>
+#include <string>
+#include <utility>
+
 #include "core/qv_types.h"
 
 namespace HKFields {
 
-inline QVStringVector List(const QVString& fields, const QVString& separator = "; ") {
-  return QVStringVector(fields, separator, false);
+// The fields of a list, cut once per list: formatting a list of 50,000
+// records asks for the same few lists (the code's own) for every record.
+inline const QVStringVector& List(const QVString& fields, const QVString& separator = "; ") {
+  thread_local std::map<std::pair<std::string, std::string>, QVStringVector> cut;
+  auto [at, added] = cut.try_emplace({fields, separator});
+  if (added) at->second = QVStringVector(fields, separator, false);
+  return at->second;
 }
 
 inline bool Filled(const QVProperty& record, const QVString& field) {
