@@ -68,6 +68,10 @@ constexpr Pair kPairs[] = {
     {"BM_TextFileEnglishTitles/iterations:5", "BM_TextFileChineseTitles/iterations:5",
      "GBK text file of 50,000 payees read, English titles / Chinese titles"},
     {"BM_WeighRows", "BM_ParseRows", "encoding decision over 50,000 GBK rows / their parse into cells"},
+    {"BM_PayeeBookOpenSave/5000/iterations:3/manual_time", "BM_PythonPayeeDictReader/5000/iterations:3/manual_time",
+     "payee book Open and Save of 5,000 GBK payees / Python's csv.DictReader of the file"},
+    {"BM_PayeeBookOpenSave/50000/iterations:3/manual_time", "BM_PythonPayeeDictReader/50000/iterations:3/manual_time",
+     "payee book Open and Save of 50,000 GBK payees / Python's csv.DictReader of the file"},
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -9,6 +9,7 @@
 
 #include "core/byte_text.h"
 #include "core/qv_file.h"
+#include "core/record_table.h"
 #include "platform/win32/system_info.h"
 
 namespace CSV {
@@ -190,6 +191,14 @@ void ForEachTrimmedLine(std::string_view all, UINT codePage, char separator, F&&
   enum class At { kLineStart, kCellStart, kInCell, kQuoted } at = At::kLineStart;
   const std::size_t n = all.size();
   for (std::size_t i = 0; i < n; ++i) {
+    // Inside a cell only its end (the separator, or the closing quote of a
+    // quoted one) and a line break change anything: the bytes between are
+    // passed over in a loop of their own.
+    if (at == At::kInCell || at == At::kQuoted) {
+      const char end = at == At::kQuoted ? kQuote : separator;
+      while (i < n && all[i] != end && all[i] != '\r' && all[i] != '\n') ++i;
+      if (i == n) break;
+    }
     const char c = all[i];
     const bool lineBreak = c == '\r' || c == '\n';
     if (lineBreak) {
@@ -267,8 +276,10 @@ void ParseRows(QVStringVector2D& rows, std::string_view text, UINT codePage, std
                std::vector<std::string_view>* written) {
   const char separator = Separator(text);
   ForEachTrimmedLine(text, codePage, separator, [&](std::string_view line, std::size_t startLine) {
-    rows.emplace_back();
-    SplitInto(rows.back(), line, separator);
+    QVStringVector& cells = rows.emplace_back();
+    // As many cells as the row before, as most rows of a file have.
+    if (rows.size() > 1) cells.reserve(rows[rows.size() - 2].size());
+    SplitInto(cells, line, separator);
     if (lines) lines->push_back(startLine);
     if (written) written->push_back(line);
   });
@@ -280,14 +291,7 @@ void SplitLine(QVStringVector& cells, const QVString& line, char separator) {
 }
 
 void RowsToRecords(QVPropertyVector& records, QVStringVector2D rows, std::size_t titleRow) {
-  if (titleRow >= rows.size()) return;
-  const QVStringVector& titles = rows[titleRow];
-  records.reserve(records.size() + rows.size() - titleRow - 1);
-  for (std::size_t r = titleRow + 1; r < rows.size(); ++r) {
-    QVProperty record;
-    RowToRecord(record, titles, std::move(rows[r]));
-    records.push_back(std::move(record));
-  }
+  RecordTable(std::move(rows), titleRow).MoveInto(records);
 }
 
 std::int32_t RowToRecord(QVProperty& record, const QVStringVector& header, QVStringVector values) {

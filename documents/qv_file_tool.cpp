@@ -13,6 +13,7 @@
 
 #include "core/chinese_literal.h"
 #include "core/qv_file.h"
+#include "core/record_table.h"
 #include "core/text_encoding.h"
 #include "core/utility_charset.h"
 #include "core/utility_date.h"
@@ -536,15 +537,14 @@ void TableToRecords(FileTable& table, const QVStringVector2D& mappings, const QV
   refusal = ColumnRefusal(table, *titleRow, mappings);
   std::vector<std::size_t> rows;
   if (table.titlesFirst) {
-    // As CSV::Parse pairs them.
-    CSV::RowsToRecords(records, table.rows, *titleRow);
     for (std::size_t r = *titleRow + 1; r < table.rows.size(); ++r) rows.push_back(r);
-    records.ApplyFieldMappings(mappings);
   } else {
     table.rows.ToRecords(records, mappings, &rows);
   }
   for (const std::size_t r : rows) fileRows.push_back(table.fileRows[r]);
   reasons = RecordReasons(table, *titleRow, rows, mappings);
+  // As CSV::Parse pairs them, the cells moved into the records.
+  if (table.titlesFirst) RecordTable(std::move(table.rows), *titleRow).MoveInto(records, mappings);
 }
 
 // A text file of the table, in the form of every file saved for a
@@ -701,14 +701,13 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
   // A row refused for a cell of its own is told so in the review, not as
   // lacking what that cell should have given.
   reasons.resize(records.size());
-  QVPropertyVector checked;
-  std::vector<std::size_t> checkedRows;
+  std::vector<std::size_t> checkedAt;
   for (std::size_t i = 0; i < records.size(); ++i)
-    if (reasons[i].empty()) {
-      checked.push_back(records[i]);
-      checkedRows.push_back(i < fileRows.size() ? fileRows[i] : i + 1);
-    }
-  if (refusal.empty() && (checks.empty() || (checked.empty() && !records.empty()) || checked.CheckFields(checks))) {
+    if (reasons[i].empty()) checkedAt.push_back(i);
+  const bool checkedHold = !checkedAt.empty() && std::all_of(checkedAt.begin(), checkedAt.end(), [&](std::size_t i) {
+    return records[i].HasValues(checkList);
+  });
+  if (refusal.empty() && (checks.empty() || (checkedAt.empty() && !records.empty()) || checkedHold)) {
     if (inexact) {
       *inexact = std::move(reasons);
       inexact->resize(records.size());
@@ -716,6 +715,12 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
     return true;
   }
 
+  QVPropertyVector checked;
+  std::vector<std::size_t> checkedRows;
+  for (const std::size_t i : checkedAt) {
+    checked.push_back(records[i]);
+    checkedRows.push_back(i < fileRows.size() ? fileRows[i] : i + 1);
+  }
   QVStringVector templateTitles;
   for (const QVStringVector& row : mappings)
     if (!row.empty()) templateTitles.push_back(row.size() > 1 ? row[1] : row[0]);

@@ -42,7 +42,8 @@ using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)
 
 const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
-// salt | iv | tag | cipher text of `plain` under a key derived from `secret`.
+// Appends salt | iv | tag | cipher text of `plain` under a key derived from
+// `secret` to `sealed`; on a failure `sealed` is as it was.
 bool Seal(std::string_view secret, std::string_view plain, std::string_view aad, std::string* sealed) {
   std::string salt(kSaltSize, '\0'), iv(kIvSize, '\0');
   if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltSize) != 1 ||
@@ -51,17 +52,23 @@ bool Seal(std::string_view secret, std::string_view plain, std::string_view aad,
   SecretBytes key;
   if (!DeriveKey(secret, salt, &key)) return false;
   CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-  std::string out(plain.size(), '\0');
-  std::string tag(kTagSize, '\0');
+  // Enciphered in place at the end of what `sealed` holds (a file's
+  // header): a large store is not held once more as a separate text.
+  const std::size_t start = sealed->size();
+  sealed->reserve(start + kSaltSize + kIvSize + kTagSize + plain.size());
+  sealed->append(salt).append(iv).append(kTagSize, '\0');
+  const std::size_t text = sealed->size();
+  sealed->resize(text + plain.size());
+  auto* out = reinterpret_cast<unsigned char*>(sealed->data()) + text;
   int len = 0, fin = 0;
   if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes, Bytes(iv)) != 1 ||
       EVP_EncryptUpdate(ctx.get(), nullptr, &len, Bytes(aad), static_cast<int>(aad.size())) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len, Bytes(plain),
-                        static_cast<int>(plain.size())) != 1 ||
-      EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &fin) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) != 1)
+      EVP_EncryptUpdate(ctx.get(), out, &len, Bytes(plain), static_cast<int>(plain.size())) != 1 ||
+      EVP_EncryptFinal_ex(ctx.get(), out + len, &fin) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, sealed->data() + start + kSaltSize + kIvSize) != 1) {
+    sealed->resize(start);
     return false;
-  *sealed = salt + iv + tag + out;
+  }
   return true;
 }
 
@@ -187,14 +194,13 @@ bool EncodeDataFile(const DataFile& file, std::string* bytes, std::string* error
   }
   header += "#ENC=" + std::string(file.key.empty() ? "NONE" : kCipherName) + "\r\n";
   header += std::string(kBodyLine) + "\r\n";
-  std::string body;
+  *bytes = header;
   if (file.key.empty()) {
-    body = file.content;
-  } else if (!Seal(file.key, file.content, header, &body)) {
+    bytes->append(file.content);
+  } else if (!Seal(file.key, file.content, header, bytes)) {
     *error = "cannot encipher the file";
     return false;
   }
-  *bytes = header + body;
   return true;
 }
 

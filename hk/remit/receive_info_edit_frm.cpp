@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <utility>
 #include <string>
 #include <vector>
@@ -96,9 +98,16 @@ QVFileTool::OtherLanguages FileLanguages(const TQVListView& list, const std::str
   };
   // The bank type first: a local payee's bank line ends in a currency.
   languages.fields = QVStringVector{"C_BNKTYP", "BNKNDR"};
-  languages.value = [](const QVString& field, std::u16string_view value, const QVProperty& row) {
-    return field == "C_BNKTYP" ? HKCommon::OwnBankTypeText(value)
-                               : HKCommon::OwnBankLineText(value, row.GetValue("C_BNKTYP"));
+  // A file repeats its bank types and banks row after row: each text is
+  // looked up (its code tables read, its code pages converted) once per file.
+  using Known = std::map<std::pair<QVString, std::u16string>, QVString>;
+  languages.value = [known = std::make_shared<Known>()](const QVString& field, std::u16string_view value,
+                                                         const QVProperty& row) {
+    const QVString type = field == "C_BNKTYP" ? QVString() : row.GetValue("C_BNKTYP");
+    auto [at, added] = known->try_emplace({field + '\n' + type, std::u16string(value)});
+    if (added)
+      at->second = field == "C_BNKTYP" ? HKCommon::OwnBankTypeText(value) : HKCommon::OwnBankLineText(value, type);
+    return at->second;
   };
   return languages;
 }
@@ -174,7 +183,8 @@ TReceiveInfoEditFrm::TReceiveInfoEditFrm(TComponent* AOwner) : TTemplateFrm(AOwn
 
 void TReceiveInfoEditFrm::InitData() {
   book = HKCommon::ReadPayeeBook();
-  savedBook = book;
+  QVPropertyVector().swap(savedBook);
+  bookSaved = true;
   HKCommon::FillPayeeList(book, *lvRecvInfo);
   SetState(0);
   if (!detail.Start()) Close();
@@ -208,6 +218,7 @@ bool TReceiveInfoEditFrm::AddPayee(const QVProperty& payee) {
     ShowInfoTip(CrtSqnEd, "QVPY132  ;" + book[same].GetValue("CRTSQN"));
     return false;
   }
+  KeepSavedBook();
   book.push_back(payee);
   return true;
 }
@@ -226,6 +237,7 @@ bool TReceiveInfoEditFrm::AmendPayee(const QVProperty& payee) {
   }
   const std::int32_t at = book.Find("CRTSQN", number);
   if (at < 0) return false;
+  KeepSavedBook();
   book.erase(book.begin() + at);
   book.push_back(payee);
   return true;
@@ -270,6 +282,7 @@ void TReceiveInfoEditFrm::btnCancelClick(TObject*) {
 
 void TReceiveInfoEditFrm::btnDeleteClick(TObject*) {
   const std::size_t before = book.size();
+  KeepSavedBook();
   HKCommon::RemoveSelectedPayees(*lvRecvInfo, book, "CRTSQN", 0);
   RefillList();
   // Nothing selected deletes nothing: closing has nothing to ask about.
@@ -300,7 +313,8 @@ bool TReceiveInfoEditFrm::SaveBook() {
       ShowChangedElsewhere();
       return false;
   }
-  savedBook = book;
+  QVPropertyVector().swap(savedBook);
+  bookSaved = true;
   modified = false;
   Common::ShowInfoBox("QVPY124", "");
   return true;
@@ -309,7 +323,13 @@ bool TReceiveInfoEditFrm::SaveBook() {
 void TReceiveInfoEditFrm::ShowChangedElsewhere() {
   // A list with no change of its own loses nothing: the user is told so,
   // not asked to repeat a change there was none of.
-  Common::ShowErrorBox(book == savedBook ? "QVLI030" : "QVPY135", "");
+  Common::ShowErrorBox(bookSaved || book == savedBook ? "QVLI030" : "QVPY135", "");
+}
+
+void TReceiveInfoEditFrm::KeepSavedBook() {
+  if (!bookSaved) return;
+  savedBook = book;
+  bookSaved = false;
 }
 
 void TReceiveInfoEditFrm::btnSaveClick(TObject*) { SaveBook(); }
@@ -401,6 +421,11 @@ void TReceiveInfoEditFrm::btnLoadClick(TObject*) {
 }
 
 void TReceiveInfoEditFrm::TakeImportedBook(QVPropertyVector& payees) {
+  // The book as saved is the one replaced: kept apart as it is, not copied.
+  if (bookSaved) {
+    savedBook.swap(book);
+    bookSaved = false;
+  }
   book.swap(payees);
   RefillList();
   modified = true;
@@ -427,7 +452,7 @@ bool TReceiveInfoEditFrm::ImportPayees(QVPropertyVector& payees) {
   // A row's reason is the file tool's, never a column of the file that
   // happens to bear its name.
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i]["ERRMSG"] = i < inexact.size() ? inexact[i] : QVString();
-  MergeImportedPayees(payees, rows);
+  HKCommon::MergeImportedPayees(payees, std::move(rows), rejectedRows);
   while (!rejectedRows.empty()) {
     auto review = MakeForm<TImportRecvResultFrm>(this, rejectedRows, payees);
     if (review->ShowModal() == mrOk) {

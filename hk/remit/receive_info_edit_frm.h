@@ -120,8 +120,12 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
 
   // The working copy of the payee book, in list order.
   QVPropertyVector book;
-  // The book as this window read it or last saved it.
+  // The book as this window read it or last saved it, while the working
+  // copy differs from it; while the two are one (`bookSaved`: the book just
+  // read or saved) the working copy stands for it and this is empty, so a
+  // large book is not held twice.
   QVPropertyVector savedBook;
+  bool bookSaved = true;
   // The rows the last import refused, each with "ERRMSG".
   QVPropertyVector rejectedRows;
   // The detail's fields and bank picker.
@@ -138,6 +142,8 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
   bool SaveBook();
   // The refusal of a save over a book another window saved since.
   void ShowChangedElsewhere();
+  // Before the working copy changes: the book as saved kept apart.
+  void KeepSavedBook();
   void RefillList();
   // The book replaced by what an import made of it.
   void TakeImportedBook(QVPropertyVector& payees);

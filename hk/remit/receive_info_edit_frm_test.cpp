@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -643,6 +644,53 @@ TEST_F(PayeeEditor, AnExportedBookComesBackAndAFailedImportChangesNothing) {
     w.AnswerBox(IDNO);
   });
   EXPECT_EQ(reviews, 1);
+}
+
+// A large file comes into the book whole: every field of each of 50,000
+// payees, in the file's order, as the file holds it (a checksum of the
+// saved book against the file's cells): names of three lines, quoted banks,
+// agent banks on some rows only.
+TEST_F(PayeeEditor, AnOpenOf50000PayeesKeepsEveryFieldOfEveryRow) {
+  constexpr int kPayees = 50000;
+  // FNV-1a of each field, its end marked: a field's bytes cannot pass for
+  // its neighbour's.
+  auto add = [](std::uint64_t& sum, std::string_view field) {
+    for (const char c : field) sum = (sum ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    sum = (sum ^ 0x1F) * 1099511628211ULL;
+  };
+  std::uint64_t fileSum = 14695981039346656037ULL;
+  std::string text =
+      GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") + "\r\n";
+  for (int i = 0; i < kPayees; ++i) {
+    const std::string number = "P" + std::to_string(1000000 + i);
+    const std::string account = std::to_string(600000000000LL + 7919LL * i);
+    const std::string name = GBK("陈大文") + std::to_string(i) + "\r\n" + std::to_string(1 + i % 300) +
+                             GBK("德辅道中") + "\r\n" + GBK("香港中环");
+    const std::string bank = i % 3 == 0 ? "BANK OF EAST ASIA, \"BEA\" " + std::to_string(i % 89)
+                                        : "DAH SING BANK " + std::to_string(i % 97);
+    const std::string agent = i % 5 == 0 ? "AGENT BANK " + std::to_string(i) : "";
+    text += number + "," + account + "," + CSV::QuoteField(name) + "," + CSV::QuoteField(bank) + "," + agent + "," +
+            GBK("其他银行") + "\r\n";
+    for (const std::string& field : {number, account, name, bank, agent, std::string(HKCommon::kOtherBankType)})
+      add(fileSum, field);
+  }
+  const std::string file = (dir_ / "payees-50000.txt").string();
+  std::ofstream(file, std::ios::binary) << text;
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    kst::desktop::ChooseFile(file);
+    w.Click("btnOpen");
+    EXPECT_TRUE(form.rejectedRows.empty());
+    w.Click("btnSave");
+    EXPECT_FALSE(form.modified) << "saved";
+    w.Click("btnExit");
+  });
+  const QVPropertyVector book = HKCommon::ReadPayeeBook();
+  ASSERT_EQ(book.size(), static_cast<std::size_t>(kPayees));
+  std::uint64_t bookSum = 14695981039346656037ULL;
+  for (const QVProperty& payee : book)
+    for (const char* field : {"CRTSQN", "CRTACC", "CRTNDR", "C_BNKNDR", "AGNNDR", "BNKTYP"})
+      add(bookSum, payee.GetValue(field));
+  EXPECT_EQ(bookSum, fileSum);
 }
 
 // Files of which no row can be taken: the rows reach the review, refused,

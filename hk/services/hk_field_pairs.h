@@ -6,12 +6,27 @@
 // a non-empty value; looking does not add it.
 #pragma once
 
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
 #include "core/qv_types.h"
 
 namespace HKFields {
 
-inline QVStringVector List(const QVString& fields, const QVString& separator = "; ") {
-  return QVStringVector(fields, separator, false);
+// The fields of a list, cut once per list: formatting a list of 50,000
+// records asks for the same few lists (the code's own) for every record.
+// A list once cut is never removed, so what is returned stays valid. Not
+// thread_local: a thread's objects with destructors would keep the module
+// from being unloaded.
+inline const QVStringVector& List(const QVString& fields, const QVString& separator = "; ") {
+  static std::mutex guard;
+  static std::map<std::pair<std::string, std::string>, QVStringVector> cut;
+  const std::lock_guard<std::mutex> lock(guard);
+  auto [at, added] = cut.try_emplace({fields, separator});
+  if (added) at->second = QVStringVector(fields, separator, false);
+  return at->second;
 }
 
 inline bool Filled(const QVProperty& record, const QVString& field) {

@@ -1,9 +1,11 @@
 #include "hk/services/hk_payee_records.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <set>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,9 +47,26 @@ std::string KeyOf(const QVProperty& row, std::initializer_list<const char*> fiel
 std::string DuplicateKey(const QVProperty& row) { return KeyOf(row, {"CRTACC", "CRTNDR", "BNKNDR", "C_BNKTYP"}); }
 std::string StoredPayeeKey(const QVProperty& payee) { return KeyOf(payee, {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"}); }
 
+// A record of names of capitals, digits and "_" whose values hold none of
+// what the record text ends, escapes or trims (";", "<", a NUL; a blank,
+// control byte or line break at either end): it reads back as it is, and
+// need not be written and read to tell.
+bool PlainlyKept(const QVProperty& record) {
+  for (const auto& [field, value] : record) {
+    if (field.empty() || value.empty()) return false;
+    for (const char c : field)
+      if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    if (static_cast<unsigned char>(value.front()) <= ' ' || static_cast<unsigned char>(value.back()) <= ' ' ||
+        value.find_first_of(std::string_view(";<\0", 3)) != std::string::npos)
+      return false;
+  }
+  return !record.empty();
+}
+
 // Whether the store gives the record back as it is (a record without
 // fields comes back as no record at all).
 bool ReadsBack(const QVProperty& record) {
+  if (PlainlyKept(record)) return true;
   const QVPropertyVector read = SysCommand::IniPlusSectionReadBack(QVPropertyVector{record});
   return read.empty() ? record.empty() : read.size() == 1 && read[0] == record;
 }
@@ -158,7 +177,9 @@ void ReadOfferedPayees(const QVString& bankType, const QVString& currency, QVPro
 }
 
 void DropOuterBlanks(QVProperty& record) {
-  for (auto& [field, value] : record) value = QVString(ByteText::Trim(value));
+  // Most values have no blank to drop: they are left as they are, not made anew.
+  for (auto& [field, value] : record)
+    if (const std::string_view kept = ByteText::Trim(value); kept.size() != value.size()) value = QVString(kept);
 }
 
 QVString FieldNotKeptAsIs(const QVProperty& payee) {
@@ -288,21 +309,41 @@ void CheckImportedPayeeDuplicates(QVPropertyVector& rows) {
   }
 }
 
-void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, QVPropertyVector& rejected) {
+namespace {
+
+// The stored payee of a formatted row: its stored fields taken out of it
+// (moved, not copied), only those it holds.
+QVProperty TakeStoredPayee(QVProperty& shown) {
+  QVProperty payee;
+  for (const char* field : {"CRTSQN", "CRTACC", "CRTNDR", "AGNNDR", "BNKTYP", "C_BNKNDR"})
+    if (auto node = shown.extract(field)) payee.insert(std::move(node));
+  return payee;
+}
+
+// The merge of rows the caller keeps (each copied) or hands over (each
+// moved into its payee).
+template <class Rows>
+void MergeRows(QVPropertyVector& book, Rows& rows, QVPropertyVector& rejected) {
   rejected.clear();
   std::unordered_set<std::string> numbers;
   // The first payee of each key, as a walk of the pool from its start finds it.
   std::unordered_map<std::string, QVString> pool;
+  numbers.reserve(book.size() + rows.size());
+  pool.reserve(book.size() + rows.size());
   for (const QVProperty& payee : book) {
     numbers.insert(payee.GetValue("CRTSQN"));
     pool.emplace(StoredPayeeKey(payee), payee.GetValue("CRTSQN"));
   }
   const QVString takenNumber = Common::GetMessageText("QVPY131", true);
-  for (const QVProperty& row : rows) {
-    QVProperty shown = row;
+  for (auto& row : rows) {
+    // The file's own reason: a cell of the row was not read as it is.
+    const QVString reason = row.GetValue("ERRMSG");
+    QVProperty shown = std::is_const_v<Rows> ? QVProperty(row) : QVProperty(std::move(row));
     DropOuterBlanks(shown);
     FormatPayee(shown);
-    QVProperty payee = StoredPayee(shown, true);
+    const QVString typeText = shown.GetValue("C_BNKTYP");
+    const bool typed = !shown.GetValue("BNKTYP").empty() && !typeText.empty();
+    QVProperty payee = TakeStoredPayee(shown);
     // The number first, as for every refused row: a row refused for its bank
     // type keeps its number, so the user's mended row is not refused later as
     // a repeat of a number another row of the file took meanwhile.
@@ -312,14 +353,13 @@ void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, Q
       rejected.push_back(std::move(payee));
       continue;
     }
-    // The file's own reason: a cell of the row was not read as it is.
-    if (const QVString reason = row.GetValue("ERRMSG"); !reason.empty()) {
+    if (!reason.empty()) {
       payee["ERRMSG"] = reason;
       rejected.push_back(std::move(payee));
       continue;
     }
-    if (shown.GetValue("BNKTYP").empty() || shown.GetValue("C_BNKTYP").empty()) {
-      payee["C_BNKTYP"] = shown.GetValue("C_BNKTYP");
+    if (!typed) {
+      payee["C_BNKTYP"] = typeText;
       payee["ERRMSG"] = Common::GetMessageText("KSTP002", true);
       rejected.push_back(std::move(payee));
       continue;
@@ -330,15 +370,27 @@ void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, Q
       rejected.push_back(std::move(payee));
       continue;
     }
-    const auto same = pool.find(StoredPayeeKey(payee));
+    std::string key = StoredPayeeKey(payee);
+    const auto same = pool.find(key);
     if (same != pool.end()) {
       payee["ERRMSG"] = Common::GetMessageText("QVPY132  ;" + same->second, true);
       rejected.push_back(std::move(payee));
       continue;
     }
-    pool.emplace(StoredPayeeKey(payee), number);
+    pool.emplace(std::move(key), number);
     book.push_back(std::move(payee));
   }
+}
+
+}  // namespace
+
+void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, QVPropertyVector& rejected) {
+  MergeRows(book, rows, rejected);
+}
+
+void MergeImportedPayees(QVPropertyVector& book, QVPropertyVector&& rows, QVPropertyVector& rejected) {
+  MergeRows(book, rows, rejected);
+  rows.clear();
 }
 
 void RemoveSelectedPayees(const TQVListView& view, QVPropertyVector& payees, const QVString& keyField, int column) {
@@ -356,10 +408,17 @@ void ClearPayeeFields(TComponent* window) {
 }
 
 void FillPayeeList(const QVPropertyVector& payees, TQVListView& view) {
-  QVPropertyVector shown = payees;
-  FormatPayees(shown);
   view.Items()->Clear();
-  view.Add(shown, kPayeeReviewFields);
+  // A few rows formatted at a time: a formatted copy of a whole large book
+  // would be a second book in memory.
+  constexpr std::size_t kRowsAtATime = 512;
+  QVPropertyVector shown;
+  for (std::size_t from = 0; from < payees.size(); from += kRowsAtATime) {
+    shown.assign(payees.begin() + static_cast<std::ptrdiff_t>(from),
+                 payees.begin() + static_cast<std::ptrdiff_t>(std::min(payees.size(), from + kRowsAtATime)));
+    FormatPayees(shown);
+    view.Add(shown, kPayeeReviewFields);
+  }
 }
 
 void FilterPayees(const QVPropertyVector& payees, const QVString& bankType, const QVString& currency,

@@ -152,6 +152,9 @@ bool CheckNewPayee(const QVProperty& payee);
 void CheckImportedPayeeNumbers(QVPropertyVector& rows);
 void CheckImportedPayeeDuplicates(QVPropertyVector& rows);
 void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, QVPropertyVector& rejected);
+// The same with the rows handed over: each is moved into its payee, and
+// `rows` is left empty.
+void MergeImportedPayees(QVPropertyVector& book, QVPropertyVector&& rows, QVPropertyVector& rejected);
 void RemoveSelectedPayees(const TQVListView& view, QVPropertyVector& payees, const QVString& keyField, int column);
 void ClearPayeeFields(TComponent* window);
 void FillPayeeList(const QVPropertyVector& payees, TQVListView& view);

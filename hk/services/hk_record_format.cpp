@@ -100,7 +100,7 @@ void FormatCurrencies(QVProperty& record, const QVString& fields) {
 }
 
 void FormatCodes(QVProperty& record, const QVString& pairs) {
-  const QVStringVector list = HKFields::List(pairs);
+  const QVStringVector& list = HKFields::List(pairs);
   for (size_t i = 0; i + 1 < list.size(); i += 2) {
     const QVString& section = list[i + 1];
     ConvertOneWay(
