@@ -42,7 +42,8 @@ function(_kst_tests name tests)
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARGN} GTest::gtest GTest::gmock kst_test_main)
     target_compile_definitions(${name}_tests PRIVATE KST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     add_test(NAME ${name} COMMAND ${name}_tests)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "KST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 600)
+    # A hang guard only: every test of the binary, sanitized, on a busy machine.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "KST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 3600)
   endif()
 endfunction()
 

@@ -8,12 +8,13 @@
 
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
-#include "host/file_lock.h"
 #include "host/finance.h"
 #include "host/log.h"
 #include "host/sys_command.h"
 #include "host/sys_info.h"
+#include "platform/files/bounded_lock.h"
 #include "platform/files/native_path.h"
+#include "platform/files/payee_store.h"
 #include "platform/win32/files.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/message_box.h"
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr const char* kLocation = "Finance::SaveLocalInfo";
-constexpr const char* kSettingsKey = "SOFTWARE\\ZRK\\Kestrum";
+constexpr const char* kSettingsKey = kst::payee_store::kSettingsKey;
 constexpr const char* kNoOwner = "0000000000";
 
 void Wipe(void* data, size_t size) {
@@ -134,26 +135,28 @@ std::string BackupAdvice(const std::string& backup) {
                                 false);
 }
 
-// How long a save waits for another window's save to let the store's
-// lock go: a save holds it for a moment; a program that holds it longer is
-// told, and nothing is written.
-constexpr std::chrono::seconds kLockWait{5};
-
-// The store's lock, held from the first read of a save to its last write.
+// The store's lock, held from the first read of a save to its last write;
+// a save waits kst::payee_store::kLockBound for another window's save to
+// let it go: a program that holds it longer is told, and nothing is
+// written.
 class StoreLock {
  public:
-  explicit StoreLock(const std::string& store) : lock_(store + ".lock", kLockWait) {}
+  explicit StoreLock(const std::string& store)
+      : lock_(kst::NativePath(kst::payee_store::LockOf(store)), kst::payee_store::kLockBound,
+              kst::payee_store::kLockGuards),
+        shown_(kst::payee_store::LockOf(store)) {}
 
   // No window can write a store into a folder that is not there: the save
   // goes on, and the library's own failure tells the user why.
-  bool MayWrite() const { return lock_.Held() || lock_.Error() == ERROR_PATH_NOT_FOUND; }
+  bool MayWrite() const { return lock_.Held() || kst::files::LockError(lock_) == ERROR_PATH_NOT_FOUND; }
   Failure Failed() const {
-    return {"QVLI002", Shown(lock_.Path()),
-            WhyNotUsed(lock_.Path(), lock_.Error(), kst::win32::SystemWords(lock_.Error()))};
+    const DWORD error = kst::files::LockError(lock_);
+    return {"QVLI002", Shown(shown_), WhyNotUsed(shown_, error, kst::win32::SystemWords(error))};
   }
 
  private:
-  FileLock lock_;
+  kst::BoundedLock lock_;
+  std::string shown_;
 };
 
 // The finance library takes the store's text as a NUL-terminated string:
@@ -254,15 +257,12 @@ StoreFile CheckStoreFile(TFinance& finance, const std::string& path, const std::
 namespace Finance {
 
 QVString GetBackupKey() {
-  Secret suffix{ModuleSetting("BackupKeySuffix")};
+  Secret suffix{ModuleSetting(kst::payee_store::kBackupKeySuffix)};
   Secret global;
   const std::string appName = SysCommand::GetString("SYS:BASE:APPNAM");
   // An unreadable "GlobalKey" leaves the suffix alone as the key.
-  ReadMachineText("SOFTWARE\\ZRK\\" + appName + "\\Application", "GlobalKey", global.text);
-  QVString key;
-  key.reserve(global.text.size() + suffix.text.size());
-  key.append(global.text).append(suffix.text);
-  return key;
+  ReadMachineText(kst::payee_store::InstallationKey(appName), kst::payee_store::kGlobalKey, global.text);
+  return QVString(kst::payee_store::BackupKey(global.text, suffix.text));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "client/kv/kv.h"
@@ -23,6 +24,7 @@
 #include "host/sys_info.h"
 #include "platform/desktop/desktop.h"
 #include "platform/files/native_path.h"
+#include "platform/files/payee_store.h"
 #include "platform/win32/files.h"
 #include "platform/win32/libraries.h"
 #include "platform/win32/registry.h"
@@ -694,12 +696,11 @@ TEST_F(SaveLocalInfoTest, AFailedSaveIsTakenBackAndTheNextOneWrites) {
 // The lock is the store's, seen by every process: a save waits while
 // another holds it, and writes once it is let go.
 TEST_F(SaveLocalInfoTest, ASaveWaitsForTheLockAnotherWindowHolds) {
-  const std::string lockPath = MainFile() + ".lock";
-  HANDLE other = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_ALWAYS, 0, nullptr);
-  ASSERT_NE(other, INVALID_HANDLE_VALUE);
-  OVERLAPPED first{};
-  ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first));
+  const std::string lockPath = kst::NativePath(kst::payee_store::LockOf(MainFile()));
+  std::optional<kst::BoundedLock> other;
+  other.emplace(lockPath, std::chrono::milliseconds(0));
+  ASSERT_TRUE(other->Held());
+  kst_test::LockWaitsSeen seen;
   const std::string read = TLocalInfo().GetData();
   std::atomic<bool> done{false};
   Finance::LocalInfoSave result = Finance::LocalInfoSave::kFailed;
@@ -708,14 +709,14 @@ TEST_F(SaveLocalInfoTest, ASaveWaitsForTheLockAnotherWindowHolds) {
     result = Finance::SaveLocalInfoChecked(finance_.get(), false);
     done = true;
   });
-  ASSERT_TRUE(kst_test::WaitForAWaiterOn(kst::NativePath(lockPath))) << "the save never waited for the lock";
+  ASSERT_TRUE(seen.WaitFor(lockPath)) << "the save never waited for the lock";
   EXPECT_FALSE(done.load());
   EXPECT_FALSE(fs::exists(kst::NativePath(MainFile()))) << "written under another window's lock";
-  EXPECT_TRUE(UnlockFileEx(other, 0, 1, 0, &first));
+  other.reset();
   saving.join();
   EXPECT_EQ(result, Finance::LocalInfoSave::kSaved);
   EXPECT_EQ(ReadBack(MainFile(), kPassword), read);
-  EXPECT_TRUE(CloseHandle(other));
+  EXPECT_EQ(seen.Told(lockPath, kst::LockWait::Phase::kTaken), 1);
 }
 
 // A link at the lock's name in a folder others may write is never followed:
@@ -740,13 +741,9 @@ TEST_F(SaveLocalInfoTest, ALinkAtTheLocksNameIsToldAsALink) {
 TEST_F(SaveLocalInfoTest, ASaveThatThrowsLetsTheLockGo) {
   Data().RemoveItem("SYS:LOCALFILE:SYSDATADIR");
   EXPECT_THROW(Finance::SaveLocalInfoChecked(finance_.get(), false), TException);
-  HANDLE other = CreateFileA((MainFile() + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-  ASSERT_NE(other, INVALID_HANDLE_VALUE);
-  OVERLAPPED first{};
-  EXPECT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first))
+  EXPECT_TRUE(kst::BoundedLock(kst::NativePath(kst::payee_store::LockOf(MainFile())), std::chrono::milliseconds(0))
+                  .Held())
       << "the lock is still held";
-  EXPECT_TRUE(CloseHandle(other));
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "platform/desktop/desktop_settings.h"
 #include "platform/files/machine_folder.h"
 #include "platform/files/native_path.h"
+#include "platform/files/payee_store.h"
 #include "platform/win32/files.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/libraries.h"
@@ -58,7 +59,7 @@ constexpr UINT kLoadModuleMessage = WM_USER + 203;  // the module manager's requ
 constexpr const char* kLocalInfoData = "SYS:LOCALFILE:LOCALINFODATA";
 // The module's settings in the machine's registry (its two local
 // information keys among them).
-constexpr const char* kModuleSettings = "SOFTWARE\\ZRK\\Kestrum";
+constexpr const char* kModuleSettings = kst::payee_store::kSettingsKey;
 
 // A text value of the machine's registry, up to its first NUL; "" when
 // absent.
@@ -197,8 +198,9 @@ LocalInfoBackup LookAtBackup() {
   backup.written = WrittenAt(backup.path);
   backup.lacks_save_of = SaveTheBackupLacks(backup.path);
   const std::string app = kst_client::kv::Data().Item("SYS:BASE:APPNAM").value_or("");
-  const std::string key = MachineText("SOFTWARE\\ZRK\\" + app + "\\Application", "GlobalKey") +
-                          MachineText(kModuleSettings, "BackupKeySuffix");
+  const std::string key =
+      kst::payee_store::BackupKey(MachineText(kst::payee_store::InstallationKey(app), kst::payee_store::kGlobalKey),
+                                  MachineText(kModuleSettings, kst::payee_store::kBackupKeySuffix));
   if (ReadLocalInfoFile(backup.path, key, &backup.content, &backup.why, &backup.key_may_differ))
     backup.state = LocalInfoBackup::State::kReads;
   else if (!ReadingDenied(backup.path))
@@ -208,56 +210,32 @@ LocalInfoBackup LookAtBackup() {
   return backup;
 }
 
-// How long the shell waits for another window's save to let the store's
-// lock go, as the module's saves wait for it.
-constexpr std::chrono::seconds kLocalInfoLockWait{5};
-
-// The store's lock as the module's saves take it: the first byte of
-// "<file>.lock" beside the file, held until this goes. While a save of
-// another window holds it, `out` is told once that the run waits for it;
-// a lock still held after kLocalInfoLockWait is not had, and says so.
+// The store's lock as the module's saves take it (kst::payee_store), held
+// until this goes. A wait for another window's save is told on the screen
+// by the run's teller of lock waits; a lock still held after its bound is
+// not had, and says so.
 class LocalInfoLock {
  public:
-  LocalInfoLock(const std::string& path, std::ostream& out) : path_(path + ".lock") {
-    file_ = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_ALWAYS, 0, nullptr);
-    OVERLAPPED first{};
-    if (file_ != INVALID_HANDLE_VALUE) {
-      held_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first);
-      if (!held_ && GetLastError() == ERROR_LOCK_VIOLATION) {
-        out << "local information: waiting for a save in another window to end (it holds the store's lock " << path_
-            << ")\n"
-            << std::flush;
-        held_ = kst::files::LockWithin(file_, 1, kLocalInfoLockWait);
-      }
-    }
-    if (!held_) why_ = WhyNotHeld(GetLastError());
-  }
-  ~LocalInfoLock() {
-    if (file_ == INVALID_HANDLE_VALUE) return;
-    OVERLAPPED first{};
-    if (held_) UnlockFileEx(file_, 0, 1, 0, &first);
-    CloseHandle(file_);
-  }
-  LocalInfoLock(const LocalInfoLock&) = delete;
-  LocalInfoLock& operator=(const LocalInfoLock&) = delete;
+  explicit LocalInfoLock(const std::string& path)
+      : lock_(kst::payee_store::LockOf(path), kst::payee_store::kLockBound, kst::payee_store::kLockGuards) {}
 
-  bool Held() const { return held_; }
-  std::string Failure() const { return "its lock " + path_ + " cannot be taken (" + why_ + ")"; }
+  bool Held() const { return lock_.Held(); }
+  std::string Failure() const { return "its lock " + lock_.Path() + " cannot be taken (" + WhyNotHeld() + ")"; }
 
  private:
-  std::string WhyNotHeld(DWORD error) const {
-    if (IsFolder(path_)) return "it is a folder, not a file";
-    if (error == ERROR_LOCK_VIOLATION)
-      return "another window or program holds it, and has not let it go in " +
-             std::to_string(kLocalInfoLockWait.count()) + " seconds";
-    if (error == ERROR_STOPPED_ON_SYMLINK) return "it is a symbolic link, not followed";
-    return kst::win32::SystemWords(error);
+  std::string WhyNotHeld() const {
+    if (IsFolder(lock_.Path())) return "it is a folder, not a file";
+    if (lock_.BoundPassed())
+      return "another window or program" +
+             (lock_.Holder() > 0 ? " (process " + std::to_string(lock_.Holder()) + ")" : std::string()) +
+             " holds it, and has not let it go in " + std::to_string(kst::payee_store::kLockBound.count()) +
+             " seconds";
+    if (lock_.Error() == ELOOP) return "it is a symbolic link, not followed";
+    if (lock_.Error() == EINVAL) return "it is no plain file";
+    return kst::win32::SystemWords(kst::files::LockError(lock_));
   }
 
-  std::string path_, why_;
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-  bool held_ = false;
+  kst::BoundedLock lock_;
 };
 
 // Puts the backup's content in place of the unreadable file, or of none: a
@@ -558,7 +536,7 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
              "is left as it is; to start from it, make that folder, then start again\n";
       return true;
     }
-    lock.emplace(path, out);
+    lock.emplace(path);
     if (!lock->Held()) {
       *error = "the local information " + path + " cannot be restored: " + lock->Failure();
       return false;

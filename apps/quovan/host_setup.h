@@ -86,10 +86,11 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
 // text about the backup says when it was written, never that it holds the
 // last save; another key is named as a reason only for a backup of the
 // finance library that does not decipher. A restore, asked for or not,
-// holds the store's lock ("<file>.lock", as the module's saves take it)
-// from its look at the file to its write, says once on `out` when it
-// waits for another window's save, and waits 5 seconds at most: a lock
-// held longer stops the start, naming it, with nothing written.
+// holds the store's lock (kst::payee_store, as the module's saves take it)
+// from its look at the file to its write, waiting for another window's save
+// at most its bound (a wait longer than a moment told by the process's
+// teller of lock waits): a lock held longer stops the start, naming it,
+// with nothing written.
 bool RegisterClientLibraries(const std::string& profile, const std::string& user, int charset, std::ostream& out,
                              std::string* error, bool local_info_from_backup = false);
 

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "client/tally/tally_file.h"
 #include "client/zovuz/zovuz.h"
 #include "platform/files/native_path.h"
+#include "platform/files/payee_store.h"
 #include "platform/process_state.h"
 #include "platform/win32/files.h"
 #include "platform/win32/registry.h"
@@ -120,12 +122,10 @@ class LocalInfoAtStart : public ::testing::Test {
 
   // The store's lock taken as another window's save takes it (its first
   // byte, `at`); the handle, to let it go by closing it.
-  HANDLE HoldTheStoresLock(OVERLAPPED& at) const {
-    HANDLE other = CreateFileA((file_ + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-    EXPECT_NE(other, INVALID_HANDLE_VALUE);
-    at = OVERLAPPED{};
-    EXPECT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+  // Another shell's hold on the store's lock, as the module's saves take it.
+  std::unique_ptr<kst::BoundedLock> HoldTheStoresLock() const {
+    auto other = std::make_unique<kst::BoundedLock>(kst::payee_store::LockOf(file_), std::chrono::milliseconds(0));
+    EXPECT_TRUE(other->Held());
     return other;
   }
 
@@ -477,8 +477,8 @@ TEST_F(LocalInfoAtStart, ADataFolderThisUserMayNotOpenIsToldAsSuch) {
 // the user is told once what the run waits for.
 TEST_F(LocalInfoAtStart, TheRestoreWaitsForTheLockOfTheStore) {
   MakeMachine(Kind::kNone, Kind::kSaved);
-  OVERLAPPED first{};
-  HANDLE other = HoldTheStoresLock(first);
+  auto other = HoldTheStoresLock();
+  kst_test::LockWaitsSeen seen;
   std::atomic<bool> done{false};
   bool started = false;
   std::string error;
@@ -486,19 +486,15 @@ TEST_F(LocalInfoAtStart, TheRestoreWaitsForTheLockOfTheStore) {
     started = RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, true);
     done = true;
   });
-  ASSERT_TRUE(kst_test::WaitForAWaiterOn(file_ + ".lock")) << "the restore never waited for the lock";
+  ASSERT_TRUE(seen.WaitFor(file_ + ".lock")) << "the restore never waited for the lock";
   EXPECT_FALSE(done.load());
   EXPECT_FALSE(fs::exists(file_)) << "written under another shell's lock";
-  EXPECT_TRUE(UnlockFileEx(other, 0, 1, 0, &first));
+  other.reset();
   restoring.join();
+  EXPECT_EQ(seen.Told(file_ + ".lock", kst::LockWait::Phase::kTaken), 1);
   EXPECT_TRUE(started) << error;
   EXPECT_EQ(FileText(), std::optional<std::string>(kSaved));
-  const std::string waiting = "local information: waiting for a save in another window to end (it holds the store's "
-                              "lock " + file_ + ".lock)\n";
-  const std::string shown = out_.str();
-  EXPECT_NE(shown.find(waiting), std::string::npos) << shown;
-  EXPECT_EQ(shown.find(waiting), shown.rfind(waiting)) << "said once";
-  EXPECT_TRUE(CloseHandle(other));
+  EXPECT_EQ(seen.Told(file_ + ".lock", kst::LockWait::Phase::kWaiting), 1) << "told once";
 }
 
 // A lock another program holds for good stops the restore at its bound,
@@ -507,15 +503,13 @@ TEST_F(LocalInfoAtStart, ALockHeldForGoodStopsTheRestoreAtItsBound) {
   for (const bool asked : {false, true}) {
     SCOPED_TRACE(asked ? "asked to restore" : "restoring a lost file unasked");
     MakeMachine(Kind::kNone, Kind::kSaved);
-    OVERLAPPED first{};
-    HANDLE other = HoldTheStoresLock(first);
+    auto other = HoldTheStoresLock();
     std::string error;
     EXPECT_FALSE(RegisterClientLibraries(ProfileFolder(""), "", 936, out_, &error, asked));
     EXPECT_EQ(error, "the local information " + file_ + " cannot be restored: its lock " + file_ +
-                         ".lock cannot be taken (another window or program holds it, and has not let it go in 5 "
-                         "seconds)");
+                         ".lock cannot be taken (another window or program (process " + std::to_string(::getpid()) +
+                         ") holds it, and has not let it go in 5 seconds)");
     EXPECT_FALSE(fs::exists(file_));
-    EXPECT_TRUE(CloseHandle(other));
   }
 }
 

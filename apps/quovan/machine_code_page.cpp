@@ -1,16 +1,17 @@
 #include "apps/quovan/machine_code_page.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "apps/quovan/path_check.h"
 #include "client/kv/kv_profile.h"
+#include "platform/files/bounded_lock.h"
 #include "platform/files/machine_folder.h"
 #include "platform/files/native_path.h"
 
@@ -65,6 +66,10 @@ bool IsTemporaryOfTheFile(const std::string& name) {
   return name.size() == stem.size() + 6 && name.compare(0, stem.size(), stem) == 0;
 }
 
+// How long a run waits for another run preparing the machine folder, and
+// for a first run's temporary its writer holds.
+constexpr std::chrono::seconds kFirstRunWait{30};
+
 // A code page file without its line. On a file system without links a
 // first run creates the file first and writes it after; while it lives it
 // holds the lock of its temporary, which has the whole line, and is waited
@@ -79,20 +84,25 @@ void FinishAFirstRun(bool holds_texts, std::string* told) {
   // texts beside a file without it lost its line otherwise (a copy cut
   // short, a crash of its file system), and the line is never guessed.
   if (holds_texts || !ReadWholeFile(CodePageFile(), &text, &why) || !IsUnfinished(text)) return;
-  const int folder = ::open(kst::MachineFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return;
-  ::flock(folder, LOCK_EX);
+  const kst::BoundedLock folder(kst::MachineFolder(), kFirstRunWait, "the machine folder's first run",
+                                kst::BoundedLock::On::kFolder);
+  if (!folder.Held()) {
+    if (folder.BoundPassed())
+      *told = "the machine folder's code page " + CodePageFile() + " is without its line, and another run" +
+              (folder.Holder() > 0 ? " (process " + std::to_string(folder.Holder()) + ")" : std::string()) +
+              " has held the machine folder for " + std::to_string(kFirstRunWait.count()) +
+              " seconds: it is left to that run";
+    return;
+  }
   std::string whole;
   std::error_code ec;
   for (fs::directory_iterator it(kst::MachineFolder(), ec), end; !ec && it != end; it.increment(ec)) {
     if (!IsTemporaryOfTheFile(it->path().filename().string())) continue;
-    const int temporary = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (temporary < 0) continue;
-    std::string line;
     // Its writer, while it lives, holds the lock.
-    const bool read = ::flock(temporary, LOCK_SH) == 0 && kst::ReadToEnd(temporary, &line);
-    ::close(temporary);
-    if (read && IsWhole(line)) whole = line;
+    const kst::BoundedLock temporary(it->path().string(), kFirstRunWait, "a first run's code page",
+                                     kst::BoundedLock::On::kFile);
+    std::string line;
+    if (temporary.Held() && kst::ReadToEnd(temporary.Descriptor(), &line) && IsWhole(line)) whole = line;
   }
   if (ReadWholeFile(CodePageFile(), &text, &why) && IsUnfinished(text)) {
     if (!whole.empty() && kst::WriteFileAtomic(CodePageFile(), whole)) {
@@ -103,7 +113,6 @@ void FinishAFirstRun(bool holds_texts, std::string* told) {
               "was stopped before it wrote it: the folder is prepared again";
     }
   }
-  ::close(folder);
 }
 
 }  // namespace

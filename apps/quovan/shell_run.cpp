@@ -34,6 +34,7 @@
 #include "client/vudivod/vudivod.h"
 #include "client/zovuz/zovuz.h"
 #include "platform/desktop/clock.h"
+#include "platform/files/bounded_lock.h"
 #include "platform/files/machine_folder.h"
 #include "platform/vcl/forms.h"
 #include "platform/win32/libraries.h"
@@ -321,6 +322,14 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
   VisibleOutput out(raw_out), err(raw_err);
   // What the run told before a refusal comes before it.
   err.tie(&out);
+  // A wait for another shell's lock longer than a moment, and its end, are
+  // told here, naming the lock and its holder.
+  struct LockWaitsTold {
+    kst::LockWaitTeller before;
+    ~LockWaitsTold() { kst::SetLockWaitTeller(std::move(before)); }
+  } lock_waits{kst::SetLockWaitTeller([&out](const kst::LockWait& wait) {
+    out << "lock: " << kst::LockWaitLine(wait) << "\n" << std::flush;
+  })};
   if (options.read_log) return ReadLog(options, out, err);
   const std::string profile = ProfileFolder(options.profile);
   std::string error;

@@ -23,6 +23,7 @@
 
 #include "client/zovuz/bank_data.h"
 #include "client/zovuz/bank_schema.h"
+#include "platform/files/bounded_lock.h"
 #include "platform/files/native_path.h"
 
 namespace kst_client::zovuz {
@@ -245,32 +246,21 @@ sqlite3* OpenFile(const std::string& path, int busy_milliseconds) {
 }
 
 // Held while a ledger file is opened, made, checked or set aside, so that
-// shells starting together make one ledger and never move one another's: an
-// advisory lock on the folder, which the kernel drops with the process.
+// shells starting together make one ledger and never move one another's:
+// the one bounded lock, on the folder, which the kernel drops with the
+// process.
 class FolderLock {
  public:
-  FolderLock(const fs::path& folder, int busy_milliseconds) {
-    kst::MakeFolders(folder.string());
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) throw std::runtime_error("bank ledger: " + folder.string() + ": " + std::strerror(errno));
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_milliseconds);
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > give_up) {
-        const bool busy = errno == EWOULDBLOCK;
-        const std::string why = busy ? "another program holds it" : std::strerror(errno);
-        ::close(fd_);
-        if (busy) throw LedgerBusy("bank ledger: " + folder.string() + ": " + why);
-        throw std::runtime_error("bank ledger: " + folder.string() + ": " + why);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+  FolderLock(const fs::path& folder, int busy_milliseconds)
+      : lock_((kst::MakeFolders(folder.string()), folder.string()), std::chrono::milliseconds(busy_milliseconds),
+              "the bank ledger's folder", kst::BoundedLock::On::kFolder) {
+    if (lock_.Held()) return;
+    if (lock_.BoundPassed()) throw LedgerBusy("bank ledger: " + folder.string() + ": another program holds it");
+    throw std::runtime_error("bank ledger: " + folder.string() + ": " + std::strerror(lock_.Error()));
   }
-  ~FolderLock() { ::close(fd_); }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
 
  private:
-  int fd_ = -1;
+  kst::BoundedLock lock_;
 };
 
 std::string RefusalText(const std::string& path, const std::string& what) {

@@ -532,6 +532,9 @@ bool TFixedDepositeFrm::CollectOperation(QVProperty& record) {
 
 void TFixedDepositeFrm::btOperationClick(TObject*) {
   QVProperty record;
+  // A window that could take no reference sends under none another shell
+  // may hold: it takes one now, or sends nothing.
+  if (mode != 0 && !references.TakeIfNone(*edReferenceID)) return;
   if (!CollectOperation(record)) return;
   QVIniPlus request;
   request.PutField("NTOPRMODX", "BUSMOD", busMod, 0);

@@ -436,6 +436,9 @@ void TRemitFrm::btOperationClick(TObject*) {
   edRemAmount->CanBeEmpty = !edRecAmount->Text().empty();
   record["TRSCOD"] = kModes[remitType].trsCod;
   if (remitType == rtInBank && !CheckInBankAccount()) return;
+  // A window that could take no reference sends under none another shell
+  // may hold: it takes one now, or sends nothing.
+  if (!references.TakeIfNone(*edReferenceID)) return;
   if (!CollectRequest(record)) return;
   request.PutField("NTOPRMODX", "BUSMOD", busMod, 0);
   request.PutProperty("NTOPRKSTX", record, 0);

@@ -9,12 +9,14 @@
 #include "core/utility_date.h"
 #include "hk/services/hk_record_format.h"
 #include "host/common_message_text.h"
-#include "host/file_lock.h"
 #include "host/log.h"
 #include "platform/vcl/exceptions.h"
 #include "host/sys_info.h"
 #include "host/request_status_text.h"
+#include "platform/files/bounded_lock.h"
+#include "platform/files/native_path.h"
 #include "platform/process_state.h"
+#include "platform/win32/files.h"
 #include "platform/win32/last_error.h"
 
 namespace HKCommon {
@@ -122,6 +124,14 @@ bool InstructionReferences::Submit(QVIniAncestor<QVPropertyVector>& request, QVP
   return CheckOperationReply(reply, accepted);
 }
 
+bool InstructionReferences::TakeIfNone(TWinControl& reference) const {
+  if (!ByteText::TrimControls(reference.Text()).empty()) return true;
+  const QVString fresh = Fresh();
+  if (fresh.empty()) return false;
+  reference.SetText(fresh);
+  return true;
+}
+
 bool InstructionReferences::RenewTaken(const QVProperty& result, TWinControl& reference) const {
   const QVString code = result.GetValue("ERRCOD");
   if (code != kReferenceHeldByAnother) return false;
@@ -189,8 +199,9 @@ namespace {
 
 constexpr const char* kReferenceLocation = "HKCommon::NewReference";
 // A shell holds the folder's reference lock for a read and a write; one
-// that holds it longer has hung, and this shell goes on without it.
-constexpr std::chrono::seconds kReferenceLockWait{30};
+// that holds it longer has hung, and no reference is taken meanwhile: the
+// clock alone would give one the other shell may give too.
+constexpr std::chrono::seconds kReferenceLockWait{10};
 // Beside the machine's other data of the system (SYS:LOCALFILE:SYSDATADIR).
 constexpr const char* kLastReferenceFile = "last-reference.txt";
 
@@ -240,14 +251,25 @@ QVString NewReference() {
     // No folder to share: the bank's refusal of a reference held still
     // keeps two instructions apart.
   }
-  std::optional<FileLock> lock;
-  if (!file.empty()) lock.emplace(file + ".lock", kReferenceLockWait);
+  std::optional<kst::BoundedLock> lock;
+  if (!file.empty()) lock.emplace(kst::NativePath(file + ".lock"), kReferenceLockWait, "the lock of the references");
   if (lock && lock->Held()) {
     QVString last;
     if (QVUtil::ReadFile(file, last)) later(std::string(ByteText::TrimControls(last)));
+  } else if (lock && lock->BoundPassed()) {
+    const pid_t holder = lock->Holder();
+    Log::Error("The lock of the references " + lock->Path() + " is held by another shell" +
+                   (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+                   " past its bound: no reference taken",
+               kReferenceLocation);
+    Common::ShowErrorBox(Common::GetMessageText(kReferenceLockHeld,
+                                                {lock->Path(), holder > 0 ? std::to_string(holder) : "?"}, false),
+                         "");
+    return QVString();
   } else if (lock) {
-    Log::Error("The references of the machine's other shells cannot be looked at (" + lock->Path() + ": " +
-                   kst::win32::SystemWords(lock->Error()) + "): this one may meet one of theirs",
+    const DWORD error = kst::files::LockError(*lock);
+    Log::Error("The references of the machine's other shells cannot be looked at (" + file + ".lock: " +
+                   kst::win32::SystemWords(error) + "): this one may meet one of theirs",
                kReferenceLocation);
   }
   // What this shell sent under a reference typed into a window is not

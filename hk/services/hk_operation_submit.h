@@ -102,6 +102,9 @@ inline constexpr const char* kInstructionReplyLost = "KST0430";
 // and of one whose reference it holds already (or that has none).
 inline constexpr const char* kReferenceHeldByAnother = "HKB0019";
 inline constexpr const char* kReferenceUsed = "HKB0006";
+// No reference could be taken: another shell of the folder holds the lock
+// of the references past its bound (%1 the lock file, %2 its process).
+inline constexpr const char* kReferenceLockHeld = "KST0760";
 
 bool SendInstruction(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
                      QVIniAncestor<QVPropertyVector>& reply);
@@ -119,6 +122,10 @@ class InstructionReferences {
   bool Submit(QVIniAncestor<QVPropertyVector>& request, QVProperty* result = nullptr,
               const std::function<void()>& accepted = nullptr);
   bool RenewTaken(const QVProperty& result, TWinControl& reference) const;
+  // Before a send: a reference control left empty (no reference could be
+  // taken when the window filled it) takes a Fresh one; false when none can
+  // be taken now either (its box shown): nothing is to be sent.
+  bool TakeIfNone(TWinControl& reference) const;
 
  private:
   // NTOPRMODX and NTOPRKSTX of the instruction whose answer never came.
@@ -135,9 +142,13 @@ QVString PickPart(const QVString& text, const QVString& separator);
 // second or a later one, the second after the last one taken. It is taken
 // under the folder's lock ("<SYS:LOCALFILE:SYSDATADIR>last-reference.txt"
 // and its ".lock"), where the last one taken is kept; nor is it one this
-// shell sent an instruction under (a reference typed). Without the folder
-// (no such host item, a lock or file that cannot be had, logged) only the
-// clock and this shell's own are looked at.
+// shell sent an instruction under (a reference typed). While another shell
+// holds that lock this one waits for it (told on the shell's screen after a
+// moment); still held after 10 s, no reference is taken: the error box
+// kReferenceLockHeld says so and "" is answered, so that nothing goes out
+// under a reference the other shell may give too. Without the folder (no
+// such host item, a lock file that cannot be opened, logged) only the clock
+// and this shell's own are looked at.
 QVString NewReference();
 
 // The time of day ("hhmmss") an expected time typed stands for: one digit is

@@ -20,6 +20,7 @@
 #include "host/sys_property.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
+#include "platform/files/bounded_lock.h"
 #include "platform/files/native_path.h"
 #include "platform/qvctl/qv_edit.h"
 #include "platform/vcl/forms.h"
@@ -327,8 +328,8 @@ TEST_F(Submit, ANewReferenceFollowsTheLastOneAnyShellOfTheFolderTook) {
 }
 
 // The last reference is read and written under the folder's lock: a shell
-// that takes one while another holds the lock waits, and takes the second
-// after what the other took.
+// that takes one while another holds the lock waits (told once it lasts),
+// and takes the second after what the other took.
 TEST_F(Submit, ANewReferenceWaitsForTheShellThatHoldsTheFoldersLock) {
   const std::filesystem::path folder = dir_ / "SysData";
   std::filesystem::create_directories(folder);
@@ -343,29 +344,63 @@ TEST_F(Submit, ANewReferenceWaitsForTheShellThatHoldsTheFoldersLock) {
   ASSERT_GE(other, 0);
   if (other == 0) {
     // The other shell: holds the lock, takes a reference, lets go.
-    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
-    struct flock first {};
-    first.l_type = F_WRLCK;
-    first.l_whence = SEEK_SET;
-    first.l_len = 1;
+    const kst::BoundedLock held(lock.string(), std::chrono::milliseconds(0));
     char byte = 0;
-    if (fd < 0 || ::fcntl(fd, F_SETLKW, &first) != 0 || ::write(locked[1], "L", 1) != 1 || ::read(go[0], &byte, 1) != 1)
-      ::_exit(1);
+    if (!held.Held() || ::write(locked[1], "L", 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(1);
     const int file = ::open(last.c_str(), O_WRONLY | O_TRUNC);
     ::_exit(file >= 0 && ::write(file, "20270105113000\r\n", 16) == 16 ? 0 : 1);
   }
   char byte = 0;
   ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+  kst_test::LockWaitsSeen seen;
   std::string taken;
   std::thread shell([&taken] { taken = HKCommon::NewReference(); });
-  EXPECT_TRUE(kst_test::WaitForAWaiterOn(lock));
+  EXPECT_TRUE(seen.WaitFor(lock)) << "the wait was never told";
   EXPECT_EQ(::write(go[1], "G", 1), 1);
   shell.join();
   int status = 0;
   ASSERT_EQ(::waitpid(other, &status, 0), other);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(taken, "20270105113001");
+  EXPECT_EQ(seen.Told(lock, kst::LockWait::Phase::kTaken), 1);
+  EXPECT_TRUE(kst::desktop::MessageBoxTexts().empty());
   for (int fd : {locked[0], locked[1], go[0], go[1]}) ::close(fd);
+}
+
+// A shell that holds the folder's reference lock and never lets it go (a
+// stopped program) costs the others no more than the lock's bound, told as
+// it begins; then no reference is taken: the clock alone would give this
+// shell the one the other may give in the same second, and two truly meant
+// instructions would be taken for one. The box says so; once the lock is
+// let go, a reference is taken again.
+TEST_F(Submit, NoReferenceIsTakenPastTheBoundOfALockHeldForGood) {
+  const std::filesystem::path folder = dir_ / "SysData";
+  std::filesystem::create_directories(folder);
+  kst_client::kv::Data().SetItem("SYS:LOCALFILE:SYSDATADIR", folder.string() + "/");
+  kst_client::txr::SetMessage(936, HKCommon::kReferenceLockHeld, "REFERENCE LOCK %1 HELD BY %2");
+  const std::filesystem::path lock = folder / "last-reference.txt.lock";
+  kst_test::LockWaitsSeen seen;
+  std::optional<kst::BoundedLock> stuck;
+  stuck.emplace(lock.string(), std::chrono::milliseconds(0));
+  ASSERT_TRUE(stuck->Held());
+  kst::desktop::ClearRecord();
+  EXPECT_EQ(HKCommon::NewReference(), "");
+  EXPECT_EQ(seen.Told(lock, kst::LockWait::Phase::kWaiting), 1) << "the wait was not told";
+  EXPECT_EQ(seen.Told(lock, kst::LockWait::Phase::kGivenUp), 1);
+  ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+  EXPECT_EQ(kst::desktop::MessageBoxTexts()[0],
+            "REFERENCE LOCK " + lock.string() + " HELD BY " + std::to_string(::getpid()));
+  // The window's reference control left empty takes none either.
+  TForm form(nullptr);
+  TQVEdit& reference = *new TQVEdit(&form);
+  EXPECT_FALSE(HKCommon::InstructionReferences().TakeIfNone(reference));
+  EXPECT_EQ(reference.Text(), "");
+  stuck.reset();
+  EXPECT_TRUE(HKCommon::InstructionReferences().TakeIfNone(reference));
+  EXPECT_EQ(reference.Text().size(), 14u);
+  reference.SetText("20270105120000");
+  EXPECT_TRUE(HKCommon::InstructionReferences().TakeIfNone(reference));
+  EXPECT_EQ(reference.Text(), "20270105120000") << "a reference there is kept";
 }
 
 TEST(CompleteRequest, ExpectedTimeAndItsDisplayCopy) {

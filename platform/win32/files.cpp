@@ -1,10 +1,7 @@
 #include "platform/win32/files.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,26 +141,6 @@ int OpenOrMake(const std::string& native, int flags) {
   return ::open(native.c_str(), flags | O_CLOEXEC, 0666);
 }
 
-// An empty plain file another user's program left in a folder this user
-// may write, on which no program holds a lock, is taken away (a lock file
-// of a shell that is gone); true when it was.
-bool ReplaceEmptyLeftFile(const std::string& native) {
-  struct stat st {};
-  if (::lstat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 || st.st_uid == ::geteuid())
-    return false;
-  const std::string folder = native.find('/') == std::string::npos ? "." : native.substr(0, native.rfind('/') + 1);
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;
-  const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  const bool free = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
-  ::close(fd);
-  errno = EACCES;
-  return free && ::unlink(native.c_str()) == 0;
-}
-
 }  // namespace
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPVOID security, DWORD disposition, DWORD flags,
@@ -186,11 +163,9 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPVOID security,
     case OPEN_ALWAYS: mode |= O_CREAT; break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
-  int fd = OpenOrMake(native, mode);
-  // An empty file another user's program left (a lock file) keeps nobody
-  // out once nothing holds a lock on it.
-  if (fd < 0 && errno == EACCES && write && disposition == OPEN_ALWAYS && ReplaceEmptyLeftFile(native))
-    fd = OpenOrMake(native, mode);
+  // Another user's file this user may not open is left as it is, never
+  // taken away: it may be a lock another program holds.
+  const int fd = OpenOrMake(native, mode);
   if (fd < 0) {
     SetLastError(FailedOn(native, errno));
     return INVALID_HANDLE_VALUE;
@@ -336,87 +311,11 @@ BOOL MoveFileA(LPCSTR existing, LPCSTR new_name) {
 
 namespace kst::files {
 
-namespace {
-
-// The signal that ends a lock's wait at its bound: its handler does
-// nothing, and the wait, not restarted, returns EINTR.
-int BoundSignal() {
-  static const int signal_number = [] {
-    const int number = SIGRTMIN + 4;
-    struct sigaction action {};
-    action.sa_handler = [](int) {};
-    sigemptyset(&action.sa_mask);
-    ::sigaction(number, &action, nullptr);
-    return number;
-  }();
-  return signal_number;
-}
-
-}  // namespace
-
-BOOL LockWithin(HANDLE file, DWORD bytes, std::chrono::milliseconds wait) {
-  // A bound already past is a try, never a wait without end.
-  wait = std::max(wait, std::chrono::milliseconds(0));
-  OVERLAPPED first{};
-  if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, bytes, 0, &first)) return TRUE;
-  if (GetLastError() != ERROR_LOCK_VIOLATION) return FALSE;
-  FileHandle* handle = OpenHandle(file);
-  // The wait is the system's own (another program sees it waiting, as for
-  // LockFileEx without a bound), ended by a timer of this thread: at the
-  // bound, and every 10 ms after it, so that a signal that came just before
-  // the wait began cannot leave it waiting for good.
-  const int number = BoundSignal();
-  sigset_t only, before;
-  sigemptyset(&only);
-  sigaddset(&only, number);
-  pthread_sigmask(SIG_BLOCK, &only, &before);
-  struct sigevent event {};
-  event.sigev_notify = SIGEV_THREAD_ID;
-  event.sigev_signo = number;
-  event._sigev_un._tid = ::gettid();  // the thread itself (sigev_notify_thread_id)
-  timer_t timer{};
-  if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    SetLastError(ErrorFromErrno(errno));
-    return FALSE;
-  }
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
-  struct itimerspec at {};
-  at.it_value.tv_sec = seconds.count();
-  at.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count();
-  if (at.it_value.tv_sec == 0 && at.it_value.tv_nsec == 0) at.it_value.tv_nsec = 1;
-  at.it_interval.tv_nsec = 10'000'000;
-  if (::timer_settime(timer, 0, &at, nullptr) != 0) {
-    const int why = errno;
-    ::timer_delete(timer);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    SetLastError(ErrorFromErrno(why));
-    return FALSE;
-  }
-  const auto give_up = std::chrono::steady_clock::now() + wait;
-  const ByteRange range{0, bytes};
-  int result = 0, error = 0;
-  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_len = static_cast<off_t>(bytes);
-  while ((result = ::fcntl(handle->fd, F_OFD_SETLKW, &lock)) != 0 && (error = errno) == EINTR &&
-         std::chrono::steady_clock::now() < give_up) {
-  }
-  pthread_sigmask(SIG_BLOCK, &only, nullptr);
-  ::timer_delete(timer);
-  // A signal of the timer still on its way goes with it.
-  const struct timespec none {};
-  while (::sigtimedwait(&only, nullptr, &none) > 0) {
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (result == 0) {
-    handle->locked.emplace(range.start, range.length);
-    return TRUE;
-  }
-  SetLastError(error == EINTR || error == EAGAIN || error == EACCES ? ERROR_LOCK_VIOLATION : ErrorFromErrno(error));
-  return FALSE;
+DWORD LockError(const BoundedLock& lock) {
+  if (lock.Held()) return ERROR_SUCCESS;
+  if (lock.BoundPassed()) return ERROR_LOCK_VIOLATION;
+  if (lock.Error() == ENOENT) return ERROR_PATH_NOT_FOUND;
+  return ErrorFromErrno(lock.Error());
 }
 
 void SetLocked(std::string_view path, bool locked) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/bounded_lock.h"
 #include "platform/win32/win_types.h"
 
 inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
@@ -140,13 +141,12 @@ namespace kst::files {
 
 void SetLocked(std::string_view path, bool locked);
 
-// LockFileEx of an exclusive lock on the file's first `bytes` bytes that
-// waits for another handle's lock on them at most `wait`: FALSE with
-// ERROR_LOCK_VIOLATION when that lock was still held then (any other
-// failure as LockFileEx's). The home platform's call waits without end or
-// not at all; a caller that must neither hang on a program that holds a
-// lock for good nor give up on a save that takes a moment waits so.
-BOOL LockWithin(HANDLE file, DWORD bytes, std::chrono::milliseconds wait);
+// The home platform's error code for a lock that was not had:
+// ERROR_LOCK_VIOLATION when its bound passed with another holder,
+// ERROR_PATH_NOT_FOUND when its folder is not there, else the system's
+// failure as the file calls set it (ERROR_STOPPED_ON_SYMLINK for a link at
+// its name); ERROR_SUCCESS for one held.
+DWORD LockError(const BoundedLock& lock);
 
 // A path as the file calls take it, in Unicode, as a program hands a file's
 // name to another (the spreadsheet program's Open and SaveAs), and such a

@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "platform/win32/last_error.h"
-#include "tests/lock_waiters.h"
 
 namespace {
 
@@ -196,31 +195,6 @@ TEST_F(Files, ALockHoldsOnlyTheBytesItNames) {
   EXPECT_TRUE(CloseHandle(second));
 }
 
-// A lock another handle holds keeps a bounded wait no longer than its
-// bound, told as a lock held; one let go while it waits is taken.
-TEST_F(Files, ALockWaitedForWithinABoundEndsAtTheBound) {
-  HANDLE first = OpenLockFile();
-  HANDLE second = OpenLockFile();
-  ASSERT_NE(first, INVALID_HANDLE_VALUE);
-  ASSERT_NE(second, INVALID_HANDLE_VALUE);
-  OVERLAPPED at{};
-  ASSERT_TRUE(LockFileEx(first, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
-  SetLastError(0);
-  EXPECT_FALSE(kst::files::LockWithin(second, 1, std::chrono::milliseconds(50)));
-  EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
-
-  std::thread letting_go([&] {
-    kst_test::WaitForAWaiterOn(dir_ / "store.lock");
-    UnlockFileEx(first, 0, 1, 0, &at);
-  });
-  EXPECT_TRUE(kst::files::LockWithin(second, 1, std::chrono::minutes(1)));
-  letting_go.join();
-  EXPECT_FALSE(LockFileEx(first, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
-      << "the bounded wait holds the lock it took";
-  EXPECT_TRUE(CloseHandle(second));
-  EXPECT_TRUE(CloseHandle(first));
-}
-
 // A move never replaces a file at the new name, and moves a link itself.
 TEST_F(Files, AMoveReplacesNothingAndMovesALinkItself) {
   std::ofstream(dir_ / "b.txt") << "b";
@@ -258,8 +232,10 @@ bool MemberOpensTheLock(const std::string& lock, uid_t user, gid_t group) {
 }
 
 // In a folder a group shares, a lock file one member's program makes may be
-// locked by every other member; one a program now gone left as its own,
-// which the others may not write, is made anew when nothing holds it.
+// locked by every other member. One a program left as its own, which the
+// others may not write, is never taken away to be made anew (a program of
+// its owner's may hold it): opening it for writing is refused, and the
+// lock is taken on it as it is.
 TEST_F(Files, ALockFileInAFolderAGroupSharesServesEveryMember) {
   if (::geteuid() != 0) GTEST_SKIP() << "two users of one group need root to act as";
   constexpr gid_t kShared = 65530;
@@ -277,7 +253,24 @@ TEST_F(Files, ALockFileInAFolderAGroupSharesServesEveryMember) {
   // As a program that did not give it the folder's group left it.
   ASSERT_EQ(::chown((dir_ / "store.lock").c_str(), kMember, kMember), 0);
   ASSERT_EQ(::chmod((dir_ / "store.lock").c_str(), 0644), 0);
-  EXPECT_TRUE(MemberOpensTheLock(lock, kOwner, kShared)) << "the owner locks one left behind";
+  struct stat left {};
+  ASSERT_EQ(::stat((dir_ / "store.lock").c_str(), &left), 0);
+  EXPECT_FALSE(MemberOpensTheLock(lock, kOwner, kShared)) << "opened for writing against its mode";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const gid_t group = kShared;
+    if (::setgroups(1, &group) != 0 || ::setresgid(kOwner, kOwner, kOwner) != 0 ||
+        ::setresuid(kOwner, kOwner, kOwner) != 0)
+      ::_exit(2);
+    ::_exit(kst::BoundedLock((dir_ / "store.lock").string(), std::chrono::milliseconds(0)).Held() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the owner locks one left behind";
+  struct stat after {};
+  ASSERT_EQ(::stat((dir_ / "store.lock").c_str(), &after), 0) << "the file left behind was removed";
+  EXPECT_EQ(after.st_ino, left.st_ino) << "the file left behind was made anew";
+  EXPECT_EQ(after.st_uid, kMember);
 }
 
 // In a folder another user may write, a link planted at a lock file's name

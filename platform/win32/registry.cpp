@@ -1,7 +1,6 @@
 #include "platform/win32/registry.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +10,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <thread>
 
 #include "platform/files/machine_folder.h"
+#include "platform/files/bounded_lock.h"
 #include "platform/files/native_path.h"
 #include "platform/process_state.h"
 #include "platform/text/ascii_case.h"
@@ -394,41 +393,6 @@ bool ReadTree(const std::string& file, Node (&roots)[kRootCount], std::string* e
   return Parse(text, roots, error);
 }
 
-// An exclusive lock on the file beside the registry's; a second shell on the
-// same machine folder waits for it. Released when the object goes.
-class FileLock {
- public:
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool Take(const std::string& path, std::chrono::milliseconds wait, std::string* error) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    // The users of a group that share the machine folder share its lock.
-    if (fd_ >= 0) kst::ShareAsTheFolder(fd_, path);
-    if (fd_ < 0 && errno == EEXIST) fd_ = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd_ < 0) {
-      *error = "cannot open the lock file " + path + ": " + Reason(errno, path);
-      return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if ((errno != EWOULDBLOCK && errno != EINTR)) {
-        *error = "cannot lock " + path + ": " + Reason(errno);
-        return false;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) {
-        *error = "another program holds the lock " + path + " (waited " + std::to_string(wait.count()) + " ms)";
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 // Under the lock: reads the file again, adds what this process changed since
 // its last save, writes the result and takes into memory what other
 // processes saved meanwhile. A failure writes nothing, keeps the changes for
@@ -444,8 +408,14 @@ bool Save() {
     st.file_error = "the registry file " + st.file + " was not written: " + reason;
     return false;
   };
-  FileLock lock;
-  if (!lock.Take(st.file + ".lock", st.lock_wait, &why)) return fail(why);
+  // A second shell on the same machine folder waits for the lock beside
+  // the file.
+  const std::string lock_path = st.file + ".lock";
+  const kst::BoundedLock lock(lock_path, st.lock_wait, "the registry's lock");
+  if (lock.BoundPassed())
+    return fail("another program holds the lock " + lock_path + " (waited " + std::to_string(st.lock_wait.count()) +
+                " ms)");
+  if (!lock.Held()) return fail("cannot open the lock file " + lock_path + ": " + Reason(lock.Error(), lock_path));
   Node merged[kRootCount];
   if (!ReadTree(st.file, merged, &why)) return fail("it cannot be read (" + why + ")");
   for (const Change& change : st.unsaved) Apply(change, merged);

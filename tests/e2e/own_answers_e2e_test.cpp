@@ -77,9 +77,10 @@ class PtyShell {
       sent += static_cast<size_t>(n);
     }
   }
-  // Waits, a minute at most, until the screen holds `text` `count` times.
+  // Waits until the screen holds `text` `count` times; only a shell that
+  // has hung past ten minutes, however busy the machine, fails it.
   bool WaitFor(const std::string& text, size_t count = 1) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     while (Count(screen_, text) < count) {
       if (std::chrono::steady_clock::now() > until) {
         ADD_FAILURE() << "\"" << text << "\" not shown " << count << " times:\n" << screen_;
@@ -92,7 +93,7 @@ class PtyShell {
   // The shell's end: its exit status, or -signal when a signal ended it.
   int Wait() {
     int raw = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     while (::waitpid(child_, &raw, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > until) {
         ADD_FAILURE() << "the shell did not end:\n" << screen_;

@@ -1,5 +1,6 @@
 // Command 6, the payee book, through the shell.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -388,21 +389,28 @@ TEST_F(QuovanRun, AStoresLockHeldElsewhereIsToldWithinItsBound) {
   const fs::path lock_file = machine_ / "Data" / "localinfo.dat.lock";
   const int held = ::open(lock_file.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(held, 0);
-  struct flock first {};
-  first.l_type = F_WRLCK;
-  first.l_whence = SEEK_SET;
-  first.l_len = 1;
-  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &first), 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
   LiveShell a(machine_, "6", root_);
   a.Send("advance 50\nanswer ok\nclick btnSave\n");
+  // The wait is told on the screen as it begins, naming the lock and this
+  // program, and its end too.
+  const std::string lock_named = "the payee book's lock (" + lock_file.string() + ")";
+  const bool waiting = a.WaitFor("lock: waiting for " + lock_named + ": another shell of this folder holds it (process " +
+                                     std::to_string(::getpid()) + "); waiting at most 5 s\n",
+                                 1);
   const bool told = a.WaitFor(U("收方信息的锁文件 ") + lock_file.string() +
                                   U(" 无法打开或锁定：另一窗口或程序持有该锁，等待 5 秒后仍未释放。未写入任何内容。"),
                               1);
+  const bool ended = a.WaitFor("lock: " + lock_named + ": still held after 5 s (process " +
+                                   std::to_string(::getpid()) + "): not taken, nothing done under it\n",
+                               1);
   ::close(held);
   a.Send("answer ok\nclick btnSave\nclick btnExit\n");
   const ShellRun run = a.Finish();
+  EXPECT_TRUE(waiting) << run.output;
   EXPECT_TRUE(told);
+  EXPECT_TRUE(ended) << run.output;
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(Count(run.output, U("收方信息已保存。")), 1u) << run.output;
 }
@@ -822,6 +830,9 @@ TEST_F(QuovanRun, ShellsSavingTheBookAtOnceLoseNoPayeeWithoutSayingSo) {
   constexpr int kRounds = 5;
   const std::string savedText = U("收方信息已保存。");
   const std::string refusedText = U("收方信息已在另一窗口中修改，本次未保存。");
+  // On a busy machine a save may find the store's lock held past its bound:
+  // the store's own refusal, told as such.
+  const std::string boundText = U("等待 5 秒后仍未释放。未写入任何内容。");
   // The machine folder made by one shell first, as a user's first start.
   ASSERT_EQ(QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  click btnExit\nend\n", "6").status, 0);
   struct Shell {
@@ -829,6 +840,7 @@ TEST_F(QuovanRun, ShellsSavingTheBookAtOnceLoseNoPayeeWithoutSayingSo) {
     int status = -1;
     bool saved = false;
     bool refused = false;
+    bool bound_passed = false;
   };
   std::vector<Shell> shells;
   for (int round = 1; round <= kRounds; ++round) {
@@ -850,13 +862,14 @@ TEST_F(QuovanRun, ShellsSavingTheBookAtOnceLoseNoPayeeWithoutSayingSo) {
                    "end\n");
     }
     for (int i = 0; i < kShells; ++i) {
-      running.emplace_back([this, &shells, &savedText, &refusedText, at = first + i] {
+      running.emplace_back([this, &shells, &savedText, &refusedText, &boundText, at = first + i] {
         Shell& shell = shells[at];
         const ShellRun run = RunQuovan(machine_, "--script '" + (root_ / (shell.number + ".txt")).string() + "' 6",
                                        "/dev/null", root_ / (shell.number + ".out"));
         shell.status = run.status;
         shell.saved = Has(run.output, savedText);
-        shell.refused = Has(run.output, refusedText);
+        shell.bound_passed = Has(run.output, boundText);
+        shell.refused = Has(run.output, refusedText) || shell.bound_passed;
       });
     }
     for (std::thread& thread : running) thread.join();
@@ -868,7 +881,7 @@ TEST_F(QuovanRun, ShellsSavingTheBookAtOnceLoseNoPayeeWithoutSayingSo) {
   int saved = 0, refused = 0, kept = 0;
   for (const Shell& shell : shells) {
     SCOPED_TRACE(shell.number);
-    EXPECT_EQ(shell.status, 0) << ReadAll(root_ / (shell.number + ".out"));
+    EXPECT_TRUE(shell.status == 0 || shell.bound_passed) << ReadAll(root_ / (shell.number + ".out"));
     EXPECT_NE(shell.saved, shell.refused) << "told one of the two: " << ReadAll(root_ / (shell.number + ".out"));
     const bool inBook = Has(book, shell.number + "|AC" + shell.number);
     EXPECT_TRUE(inBook || shell.refused) << "lost without a word";

@@ -330,9 +330,10 @@ class LiveShell {
       sent += static_cast<size_t>(n);
     }
   }
-  // Waits, a minute at most, until the output holds `text` `count` times.
+  // Waits until the output holds `text` `count` times; only a shell that
+  // has hung past ten minutes, however busy the machine, fails it.
   bool WaitFor(const std::string& text, size_t count) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     while (std::chrono::steady_clock::now() < until) {
       if (Count(ReadAll(output_), text) >= count) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,9 +1,13 @@
 // Commands 2 to 5, the remittance window, through the shell against the
 // simulated bank.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -353,6 +357,52 @@ TEST_F(RemitRun, FourRunsStartedTogetherBookFourTransfersUnderFourReferences) {
   for (const char* number : {"0000100005", "0000100006", "0000100007", "0000100008"})
     EXPECT_TRUE(Has(ledger.output, std::string("REQNBR=") + number + " ")) << ledger.output;
   EXPECT_FALSE(Has(ledger.output, "REQNBR=0000100009")) << ledger.output;
+}
+
+// A program that holds the folder's reference lock and never lets it go (a
+// stopped shell): two shells of one second opening the transfer window are
+// told on their screens, as the wait begins, what they wait for and who
+// holds it; past the bound each window says that no reference was taken
+// and sends nothing. Once the lock is let go, each clerk sends the same
+// transfer again, and the bank books two requests under two references:
+// two truly meant instructions are never taken for one.
+TEST_F(RemitRun, AReferenceLockHeldForGoodIsToldAndMergesNoInstructions) {
+  const fs::path profile = CopyOfDemoProfile();
+  const std::string args = "--profile '" + profile.string() + "' --clock 20270105103000 ";
+  ASSERT_EQ(Remit(profile, kStart + "  click btExit\nend\n", "--clock 20270105103000 2").status, 0);
+  const fs::path lock = machine_ / "SysData" / "last-reference.txt.lock";
+  const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const std::string pid = std::to_string(::getpid());
+  std::vector<std::unique_ptr<LiveShell>> shells;
+  for (const char* name : {"a", "b"}) {
+    fs::create_directories(root_ / name);
+    shells.push_back(std::make_unique<LiveShell>(machine_, args + "2", root_ / name));
+    shells.back()->Send("answer ok\nadvance 50\nadvance 50\n");
+  }
+  for (auto& shell : shells) {
+    EXPECT_TRUE(shell->WaitFor("lock: waiting for the lock of the references (" + lock.string() +
+                                   "): another shell of this folder holds it (process " + pid + ")",
+                               1));
+    EXPECT_TRUE(shell->WaitFor(Utf8(GBK("本机文件夹的另一个客户端（进程 ")) + pid +
+                                   Utf8(GBK("）持有业务参考号的锁 ")) + lock.string() +
+                                   Utf8(GBK("，等待 10 秒后仍未释放：未取得业务参考号，指令未发送。")),
+                               1));
+  }
+  ::close(held);
+  for (auto& shell : shells)
+    shell->Send("type edRecAccount 81235000\ntick cbSaveNewRecv off\ntype edRemAmount 1001\n"
+                "type panelRemit.redReceiverNameAddr NEW PAYEE LTD\nanswer ok\nclick btOperation\nclick btExit\n");
+  for (auto& shell : shells) {
+    const ShellRun run = shell->Finish();
+    EXPECT_EQ(Count(run.output, Utf8(GBK("交易提交成功"))), 1u) << run.output;
+    EXPECT_FALSE(Has(run.output, Utf8(GBK("已被请求")))) << "told held under the other's request\n" << run.output;
+  }
+  const ShellRun ledger = Quovan(args + "--bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=TRSF");
+  EXPECT_EQ(Count(ledger.output, "AMOUNT=1001.00 YURREF="), 2u) << ledger.output;
+  for (const char* number : {"0000100005", "0000100006"})
+    EXPECT_TRUE(Has(ledger.output, std::string("REQNBR=") + number + " ")) << ledger.output;
 }
 
 // A cross-currency transfer (its date row hidden) opened in the last minute
