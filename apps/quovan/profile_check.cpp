@@ -19,6 +19,7 @@
 #include "client/support/code_page_text.h"
 #include "client/support/profile_pairs.h"
 #include "client/txr/txr_catalogue.h"
+#include "client/zovuz/bank_data.h"
 #include "platform/desktop/clock.h"
 
 namespace quovan {
@@ -195,6 +196,18 @@ bool CheckProfileParts(const std::string& profile, const std::string& user, int 
   for (auto& part : kst_client::kv::WhatTheProfileRefuses(profile, user, code_page)) refuse(part.file, part.lacks);
   const kst_client::txr::Catalogue catalogue = kst_client::txr::LoadCatalogue(profile);
   for (const auto& part : catalogue.faults) refuse(part.file, part.lacks);
+  // The bank data, read whole as the bank reads it when it makes its
+  // ledger: a fault of it is named with the others', not at a later run.
+  if (const fs::path bank_data = kst_client::zovuz::BankDataFile(profile); fs::exists(bank_data, ec)) {
+    try {
+      kst_client::zovuz::ReadBankData(profile, [](const kst_client::zovuz::BankRecord&) {});
+    } catch (const std::runtime_error& e) {
+      // "<file>:<line>: why" as "line <line>: why": the part is named already.
+      std::string why = e.what();
+      if (const std::string head = bank_data.string() + ":"; why.rfind(head, 0) == 0) why = "line " + why.substr(head.size());
+      refuse(bank_data.lexically_relative(root).generic_string(), why);
+    }
+  }
 
   // What a run needs of the other parts: the shell's own list, whatever
   // the profile (the demo's own folder too) holds.
