@@ -128,7 +128,7 @@ TEST(RunNeeds, TheBankDatasFaultIsNamedWithTheOtherParts) {
   std::string error;
   EXPECT_FALSE(CheckProfileParts(profile.string(), "", 936, &error));
   EXPECT_NE(error.find("[VIDOZEURL], [LINKER]"), std::string::npos) << error;
-  EXPECT_NE(error.find("\n  bank/ledger.txt: line " + std::to_string(line) + ": CURRAT is not a rate"),
+  EXPECT_NE(error.find("\n  bank/ledger.txt:" + std::to_string(line) + ": CURRAT is not a rate"),
             std::string::npos)
       << error;
   fs::remove_all(profile);
