@@ -16,6 +16,20 @@
 
 namespace kst_client::zovuz {
 
+// A decimal text in units of its last decimal: with 4 decimals "2.25" ->
+// 22500. False for anything but an optional sign, at least one digit, and
+// an optional point with at most `decimals` digits after it, or a value
+// near the range of the units.
+bool ParseFixed(std::string_view text, int decimals, long long* units);
+
+// "1234.5" -> 123450; false for anything but digits with an optional sign
+// and at most two decimals.
+bool ParseCents(const std::string& text, long long* cents);
+// The largest amount the bank takes, typed or converted, in cents: the
+// windows' 15 digits, 9999999999999.99.
+inline constexpr long long kLargestCents = 999'999'999'999'999;
+std::string FormatCents(long long cents);
+
 // A rate as the bank data and the ledger give it: a decimal number above
 // zero ("7.7500", "0.1279591", "18.3486239"), digits with an optional point
 // and at most `decimals` digits after it; no sign, no blank, no unit
