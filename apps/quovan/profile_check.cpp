@@ -19,7 +19,10 @@
 #include "client/support/code_page_text.h"
 #include "client/support/profile_pairs.h"
 #include "client/txr/txr_catalogue.h"
+#include "client/zovuz/bank_data.h"
+#include "client/zovuz/zovuz.h"
 #include "platform/desktop/clock.h"
+#include "platform/files/machine_folder.h"
 
 namespace quovan {
 namespace {
@@ -195,6 +198,25 @@ bool CheckProfileParts(const std::string& profile, const std::string& user, int 
   for (auto& part : kst_client::kv::WhatTheProfileRefuses(profile, user, code_page)) refuse(part.file, part.lacks);
   const kst_client::txr::Catalogue catalogue = kst_client::txr::LoadCatalogue(profile);
   for (const auto& part : catalogue.faults) refuse(part.file, part.lacks);
+  // The bank data, checked as the bank loads it when it makes its ledger
+  // (data the machine folder's ledger was made from, unchanged since, is
+  // taken unread): a fault of it is named with the others', by its line
+  // ("bank/ledger.txt:9: ..."), not at a later step of the start.
+  if (const fs::path bank_data = kst_client::zovuz::BankDataFile(profile); fs::exists(bank_data, ec)) {
+    const std::string part = bank_data.lexically_relative(root).generic_string();
+    if (std::string why = WhyNotReadableFile(bank_data.string()); !why.empty()) {
+      refuse(part + " (the bank data of the profile)", why);
+    } else if (std::string fault = kst_client::zovuz::CheckBankData(
+                   profile, kst_client::zovuz::BankFileIn(kst::MachineFolder()));
+               !fault.empty()) {
+      const std::string head = bank_data.string() + ":";
+      const std::size_t line_end = fault.rfind(head, 0) == 0 ? fault.find(": ", head.size()) : std::string::npos;
+      if (line_end == std::string::npos)
+        refuse(part, fault);
+      else
+        refuse(part + ":" + fault.substr(head.size(), line_end - head.size()), fault.substr(line_end + 2));
+    }
+  }
 
   // What a run needs of the other parts: the shell's own list, whatever
   // the profile (the demo's own folder too) holds.

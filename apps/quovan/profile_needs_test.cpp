@@ -106,5 +106,33 @@ TEST(RunNeeds, AProfileWithoutTheBanksWebAddressesIsTaken) {
   fs::remove_all(profile);
 }
 
+// The bank data's faults are named in the one refusal with the other
+// parts' faults, not only when a later run makes the bank's ledger.
+TEST(RunNeeds, TheBankDatasFaultIsNamedWithTheOtherParts) {
+  const fs::path profile = fs::temp_directory_path() / ("kst_needs_bank_" + std::to_string(::getpid()));
+  fs::remove_all(profile);
+  fs::copy(ProfileFolder(""), profile, fs::copy_options::recursive);
+  std::ofstream(profile / "kv" / "tables" / "SYS.PROP.SYSPARAM.ini", std::ios::binary | std::ios::trunc)
+      << "[OTHER]\n";
+  const fs::path data = profile / "bank" / "ledger.txt";
+  std::string text;
+  {
+    std::ifstream in(data, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string rate = "APPCCY=21 ;CRTCCY=32 ;CURRAT=0.1279591\n";
+  ASSERT_NE(text.find(rate), std::string::npos);
+  const std::size_t line = static_cast<std::size_t>(std::count(text.begin(), text.begin() + text.find(rate), '\n')) + 1;
+  text.replace(text.find(rate), rate.size(), "APPCCY=21 ;CRTCCY=32 ;CURRAT=1.2%\n");
+  std::ofstream(data, std::ios::binary | std::ios::trunc) << text;
+  std::string error;
+  EXPECT_FALSE(CheckProfileParts(profile.string(), "", 936, &error));
+  EXPECT_NE(error.find("[VIDOZEURL], [LINKER]"), std::string::npos) << error;
+  EXPECT_NE(error.find("\n  bank/ledger.txt:" + std::to_string(line) + ": CURRAT is not a rate"),
+            std::string::npos)
+      << error;
+  fs::remove_all(profile);
+}
+
 }  // namespace
 }  // namespace quovan

@@ -290,12 +290,12 @@ bool PrintUnused(const ParsedScript& script, const ScriptRun* run, const ShellOp
 int ReadLog(const ShellOptions& options, std::ostream& out, std::ostream& err) {
   const std::string profile = ProfileFolder(options.profile);
   std::string error;
+  ChooseMachineFolder(options.machine);
   const int profile_charset = CheckProfile(profile, "", &error);
   if (!profile_charset) {
     err << "quovan: " << error << "\n";
     return kCannotRun;
   }
-  ChooseMachineFolder(options.machine);
   // The module writes its log in the code page of the folder's texts, which
   // every run on the folder keeps: that, not this run's character set,
   // reads it back.
@@ -343,6 +343,9 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
     const auto number = [&](std::size_t at, std::size_t digits) { return std::stoi(options.clock.substr(at, digits)); };
     kst::clock::SetLocal(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2), number(12, 2));
   }
+  // Named before the profile's check, touched only later: the check of the
+  // bank data reads the folder's ledger.
+  ChooseMachineFolder(options.machine);
   const int profile_charset = CheckProfile(profile, options.user, &error, options.charset);
   if (!profile_charset) return cannot_run();
   const int charset = options.charset ? options.charset : profile_charset;
@@ -352,8 +355,6 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
   ParsedScript script;
   if (!options.script.empty() && !ReadScript(options.script, &script, &error)) return cannot_run();
   const std::string module_path = options.module.empty() ? DefaultModulePath() : options.module;
-  // Named now, touched only later: the bank data's check reads its ledger.
-  ChooseMachineFolder(options.machine);
   if (!CheckModuleFile(module_path, &error) || !CheckBankData(profile, &error)) return cannot_run();
 
   if (!PrepareMachine(profile, options.machine, charset, out, &error) ||

@@ -14,6 +14,7 @@
 
 #include "client/kv/kv_text.h"
 #include "client/zovuz/bank_ledger.h"
+#include "client/zovuz/bank_money.h"
 #include "client/zovuz/bank_schema.h"
 #include "platform/win32/code_pages.h"
 
@@ -75,6 +76,29 @@ bool IsDayColumn(std::string_view column) {
 }
 bool IsStampColumn(std::string_view column) { return column == "STAMP"; }
 
+// The decimals a rate column holds: an exchange rate seven (one unit of a
+// currency in another), an interest rate four (percent a year); 0 for a
+// column of no rate.
+int RateDecimals(std::string_view column) {
+  if (column == "CURRAT" || column == "BUYRAT" || column == "SELRAT") return 7;
+  return column == "INTRAT" ? 4 : 0;
+}
+
+// Why a rate cannot stand, "" when it can: a decimal number above zero
+// without a unit. An account's own rate (what its balance earns) may be
+// nought: a closed account earns nothing.
+std::string FaultOfRate(const Table& table, const std::string& name, const std::string& value) {
+  const int decimals = RateDecimals(name);
+  if (decimals == 0 || value.empty()) return "";
+  long long units = 0;
+  if (std::string_view(table.name) == "ACCOUNT" && value[0] >= '0' && value[0] <= '9' &&
+      ParseFixed(value, decimals, &units) && units == 0)
+    return "";
+  if (ParseRate(value, decimals, &units)) return "";
+  return name + " is not a rate (a decimal number above zero with at most " + std::to_string(decimals) +
+         " decimals, without a sign, a blank or a unit such as %): \"" + value + "\"";
+}
+
 // Why a value cannot stand in its column, "" when it can: an amount that is
 // none or beyond the windows' largest (above zero in a table of amounts
 // held), a day or a stamp that is none of the calendar, a byte XML cannot
@@ -98,6 +122,7 @@ std::string FaultOfValue(const Table& table, const std::string& name, const std:
     // the account does not have, which the next settlement then drops.
     if (name == "FROZEN" && cents < 0) return name + " below zero: a freeze holds back, never adds: " + quoted;
   }
+  if (std::string rate = FaultOfRate(table, name, value); !rate.empty()) return rate;
   if (IsDayColumn(name) && !value.empty() && !IsCalendarDay(value))
     return name + " is not a day of the calendar (yyyymmdd): " + quoted;
   if (IsStampColumn(name) && !value.empty() && !IsStampText(value))

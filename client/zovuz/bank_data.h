@@ -15,7 +15,10 @@
 // (BALANCE, FROZEN, AMOUNT, AMTAMT, INTAMT) that is not a number with at
 // most two decimals or is beyond the windows' largest, 9999999999999.99, a
 // request's, a hold's or a deposit's AMOUNT not above zero, an account's
-// FROZEN below zero or above its BALANCE, a day (OPNDAT,
+// FROZEN below zero or above its BALANCE, a rate (CURRAT, BUYRAT, SELRAT
+// with at most seven decimals, INTRAT with at most four) that is not a
+// decimal number above zero without a sign, blank or unit ("abc", "-1",
+// "0", "1.2%"; an account's own INTRAT may be nought), a day (OPNDAT,
 // VALDAT, MATDAT, EPTDAT) that is no day of the calendar as yyyymmdd, a
 // history step's STAMP not of the form yyyymmddhhnnss, a NUL or another
 // control byte (but TAB and CR) in a value, which no reply could carry, a

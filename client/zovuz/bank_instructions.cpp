@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "client/zovuz/bank_data.h"
+#include "client/zovuz/bank_money.h"
 #include "client/zovuz/bank_transactions.h"
 
 namespace kst_client::zovuz::bank {
@@ -47,11 +48,26 @@ void Put(BankRecord& record, const std::string& name, const std::string& value) 
 // none: it would let the account spend money it does not have.
 const char kFrozen[] = "MAX(0, CAST(COALESCE(NULLIF(FROZEN, ''), 0) AS INTEGER))";
 
+// An account's balance and freeze as the ledger keeps them, read exactly
+// (bank_money.h): an account whose figures cannot be read spends nothing
+// on a guess. No such account has nothing.
+struct Balances {
+  long long balance = 0;
+  long long frozen = 0;  // never below zero
+};
+Balances AccountBalances(Ledger& l, const std::string& account) {
+  const auto row = l.Select("SELECT BALANCE, COALESCE(FROZEN, '') FROM ACCOUNT WHERE ACCNBR = ?", {account});
+  if (row.empty()) return {};
+  const std::string key = "ACCNBR=" + account;
+  Balances b;
+  b.balance = LedgerCents("ACCOUNT", key, "BALANCE", row[0][0].second);
+  if (!row[0][1].second.empty()) b.frozen = std::max(0LL, LedgerCents("ACCOUNT", key, "FROZEN", row[0][1].second));
+  return b;
+}
+
 long long Available(Ledger& l, const std::string& account) {
-  const auto row =
-      l.Select(std::string("SELECT CAST(BALANCE AS INTEGER) - ") + kFrozen + " FROM ACCOUNT WHERE ACCNBR = ?",
-               {account});
-  return row.empty() ? 0 : std::stoll(row[0][0].second);
+  const Balances b = AccountBalances(l, account);
+  return b.balance - b.frozen;
 }
 
 // An amount in a currency as the bank's texts quote it: "USD 81000.51",
@@ -429,25 +445,24 @@ std::optional<chr::sys_days> TermEnd(chr::sys_days start, const std::string& ter
   return chr::sys_days(date);
 }
 
-// A rate text ("2.2500") in ten-thousandths of a percent; none for another
-// text.
-std::optional<long long> RateUnits(const std::string& rate) {
-  const std::size_t whole = std::min(rate.find('.'), rate.size());
-  long long units = 0;
-  if (rate.empty() || rate[0] < '0' || rate[0] > '9' || whole > 6 || !ParseFixed(rate, 4, &units))
-    return std::nullopt;
-  return units;
-}
-
 // The bank's own rate for a principal: the first tier of the term, in the
-// bank data's order, whose bound (inclusive, in cents) is not below it.
-std::optional<std::string> DepositRate(Ledger& l, const std::string& currency, const std::string& term,
-                                       long long cents) {
-  for (const BankFields& tier : l.Select("SELECT AMTAMT, INTRAT FROM INTRATE WHERE CCYNBR = ? AND DPSTXT = ? "
-                                         "ORDER BY rowid",
+// bank data's order, whose bound (inclusive, as an amount) is not below it;
+// in ten-thousandths of a percent, with its text as the bank quotes it. A
+// tier whose bound or rate cannot be read is named, never passed over: the
+// next tier's rate would be a guess.
+struct TierRate {
+  std::string text;
+  long long units = 0;
+};
+std::optional<TierRate> DepositRate(Ledger& l, const std::string& currency, const std::string& term,
+                                    long long cents) {
+  for (const BankFields& tier : l.Select("SELECT rowid, AMTAMT, INTRAT FROM INTRATE WHERE CCYNBR = ? AND "
+                                         "DPSTXT = ? ORDER BY rowid",
                                          {currency, term})) {
-    long long bound = 0;
-    if (ParseCents(tier[0].second, &bound) && cents <= bound) return tier[1].second;
+    const std::string row = "rowid " + tier[0].second + " (CCYNBR=" + currency + ", DPSTXT=" + term + ")";
+    const long long bound = LedgerAmount("INTRATE", row, "AMTAMT", tier[1].second);
+    const long long units = LedgerRate("INTRATE", row, "INTRAT", tier[2].second, 4);
+    if (cents <= bound) return TierRate{tier[2].second, units};
   }
   return std::nullopt;
 }
@@ -503,52 +518,33 @@ Verdict JudgeMaturityChange(Ledger& l, const std::string& oprnbr, const std::str
                            "The maturity instruction of this deposit can no longer be changed: %1", {number})};
   const Verdict maturity = JudgeMaturity(l, order);
   if (!maturity.code.empty()) return maturity;
-  *cents = std::stoll(deposit[0][0].second);
+  *cents = LedgerCents("DEPOSIT", "DPTNBR=" + number, "AMOUNT", deposit[0][0].second);
   Put(order, "EPTDAT", date);
   Put(order, "EPTTIM", time);
   return {};
 }
 
 // An approved new deposit: the principal leaves the balance and the deposit
-// runs from its expected date (today, when that has passed) at the bank's
-// rate for the principal, its interest for the days of the term on a
-// 365-day year, rounded to the cent (to the whole yen in yen).
+// runs as ReckonDeposit reckons it.
 Verdict PlaceDeposit(Ledger& l, const std::string& number, const BankFields& request) {
   const BankRecord r{"", request};
   const std::string account = r.Get("ACCNBR");
-  const long long cents = std::stoll(r.Get("AMOUNT"));
-  // A ledger made before its data was checked may hold a principal that is
-  // none: no deposit of it is placed.
-  if (cents <= 0)
-    return {"HKB0005", Say("金额无效，存款未能入账：%1", "Not a valid amount; the deposit was not placed: %1",
-                           {Quoted(l, r.Get("CCYNBR"), cents)})};
+  Verdict refused;
+  const std::optional<DepositTerms> terms = ReckonDeposit(l, number, &refused);
+  if (!terms) return refused;
+  const long long cents = terms->principal;
   if (cents > Available(l, account))
     return {"HKB0005", Say("账户可用余额不足，存款未能入账：%1",
                            "The account cannot pay the principal; the deposit was not placed: %1",
                            {Quoted(l, r.Get("CCYNBR"), cents)})};
   const std::string term = RequestField(l, number, "DPSTXT");
-  const std::optional<std::string> rate = DepositRate(l, r.Get("CCYNBR"), term, cents);
-  const std::string today = ServerStamp().substr(0, 8);
-  const std::string start = std::max(r.Get("EPTDAT"), today);
-  const std::optional<chr::sys_days> end = AllDigits(start, 8) ? TermEnd(Day(start), term) : std::nullopt;
-  const std::optional<long long> units = rate ? RateUnits(*rate) : std::nullopt;
-  if (!end || !units)
-    return {"HKB0008",
-            Say("本行不提供此币种的此存期：%1", "The bank offers no such term in this currency: %1", {TermName(term)})};
-  const long long days = (*end - Day(start)).count();
-  // To the smallest unit of the deposit's currency: a cent, or a whole yen.
-  const __int128 unit = WholeUnitsOnly(r.Get("CCYNBR")) ? 100 : 1;
-  const __int128 scaled = static_cast<__int128>(cents) * *units * days;
-  const __int128 divisor = static_cast<__int128>(365) * 100 * 10000 * unit;
-  const long long interest = static_cast<long long>((scaled + divisor / 2) / divisor * unit);
-
   const auto last = l.Select("SELECT COALESCE(MAX(CAST(substr(DPTNBR, 3) AS INTEGER)), 0) FROM DEPOSIT");
   char deposit[32];
   std::snprintf(deposit, sizeof deposit, "FD%010lld", std::stoll(last[0][0].second) + 1);
   l.Execute("INSERT INTO DEPOSIT (DPTNBR, ACCNBR, CCYNBR, AMOUNT, DPSTXT, INTRAT, VALDAT, MATDAT, STATUS, INTAMT, "
             "RCDSTS, RSTFLG, DPTACC, INTACC) VALUES (?, ?, ?, CAST(? AS INTEGER), ?, ?, ?, ?, 'A', ?, ?, ?, ?, ?)",
-            {deposit, account, r.Get("CCYNBR"), std::to_string(cents), term, *rate, start, Text(*end),
-             FormatCents(interest), kRunningDeposit, RequestField(l, number, "RSTFLG"),
+            {deposit, account, r.Get("CCYNBR"), std::to_string(cents), term, terms->rate, terms->value_date,
+             terms->maturity_date, FormatCents(terms->interest), kRunningDeposit, RequestField(l, number, "RSTFLG"),
              RequestField(l, number, "DPTACC"), RequestField(l, number, "INTACC")});
   l.Execute("UPDATE ACCOUNT SET BALANCE = CAST(BALANCE AS INTEGER) - CAST(? AS INTEGER) WHERE ACCNBR = ?",
             {std::to_string(cents), account});
@@ -640,16 +636,64 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const std::string& 
 Verdict Settle(Ledger& l, const std::string& number, Outcome outcome) {
   // What the request held goes back to the account whatever the outcome;
   // an approved deposit then spends it.
-  for (const BankFields& held : l.Select("SELECT ACCNBR, AMOUNT FROM HOLD WHERE REQNBR = ?", {number}))
-    l.Execute(std::string("UPDATE ACCOUNT SET FROZEN = NULLIF(MAX(0, ") + kFrozen +
-                  " - CAST(? AS INTEGER)), 0) WHERE ACCNBR = ?",
-              {held[1].second, held[0].second});
+  // Read exactly, both: a hold written in units would give back a
+  // hundredth of it and leave the rest frozen for good.
+  // A hold is what its request holds: one of another amount (written in
+  // units, where SQLite keeps "5000.00" as 5000 cents) is named.
+  const auto requested = l.Select("SELECT AMOUNT FROM REQUEST WHERE REQNBR = ?", {number});
+  for (const BankFields& held : l.Select("SELECT rowid, ACCNBR, AMOUNT FROM HOLD WHERE REQNBR = ?", {number})) {
+    const std::string row = "rowid " + held[0].second + " (REQNBR=" + number + ")";
+    const long long amount = LedgerCents("HOLD", row, "AMOUNT", held[2].second);
+    if (!requested.empty() &&
+        amount != LedgerCents("REQUEST", "REQNBR=" + number, "AMOUNT", requested[0][0].second))
+      throw UnreadableValue{"HOLD", row, "AMOUNT", held[2].second, UnreadableValue::Kind::kHeld};
+    const long long frozen = AccountBalances(l, held[1].second).frozen;
+    const long long left = std::max(0LL, frozen - amount);
+    l.Execute("UPDATE ACCOUNT SET FROZEN = NULLIF(CAST(? AS INTEGER), 0) WHERE ACCNBR = ?",
+              {std::to_string(left), held[1].second});
+  }
   l.Execute("DELETE FROM HOLD WHERE REQNBR = ?", {number});
   if (outcome != Outcome::kApproved) return {};
   const auto request = l.Select("SELECT TRSCOD, ACCNBR, CCYNBR, AMOUNT, EPTDAT FROM REQUEST WHERE REQNBR = ?", {number});
   if (request.empty() || request[0][0].second != "DPST") return {};
   return RequestField(l, number, "BUSNBR").empty() ? PlaceDeposit(l, number, request[0])
                                                     : ChangeMaturity(l, number, request[0]);
+}
+
+std::optional<DepositTerms> ReckonDeposit(Ledger& l, const std::string& number, Verdict* refused) {
+  const auto request =
+      l.Select("SELECT CCYNBR, AMOUNT, COALESCE(EPTDAT, ''), TRSCOD FROM REQUEST WHERE REQNBR = ?", {number});
+  if (request.empty() || request[0][3].second != "DPST" || !RequestField(l, number, "BUSNBR").empty())
+    return std::nullopt;
+  const std::string currency = request[0][0].second;
+  DepositTerms terms;
+  terms.principal = LedgerCents("REQUEST", "REQNBR=" + number, "AMOUNT", request[0][1].second);
+  // A ledger made before its data was checked may hold a principal that is
+  // none: no deposit of it is placed.
+  if (terms.principal <= 0) {
+    *refused = {"HKB0005", Say("金额无效，存款未能入账：%1", "Not a valid amount; the deposit was not placed: %1",
+                               {Quoted(l, currency, terms.principal)})};
+    return std::nullopt;
+  }
+  const std::string term = RequestField(l, number, "DPSTXT");
+  const std::optional<TierRate> rate = DepositRate(l, currency, term, terms.principal);
+  const std::string start = std::max(request[0][2].second, ServerStamp().substr(0, 8));
+  const std::optional<chr::sys_days> end = IsCalendarDay(start) ? TermEnd(Day(start), term) : std::nullopt;
+  if (!end || !rate) {
+    *refused = {"HKB0008",
+                Say("本行不提供此币种的此存期：%1", "The bank offers no such term in this currency: %1", {TermName(term)})};
+    return std::nullopt;
+  }
+  const long long days = (*end - Day(start)).count();
+  // To the smallest unit of the deposit's currency: a cent, or a whole yen.
+  const __int128 unit = WholeUnitsOnly(currency) ? 100 : 1;
+  const __int128 scaled = static_cast<__int128>(terms.principal) * rate->units * days;
+  const __int128 divisor = static_cast<__int128>(365) * 100 * 10000 * unit;
+  terms.interest = static_cast<long long>((scaled + divisor / 2) / divisor * unit);
+  terms.rate = rate->text;
+  terms.value_date = start;
+  terms.maturity_date = Text(*end);
+  return terms;
 }
 
 std::optional<AtRate> ReckonAtRate(Ledger& l, const std::string& number, long long units, Verdict* refused) {
@@ -661,7 +705,7 @@ std::optional<AtRate> ReckonAtRate(Ledger& l, const std::string& number, long lo
   AtRate at;
   at.debit_typed = !RequestField(l, number, "APPAMT").empty();
   if (at.debit_typed) {
-    at.paid = std::stoll(request[0][1].second);
+    at.paid = LedgerCents("REQUEST", "REQNBR=" + number, "AMOUNT", request[0][1].second);
     const std::optional<long long> received = Converted(l, at.paid, from, units, true, to, refused);
     if (!received) return std::nullopt;
     at.received = *received;

@@ -86,6 +86,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/zovuz/bank_money.h"
 #include "client/zovuz/bank_xml.h"
 
 struct sqlite3;
@@ -216,19 +217,5 @@ bool MadeFromBankData(const std::string& ledger_path, const std::string& profile
 // between its look at the journal files and its open of the ledger (where
 // the owner's last shell may close); empty for none.
 void SetBeforeTheReadersOpenForTests(std::function<void()> hook);
-
-// A decimal text in units of its last decimal: with 4 decimals "2.25" ->
-// 22500. False for anything but an optional sign, at least one digit, and
-// an optional point with at most `decimals` digits after it, or a value
-// near the range of the units.
-bool ParseFixed(std::string_view text, int decimals, long long* units);
-
-// "1234.5" -> 123450; false for anything but digits with an optional sign
-// and at most two decimals.
-bool ParseCents(const std::string& text, long long* cents);
-// The largest amount the bank takes, typed or converted, in cents: the
-// windows' 15 digits, 9999999999999.99.
-inline constexpr long long kLargestCents = 999'999'999'999'999;
-std::string FormatCents(long long cents);
 
 }  // namespace kst_client::zovuz

@@ -927,6 +927,29 @@ TEST_F(BankFile, BankDataFaultsAreRefusedWithTheirLine) {
       {"record before table", "CCYNBR=1\n", file + ":1: a record before the first table"},
       {"a tier's bound with three decimals", "[INTRATE]\nCCYNBR=21 ;DPSTXT=M01 ;AMTAMT=100000.001 ;INTRAT=1\n",
        file + ":2: AMTAMT is not an amount (a number with at most two decimals): \"100000.001\""},
+      {"a tier's bound with thousands parted", "[INTRATE]\nCCYNBR=21 ;DPSTXT=M01 ;AMTAMT=100,000.00 ;INTRAT=1\n",
+       file + ":2: AMTAMT is not an amount (a number with at most two decimals): \"100,000.00\""},
+      {"a rate in words", "[CROSSRATE]\nAPPCCY=21 ;CRTCCY=32 ;CURRAT=abc\n",
+       file + ":2: CURRAT is not a rate (a decimal number above zero with at most 7 decimals, without a sign, a "
+              "blank or a unit such as %): \"abc\""},
+      {"a negative rate", "[CROSSRATE]\nAPPCCY=21 ;CRTCCY=32 ;CURRAT=-0.1279591\n",
+       file + ":2: CURRAT is not a rate (a decimal number above zero with at most 7 decimals, without a sign, a "
+              "blank or a unit such as %): \"-0.1279591\""},
+      {"a rate of nought", "[CROSSRATE]\nAPPCCY=21 ;CRTCCY=32 ;CURRAT=0\n",
+       file + ":2: CURRAT is not a rate (a decimal number above zero with at most 7 decimals, without a sign, a "
+              "blank or a unit such as %): \"0\""},
+      {"a buying rate with a blank inside", "[FXRATE]\nCCYNBR=32 ;MRKTYP=0 ;BUYRAT=7.75 00\n",
+       file + ":2: BUYRAT is not a rate (a decimal number above zero with at most 7 decimals, without a sign, a "
+              "blank or a unit such as %): \"7.75 00\""},
+      {"an interest rate in percent", "[INTRATE]\nCCYNBR=21 ;DPSTXT=M01 ;AMTAMT=100000.00 ;INTRAT=1.2%\n",
+       file + ":2: INTRAT is not a rate (a decimal number above zero with at most 4 decimals, without a sign, a "
+              "blank or a unit such as %): \"1.2%\""},
+      {"a deposit's rate of nought", "[DEPOSIT]\nDPTNBR=FD1 ;ACCNBR=1 ;CCYNBR=21 ;AMOUNT=5 ;INTRAT=0.0000\n",
+       file + ":2: INTRAT is not a rate (a decimal number above zero with at most 4 decimals, without a sign, a "
+              "blank or a unit such as %): \"0.0000\""},
+      {"an account's rate in percent", "[ACCOUNT]\nACCNBR=1 ;CCYNBR=21 ;BALANCE=1 ;INTRAT=0.01%\n",
+       file + ":2: INTRAT is not a rate (a decimal number above zero with at most 4 decimals, without a sign, a "
+              "blank or a unit such as %): \"0.01%\""},
       {"a request of a negative amount", "[REQUEST]\n" + kUnpriced + " ;AMOUNT=-5000.00\n",
        file + ":2: REQUEST with AMOUNT not above zero: \"-5000.00\""},
       {"a hold of nothing", "[HOLD]\nREQNBR=1 ;ACCNBR=8 ;AMOUNT=0\n", file + ":2: HOLD with AMOUNT not above zero: \"0\""},

@@ -1,18 +1,33 @@
 // The bank's queries: rates, one account's record and its fixed deposits.
 #include "client/support/chinese_script.h"
+#include "client/zovuz/bank_money.h"
 #include "client/zovuz/bank_transactions.h"
 
 namespace kst_client::zovuz::bank {
 namespace {
 
+// Every rate is read exactly before it is quoted (bank_money.h): one the
+// bank cannot read is named, never shown for the client to guess at.
 void ExchangeRates(Ledger& l, const std::string&, const BankPackage&, BankPackage& reply) {
-  AppendRows(reply, "NTCURRATZ", l.Select("SELECT CCYNBR, MRKTYP, BUYRAT, SELRAT FROM FXRATE ORDER BY CCYNBR, MRKTYP"));
+  const auto rows = l.Select("SELECT CCYNBR, MRKTYP, BUYRAT, SELRAT FROM FXRATE ORDER BY CCYNBR, MRKTYP");
+  for (const BankFields& row : rows)
+    for (std::size_t i = 2; i < row.size(); ++i)
+      if (!row[i].second.empty())
+        LedgerRate("FXRATE", "CCYNBR=" + row[0].second + ", MRKTYP=" + row[1].second, row[i].first, row[i].second,
+                   7);
+  AppendRows(reply, "NTCURRATZ", rows);
 }
 
 void InterestRates(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
   const std::string currency = Need(request, "NTINTRATX", "CCYNBR");
-  AppendRows(reply, "NTINTRATZ",
-             l.Select("SELECT DPSTXT, AMTAMT, INTRAT FROM INTRATE WHERE CCYNBR = ? ORDER BY rowid", {currency}));
+  auto rows = l.Select("SELECT rowid, DPSTXT, AMTAMT, INTRAT FROM INTRATE WHERE CCYNBR = ? ORDER BY rowid", {currency});
+  for (BankFields& row : rows) {
+    const std::string where = "rowid " + row[0].second + " (CCYNBR=" + currency + ", DPSTXT=" + row[1].second + ")";
+    LedgerAmount("INTRATE", where, "AMTAMT", row[2].second);
+    LedgerRate("INTRATE", where, "INTRAT", row[3].second, 4);
+    row.erase(row.begin());
+  }
+  AppendRows(reply, "NTINTRATZ", rows);
 }
 
 void PairRate(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
@@ -38,13 +53,15 @@ void AccountInfo(Ledger& l, const std::string&, const BankPackage& request, Bank
       {account, branch, branch});
   if (rows.empty()) throw Refused{"E05", Say("无此账户：%1 %2", "No such account: %1 %2", {branch, account})};
   BankRecord record{"NTQACINFZ", {}};
+  const std::string key = "ACCNBR=" + account;
   for (const auto& [name, value] : rows[0]) {
     if (name == "BALANCE") {
-      record.fields.emplace_back("ONLBLV", FormatCents(std::stoll(value)));
+      record.fields.emplace_back("ONLBLV", FormatCents(LedgerCents("ACCOUNT", key, name, value)));
     } else if (name == "FROZEN") {
       if (value.empty()) continue;
-      record.fields.emplace_back("HLDBLV", FormatCents(std::stoll(value)));
-      record.fields.emplace_back("C_HLDBLV", FormatCents(std::stoll(value)));
+      const std::string frozen = FormatCents(LedgerCents("ACCOUNT", key, name, value));
+      record.fields.emplace_back("HLDBLV", frozen);
+      record.fields.emplace_back("C_HLDBLV", frozen);
     } else {
       record.fields.emplace_back(name, value);
     }
@@ -84,9 +101,14 @@ void Deposits(Ledger& l, const std::string&, const BankPackage& request, BankPac
       "COALESCE(d.RSTFLG, '') AS RSTFLG, COALESCE(d.DPTACC, '') AS DPTACC, COALESCE(d.INTACC, '') AS INTACC "
       "FROM DEPOSIT d JOIN ACCOUNT a ON a.ACCNBR = d.ACCNBR WHERE d.ACCNBR = ? ORDER BY d.rowid",
       {ServerStamp().substr(0, 8), Say("LDM 已到期", "LDM matured"), account});
-  for (BankFields& row : rows)
-    for (auto& [name, value] : row)
-      if (name == "APPAMT") value = FormatCents(std::stoll(value));
+  for (BankFields& row : rows) {
+    const std::string key = "DPTNBR=" + BankRecord{"", row}.Get("BUSNBR");
+    for (auto& [name, value] : row) {
+      if (name == "APPAMT") value = FormatCents(LedgerCents("DEPOSIT", key, "AMOUNT", value));
+      if (name == "INTAMT" && !value.empty()) LedgerAmount("DEPOSIT", key, name, value);
+      if (name == "INTRAT" && !value.empty()) LedgerRate("DEPOSIT", key, name, value, 4);
+    }
+  }
   AppendRows(reply, "NTDPTINFZ", rows);
 }
 

@@ -1,7 +1,9 @@
 // The bank's requests and approvals: the lists of requests, a request's
 // detail and history, and the decisions on waiting requests.
 #include <cstdio>
+#include <optional>
 
+#include "client/zovuz/bank_money.h"
 #include "client/zovuz/bank_transactions.h"
 
 namespace kst_client::zovuz::bank {
@@ -35,10 +37,89 @@ const char kRequestColumns[] =
 // amount, again as APPAMT.
 BankFields Answered(BankFields row) {
   std::string amount;
+  const std::string number = row.empty() ? "" : row[0].second;
   for (auto& [name, value] : row)
-    if (name == "AMOUNT") amount = value = FormatCents(std::stoll(value));
+    if (name == "AMOUNT") amount = value = FormatCents(LedgerCents("REQUEST", "REQNBR=" + number, "AMOUNT", value));
   row.emplace_back("APPAMT", std::move(amount));
   return row;
+}
+
+// A rate in units of 1e-7: the bank's quote ("0.1279000") or the client's
+// fixed-point digits of the format "11D7" ("00001279000"); -1 for a text
+// that is neither.
+long long RateUnits(const std::string& text, bool fixedPoint) {
+  long long units = 0;
+  if (text.empty() || text[0] < '0' || text[0] > '9') return -1;
+  if (fixedPoint)
+    return text.size() == 11 && text.find('.') == std::string::npos && ParseFixed(text, 0, &units) ? units : -1;
+  return ParseFixed(text, 7, &units) ? units : -1;
+}
+
+// The bank's current rate for the request's pair: the debit currency and the
+// receiving one the instruction named (or the same); "" for an unknown
+// request or a pair the bank does not quote.
+std::string QuotedRate(Ledger& l, const std::string& number) {
+  const auto request = l.Select("SELECT CCYNBR FROM REQUEST WHERE REQNBR = ?", {number});
+  if (request.empty()) return "";
+  const std::string from = request[0][0].second;
+  const std::string to = RequestField(l, number, "CRTCCY");
+  return CurrentRate(l, from, to.empty() ? from : to);
+}
+
+// A rate in units of 1e-7 as the bank quotes it: "18.3486239".
+std::string QuotedUnits(long long units) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld.%07lld", units / 10'000'000, units % 10'000'000);
+  return text;
+}
+
+// A request as the bank will book it, for its lists and its detail, in
+// place of the figures it was entered with where they no longer hold:
+//   a waiting request in two currencies at the bank's current rate of its
+//   pair (ReckonAtRate), the rate beside (CURRAT) and RATFLG "Y" where the
+//   amounts differ from those it was entered with; one that can no longer
+//   be reckoned stays as entered;
+//   a request in one currency receives what it pays: a receiving amount
+//   not kept (a request entered before the bank kept one) is its amount;
+//   a change of a deposit's maturity instruction debits nothing: its
+//   amount is 0.00 (its detail names the deposit's principal).
+// `row` is an Answered row of kRequestColumns.
+void AsBooked(Ledger& l, BankFields& row) {
+  const BankRecord r{"", row};
+  const auto set = [&row](const std::string& name, const std::string& value) {
+    bool present = false;
+    for (auto& [n, v] : row)
+      if (n == name) v = value, present = true;
+    if (!present) row.emplace_back(name, value);
+  };
+  const std::string number = r.Get("REQNBR");
+  const std::string to = r.Get("CRTCCY");
+  if (r.Get("TRSCOD") == "DPST") {
+    if (!r.Get("BUSNBR").empty()) {
+      set("AMOUNT", "0.00");
+      set("APPAMT", "0.00");
+    }
+    return;
+  }
+  if (to.empty() || to == r.Get("CCYNBR")) {
+    if (r.Get("CRTAMT").empty()) set("CRTAMT", r.Get("AMOUNT"));
+    return;
+  }
+  if (r.Get("REQSTS") != "AUT") return;
+  const long long units = RateUnits(QuotedRate(l, number), false);
+  Verdict refused;
+  const std::optional<AtRate> at = units > 0 ? ReckonAtRate(l, number, units, &refused) : std::nullopt;
+  if (!at) return;
+  long long entered_paid = 0, entered_received = -1;
+  ParseCents(r.Get("AMOUNT"), &entered_paid);
+  std::string typed = r.Get("CRTAMT");
+  std::erase(typed, ',');
+  if (!ParseCents(typed, &entered_received)) entered_received = -1;
+  set("AMOUNT", FormatCents(at->paid));
+  set("APPAMT", FormatCents(at->paid));
+  set("CRTAMT", FormatCents(at->received));
+  set("CURRAT", QuotedUnits(units));
+  if (at->paid != entered_paid || at->received != entered_received) set("RATFLG", "Y");
 }
 
 // The codes of `run`, each `width` letters long ("AUTBNKFINNTE" holds
@@ -98,9 +179,21 @@ void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const
   if (maker.find_first_not_of('*') == std::string::npos) maker.clear();
   if (!maker.empty()) narrow("r.OPRNBR = ?", {maker});
   if (!owner.empty()) narrow("r.OPRNBR = ?", {owner});
+  // The bounds search what the list shows (AsBooked): a request whose
+  // shown amount may not be the one kept -- a waiting one in two
+  // currencies, a maturity change -- passes the query and is judged by its
+  // shown amount below.
+  const char kShownMayDiffer[] =
+      "(r.TRSCOD = 'DPST' OR (r.REQSTS = 'AUT' AND EXISTS (SELECT 1 FROM REQFIELD f WHERE f.REQNBR = r.REQNBR AND "
+      "f.NAME = 'CRTCCY' AND f.VALUE NOT IN ('', r.CCYNBR))))";
+  std::optional<long long> lowest, highest;
   for (const auto& [field, condition] : {std::pair{"MINAMT", "r.AMOUNT >= CAST(? AS INTEGER)"},
-                                         std::pair{"MAXAMT", "r.AMOUNT <= CAST(? AS INTEGER)"}})
-    if (!get(field).empty()) narrow(condition, {std::to_string(AmountBound(field, get(field)))});
+                                         std::pair{"MAXAMT", "r.AMOUNT <= CAST(? AS INTEGER)"}}) {
+    if (get(field).empty()) continue;
+    const long long bound = AmountBound(field, get(field));
+    (std::string(field) == "MINAMT" ? lowest : highest) = bound;
+    narrow("(" + std::string(condition) + " OR " + kShownMayDiffer + ")", {std::to_string(bound)});
+  }
   if (!get("AUTSTR").empty()) narrow(oneOf("r.REQSTS", Codes(get("AUTSTR"), 3)), Codes(get("AUTSTR"), 3));
   if (!get("RTNSTR").empty())
     narrow("(COALESCE(r.RTNFLG, '') = '' OR " + oneOf("r.RTNFLG", Codes(get("RTNSTR"), 1)) + ")",
@@ -129,8 +222,14 @@ void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const
     // A request without a step is entered on no day, before every last one.
     narrow(std::string(ENTERED_ON) + " <= ?", {end});
   }
-  for (BankFields& row : l.Select(std::string(kRequestColumns) + where + " ORDER BY r.REQNBR", params))
-    reply.push_back({"NTWAUKSTZ", Answered(std::move(row))});
+  for (BankFields& row : l.Select(std::string(kRequestColumns) + where + " ORDER BY r.REQNBR", params)) {
+    BankRecord shown{"NTWAUKSTZ", Answered(std::move(row))};
+    AsBooked(l, shown.fields);
+    long long amount = 0;
+    ParseCents(shown.Get("AMOUNT"), &amount);
+    if ((lowest && amount < *lowest) || (highest && amount > *highest)) continue;
+    reply.push_back(std::move(shown));
+  }
 }
 
 // The requests waiting for a decision; only its maker may cancel one, so
@@ -141,35 +240,6 @@ void WaitingRequests(Ledger& l, const std::string&, const BankPackage& request, 
 
 void CancellableRequests(Ledger& l, const std::string& oprnbr, const BankPackage& request, BankPackage& reply) {
   ListRequests(l, "NTWAUKSTX", true, oprnbr, request, reply);
-}
-
-// A rate in units of 1e-7: the bank's quote ("0.1279000") or the client's
-// fixed-point digits of the format "11D7" ("00001279000"); -1 for a text
-// that is neither.
-long long RateUnits(const std::string& text, bool fixedPoint) {
-  long long units = 0;
-  if (text.empty() || text[0] < '0' || text[0] > '9') return -1;
-  if (fixedPoint)
-    return text.size() == 11 && text.find('.') == std::string::npos && ParseFixed(text, 0, &units) ? units : -1;
-  return ParseFixed(text, 7, &units) ? units : -1;
-}
-
-// The bank's current rate for the request's pair: the debit currency and the
-// receiving one the instruction named (or the same); "" for an unknown
-// request or a pair the bank does not quote.
-std::string QuotedRate(Ledger& l, const std::string& number) {
-  const auto request = l.Select("SELECT CCYNBR FROM REQUEST WHERE REQNBR = ?", {number});
-  if (request.empty()) return "";
-  const std::string from = request[0][0].second;
-  const std::string to = RequestField(l, number, "CRTCCY");
-  return CurrentRate(l, from, to.empty() ? from : to);
-}
-
-// A rate in units of 1e-7 as the bank quotes it: "18.3486239".
-std::string QuotedUnits(long long units) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%lld.%07lld", units / 10'000'000, units % 10'000'000);
-  return text;
 }
 
 // The detail: the common fields, and the section of the request's type with
@@ -196,7 +266,21 @@ void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, Ba
           value = FormatCents(name == "CRTAMT" ? at->received : at->paid);
       reckoned = {{"CRTAMT", FormatCents(at->received)}, {"CURRAT", QuotedUnits(units)}};
     }
+    // A new deposit waiting shows the terms its approval would place it
+    // on, however it was entered (the window sends none of them).
+    Verdict unplaceable;
+    if (const std::optional<DepositTerms> terms = ReckonDeposit(l, number, &unplaceable))
+      reckoned = {{"INTRAT", terms->rate},
+                  {"INTAMT", FormatCents(terms->interest)},
+                  {"VALDAT", terms->value_date},
+                  {"FINDAT", terms->maturity_date}};
   }
+  // In one currency the payee receives what the account pays, also for a
+  // request entered before the bank kept the receiving amount.
+  const std::string to = common.Get("CRTCCY");
+  if (common.Get("TRSCOD") != "DPST" && common.Get("CRTAMT").empty() && (to.empty() || to == common.Get("CCYNBR")))
+    for (auto& [name, value] : common.fields)
+      if (name == "CRTAMT") value = common.Get("AMOUNT");
   reply.push_back(common);
   const std::string type = common.Get("TRSCOD");
   const char* section = type == "DPST" ? "NTDPTLSTZ" : type == "TRSF" ? "NTTRFLSTZ" : "NTRMTLSTZ";

@@ -230,7 +230,8 @@ TEST_F(BankRequests, ARateSentWithADecisionMustBeTheBanksCurrentOne) {
 }
 
 // A quote of the bank that is no number matches no rate the client sends,
-// not even the same text.
+// not even the same text: the approval is refused naming the quote (E12),
+// and nothing is decided.
 TEST_F(BankRequests, ARateIsRefusedWhenTheBanksQuoteIsNoNumber) {
   OnTheDemosDay();
   const struct {
@@ -240,9 +241,12 @@ TEST_F(BankRequests, ARateIsRefusedWhenTheBanksQuoteIsNoNumber) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.quote) + " / " + c.currat);
     Bank().Execute("UPDATE CROSSRATE SET CURRAT = ? WHERE APPCCY = '21' AND CRTCCY = '32'", {c.quote});
-    EXPECT_EQ(Verdict(Ask("OPR002", "NTGRTKST", "NTGRTKSTX",
-                          {{"REQNBR", "0000100003"}, {"GRTFLG", "Y"}, {"GRTDSP", ""}, {"CURRAT", c.currat}})),
-              "HKB0018");
+    const BankPackage reply = Ask("OPR002", "NTGRTKST", "NTGRTKSTX",
+                                  {{"REQNBR", "0000100003"}, {"GRTFLG", "Y"}, {"GRTDSP", ""}, {"CURRAT", c.currat}});
+    ASSERT_EQ(reply.size(), 1u) << Fields(reply);
+    EXPECT_EQ(reply[0].Get("RETCOD"), "E12");
+    EXPECT_NE(reply[0].Get("ERRMSG").find("CURRAT"), std::string::npos);
+    EXPECT_NE(reply[0].Get("ERRMSG").find("\"" + std::string(c.quote) + "\""), std::string::npos);
   }
   EXPECT_EQ(Bank().Select("SELECT REQSTS FROM REQUEST WHERE REQNBR = '0000100003'")[0][0].second, "AUT");
 }

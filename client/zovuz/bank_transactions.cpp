@@ -7,6 +7,7 @@
 #include "client/kv/kv.h"
 #include "client/txr/txr.h"
 #include "client/txr/txr_text.h"
+#include "client/zovuz/bank_money.h"
 #include "platform/desktop/clock.h"
 
 namespace kst_client::zovuz::bank {
@@ -32,7 +33,11 @@ void AppendRows(BankPackage& reply, const std::string& section, const std::vecto
 std::string CurrentRate(Ledger& l, const std::string& from, const std::string& to) {
   if (from == to) return "1.0000000";
   const auto rows = l.Select("SELECT CURRAT FROM CROSSRATE WHERE APPCCY = ? AND CRTCCY = ?", {from, to});
-  return rows.empty() ? "" : rows[0][0].second;
+  if (rows.empty()) return "";
+  // Quoted as it is read: a rate the bank could not read exactly would be
+  // quoted, asked back and refused at every approval.
+  LedgerRate("CROSSRATE", "APPCCY=" + from + ", CRTCCY=" + to, "CURRAT", rows[0][0].second, 7);
+  return rows[0][0].second;
 }
 
 bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam) {

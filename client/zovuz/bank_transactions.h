@@ -205,6 +205,24 @@ const Transactions& RequestTransactions();
 enum class Outcome { kApproved, kRefused, kCancelled, kExpired };
 Verdict Settle(Ledger& l, const std::string& number, Outcome outcome);
 
+// A new fixed deposit request reckoned as its approval would place it
+// today: the principal (AMOUNT), the bank's rate for it (the first tier of
+// its term whose bound is not below it), from its expected date (today,
+// when that has passed) to the end of its term, its interest for those
+// days on a 365-day year, rounded to the cent (to the whole yen in yen).
+// The one reckoning behind a waiting deposit's detail and its placing.
+// None for a request that is no new deposit (no code), or with a verdict
+// when it cannot be placed (a principal that is none, a term the bank does
+// not offer).
+struct DepositTerms {
+  long long principal = 0;  // cents
+  std::string rate;         // as the bank quotes it: "4.1000"
+  std::string value_date;   // yyyymmdd
+  std::string maturity_date;
+  long long interest = 0;  // cents
+};
+std::optional<DepositTerms> ReckonDeposit(Ledger& l, const std::string& number, Verdict* refused);
+
 // A request of two currencies reckoned at a rate (`units`, 1e-7 of the
 // receiving currency for one unit of the paying one): the side its maker
 // typed as it stands -- the debit amount (APPAMT) or the receiving amount
@@ -247,7 +265,7 @@ void AppendRows(BankPackage& reply, const std::string& section, const std::vecto
 // The bank's current rate of the pair as it quotes it in its data: one
 // unit of `from` in `to` ("0.1279000"; yen too: 18.3486239 yen for a Hong
 // Kong dollar); "1.0000000" for a currency against itself, "" for a pair it
-// does not quote.
+// does not quote. A quote it cannot read exactly is named (UnreadableValue).
 std::string CurrentRate(Ledger& l, const std::string& from, const std::string& to);
 bool HasRight(Ledger& l, const std::string& oprnbr, const std::string& funnam);
 // A currency as the client's windows name it, for the bank's texts: its

@@ -139,11 +139,12 @@ TEST_F(Zovuz, ItsOwnTextsComeInTheClientsLanguage) {
 }
 
 // An internal error of the bank is told in the bank's words, never in the
-// program's: a request kept without its amount (in a ledger made before the
-// bank data was checked for one) fails the list, and the log says why.
+// program's: a ledger that lost a table the lists read (a value the bank
+// cannot read is named instead, bank_money.h) fails the list, and the log
+// says why.
 TEST_F(Zovuz, AnInternalErrorIsToldInTheBanksWordsAndItsReasonLogged) {
   OnTheDemosDay();
-  Bank().Execute("UPDATE REQUEST SET AMOUNT = NULL WHERE REQNBR = '0000100001'");
+  Bank().Execute("DROP TABLE ATTACHMENT");
   const struct {
     int charset;
     std::string text;
@@ -158,7 +159,8 @@ TEST_F(Zovuz, AnInternalErrorIsToldInTheBanksWordsAndItsReasonLogged) {
     EXPECT_EQ(e.result, -2);
     EXPECT_TRUE(e.null_reply);
     EXPECT_EQ(e.error, row.text);
-    EXPECT_EQ(Requests().back().error, "stoll");
+    EXPECT_NE(Requests().back().error.find("no such table: ATTACHMENT"), std::string::npos)
+        << Requests().back().error;
   }
 }
 

@@ -451,8 +451,10 @@ TEST_F(Approval, PrintsTheDetailWithTheLogoTheFlowAndTheListAndSavesTheList) {
       if (key == "C_REQSTS") {
         EXPECT_EQ(value, "WAITING");
       }
+      // What the bank books at its current rate, not the 2,558.00 entered,
+      // and marked so on paper as on the screen.
       if (key == "C_CRTAMT") {
-        EXPECT_EQ(value, "2,558.00");
+        EXPECT_EQ(value, "2,559.18" + GBK("（按现汇率）"));
       }
     }
     EXPECT_EQ(w.Read("StatusBar"), "");
@@ -465,6 +467,7 @@ TEST_F(Approval, PrintsTheDetailWithTheLogoTheFlowAndTheListAndSavesTheList) {
   EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 2u) << "the failed detail and flow queries";
   const std::string text = kst_test::ReadFile(saved);
   EXPECT_NE(text.find("0000100003\tN\t20261218\tABROAD\tWAITING\t812345678901"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t2,559.18" + GBK("（按现汇率）") + "\t"), std::string::npos) << text;
 }
 
 TEST_F(Approval, AnApprovalAsksOnceForEachPairItConvertsAndSendsEachRowWithItsOwnRate) {

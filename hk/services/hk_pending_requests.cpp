@@ -73,6 +73,17 @@ bool QueryRequests(const QVProperty& conditions, int mode, TQVListView& listView
   }
   FormatRecords(records);
   for (QVProperty& record : records) {
+    // A maturity change is a deposit's business of another kind than a
+    // new deposit: its own words, and its debit (nothing) as the bank says.
+    if (record["TRSCOD"] == "DPST" && !record["BUSNBR"].empty())
+      record["C_TRSCOD"] = Common::GetMessageText(kMaturityChangeKind, true);
+    // The amounts the bank will book at its current rate, which are not
+    // those entered, say so, on the screen as on paper.
+    if (record["RATFLG"] == "Y") {
+      const QVString mark = Common::GetMessageText(kAtCurrentRate, true);
+      record["C_APPAMT"] += mark;
+      record["C_CRTAMT"] += mark;
+    }
     if (record["C_RTNFLG"].empty()) {
       record["C_RESULT"] = record["C_REQSTS"];
       continue;

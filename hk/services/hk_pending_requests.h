@@ -13,6 +13,13 @@
 // "DPST", "NTTRFLSTZ" for "TRSF", "NTRMTLSTZ" otherwise), "INTERFACE" naming
 // that section, formatted, "ERRTXT" localised.
 //
+// A row is shown as the bank will book it (the bank's rows say so): a
+// change of a deposit's maturity instruction (TRSCOD "DPST" with a deposit
+// number, BUSNBR) is named kMaturityChangeKind, not a new deposit; a row
+// whose amounts the bank reckoned anew at its current rate (RATFLG "Y")
+// has kAtCurrentRate after both amounts, which the saved and printed lists
+// carry as well.
+//
 // ApproveRequests ("NTGRTKST") and CancelRequests ("NTCCLKST"): the bank
 // answers one result row per request, in the order sent. True only when
 // every request succeeded (one information box); otherwise one error box
@@ -36,6 +43,10 @@ inline constexpr const char kCancelResultMissing[] = "KST0423";
 inline constexpr const char kStateAfterRefusal[] = "KST0426";
 // Put before the bank's reason for an approved request it could not book.
 inline constexpr const char kApprovedNotBooked[] = "KST0466";
+// The kind of a request that changes a fixed deposit's maturity instruction.
+inline constexpr const char kMaturityChangeKind[] = "KST0561";
+// After an amount the bank reckoned at its current rate, not as entered.
+inline constexpr const char kAtCurrentRate[] = "KST0562";
 
 bool QueryRequests(const QVProperty& conditions, int mode, TQVListView& listView, QVPropertyVector& records);
 bool QueryRequestDetail(const QVProperty& request, QVProperty& detail);

@@ -55,7 +55,7 @@ class PendingRequests : public kst_test::QueryRoad {
     // its expected day expires).
     ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 15, 10, 45, 0));
     for (const char* code : {"KST0050", "KST0051", "KST0052", "KST0053", "KST0078", "KST0122", "KST0423", "KST0426",
-                             "KST0466"})
+                             "KST0466", "KST0561", "KST0562"})
       kst_client::txr::SetMessage(936, code, std::string("<") + code + ">");
     auto& kv = kst_client::kv::Data();
     kv.SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n21=HKD\r\n32=USD\r\n");
@@ -117,6 +117,34 @@ TEST_F(PendingRequests, ListModesChooseTheTransaction) {
   EXPECT_FALSE(HKCommon::QueryRequests(QVProperty{}, 0, *list_, records));
   EXPECT_TRUE(records.empty());
   EasyCom::EntryPoints().SDKXmlComm = g_exchange;
+}
+
+// The list shows what the bank will book, on the screen and in what is
+// saved and printed from it: the demo's remittance, entered as USD 2,558.00
+// and booked at the bank's rate as USD 2,559.18, says it was reckoned anew;
+// a transfer in one currency is as entered; a change of a deposit's
+// maturity instruction is named as such and debits nothing.
+TEST_F(PendingRequests, TheListShowsWhatTheBankWillBook) {
+  zovuz::Bank().Execute(
+      "INSERT INTO REQUEST (REQNBR, TRSCOD, BUSMOD, ACCNBR, CCYNBR, AMOUNT, YURREF, REQSTS, OPRNBR, EPTDAT, RTNFLG) "
+      "VALUES ('0000100009', 'DPST', '00001', '812345678901', '21', 20000000, 'MC-1', 'AUT', 'OPR001', '20261218', "
+      "'')");
+  zovuz::Bank().Execute("INSERT INTO REQFIELD (REQNBR, NAME, VALUE) VALUES ('0000100009', 'BUSNBR', 'FD0000000001')");
+  QVPropertyVector records;
+  ASSERT_TRUE(HKCommon::QueryRequests(QVProperty{}, 0, *list_, records));
+  QVPropertyVector shown;
+  list_->Get(shown,
+             "REQNBR; ATHFLG; EPTDAT; C_TRSCOD; C_RESULT; ACCNBR; ACCNAM; C_CCYNBR; C_APPAMT; C_CRTAMT; CRTACC; CRTNDR; "
+             "C_CRTCCY; OPRDAT; YURREF",
+             false);
+  std::vector<std::string> rows;
+  for (QVProperty& row : shown)
+    rows.push_back(row["REQNBR"] + " " + row["C_TRSCOD"] + " " + row["C_APPAMT"] + " " + row["C_CRTAMT"]);
+  EXPECT_EQ(rows, (std::vector<std::string>{"0000100001 TRANSFER 15,000.00 15,000.00",
+                                            "0000100002 DEPOSIT 5,000.00 ",
+                                            "0000100003  20,000.00<KST0562> 2,559.18<KST0562>",
+                                            "0000100004 TRANSFER 8,800.00 8,800.00",
+                                            "0000100009 <KST0561> 0.00 "}));
 }
 
 TEST_F(PendingRequests, ResultJoinsStatusAndResultFlag) {

@@ -378,7 +378,9 @@ TEST_F(DepositRun, OneShellsInstructionsOfOneSecondAreEachBookedOnce) {
   EXPECT_EQ(Count(run.output, U(GBK("交易提交成功:等待审批(演示经办)"))), 4u) << run.output;
 
   run = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=DPST");
-  const char* const amounts[] = {"1000.00", "2000.00", "2000.00", "200000.00", "200000.00"};
+  // A change of a maturity instruction debits nothing: 0.00, not the
+  // deposit's principal.
+  const char* const amounts[] = {"1000.00", "2000.00", "2000.00", "0.00", "0.00"};
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_TRUE(Has(run.output, "REQNBR=000010000" + std::to_string(5 + i) + " ")) << run.output;
     EXPECT_EQ(Count(run.output, "YURREF=" + references[i] + " "), 1u) << run.output;
