@@ -343,7 +343,8 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
   ChooseMachineFolder(options.machine);
   if (!CheckModuleFile(module_path, &error) || !CheckBankData(profile, &error)) return cannot_run();
 
-  if (!PrepareMachine(profile, options.machine, charset, out, &error) || !KeepClockKind(!options.clock.empty(), &error) ||
+  if (!PrepareMachine(profile, options.machine, charset, out, &error) ||
+      !KeepClockKind(!options.clock.empty(), &error) ||
       !RegisterClientLibraries(profile, options.user, charset, out, &error, options.restore_local_info))
     return cannot_run();
   out << "profile " << profile << (options.user.empty() ? "" : ", user " + options.user) << ", character set "
