@@ -39,8 +39,10 @@
 #include <string>
 #include <vector>
 
+#include "client/zovuz/bank_days.h"
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
+#include "client/zovuz/bank_transactions.h"
 #include "client/zovuz/zovuz.h"
 #include "hk/deposit/hk_handle_frm.h"
 #include "hk/deposit/request_conditions.h"
@@ -122,10 +124,15 @@ std::string MakeLedger(long waiting) {
   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + file);
   Exec(db, "BEGIN IMMEDIATE");
   {
+    // Expected a month from the day the ledger is made, as the demo's own
+    // take their days from it: they wait whatever day the benchmark runs.
+    const std::string expected =
+        kst_client::zovuz::ResolveRelativeDay("+30", kst_client::zovuz::bank::ServerStamp().substr(0, 8));
     Insert request(
         db,
-        "INSERT INTO REQUEST (REQNBR, TRSCOD, BUSMOD, ACCNBR, CCYNBR, AMOUNT, YURREF, REQSTS, OPRNBR, "
-        "EPTDAT, RTNFLG) VALUES (?, 'TRSF', '00001', '812345678901', '21', ?, ?, ?, 'OPR001', '20270105', ?)");
+        (std::string("INSERT INTO REQUEST (REQNBR, TRSCOD, BUSMOD, ACCNBR, CCYNBR, AMOUNT, YURREF, REQSTS, OPRNBR, ") +
+         "EPTDAT, RTNFLG) VALUES (?, 'TRSF', '00001', '812345678901', '21', ?, ?, ?, 'OPR001', '" + expected + "', ?)")
+            .c_str());
     Insert field(db, "INSERT INTO REQFIELD (REQNBR, NAME, VALUE) VALUES (?, ?, ?)");
     Insert step(
         db,

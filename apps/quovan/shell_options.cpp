@@ -353,7 +353,9 @@ Options:
                    by the steps' advances (the server's clock is it plus the
                    profile's offset): runs started together on one machine
                    folder then share a second, whatever the time it takes
-                   to start them
+                   to start them. A machine folder keeps the kind of clock
+                   of its first run (<machine>/clock.txt): set with --clock,
+                   or this machine's, and refuses a run of the other kind
   --reset-bank     put the simulated bank back to the profile's bank data
                    (profile/bank/ledger.txt) before the run; otherwise the
                    bank keeps what earlier runs did (<machine>/bank/ledger.sqlite).

@@ -20,9 +20,11 @@
 #include "apps/quovan/bank_query.h"
 #include "apps/quovan/host_setup.h"
 #include "apps/quovan/log_reader.h"
+#include "apps/quovan/machine_clock.h"
 #include "apps/quovan/module_library.h"
 #include "apps/quovan/path_check.h"
 #include "apps/quovan/profile_check.h"
+#include "apps/quovan/reset_words.h"
 #include "apps/quovan/run_outcome.h"
 #include "apps/quovan/server_years.h"
 #include "apps/quovan/terminal_desktop.h"
@@ -195,13 +197,7 @@ bool PrepareBank(const ShellOptions& options, std::ostream& out, std::string* er
       // What the bank had since its data is named, and kept.
       const zovuz::ResetDiscards& gone = reset.discarded;
       if (!gone.kept.empty()) {
-        const auto requests = [](long long n, const char* what) {
-          return std::to_string(n) + (n == 1 ? " request " : " requests ") + what;
-        };
-        out << "bank: the reset took away what the bank did since its data: "
-            << (gone.waiting ? requests(gone.waiting, "waiting for a decision") : "")
-            << (gone.waiting && gone.decided ? " and " : "")
-            << (gone.decided ? requests(gone.decided, "decided (approved, refused or cancelled)") : "")
+        out << "bank: the reset took away what the bank did since its data: " << ResetTakenAway(gone)
             << " not as the bank data has them; the ledger as it was is kept as " << gone.kept << "\n";
       }
     }
@@ -358,6 +354,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
   if (!CheckModuleFile(module_path, &error) || !CheckBankData(profile, &error)) return cannot_run();
 
   if (!PrepareMachine(profile, options.machine, charset, out, &error) ||
+      !KeepClockKind(!options.clock.empty(), &error) ||
       !RegisterClientLibraries(profile, options.user, charset, out, &error, options.restore_local_info))
     return cannot_run();
   out << "profile " << profile << (options.user.empty() ? "" : ", user " + options.user) << ", character set "

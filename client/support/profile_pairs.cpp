@@ -131,14 +131,24 @@ std::string UnescapeLineBreaks(std::string_view text) {
   return out;
 }
 
-std::vector<ProfilePair> ReadProfilePairs(const std::string& file) {
+std::string WhyNotAPair(std::string_view line) {
+  const size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return "no \"=\" between a code and its text (CODE=TEXT)";
+  if (TrimBlanksAndTabs(line.substr(0, eq)).empty()) return "no code before \"=\" (CODE=TEXT)";
+  return "";
+}
+
+std::vector<ProfilePair> ReadProfilePairs(const std::string& file, std::vector<NotAPair>* others) {
   const std::vector<std::string> lines = ProfileLines(file);
   std::vector<ProfilePair> pairs;
   for (size_t n = 0; n < lines.size(); ++n) {
     if (IsSkippedLine(lines[n])) continue;
+    if (std::string why = WhyNotAPair(lines[n]); !why.empty()) {
+      if (others) others->push_back({n + 1, std::move(why)});
+      continue;
+    }
     const size_t eq = lines[n].find('=');
-    if (eq != std::string::npos)
-      pairs.push_back({n + 1, TrimBlanksAndTabs(std::string_view(lines[n]).substr(0, eq)), lines[n].substr(eq + 1)});
+    pairs.push_back({n + 1, TrimBlanksAndTabs(std::string_view(lines[n]).substr(0, eq)), lines[n].substr(eq + 1)});
   }
   return pairs;
 }
@@ -146,7 +156,7 @@ std::vector<ProfilePair> ReadProfilePairs(const std::string& file) {
 MappingCatalogue ReadMappingCatalogue(const std::string& profile_folder) {
   MappingCatalogue catalogue;
   catalogue.file = profile_folder + "/txr/mapped.437.txt";
-  for (ProfilePair& pair : ReadProfilePairs(catalogue.file))
+  for (ProfilePair& pair : ReadProfilePairs(catalogue.file, &catalogue.others))
     catalogue.names.push_back({pair.line, std::move(pair.key), UnescapeLineBreaks(pair.value)});
   return catalogue;
 }

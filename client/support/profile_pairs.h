@@ -72,7 +72,17 @@ struct ProfilePair {
   std::size_t line = 0;  // 1-based
   std::string key, value;
 };
-std::vector<ProfilePair> ReadProfilePairs(const std::string& file);
+// A line of a file of "CODE=TEXT" pairs that is none, nor a comment or a
+// blank line: a text cut in two, a fragment left behind by an edit.
+struct NotAPair {
+  std::size_t line = 0;  // 1-based
+  std::string why;       // "no \"=\" ...", "no code before \"=\""
+};
+// The pairs of a file, in order; every other line that is not skipped is
+// put in `others` (when given), never passed over unseen.
+std::vector<ProfilePair> ReadProfilePairs(const std::string& file, std::vector<NotAPair>* others = nullptr);
+// Why a line is no "CODE=TEXT" pair; "" when it is one.
+std::string WhyNotAPair(std::string_view line);
 
 struct MappedName {
   std::size_t line = 0;  // 1-based
@@ -81,6 +91,7 @@ struct MappedName {
 struct MappingCatalogue {
   std::string file;                // the path read
   std::vector<MappedName> names;   // in file order; a later line for a text wins
+  std::vector<NotAPair> others;    // the lines that are no pair
 };
 // The mapping catalogue of a profile folder; none when the file is absent.
 MappingCatalogue ReadMappingCatalogue(const std::string& profile_folder);

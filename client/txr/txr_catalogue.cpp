@@ -34,6 +34,12 @@ void Fault(Catalogue& cat, const std::string& file, size_t line, const std::stri
   AddFault(cat, file, (line ? "line " + at : "") + why);
 }
 
+// The lines of a catalogue file that are no text of it: each is a fault,
+// never passed over (a text cut in two would lose its end unseen).
+void RefuseLines(Catalogue& cat, const std::string& file, const std::vector<support::NotAPair>& others) {
+  for (const support::NotAPair& line : others) Fault(cat, file, line.line, line.why);
+}
+
 // A file whose last line has no line end may have been cut short: the texts
 // it lost would go unnoticed.
 // One that is not a plain file is left to the check that names it, unread.
@@ -70,7 +76,8 @@ Catalogue LoadCatalogue(const std::string& profile_folder) {
   Catalogue cat;
   const std::string dir = profile_folder + "/txr/";
   RefuseIfCutShort(cat, dir + "settings.txt");
-  for (const support::ProfilePair& pair : support::ReadProfilePairs(dir + "settings.txt")) {
+  std::vector<support::NotAPair> others;
+  for (const support::ProfilePair& pair : support::ReadProfilePairs(dir + "settings.txt", &others)) {
     if (pair.key != "Charset") continue;
     const std::string value = TrimBlanksAndTabs(pair.value);
     if (value == "936" || value == "950" || value == "437") {
@@ -79,14 +86,17 @@ Catalogue LoadCatalogue(const std::string& profile_folder) {
       Fault(cat, dir + "settings.txt", 0, "Charset=" + value + " is not 936, 950 or 437");
     }
   }
+  RefuseLines(cat, dir + "settings.txt", others);
   const Converter convert{cat};
   std::string text;
   for (int cp : kCodePages) {
     auto& messages = cat.messages[cp];
     const std::string messages_file = dir + "messages." + std::to_string(cp) + ".txt";
     RefuseIfCutShort(cat, messages_file);
-    for (const support::ProfilePair& pair : support::ReadProfilePairs(messages_file))
+    others.clear();
+    for (const support::ProfilePair& pair : support::ReadProfilePairs(messages_file, &others))
       if (convert(messages_file, pair.line, cp, UnescapeLineBreaks(pair.value), &text)) messages[pair.key] = text;
+    RefuseLines(cat, messages_file, others);
     auto& forms = cat.forms[cp];
     std::vector<FormText>* section = nullptr;
     const std::string forms_file = dir + "forms." + std::to_string(cp) + ".txt";
@@ -101,13 +111,19 @@ Catalogue LoadCatalogue(const std::string& profile_folder) {
       }
       size_t dot = line.find('.');
       size_t eq = line.find('=');
-      if (!section || dot == std::string::npos || eq == std::string::npos || dot > eq) continue;
+      if (!section || dot == std::string::npos || eq == std::string::npos || dot > eq || dot == 0) {
+        Fault(cat, forms_file, n + 1,
+              !section ? "a text before the first [section] names its window"
+                       : "no Control.Property=Text (a \".\" and then \"=\" after the control's name)");
+        continue;
+      }
       if (convert(forms_file, n + 1, cp, UnescapeLineBreaks(line.substr(eq + 1)), &text))
         section->push_back({line.substr(0, dot), TrimBlanksAndTabs(line.substr(dot + 1, eq - dot - 1)), text});
     }
   }
   const support::MappingCatalogue mapping = support::ReadMappingCatalogue(profile_folder);
   RefuseIfCutShort(cat, mapping.file);
+  RefuseLines(cat, mapping.file, mapping.others);
   std::string key, traditional;
   for (const support::MappedName& name : mapping.names) {
     if (convert(mapping.file, name.line, 936, name.chinese, &key) &&

@@ -43,10 +43,14 @@ class Txr : public ::testing::Test {
   }
 };
 
-// The demo catalogues hold the same codes in all three languages, and every
-// traditional text has a Big5 form (a missing character would come out "?").
+// The demo catalogues hold the same codes in all three languages, every
+// line of them is read (a text, a comment or a blank line: none is refused),
+// and every traditional text has a Big5 form (a missing character would
+// come out "?").
 TEST_F(Txr, DemoCataloguesAreCompleteInEveryCodePage) {
   const kst_client::txr::Catalogue cat = kst_client::txr::LoadCatalogue(kst_client::txr::ProfileFolder());
+  EXPECT_EQ(cat.error, "");
+  EXPECT_TRUE(cat.faults.empty()) << cat.faults.front().file << " " << cat.faults.front().lacks;
   ASSERT_FALSE(cat.messages.at(936).empty());
   std::set<std::string> codes;
   for (const auto& [code, text] : cat.messages.at(936)) codes.insert(code);
@@ -212,6 +216,38 @@ TEST_F(Txr, ACatalogueTextWithoutAFormIsReported) {
   EXPECT_EQ(cat.messages.at(950).count("KSTT001"), 1u);
   EXPECT_EQ(cat.messages.at(950).count("KSTT002"), 0u);
   fs::remove_all(dir);
+}
+
+// Every line of a catalogue file is a text (CODE=TEXT; in the form texts
+// Control.Property=Text under a [section]), a comment or blank: any other
+// line (a text cut in two, a fragment an edit left behind) is refused,
+// naming its file and line, never passed over.
+TEST_F(Txr, ALineThatIsNoTextIsRefusedNamingItsFileAndLine) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* file;
+    const char* text;
+    const char* error;
+  } rows[] = {
+      {"messages.936.txt", "KSTT001=ok\n\xE5\xAE\xB9\xE8\x87\xAA\n", "messages.936.txt:2: no \"=\" between a code"},
+      {"messages.950.txt", "# a note\n\nKSTT001=ok\n=lost\n", "messages.950.txt:4: no code before \"=\""},
+      {"messages.437.txt", "KSTT001=ok\n  the end of a text\n", "messages.437.txt:2: no \"=\""},
+      {"mapped.437.txt", "\xE6\xB8\xAF=port\nharbour\n", "mapped.437.txt:2: no \"=\""},
+      {"settings.txt", "Charset=936\nCharset 950\n", "settings.txt:2: no \"=\""},
+      {"forms.936.txt", "[TFoo]\nbtnOk.Caption=OK\nCaption OK\n", "forms.936.txt:3: no Control.Property=Text"},
+      {"forms.950.txt", "btnOk.Caption=OK\n[TFoo]\n", "forms.950.txt:1: a text before the first [section]"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const fs::path dir = fs::temp_directory_path() / ("txr_lines_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "txr");
+    std::ofstream(dir / "txr" / row.file) << row.text;
+    const kst_client::txr::Catalogue cat = kst_client::txr::LoadCatalogue(dir.string());
+    EXPECT_NE(cat.error.find(row.error), std::string::npos) << cat.error;
+    ASSERT_EQ(cat.faults.size(), 1u);
+    EXPECT_EQ(cat.faults[0].file, std::string("txr/") + row.file);
+    fs::remove_all(dir);
+  }
 }
 
 TEST_F(Txr, ReleasingAForeignPointerIsCounted) {

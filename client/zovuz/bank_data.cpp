@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "client/kv/kv_text.h"
+#include "client/zovuz/bank_days.h"
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/bank_money.h"
+#include "client/zovuz/bank_transactions.h"
 #include "client/zovuz/bank_schema.h"
 #include "platform/win32/code_pages.h"
 
@@ -124,9 +126,11 @@ std::string FaultOfValue(const Table& table, const std::string& name, const std:
   }
   if (std::string rate = FaultOfRate(table, name, value); !rate.empty()) return rate;
   if (IsDayColumn(name) && !value.empty() && !IsCalendarDay(value))
-    return name + " is not a day of the calendar (yyyymmdd): " + quoted;
+    return name + " is not a day of the calendar (yyyymmdd), nor days from the day the ledger is made (+1, -5, "
+                  "+1+6m): " + quoted;
   if (IsStampColumn(name) && !value.empty() && !IsStampText(value))
-    return name + " is not a day and time of the calendar (yyyymmddhhnnss): " + quoted;
+    return name + " is not a day and time of the calendar (yyyymmddhhnnss), nor days from the day the ledger is "
+                  "made and a time (-5T093012): " + quoted;
   return "";
 }
 
@@ -183,6 +187,8 @@ void ReadBankData(const std::string& profile_folder, const std::function<void(co
   std::vector<char> buffer(kLongestLine + 1);
   // Where each number was given, of the tables whose records have one each.
   std::map<const Table*, std::unordered_map<std::string, int>> given;
+  // The day the ledger is made, from which days may be written.
+  const std::string today = bank::ServerStamp().substr(0, 8);
   for (;;) {
     in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     if (in.bad() || (in.eof() && in.gcount() == 0)) break;
@@ -220,6 +226,8 @@ void ReadBankData(const std::string& profile_folder, const std::function<void(co
       if (eq == std::string::npos) throw std::runtime_error(where + "a field without \"=\": " + pair);
       std::string name = kv::TrimBlanks(std::string_view(pair).substr(0, eq));
       std::string value = kv::UnescapeBreaks(kv::TrimBlanks(std::string_view(pair).substr(eq + 1)));
+      if (IsDayColumn(name)) value = ResolveRelativeDay(value, today);
+      if (IsStampColumn(name)) value = ResolveRelativeStamp(value, today);
       bool known = false;
       for (const char* c : table->columns) known = known || name == c;
       if (!known) throw std::runtime_error(where + "unknown field " + name + " of " + table->name);
@@ -230,6 +238,11 @@ void ReadBankData(const std::string& profile_folder, const std::function<void(co
         throw std::runtime_error(where + fault);
       record.fields.emplace_back(std::move(name), std::move(value));
     }
+    // A day an instruction named, kept beside its request, is written as
+    // the request's own days are.
+    if (record.section == "REQFIELD" && (IsDayColumn(record.Get("NAME")) || record.Get("NAME") == "FINDAT"))
+      for (auto& [name, value] : record.fields)
+        if (name == "VALUE") value = ResolveRelativeDay(value, today);
     for (const char* field : table->needed) {
       const bool present = std::any_of(record.fields.begin(), record.fields.end(),
                                        [&](const auto& f) { return f.first == field; });

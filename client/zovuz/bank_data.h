@@ -20,7 +20,10 @@
 // decimal number above zero without a sign, blank or unit ("abc", "-1",
 // "0", "1.2%"; an account's own INTRAT may be nought), a day (OPNDAT,
 // VALDAT, MATDAT, EPTDAT) that is no day of the calendar as yyyymmdd, a
-// history step's STAMP not of the form yyyymmddhhnnss, a NUL or another
+// history step's STAMP not of the form yyyymmddhhnnss (either may be
+// written from the day the ledger is made, by the bank's clock: "+1",
+// "-5T093012", bank_days.h; so may a day kept beside a request, REQFIELD's
+// VALUE of a NAME among those days or FINDAT), a NUL or another
 // control byte (but TAB and CR) in a value, which no reply could carry, a
 // record without a field the bank needs (or with it empty: the fields it
 // finds a record by, and a request's, an account's, a deposit's and a

@@ -171,7 +171,7 @@ std::string StateName(const std::string& state, const std::string& result) {
   } kStates[] = {
       {"AUT", "", "等待审批", "waiting for approval"},    {"FIN", "S", "完成(成功)", "finished, succeeded"},
       {"FIN", "R", "完成(否决)", "finished, refused"},    {"FIN", "C", "完成(撤消)", "finished, cancelled"},
-      {"FIN", "F", "完成(失败)", "finished, not booked"},
+      {"FIN", "F", "完成(失败)", "finished, not booked"},    {"FIN", "D", "完成(过期)", "finished, expired"},
   };
   for (const auto& named : kStates)
     if (state == named.state && result == named.result) return Say(named.chinese, named.english);
@@ -312,11 +312,17 @@ Verdict JudgeReference(Ledger& l, const std::string& oprnbr, const std::string& 
 }
 
 // A transfer within the bank pays an open account the bank holds: one of the
-// company's own or of another customer's. Any other account would be paid
-// to no one.
+// company's own or of another customer's, other than the account it pays
+// from (which would hold the amount and book nothing). Any other account
+// would be paid to no one.
 Verdict JudgePayeeWithinBank(Ledger& l, const BankRecord& order) {
   if (order.Get("TRSCOD") != "TRSF") return {};
   const std::string account = order.Get("CRTACC");
+  if (account == order.Get("ACCNBR"))
+    return {"HKB0021", Say("收款账号与付款账号相同：%1；行内转账须转入另一账户",
+                           "The payee account is the paying account itself: %1; a transfer within the bank pays "
+                           "another account",
+                           {account})};
   if (!l.Select("SELECT 1 FROM ACCOUNT WHERE ACCNBR = ? AND STATUS = 'A' UNION ALL "
                 "SELECT 1 FROM OTHERACCOUNT WHERE ACCNBR = ? AND STATUS = 'A'",
                 {account, account})

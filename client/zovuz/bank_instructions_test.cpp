@@ -346,6 +346,23 @@ TEST_F(BankInstructions, AWaitingRequestsDetailShowsWhatItsApprovalBooks) {
   // Decided, the detail is what was booked, whatever the rate does since.
   Bank().Execute("UPDATE CROSSRATE SET CURRAT = '20.0000000' WHERE APPCCY = '21' AND CRTCCY = '65'");
   EXPECT_EQ(DetailAt("0000100005", ""), "100.00/100.00/1000.00/10.0000000");
+
+  // HKD 0.05 to yen: 1 yen at 20; at 5 it comes to no yen at all. Asked at
+  // that rate for the approval's question, the detail is refused with why,
+  // never given with a blank receiving amount.
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001",
+                                 Order("00001", {{"TRSCOD", "RMTO"}, {"APPAMT", "0.05"}, {"C_APPAMT", "0.05"},
+                                                 {"CRTCCY", "65"}, {"YURREF", "Y-2"}}))),
+            "SUC0000");  // 0000100006
+  EXPECT_EQ(DetailAt("0000100006", "00200000000"), "0.05/0.05/1.00/20.0000000");
+  const BankPackage unconverted = AnswerRequest(
+      Bank(), "OPR002",
+      {{"INFO", {{"FUNNAM", "NTWHKLST"}, {"DATTYP", "2"}}},
+       {"NTWHKLSTX", {{"REQNBR", "0000100006"}, {"CURRAT", "00050000000"}}}});
+  EXPECT_EQ(unconverted.size(), 1u) << Fields(unconverted);
+  EXPECT_EQ(unconverted[0].Get("RETCOD"), "HKB0005");
+  EXPECT_EQ(unconverted[0].Get("ERRMSG"),
+            "请求0000100006无法按汇率5.0000000折算，不能审批：金额港币 0.05换算成日元不足日元的最小单位");
 }
 
 // The reply's result record (NTKSTRTNZ) of an instruction sent through the
@@ -381,6 +398,7 @@ TEST_F(BankInstructions, ATransferWithinTheBankPaysOnlyAnAccountTheBankHolds) {
       {"a closed account of the company", {{"CRTACC", "812346000199"}}, "HKB0021"},
       {"a closed account of another customer", {{"CRTACC", "81239999"}}, "HKB0021"},
       {"no account", {{"CRTACC", ""}}, "HKB0021"},
+      {"the paying account itself", {{"CRTACC", "812345678901"}}, "HKB0021"},
       {"a remittance to an account of another bank", {{"TRSCOD", "RMTO"}, {"CRTACC", "1234567890123456"}},
        "SUC0000"},
   };
@@ -398,6 +416,8 @@ TEST_F(BankInstructions, ATransferWithinTheBankPaysOnlyAnAccountTheBankHolds) {
     EXPECT_EQ(result.Get("ERRCOD"), "HKB0021");
     EXPECT_EQ(result.Get("ERRTXT"), text);
   }
+  const BankRecord itself = ResultOf(Order("00001", {{"CRTACC", "812345678901"}, {"YURREF", "REF-SELF"}}), 936);
+  EXPECT_EQ(itself.Get("ERRTXT"), "收款账号与付款账号相同：812345678901；行内转账须转入另一账户");
 }
 
 // In the account's own currency the payee receives what the account pays:
@@ -544,6 +564,24 @@ TEST_F(BankInstructions, AnInstructionSentAgainIsToldTheRequestThatHoldsItsRefer
     EXPECT_EQ(result.Get("REQNBR") + " " + result.Get("REQSTS") + " " + result.Get("RTNFLG"), row.held);
   }
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST").size(), 8u);
+}
+
+// An instruction sent again after its request expired (nobody decided it
+// by its expected day) is told that request finished, expired, in words as
+// every other state is, never by the bank's codes.
+TEST_F(BankInstructions, AnInstructionSentAgainAfterItsRequestExpiredIsToldItExpired) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  ASSERT_EQ(ResultOf(Order("00001", {{"YURREF", "REF-1"}}), 936).Get("ERRCOD"), "SUC0000");
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 6, 9, 30, 0));
+  for (const auto& [charset, state] : {std::pair{936, std::string("请求0000100005使用，完成(过期)，")},
+                                       {950, std::string("請求0000100005使用，完成(過期)，")},
+                                       {437, std::string("request 0000100005, finished, expired, ")}}) {
+    SCOPED_TRACE(charset);
+    const BankRecord result = ResultOf(Order("00001", {{"YURREF", "REF-1"}}), charset);
+    EXPECT_EQ(result.Get("ERRCOD"), "HKB0006");
+    EXPECT_NE(result.Get("ERRTXT").find(state), std::string::npos) << result.Get("ERRTXT");
+    EXPECT_EQ(result.Get("REQSTS") + " " + result.Get("RTNFLG"), "FIN D");
+  }
 }
 
 // The bank knows an instruction by its operator, reference and content,

@@ -353,15 +353,19 @@ void Ledger::ResetFromProfile(const std::string& profile_folder, ResetDiscards* 
     if (!counted) return;
     *discarded = {};
     for (const BankFields& row : Rows(
-             "SELECT b.REQSTS = 'AUT' AS WAITING, COUNT(*) AS N FROM temp.BEFORE_RESET b LEFT JOIN main.REQUEST r ON "
+             "SELECT CASE WHEN b.REQSTS = 'AUT' THEN 'W' WHEN b.RTNFLG = 'D' THEN 'E' ELSE 'D' END AS HOW, "
+             "COUNT(*) AS N FROM temp.BEFORE_RESET b LEFT JOIN main.REQUEST r ON "
              "r.REQNBR = b.REQNBR WHERE r.REQNBR IS NULL OR r.REQSTS IS NOT b.REQSTS OR COALESCE(r.RTNFLG, '') != "
              "b.RTNFLG OR (SELECT COUNT(*) FROM main.HISTORY h WHERE h.REQNBR = b.REQNBR) != b.STEPS GROUP BY 1",
              {}))
-      (row[0].second == "1" ? discarded->waiting : discarded->decided) = std::stoll(row[1].second);
+      (row[0].second == "W"   ? discarded->waiting
+       : row[0].second == "E" ? discarded->expired
+                              : discarded->decided) = std::stoll(row[1].second);
     Run(db_, "DROP TABLE temp.BEFORE_RESET");
     // What the reset takes away is kept: the ledger as it was, which every
     // other connection still reads until this transaction commits.
-    if (discarded->waiting + discarded->decided > 0) discarded->kept = KeepAsItWas(path_, busy_milliseconds_);
+    if (discarded->waiting + discarded->decided + discarded->expired > 0)
+      discarded->kept = KeepAsItWas(path_, busy_milliseconds_);
   });
   CarryIntoFile(db_);
 }

@@ -138,6 +138,7 @@ inline constexpr int kLedgerBusyWait = 30000;
 struct ResetDiscards {
   long long waiting = 0;  // waiting for a decision
   long long decided = 0;  // decided: approved, refused, cancelled
+  long long expired = 0;  // ended by the bank, not decided by their expected day
   std::string kept;
 };
 

@@ -248,7 +248,8 @@ void CancellableRequests(Ledger& l, const std::string& oprnbr, const BankPackage
 // (ReckonAtRate): at the rate the detail is asked at (NTWHKLSTX.CURRAT, the
 // "11D7" form an approval sends), else at the bank's current rate, that
 // rate beside the amounts (CURRAT); where it cannot be reckoned, as it was
-// entered.
+// entered, and refused with why when asked at a rate (the approval's
+// question would show no receiving amount).
 void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, BankPackage& reply) {
   const std::string number = Need(request, "NTWHKLSTX", "REQNBR");
   auto rows = l.Select(std::string(kRequestColumns) + "WHERE r.REQNBR = ?", {number});
@@ -260,6 +261,12 @@ void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, Ba
     const long long units = asked.empty() ? RateUnits(QuotedRate(l, number), false) : RateUnits(asked, true);
     Verdict refused;
     const std::optional<AtRate> at = units > 0 ? ReckonAtRate(l, number, units, &refused) : std::nullopt;
+    // Asked at a rate, for the approval's question: one it cannot be booked
+    // at is told with why, never asked with a blank amount.
+    if (!at && !asked.empty() && !refused.code.empty())
+      throw Refused{refused.code, Say("请求%1无法按汇率%2折算，不能审批：%3",
+                                      "Request %1 cannot be converted at the rate %2 and cannot be approved: %3",
+                                      {number, QuotedUnits(units), refused.text})};
     if (at) {
       for (auto& [name, value] : common.fields)
         if (name == "AMOUNT" || name == "APPAMT" || name == "CRTAMT")

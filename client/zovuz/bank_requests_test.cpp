@@ -256,8 +256,11 @@ TEST_F(BankRequests, ARateIsRefusedWhenTheBanksQuoteIsNoNumber) {
 // "过期"), gives back what it held and refuses its approval, saying so. On
 // its day it still waits.
 TEST_F(BankRequests, ARequestWaitingPastItsExpectedDayExpires) {
-  // 0000100001 is expected on 2026-12-15, 0000100002 and 0000100004 on the
-  // 16th, 0000100003 on the 18th.
+  // The ledger made on the demo's day: 0000100001 is expected on it,
+  // 2026-12-15, 0000100002 and 0000100004 on the 16th, 0000100003 on the
+  // 18th.
+  OnTheDemosDay();
+  Bank();
   ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 16, 9, 0, 0));
   EXPECT_EQ(Numbers(Ask("OPR002", "NTWAUKST", "NTWAUKSTX", {})), "0002 0003 0004");
   EXPECT_EQ(Numbers(Ask("OPR002", "NTKSTTRS", "NTKSTTRSX", {{"AUTSTR", "FIN"}, {"RTNSTR", "D"}})), "0001");
@@ -285,6 +288,22 @@ TEST_F(BankRequests, ARequestWaitingPastItsExpectedDayExpires) {
             "EXPIRE");
 }
 
+// A step is stamped with the moment it happens: after one run with its
+// clock a year ahead (which ended the demo's requests on its day), a
+// transfer entered on the right clock counts as entered that day, is listed
+// among that day's entries, and waits.
+TEST_F(BankRequests, AStepIsStampedWhenItHappensWhateverARunAheadStamped) {
+  OnTheDemosDay();
+  Bank();
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 12, 15, 10, 45, 0));
+  EXPECT_EQ(Numbers(Ask("OPR002", "NTWAUKST", "NTWAUKSTX", {})), "");
+  ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 15, 11, 0, 0));
+  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001", {{"YURREF", "LATER"}}))), "SUC0000");
+  EXPECT_EQ(Numbers(Ask("OPR002", "NTWAUKST", "NTWAUKSTX", {{"BGNDAT", "20261215"}, {"ENDDAT", "20261215"}})),
+            "0005");
+  EXPECT_EQ(Bank().Select("SELECT STAMP FROM HISTORY WHERE REQNBR = '0000100005'")[0][0].second, "20261215110000");
+}
+
 // Only the maker may cancel a request, so the list to cancel from holds the
 // operator's own waiting requests, whatever maker the conditions name; the
 // list to approve from holds everyone's.
@@ -308,11 +327,11 @@ TEST_F(BankRequests, TheListToCancelFromHoldsTheOperatorsOwnWaitingRequests) {
   }
 }
 
-// Shells on one machine folder each read a clock of their own: a decision
-// taken on a clock behind the submission's (by seconds, or across
-// midnight) is not stamped before the request it decides, and a request
-// numbered later is not stamped before one numbered earlier.
-TEST_F(BankRequests, NoDecisionIsStampedBeforeItsRequestNorARequestBeforeAnEarlierOne) {
+// Shells on one machine folder each read a clock of their own: each step is
+// stamped with the moment its shell read (never moved forward to the
+// ledger's latest stamp), and the flow keeps the steps in the order they
+// were taken, by their sequence, whatever their stamps say.
+TEST_F(BankRequests, EachStepIsStampedWithItsMomentAndTheFlowKeepsTheirOrder) {
   struct At {
     int day, hour, minute, second;
   };
@@ -321,10 +340,10 @@ TEST_F(BankRequests, NoDecisionIsStampedBeforeItsRequestNorARequestBeforeAnEarli
     const char* reference;
     At submitted;
     At decided;
+    const char* times;  // the flow's OPRDAT OPRTIM, step by step
   } rows[] = {
-      {"a clock ten seconds behind", "REF-A", {5, 10, 17, 13}, {5, 10, 17, 3}},
-      {"across midnight", "REF-B", {6, 0, 0, 5}, {5, 23, 59, 50}},
-      {"the next request on a clock behind", "REF-C", {5, 23, 59, 55}, {5, 23, 59, 58}},
+      {"a clock ten seconds behind", "REF-A", {5, 10, 17, 13}, {5, 10, 17, 3}, "20270105 101713, 20270105 101703"},
+      {"across midnight", "REF-B", {6, 0, 0, 5}, {5, 23, 59, 50}, "20270106 000005, 20270105 235950"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -338,17 +357,15 @@ TEST_F(BankRequests, NoDecisionIsStampedBeforeItsRequestNorARequestBeforeAnEarli
     const At& d = row.decided;
     ASSERT_TRUE(kst::clock::SetLocal(2027, 1, d.day, d.hour, d.minute, d.second));
     ASSERT_EQ(Decide("OPR002", "NTGRTKST", {{number, "Y"}}), (std::vector<std::string>{"0", "SUC0000"}));
-    const auto steps =
-        Bank().Select("SELECT ACTION, STAMP FROM HISTORY WHERE REQNBR = ? ORDER BY CAST(SEQNBR AS INTEGER)", {number});
-    ASSERT_EQ(steps.size(), 2u);
-    EXPECT_EQ(steps[1][0].second, "APPROVE");
-    EXPECT_LE(steps[0][1].second, steps[1][1].second);
+    std::string actions, times;
+    for (const BankRecord& r : Ask("OPR002", "NTQBSHST", "NTQBSHSTX", {{"REQNBR", number}}))
+      if (r.section == "NTQBSHSTZ") {
+        actions += (actions.empty() ? "" : ", ") + r.Get("OPRALS");
+        times += (times.empty() ? "" : ", ") + r.Get("OPRDAT") + " " + r.Get("OPRTIM");
+      }
+    EXPECT_EQ(actions, "提交, 批准");
+    EXPECT_EQ(times, row.times);
   }
-  const auto entered = Bank().Select(
-      "SELECT r.REQNBR, h.STAMP FROM REQUEST r JOIN HISTORY h ON h.REQNBR = r.REQNBR "
-      "AND CAST(h.SEQNBR AS INTEGER) = 1 ORDER BY r.REQNBR");
-  for (std::size_t i = 1; i < entered.size(); ++i)
-    EXPECT_LE(entered[i - 1][1].second, entered[i][1].second) << entered[i][0].second;
 }
 
 // The steps of a request's flow are named in the client's language; the

@@ -91,13 +91,10 @@ std::string ServerStamp() {
 
 void AddHistory(Ledger& l, const std::string& number, const std::string& oprnbr, const std::string& action,
                 const std::string& note) {
-  const auto last = l.Select(
-      "SELECT COALESCE((SELECT MAX(CAST(SEQNBR AS INTEGER)) FROM HISTORY WHERE REQNBR = ?), 0), "
-      "COALESCE((SELECT MAX(STAMP) FROM HISTORY), '')",
-      {number});
-  const std::string stamp = std::max(ServerStamp(), last[0][1].second);
+  const auto last =
+      l.Select("SELECT COALESCE((SELECT MAX(CAST(SEQNBR AS INTEGER)) FROM HISTORY WHERE REQNBR = ?), 0)", {number});
   l.Execute("INSERT INTO HISTORY (REQNBR, SEQNBR, OPRNBR, ACTION, STAMP, NOTE, CHANNEL) VALUES (?, ?, ?, ?, ?, ?, '1')",
-            {number, std::to_string(std::stoll(last[0][0].second) + 1), oprnbr, action, stamp, note});
+            {number, std::to_string(std::stoll(last[0][0].second) + 1), oprnbr, action, ServerStamp(), note});
 }
 
 std::string Say(std::string_view chinese, std::string_view english, const std::vector<std::string>& args) {

@@ -58,7 +58,8 @@
 //             it again with a new reference
 //     HKB0021 a transfer within the bank (TRSCOD "TRSF") whose CRTACC is no
 //             open account the bank holds (ACCOUNT, or OTHERACCOUNT: its
-//             other customers'); the text names the account
+//             other customers'), or is ACCNBR itself; the text names the
+//             account
 //     HKB0003 EPTDAT/EPTTIM not "yyyymmdd"/"hhmmss" within 09:00-16:00
 //     HKB0004 the expected hour has passed on the bank's clock (the desktop's
 //             clock plus "SYS:BASE:SERVERTIMEDIFFERENT"); 10:00 is still on
@@ -110,7 +111,9 @@
 //   CCYNBR followed by the kept fields; a waiting request in two currencies
 //   with the amounts its approval would book (ReckonAtRate) at the rate
 //   "NTWHKLSTX".CURRAT names ("11D7", as an approval sends it), else at the
-//   bank's current rate, and that rate (CURRAT, as the bank quotes it);
+//   bank's current rate, and that rate (CURRAT, as the bank quotes it); one
+//   asked at a rate that it cannot be booked at is refused with the
+//   verdict's code (HKB0005), the text naming the request, the rate and why;
 //   NTQBSHST a request's history, step by step (E06 for an unknown request).
 //   Before any of these, and before every transaction, a request still
 //   waiting after its expected day is expired (ExpireOverdue): "FIN" with
@@ -296,10 +299,11 @@ std::string RequestField(Ledger& l, const std::string& number, const std::string
 std::string ServerStamp();
 
 // Adds the next step to a request's history (its first: SUBMIT), stamped
-// with the bank's clock. Every shell on a machine folder reads a clock of
-// its own, so a step is never stamped before the latest step the ledger
-// holds: a decision never comes before the request it decides, nor a
-// request before one numbered earlier.
+// with the bank's clock: the moment it happened. The steps keep their order
+// by their sequence number, never by their stamps; a stamp is never moved
+// forward to the ledger's latest, which one run with its clock ahead would
+// carry into every later step (a request entered today counted as entered
+// on that run's day, missing from the day's lists).
 void AddHistory(Ledger& l, const std::string& number, const std::string& oprnbr, const std::string& action,
                 const std::string& note);
 

@@ -22,6 +22,7 @@ using namespace kst_client::zovuz::test;
 using Zovuz = BankTest;
 
 TEST_F(Zovuz, TheBankAnswersItsQueries) {
+  OnTheDemosDay();  // the day the demo's requests take their days from
   const struct {
     const char* name;
     std::string body;

@@ -205,10 +205,10 @@ constexpr std::chrono::seconds kReferenceLockWait{10};
 // Beside the machine's other data of the system (SYS:LOCALFILE:SYSDATADIR).
 constexpr const char* kLastReferenceFile = "last-reference.txt";
 
-// The second after a reference "yyyymmddhhnnss", counted on the calendar:
-// a label that only has to come later, whatever the clock's time zone did
-// meanwhile. "" for a text that is no such time.
-std::string NextSecond(const std::string& reference) {
+// The second after a reference "yyyymmddhhnnss" (or `seconds` after it),
+// counted on the calendar: a label that only has to come later, whatever
+// the clock's time zone did meanwhile. "" for a text that is no such time.
+std::string NextSecond(const std::string& reference, long seconds = 1) {
   namespace chr = std::chrono;
   if (reference.size() != 14 || reference.find_first_not_of("0123456789") != std::string::npos) return "";
   const auto number = [&reference](std::size_t at, std::size_t digits) {
@@ -219,7 +219,7 @@ std::string NextSecond(const std::string& reference) {
   const int hour = number(8, 2), minute = number(10, 2), second = number(12, 2);
   if (!day.ok() || hour > 23 || minute > 59 || second > 59) return "";
   const chr::sys_seconds next =
-      chr::sys_days(day) + chr::hours(hour) + chr::minutes(minute) + chr::seconds(second + 1);
+      chr::sys_days(day) + chr::hours(hour) + chr::minutes(minute) + chr::seconds(second + seconds);
   const chr::sys_days next_day = chr::floor<chr::days>(next);
   const chr::year_month_day date(next_day);
   const chr::hh_mm_ss<chr::seconds> time(next - next_day);
@@ -240,9 +240,13 @@ std::string NextSecond(const std::string& reference) {
 // instructions under one reference, and the bank would book only the first.
 QVString NewReference() {
   QVString reference = TSysDateTime().GetDateTimeStr();
-  const auto later = [&reference](const std::string& taken) {
+  // Shells of one second take the seconds after it, a few at a time; one
+  // taken a day or more ahead of this clock was taken by a clock that ran
+  // ahead, and following it would keep every later reference there.
+  const std::string a_day_on = NextSecond(reference, 24 * 60 * 60);
+  const auto later = [&reference, &a_day_on](const std::string& taken) {
     const std::string next = NextSecond(taken);
-    if (next > reference) reference = next;
+    if (next > reference && (a_day_on.empty() || next < a_day_on)) reference = next;
   };
   std::string file;
   try {

@@ -139,7 +139,9 @@ bool CompleteRequest(QVProperty& request, const QVProperty& account);
 QVString PickPart(const QVString& text, const QVString& separator);
 // A business reference no shell of the machine folder has taken, as
 // "yyyymmddhhnnss": the PC's clock, or, when a shell of the folder took that
-// second or a later one, the second after the last one taken. It is taken
+// second or a later one, the second after the last one taken, unless that
+// is a day or more ahead of the clock (taken on a clock that ran ahead,
+// which is not followed). It is taken
 // under the folder's lock ("<SYS:LOCALFILE:SYSDATADIR>last-reference.txt"
 // and its ".lock"), where the last one taken is kept; nor is it one this
 // shell sent an instruction under (a reference typed). While another shell

@@ -295,7 +295,9 @@ TEST_F(Submit, ThePayerGoesOutAsTheAccountRecordNotAsTheEntryText) {
 
 // A reference is the clock's second unless a shell of the machine folder
 // took that one or a later one: then the second after the last one taken,
-// counted on the calendar. The last one taken is kept in the folder.
+// counted on the calendar, unless that is a day or more ahead of the clock
+// (a clock that ran ahead took it). The last one taken is kept in the
+// folder.
 TEST_F(Submit, ANewReferenceFollowsTheLastOneAnyShellOfTheFolderTook) {
   const std::filesystem::path folder = dir_ / "SysData";
   std::filesystem::create_directories(folder);
@@ -311,6 +313,9 @@ TEST_F(Submit, ANewReferenceFollowsTheLastOneAnyShellOfTheFolderTook) {
       {"an earlier one", {2027, 1, 5, 10, 45, 0}, "20270105104459\r\n", "20270105104500"},
       {"this second's", {2027, 1, 5, 10, 45, 0}, "20270105104500\r\n", "20270105104501"},
       {"a later one", {2027, 1, 5, 10, 45, 0}, "20270105110000\r\n", "20270105110001"},
+      {"one of the next morning", {2027, 1, 5, 10, 45, 0}, "20270106090000\r\n", "20270106090001"},
+      {"one a clock a year ahead took", {2027, 1, 5, 10, 45, 0}, "20280105104500\r\n", "20270105104500"},
+      {"one a day ahead", {2027, 1, 5, 10, 45, 0}, "20270106104459\r\n", "20270105104500"},
       {"the year's last second", {2026, 12, 31, 23, 59, 59}, "20261231235959", "20270101000000"},
       {"February's last", {2027, 2, 28, 23, 59, 0}, "20270228235959\r\n", "20270301000000"},
       {"no reference", {2027, 1, 5, 10, 45, 0}, "garbage\r\n", "20270105104500"},

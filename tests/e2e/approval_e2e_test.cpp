@@ -46,12 +46,14 @@ class Approvals : public QuovanRun {
 // The operator sends a transfer from the remittance window and may not
 // approve it; the approver, in a later start-up, finds it, reads its detail
 // and flow and approves it with an opinion; the query of every transaction
-// shows the decision in its flow. The demo's own four requests, expected in
-// 2026, expired long before: only the transfer waits.
+// shows the decision in its flow. The demo's own four requests, expected
+// from the demo's day in 2026, when its ledger was made, expired long
+// before: only the transfer waits.
 TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
+  ASSERT_EQ(Quovan(OnTheDemosDay() + "--reset-bank --bank-query NTWAUKST").status, 0);
   const std::string profile = "--profile '" + ProfileAt(2030, 12, 31, 10, 0).string() + "' ";
   ShellRun op =
-      Run(profile + "--reset-bank 2 11", std::string(kTransfer) + "window THKHandleFrm\n" + kQueryAll +
+      Run(profile + "2 11", std::string(kTransfer) + "window THKHandleFrm\n" + kQueryAll +
                                              "  select lvList 0\n  type moPrcTxt mine\n  answer yes\n  click btnOk\n"
                                              "  read lvList\n  click btnExit\nend\n");
   EXPECT_EQ(Count(op.output, "bank: NTKSTOPR -> 0"), 1u) << op.output;
@@ -138,8 +140,10 @@ TEST_F(Approvals, TheYenRequestWithTheRateMovedIsBookedAtTheAmountsTheQuestionSh
 // for a change. Listed on its expected day and approved after it, the
 // deposit is refused as expired.
 TEST_F(Approvals, ALateRequestHasExpiredAndAMaturedDepositIsNotOfferedForAChange) {
+  // The ledger made on the demo's day, whose days its requests take.
+  ASSERT_EQ(Quovan(OnTheDemosDay() + "--reset-bank --bank-query NTWAUKST").status, 0);
   const std::string late = "--profile '" + ProfileAt(2027, 2, 6, 10, 0).string() + "' ";
-  ShellRun approve = Run(late + "--reset-bank --user approver 11",
+  ShellRun approve = Run(late + "--user approver 11",
                          std::string("window THKHandleFrm\n") + kQueryAll + "  read lbTotal\n  click btnExit\nend\n");
   EXPECT_EQ(ReadOf(approve.output, "lbTotal"), "0") << approve.output;
 
@@ -176,8 +180,9 @@ TEST_F(Approvals, ALateRequestHasExpiredAndAMaturedDepositIsNotOfferedForAChange
   // Listed late on its expected day and approved after midnight: the bank
   // has expired the deposit, the approver is told so, and it leaves the list.
   NewRoot("overnight");
+  ASSERT_EQ(Quovan(OnTheDemosDay() + "--reset-bank --bank-query NTWAUKST").status, 0);
   const std::string eve = "--profile '" + ProfileAt(2026, 12, 16, 23, 45).string() + "' ";
-  ShellRun overnight = Run(eve + "--reset-bank --user approver 11",
+  ShellRun overnight = Run(eve + "--user approver 11",
                            std::string("window THKHandleFrm\n") + kQueryAll +
                                "  read lvList\n  advance 1800000\n  select lvList 0\n  type moPrcTxt ok\n  answer yes\n"
                                "  click btnOk\n  read lvList\n  click btnExit\nend\n");
@@ -425,10 +430,11 @@ TEST_F(Approvals, ADetailWithoutTheLogoElementPrintsWithoutIt) {
   EXPECT_EQ(Count(run.output, "[error box]"), 0u) << run.output;
 }
 
-// --reset-bank names what it takes away (the operator's transfer waiting,
-// the demo's request the approver refused since) and keeps the ledger as it
-// was beside it, as it keeps a damaged one; a reset that takes nothing away
-// keeps no copy.
+// --reset-bank names what it takes away (the demo's request the approver
+// refused; the operator's transfer and the demo's two requests the bank
+// ended after their expected day, as expired, never as decided) and keeps
+// the ledger as it was beside it, as it keeps a damaged one; a reset that
+// takes nothing away keeps no copy.
 TEST_F(Approvals, AResetNamesTheRequestsItTakesAwayAndKeepsTheLedgerAsItWas) {
   // On the demo's day, when none of its requests has expired yet.
   const std::string profile = OnTheDemosDay();
@@ -438,13 +444,26 @@ TEST_F(Approvals, AResetNamesTheRequestsItTakesAwayAndKeepsTheLedgerAsItWas) {
   ShellRun refused =
       Quovan(profile + "--user approver --bank-query NTGRTKST:NTGRTKSTX.REQNBR=0000100001,NTGRTKSTX.GRTFLG=N");
   ASSERT_EQ(refused.status, 0) << refused.output;
+  // The day after the demo's second and fourth requests were expected: the
+  // demo's profile two days on.
+  const fs::path two_days_on = root_ / "two-days-on";
+  fs::copy(root_ / "profile", two_days_on, fs::copy_options::recursive);
+  const std::string items = ReadAll(two_days_on / "kv" / "items.txt");
+  const std::string offset_at = "SYS:BASE:SERVERTIMEDIFFERENT = ";
+  const long long offset = std::stoll(items.substr(items.find(offset_at) + offset_at.size()));
+  ReplaceLine(two_days_on / "kv" / "items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
+              offset_at + std::to_string(offset + 2LL * 24 * 3600 * 1000));
+  const std::string later = "--profile '" + two_days_on.string() + "' ";
+  ShellRun expired = Quovan(later + "--user approver --bank-query NTWAUKST");
+  ASSERT_EQ(expired.status, 0) << expired.output;
+  ASSERT_FALSE(Has(expired.output, "REQNBR=0000100002 ")) << expired.output;
 
   const fs::path bank = machine_ / "bank";
-  ShellRun reset = Quovan(profile + "--reset-bank 14");
+  ShellRun reset = Quovan(later + "--reset-bank 14");
   EXPECT_EQ(reset.status, 0) << reset.output;
-  const std::string told = "bank: the reset took away what the bank did since its data: 1 request waiting for a "
-                           "decision and 1 request decided (approved, refused or cancelled) not as the bank data has "
-                           "them; the ledger as it was is kept as " +
+  const std::string told = "bank: the reset took away what the bank did since its data: 1 request decided "
+                           "(approved, refused or cancelled) and 3 requests expired (undecided by the expected day) "
+                           "not as the bank data has them; the ledger as it was is kept as " +
                            (bank / "ledger-before-reset-").string();
   ASSERT_TRUE(Has(reset.output, told)) << reset.output;
   const size_t name = reset.output.find(told) + told.size() - std::string("ledger-before-reset-").size();
@@ -464,7 +483,7 @@ TEST_F(Approvals, AResetNamesTheRequestsItTakesAwayAndKeepsTheLedgerAsItWas) {
     sqlite3_close(db);
     return found;
   };
-  EXPECT_EQ(state(kept, "0000100005"), "AUT");
+  EXPECT_EQ(state(kept, "0000100005"), "FIN");
   EXPECT_EQ(state(kept, "0000100001"), "FIN");
   EXPECT_EQ(state(bank / "ledger.sqlite", "0000100005"), "<none>");
   EXPECT_EQ(state(bank / "ledger.sqlite", "0000100001"), "AUT");

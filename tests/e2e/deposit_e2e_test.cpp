@@ -288,7 +288,7 @@ TEST_F(DepositRun, ShellsPlacingDepositsInOneSecondBookEachUnderAReferenceOfItsO
   }
 
   // What the bank holds: the three deposits, each under its own reference.
-  run = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=DPST");
+  run = Quovan("--profile '" + profile.string() + "' --clock 20270105110000 --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=DPST");
   EXPECT_TRUE(Has(run.output, "REQNBR=0000100005 ")) << run.output;
   EXPECT_TRUE(Has(run.output, "AMOUNT=1000.00 YURREF=" + first + " ")) << run.output;
   EXPECT_TRUE(Has(run.output, "REQNBR=0000100006 ")) << run.output;
@@ -339,7 +339,7 @@ TEST_F(DepositRun, ADepositSentAgainFromANewShellOrANewWindowIsHeldNotBookedTwic
   EXPECT_TRUE(ShowsHeld(run.output, "20270105110001", "0000100006", "2027-01-05 10:45:00", true)) << run.output;
   EXPECT_FALSE(Has(run.output, U(GBK("交易失败")))) << run.output;
   EXPECT_EQ(ReadOf(run.output, "edReferenceID"), "20270105110001");
-  run = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=DPST");
+  run = Quovan("--profile '" + profile.string() + "' --clock 20270105110000 --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=DPST");
   EXPECT_TRUE(Has(run.output, "REQNBR=0000100005 ")) << run.output;
   EXPECT_EQ(Count(run.output, "YURREF=" + first + " "), 1u) << run.output;
   EXPECT_TRUE(Has(run.output, "AMOUNT=2000.00 YURREF=20270105110001 ")) << run.output;
@@ -377,7 +377,7 @@ TEST_F(DepositRun, OneShellsInstructionsOfOneSecondAreEachBookedOnce) {
   EXPECT_FALSE(Has(run.output, U(GBK("交易失败")))) << run.output;
   EXPECT_EQ(Count(run.output, U(GBK("交易提交成功:等待审批(演示经办)"))), 4u) << run.output;
 
-  run = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=DPST");
+  run = Quovan("--profile '" + profile.string() + "' --clock 20270105110000 --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=DPST");
   // A change of a maturity instruction debits nothing: 0.00, not the
   // deposit's principal.
   const char* const amounts[] = {"1000.00", "2000.00", "2000.00", "0.00", "0.00"};
@@ -390,7 +390,7 @@ TEST_F(DepositRun, OneShellsInstructionsOfOneSecondAreEachBookedOnce) {
   EXPECT_FALSE(Has(run.output, "REQNBR=0000100010")) << run.output;
   // The two changes: B, then C.
   for (const auto& [number, flag] : {std::pair{"0000100008", "B"}, {"0000100009", "C"}}) {
-    const ShellRun detail = Quovan("--profile '" + profile.string() + "' --bank-query NTWHKLST:NTWHKLSTX.REQNBR=" +
+    const ShellRun detail = Quovan("--profile '" + profile.string() + "' --clock 20270105110000 --bank-query NTWHKLST:NTWHKLSTX.REQNBR=" +
                                    number + ",NTWHKLSTX.TRSCOD=DPST");
     EXPECT_TRUE(Has(detail.output, std::string("RSTFLG=") + flag + " ")) << detail.output;
   }
@@ -474,13 +474,17 @@ TEST_F(DepositRun, AfterAChangeIsSentTheSelectionAndModifyAgree) {
 // A term the bank does not offer is refused naming the term the user chose;
 // the account page names the account's term and writes its rate with "%".
 TEST_F(DepositRun, TheTermIsNamedInTheRefusalAndOnTheAccountPage) {
+  // The ledger made on the demo's day, whose days its requests take.
+  ASSERT_EQ(Quovan("--profile '" + ProfileAt(2026, 12, 15, 10, 0).string() + "' --reset-bank --bank-query NTWAUKST")
+                .status,
+            0);
   const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
   ShellRun run = Deposits(profile,
                           Window("  click btnAdd\n  choose cbxDepositeTerm " + U(GBK("六个月")) +
                                  "\n  type edPrincipal 5000\n  type edExpectTime 11\n  click btOperation\n"
                                  "  click btnCancel\n  choose cbxRemAccountNo #1\n  click btnAccountQry\n") +
                               "window TAccountDetailFrm\n  advance 50\n  read cwbDetail\n  close\nend\n",
-                          "--reset-bank");
+                          "");
   ExpectClean(run, 7);  // the bank refused an instruction
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("交易失败：本行不提供此币种的此存期：六个月")))) << run.output;
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("存期:七天")))) << run.output;
@@ -496,11 +500,15 @@ TEST_F(DepositRun, TheTermIsNamedInTheRefusalAndOnTheAccountPage) {
 // and the approver is told so, with the bank's reason, not that it
 // succeeded.
 TEST_F(DepositRun, AnApprovalTheBankCannotBookIsToldWithItsReason) {
+  // The ledger made on the demo's day, whose days its requests take.
+  ASSERT_EQ(Quovan("--profile '" + ProfileAt(2026, 12, 15, 10, 0).string() + "' --reset-bank --bank-query NTWAUKST")
+                .status,
+            0);
   const fs::path before = ProfileAt(2027, 2, 4, 10, 0);
   ShellRun run = Deposits(before,
                           Window("  choose cbxRemAccountNo #0\n  click btnQuery\n  select lvFixedDeposit 0\n"
                                  "  click btnModify\n  tick rdbRateChange\n  click btOperation\n"),
-                          "--reset-bank");
+                          "");
   ExpectClean(run);
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
 

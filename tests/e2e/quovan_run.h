@@ -135,9 +135,10 @@ class QuovanRun : public ::testing::Test {
   }
 
   // A copy of the demo profile whose server clock (and so the bank's) reads
-  // the given local time now.
+  // the given local time now; called again, the same copy set to another
+  // time (a later run of the same profile on another day).
   fs::path ProfileAt(int year, int month, int day, int hour, int minute) {
-    const fs::path profile = CopyOfDemoProfile();
+    const fs::path profile = fs::exists(root_ / "profile") ? root_ / "profile" : CopyOfDemoProfile();
     std::tm at{};
     at.tm_year = year - 1900;
     at.tm_mon = month - 1;

@@ -260,7 +260,7 @@ TEST_F(RemitRun, AResendAfterALostReplyIsToldTheRequestThatHoldsIt) {
   EXPECT_TRUE(ShowsHeld(run.output.substr(resent), reference, "0000100005", "2027-01-05 10:30:00", true))
       << run.output;
 
-  const ShellRun ledger = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS");
+  const ShellRun ledger = Quovan("--profile '" + profile.string() + "' --clock 20270105110000 --bank-query NTKSTTRS");
   EXPECT_EQ(ledger.status, 0) << ledger.output;
   EXPECT_EQ(Count(ledger.output, "YURREF=" + reference), 1u) << ledger.output;
   EXPECT_EQ(Count(ledger.output, "REQNBR=0000100005"), 1u) << ledger.output;
@@ -301,7 +301,7 @@ TEST_F(RemitRun, ATransferSentAgainFromANewShellIsHeldAndAnotherUnderItsReferenc
   EXPECT_EQ(renewed, "20270105103501") << run.output;
   EXPECT_EQ(Count(run.output, Utf8(GBK("交易提交成功"))), 1u) << run.output;
 
-  const ShellRun ledger = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=TRSF");
+  const ShellRun ledger = Quovan("--profile '" + profile.string() + "' --clock 20270105110000 --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=TRSF");
   EXPECT_EQ(Count(ledger.output, "YURREF=" + reference + " "), 1u) << ledger.output;
   EXPECT_TRUE(Has(ledger.output, "AMOUNT=2345.60 YURREF=" + reference + " ")) << ledger.output;
   EXPECT_EQ(Count(ledger.output, "YURREF=" + renewed + " "), 1u) << ledger.output;
@@ -348,7 +348,7 @@ TEST_F(RemitRun, FourRunsStartedTogetherBookFourTransfersUnderFourReferences) {
   EXPECT_EQ(std::unique(references.begin(), references.end()), references.end());
   for (const std::string& reference : references)
     EXPECT_TRUE(reference >= "20270105103000" && reference <= "20270105103007") << reference;
-  const ShellRun ledger = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=TRSF");
+  const ShellRun ledger = Quovan("--profile '" + profile.string() + "' --clock 20270105110000 --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=TRSF");
   for (size_t i = 0; i < runs.size(); ++i) {
     const std::string read = ReadOf(runs[i].output, "edReferenceID");
     EXPECT_TRUE(Has(ledger.output, "AMOUNT=100" + std::to_string(i + 1) + ".00 YURREF=" + read + " "))
@@ -454,7 +454,7 @@ TEST_F(RemitRun, ACrossCurrencyResendAfterFiveIsToldHeld) {
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 2u) << run.output;
   EXPECT_TRUE(ShowsHeld(run.output, reference, "0000100005", "2027-01-05 16:59:30", true)) << run.output;
   EXPECT_FALSE(Has(run.output, Utf8(GBK("当前不在银行受理时间")))) << run.output;
-  const ShellRun ledger = Quovan("--profile '" + profile.string() + "' --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=RMTO");
+  const ShellRun ledger = Quovan("--profile '" + profile.string() + "' --clock 20270105110000 --bank-query NTKSTTRS:NTKSTTRSX.TRSCOD=RMTO");
   EXPECT_EQ(Count(ledger.output, "YURREF=" + reference + " "), 1u) << ledger.output;
   EXPECT_TRUE(Has(ledger.output, "AMOUNT=2345.60 YURREF=" + reference + " ")) << ledger.output;
   EXPECT_FALSE(Has(ledger.output, "REQNBR=0000100006")) << ledger.output;

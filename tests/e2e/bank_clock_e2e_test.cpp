@@ -1,0 +1,114 @@
+// The time a machine folder's bank lives on, through the shell: the
+// machine's clock or a set one (--clock), as the folder's first run
+// decided, and the demo's waiting requests on whatever day it is first run.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+#include "core/chinese_literal.h"
+#include "tests/e2e/quovan_run.h"
+
+namespace {
+
+using namespace kst_e2e;
+
+// This machine's local time `years` from now, as --clock takes it.
+std::string ClockYearsOn(int years) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  local.tm_year += years;
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
+  return text;
+}
+
+// The demo's four waiting requests in a listing of the bank's waiting
+// requests (--bank-query NTWAUKST).
+bool ListsTheDemosFour(const std::string& output) {
+  for (const char* number : {"0000100001", "0000100002", "0000100003", "0000100004"})
+    if (!Has(output, std::string("REQNBR=") + number + " ")) return false;
+  return true;
+}
+
+// The approver's list as the window shows it by default (entered from the
+// first day of last month to today), and the query's own dates.
+const char kDefaultList[] = "window THKHandleFrm\n  advance 50\n  click btnQuery\n  read lvList\n  click btnExit\nend\n";
+
+class BankClock : public QuovanRun {};
+
+// A folder first run on this machine's clock refuses a run with --clock a
+// year ahead, naming the folder, before its bank is touched: nothing
+// expires, and the demo's requests still wait in the next run.
+TEST_F(BankClock, AFolderOnTheMachinesClockRefusesARunAYearAheadAndNothingExpires) {
+  const std::string profile = "--profile '" + CopyOfDemoProfile().string() + "' --user approver ";
+  const ShellRun first = Quovan(profile + "--bank-query NTWAUKST");
+  ASSERT_EQ(first.status, 0) << first.output;
+  ASSERT_TRUE(ListsTheDemosFour(first.output)) << first.output;
+  EXPECT_EQ(ReadAll(machine_ / "clock.txt"), "machine\n");
+
+  const ShellRun ahead = Quovan(profile + "--clock " + ClockYearsOn(1) + " --bank-query NTWAUKST");
+  EXPECT_EQ(ahead.status, 2) << ahead.output;
+  EXPECT_TRUE(Has(ahead.output, "quovan: the machine folder " + machine_.string() +
+                                    " lives on this machine's clock (its first run gave no --clock) (" +
+                                    (machine_ / "clock.txt").string() + "), and this run sets its clock (--clock)"))
+      << ahead.output;
+  EXPECT_TRUE(Has(ahead.output, "Run without --clock on this folder, or give another --machine folder")) << ahead.output;
+  EXPECT_FALSE(Has(ahead.output, "bank: NTWAUKST")) << ahead.output;
+
+  const ShellRun after = Quovan(profile + "--bank-query NTWAUKST");
+  EXPECT_EQ(after.status, 0) << after.output;
+  EXPECT_TRUE(ListsTheDemosFour(after.output)) << after.output;
+}
+
+// A folder first run on a set clock refuses a run on this machine's.
+TEST_F(BankClock, AFolderOnASetClockRefusesARunOnTheMachinesClock) {
+  const std::string profile = "--profile '" + CopyOfDemoProfile().string() + "' --user approver ";
+  const ShellRun first = Quovan(profile + "--clock 20270105103000 --bank-query NTWAUKST");
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_EQ(ReadAll(machine_ / "clock.txt"), "set\n");
+  const ShellRun machine = Quovan(profile + "--bank-query NTWAUKST");
+  EXPECT_EQ(machine.status, 2) << machine.output;
+  EXPECT_TRUE(Has(machine.output, "quovan: the machine folder " + machine_.string() +
+                                      " lives on a set clock (its first run gave --clock)"))
+      << machine.output;
+  EXPECT_TRUE(Has(machine.output, "Run with --clock on this folder")) << machine.output;
+}
+
+// On a folder of set days, a run a year ahead stamps only its own steps: a
+// transfer entered afterwards on the day is entered that day, and the
+// approver's default list (last month to today) shows it.
+TEST_F(BankClock, AnEntryAfterARunAheadIsListedByDefault) {
+  const std::string profile = "--profile '" + CopyOfDemoProfile().string() + "' ";
+  ASSERT_EQ(Quovan(profile + "--clock 20270105090000 --user approver --bank-query NTWAUKST").status, 0);
+  const ShellRun ahead = Quovan(profile + "--clock 20280105090000 --user approver --bank-query NTWAUKST");
+  ASSERT_EQ(ahead.status, 0) << ahead.output;
+  EXPECT_FALSE(Has(ahead.output, "REQNBR=0000100001 ")) << "expired on the run's day\n" << ahead.output;
+
+  const ShellRun entered = QuovanScript(
+      "window TRemitFrm\n  advance 50\n  advance 50\n  type edRecAccount 60012345\n  click btAutoMake\n"
+      "  type edRemAmount 2345.60\n  type panelRemit.redReceiverNameAddr CHAN TAI MAN\n  click btOperation\n"
+      "  click btExit\nend\n",
+      profile + "--clock 20270105103000 2");
+  ASSERT_EQ(Count(entered.output, "bank: NTKSTOPR -> 0"), 1u) << entered.output;
+  const ShellRun listed = QuovanScript(kDefaultList, profile + "--clock 20270105110000 --user approver 11");
+  EXPECT_EQ(listed.status, 0) << listed.output;
+  EXPECT_TRUE(Has(ReadOf(listed.output, "lvList"), "0000100005|N|20270105|")) << listed.output;
+}
+
+// The demo's waiting requests take their days from the day its ledger is
+// made: a year after the demo's first day, its approver finds all four to
+// decide in the default list, entered in the days before and expected from
+// that day on.
+TEST_F(BankClock, TheDemosApproverListAYearOn) {
+  const std::string profile = "--profile '" + ProfileAt(2027, 12, 15, 10, 0).string() + "' ";
+  const ShellRun listed = QuovanScript(kDefaultList, profile + "--user approver 11");
+  EXPECT_EQ(listed.status, 0) << listed.output;
+  const std::string list = ReadOf(listed.output, "lvList");
+  for (const char* row : {"0000100001|Y|20271215|", "0000100002|N|20271216|", "0000100003|N|20271218|",
+                          "0000100004|N|20271216|"})
+    EXPECT_TRUE(Has(list, row)) << row << "\n" << listed.output;
+}
+
+}  // namespace
