@@ -20,6 +20,9 @@
 //   E11 a condition holds what the transaction cannot take (an amount
 //       bound of a list that is no amount of zero or more): the text names
 //       the bound and quotes the value
+//   E12 the disk that holds the ledger is full (or the user's quota on it
+//       is used up) as the transaction wrote: nothing was done; the text
+//       says so, and to free some space
 //       (E07 is the record exchange's: no such attachment)
 // The bank acts for one operator at a time (SetOperator, SetOperatorOfUser);
 // by default the first operator of the bank data. A request comes by a
