@@ -609,8 +609,12 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
     // exists".
     std::error_code link;
     const fs::path to = fs::read_symlink(kst::MachineFolder(), link);
+    std::error_code kind;
     if (!link && !fs::exists(kst::MachineFolder(), link))
       why = "it is a symbolic link to " + to.string() + ", which is not there: make that folder, or remove the link";
+    else if (fs::exists(kst::MachineFolder(), kind) && !fs::is_directory(kst::MachineFolder(), kind))
+      // Not "File exists": the name is taken by a file, which is no folder.
+      why = "it is a file, not a folder: give --machine a folder, or a name nothing holds yet";
     else if (ec)
       why = ec.message();
     *error = "cannot create the machine folder " + kst::MachineFolder() + ": " + why;

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "apps/quovan/host_setup.h"
+#include "client/common/common_module.h"
 #include "client/outform/outform.h"
 #include "client/support/code_page_text.h"
 #include "client/txr/txr_text.h"
 #include "platform/browser/cpp_web_browser.h"
 #include "platform/vcl/forms.h"
+#include "platform/win32/html_help.h"
 #include "platform/win32/message_box.h"
 
 namespace quovan {
@@ -664,6 +666,26 @@ void RecordPrinter::PrintNew(std::ostream& out) {
     if (page.displays.empty()) out << ", no element with an id";
     for (const auto& [id, display] : page.displays)
       out << ", " << id << " " << (display.empty() ? "shown as designed" : "display " + display);
+    out << "\n";
+  }
+  // Help pages: the topic ("file.chm::/HTML/<topic>.htm"), then the page.
+  const auto& help = kst::help::Calls();
+  for (; help_seen_ < help.size(); ++help_seen_) {
+    const std::string& page = help[help_seen_].file;
+    const std::size_t at = page.find("::/HTML/");
+    std::string topic = at == std::string::npos ? page : page.substr(at + 8);
+    if (topic.ends_with(".htm")) topic.resize(topic.size() - 4);
+    out << "  [help] topic " << ForTerminal(topic, code_page_) << ", page " << ForTerminal(page, code_page_) << "\n";
+  }
+  // The Common module's information dialogs (its text dialogs are shown
+  // above, as they ask).
+  const auto& dialogs = kst_client::common::ShownDialogs();
+  for (; common_seen_ < dialogs.size(); ++common_seen_) {
+    const auto& dialog = dialogs[common_seen_];
+    if (dialog.command != "2" && dialog.command != "3") continue;
+    out << "  [" << (dialog.command == "2" ? "business-mode information" : "business-mode limits")
+        << " of the Common module]";
+    for (const auto& [key, value] : dialog.fields) out << " " << key << "=" << ForTerminal(value, code_page_);
     out << "\n";
   }
   out << std::flush;

@@ -34,7 +34,9 @@
 // the terminal has not shown (answered by the script or by default, or
 // taking no answer, such as shell calls); for one the terminal showed but
 // left to its default, only that answer. Then the print library's previews
-// made since (template, header, rows).
+// made since (template, header, rows), the help pages opened (topic and
+// page) and the Common module's information dialogs (its business mode and
+// limits), which ask nothing.
 #pragma once
 
 #include <cstddef>
@@ -186,6 +188,8 @@ class RecordPrinter {
   std::size_t seen_ = 0;
   std::size_t previews_seen_ = 0;
   std::size_t pages_printed_ = 0;
+  std::size_t help_seen_ = 0;
+  std::size_t common_seen_ = 0;
 };
 
 }  // namespace quovan

@@ -156,7 +156,7 @@ TEST_F(BankDeposits, ANewDepositIsJudgedHoldsItsPrincipalAndIsBookedOnceApproved
   Bank().Execute("UPDATE ACCOUNT SET BALANCE = 50000000 WHERE ACCNBR = '812345678901'");
   const BankPackage failed = AnswerRequest(Bank(), "OPR002", Decision("0000100007", "Y"));
   EXPECT_EQ(Field(failed, "NTOPRRTNZ", "ERRCOD") + " " + Field(failed, "NTOPRRTNZ", "RTNFLG"), "SUC0000 F");
-  EXPECT_EQ(Field(failed, "NTOPRRTNZ", "ERRTXT"), "账户可用余额不足，存款未能入账：港币 1000000.00");
+  EXPECT_EQ(Field(failed, "NTOPRRTNZ", "ERRTXT"), "账户可用余额不足，存款未能入账：港币 1,000,000.00");
   EXPECT_EQ(One("SELECT COUNT(*) FROM DEPOSIT"), "6");
   EXPECT_EQ(One("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "1200000");
   EXPECT_EQ(One("SELECT ACTION FROM HISTORY WHERE REQNBR = '0000100007' ORDER BY CAST(SEQNBR AS INTEGER) DESC"),

@@ -23,6 +23,9 @@
 //   E12 the ledger holds a value the bank cannot read exactly (an amount,
 //       a rate; bank_money.h): the text names its table, row, field and
 //       value; nothing was booked
+//   E13 the disk that holds the ledger is full (or the user's quota on it
+//       is used up) as the transaction wrote: nothing was done; the text
+//       says so, and to free some space
 //       (E07 is the record exchange's: no such attachment)
 // The bank acts for one operator at a time (SetOperator, SetOperatorOfUser);
 // by default the first operator of the bank data. A request comes by a

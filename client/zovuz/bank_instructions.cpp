@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "client/txr/txr.h"
 #include "client/zovuz/bank_data.h"
 #include "client/zovuz/bank_money.h"
 #include "client/zovuz/bank_transactions.h"
@@ -70,12 +71,15 @@ long long Available(Ledger& l, const std::string& account) {
   return b.balance - b.frozen;
 }
 
-// An amount in a currency as the bank's texts quote it: "USD 81000.51",
-// yen in whole yen ("JPY 1923").
+// An amount in a currency as the bank's texts quote it, as the windows show
+// amounts, its thousands grouped: "USD 81,000.51", yen in whole yen
+// ("JPY 1,923").
 std::string Quoted(Ledger& l, const std::string& currency, long long cents) {
-  const std::string amount = FormatCents(cents);
-  return CurrencyName(l, currency) + " " +
-         (WholeUnitsOnly(currency) && cents % 100 == 0 ? amount.substr(0, amount.find('.')) : amount);
+  std::string amount = FormatCents(cents);
+  if (WholeUnitsOnly(currency) && cents % 100 == 0) amount.resize(amount.find('.'));
+  const std::size_t digits = amount.find_first_of("0123456789");
+  for (std::size_t at = std::min(amount.find('.'), amount.size()); at > digits + 3; at -= 3) amount.insert(at - 3, ",");
+  return CurrencyName(l, currency) + " " + amount;
 }
 
 Verdict NoRate(Ledger& l, const std::string& from, const std::string& to) {
@@ -332,12 +336,33 @@ Verdict JudgePayeeWithinBank(Ledger& l, const BankRecord& order) {
                          {account})};
 }
 
+// The bank's Hong Kong branch: it and the sub-branches under it are no
+// mainland branch.
+constexpr const char kHongKongBranch[] = "81";
+
+// A remittance to the bank's mainland branches pays at one of them: a payee
+// branch (BRNBBK, else the branch named in BNKNDR) that is the Hong Kong
+// branch or one of its sub-branches is refused, naming it.
+Verdict JudgeMainlandBranch(Ledger& l, const BankRecord& order) {
+  if (order.Get("TRSCOD") != "RMTI") return {};
+  const std::string code = order.Get("BRNBBK");
+  const auto branch = code.empty() ? l.Select("SELECT MNUCOD, MNUFAT, MNUNAM FROM BRANCH WHERE MNUNAM = ?",
+                                              {order.Get("BNKNDR")})
+                                   : l.Select("SELECT MNUCOD, MNUFAT, MNUNAM FROM BRANCH WHERE MNUCOD = ?", {code});
+  if (branch.empty() || (branch[0][0].second != kHongKongBranch && branch[0][1].second != kHongKongBranch)) return {};
+  const std::string name = branch[0][2].second;
+  return {"HKB0022", Say("收款行不是本行的内地分行：%1", "The payee's branch is no mainland branch of the bank: %1",
+                         {kst_client::txr::CurrentCharset() == 437 ? kst_client::txr::EnglishName(name) : name})};
+}
+
 // An amount over what the account may still spend, quoted in the account's
-// currency.
+// currency, with what it may spend: what the clerk can change.
 Verdict Unaffordable(Ledger& l, const std::string& account, long long cents) {
   const auto currency = l.Select("SELECT CCYNBR FROM ACCOUNT WHERE ACCNBR = ?", {account});
-  return {"HKB0005", Say("金额超过账户可用余额：%1", "The amount exceeds what the account may spend: %1",
-                         {Quoted(l, currency.empty() ? "" : currency[0][0].second, cents)})};
+  const std::string code = currency.empty() ? "" : currency[0][0].second;
+  return {"HKB0005", Say("金额超过账户可用余额：%1；可用余额：%2",
+                         "The amount exceeds what the account may spend: %1; it may spend %2",
+                         {Quoted(l, code, cents), Quoted(l, code, std::max(Available(l, account), 0LL))})};
 }
 
 // `cents` gets what the instruction takes from its account (DebitCents).
@@ -351,6 +376,8 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
   if (!reference.code.empty()) return reference;
   const Verdict payee = JudgePayeeWithinBank(l, order);
   if (!payee.code.empty()) return payee;
+  const Verdict branch = JudgeMainlandBranch(l, order);
+  if (!branch.code.empty()) return branch;
 
   const std::string date = order.Get("EPTDAT");
   const std::string time = order.Get("EPTTIM");

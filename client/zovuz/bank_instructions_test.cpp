@@ -76,7 +76,7 @@ TEST_F(BankInstructions, ATransferIsJudgedAgainstWhatTheAccountHasFree) {
   EXPECT_EQ(Answer(refused), "HKB0005");
   for (const BankRecord& r : refused) {
     if (r.section == "NTKSTRTNZ") {
-      EXPECT_EQ(r.Get("ERRTXT"), "金额超过账户可用余额：美元 82000.00");
+      EXPECT_EQ(r.Get("ERRTXT"), "金额超过账户可用余额：美元 82,000.00；可用余额：美元 81,000.50");
     }
   }
   EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", transfer("81000.51", "T-2"))), "HKB0005");
@@ -284,7 +284,7 @@ TEST_F(BankInstructions, AnApprovalBooksAtTheRateTheApproverAccepted) {
   ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", received("812345678902", "21", "600000.00", "AT-2"))), "SUC0000");
   Bank().Execute("UPDATE CROSSRATE SET CURRAT = '7.0000000' WHERE APPCCY = '32' AND CRTCCY = '21'");
   EXPECT_EQ(ApproveAt("0000100006", "00070000000"),
-            (std::pair<std::string, std::string>{"HKB0005", "金额超过账户可用余额：美元 85714.29"}));
+            (std::pair<std::string, std::string>{"HKB0005", "金额超过账户可用余额：美元 85,714.29；可用余额：美元 81,000.50"}));
   EXPECT_EQ(ApproveAt("0000100006", "").first, "HKB0018");
   EXPECT_EQ(Booked("0000100006"), "77269.80 600000.00  AUT/");
   EXPECT_EQ(Bank().Select("SELECT 1 FROM HISTORY WHERE REQNBR = '0000100006'").size(), 1u);
@@ -375,6 +375,41 @@ BankRecord ResultOf(const BankPackage& order, int charset) {
     if (r.section == "NTKSTRTNZ") return r;
   ADD_FAILURE() << Fields(reply.package);
   return {};
+}
+
+// A remittance to the bank's mainland branches pays at one of them: the
+// Hong Kong branch, or a branch under it, is refused naming it, whether the
+// order names it by its code or by its name alone; nothing is booked.
+TEST_F(BankInstructions, ARemittanceToTheMainlandBranchesPaysOnlyAtAMainlandBranch) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  const struct {
+    const char* name;
+    BankFields fields;
+    std::string errcod;
+  } cases[] = {
+      {"Shenzhen by its code", {{"BRNBBK", "75"}, {"BNKNDR", "深圳分行"}}, "SUC0000"},
+      {"Shenzhen by its name", {{"BNKNDR", "深圳分行"}}, "SUC0000"},
+      {"Hong Kong by its code", {{"BRNBBK", "81"}, {"BNKNDR", "香港分行"}}, "HKB0022"},
+      {"Hong Kong by its name", {{"BNKNDR", "香港分行"}}, "HKB0022"},
+      {"a sub-branch in Hong Kong", {{"BRNBBK", "8101"}}, "HKB0022"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BankFields fields = c.fields;
+    fields.emplace_back("TRSCOD", "RMTI");
+    fields.emplace_back("CRTACC", "755912345610001");
+    fields.emplace_back("YURREF", std::string("REF-") + c.name);
+    EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", Order("00001", fields))), c.errcod);
+  }
+  EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF LIKE 'REF-%'").size(), 2u);
+  for (const auto& [charset, text] :
+       {std::pair{936, std::string("收款行不是本行的内地分行：香港分行")},
+        {437, std::string("The payee's branch is no mainland branch of the bank: Hong Kong Branch")}}) {
+    const BankRecord result =
+        ResultOf(Order("00001", {{"TRSCOD", "RMTI"}, {"BRNBBK", "81"}, {"YURREF", "REF-TOLD"}}), charset);
+    EXPECT_EQ(result.Get("ERRCOD"), "HKB0022");
+    EXPECT_EQ(result.Get("ERRTXT"), text);
+  }
 }
 
 // A transfer within the bank pays an open account the bank holds, the
@@ -476,12 +511,12 @@ TEST_F(BankInstructions, ARefusalOfAnAmountNamesItsCurrencies) {
       {936, received("812345678901", "35", "1234.00"), "本行无此货币对的汇率，金额无法换算：港币/欧元"},
       {437, received("812345678901", "35", "1234.00"),
        "The bank quotes no rate for the currency pair HKD/EUR: the amount cannot be converted"},
-      {936, received("812345678902", "21", "628968.96"), "金额超过账户可用余额：美元 81000.51"},
-      {950, received("812345678902", "21", "628968.96"), "金額超過賬戶可用餘額：美元 81000.51"},
-      {437, received("812345678902", "21", "628968.96"), "The amount exceeds what the account may spend: USD 81000.51"},
+      {936, received("812345678902", "21", "628968.96"), "金额超过账户可用余额：美元 81,000.51；可用余额：美元 81,000.50"},
+      {950, received("812345678902", "21", "628968.96"), "金額超過賬戶可用餘額：美元 81,000.51；可用餘額：美元 81,000.50"},
+      {437, received("812345678902", "21", "628968.96"), "The amount exceeds what the account may spend: USD 81,000.51; it may spend USD 81,000.50"},
       // Yen are quoted in whole yen.
-      {936, paid("812345678965", "1000001", "65"), "金额超过账户可用余额：日元 1000001"},
-      {437, paid("812345678965", "1000001", "65"), "The amount exceeds what the account may spend: JPY 1000001"},
+      {936, paid("812345678965", "1000001", "65"), "金额超过账户可用余额：日元 1,000,001；可用余额：日元 1,000,000"},
+      {437, paid("812345678965", "1000001", "65"), "The amount exceeds what the account may spend: JPY 1,000,001; it may spend JPY 1,000,000"},
       {936, received("812345678901", "65", "100.50"), "日元金额不能有小数：100.50"},
       {437, received("812345678901", "65", "100.50"), "An amount in JPY takes no decimals: 100.50"},
       {936, received("812345678901", "10", "12345678901234567"),
@@ -490,9 +525,9 @@ TEST_F(BankInstructions, ARefusalOfAnAmountNamesItsCurrencies) {
        "The amount is above the largest amount the bank takes, 9999999999999.99: RMB 12345678901234567"},
       // 999,999,999,999.00 Hong Kong dollars are 18,348,623,899,981.65 yen.
       {936, paid("812345678901", "999999999999.00", "65"),
-       "金额港币 999999999999.00换算成日元超过本行受理的上限9999999999999.99"},
+       "金额港币 999,999,999,999.00换算成日元超过本行受理的上限9999999999999.99"},
       {437, paid("812345678901", "999999999999.00", "65"),
-       "The amount HKD 999999999999.00 comes to more in JPY than the largest amount the bank takes, "
+       "The amount HKD 999,999,999,999.00 comes to more in JPY than the largest amount the bank takes, "
        "9999999999999.99"},
       {936, received("812345678901", "99", "1234.00"), "本行无此货币对的汇率，金额无法换算：港币/99（未知币种）"},
       {950, received("812345678901", "99", "1234.00"), "本行無此貨幣對的匯率，金額無法換算：港幣/99（未知幣種）"},

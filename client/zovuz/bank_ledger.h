@@ -116,6 +116,14 @@ class LedgerReadOnly : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The disk that holds the ledger is full, or this user's quota on it is used
+// up, as a call wrote; the text is SQLite's, for the log. The call's
+// transaction was rolled back: nothing was written.
+class LedgerFull : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // This user can open no ledger: it cannot read the ledger (or the journal
 // files beside it that it would read through), or the ledger must first be
 // made or brought up to date, which this user cannot write. The text says

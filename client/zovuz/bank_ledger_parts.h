@@ -7,6 +7,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <cerrno>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -43,8 +44,21 @@ struct BusyError : LedgerBusy {
   std::string reason;
 };
 
+// No room left for what was being written; the system's reason is kept for
+// the open's own text.
+struct FullError : LedgerFull {
+  FullError(const std::string& what, const std::string& why, int system_error)
+      : LedgerFull("bank ledger: " + what + ": " + why), system_errno(system_error) {}
+  int system_errno;
+};
+
 [[noreturn]] inline void Throw(const std::string& what, const std::string& why, int result, int system_errno = 0) {
   if ((result & 0xFF) == SQLITE_BUSY || (result & 0xFF) == SQLITE_LOCKED) throw BusyError(what, why);
+  // SQLite says a disk that filled up as it wrote is "full", whatever the
+  // system call it last made; a journal that could not grow is an I/O error
+  // with the system's reason.
+  if ((result & 0xFF) == SQLITE_FULL || system_errno == ENOSPC || system_errno == EDQUOT)
+    throw FullError(what, why, system_errno == EDQUOT ? EDQUOT : ENOSPC);
   throw SqliteError(what, why, result, system_errno);
 }
 
@@ -153,11 +167,10 @@ template <typename Step>
 auto AsOpen(const std::string& path, const Step& step) {
   try {
     return RefusingDamage(path, step);
+  } catch (const FullError& e) {
+    throw LedgerUnopenable(SystemCause(path, e.system_errno));
   } catch (const SqliteError& e) {
-    // SQLite says a disk that filled up as it wrote is "full", whatever the
-    // system call it last made.
-    const int system_errno = e.code == SQLITE_FULL && e.system_errno != EDQUOT ? ENOSPC : e.system_errno;
-    if (std::string cause = SystemCause(path, system_errno); !cause.empty()) throw LedgerUnopenable(cause);
+    if (std::string cause = SystemCause(path, e.system_errno); !cause.empty()) throw LedgerUnopenable(cause);
     throw std::runtime_error("the bank's ledger " + path + " cannot be opened: " + e.reason);
   } catch (const BusyError& e) {
     throw LedgerBusy("the bank's ledger " + path + " cannot be opened: " + e.reason);

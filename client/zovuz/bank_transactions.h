@@ -60,6 +60,9 @@
 //             open account the bank holds (ACCOUNT, or OTHERACCOUNT: its
 //             other customers'), or is ACCNBR itself; the text names the
 //             account
+//     HKB0022 a remittance to the bank's mainland branches (TRSCOD "RMTI")
+//             whose branch (BRNBBK, else the name in BNKNDR) is the bank's
+//             Hong Kong branch or one under it; the text names the branch
 //     HKB0003 EPTDAT/EPTTIM not "yyyymmdd"/"hhmmss" within 09:00-16:00
 //     HKB0004 the expected hour has passed on the bank's clock (the desktop's
 //             clock plus "SYS:BASE:SERVERTIMEDIFFERENT"); 10:00 is still on

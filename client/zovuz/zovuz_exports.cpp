@@ -154,6 +154,15 @@ int Exchange(LoggedRequest& logged, const char* xml, char** reply, int* length, 
                      bank::Say("当前用户不能写入银行的账簿：银行只回答查询，未做任何处理。",
                                "This user may not write the bank's ledger: the bank answers queries only; nothing "
                                "was done."));
+  } catch (const LedgerFull& e) {
+    // A disk that filled up as the bank wrote: said as such, in the user's
+    // language, with what mends it; SQLite's words go to the log. The
+    // transaction was rolled back.
+    logged.error = e.what();
+    answer = Refusal(logged.funnam, "E13",
+                     bank::Say("银行账簿所在的磁盘已满，交易未执行：请在该磁盘上释放空间后重试。",
+                               "The disk that holds the bank's ledger is full: the transaction was not carried "
+                               "out. Free some space on that disk, then try again."));
   } catch (const LedgerUnopenable& e) {
     // No ledger to answer from at all; which file, and what mends it, goes
     // to the log (and the shell says it at start).

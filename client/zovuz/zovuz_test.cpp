@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "client/txr/txr.h"
 #include "client/zovuz/bank_ledger.h"
@@ -217,6 +221,59 @@ std::string Instruction(const std::string& reference) {
       "<NTOPRMODX><BUSMOD>00001</BUSMOD></NTOPRMODX><NTOPRKSTX><TRSCOD>TRSF</TRSCOD><ACCNBR>812345678901</ACCNBR>"
       "<APPAMT>10.00</APPAMT><EPTDAT>20991231</EPTDAT><EPTTIM>100000</EPTTIM><YURREF>" +
       reference + "</YURREF><CRTACC>60012345</CRTACC></NTOPRKSTX>");
+}
+
+// A disk that fills up while the bank writes is told as a full disk, in
+// the client's language, with what mends it, never as an internal error;
+// SQLite's words go to the log, and nothing is booked. The ledger sits on a
+// small file system of its own, filled up once the ledger is open.
+TEST_F(Zovuz, AFullDiskMidRunIsToldAsAFullDiskInTheClientsLanguage) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kst-full-bank-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4m") != 0) {
+    const std::string why = std::strerror(errno);
+    std::filesystem::remove_all(dir);
+    GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << why << "; it needs root): the full disk goes untried";
+  }
+  struct Unmount {
+    std::filesystem::path dir;
+    ~Unmount() {
+      SetBankFile(":memory:");
+      Bank();
+      ::umount2(dir.c_str(), MNT_DETACH);
+      std::filesystem::remove_all(dir);
+    }
+  } unmount{dir};
+  SetBankFile(BankFileIn(dir.string()));
+  ASSERT_EQ(Exchange(Instruction("ROOM-1")).reply.find("<ERRCOD>SUC0000</ERRCOD>") != std::string::npos, true);
+  {
+    // Every block left, taken.
+    std::ofstream filler(dir / "filler", std::ios::binary);
+    const std::string block(1 << 16, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  const struct {
+    int charset;
+    std::string text;
+  } rows[] = {
+      {936, GBK("银行账簿所在的磁盘已满，交易未执行：请在该磁盘上释放空间后重试。")},
+      {950, BIG5("銀行賬簿所在的磁盤已滿，交易未執行：請在該磁盤上釋放空間後重試。")},
+      {437, "The disk that holds the bank's ledger is full: the transaction was not carried out. Free some space on "
+            "that disk, then try again."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.charset);
+    kst_client::txr::SetCharset(row.charset);
+    const Exchanged e = Exchange(Instruction("FULL-" + std::to_string(row.charset)));
+    EXPECT_EQ(e.result, 0);
+    EXPECT_NE(e.reply.find("<RETCOD>E13</RETCOD><ERRMSG>" + row.text + "</ERRMSG>"), std::string::npos) << e.reply;
+    EXPECT_NE(Requests().back().error.find("full"), std::string::npos) << Requests().back().error;
+  }
+  kst_client::txr::SetCharset(936);
+  EXPECT_TRUE(Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF LIKE 'FULL-%'").empty());
 }
 
 // A ledger file of its own, in a folder of the test's, closed again (its

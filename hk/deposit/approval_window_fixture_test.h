@@ -57,6 +57,8 @@ class ApprovalWindow : public BusinessWindow {
           {"KST0083", "RATE "},           {"KST0107", "ALL"},         {"KST0123", "REQUESTS"}})
       kst_client::txr::SetMessage(936, code, text);
     kst_client::txr::SetMessage(936, "KST0750", "%1 PAYS %2 %3, RECEIVES %4 %5");
+    kst_client::txr::SetMessage(936, "KST0820", "LOW BELOW ZERO: %1");
+    kst_client::txr::SetMessage(936, "KST0821", "HIGH BELOW ZERO: %1");
 
     // The installation's page templates, enciphered as the client keeps them.
     kst_client::vudivod::Register();

@@ -565,6 +565,7 @@ void TFixedDepositeFrm::cbxAccounIDChange(TObject*) {
   edAddAccount->SetText(number);
   edRateAccount->SetText(number);
   PrincipalChanged(true);
+  TellTermWithoutRate();
 }
 
 void TFixedDepositeFrm::edPrincipalChange(TObject*) { PrincipalChanged(false); }
@@ -581,7 +582,10 @@ void TFixedDepositeFrm::cbxCurrencyTypeChange(TObject*) {
   if (!cbxCurrencyType->GetAnsiString().empty()) lbCurINTRate->SetCaption(LookupInterestRate(true));
 }
 
-void TFixedDepositeFrm::cbxDepositeTermChange(TObject*) { ShowTermRate(true); }
+void TFixedDepositeFrm::cbxDepositeTermChange(TObject*) {
+  ShowTermRate(true);
+  TellTermWithoutRate();
+}
 
 void TFixedDepositeFrm::ShowTermRate(bool retryFailed) {
   // No rate beside a principal the field refuses, nor beside none: the rate
@@ -594,32 +598,56 @@ void TFixedDepositeFrm::ShowTermRate(bool retryFailed) {
   lbCurINTRate->SetCaption(LookupInterestRate(retryFailed));
 }
 
-QVString TFixedDepositeFrm::LookupInterestRate(bool retryFailed) {
-  QVProperty record{{"C_CCYNBR", cbxCurrencyType->GetAnsiString()}, {"C_DPSTXT", cbxDepositeTerm->GetAnsiString()}};
-  if (record["C_CCYNBR"].empty() || record["C_DPSTXT"].empty()) return "";
+// The chosen currency's and term's record, formatted (CCYNBR, DPSTXT); false
+// while either is not chosen.
+bool TFixedDepositeFrm::ChosenCurrencyAndTerm(QVProperty& record) const {
+  record = {{"C_CCYNBR", cbxCurrencyType->GetAnsiString()}, {"C_DPSTXT", cbxDepositeTerm->GetAnsiString()}};
+  if (record["C_CCYNBR"].empty() || record["C_DPSTXT"].empty()) return false;
   HKCommon::FormatRecord(record);
-  const QVString currency = record["CCYNBR"];
-  QVPropertyVector rates;
+  return true;
+}
+
+bool TFixedDepositeFrm::RatesOf(const QVProperty& record, bool retryFailed, QVPropertyVector& rates) {
+  const QVString currency = record.GetValue("CCYNBR");
   const auto cached = rateCache.find(currency);
   if (cached != rateCache.end()) {
     rates = cached->second;
-  } else {
-    // A failed query has had its box; the principal's next keystroke must
-    // not bring another one. A deliberate change of account, term or
-    // currency asks again.
-    if (!retryFailed && failedRateCurrencies.count(currency)) return "";
-    if (!HKCommon::QueryInterestRates(record, rates)) {
-      failedRateCurrencies.insert(currency);
-      return "";
-    }
-    failedRateCurrencies.erase(currency);
-    rateCache[currency] = rates;
+    return true;
   }
+  // A failed query has had its box; the principal's next keystroke must
+  // not bring another one. A deliberate change of account, term or
+  // currency asks again.
+  if (!retryFailed && failedRateCurrencies.count(currency)) return false;
+  if (!HKCommon::QueryInterestRates(record, rates)) {
+    failedRateCurrencies.insert(currency);
+    return false;
+  }
+  failedRateCurrencies.erase(currency);
+  rateCache[currency] = rates;
+  return true;
+}
+
+QVString TFixedDepositeFrm::LookupInterestRate(bool retryFailed) {
+  QVProperty record;
+  QVPropertyVector rates;
+  if (!ChosenCurrencyAndTerm(record) || !RatesOf(record, retryFailed, rates)) return "";
   const QVString term = record["DPSTXT"];
   if (rates.Find("DPSTXT", term) < 0) return "";
   const std::string principal = HKCommon::AmountAboveZero(edPrincipal->Text());
   if (principal.empty()) return "";
   return HKCommon::InterestRateFor(rates, term, principal);
+}
+
+// A term the bank quotes no rate for in the account's currency is told as it
+// is chosen, not first by the bank's refusal of the deposit. A failed rate
+// query has told its own failure.
+void TFixedDepositeFrm::TellTermWithoutRate() {
+  QVProperty record;
+  QVPropertyVector rates;
+  if (!ChosenCurrencyAndTerm(record) || !RatesOf(record, false, rates)) return;
+  if (rates.Find("DPSTXT", record["DPSTXT"]) >= 0) return;
+  ShowInfoTip(cbxDepositeTerm,
+              "KST0822 ;" + cbxCurrencyType->GetAnsiString() + " ;" + cbxDepositeTerm->GetAnsiString());
 }
 
 void TFixedDepositeFrm::btnInterestRateQryClick(TObject*) {

@@ -43,7 +43,9 @@
 //     no more (one box, not one per key), while a change of account, term or
 //     currency asks again. The rate of a principal is that of the first tier
 //     of the term whose bound (inclusive) is not below it, compared in whole
-//     cents.
+//     cents. A term the bank quotes no rate for in the account's currency
+//     is told at the term as it is chosen (or as the account changes):
+//     KST0822, naming the currency and the term.
 //
 // A principal that is no amount above zero (or not yet one, or none) has no
 // words and no rate; its field's own check tells why when the deposit is
@@ -128,6 +130,11 @@ class TFixedDepositeFrm : public TTemplateFrm {
   // The rate shown for the currency, term and principal; "" when there is
   // none. retryFailed: a currency whose last query failed is asked again.
   QVString LookupInterestRate(bool retryFailed = true);
+  // The rates of the record's currency (CCYNBR): kept, or asked of the bank
+  // (not again after a failure unless retryFailed); false when none.
+  bool RatesOf(const QVProperty& record, bool retryFailed, QVPropertyVector& rates);
+  bool ChosenCurrencyAndTerm(QVProperty& record) const;
+  void TellTermWithoutRate();
 
   void cbxOperationModChange(TObject* Sender);
   void cbxRemAccountNoChange(TObject* Sender);

@@ -188,7 +188,7 @@ TEST_F(DepositWindow, ANewDepositShowsItsRateAndWordsAndIsSentFromTheAccountsRec
     EXPECT_EQ(w.Read("edRateAccount"), "812345678901");
 
     w.Choose("cbxDepositeTerm", "7 DAYS");
-    EXPECT_TRUE(Sent("NTINTRAT").empty());  // no principal yet
+    EXPECT_EQ(Sent("NTINTRAT").size(), 1u);  // the currency's terms, with no principal yet
     // The tier's bound is in the tier, a cent more in the next; above a
     // term's last tier, or for a term the bank does not offer, no rate.
     const struct {
@@ -445,11 +445,41 @@ TEST_F(DepositWindow, TheExpectedHourIsCheckedBeforeAnythingIsSent) {
   EXPECT_EQ(kst::desktop::MessageBoxTexts().size(), 4u);
 }
 
+// The terms the bank quotes a rate for in the account's currency are taken
+// as chosen; another is told at once, at the term, naming the currency and
+// the term, before any deposit is sent.
+TEST_F(DepositWindow, ATermTheBankHasNoRateForIsToldAsItIsChosen) {
+  kst_client::txr::SetMessage(936, "KST0822", "NO RATE FOR %2 IN %1");
+  const struct {
+    const char* term;
+    const char* balloon;  // "" none
+  } terms[] = {{"7 DAYS", ""},
+               {"1 MONTH", ""},
+               {"3 MONTHS", ""},
+               {"6 MONTHS", "cbxDepositeTerm NO RATE FOR 6 MONTHS IN HKD"},
+               {"1 YEAR", ""}};
+  Open([&](WindowDriver& w, TFixedDepositeFrm&) {
+    w.Click("btnAdd");
+    EXPECT_EQ(w.Read("cbxCurrencyType"), "HKD");
+    for (const auto& t : terms) {
+      SCOPED_TRACE(t.term);
+      kst::desktop::ClearRecord();
+      w.Choose("cbxDepositeTerm", t.term);
+      EXPECT_EQ(BalloonsAt(), *t.balloon ? std::vector<std::string>{t.balloon} : std::vector<std::string>{});
+    }
+    // One query for the currency, none sent.
+    EXPECT_EQ(Sent("NTINTRAT").size(), 1u);
+    EXPECT_TRUE(Sent("NTKSTOPR").empty());
+    w.Click("btnCancel");
+  });
+  EXPECT_TRUE(kst::desktop::MessageBoxTexts().empty());
+}
+
 TEST_F(DepositWindow, AFailedRateQueryIsNotKeptNorAskedAgainPerKeystroke) {
   Open([&](WindowDriver& w, TFixedDepositeFrm& f) {
     w.Click("btnAdd");
-    w.Choose("cbxDepositeTerm", "7 DAYS");
     zovuz::FailNext("NTINTRAT", {zovuz::Fault::kTransport, -2, "", "no line"});
+    w.Choose("cbxDepositeTerm", "7 DAYS");
     w.Type("edPrincipal", "1");
     EXPECT_EQ(Sent("NTINTRAT").size(), 1u);
     EXPECT_EQ(w.Read("lbCurINTRate"), "");

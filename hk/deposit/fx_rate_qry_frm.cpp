@@ -66,8 +66,13 @@ void TFXRateQryFrm::InitData() {
 }
 
 // The yen rows are for 100 yen: the file and the print say so as the note
-// under the list does, or they would read as the rate of one yen.
-void TFXRateQryFrm::btSaveClick(TObject*) { HKCommon::SaveListView(*lvRateInfo, this, QVLabel3->Caption()); }
+// under the list does, or they would read as the rate of one yen. The file
+// names the day of its rates, as the interest-rate file does.
+void TFXRateQryFrm::btSaveClick(TObject*) {
+  HKCommon::SaveListView(*lvRateInfo, this,
+                         QVLabel3->Caption() + "  " + lbCurrentDayTitle->Caption() + " " + lbCurrentDay->Caption(),
+                         true);
+}
 
 // Every row is printed: the list has no multiple selection, and a rate
 // sheet of one row is no rate sheet.

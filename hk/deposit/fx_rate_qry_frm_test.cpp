@@ -74,10 +74,14 @@ TEST_F(FxRates, AskTheBankOnceWhenShownAndPrintSaveAndHelp) {
       << job.header_text;
 
   const std::string saved = kst_test::ReadFile(file);
+  // The titles without the blanks that place them over their columns.
+  EXPECT_EQ(saved.substr(0, saved.find("\r\n")), GBK("币种\t汇率类型\t银行买入价\t银行卖出价"));
   const std::string first = "CNY\t" + GBK("现钞") + "\t1.065\t1.095\r\n";
   EXPECT_EQ(saved.substr(saved.find("\r\n") + 2, first.size()), first);
-  ASSERT_GE(saved.size(), note.size() + 2);
-  EXPECT_EQ(saved.substr(saved.size() - note.size() - 2), note + "\r\n");
+  // The file names the day of its rates, as the window does.
+  const std::string last = note + GBK("  当前日期: 2027-01-06") + "\r\n";
+  ASSERT_GE(saved.size(), last.size());
+  EXPECT_EQ(saved.substr(saved.size() - last.size()), last);
   EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 13) << "the captions, eleven rows and the note";
 
   ASSERT_EQ(kst::help::Calls().size(), 1u);

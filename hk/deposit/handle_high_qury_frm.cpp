@@ -151,23 +151,25 @@ bool THandleHighQuryFrm::CheckRanges() {
   return Common::CheckDateRange(edBgnDat, edEndDat, 1000000, this) && CheckAmountRange();
 }
 
+// An empty bound sets no limit, as the dialog's note says; a bound below
+// zero is named as typed, before the two are compared.
 bool THandleHighQuryFrm::CheckAmountRange() {
-  const QVString low = condition["MINAMT"], high = condition["MAXAMT"];
-  if (low.empty() && high.empty()) {
-    condition["MINAMT"] = RequestConditions::kMinAmount;
-    condition["MAXAMT"] = RequestConditions::kMaxAmount;
-    return true;
-  }
+  QVString low = condition["MINAMT"], high = condition["MAXAMT"];
   TQVEdit* at = nullptr;
   QVString hint;
-  if (high.empty()) {
-    at = edMaxAmt, hint = "KST0040";
-  } else if (low.empty()) {
-    at = edMinAmt, hint = "KST0041";
-  } else if (Utility::CompareAmounts(Utility::FormatAmount(low), Utility::FormatAmount(high)) > 0) {
-    at = edMaxAmt, hint = "KST0039";
+  if (low.starts_with('-')) {
+    at = edMinAmt, hint = "KST0820 ;" + edMinAmt->Text();
+  } else if (high.starts_with('-')) {
+    at = edMaxAmt, hint = "KST0821 ;" + edMaxAmt->Text();
   } else {
-    return true;
+    if (low.empty()) low = RequestConditions::kMinAmount;
+    if (high.empty()) high = RequestConditions::kMaxAmount;
+    if (Utility::CompareAmounts(Utility::FormatAmount(low), Utility::FormatAmount(high)) <= 0) {
+      condition["MINAMT"] = low;
+      condition["MAXAMT"] = high;
+      return true;
+    }
+    at = edMaxAmt, hint = "KST0039";
   }
   ShowInfoTip(at, hint);
   return false;

@@ -29,9 +29,16 @@ TEST_F(HighQuery, OpensWithTheCallersConditionsAndReturnsTheAmountsAndCodes) {
     const char* max;
   } cases[] = {
       {"both empty: no limit", "", "", true, "", "0", "999999999999999"},
-      {"only the lowest", "100", "", false, "edMaxAmt:HIGH MISSING", "", ""},
-      {"only the highest", "", "100", false, "edMinAmt:LOW MISSING", "", ""},
+      // The dialog's note: an empty bound sets no limit.
+      {"only the lowest", "100", "", true, "", "100.00", "999999999999999"},
+      {"only the highest", "", "100", true, "", "0", "100.00"},
+      {"only the lowest, above every amount", "9,999,999,999,999.99", "", true, "", "9999999999999.99",
+       "999999999999999"},
       {"lowest above highest", "1,000.01", "1000", false, "edMaxAmt:LOW ABOVE HIGH", "", ""},
+      // A bound below zero is named as typed, before the two are compared.
+      {"lowest below zero", "-5", "", false, "edMinAmt:LOW BELOW ZERO: -5", "", ""},
+      {"highest below zero", "100", "-5", false, "edMaxAmt:HIGH BELOW ZERO: -5", "", ""},
+      {"both below zero", "-5", "-1", false, "edMinAmt:LOW BELOW ZERO: -5", "", ""},
       {"equal amounts", "1,000", "1000.00", true, "", "1000.00", "1000.00"},
       {"highest amount 999999999999999", "1", "999999999999999", true, "", "1.00", "999999999999999.00"},
       // Written as the amount fields take it, grouped: twenty characters.
@@ -55,7 +62,11 @@ TEST_F(HighQuery, OpensWithTheCallersConditionsAndReturnsTheAmountsAndCodes) {
       w.Type("edMaxAmt", c.high);
       w.Click("OkBtn");
       EXPECT_EQ(w.Ended(), c.accepted);
-      if (!w.Ended()) w.Click("CancelBtn");
+      if (w.Ended()) return;
+      // Still open, with what was typed.
+      EXPECT_EQ(w.Read("edMinAmt"), c.low);
+      EXPECT_EQ(w.Read("edMaxAmt"), c.high);
+      w.Click("CancelBtn");
     });
     auto dialog = MakeForm<THandleHighQuryFrm>(Application, 0, kInput);
     EXPECT_EQ(dialog->ShowModal(), c.accepted ? mrOk : mrCancel);

@@ -253,6 +253,9 @@ void THKHandleFrm::RunQuery(QVProperty condition) {
     if (HKCommon::QueryRequests(condition, mode, *lvList, records)) FillRequestMap(std::move(records));
   }
   lbTotal->SetCaption(std::to_string(lvList->Items()->Count()));
+  // Print and save take the whole list while nothing is selected.
+  btnSaveList->SetEnabled(lvList->Items()->Count() > 0);
+  btnPrintList->SetEnabled(lvList->Items()->Count() > 0);
   // Rows replaced without a word from the list: the actions and the count
   // follow what is selected now, or a click would act on nothing.
   const int selected = lvList->SelCount();
@@ -366,7 +369,7 @@ void THKHandleFrm::ExecuteAction(const QVString& flag) {
 void THKHandleFrm::lvListSelectItem(TObject*, TListItem* Item, bool Selected) {
   const int count = lvList->SelCount();
   lbSelected->SetCaption(std::to_string(count));
-  TControl* const actions[] = {btnSaveList, btnPrintList, btnOk, btnRefuse};
+  TControl* const actions[] = {btnOk, btnRefuse};
   for (TControl* button : actions) button->SetEnabled(Selected);
   if (!Selected || count != 1) {
     ClearPages();

@@ -164,15 +164,15 @@ TEST_F(Approval, OnlyASuccessfulReplyReplacesTheListAndTheRequestMap) {
     EXPECT_TRUE(form.btnSaveList->Enabled() && form.btnPrintList->Enabled() && form.btnPrintDetail->Enabled());
 
     // The bank not reached: the rows and the map stay, the pages and the
-    // buttons that print or save them go.
+    // buttons that print them go; the list is still there to print or save.
     zovuz::FailNext("NTWAUKST", {zovuz::Fault::kTransport, -2, "", "no line"});
     w.Click("btnQuery");
     EXPECT_EQ(Numbers(form), "0000100001 0000100002 0000100003 0000100004");
     EXPECT_EQ(form.requestMap.size(), 4u);
     EXPECT_EQ(w.Read("lbTotal"), "4");
-    for (TControl* off :
-         std::initializer_list<TControl*>{form.btnSaveList, form.btnPrintList, form.btnPrintDetail, form.btnPrintFlow})
+    for (TControl* off : std::initializer_list<TControl*>{form.btnPrintDetail, form.btnPrintFlow})
       EXPECT_FALSE(off->Enabled()) << off->Name();
+    EXPECT_TRUE(form.btnSaveList->Enabled() && form.btnPrintList->Enabled());
     EXPECT_EQ(form.redDetail->Document()->Source(), " ");
 
     // A reply without rows empties both.
@@ -182,6 +182,7 @@ TEST_F(Approval, OnlyASuccessfulReplyReplacesTheListAndTheRequestMap) {
     EXPECT_EQ(w.Read("lvList"), "");
     EXPECT_TRUE(form.requestMap.empty());
     EXPECT_EQ(w.Read("lbTotal"), "0");
+    EXPECT_FALSE(form.btnSaveList->Enabled() || form.btnPrintList->Enabled());
 
     w.Click("btnExit");
   });
@@ -345,10 +346,11 @@ TEST_F(Approval, TheRowSelectedAloneShowsThePageOfTheActiveTab) {
     EXPECT_EQ(four(), "SPOR");
     EXPECT_EQ(w.Read("lbSelected"), "2");
 
-    // Back to one by deselecting: no page, and the four buttons off.
+    // Back to one by deselecting: no page, and the two actions off; the list
+    // still prints and saves.
     w.SelectRows("lvList", {2});
     EXPECT_EQ(form.redDetail->Document()->Source(), " ");
-    EXPECT_EQ(four(), "----");
+    EXPECT_EQ(four(), "SP--");
     const std::size_t details = Sent("NTWHKLST").size();
     // A tab change shows the remaining row's page; the four stay off.
     w.Choose("pageControl", "#1");
@@ -356,7 +358,7 @@ TEST_F(Approval, TheRowSelectedAloneShowsThePageOfTheActiveTab) {
     EXPECT_EQ(Field(Sent("NTQBSHST")[0], "REQNBR"), kRemittance);
     EXPECT_NE(form.cwbStep->Document()->Source().find("OPR001"), std::string::npos);
     EXPECT_TRUE(form.btnPrintFlow->Enabled());
-    EXPECT_EQ(four(), "----");
+    EXPECT_EQ(four(), "SP--");
 
     // With the flow tab active a selection asks only for the flow.
     w.SelectRows("lvList", {0});
@@ -605,9 +607,10 @@ TEST_F(Approval, AfterAnActionTheListIsAskedAgainWhateverTheBankAnswered) {
     EXPECT_EQ(w.Read("lbTotal"), "3");
     EXPECT_EQ(w.Read("lbSelected"), "0");
     EXPECT_EQ(w.Read("moPrcTxt"), "invoice seen");
-    for (TControl* off : std::initializer_list<TControl*>{form.btnOk, form.btnRefuse, form.btnSaveList,
-                                                          form.btnPrintList, form.btnPrintDetail, form.btnPrintFlow})
+    for (TControl* off :
+         std::initializer_list<TControl*>{form.btnOk, form.btnRefuse, form.btnPrintDetail, form.btnPrintFlow})
       EXPECT_FALSE(off->Enabled()) << off->Name();
+    EXPECT_TRUE(form.btnSaveList->Enabled() && form.btnPrintList->Enabled());
 
     // The cross-currency remittance, then a refusal in the same window: the
     // refusal carries no rate, the bank takes both.
@@ -678,6 +681,52 @@ TEST_F(Approval, TheMakerCancelsWithoutOpinionOrFlag) {
   EXPECT_EQ(State(kDeposit), "FIN/C");
   EXPECT_EQ(State(kRemittance), "FIN/C");
   EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{"CANCEL?", "CANCELLED"}));
+}
+
+// Print and save take the same rows: the selection where one is made, else
+// the whole list; both are there as soon as the list has rows.
+TEST_F(Approval, PrintAndSaveOfTheListTakeTheSameRows) {
+  const struct {
+    const char* name;
+    std::vector<int> selected;
+    std::string numbers;  // the rows printed, and saved
+  } cases[] = {
+      {"nothing selected: the list", {}, "0000100001 0000100002 0000100003 0000100004"},
+      {"one row selected", {2}, "0000100003"},
+      {"two rows selected", {1, 3}, "0000100002 0000100004"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kst::desktop::ClearRecord();
+    const size_t previews = kst_client::outform::Jobs().size();
+    const std::filesystem::path saved = dir_ / "list.txt";
+    kst::desktop::SetWindowScript("THKHandleFrm", [&](WindowDriver& w) {
+      auto& form = FormAs<THKHandleFrm>(w);
+      w.AdvanceClock(50);
+      w.Click("btnQuery");
+      EXPECT_TRUE(form.btnSaveList->Enabled() && form.btnPrintList->Enabled());
+      if (!c.selected.empty()) w.SelectRows("lvList", c.selected);
+      w.Click("btnPrintList");
+      kst::desktop::ChooseFile(saved.string());
+      w.Click("btnSaveList");
+      w.Click("btnExit");
+    });
+    ShowModalForm<THKHandleFrm>(0);
+    const auto& jobs = kst_client::outform::Jobs();
+    ASSERT_EQ(jobs.size(), previews + 1);
+    std::string printed;
+    for (const auto& row : jobs.back().rows)
+      for (const auto& [key, value] : row)
+        if (key == "REQNBR") printed += (printed.empty() ? "" : " ") + value;
+    EXPECT_EQ(printed, c.numbers);
+    // The request number opens each row (a payee's cell may hold a line
+    // break of its own).
+    std::string written;
+    const std::string text = kst_test::ReadFile(saved);
+    for (size_t line = text.find("\r\n"); line + 2 < text.size(); line = text.find("\r\n", line + 2))
+      if (text.compare(line + 2, 5, "00001") == 0) written += (written.empty() ? "" : " ") + text.substr(line + 2, 10);
+    EXPECT_EQ(written, c.numbers) << text;
+  }
 }
 
 }  // namespace

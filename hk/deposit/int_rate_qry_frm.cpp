@@ -131,7 +131,8 @@ void TINTRateQryFrm::QueryRates(const QVProperty& request, const QVString& curre
 void TINTRateQryFrm::btSaveClick(TObject*) {
   HKCommon::SaveListView(
       *lvRateInfo, this,
-      lbCurrencyTitle->Caption() + " " + currencyShown + "  " + lbNowDateTitle->Caption() + " " + lbNowDate->Caption());
+      lbCurrencyTitle->Caption() + " " + currencyShown + "  " + lbNowDateTitle->Caption() + " " + lbNowDate->Caption(),
+      true);
 }
 
 void TINTRateQryFrm::btnHelpClick(TObject*) {

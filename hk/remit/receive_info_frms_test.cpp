@@ -189,9 +189,10 @@ TEST_F(Panels, TheBankListsLeaveOutTheBanksOwnEntriesAndClearLeavesThemBlank) {
     branches.push_back(mainland.cbxBankBranch->Items()->Strings(i));
   EXPECT_EQ(branches.front(), "");
   EXPECT_EQ(mainland.cbxBankBranch->ItemIndex(), 0);
-  for (const std::string& own : {GBK("总行营业部"), GBK("总行清算中心"), GBK("总行国际业务部")})
+  // Nor the Hong Kong branch: a remittance to the mainland branches only.
+  for (const std::string& own : {GBK("总行营业部"), GBK("总行清算中心"), GBK("总行国际业务部"), GBK("香港分行")})
     EXPECT_EQ(std::count(branches.begin(), branches.end(), own), 0);
-  EXPECT_EQ(branches.size(), 6u);
+  EXPECT_EQ(branches.size(), 5u);
 
   auto& local = *static_cast<TLocalReceiveInfoFrm*>(factory.GetForm(rtHongKongLocal));
   local.CurrencyChanged(QVProperty{{"CCYNBR", "32"}});
@@ -206,7 +207,7 @@ TEST_F(Panels, TheBankListsLeaveOutTheBanksOwnEntriesAndClearLeavesThemBlank) {
        {static_cast<TRemitFormInterfaceFrm*>(&mainland), static_cast<TRemitFormInterfaceFrm*>(&local)})
     panel->Clear();
   EXPECT_EQ(mainland.cbxBankBranch->Text(), "");
-  EXPECT_EQ(mainland.cbxBankBranch->Items()->Count(), 6);
+  EXPECT_EQ(mainland.cbxBankBranch->Items()->Count(), 5);
   EXPECT_EQ(mainland.redReceiverNameAddr->Text(), "");
   EXPECT_EQ(local.cbxRecBank->Text(), "");
 }

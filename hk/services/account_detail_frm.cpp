@@ -1,5 +1,6 @@
 #include "hk/services/account_detail_frm.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -43,6 +44,7 @@ const std::string& AccountPage() {
         {"", nullptr},
         {GBK("余额"), "C_ONLBLV"},
         {GBK("冻结余额"), "C_HLDBLV"},
+        {GBK("可用余额"), "C_AVLBLV"},
         {"", nullptr},
         {GBK("开户日"), "C_OPNDAT"},
         {GBK("利息类型"), "INTTYP"},
@@ -56,6 +58,20 @@ const std::string& AccountPage() {
     return text + "</table>";
   }();
   return page;
+}
+
+// An amount as the amount reader takes it, in cents; none for another text.
+std::optional<long long> Cents(const QVString& amount) {
+  std::string plain;
+  if (amount.empty() || Utility::ReadAmount(amount, &plain)) return std::nullopt;
+  const long long cents = std::stoll(Utility::ToCents15(plain));
+  return plain.starts_with('-') ? -cents : cents;
+}
+
+std::string CentsText(long long cents) {
+  const unsigned long long v = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents) : cents;
+  const std::string fraction = std::to_string(v % 100);
+  return (cents < 0 ? "-" : "") + std::to_string(v / 100) + (fraction.size() < 2 ? ".0" : ".") + fraction;
 }
 
 // The account's codes by their names in the current code page (a code the
@@ -75,6 +91,12 @@ void ShownAccount(QVProperty& account) {
   QVString frozen = account["HLDBLV"].empty() ? account["C_HLDBLV"] : account["HLDBLV"];
   std::erase(frozen, ',');
   account["C_HLDBLV"] = Utility::FormatThousands(frozen);
+  // What the account may spend: the balance less what is frozen, as the
+  // bank judges an instruction; none shown for a balance that is no amount.
+  QVString balance = account["ONLBLV"].empty() ? account["C_ONLBLV"] : account["ONLBLV"];
+  std::erase(balance, ',');
+  const std::optional<long long> held = Cents(frozen.empty() ? QVString("0.00") : frozen), whole = Cents(balance);
+  account["C_AVLBLV"] = held && whole ? Utility::FormatThousands(CentsText(*whole - *held)) : QVString();
 }
 
 }  // namespace

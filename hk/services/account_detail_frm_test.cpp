@@ -71,6 +71,8 @@ TEST_F(AccountDetail, ShowsTheAccountWithEveryValueEscaped) {
            {GBK("公司"), "Global &amp; Sons &lt;HK&gt;"},
            {GBK("余额"), "1,250,000.00"},
            {GBK("冻结余额"), "12,000.00"},
+           // What it may spend, as the bank judges an instruction.
+           {GBK("可用余额"), "1,238,000.00"},
            {GBK("开户日"), "2015-03-12"},
            {GBK("利息类型"), GBK("活期")},
            {GBK("存期"), ""},
@@ -110,6 +112,7 @@ TEST_F(AccountDetail, NothingFrozenReadsAsZeroAndAnUnnamedCodeAsSent) {
   const std::string page = PageOf({{"ACCNBR", "812345678903"}});
   for (const auto& [label, value] : {std::pair{GBK("冻结余额"), std::string("0.00")},
                                      {GBK("余额"), "300,000.00"},
+                                     {GBK("可用余额"), "300,000.00"},
                                      {GBK("状态"), "S"},
                                      {GBK("地区"), "99"},
                                      {GBK("开户日"), "2019"}})
@@ -121,7 +124,8 @@ TEST_F(AccountDetail, TheStateAndTheBranchReadInTheUsersLanguage) {
   kst_client::txr::SetCharset(437);
   const std::string page = PageOf({{"BBKNBR", "81"}, {"ACCNBR", "812345678901"}});
   for (const char* row : {"<B>State: </B><U>Normal</U>", "<B>Region: </B><U>Hong Kong Branch</U>",
-                          "<B>Frozen balance: </B><U>12,000.00</U>", "<B>Opening date: </B><U>2015-03-12</U>"})
+                          "<B>Frozen balance: </B><U>12,000.00</U>", "<B>Available balance: </B><U>1,238,000.00</U>",
+                          "<B>Opening date: </B><U>2015-03-12</U>"})
     EXPECT_TRUE(Holds(page, row)) << row << "\n" << page;
 }
 

@@ -10,8 +10,15 @@
 namespace HKCommon {
 namespace {
 
-// Head-office and clearing entries of the branch menu: never a payee's branch.
-bool IsExcludedBranch(const QVString& code) { return code == "108" || code == "971" || code == "195"; }
+// The bank's own Hong Kong branch, an entry of the branch menu that is no
+// mainland branch: a remittance to the mainland branches never goes there.
+const char* const kHongKongBranch = "81";
+
+// Head-office and clearing entries of the branch menu, and the Hong Kong
+// branch: never a mainland payee's branch.
+bool IsExcludedBranch(const QVString& code) {
+  return code == "108" || code == "971" || code == "195" || code == kHongKongBranch;
+}
 
 const char* const kOwnBankName = "HONGLAN BANK CO., LTD.";
 

@@ -1,8 +1,8 @@
 // The bank lists a payee's bank is picked from.
 //
 // QueryBranchList ("NTDPTNBR", menu "SYBBKNB1"): the bank's mainland
-// branches, formatted for display, without the entries "108", "971" and
-// "195" (exact codes); the request record is emptied and refilled, the
+// branches, formatted for display, without the head-office entries "108",
+// "971" and "195" nor the bank's Hong Kong branch "81" (exact codes); the request record is emptied and refilled, the
 // records replaced, and each branch's "MNUNAM" appended to the names, which
 // keep what they held. False after the query road's own box: records empty,
 // names unchanged.

@@ -47,9 +47,11 @@ class BankLists : public kst_test::QueryRoad {
   TQVComboBoxEx* combo_ = nullptr;
 };
 
+// Only mainland branches: not the head office's entries, nor the bank's
+// Hong Kong branch.
 TEST_F(BankLists, BranchesWithoutTheBanksOwnEntries) {
   // Codes that merely look like the excluded ones stay.
-  for (const char* code : {"0108", "108 ", "9710"})
+  for (const char* code : {"0108", "108 ", "9710", "810"})
     zovuz::Bank().Execute("INSERT INTO BRANCH (MNUCOD, MNUFAT, MNUNAM) VALUES (?, 'SYBBKNB1', ?)",
                           {code, std::string("B") + code});
   QVProperty request{{"FRMCAL", "XX"}, {"CTNKEY", "K1"}};
@@ -59,11 +61,10 @@ TEST_F(BankLists, BranchesWithoutTheBanksOwnEntries) {
 
   ASSERT_TRUE(HKCommon::QueryBranchList(request, records, names));
   EXPECT_EQ(request, (QVProperty{{"MNUCOD", "SYBBKNB1"}, {"FRMCAL", ""}, {"MNUFAT", ""}}));
-  const std::vector<std::string> codes{"81", "10", "20", "75", "1080", "0108", "108 ", "9710"};
+  const std::vector<std::string> codes{"10", "20", "75", "1080", "0108", "108 ", "9710", "810"};
   EXPECT_EQ(Field(records, "MNUCOD"), codes);
-  const std::vector<std::string> expected{"kept",          GBK("香港分行"), GBK("北京分行"),
-                                          GBK("上海分行"), GBK("深圳分行"), GBK("广州分行"),
-                                          "B0108",         "B108 ",         "B9710"};
+  const std::vector<std::string> expected{"kept",   GBK("北京分行"), GBK("上海分行"), GBK("深圳分行"), GBK("广州分行"),
+                                          "B0108", "B108 ",        "B9710",        "B810"};
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), expected);
   EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
 

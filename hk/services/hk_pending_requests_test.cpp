@@ -250,7 +250,7 @@ TEST_F(PendingRequests, AnApprovalTheBankCannotBookIsToldWithTheBanksReason) {
   const std::size_t line_end = box.find("\r\n");
   ASSERT_NE(line_end, std::string::npos) << box;
   EXPECT_EQ(box.rfind("0000199999 <KST0051>", 0), 0u) << box;
-  EXPECT_EQ(box.substr(line_end + 2), "0000100002 <KST0466>" + GBK("账户可用余额不足，存款未能入账：美元 5000.00") +
+  EXPECT_EQ(box.substr(line_end + 2), "0000100002 <KST0466>" + GBK("账户可用余额不足，存款未能入账：美元 5,000.00") +
                                           "<KST0426>DONE(Failed)");
 }
 
@@ -267,7 +267,7 @@ TEST_F(PendingRequests, TwoApprovalsTheBankCannotBookAreToldOnALineEach) {
   zovuz::Bank().Execute("DELETE FROM HOLD");
   EXPECT_FALSE(HKCommon::ApproveRequests({Decision("0000100002", "Y"), Decision("0000100009", "Y")}));
   ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
-  const std::string line = "<KST0466>" + GBK("账户可用余额不足，存款未能入账：美元 5000.00") + "<KST0426>DONE(Failed)";
+  const std::string line = "<KST0466>" + GBK("账户可用余额不足，存款未能入账：美元 5,000.00") + "<KST0426>DONE(Failed)";
   EXPECT_EQ(kst::desktop::MessageBoxTexts()[0], "0000100002 " + line + "\r\n0000100009 " + line);
 }
 

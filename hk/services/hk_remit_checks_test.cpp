@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/vcl/exceptions.h"
 #include "platform/vcl/forms.h"
 #include "platform/win32/libraries.h"
+#include "tests/file_contents.h"
 #include "tests/host_services_support.h"
 #include "ui/value_parsing.h"
 
@@ -81,6 +83,34 @@ TEST(RemitChecks, AWholeFreeText) {
 
 // A payee number is refused only for the separator of the book's record
 // text: numbers of other programs' files keep their characters.
+// The demo's payee book holds only payees a window can send: each free text
+// a remittance takes from a payee passes the fields' character and line
+// rules as it stands.
+TEST(RemitChecks, TheDemosPayeesPassTheRemittanceFieldsRules) {
+  std::istringstream book(kst_test::ReadFile(std::string(KST_SOURCE_DIR) +
+                                             "/profiles/demo/kv/texts/SYS.LOCALFILE.LOCALINFODATA.txt"));
+  int payees = 0;
+  for (std::string line; std::getline(book, line);) {
+    if (!line.starts_with("CRTSQN=")) continue;
+    ++payees;
+    for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 2) {
+      end = line.find(" ;", start);
+      const std::string field = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      const std::size_t eq = field.find('=');
+      const std::string name = field.substr(0, eq);
+      // The names and addresses: the payee's always, the bank's and its
+      // correspondent's where they are free texts (another bank).
+      if (name != "CRTNDR" && (line.find("BNKTYP=2") == std::string::npos || (name != "C_BNKNDR" && name != "AGNNDR")))
+        continue;
+      std::string text = field.substr(eq + 1);
+      for (std::size_t at; (at = text.find("<+Rx7Ytsc/>")) != std::string::npos;) text.replace(at, 11, "\r\n");
+      EXPECT_EQ(HKCommon::RemitTextFault(kst::literal::FromUtf8(936, std::u8string(text.begin(), text.end()))), "")
+          << line.substr(0, 17) << " " << name << ": " << text;
+    }
+  }
+  EXPECT_EQ(payees, 7);
+}
+
 TEST(RemitChecks, PayeeNumbers) {
   const FaultCase cases[] = {
       {"generated", "ZRK0000001", ""},

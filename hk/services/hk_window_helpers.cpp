@@ -11,6 +11,7 @@
 #include "host/parameter_tables.h"
 #include "host/sys_command.h"
 #include "host/sys_property.h"
+#include "platform/qvctl/qv_list_view_text.h"
 #include "platform/vcl/control.h"
 #include "platform/vcl/forms.h"
 
@@ -105,7 +106,7 @@ void CopyComboItems(const TQVComboBoxEx& source, TQVComboBoxEx& target) {
 void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName, bool allRows,
                    const QVString& note, const char* titleCode) {
   QVPropertyVector rows;
-  listView.Get(rows, fields, !allRows);
+  listView.Get(rows, fields, ListRowsSelected(listView, allRows));
   QVProperty header{{"TITLE", Common::GetMessageText(titleCode, true)}};
   if (!note.empty()) header["NOTE"] = note;
   try {
@@ -115,11 +116,13 @@ void PrintListView(const TQVListView& listView, const QVString& fields, const QV
   }
 }
 
-void SaveListView(const TQVListView& listView, TCustomForm* owner, const QVString& note) {
+bool ListRowsSelected(const TQVListView& listView, bool allRows) { return !allRows && listView.SelCount() > 0; }
+
+void SaveListView(const TQVListView& listView, TCustomForm* owner, const QVString& note, bool allRows) {
   const std::string filter = Common::GetMessageText("QVAC061", true);
   const std::string path = QVUtil::SelectFile(owner != nullptr ? owner->Handle() : nullptr, true, filter, "", false);
   if (path.empty()) return;
-  const std::string text = listView.SaveText(note);
+  const std::string text = kst::qvctl::ListViewText(listView, note, ListRowsSelected(listView, allRows));
   if (QVUtil::WriteFile(path, TextEncoding::SpreadsheetText(text.substr(0, text.find("\r\n")), text))) return;
   const std::string reason = QVUtil::LastFileError();
   Common::ShowErrorBox(Common::GetMessageText("KSTL001", {path, reason}, false), "");

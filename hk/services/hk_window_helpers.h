@@ -21,11 +21,13 @@
 // another language than the table's is found too.
 // A failure of the host services library throws TException, not caught here.
 //
-// PrintListView previews the selected rows (the given fields), or every row
-// with allRows, under the title of the message code given (by default
+// PrintListView and SaveListView act on the same rows, ListRowsSelected's:
+// the selected rows where a selection is made, else every row (every row
+// always with allRows). PrintListView previews them (the given fields)
+// under the title of the message code given (by default
 // KST0123, a list of requests) with the given print template; a
 // TException of the preview is shown in an error box. SaveListView asks for a file (save dialog,
-// filter QVAC061) and writes the list view's rows there atomically, in the
+// filter QVAC061) and writes the list's captions and those rows there atomically, in the
 // form of every file saved for a spreadsheet (TextEncoding::SpreadsheetText:
 // an English window's list of Chinese names is UTF-8 with its mark);
 // a cancelled dialog writes nothing, a file that cannot be written is
@@ -59,6 +61,8 @@ void SplitCodeTable(const QVProperty& table, QVStringVector& codes, QVStringVect
 
 void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName, bool allRows = false,
                    const QVString& note = "", const char* titleCode = "KST0123");
-void SaveListView(const TQVListView& listView, TCustomForm* owner, const QVString& note = "");
+void SaveListView(const TQVListView& listView, TCustomForm* owner, const QVString& note = "", bool allRows = false);
+// True when print and save take only the selected rows.
+bool ListRowsSelected(const TQVListView& listView, bool allRows);
 
 }  // namespace HKCommon

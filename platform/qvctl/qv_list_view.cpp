@@ -1,5 +1,7 @@
 #include "platform/qvctl/qv_list_view.h"
 
+#include "platform/qvctl/qv_list_view_text.h"
+
 #include <cstdlib>
 
 #include "platform/files/native_path.h"
@@ -79,18 +81,26 @@ bool TQVListView::SaveToFile(const std::string& path, bool, const std::string& n
   return kst::WriteFileAtomic(path, SaveText(note));
 }
 
-std::string TQVListView::SaveText(const std::string& note) const {
+std::string TQVListView::SaveText(const std::string& note) const { return kst::qvctl::ListViewText(*this, note, false); }
+
+std::string kst::qvctl::ListViewText(const TQVListView& view, const std::string& note, bool selected_only) {
+  TListColumns& columns = *view.Columns();
   std::string text;
-  for (int c = 0; c < Columns()->Count(); ++c) {
+  for (int c = 0; c < columns.Count(); ++c) {
     if (c) text += '\t';
-    AppendField(text, Columns()->GetItem(c)->Caption());
+    // Blanks that place a caption over its column on the screen are no
+    // part of the title in a file.
+    const std::string caption = columns.GetItem(c)->Caption();
+    const size_t first = caption.find_first_not_of(' ');
+    AppendField(text, first == std::string::npos ? "" : caption.substr(first, caption.find_last_not_of(' ') - first + 1));
   }
   text += "\r\n";
-  const int width = std::max(Columns()->Count(), 1);
-  for (int row = 0; row < Items()->Count(); ++row) {
+  const int width = std::max(columns.Count(), 1);
+  for (int row = 0; row < view.Items()->Count(); ++row) {
+    if (selected_only && !view.Items()->Item(row)->Selected()) continue;
     for (int c = 0; c < width; ++c) {
       if (c) text += '\t';
-      AppendField(text, Cell(row, c));
+      AppendField(text, view.Cell(row, c));
     }
     text += "\r\n";
   }

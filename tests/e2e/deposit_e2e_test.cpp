@@ -529,3 +529,32 @@ TEST_F(DepositRun, AnApprovalTheBankCannotBookIsToldWithItsReason) {
 }
 
 }  // namespace
+
+// The window's help and its business-mode buttons ask nothing: each is
+// printed as it happens, the help with its topic and the page it opens, the
+// Common module's information with the mode it was asked for.
+TEST_F(DepositRun, HelpAndTheModesInformationArePrintedAsTheyHappen) {
+  const std::string mode = "BUSCOD=N20010 BUSMOD=00001";
+  const struct {
+    const char* button;
+    std::string printed;  // its line, up to the line end
+    std::string ends;     // what ends it
+  } rows[] = {
+      {"btnHelp", "  [help] topic Services/ZRKHK-HELP-HTML/Heip_Page7, page ",
+       "\\Help\\Quovan.chm::/HTML/Services/ZRKHK-HELP-HTML/Heip_Page7.htm"},
+      {"btnModalQry", "  [business-mode information of the Common module] " + mode, " MODALS=" + U(GBK("香港业务经办"))},
+      {"btnLineQry", "  [business-mode limits of the Common module] " + mode, ""},
+  };
+  std::string steps;
+  for (const auto& row : rows) steps += std::string("  click ") + row.button + "\n";
+  const ShellRun run = Deposits(ProfileAt(2027, 1, 5, 10, 45), Window(steps));
+  ExpectClean(run);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.button);
+    const size_t at = run.output.find(row.printed);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+    EXPECT_TRUE(line.ends_with(row.ends)) << line;
+    EXPECT_EQ(Count(run.output, row.printed), 1u) << run.output;
+  }
+}

@@ -248,6 +248,13 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
        .status = 2,
        .shown = {"cannot create the machine folder /", long_name + ": File name too long\n"},
        .not_shown = "filesystem error"},
+      {.name = "a --machine that names a file: said to be a file, not \"File exists\"",
+       .args = "--machine taken.txt 14",
+       .prepare = [](const fs::path& root, const fs::path&) { WriteAll(root / "taken.txt", "a file"); },
+       .status = 2,
+       .shown = {"cannot create the machine folder ", "taken.txt: it is a file, not a folder: give --machine a folder, "
+                 "or a name nothing holds yet\n"},
+       .not_shown = "File exists"},
       {.name = "a profile name over 255 bytes: the folder and the reason",
        .args = "--profile /tmp/" + long_name + " 14",
        .status = 2,

@@ -64,8 +64,9 @@ TEST_F(RemitRun, EachModeSendsAnInstructionThatWaitsForTheApprover) {
        "4",
        "  type CrtSqnEd ZRK0000004\n  read panelRemit.cbxBankBranch\n",
        {"TQVComboBoxEx cbxBankBranch [] { | " + Utf8(GBK("北京分行")) + " | " + Utf8(GBK("广州分行")) + " | " +
-        Utf8(GBK("上海分行")) + " | " + Utf8(GBK("深圳分行")) + " | " + Utf8(GBK("香港分行")) + "}"},
-       {Utf8(GBK("总行营业部")), Utf8(GBK("总行清算中心")), Utf8(GBK("总行国际业务部"))},
+        Utf8(GBK("上海分行")) + " | " + Utf8(GBK("深圳分行")) + "}"},
+       // Only mainland branches: the bank's Hong Kong branch is none.
+       {Utf8(GBK("总行营业部")), Utf8(GBK("总行清算中心")), Utf8(GBK("总行国际业务部")), Utf8(GBK(" | 香港分行}"))},
        Utf8(GBK("深圳分行"))},
       {"within Hong Kong",
        "5",
