@@ -1,6 +1,8 @@
 #include "core/qv_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -58,11 +60,19 @@ bool WriteFile(const std::string& path, const QVString& data) { return kst::Writ
 std::string LastFileError() { return std::strerror(errno); }
 
 bool ReadFile(const std::string& path, QVString& out, const char* mode) {
-  FILE* f = std::fopen(kst::NativePath(path).c_str(), mode ? mode : "rb");
-  if (!f) return false;
+  // Only a plain file is read: a folder opens for reading here but not on
+  // the home platform, and a named pipe would hold the reader waiting for a
+  // writer that never comes. No link is followed where others may write
+  // (kst::OpenPlainFile).
+  const int fd = kst::OpenPlainFile(path, O_RDONLY);
+  if (fd < 0) return false;
+  FILE* f = ::fdopen(fd, mode ? mode : "rb");
+  if (!f) {
+    ::close(fd);
+    return false;
+  }
   bool ok = false;
   struct stat st;
-  // A folder opens for reading here but not on the home platform.
   if (::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && std::fseek(f, 0, SEEK_END) == 0) {
     const long length = std::ftell(f);
     if (length >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {

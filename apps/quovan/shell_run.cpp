@@ -35,6 +35,7 @@
 #include "client/zovuz/zovuz.h"
 #include "platform/desktop/clock.h"
 #include "platform/files/machine_folder.h"
+#include "platform/files/native_path.h"
 #include "platform/vcl/forms.h"
 #include "platform/win32/libraries.h"
 
@@ -201,7 +202,13 @@ bool PrepareBank(const ShellOptions& options, std::ostream& out, std::string* er
             << (gone.waiting ? requests(gone.waiting, "waiting for a decision") : "")
             << (gone.waiting && gone.decided ? " and " : "")
             << (gone.decided ? requests(gone.decided, "decided (approved, refused or cancelled)") : "")
-            << " not as the bank data has them; the ledger as it was is kept as " << gone.kept << "\n";
+            << " not as the bank data has them; the ledger as it was is kept as " << gone.kept;
+        if (!gone.pruned.empty()) {
+          out << " (only the newest " << kst::kKeptAside << " copies are kept; removed:";
+          for (const std::string& file : gone.pruned) out << " " << file;
+          out << ")";
+        }
+        out << "\n";
       }
     }
   } catch (const std::exception& e) {

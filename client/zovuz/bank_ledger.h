@@ -138,6 +138,9 @@ struct ResetDiscards {
   long long waiting = 0;  // waiting for a decision
   long long decided = 0;  // decided: approved, refused, cancelled
   std::string kept;
+  // The oldest copies taken away so that only the newest ten are kept
+  // (kst::PruneAside), oldest first.
+  std::vector<std::string> pruned;
 };
 
 class Ledger {
