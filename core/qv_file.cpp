@@ -64,9 +64,15 @@ bool ReadFile(const std::string& path, QVString& out, const char* mode) {
   // the home platform, and a named pipe would hold the reader waiting for a
   // writer that never comes. No link is followed where others may write
   // (kst::OpenPlainFile).
-  const int fd = kst::OpenPlainFile(path, O_RDONLY);
+  const std::string how = mode ? mode : "rb";
+  const int both = how.find('+') != std::string::npos ? O_RDWR : O_WRONLY;
+  const int flags = how.find('a') != std::string::npos   ? both | O_CREAT | O_APPEND
+                    : how.find('w') != std::string::npos ? both | O_CREAT | O_TRUNC
+                    : how.find('+') != std::string::npos ? O_RDWR
+                                                         : O_RDONLY;
+  const int fd = kst::OpenPlainFile(path, flags, 0666);
   if (fd < 0) return false;
-  FILE* f = ::fdopen(fd, mode ? mode : "rb");
+  FILE* f = ::fdopen(fd, how.c_str());
   if (!f) {
     ::close(fd);
     return false;
