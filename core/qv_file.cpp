@@ -1,6 +1,8 @@
 #include "core/qv_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -58,11 +60,25 @@ bool WriteFile(const std::string& path, const QVString& data) { return kst::Writ
 std::string LastFileError() { return std::strerror(errno); }
 
 bool ReadFile(const std::string& path, QVString& out, const char* mode) {
-  FILE* f = std::fopen(kst::NativePath(path).c_str(), mode ? mode : "rb");
-  if (!f) return false;
+  // Only a plain file is read: a folder opens for reading here but not on
+  // the home platform, and a named pipe would hold the reader waiting for a
+  // writer that never comes. No link is followed where others may write
+  // (kst::OpenPlainFile).
+  const std::string how = mode ? mode : "rb";
+  const int both = how.find('+') != std::string::npos ? O_RDWR : O_WRONLY;
+  const int flags = how.find('a') != std::string::npos   ? both | O_CREAT | O_APPEND
+                    : how.find('w') != std::string::npos ? both | O_CREAT | O_TRUNC
+                    : how.find('+') != std::string::npos ? O_RDWR
+                                                         : O_RDONLY;
+  const int fd = kst::OpenPlainFile(path, flags, 0666);
+  if (fd < 0) return false;
+  FILE* f = ::fdopen(fd, how.c_str());
+  if (!f) {
+    ::close(fd);
+    return false;
+  }
   bool ok = false;
   struct stat st;
-  // A folder opens for reading here but not on the home platform.
   if (::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && std::fseek(f, 0, SEEK_END) == 0) {
     const long length = std::ftell(f);
     if (length >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {

@@ -320,6 +320,11 @@ std::string SaveBackup(TFinance& finance, const std::string& backup, const std::
       }
       Log::Info("The backup " + Shown(backup) + ", of a book this window did not start from, was set aside as " + aside,
                 kLocation);
+      // Only the newest backups set aside are kept.
+      for (const std::string& gone : kst::PruneAside(Shown(backup), "kept"))
+        Log::Info("The oldest backup set aside, " + gone + ", was removed (only the newest " +
+                      std::to_string(kst::kKeptAside) + " are kept)",
+                  kLocation);
     }
     SetLastError(ERROR_SUCCESS);
     if (finance.pSaveFile(backup.c_str(), data.c_str(), backupKey.text.c_str(), error, "", "000", "LOCALINFO",

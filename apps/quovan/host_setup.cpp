@@ -557,6 +557,13 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
   }
   if (found.state == StoreState::kReads) store.SetText(kLocalInfoData, found.content);
   if (row.outcome == Outcome::kRestore) store.SetText(kLocalInfoData, backup.content);
+  // Only the newest copies of unreadable files kept aside stay.
+  if (row.outcome == Outcome::kRestore && !aside.empty())
+    if (const std::vector<std::string> pruned = kst::PruneAside(path, "damaged"); !pruned.empty()) {
+      words += " (only the newest " + std::to_string(kst::kKeptAside) + " files kept aside stay; removed:";
+      for (const std::string& file : pruned) words += " " + file;
+      words += ")";
+    }
   if (!words.empty()) out << words << "\n";
   return true;
 }
@@ -618,6 +625,13 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
     else if (ec)
       why = ec.message();
     *error = "cannot create the machine folder " + kst::MachineFolder() + ": " + why;
+    return false;
+  }
+  // A folder of the machine folder that another user of it replaced by a
+  // link would have this user's files read and written where it points:
+  // nothing is started through one.
+  if (const std::string links = kst::FolderLinksBelow(kst::MachineFolder()); !links.empty()) {
+    *error = "the machine folder " + kst::MachineFolder() + " cannot be used: " + links;
     return false;
   }
   std::string mended;

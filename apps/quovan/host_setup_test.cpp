@@ -731,19 +731,30 @@ TEST_F(CodePageOfTheMachineFolder, ACodePageWithoutItsLineEndIsKept) {
 // nowhere) is told as a link, never read through nor taken for no file.
 TEST_F(CodePageOfTheMachineFolder, ALinkAtTheCodePageIsToldAsALink) {
   const fs::path elsewhere = root_ / "codepage-elsewhere.txt";
+  // In a folder other users may write, the link is named with where it
+  // points.
+  for (const mode_t folder : {0755, 0775})
   for (const bool leads_somewhere : {true, false}) {
     SCOPED_TRACE(leads_somewhere ? "a link to a file" : "a link to nothing");
+    SCOPED_TRACE(folder);
     kst::ResetProcessState();
     fs::remove_all(machine_);
     fs::create_directories(machine_);
+    ASSERT_EQ(::chmod(machine_.c_str(), folder), 0);
     fs::remove(elsewhere);
     if (leads_somewhere) std::ofstream(elsewhere) << "936\n";
     fs::create_symlink(elsewhere, machine_ / "codepage.txt");
     std::ostringstream out;
     std::string error;
     EXPECT_FALSE(PrepareMachine(ProfileFolder(""), machine_.string(), 936, out, &error));
-    EXPECT_EQ(error, (machine_ / "codepage.txt").string() +
-                         " (the code page of the machine folder's texts): it is a symbolic link, not followed");
+    const std::string link = (machine_ / "codepage.txt").string();
+    EXPECT_EQ(error, link + " (the code page of the machine folder's texts): " +
+                         (folder == 0755 ? "it is a symbolic link, not followed"
+                                         : link + " is a symbolic link to " + elsewhere.string() + ", in the folder " +
+                                               machine_.string() +
+                                               ", which other users may write: nothing there is reached through a "
+                                               "link, which another user may have put in the place of a folder or a "
+                                               "file; remove the link, and see who put it there"));
     EXPECT_TRUE(fs::is_symlink(machine_ / "codepage.txt"));
     EXPECT_EQ(fs::exists(elsewhere), leads_somewhere) << "nothing made where it leads";
   }

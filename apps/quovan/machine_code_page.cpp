@@ -132,7 +132,10 @@ bool KeepCodePage(int charset, const std::vector<std::string>& texts, std::strin
     const std::vector<std::string> held = TextsHeld(texts);
     FinishAFirstRun(!held.empty(), told);
     kept = MachineCodePage(error);
-    if (kept < 0 && !held.empty()) {
+    // One this user may not read is told with who lets them in alone: the
+    // file is not this user's to write.
+    const bool denied = kept < 0 && ::access(CodePageFile().c_str(), R_OK) != 0 && errno == EACCES;
+    if (kept < 0 && !held.empty() && !denied) {
       std::string named;
       for (size_t i = 0; i < held.size(); ++i)
         named += (i == 0 ? "" : i + 1 == held.size() ? " and " : ", ") + held[i];

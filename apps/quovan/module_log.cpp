@@ -56,11 +56,11 @@ std::string WhyLogCannotBeWritten() {
     return cannot + "its folder " + folder + ": " + why + ")";
   // As the module adds to it: never through a link, which another user
   // of the folder may have put in its place.
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd >= 0)
-    kst::ShareAsTheFolder(fd, file);
-  else if (errno == EEXIST)
-    fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  // Nor is a named pipe at its name, which would hold the shell waiting for
+  // a reader, opened as the log.
+  std::string refused;
+  const int fd = kst::OpenPlainFile(file, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666, &refused);
+  if (fd < 0 && !refused.empty()) return cannot + refused + ")";
   if (fd < 0 && errno == ELOOP) {
     std::error_code ec;
     const fs::path to = fs::read_symlink(file, ec);

@@ -38,6 +38,7 @@
 #include "platform/desktop/clock.h"
 #include "platform/files/bounded_lock.h"
 #include "platform/files/machine_folder.h"
+#include "platform/files/native_path.h"
 #include "platform/vcl/forms.h"
 #include "platform/win32/libraries.h"
 
@@ -198,7 +199,13 @@ bool PrepareBank(const ShellOptions& options, std::ostream& out, std::string* er
       const zovuz::ResetDiscards& gone = reset.discarded;
       if (!gone.kept.empty()) {
         out << "bank: the reset took away what the bank did since its data: " << ResetTakenAway(gone)
-            << " not as the bank data has them; the ledger as it was is kept as " << gone.kept << "\n";
+            << " not as the bank data has them; the ledger as it was is kept as " << gone.kept;
+        if (!gone.pruned.empty()) {
+          out << " (only the newest " << kst::kKeptAside << " copies are kept; removed:";
+          for (const std::string& file : gone.pruned) out << " " << file;
+          out << ")";
+        }
+        out << "\n";
       }
     }
   } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "client/kv/kv_profile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -23,6 +25,10 @@ namespace fs = std::filesystem;
 // byte-order mark (EF BB BF), which no code page of the host has a code
 // for: such a file is refused with what to do, rather than by that
 // character's code.
+// The item that is a user's identity at the bank: the id-card number the
+// bank knows its operator by. A further user holds it in their own folder.
+constexpr const char* kIdentity = "SYS:USER:ICNO";
+
 std::string ReadWhole(const fs::path& path) {
   std::string text, why;
   if (!support::ReadPlainFile(path.string(), &text, &why)) {
@@ -238,12 +244,22 @@ std::string UnreadableLines(const KvPart& part, std::string_view text) {
   std::string section;
   bool in_section = false;
   const std::vector<std::string> lines = Lines(text);
+  size_t identity_line = 0;
   for (size_t n = 0; n < lines.size(); ++n) {
     const std::string line = TrimBlanks(lines[n]);
     if (line.empty() || line[0] == '#' || (part.kind == Kind::kTable && line[0] == ';')) continue;
     auto fault = [&](std::string why) { faults.emplace_back(n + 1, std::move(why)); };
     if (part.kind == Kind::kItems) {
       if (std::string why = WhyNoPair(line, "the item's key", "key", "KEY = VALUE"); !why.empty()) fault(why);
+      // The identity the bank acts on comes from one line: a second would
+      // silently win over the first, whoever wrote it.
+      if (SplitPair(line).first == kIdentity) {
+        if (identity_line)
+          fault(std::string(kIdentity) + " given again (first on line " + std::to_string(identity_line) +
+                "): the user's id-card number comes from one line alone; keep the right one and remove the other");
+        else
+          identity_line = n + 1;
+      }
       continue;
     }
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
@@ -345,9 +361,6 @@ void LoadFolder(const std::string& folder, int code_page, const EnglishNames& en
 // menu. A further user holds them in their own folder or has none.
 bool IsUsersOwn(const std::string& record_list) { return record_list.rfind("SYS:USER:", 0) == 0; }
 
-// The item that is a user's identity at the bank: the id-card number the
-// bank knows its operator by. A further user holds it in their own folder.
-constexpr const char* kIdentity = "SYS:USER:ICNO";
 
 // Why a further user, laid over the profile, has no identity of their own:
 // "" when the store holds one that is not blank.
@@ -360,6 +373,32 @@ std::string WhyNoIdentity(const std::string& profile_folder, const std::string& 
                                 : " is not there, so nothing gives " + std::string(kIdentity)) +
          ": the user's id-card number, which the bank knows the user by, comes from the user's own items.txt alone, "
          "never from the profile's user's; write it there as \"" + kIdentity + " = <id-card number>\"";
+}
+
+// Why a further user's own items.txt, which gives their identity, is not
+// taken: a link (to another user's file, whose identity would be taken),
+// or a file other users may write (who could give it theirs). "" when it
+// is taken, or is not there.
+std::string WhyIdentityFileRefused(const std::string& profile_folder, const std::string& user) {
+  const fs::path file = fs::path(UserFolder(profile_folder, user)) / "kv" / "items.txt";
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) return "";
+  const std::string whose = ": the user's id-card number, which the bank knows the user by, comes from the user's own "
+                            "items.txt alone";
+  if (S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(file, ec);
+    return file.string() + " is a symbolic link" + (ec ? "" : " to " + to.string()) + ", which is not followed" +
+           whose + "; put the user's own file in its place";
+  }
+  if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH))) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", st.st_mode & 07777);
+    return file.string() + " may be written by users other than its owner (mode " + mode + ")" + whose +
+           ", which no one else may change; its owner makes it theirs alone with \"chmod go-w '" + file.string() +
+           "'\"";
+  }
+  return "";
 }
 
 }  // namespace
@@ -434,6 +473,10 @@ void LoadForUser(const std::string& profile_folder, const std::string& user, int
     if (IsUsersOwn(key)) owns.push_back(key);
   for (const std::string& key : owns) store.SetRecordLines(key, {});
   store.RemoveItem(kIdentity);
+  if (std::string why = WhyIdentityFileRefused(profile_folder, user); !why.empty()) {
+    if (!lenient) throw std::runtime_error(why);
+    return;
+  }
   LoadFolder(UserFolder(profile_folder, user), code_page, english, store, lenient);
   if (std::string why = WhyNoIdentity(profile_folder, user, store); !why.empty() && !lenient)
     throw std::runtime_error(why);
@@ -481,6 +524,13 @@ std::vector<support::LackingPart> WhatTheProfileRefuses(const std::string& profi
       }
     }
   }
+  if (!user.empty() && WhyNoUser(profile_folder, user).empty())
+    if (std::string why = WhyIdentityFileRefused(profile_folder, user); !why.empty()) {
+      const std::string file = "users/" + user + "/kv/items.txt";
+      // After the file's own name, which the entry names.
+      why.erase(0, (fs::path(UserFolder(profile_folder, user)) / "kv" / "items.txt").string().size() + 1);
+      refused.push_back({file, why});
+    }
   return refused;
 }
 

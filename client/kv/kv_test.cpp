@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <algorithm>
@@ -248,13 +250,16 @@ TEST(KvStandIn, AFurtherUserIsLaidOverTheProfilesOwn) {
 // would act at the bank (maker and checker one person).
 TEST(KvStandIn, AUsersRightsAndIdentityComeOnlyFromTheirOwnFile) {
   fs::path root = fs::path(::testing::TempDir()) / "kv_own_file_test";
-  const struct {
+  struct Row {
     const char* name;
     const char* items;        // nullptr: no items.txt
     const char* rights;       // nullptr: no recordlists.txt
     const char* identity;     // nullptr: refused, naming the user's items.txt
     const char* held_rights;  // the user's SYS:USER:VPAUTY
-  } rows[] = {
+    const char* told = "";    // in the refusal, after the file's name
+    enum { kPlain, kLinkToAnother, kOthersMayWrite } file = kPlain;
+  };
+  const Row rows[] = {
       {"their own", "SYS:USER:ICNO = 2\n", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSAUT\n", "2",
        "BUSCOD=N1 ;OPRSTP=BUSAUT"},
       {"a tab after the key", "SYS:USER:ICNO\t= 2\t\n", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSAUT\n", "2",
@@ -265,6 +270,12 @@ TEST(KvStandIn, AUsersRightsAndIdentityComeOnlyFromTheirOwnFile) {
       {"no identity in it", "SYS:CORP:RELNBR = 77\n", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSAUT\n", nullptr,
        ""},
       {"a blank identity", "SYS:USER:ICNO = \t\n", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSAUT\n", nullptr, ""},
+      {"the identity given twice", "SYS:USER:ICNO = 2\n# mine\nSYS:USER:ICNO\t= 1\n", nullptr, nullptr, "",
+       ":3: SYS:USER:ICNO given again (first on line 1)"},
+      {"a link to another user's file", "SYS:USER:ICNO = 2\n", nullptr, nullptr, "", " is a symbolic link to ",
+       Row::kLinkToAnother},
+      {"a file others may write", "SYS:USER:ICNO = 2\n", nullptr, nullptr, "",
+       " may be written by users other than its owner (mode 0664)", Row::kOthersMayWrite},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -272,7 +283,10 @@ TEST(KvStandIn, AUsersRightsAndIdentityComeOnlyFromTheirOwnFile) {
     WriteFile(root / "kv/items.txt", "SYS:USER:ICNO = 1\n");
     WriteFile(root / "kv/recordlists.txt", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSOPR\n");
     fs::create_directories(root / "users/approver/kv");
-    if (row.items) WriteFile(root / "users/approver/kv/items.txt", row.items);
+    const fs::path own = root / "users/approver/kv/items.txt";
+    if (row.items) WriteFile(row.file == row.kLinkToAnother ? root / "other-items.txt" : own, row.items);
+    if (row.file == row.kLinkToAnother) fs::create_symlink(root / "other-items.txt", own);
+    if (row.file == row.kOthersMayWrite) ::chmod(own.c_str(), 0664);
     if (row.rights) WriteFile(root / "users/approver/kv/recordlists.txt", row.rights);
     kst_client::kv::Store store;
     if (!row.identity) {
@@ -280,8 +294,7 @@ TEST(KvStandIn, AUsersRightsAndIdentityComeOnlyFromTheirOwnFile) {
         kst_client::kv::LoadProfileForUser(root.string(), "approver", 936, store);
         ADD_FAILURE() << "taken, as " << store.Item("SYS:USER:ICNO").value_or("no one");
       } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find((root / "users/approver/kv/items.txt").string()), std::string::npos)
-            << e.what();
+        EXPECT_NE(std::string(e.what()).find(own.string() + row.told), std::string::npos) << e.what();
       }
       continue;
     }

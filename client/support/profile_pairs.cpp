@@ -46,40 +46,16 @@ std::string LastLineCutShort(std::string_view text) {
 }
 
 int OpenPlainFile(const std::string& path, std::string* why, bool follow_links) {
-  auto not_plain = [why](const struct stat& info) {
-    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    *why = S_ISDIR(info.st_mode)    ? "it is a folder, not a file"
-           : S_ISFIFO(info.st_mode) ? "it is a named pipe (FIFO), not a plain file"
-           : S_ISSOCK(info.st_mode) ? "it is a socket, not a plain file"
-           : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "it is a device, not a plain file"
-                                                             : "it is not a plain file";
-    return -1;
-  };
   const char* kLink = "it is a symbolic link, not followed";
-  struct stat info {};
-  if ((follow_links ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) {
-    *why = std::strerror(errno);
-    return -1;
-  }
-  if (S_ISLNK(info.st_mode)) {
-    errno = ELOOP;
-    *why = kLink;
-    return -1;
-  }
-  if (!S_ISREG(info.st_mode)) return not_plain(info);
-  // Whatever was put in its place since the look above is looked at again,
-  // and a named pipe among it does not hold the open.
-  const int fd =
-      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
+  std::string refused;
+  const int fd = kst::OpenPlainFile(path, O_RDONLY | (follow_links ? 0 : O_NOFOLLOW), 0, &refused);
   if (fd < 0) {
-    *why = errno == ELOOP && !follow_links ? kLink : std::strerror(errno);
-    return -1;
+    const int error = errno;
+    // A link refused in a folder others may write is named with where it
+    // points.
+    *why = !refused.empty() ? refused : error == ELOOP && !follow_links ? kLink : std::strerror(error);
+    errno = error;
   }
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return not_plain(info);
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 

@@ -33,14 +33,112 @@ namespace kst_client::zovuz::ledger_parts {
 
 // Opens the file as SQLite is told (`flags`, and `path` as a URI with
 // SQLITE_OPEN_URI); null when it cannot, with SQLite's reason in `why`.
+// The file a path or a "file:" URI names.
+std::string FileOf(const std::string& path) {
+  if (path.rfind("file:", 0) != 0) return path;
+  std::string file;
+  for (size_t i = 5; i < path.size() && path[i] != '?'; ++i) {
+    if (path[i] == '%' && i + 2 < path.size()) {
+      file += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      file += path[i];
+    }
+  }
+  return file;
+}
+
+// The descriptor SQLite's own file methods hold the main database open on
+// (the unix methods' file begins with its methods, its file system, its
+// inode record and the descriptor); -1 when they are not those methods.
+int DescriptorOf(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+    return -1;
+  sqlite3_vfs* vfs = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || !vfs ||
+      std::strncmp(vfs->zName, "unix", 4) != 0)
+    return -1;
+  struct UnixFile {
+    const sqlite3_io_methods* methods;
+    sqlite3_vfs* vfs;
+    void* inode;
+    int h;
+  };
+  return reinterpret_cast<const UnixFile*>(file)->h;
+}
+
+// Opens the ledger file `file` as the bank's ledger is opened everywhere:
+// never through a link where other users may write (its name, and the
+// folders on its way below the machine folder, kst::OpenFile), and only a
+// plain file, a named pipe or a device at its name refused before anything
+// waits on it. -1 with errno ENOENT where there is none; throws the refusal
+// otherwise.
+int OpenCheckedFile(const std::string& file) {
+  std::string refused;
+  const int fd = kst::OpenPlainFile(file, O_RDONLY | (kst::OthersMayWriteIn(file) ? O_NOFOLLOW : 0), 0, &refused);
+  if (fd < 0 && errno == ENOENT && refused.empty()) return -1;
+  if (fd < 0)
+    throw LedgerUnopenable("the bank's ledger " + file + " cannot be opened: " +
+                           (refused.empty() ? std::string(std::strerror(errno)) : refused));
+  return fd;
+}
+
+// Opens the file as SQLite is told (`flags`, and `path` as a URI with
+// SQLITE_OPEN_URI); null when it cannot, with SQLite's reason in `why`.
+// Where other users may write, SQLite follows no link at the name
+// (SQLITE_OPEN_NOFOLLOW), yet looks at
+// the name before it opens it: the file it holds open is then checked to
+// be the one the name leads to without any link (the same device and
+// inode), so a link another user swapped in meanwhile is refused, never
+// booked into. A named pipe or a device at the name is refused before
+// SQLite opens it, which would wait on it or fail as "disk I/O error".
 sqlite3* TryOpen(const std::string& path, int flags, int busy_milliseconds, std::string* why,
                  int* system_errno) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  const std::string file = path == ":memory:" ? "" : FileOf(path);
+  if (!file.empty()) {
+    const int before = OpenCheckedFile(file);
+    if (before >= 0) ::close(before);
+  }
+  // A link is followed only in a folder no other user may write: there it
+  // is this user's own doing.
+  const int nofollow = !file.empty() && kst::OthersMayWriteIn(file) ? SQLITE_OPEN_NOFOLLOW : 0;
+  int opened = sqlite3_open_v2(path.c_str(), &db, flags | nofollow, nullptr);
+  // SQLite refuses a link anywhere on the path, the folders above the
+  // machine folder too, which are not another user's to plant: the name
+  // and the folders below were looked at without links above, and the
+  // file opened is checked below.
+  if (opened != SQLITE_OK && db && sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK && nofollow) {
+    sqlite3_close(db);
+    db = nullptr;
+    opened = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  }
+  if (opened != SQLITE_OK) {
     *why = db ? sqlite3_errmsg(db) : "cannot open";
     if (system_errno) *system_errno = db ? sqlite3_system_errno(db) : 0;
     sqlite3_close(db);
     return nullptr;
+  }
+  if (!file.empty()) {
+    struct stat held {}, named {};
+    const int sqlites = DescriptorOf(db);
+    int checked = -1;
+    try {
+      checked = OpenCheckedFile(file);
+    } catch (...) {
+      sqlite3_close(db);
+      throw;
+    }
+    const bool same = sqlites >= 0 && checked >= 0 && ::fstat(sqlites, &held) == 0 && ::fstat(checked, &named) == 0 &&
+                      held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    if (checked >= 0) ::close(checked);
+    if (!same) {
+      sqlite3_close(db);
+      throw LedgerUnopenable("the bank's ledger " + file +
+                             " cannot be opened: the file opened is not the one at its name (another user may have "
+                             "put a link, or another file, in its place while it was opened); nothing was booked");
+    }
   }
   // Another shell on the same machine folder may be in a transaction: wait
   // for it rather than fail.
@@ -125,11 +223,8 @@ sqlite3* OpenLedgerFile(const std::string& path, const std::string& profile_fold
   // shares it serves every member whatever this user's umask (SQLite would
   // make it 0644 less the umask); its journal files follow it.
   if (!existed) {
-    const int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (made >= 0) {
-      kst::ShareAsTheFolder(made, path);
-      ::close(made);
-    }
+    const int made = kst::OpenFile(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (made >= 0) ::close(made);
   }
   sqlite3* db = OpenFile(path, busy_milliseconds);
   try {
@@ -223,7 +318,7 @@ void RefusePlantedLinks(const std::string& path) {
 // reads the ledger as it stood before that transaction, and nobody else can
 // write meanwhile. Written whole under another name, then renamed; throws
 // when it cannot be made, naming where.
-std::string KeepAsItWas(const std::string& path, int busy_milliseconds) {
+std::string KeepAsItWas(const std::string& path, int busy_milliseconds, std::vector<std::string>* pruned) {
   const std::string kept = kst::AsideName(path, "before-reset");
   std::string why;
   sqlite3* reader =
@@ -243,6 +338,14 @@ std::string KeepAsItWas(const std::string& path, int busy_milliseconds) {
   if (!copied && why.empty()) why = std::strerror(errno);
   sqlite3_close(reader);
   if (!copied) throw std::runtime_error("the ledger as it was cannot be kept as " + kept + ": " + why);
+  // The copy is read by whoever may read the ledger, no one else, whatever
+  // the umask of the user who reset it; only the newest copies are kept.
+  struct stat ledger {};
+  if (const int fd = kst::OpenFile(kept, O_RDONLY | O_NOFOLLOW); fd >= 0) {
+    if (::stat(path.c_str(), &ledger) == 0) ::fchmod(fd, ledger.st_mode & 0666);
+    ::close(fd);
+  }
+  *pruned = kst::PruneAside(path, "before-reset");
   return kept;
 }
 
@@ -365,7 +468,7 @@ void Ledger::ResetFromProfile(const std::string& profile_folder, ResetDiscards* 
     // What the reset takes away is kept: the ledger as it was, which every
     // other connection still reads until this transaction commits.
     if (discarded->waiting + discarded->decided + discarded->expired > 0)
-      discarded->kept = KeepAsItWas(path_, busy_milliseconds_);
+      discarded->kept = KeepAsItWas(path_, busy_milliseconds_, &discarded->pruned);
   });
   CarryIntoFile(db_);
 }

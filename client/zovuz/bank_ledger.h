@@ -148,6 +148,9 @@ struct ResetDiscards {
   long long decided = 0;  // decided: approved, refused, cancelled
   long long expired = 0;  // ended by the bank, not decided by their expected day
   std::string kept;
+  // The oldest copies taken away so that only the newest ten are kept
+  // (kst::PruneAside), oldest first.
+  std::vector<std::string> pruned;
 };
 
 class Ledger {

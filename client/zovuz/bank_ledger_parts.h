@@ -115,7 +115,7 @@ sqlite3* OpenReady(const std::string& path, int busy_milliseconds);
 std::string SetAside(const std::string& path);
 std::string PlantedLink(const std::string& path);
 void RefusePlantedLinks(const std::string& path);
-std::string KeepAsItWas(const std::string& path, int busy_milliseconds);
+std::string KeepAsItWas(const std::string& path, int busy_milliseconds, std::vector<std::string>* pruned);
 void CreateTables(sqlite3* db);
 void CreateIndexes(sqlite3* db);
 void CreateSchema(sqlite3* db);

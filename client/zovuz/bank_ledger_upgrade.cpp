@@ -261,7 +261,7 @@ bool MadeFromBankData(const std::string& ledger_path, const std::string& profile
   if (ledger_path.empty() || ledger_path == ":memory:" || !fs::is_regular_file(ledger_path, ec)) return false;
   // Not read through a link another user may have put there: the data is
   // read whole, and the open refuses the link.
-  if (!PlantedLink(ledger_path).empty()) return false;
+  if (!PlantedLink(ledger_path).empty() || !kst::LinkOnTheWay(ledger_path).empty()) return false;
   const std::string stamp = BankDataStamp(profile_folder);
   if (stamp.empty()) return false;
   // Read as it lies in its file, taking no lock and making no journal or
@@ -271,7 +271,13 @@ bool MadeFromBankData(const std::string& ledger_path, const std::string& profile
   const std::string uri = FileUri(ledger_path) + "?immutable=1";
   sqlite3* db = nullptr;
   bool same = false;
-  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+  std::string why;
+  try {
+    db = TryOpen(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, 0, &why, nullptr);
+  } catch (const LedgerUnopenable&) {
+    // Then the data is checked whole, and the ledger's own open says why.
+  }
+  if (db) {
     sqlite3_stmt* stmt = nullptr;
     const std::string sql = std::string("SELECT \"STAMP\" FROM \"") + kMadeFrom + "\"";
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {

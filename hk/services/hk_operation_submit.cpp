@@ -1,5 +1,8 @@
 #include "hk/services/hk_operation_submit.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 
@@ -257,7 +260,19 @@ QVString NewReference() {
   }
   std::optional<kst::BoundedLock> lock;
   if (!file.empty()) lock.emplace(kst::NativePath(file + ".lock"), kReferenceLockWait, "the lock of the references");
+  // What is at the file's name that is no plain file (a named pipe, which
+  // would hold every shell of the folder waiting; a link another user put
+  // there) is neither read nor replaced: it is told, naming it.
+  std::string refused;
   if (lock && lock->Held()) {
+    const int fd = kst::OpenPlainFile(file, O_RDONLY, 0, &refused);
+    if (fd >= 0) ::close(fd);
+  }
+  if (!refused.empty()) {
+    Log::Error("The references of the machine's other shells cannot be looked at (" + file + ": " + refused +
+                   "): this one may meet one of theirs; remove it, and the next reference taken is noted there",
+               kReferenceLocation);
+  } else if (lock && lock->Held()) {
     QVString last;
     if (QVUtil::ReadFile(file, last)) later(std::string(ByteText::TrimControls(last)));
   } else if (lock && lock->BoundPassed()) {
@@ -280,7 +295,7 @@ QVString NewReference() {
   // given to a new instruction either.
   for (std::string next; ShellReferences().count(reference) && !(next = NextSecond(reference)).empty();)
     reference = next;
-  if (lock && lock->Held() && !QVUtil::WriteFile(file, reference + "\r\n"))
+  if (lock && lock->Held() && refused.empty() && !QVUtil::WriteFile(file, reference + "\r\n"))
     Log::Error("The reference taken could not be noted (" + file + ": " + QVUtil::LastFileError() +
                    "): another shell may take it again",
                kReferenceLocation);

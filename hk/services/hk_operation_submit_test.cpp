@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -330,6 +331,24 @@ TEST_F(Submit, ANewReferenceFollowsTheLastOneAnyShellOfTheFolderTook) {
   }
   // A window's next one, in the same second.
   EXPECT_EQ(HKCommon::InstructionReferences().Fresh(), "20270105104501");
+}
+
+// A named pipe at the last reference's name holds no shell waiting: it is
+// neither read nor replaced, and the log names it; the reference is the
+// clock's.
+TEST_F(Submit, ANamedPipeAtTheLastReferenceIsToldNotWaitedOn) {
+  const std::filesystem::path folder = dir_ / "SysData";
+  std::filesystem::create_directories(folder);
+  kst_client::kv::Data().SetItem("SYS:LOCALFILE:SYSDATADIR", folder.string() + "/");
+  const std::filesystem::path last = folder / "last-reference.txt";
+  ASSERT_EQ(::mkfifo(last.c_str(), 0666), 0);
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  EXPECT_EQ(HKCommon::NewReference(), "20270105104500");
+  EXPECT_TRUE(std::filesystem::is_fifo(last));
+  bool told = false;
+  for (const std::string& line : LogLines())
+    told |= line.find(last.string() + ": it is a named pipe (FIFO), not a plain file") != std::string::npos;
+  EXPECT_TRUE(told);
 }
 
 // The last reference is read and written under the folder's lock: a shell

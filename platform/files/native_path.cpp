@@ -15,9 +15,11 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <utility>
 #include <vector>
 
+#include "platform/files/machine_folder.h"
 #include "platform/process_state.h"
 
 namespace kst {
@@ -55,23 +57,26 @@ const bool link_registered = RegisterReset("file links", [] { Link() = ::link; }
 // What link() answers on a file system that makes no hard links.
 bool LinksUnsupported(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
 
+void ShareAs(int fd, const struct stat& dir);
+
 // The complete temporary's bytes, put under the target's name by a writer
 // that gets the name only when nobody has it (O_EXCL), on a file system
 // without links. A target this call made and could not fill is taken away
 // again.
-bool CopyToNewFile(int temp_fd, const std::string& target, mode_t mode) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+bool CopyToNewFile(int temp_fd, int dirfd, const std::string& name, mode_t mode) {
+  const int fd = ::openat(dirfd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return false;
   std::string bytes;
+  struct stat dir {};
   bool ok = ::lseek(temp_fd, 0, SEEK_SET) == 0 && ReadToEnd(temp_fd, &bytes) && WriteAll(fd, bytes) &&
             ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  if (ok) ShareAsTheFolder(fd, target);
+  if (ok && ::fstat(dirfd, &dir) == 0) ShareAs(fd, dir);
   int error = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     error = errno;
   }
-  if (!ok) ::unlink(target.c_str());
+  if (!ok) ::unlinkat(dirfd, name.c_str(), 0);
   errno = error;
   return ok;
 }
@@ -135,13 +140,238 @@ bool SharedWithTheGroup(std::string_view path) {
   return ::stat(FolderOf(path).c_str(), &st) == 0 && IsGroupsFolder(st);
 }
 
-void ShareAsTheFolder(int fd, std::string_view path) {
-  struct stat dir {}, own {};
-  if (::stat(FolderOf(path).c_str(), &dir) != 0 || !IsGroupsFolder(dir) || ::fstat(fd, &own) != 0) return;
+namespace {
+
+// ShareAsTheFolder, the folder looked at already (`dir`).
+void ShareAs(int fd, const struct stat& dir) {
+  struct stat own {};
+  if (!IsGroupsFolder(dir) || ::fstat(fd, &own) != 0) return;
   if (own.st_gid != dir.st_gid && ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) return;
   // A folder is searched as well, and hands its group down as its own does.
   const mode_t shared = S_ISDIR(own.st_mode) ? S_IRWXG | (dir.st_mode & S_ISGID) : S_IRGRP | S_IWGRP;
   ::fchmod(fd, (own.st_mode | shared) & 07777);
+}
+
+// A folder another user may write: a link at a name in it may be theirs.
+bool OthersMayWrite(const struct stat& folder) {
+  return folder.st_uid != ::geteuid() || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// The names on the way from the machine folder to `native`, when it lies
+// below it (the machine folder itself has none); false when it does not.
+bool NamesBelowMachine(const std::string& native, std::vector<std::string>* names) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path machine = fs::absolute(MachineFolder(), ec).lexically_normal();
+  if (ec || MachineFolder().empty()) return false;
+  const fs::path path = fs::absolute(native, ec).lexically_normal();
+  if (ec) return false;
+  auto m = machine.begin(), p = path.begin();
+  for (; m != machine.end() && !m->empty(); ++m, ++p)
+    if (p == path.end() || *m != *p) return false;
+  names->clear();
+  for (; p != path.end(); ++p)
+    if (!p->empty() && *p != ".") names->push_back(p->string());
+  return true;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The refusal of the link `name` in the folder `dir` (open as `dirfd`).
+std::string LinkRefusal(int dirfd, const std::string& dir, const std::string& name) {
+  char to[4096];
+  const ssize_t n = ::readlinkat(dirfd, name.c_str(), to, sizeof to);
+  return Joined(dir, name) + " is a symbolic link" + (n >= 0 ? " to " + std::string(to, static_cast<size_t>(n)) : "") +
+         ", in the folder " + dir +
+         ", which other users may write: nothing there is reached through a link, which another user may have put "
+         "in the place of a folder or a file; remove the link, and see who put it there";
+}
+
+// Whether the name that could not be opened in `dirfd` is a link; then
+// *why names it and errno is ELOOP.
+bool IsRefusedLink(int dirfd, const std::string& dir, const std::string& name, std::string* why) {
+  const int error = errno;
+  struct stat st {};
+  if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    if (why) *why = LinkRefusal(dirfd, dir, name);
+    errno = ELOOP;
+    return true;
+  }
+  errno = error;
+  return false;
+}
+
+// The folder `folder` opened from the machine folder down as OpenFolder
+// says; `dir_name` gets its name as joined on the way.
+int OpenFolderBelow(const std::string& folder, std::string* why, bool make) {
+  std::vector<std::string> names;
+  if (!NamesBelowMachine(folder, &names)) {
+    if (make && !MakeFolders(folder)) return -1;
+    return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  const std::string machine = NativePath(MachineFolder());
+  if (make && names.empty() && !MakeFolders(machine)) return -1;
+  int fd = ::open(machine.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && make && MakeFolders(machine))
+    fd = ::open(machine.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  std::string dir = machine;
+  for (const std::string& name : names) {
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return -1;
+    }
+    const int nofollow = OthersMayWrite(st) ? O_NOFOLLOW : 0;
+    int next = name == ".." ? -1 : ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | nofollow);
+    if (next < 0 && errno == ENOENT && make) {
+      const bool made = ::mkdirat(fd, name.c_str(), 0777) == 0;
+      if (made || errno == EEXIST) next = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | nofollow);
+      if (made && next >= 0) {
+        // A path descriptor changes nothing: the folder is opened to be shared.
+        const int shared = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (shared >= 0) {
+          ShareAs(shared, st);
+          ::close(shared);
+        }
+      }
+    }
+    struct stat got {};
+    if (next >= 0 && nofollow && ::fstat(next, &got) == 0 && S_ISLNK(got.st_mode)) {
+      ::close(next);
+      next = -1;
+      errno = ELOOP;
+    }
+    if (next < 0 && nofollow && (errno == ELOOP || errno == ENOTDIR)) IsRefusedLink(fd, dir, name, why);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    fd = next;
+    dir = Joined(dir, name);
+  }
+  return fd;
+}
+
+}  // namespace
+
+void ShareAsTheFolder(int fd, std::string_view path) {
+  struct stat dir {};
+  if (::stat(FolderOf(path).c_str(), &dir) == 0) ShareAs(fd, dir);
+}
+
+int OpenFolder(std::string_view folder, std::string* why, bool make) {
+  return OpenFolderBelow(NativePath(folder), why, make);
+}
+
+namespace {
+
+// The folder and the name of the file `native`.
+std::pair<std::string, std::string> SplitName(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  if (slash == std::string::npos) return {".", native};
+  return {slash == 0 ? "/" : native.substr(0, slash), native.substr(slash + 1)};
+}
+
+// OpenFile within the open folder `dirfd` (`dir`, looked at as `dir_st`).
+int OpenIn(int dirfd, const struct stat& dir_st, const std::string& dir, const std::string& name, int flags,
+           mode_t mode, std::string* why) {
+  // A link met where only this user writes (the caller asked for no link)
+  // is this user's own: the caller tells it.
+  const bool guard = OthersMayWrite(dir_st);
+  if (guard) flags |= O_NOFOLLOW;
+  flags |= O_CLOEXEC;
+  int fd = -1;
+  if (flags & O_CREAT) {
+    fd = ::openat(dirfd, name.c_str(), (flags | O_EXCL) & ~O_TRUNC, mode);
+    if (fd >= 0) {
+      ShareAs(fd, dir_st);
+      return fd;
+    }
+    if (errno != EEXIST || (flags & O_EXCL)) {
+      if (errno == EEXIST && guard) IsRefusedLink(dirfd, dir, name, why);
+      return -1;
+    }
+    flags &= ~O_CREAT;
+  }
+  fd = ::openat(dirfd, name.c_str(), flags, mode);
+  if (fd < 0 && guard && errno == ELOOP) IsRefusedLink(dirfd, dir, name, why);
+  // A path descriptor is had of the link itself.
+  struct stat st {};
+  if (fd >= 0 && (flags & O_PATH) && (flags & O_NOFOLLOW) && ::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    if (!guard || !IsRefusedLink(dirfd, dir, name, why)) errno = ELOOP;
+  }
+  return fd;
+}
+
+}  // namespace
+
+int OpenFile(std::string_view path, int flags, mode_t mode, std::string* why) {
+  const auto [dir, name] = SplitName(NativePath(path));
+  if (name.empty()) {
+    errno = EISDIR;
+    return -1;
+  }
+  const int dirfd = OpenFolderBelow(dir, why, false);
+  if (dirfd < 0) return -1;
+  struct stat dir_st {};
+  int fd = ::fstat(dirfd, &dir_st) == 0 ? OpenIn(dirfd, dir_st, dir, name, flags, mode, why) : -1;
+  const int error = errno;
+  ::close(dirfd);
+  errno = error;
+  return fd;
+}
+
+int OpenPlainFile(std::string_view path, int flags, mode_t mode, std::string* why) {
+  const int fd = OpenFile(path, flags | O_NONBLOCK | O_NOCTTY, mode, why);
+  struct stat st {};
+  // A named pipe no one reads, or a socket, cannot even be opened to write;
+  // nor can a folder.
+  if (fd < 0 && ((errno != ENXIO && errno != EISDIR) || ::lstat(NativePath(path).c_str(), &st) != 0)) return -1;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (why)
+    *why = S_ISDIR(st.st_mode)    ? "it is a folder, not a file"
+           : S_ISFIFO(st.st_mode) ? "it is a named pipe (FIFO), not a plain file"
+           : S_ISSOCK(st.st_mode) ? "it is a socket, not a plain file"
+           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "it is a device, not a plain file"
+                                                         : "it is not a plain file";
+  return -1;
+}
+
+std::string FolderLinksBelow(std::string_view folder) {
+  namespace fs = std::filesystem;
+  std::string refusals;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(NativePath(folder), fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    if (!it->is_symlink(kind) || !fs::is_directory(it->path(), kind)) continue;
+    const fs::path in = it->path().parent_path();
+    struct stat dir {};
+    if (::stat(in.c_str(), &dir) != 0 || !OthersMayWrite(dir)) continue;
+    const int dirfd = ::open(in.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) continue;
+    refusals += (refusals.empty() ? "" : "\n") + LinkRefusal(dirfd, in.string(), it->path().filename().string());
+    ::close(dirfd);
+  }
+  return refusals;
+}
+
+std::string LinkOnTheWay(std::string_view path) {
+  std::string why;
+  const int fd = OpenFile(path, O_PATH, 0, &why);
+  if (fd >= 0) ::close(fd);
+  return why;
 }
 
 bool MakeFolders(std::string_view path) {
@@ -152,6 +382,14 @@ bool MakeFolders(std::string_view path) {
   if (folder.empty()) {
     errno = ENOENT;
     return false;
+  }
+  // Below the machine folder, no link on the way is followed where others
+  // may write.
+  if (std::vector<std::string> names; NamesBelowMachine(folder.string(), &names) && !names.empty()) {
+    const int fd = OpenFolderBelow(folder.string(), nullptr, true);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
   }
   if (fs::is_directory(folder, ec)) return true;
   // The folder it is in first, so that each folder made follows the one it
@@ -180,20 +418,26 @@ std::string Denied(const std::string& native, const struct stat& st, int how) {
   std::string rights = "r";
   if (how & W_OK) rights += "w";
   if (folder) rights += "x";
-  const std::string owner = UserName(st.st_uid);
-  std::string told = (folder ? "the folder " : "") + native + " is " + owner + "'s (group " + GroupName(st.st_gid) +
-                     ", mode " + mode + "), and this user (" + UserName(::geteuid()) + ") may not " +
-                     ((how & R_OK) && !folder ? ((how & W_OK) ? "read and write" : "read") : (folder ? "write in" : "write")) +
-                     " it: " + owner +
-                     " (or an administrator) lets the group in with \"";
-  // A group this user is not of gains nothing: the folder's group, or this
-  // user's own, is given first.
-  if (!IsOfGroup(st.st_gid)) {
-    struct stat in {};
-    const gid_t group = ::stat(FolderOf(native).c_str(), &in) == 0 && IsOfGroup(in.st_gid) ? in.st_gid : ::getegid();
-    told += "chgrp " + GroupName(group) + " " + Quoted(native) + " && ";
-  }
-  return told + "chmod g+" + rights + " " + Quoted(native) + "\"";
+  const std::string owner = UserName(st.st_uid), user = UserName(::geteuid()), group = GroupName(st.st_gid);
+  const std::string told = (folder ? "the folder " : "") + native + " is " + owner + "'s (group " + group +
+                           ", mode " + mode + "), and this user (" + user + ") may not " +
+                           ((how & R_OK) && !folder ? ((how & W_OK) ? "read and write" : "read")
+                                                    : (folder ? ((how & W_OK) ? "write in" : "open") : "write")) +
+                           " it";
+  // A user outside the group is let in by joining it, never by handing the
+  // file or its folder to another group, or opening its mode: that would
+  // hand the members' files to whoever is of that group, and lock the
+  // members out.
+  if (!IsOfGroup(st.st_gid))
+    return told + ": this user is not of its group " + group + ", whose members share it; an administrator adds " +
+           user + " to the group (\"usermod -aG " + group + " " + Quoted(user) + "\", then " + user +
+           " logs in again), or " + user + " works in a machine folder of their own";
+  // Nor is a folder's mode changed on this user's word: who may write in it
+  // is its owner's decision.
+  if (folder)
+    return told + ": its group may not; whether it may is for " + owner + " (or an administrator) to decide";
+  return told + ": " + owner + " (or an administrator) lets the group in with \"chmod g+" + rights + " " +
+         Quoted(native) + "\"";
 }
 
 }  // namespace
@@ -209,7 +453,12 @@ std::string WhyThisUserMayNot(std::string_view path, int how) {
     if (::stat(folder.c_str(), &in) == 0)
       if (std::string why = Denied(folder, in, W_OK); !why.empty()) return why;
   }
-  return there ? Denied(native, st, how) : "";
+  if (there) return Denied(native, st, how);
+  // Not even looked at: the folder it is in may not be opened.
+  struct stat in {};
+  const std::string folder = FolderOf(native).string();
+  if (errno == EACCES && ::stat(folder.c_str(), &in) == 0) return Denied(folder, in, R_OK | X_OK);
+  return "";
 }
 
 void SetLinkForTests(LinkCall link) { Link() = link ? link : ::link; }
@@ -246,17 +495,50 @@ std::string AsideName(std::string_view path, std::string_view why) {
   return aside.string();
 }
 
+std::vector<std::string> PruneAside(std::string_view path, std::string_view why, int keep) {
+  namespace fs = std::filesystem;
+  const fs::path file{NativePath(path)};
+  const std::string stem = file.stem().string() + "-" + std::string(why) + "-", extension = file.extension().string();
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  // (stamp, number) of each: "<stem>-<why>-yyyymmdd-hhmmss[-n]<extension>".
+  std::vector<std::pair<std::pair<std::string, long>, fs::path>> kept;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code kind;
+    if (name.size() < stem.size() + 15 + extension.size() || name.compare(0, stem.size(), stem) != 0 ||
+        name.compare(name.size() - extension.size(), extension.size(), extension) != 0 || it->is_symlink(kind) ||
+        !it->is_regular_file(kind))
+      continue;
+    const std::string stamp = name.substr(stem.size(), 15);
+    const std::string rest = name.substr(stem.size() + 15, name.size() - stem.size() - 15 - extension.size());
+    if (stamp[8] != '-' || !std::all_of(stamp.begin(), stamp.begin() + 8, ::isdigit) ||
+        !std::all_of(stamp.begin() + 9, stamp.end(), ::isdigit))
+      continue;
+    long number = 1;
+    if (!rest.empty()) {
+      if (rest[0] != '-' || rest.size() < 2 || !std::all_of(rest.begin() + 1, rest.end(), ::isdigit)) continue;
+      number = std::stol(rest.substr(1));
+    }
+    kept.push_back({{stamp, number}, it->path()});
+  }
+  std::sort(kept.begin(), kept.end());
+  std::vector<std::string> removed;
+  for (size_t i = 0; i + static_cast<size_t>(std::max(keep, 0)) < kept.size(); ++i)
+    if (fs::remove(kept[i].second, ec)) removed.push_back(kept[i].second.string());
+  return removed;
+}
+
 bool AppendToFile(std::string_view path, std::string_view bytes, std::string_view line_end) {
   const std::string target = NativePath(path);
   if (target.empty()) return false;
   // A link planted at the name is not followed: what it points at is never
   // added to, nor made.
-  const int how = (line_end.empty() ? O_WRONLY : O_RDWR) | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(target.c_str(), how | O_CREAT | O_EXCL, 0666);
-  if (fd >= 0)
-    ShareAsTheFolder(fd, target);
-  else if (errno == EEXIST)
-    fd = ::open(target.c_str(), how);
+  // Nor is one on its way below the machine folder, nor is what is at the
+  // name opened when it is no plain file (a named pipe would hold the
+  // writer waiting for a reader).
+  const int how = (line_end.empty() ? O_WRONLY : O_RDWR) | O_APPEND | O_NOFOLLOW | O_CREAT;
+  const int fd = OpenPlainFile(target, how, 0666);
   if (fd < 0) return false;
   std::string joined;
   struct stat st {};
@@ -276,18 +558,52 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, const Atomic
   return WriteFileAtomic(path, [bytes](int fd, const std::string&) { return WriteAll(fd, bytes); }, options);
 }
 
+namespace {
+
+// A name for a temporary of `name`: "<name>.tmp" and six letters or digits.
+std::string TemporaryName(const std::string& name) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+  std::string temporary = name + ".tmp";
+  for (int i = 0; i < 6; ++i) temporary += kLetters[random() % (sizeof kLetters - 1)];
+  return temporary;
+}
+
+// The name of `name` in the open folder `dirfd`, for a call that takes a
+// name: through the descriptor, so no link on the folder's way is met.
+std::string ThroughDescriptor(int dirfd, const std::string& name) {
+  return "/proc/self/fd/" + std::to_string(dirfd) + "/" + name;
+}
+
+}  // namespace
+
 bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, const std::string& temporary)>& fill,
                      const AtomicWriteOptions& options) {
   const std::string target = NativePath(path);
-  if (target.empty()) {
+  const auto [folder, name] = SplitName(target);
+  if (target.empty() || name.empty()) {
     errno = ENOENT;
     return false;
   }
+  // The folder is reached as OpenFolder says, and every name below is taken
+  // in it: nothing is written through a link on its way.
+  const int dirfd = OpenFolder(folder);
+  if (dirfd < 0) return false;
+  struct DirCloser {
+    int fd;
+    ~DirCloser() {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+    }
+  } closer{dirfd};
+  struct stat dir {};
+  if (::fstat(dirfd, &dir) != 0) return false;
   struct stat existing {};
-  bool exists = ::lstat(target.c_str(), &existing) == 0;
+  bool exists = ::fstatat(dirfd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && S_ISLNK(existing.st_mode)) {
     // Where another user may write, a link at the name may be theirs.
-    if (options.refuse_symlink || OthersMayWriteIn(target)) {
+    if (options.refuse_symlink || OthersMayWrite(dir)) {
       errno = ELOOP;
       return false;
     }
@@ -299,14 +615,25 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
   // A writer killed before its rename left its temporary beside the file,
   // holding the whole content: each save of the file takes those away.
   RemoveStaleTemporariesOf(target);
+  // Only this user's own file keeps its mode and its group (where this user
+  // is of it): another owner's, which this user may replace in a folder
+  // others may write, may be open to everyone, and this user's content
+  // takes a new file's mode. The temporary is made with it (the umask
+  // applies, as to any new file), never by changing the umask, which is
+  // the whole process's.
+  const bool own = exists && existing.st_uid == ::geteuid();
+  const mode_t made_as = own ? (existing.st_mode & 0666) : options.owner_only ? 0600 : 0666;
   std::string temp;
   int fd = -1;
   // The lock is taken after the file is made; a cleaner may have removed the
   // file in between, which the link count shows: then make another.
-  for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
-    temp = target + ".tmpXXXXXX";
-    fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = TemporaryName(name);
+    fd = ::openat(dirfd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made_as);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
     struct stat st {};
     if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
       ::close(fd);
@@ -317,33 +644,30 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
     errno = EAGAIN;
     return false;
   }
-  // Only this user's own file keeps its mode and its group (where this user
-  // is of it): another owner's, which this user may replace in a folder
-  // others may write, may be open to everyone, and this user's content
-  // takes a new file's mode.
-  const bool own = exists && existing.st_uid == ::geteuid();
+  struct stat made {};
   mode_t mode = 0600;
-  if (own) {
+  if (own)
     mode = existing.st_mode & 07777;
-  } else if (!options.owner_only) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
+  else if (!options.owner_only && ::fstat(fd, &made) == 0)
+    mode = made.st_mode & 07777;
   if (own && ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
     // Not of that group: the file takes this user's, as a new one does.
   }
-  bool ok = fill(fd, temp) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
+  bool ok = fill(fd, Joined(folder, temp)) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
   // A new file in a folder its group shares serves every member of it.
-  if (ok && !own) ShareAsTheFolder(fd, target);
+  if (ok && !own) ShareAs(fd, dir);
   if (ok && !options.keep_existing) {
-    ok = std::rename(temp.c_str(), target.c_str()) == 0;
+    ok = ::renameat(dirfd, temp.c_str(), dirfd, name.c_str()) == 0;
   } else if (ok) {
-    ok = Link()(temp.c_str(), target.c_str()) == 0;
-    if (!ok && LinksUnsupported(errno)) ok = CopyToNewFile(fd, target, mode);
+    ok = Link()(ThroughDescriptor(dirfd, temp).c_str(), ThroughDescriptor(dirfd, name).c_str()) == 0;
+    if (!ok && LinksUnsupported(errno)) {
+      struct stat now {};
+      if (::fstat(fd, &now) == 0) mode = now.st_mode & 07777;
+      ok = CopyToNewFile(fd, dirfd, name, mode);
+    }
   }
   const int error = errno;
-  if (!ok || options.keep_existing) ::unlink(temp.c_str());
+  if (!ok || options.keep_existing) ::unlinkat(dirfd, temp.c_str(), 0);
   // Closing releases the lock, after the temporary's name is gone.
   if (::close(fd) != 0 && ok) return false;
   errno = error;

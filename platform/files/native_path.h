@@ -8,6 +8,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace kst {
 
@@ -77,6 +80,16 @@ int RemoveStaleTemporariesOf(std::string_view path);
 // ...) when that name is taken.
 std::string AsideName(std::string_view path, std::string_view why = "damaged");
 
+// How many files set aside (AsideName) for one reason beside one file are
+// kept: the newest.
+inline constexpr int kKeptAside = 10;
+
+// Removes the files set aside beside `path` for `why` (AsideName's names,
+// numbered ones included) but the newest `keep`, newest by the time and
+// number in their names; never a link or anything but a plain file.
+// Answers the names of the files removed, oldest first.
+std::vector<std::string> PruneAside(std::string_view path, std::string_view why, int keep = kKeptAside);
+
 // For tests: the system's link() as WriteFileAtomic calls it, replaced (a
 // file system without links answers -1 with errno EPERM); null puts the
 // system's back, and so does the process reset.
@@ -113,12 +126,57 @@ bool MakeFolders(std::string_view path);
 
 // "" when this user may use `path` as `how` says (R_OK, W_OK; a file to
 // write needs its folder written in too, and a folder to write in its
-// search), else why not, of the file or of that folder, in words a user can act on:
-// whose it is, its group and mode, and the chmod (with a chgrp first where
-// this user is not of its group) that lets this user in, as its owner or an
-// administrator would run it. "" too for a path that cannot be looked at
-// (the caller's own reason stands).
+// search), else why not, of the file or of that folder, in words a user can
+// act on: whose it is, its group and mode, and what lets this user in. A
+// user outside its group is told so, naming the group and that an
+// administrator adds them to it; for a member, a file's owner (or an
+// administrator) lets the group in with a chmod of that file. No advice
+// changes a folder's group or mode. "" too for a path that cannot be looked
+// at (the caller's own reason stands).
 std::string WhyThisUserMayNot(std::string_view path, int how);
+
+// Below the machine folder (MachineFolder), a folder others may write
+// (another user's, or one its group or everyone may write: a machine folder
+// a group shares) is passed by its own names only: a symbolic link at a name
+// there, of a folder or of a file, may have been put there by another user
+// to have this user's files read or written where it points, and is never
+// followed. Each folder on the way is opened from the one it is in
+// (openat, O_NOFOLLOW); a link is refused (errno ELOOP) and *why names it
+// and where it points: "<link> is a symbolic link to <target>, in the
+// folder <folder>, which other users may write: ...". Elsewhere, and in a
+// folder only this user may write, a link is this user's own doing and is
+// followed.
+//
+// OpenFolder opens the folder `folder` so (O_PATH | O_DIRECTORY); with
+// `make`, the folders missing on its way are made as MakeFolders makes
+// them. -1 with errno (and *why where a link was refused) on failure.
+int OpenFolder(std::string_view folder, std::string* why = nullptr, bool make = false);
+
+// Opens the file `path` as open(2) does with `flags` and `mode` (O_CLOEXEC
+// added), its folder opened as OpenFolder does; where others may write that
+// folder, a link at the file's own name is refused as above too. A file this
+// call makes (O_CREAT) in a folder its group shares is shared as the folder
+// (ShareAsTheFolder).
+int OpenFile(std::string_view path, int flags, mode_t mode = 0666, std::string* why = nullptr);
+
+// Opens the file `path` as OpenFile does, answering only a plain file: a
+// named pipe, a socket or a device at the name is refused before it can hold
+// the caller waiting (opened without blocking, then looked at), and so is a
+// folder; *why says what it is ("it is a named pipe (FIFO), not a plain
+// file"), errno EINVAL (EISDIR for a folder). The descriptor blocks as usual.
+int OpenPlainFile(std::string_view path, int flags, mode_t mode = 0666, std::string* why = nullptr);
+
+// "" when `path` and every folder on its way below the machine folder can
+// be reached without following a link as OpenFolder says, else the refusal
+// of the first link (a missing name on the way is no refusal).
+std::string LinkOnTheWay(std::string_view path);
+
+// The refusals (as LinkOnTheWay words them, one per line) of the links in
+// `folder` and the folders below it, in folders others may write, that
+// lead to a folder: a folder of the machine folder's (Data, SysData, the
+// bank's, the property folder ...) that another user put a link in place
+// of. "" when there is none. Nothing is followed on the walk.
+std::string FolderLinksBelow(std::string_view folder);
 
 // Appends the bytes to the file, creating it when missing (shared as its
 // folder, ShareAsTheFolder); a symbolic link

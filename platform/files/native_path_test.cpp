@@ -7,11 +7,27 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+
+#include "platform/files/machine_folder.h"
+#include "platform/process_state.h"
+
+// Every change of the process's umask this test program makes is counted:
+// the umask is the whole process's, and a host's other threads make files
+// under it meanwhile.
+std::atomic<int> g_umask_calls{0};
+extern "C" mode_t umask(mode_t mask) {
+  ++g_umask_calls;
+  return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
 
 namespace {
 
@@ -316,6 +332,144 @@ TEST_F(Folder, AnAsideNameIsBesideTheFileAndNeverOneTaken) {
     }
     fs::remove(first);
   }
+}
+
+
+// A write, an append, an open and the making of folders never change the
+// process's umask: a file the host's other threads make meanwhile would
+// take the mode it was changed to.
+TEST_F(Folder, NoWriteChangesTheUmask) {
+  const mode_t mask = ::umask(022);
+  const int before = g_umask_calls.load();
+  ASSERT_TRUE(kst::WriteFileAtomic(At("shared"), "1"));
+  ASSERT_TRUE(kst::WriteFileAtomic(At("shared"), "2"));
+  ASSERT_TRUE(kst::WriteFileAtomic(At("private"), "1", {.owner_only = true}));
+  ASSERT_TRUE(kst::WriteFileAtomic(At("first"), "1", {.keep_existing = true}));
+  ASSERT_TRUE(kst::AppendToFile(At("log"), "line\n"));
+  ASSERT_TRUE(kst::MakeFolders(At("a/b")));
+  EXPECT_EQ(g_umask_calls.load(), before);
+  EXPECT_EQ(Mode(At("shared")), 0644u);
+  EXPECT_EQ(Mode(At("private")), 0600u);
+  ::umask(mask);
+}
+
+// A machine folder its group shares (2770), with a member's private folder
+// (0700) beside it: a link another member put in place of a folder of the
+// machine folder, of one below it, or of a file, is never followed by a
+// write, an append, a read, an open or the making of folders; each refusal
+// names the link and where it points, and the private folder is as it was.
+// In this user's own private machine folder a link is followed.
+TEST_F(Folder, NothingBelowASharedMachineFolderIsReachedThroughALink) {
+  const fs::path machine = dir_ / "machine", own = dir_ / "own";
+  fs::create_directories(machine / "Prop");
+  fs::create_directories(own / "formats");
+  std::ofstream(own / "data.txt") << "private\n";
+  std::ofstream(own / "formats" / "page.html") << "private page\n";
+  ASSERT_EQ(::chmod(own.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(machine.c_str(), 02770), 0);
+  ASSERT_EQ(::chmod((machine / "Prop").c_str(), 02770), 0);
+  kst::SetMachineFolder(machine.string());
+  const struct {
+    const char* link;  // in the machine folder
+    const char* to;    // in the private folder
+    const char* path;  // what is opened, below the machine folder
+  } rows[] = {
+      {"Data", "", "Data/data.txt"},
+      {"Data", "", "Data\\data.txt"},
+      {"Prop/formats", "formats", "Prop/formats/page.html"},
+      {"SysData", "", "SysData/new.txt"},
+      {"bank", "", "bank/deep/ledger.sqlite"},
+      {"info-bak.einf", "data.txt", "info-bak.einf"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    const fs::path link = machine / row.link, to = own / row.to;
+    fs::remove(link);
+    fs::create_symlink(to, link);
+    const std::string path = (machine / row.path).string();
+    const std::string told =
+        link.string() + " is a symbolic link to " + to.string() + ", in the folder " + link.parent_path().string();
+    std::string why;
+    EXPECT_LT(kst::OpenFile(path, O_WRONLY | O_CREAT, 0666, &why), 0);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(why.rfind(told, 0), 0u) << why;
+    why.clear();
+    EXPECT_LT(kst::OpenPlainFile(path, O_RDONLY, 0, &why), 0);
+    EXPECT_EQ(why.rfind(told, 0), 0u) << why;
+    EXPECT_EQ(kst::LinkOnTheWay(path).rfind(told, 0), 0u);
+    EXPECT_FALSE(kst::WriteFileAtomic(path, "through\n"));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(kst::AppendToFile(path, "through\n"));
+    if (fs::is_directory(to)) EXPECT_FALSE(kst::MakeFolders((fs::path(kst::NativePath(path)).parent_path() / "more").string()));
+    const std::string folders = kst::FolderLinksBelow(machine.string());
+    EXPECT_EQ(folders.find(told) != std::string::npos, fs::is_directory(to)) << folders;
+    fs::remove(link);
+  }
+  EXPECT_EQ(ReadAll(own / "data.txt"), "private\n");
+  EXPECT_EQ(ReadAll(own / "formats" / "page.html"), "private page\n");
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(own), {}), 3) << "nothing made there";
+
+  // This user's own folder (0700): a link there is this user's doing.
+  ASSERT_EQ(::chmod(machine.c_str(), 0700), 0);
+  fs::create_symlink(own, machine / "Data");
+  EXPECT_EQ(kst::LinkOnTheWay((machine / "Data" / "data.txt").string()), "");
+  EXPECT_TRUE(kst::WriteFileAtomic((machine / "Data" / "data.txt").string(), "own link\n"));
+  EXPECT_EQ(ReadAll(own / "data.txt"), "own link\n");
+  EXPECT_EQ(kst::FolderLinksBelow(machine.string()), "");
+  kst::ResetProcessState();
+}
+
+// A named pipe, a socket or a folder at a file's name is refused by the
+// open before it can hold the caller waiting, naming what it is; an append
+// to a named pipe with no reader fails at once.
+TEST_F(Folder, OnlyAPlainFileIsOpened) {
+  ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0666), 0);
+  fs::create_directories(At("folder"));
+  const struct {
+    const char* name;
+    const char* told;
+  } rows[] = {
+      {"fifo", "it is a named pipe (FIFO), not a plain file"},
+      {"folder", "it is a folder, not a file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const int how : {O_RDONLY, O_WRONLY | O_APPEND | O_CREAT, O_RDWR}) {
+      std::string why;
+      EXPECT_LT(kst::OpenPlainFile(At(row.name), how, 0666, &why), 0);
+      EXPECT_EQ(why, row.told);
+    }
+  }
+  EXPECT_FALSE(kst::AppendToFile(At("fifo"), "line\n", "\n"));
+  std::ofstream(At("plain")) << "x";
+  const int fd = kst::OpenPlainFile(At("plain"), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "the descriptor blocks as usual";
+  ::close(fd);
+}
+
+
+// Thirty copies set aside for one reason, in one second and over several:
+// the newest ten stay (by time, then number), never another reason's, a
+// link or the file itself.
+TEST_F(Folder, OnlyTheNewestTenCopiesSetAsideStay) {
+  const std::string file = At("ledger.sqlite");
+  std::ofstream(file) << "live";
+  std::vector<std::string> made;
+  for (int i = 0; i < 30; ++i) {
+    const std::string aside = kst::AsideName(file, "before-reset");
+    std::ofstream(aside) << i;
+    made.push_back(aside);
+  }
+  for (const char* other : {"ledger-damaged-20260101-000000.sqlite", "ledger-before-reset-notes.sqlite",
+                            "ledger-before-reset-20200101-000000.txt"})
+    std::ofstream(At(other)) << "other";
+  fs::create_symlink(At("ledger.sqlite"), At("ledger-before-reset-20000101-000000.sqlite"));
+  const std::vector<std::string> removed = kst::PruneAside(file, "before-reset");
+  EXPECT_EQ(removed, std::vector<std::string>(made.begin(), made.begin() + 20));
+  for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(fs::exists(made[i]), i >= 20) << made[i];
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1 + 10 + 3 + 1);
+  EXPECT_TRUE(kst::PruneAside(file, "before-reset").empty());
 }
 
 }  // namespace

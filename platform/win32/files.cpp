@@ -126,20 +126,9 @@ namespace {
 
 // Opens as `flags` say; a file this call makes is shared as its folder is
 // (kst::ShareAsTheFolder). Where another user may write the folder, a
-// link at the name is refused (ELOOP), never followed.
-int OpenOrMake(const std::string& native, int flags) {
-  if (kst::OthersMayWriteIn(native)) flags |= O_NOFOLLOW;
-  if (flags & O_CREAT) {
-    const int made = ::open(native.c_str(), ((flags | O_EXCL) & ~O_TRUNC) | O_CLOEXEC, 0666);
-    if (made >= 0) {
-      kst::ShareAsTheFolder(made, native);
-      return made;
-    }
-    if (errno != EEXIST || (flags & O_EXCL)) return -1;
-    flags &= ~O_CREAT;
-  }
-  return ::open(native.c_str(), flags | O_CLOEXEC, 0666);
-}
+// link at the name is refused (ELOOP), never followed, and so is one on the
+// way below the machine folder (kst::OpenFile).
+int OpenOrMake(const std::string& native, int flags) { return kst::OpenFile(native, flags, 0666); }
 
 }  // namespace
 

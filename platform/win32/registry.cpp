@@ -370,10 +370,15 @@ std::string Reason(int error, const std::string& file) {
 // Reads the file into `roots` (a missing file is an empty registry); a
 // symbolic link is not followed.
 bool ReadTree(const std::string& file, Node (&roots)[kRootCount], std::string* error) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Nor is a named pipe or a device at its name opened as one, which would
+  // hold every shell of the folder waiting.
+  std::string why;
+  const int fd = kst::OpenPlainFile(file, O_RDONLY | O_NOFOLLOW, 0, &why);
   if (fd < 0) {
     if (errno == ENOENT) return true;
-    *error = errno == ELOOP ? "it is a symbolic link, which is not followed" : Reason(errno, file);
+    *error = errno == ELOOP && why.empty() ? "it is a symbolic link, which is not followed"
+             : !why.empty()                ? why
+                                           : Reason(errno, file);
     return false;
   }
   std::string text;

@@ -5,10 +5,17 @@
 // refused, never opened; an export put in place of another owner's file
 // takes a new file's mode.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
+#include <thread>
 
 #include "core/chinese_literal.h"
 #include "tests/e2e/quovan_run.h"
@@ -43,7 +50,12 @@ class GroupFolder : public QuovanRun {
   // The shell as `user`, a member of the group, under `mask`, answering
   // from `script` when there is one.
   ShellRun As(uid_t user, mode_t mask, const std::string& args, const std::string& script = "") {
-    std::string options = "--machine '" + machine_.string() + "' --clock 20261215100000 " + args;
+    return AsIn(machine_, user, mask, args, script);
+  }
+  // The same on another machine folder (a member's own).
+  ShellRun AsIn(const fs::path& machine, uid_t user, mode_t mask, const std::string& args,
+                const std::string& script = "", gid_t groups = kGroup) {
+    std::string options = "--machine '" + machine.string() + "' --clock 20261215100000 " + args;
     if (!script.empty()) {
       WriteAll(top_ / "script.txt", script);
       ::chmod((top_ / "script.txt").c_str(), 0644);
@@ -53,7 +65,7 @@ class GroupFolder : public QuovanRun {
     std::snprintf(umask_word, sizeof umask_word, "%03o", mask);
     const fs::path output = top_ / "output.txt";
     return RunCommand("cd / && umask " + std::string(umask_word) + " && setpriv --reuid=" + std::to_string(user) +
-                          " --regid=" + std::to_string(user) + " --groups=" + std::to_string(kGroup) + " '" +
+                          " --regid=" + std::to_string(user) + " --groups=" + std::to_string(groups) + " '" +
                           QUOVAN_PATH + "' " + options + " </dev/null >'" + output.string() + "' 2>&1",
                       output);
   }
@@ -116,6 +128,25 @@ TEST_F(GroupFolder, AFileAMemberMayNotReadIsToldWithItsOwnerModeAndMend) {
                                      ") may not read and write it: user " + std::to_string(kFirst) +
                                      " (or an administrator) lets the group in with \"chmod g+rw '" + file + "'\")"))
       << second.output;
+}
+
+// A user outside the folder's group is told so, naming the group and who
+// may add them; no advice hands the folder, or a file of it, to another
+// group or opens its mode.
+TEST_F(GroupFolder, AUserOutsideTheGroupIsToldSoAndGivenNoChgrpOrChmod) {
+  ASSERT_EQ(As(kFirst, 022, "14").status, 0);
+  ASSERT_EQ(::chmod(machine_.c_str(), 02770), 0);
+  // The outsider reaches the machine folder's name, not into it.
+  ASSERT_EQ(::chmod(group_.c_str(), 02775), 0);
+  constexpr uid_t kOutsider = 65533;
+  const ShellRun run = AsIn(machine_, kOutsider, 022, "14", "", kOutsider);
+  EXPECT_NE(run.status, 0) << run.output;
+  EXPECT_TRUE(Has(run.output, "this user is not of its group " + std::to_string(kGroup) +
+                                  ", whose members share it; an administrator adds user " +
+                                  std::to_string(kOutsider) + " to the group"))
+      << run.output;
+  EXPECT_FALSE(Has(run.output, "chgrp")) << run.output;
+  EXPECT_FALSE(Has(run.output, "chmod")) << run.output;
 }
 
 // A member plants a link at the ledger's name, or at its write-ahead
@@ -208,6 +239,198 @@ TEST_F(GroupFolder, AnExportInPlaceOfAnotherOwnersFileTakesANewFilesMode) {
     EXPECT_EQ(Mode(file), row.mode);
     EXPECT_EQ(st.st_gid, row.group ? kGroup : kFirst);
     EXPECT_EQ(ReadAll(file).rfind(PayeeFileTitles(), 0), 0u);
+  }
+}
+
+
+// Every file below `folder`, by its path, with a digest of its bytes (and
+// its mode): what a run made or changed there shows.
+std::map<std::string, std::string> Digests(const fs::path& folder) {
+  std::map<std::string, std::string> digests;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string bytes = ReadAll(entry.path());
+    digests[entry.path().string()] = std::to_string(std::hash<std::string>{}(bytes)) + " " + Mode(entry.path());
+  }
+  return digests;
+}
+
+// A member's own machine folder (0700, of his own), where he saved his
+// book, has a ledger, a backup and a log; the other member replaces a
+// folder of the group's machine folder by a link to it, or (with no store)
+// the backup by a link to his. His next run on the group's folder is
+// refused, naming the link and where it points, and nothing of his own
+// folder is read into the group's or changed.
+TEST_F(GroupFolder, ALinkAtAFolderOrAtTheBackupReachesNoMembersOwnFolder) {
+  const fs::path home = top_ / "home-of-the-first", own = home / "kestrum";
+  fs::create_directories(home);
+  ASSERT_EQ(::chown(home.c_str(), kFirst, kFirst), 0);
+  ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+  const ShellRun mine = AsIn(own, kFirst, 077, "6", kSaveTheBook);
+  ASSERT_EQ(mine.status, 0) << mine.output;
+  ASSERT_TRUE(fs::exists(own / "SysData" / "info-bak.einf"));
+  const std::map<std::string, std::string> before = Digests(own);
+  const struct {
+    const char* at;  // in the group's machine folder
+    bool without_store;
+  } rows[] = {{"Data", false}, {"SysData", false}, {"bank", false}, {"Prop", false},
+              {"SysData/info-bak.einf", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.at);
+    fs::remove_all(machine_);
+    ASSERT_EQ(As(kFirst, 022, "6", kSaveTheBook).status, 0);
+    const fs::path link = machine_ / row.at, to = own / row.at;
+    fs::remove_all(link);
+    if (row.without_store) fs::remove(machine_ / "Data" / "localinfo.dat");
+    fs::create_symlink(to, link);
+    ASSERT_EQ(::lchown(link.c_str(), kSecond, kGroup), 0);
+
+    const ShellRun run = As(kFirst, 022, "6", kSaveTheBook);
+    EXPECT_TRUE(Has(run.output, link.string() + " is a symbolic link to " + to.string() + ", in the folder " +
+                                    link.parent_path().string() + ", which other users may write"))
+        << run.output;
+    EXPECT_FALSE(Has(run.output, Utf8(GBK("收方信息已保存。")))) << run.output;
+    if (!row.without_store) EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_EQ(Digests(own), before) << "the member's own folder changed";
+    const size_t told = run.output.find(link.string() + " is a symbolic link");
+    const size_t from = told == std::string::npos ? 0 : run.output.rfind('\n', told) + 1;
+    std::printf("%s: status %d, the member's %zu files unchanged: %s\n", row.at, run.status, before.size(),
+                run.output.substr(from, run.output.find('\n', told) - from).c_str());
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+}
+
+// Another member swaps the ledger's name and a link to a member's own
+// ledger, again and again, while that member books transfers on the
+// group's folder: whatever each run is told, no booking goes to his own
+// ledger, and every booking told done is in the group's.
+TEST_F(GroupFolder, ALedgerSwappedForALinkMeanwhileBooksNothingOutsideTheGroupsLedger) {
+  const fs::path home = top_ / "home-of-the-first", own = home / "kestrum";
+  fs::create_directories(home);
+  ASSERT_EQ(::chown(home.c_str(), kFirst, kFirst), 0);
+  ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+  ASSERT_EQ(AsIn(own, kFirst, 077, "--bank-query NTKSTTRS").status, 0);
+  ASSERT_TRUE(fs::exists(own / "bank" / "ledger.sqlite"));
+  ASSERT_EQ(As(kFirst, 022, "--bank-query NTKSTTRS").status, 0);
+  const fs::path ledger = machine_ / "bank" / "ledger.sqlite", swap = machine_ / "bank" / "swap";
+  fs::create_symlink(own / "bank" / "ledger.sqlite", swap);
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    while (!stop) {
+      if (::renameat2(AT_FDCWD, ledger.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+      std::this_thread::yield();
+    }
+  });
+  constexpr int kRuns = 16;
+  int told_done = 0, refused = 0;
+  std::vector<std::string> done;
+  for (int n = 0; n < kRuns; ++n) {
+    const std::string reference = "SWAP-" + std::to_string(n);
+    const ShellRun run = As(kFirst, 022,
+                            "--bank-query NTKSTOPR:NTOPRMODX.BUSMOD=00001,NTOPRKSTX.ACCNBR=812345678901,"
+                            "NTOPRKSTX.APPAMT=10.00,NTOPRKSTX.EPTDAT=20991231,NTOPRKSTX.EPTTIM=100000,"
+                            "NTOPRKSTX.YURREF=" +
+                                reference);
+    if (Has(run.output, "ERRCOD=SUC0000")) {
+      ++told_done;
+      done.push_back(reference);
+    } else {
+      ++refused;
+    }
+  }
+  stop = true;
+  swapper.join();
+  if (fs::is_symlink(ledger)) ASSERT_EQ(::renameat2(AT_FDCWD, ledger.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE), 0);
+  std::printf("ledger swapped %ld times over %d runs: %d told done, %d refused\n", swaps.load(), kRuns, told_done,
+              refused);
+  const ShellRun groups = As(kFirst, 022, "--bank-query NTKSTTRS");
+  const ShellRun owns = AsIn(own, kFirst, 077, "--bank-query NTKSTTRS");
+  ASSERT_EQ(owns.status, 0) << owns.output;
+  EXPECT_FALSE(Has(owns.output, "YURREF=SWAP-")) << owns.output;
+  for (const std::string& reference : done) EXPECT_TRUE(Has(groups.output, "YURREF=" + reference + " ")) << reference;
+  EXPECT_GT(swaps.load(), 0);
+}
+
+
+class MachineFifo : public QuovanRun {};
+
+// A named pipe another user put at the registry's, the log's or the
+// ledger's name holds no shell waiting for a writer or a reader: each is
+// refused, naming it, and the run ends (the test waits for the shell's end,
+// which a pipe waited on would never bring).
+TEST_F(MachineFifo, ANamedPipeAtAFilesNameIsRefusedNamingIt) {
+  const struct {
+    const char* at;
+    const char* told;  // before the path
+  } rows[] = {
+      {"registry.txt", ""},
+      {"Log/kestrum.log", "log: the module's log "},
+      {"bank/ledger.sqlite", "bank: the bank's ledger "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.at);
+    fs::remove_all(machine_);
+    ASSERT_EQ(Quovan("--bank-query NTKSTTRS").status, 0);
+    const fs::path fifo = machine_ / row.at;
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const ShellRun run = Quovan("--bank-query NTKSTTRS");
+    EXPECT_TRUE(Has(run.output, row.told + fifo.string())) << run.output;
+    EXPECT_TRUE(Has(run.output, "it is a named pipe (FIFO), not a plain file")) << run.output;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+  }
+}
+
+
+class KeptCopies : public QuovanRun {};
+
+// Thirty resets that each take away a booking, and thirty starts whose
+// save sets a backup that does not read aside: the newest ten ledgers and
+// the newest ten backups kept aside stay, none with a mode wider than the
+// file it copies, and the closing line of a reset names what it removed.
+TEST_F(KeptCopies, ThirtyResetsAndThirtyBackupsSetAsideLeaveTenOfEach) {
+  const fs::path bank = machine_ / "bank", sysdata = machine_ / "SysData";
+  ASSERT_EQ(Quovan("--bank-query NTKSTTRS").status, 0);
+  ASSERT_EQ(::chmod((bank / "ledger.sqlite").c_str(), 0600), 0);
+  std::string last;
+  for (int n = 0; n < 31; ++n) {
+    const ShellRun run = Quovan(std::string(n ? "--reset-bank " : "") +
+                                "--bank-query NTKSTOPR:NTOPRMODX.BUSMOD=00001,NTOPRKSTX.ACCNBR=812345678901,"
+                                "NTOPRKSTX.APPAMT=10.00,NTOPRKSTX.EPTDAT=20991231,NTOPRKSTX.EPTTIM=100000,"
+                                "NTOPRKSTX.YURREF=KEPT-" +
+                                std::to_string(n));
+    ASSERT_EQ(run.status, 0) << run.output;
+    last = run.output;
+  }
+  EXPECT_TRUE(Has(last, "(only the newest 10 copies are kept; removed: " + (bank / "ledger-before-reset-").string()))
+      << last;
+  WriteAll(root_ / "save.txt", kSaveTheBook);
+  for (int n = 0; n < 30; ++n) {
+    fs::remove(machine_ / "Data" / "localinfo.dat");
+    WriteAll(sysdata / "info-bak.einf", "not a backup\n");
+    ASSERT_EQ(::chmod((sysdata / "info-bak.einf").c_str(), 0600), 0);
+    const ShellRun run = Quovan("--script '" + (root_ / "save.txt").string() + "' 6");
+    ASSERT_EQ(run.status, 0) << run.output;
+  }
+  const auto kept = [](const fs::path& folder, const std::string& start) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename().string().rfind(start, 0) == 0) files.push_back(entry.path());
+    return files;
+  };
+  const std::vector<fs::path> ledgers = kept(bank, "ledger-before-reset-"), backups = kept(sysdata, "info-bak-kept-");
+  EXPECT_EQ(ledgers.size(), 10u);
+  EXPECT_EQ(backups.size(), 10u);
+  std::printf("kept: %zu ledgers, %zu backups\n", ledgers.size(), backups.size());
+  for (const fs::path& file : ledgers) {
+    EXPECT_EQ(Mode(file), "0600") << file;
+    std::printf("  %s %s\n", Mode(file).c_str(), file.filename().c_str());
+  }
+  for (const fs::path& file : backups) {
+    EXPECT_EQ(Mode(file), "0600") << file;
+    std::printf("  %s %s\n", Mode(file).c_str(), file.filename().c_str());
   }
 }
 

@@ -98,10 +98,12 @@ TEST_F(QuovanRun, ALinkPlantedAtTheLogIsRefusedNamingIt) {
     fs::create_symlink(target, log);
     const ShellRun run = Quovan("14");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(Has(run.output, "log: the module's log " + log.string() + " cannot be written (it is a symbolic link to " +
-                                    target.string() +
-                                    ", which the log is never written through: remove the link, and see who put it "
-                                    "there): this run logs nothing\n"))
+    EXPECT_TRUE(Has(run.output, "log: the module's log " + log.string() + " cannot be written (" + log.string() +
+                                    " is a symbolic link to " + target.string() + ", in the folder " +
+                                    log.parent_path().string() +
+                                    ", which other users may write: nothing there is reached through a link, which "
+                                    "another user may have put in the place of a folder or a file; remove the link, "
+                                    "and see who put it there): this run logs nothing\n"))
         << run.output;
     EXPECT_TRUE(fs::is_symlink(log));
   }
