@@ -33,21 +33,9 @@
 #include <string>
 #include <vector>
 
-namespace quovan {
+#include "apps/quovan/status_table.h"
 
-// The exit statuses of a run (--help lists them).
-enum ExitStatus {
-  kOk = 0,
-  kStartFailed = 1,
-  kCannotRun = 2,
-  kUncleanUnload = 3,
-  kScriptStepFailed = 4,
-  kInputEnded = 5,
-  kWindowRefusedToSend = 6,
-  kBankRefusedInstruction = 7,
-  kFileNotDone = 8,
-  kBankQueryRefused = 9,
-};
+namespace quovan {
 
 // Whether a click on this control of a window of this class asks it to send
 // an instruction to the bank.

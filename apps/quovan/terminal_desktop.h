@@ -115,6 +115,9 @@ std::optional<std::string> FromTerminalWhole(const std::string& utf8, int charse
                                              const std::string& taker = "window", bool secret = false);
 
 std::string DescribeShown(const kst::desktop::Shown& shown, int code_page);
+// An item as it is asked on the terminal: without its answer, with the
+// answers typed ahead that it could not take.
+std::string DescribeAsked(const kst::desktop::Shown& shown, int code_page);
 // A scripted answer an item refused (its `refused`), as a mistake of the
 // script: the item (a box by its first line), and why ("has no button yes;
 // its buttons: ok").
