@@ -63,13 +63,25 @@ int CloseRun(const RunEnd& end, const ShellOptions& options, RunOutcome& outcome
   if (failed_line)
     out << "script: " << options.script << ": 1 step could not be done (line " << failed_line
         << ", told above); no later step of the run was done\n";
-  if (end.input_ended)
-    out << "exit status " << kInputEnded
-        << ": the input ended while a question or a window waited for an answer; nothing more was done\n";
+  for (const std::string& line : end.answers_taken) out << line << "\n";
+  // Said once the run is over: what the files hold comes before what the
+  // run met, which the one table tells.
   for (const std::string& line : outcome.StoreLines()) out << line << "\n";
-  for (const std::string& line : outcome.ClosingLines()) out << line << "\n";
+  StatusTable& table = outcome.Table();
+  StatusTable run;
+  if (!end.started) run.Add(Happened::kStartFailed, "");
+  if (!end.left.empty()) run.Add(Happened::kUncleanUnload, "");
+  if (failed_line || block_unused) run.Add(Happened::kScriptStepFailed, "");
+  if (!end.unanswered.empty())
+    run.Add(Happened::kScriptStepFailed, "the script has no answer for the question \"" + end.unanswered +
+                                             "\": it got the choice that changes nothing, and no later step of the "
+                                             "run was done");
+  if (end.input_ended)
+    run.Add(Happened::kInputEnded, "the input ended while a question or a window waited for an answer");
+  for (const Met& met : table.Events()) run.Add(met.what, met.line);
+  for (const std::string& line : run.Lines()) out << line << "\n";
   out << std::flush;
-  return StatusOfRun(end.started, end.left.empty(), failed_line || block_unused, end.input_ended, outcome.Status());
+  return run.Status();
 }
 
 }  // namespace quovan

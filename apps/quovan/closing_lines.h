@@ -21,6 +21,10 @@ struct RunEnd {
   const ParsedScript& script;      // empty without --script
   const ScriptRun* script_run;     // null without --script
   bool input_ended = false;        // the input ended while something waited
+  std::string unanswered;          // the question the script had no answer for
+  // With several commands, each of the script's own answers and the
+  // command whose question took it.
+  std::vector<std::string> answers_taken;
 };
 
 // Prints the closing lines and answers the run's exit status.

@@ -3,10 +3,14 @@
 // back line by line (a password with the echo off). See TerminalAnswerer in
 // terminal_desktop.h for the contract.
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <csignal>
 #include <istream>
 #include <iterator>
@@ -46,16 +50,54 @@ void RestoreModesAndEnd(int signal) {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
 
+// The prompt of the hidden entry, asked again after a stop (Ctrl-Z, then
+// fg): what was typed before the stop the terminal has dropped.
+char hidden_prompt[128] = {};
+struct sigaction stop_handler {};
+
+// Ctrl-Z: the terminal echoes again while the shell is stopped; once it
+// goes on, the echo is off again and the prompt is asked again.
+void RestoreModesAndStop(int) {
+  const int saved_errno = errno;
+  if (echo_hidden) tcsetattr(STDIN_FILENO, TCSANOW, &modes_before_hiding);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
+  raise(SIGTSTP);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  // The stop takes effect here, and the shell goes on from here.
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &stop_handler, nullptr);
+  if (echo_hidden) {
+    termios quiet = modes_before_hiding;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    const ssize_t written = write(STDOUT_FILENO, hidden_prompt, std::strlen(hidden_prompt));
+    (void)written;
+  }
+  errno = saved_errno;
+}
+
 // The echo off for one read, and the handlers that give it back, until it
 // goes.
 class HiddenEcho {
  public:
-  HiddenEcho() {
+  explicit HiddenEcho(const std::string& prompt) {
     if (tcgetattr(STDIN_FILENO, &modes_before_hiding) != 0) return;
     struct sigaction restore {};
     restore.sa_handler = RestoreModesAndEnd;
     sigemptyset(&restore.sa_mask);
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &restore, &before_[i]);
+    std::snprintf(hidden_prompt, sizeof hidden_prompt, "%s", prompt.c_str());
+    stop_handler = {};
+    stop_handler.sa_handler = RestoreModesAndStop;
+    sigemptyset(&stop_handler.sa_mask);
+    // The read goes on after the stop: the line typed then is the answer.
+    stop_handler.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &stop_handler, &before_stop_);
     termios quiet = modes_before_hiding;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     echo_hidden = 1;
@@ -65,6 +107,7 @@ class HiddenEcho {
     if (hidden_) tcsetattr(STDIN_FILENO, TCSANOW, &modes_before_hiding);
     echo_hidden = 0;
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &before_[i], nullptr);
+    sigaction(SIGTSTP, &before_stop_, nullptr);
   }
   HiddenEcho(const HiddenEcho&) = delete;
   HiddenEcho& operator=(const HiddenEcho&) = delete;
@@ -72,8 +115,24 @@ class HiddenEcho {
 
  private:
   struct sigaction before_[std::size(kEndingSignals)] {};
+  struct sigaction before_stop_ {};
   bool hidden_ = false;
 };
+
+// Discards what was typed on the terminal and not read yet: what the
+// stream holds, and what the terminal holds (tcflush); answers how much.
+std::size_t DropTypedAhead(std::istream& in) {
+  int pending = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending < 0) pending = 0;
+  std::size_t dropped = static_cast<std::size_t>(pending);
+  const std::streamsize held = in.rdbuf() ? in.rdbuf()->in_avail() : 0;
+  if (held > 0) {
+    in.ignore(held);
+    dropped += static_cast<std::size_t>(held);
+  }
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  return dropped;
+}
 
 // "PATH [TYPE]": the path, and the type when the last word is a number.
 std::pair<std::string, std::optional<long long>> PathAndType(const std::string& line) {
@@ -95,7 +154,7 @@ std::pair<std::string, std::optional<long long>> PathAndType(const std::string& 
 
 std::optional<std::string> TerminalAnswerer::ReadLine(bool secret, const std::string& prompt) {
   std::optional<HiddenEcho> hidden;
-  if (secret && in_is_terminal_) hidden.emplace();
+  if (secret && in_is_terminal_) hidden.emplace(prompt);
   const bool hide = hidden && hidden->Hidden();
   // Asked only once the echo is off: a key typed at the prompt is never shown.
   if (!prompt.empty()) out_ << prompt << std::flush;
@@ -130,8 +189,18 @@ std::optional<kst::desktop::Answer> TerminalAnswerer::Answer(const Shown& shown)
   if (const auto* box = std::get_if<MessageBoxShown>(&shown)) {
     out_ << DescribeAsked(shown, code_page_);
     const std::vector<int> buttons = BoxButtons(box->flags);
+    // Keys pressed before the question was on the screen (a pasted step's
+    // blank line, an Enter typed with a path) were not meant for it: only a
+    // key pressed after it answers a question of several buttons.
+    if (buttons.size() > 1 && in_is_terminal_) {
+      const std::size_t dropped = DropTypedAhead(in_);
+      if (dropped)
+        out_ << "  typed before this question was shown, dropped unread (" << dropped
+             << (dropped == 1 ? " character" : " characters") << "): answer it now\n";
+    }
     for (;;) {
-      out_ << "  answer (a button, Enter for the default)> " << std::flush;
+      out_ << "  answer (a button, Enter for " << ButtonName(kst::desktop::DefaultButton(box->flags)) << ")> "
+           << std::flush;
       auto line = ReadLine(false);
       if (!line) {
         EndOfInput();

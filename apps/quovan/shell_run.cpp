@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -115,7 +116,7 @@ void HoldClockToTheServersYears() {
 
 void RunCommand(ModuleLibrary& module, const std::string& command, const std::set<std::int32_t>& allowed,
                 const ShellOptions& options, bool log_written, RecordPrinter& printer, std::ostream& out,
-                const std::string& stopped) {
+                const std::string& stopped, RunOutcome& outcome) {
   // A command after the run stopped would act on what the script (or the
   // person, whose input ended) did not mean it to.
   if (!stopped.empty()) {
@@ -130,10 +131,13 @@ void RunCommand(ModuleLibrary& module, const std::string& command, const std::se
   }
   out << "CallFunc(\"" << command << "\")";
   const bool runs = CommandIsKnown(*number) && allowed.count(*number);
-  if (!CommandIsKnown(*number))
+  if (!CommandIsKnown(*number)) {
     out << "  (no such command)";
-  else if (!runs)
+    outcome.CommandRefused("command " + command + ": no such command");
+  } else if (!runs) {
     out << "  (refused: the user's rights do not allow it; it is not in this user's menu)";
+    outcome.CommandRefused("command " + command + ": refused, not in this user's menu");
+  }
   out << "\n" << std::flush;
   const size_t opened_before = kst::desktop::ShellCalls().size();
   const size_t windows_before = kst::desktop::Windows().size();
@@ -328,6 +332,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
       kst::desktop::SetBeforeShown(nullptr);
       kst::desktop::SetRefusalListener(nullptr);
       kst::desktop::SetDroppedListener(nullptr);
+      kst::desktop::SetUnansweredListener(nullptr);
     }
   } hooks;
   // What was shown before a box or a window (a print preview, which the
@@ -337,7 +342,11 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
   // Why no later command runs, "" while the run goes on: a step of the
   // script that could not be done, or the end of the input while a question
   // or a window waited.
+  // The question of the script that found no answer and stopped the run
+  // ("" while none did).
+  std::string unanswered;
   auto stopped = [&]() -> std::string {
+    if (!unanswered.empty()) return "the script has no answer for the question \"" + unanswered + "\"";
     if (script_run && script_run->failed_line)
       return "line " + std::to_string(script_run->failed_line) + " of the script " + options.script +
              " could not be done";
@@ -361,6 +370,18 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
         << ": no box took it before the window " << dropped.origin.window_class << " closed\n";
   });
   if (!options.script.empty()) {
+    // A question that would act is never agreed to by its default: the
+    // script names every decision it takes.
+    kst::desktop::SetUnansweredListener([&](const kst::desktop::Shown& item) {
+      outcome.StopSeen();
+      printer.PrintNew(out);
+      const auto& box = std::get<kst::desktop::MessageBoxShown>(item);
+      unanswered = FirstTextLine(box.text, charset);
+      out << "script: " << options.script << ": no answer for the question \"" << unanswered
+          << "\"; it got " << kst::desktop::ButtonName(box.result)
+          << ", the choice that changes nothing, and the run stops here\n"
+          << std::flush;
+    });
     // What a window's steps show, and where its script stops, comes after
     // what the module showed before them, while the window is still open.
     script_run = QueueScript(
@@ -392,6 +413,8 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
     kst::clock::KeepRunning(true);
   }
 
+  std::vector<std::pair<std::string, ScriptLine>> answers_taken;
+  int commands_run = 0;
   HostWindow window(out);
   HMODULE kv = PublishHandles(window);
 
@@ -418,7 +441,17 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
     }
     const std::set<std::int32_t> allowed = MenuCommands(menu ? menu : "");
     auto run_command = [&](const std::string& command) {
-      RunCommand(module, command, allowed, options, log_unwritable.empty(), printer, out, stopped());
+      const std::vector<std::size_t> pending = kst::desktop::PendingAnswerIndexes();
+      RunCommand(module, command, allowed, options, log_unwritable.empty(), printer, out, stopped(), outcome);
+      // The script's own answers (not a window's) that this command's
+      // questions took: with several commands, one meant for another
+      // command's question may be taken here, so each is named.
+      const std::vector<std::size_t> left_over = kst::desktop::PendingAnswerIndexes();
+      for (const std::size_t index : pending)
+        if (index < script.answer_lines.size() &&
+            std::find(left_over.begin(), left_over.end(), index) == left_over.end())
+          answers_taken.push_back({command, script.answer_lines[index]});
+      ++commands_run;
       outcome.JudgeFiles();
       if (!stopped().empty()) outcome.StopSeen();
     };
@@ -460,8 +493,14 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
     out << "unloaded, but:\n";
     for (const auto& what : left) out << "  " << what << "\n";
   }
-  return CloseRun({started == 0, std::move(left), script, script_run.get(), answerer.InputEnded()}, options,
-                  outcome, out);
+  std::vector<std::string> taken_lines;
+  if (commands_run > 1)
+    for (const auto& [command, line] : answers_taken)
+      taken_lines.push_back("script: " + options.script + " line " + std::to_string(line.number) + ": " + line.text +
+                            ": taken by a question of command " + command);
+  return CloseRun({started == 0, std::move(left), script, script_run.get(), answerer.InputEnded(), unanswered,
+                   std::move(taken_lines)},
+                  options, outcome, out);
 }
 
 }  // namespace quovan

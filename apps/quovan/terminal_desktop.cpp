@@ -50,6 +50,8 @@ const char* By(AnsweredBy by) {
     case AnsweredBy::Answerer: return "terminal";
     case AnsweredBy::RunStopped: return "the run had stopped: the choice that changes nothing";
     case AnsweredBy::Cancelled: return "its window was closed as cancelled: the choice that changes nothing";
+    case AnsweredBy::Unanswered:
+      return "the script has no answer for this question: the choice that changes nothing; the run stops";
     default: return "default";
   }
 }
@@ -269,6 +271,11 @@ void VisibleOutput::Buffer::Finish() {
 
 std::string ForTerminal(const std::string& bytes, int charset) {
   return Visible(kst_client::txr::ToUtf8(AnsiCodePage(charset), bytes), true);
+}
+
+std::string FirstTextLine(const std::string& bytes, int charset) {
+  const std::string text = ForTerminal(bytes, charset);
+  return text.substr(0, text.find_first_of("\r\n"));
 }
 
 std::string FromTerminal(const std::string& utf8, int charset) {

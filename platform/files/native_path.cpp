@@ -15,9 +15,12 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "platform/files/written_files.h"
 #include "platform/process_state.h"
 
 namespace kst {
@@ -276,6 +279,22 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, const Atomic
   return WriteFileAtomic(path, [bytes](int fd, const std::string&) { return WriteAll(fd, bytes); }, options);
 }
 
+namespace {
+
+// The files this process wrote whole, by their native path: what a run
+// wrote is told from this, not from the files, which another process may
+// write meanwhile.
+std::mutex& WrittenLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<std::string, std::size_t>& WrittenByThisProcess() {
+  static std::map<std::string, std::size_t> written;
+  return written;
+}
+
+}  // namespace
+
 bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, const std::string& temporary)>& fill,
                      const AtomicWriteOptions& options) {
   const std::string target = NativePath(path);
@@ -346,8 +365,19 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
   if (!ok || options.keep_existing) ::unlink(temp.c_str());
   // Closing releases the lock, after the temporary's name is gone.
   if (::close(fd) != 0 && ok) return false;
+  if (ok) {
+    std::lock_guard<std::mutex> hold(WrittenLock());
+    ++WrittenByThisProcess()[target];
+  }
   errno = error;
   return ok;
+}
+
+std::size_t TimesWritten(std::string_view path) {
+  const std::string target = NativePath(path);
+  std::lock_guard<std::mutex> hold(WrittenLock());
+  const auto found = WrittenByThisProcess().find(target);
+  return found == WrittenByThisProcess().end() ? 0 : found->second;
 }
 
 namespace {
