@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "apps/quovan/path_check.h"
+#include "platform/files/written_files.h"
 #include "apps/quovan/terminal_desktop.h"
 #include "client/zovuz/zovuz.h"
 #include "platform/desktop/desktop.h"
@@ -19,28 +20,14 @@ namespace fs = std::filesystem;
 using kst::desktop::AnsweredBy;
 
 const char kInstruction[] = "NTKSTOPR";
+const char kDecision[] = "NTGRTKST";
+const char kCancellation[] = "NTCCLKST";
 
 std::size_t InstructionsSent() {
   std::size_t n = 0;
   for (const auto& request : kst_client::zovuz::Requests())
     if (request.funnam == kInstruction) ++n;
   return n;
-}
-
-// A file's bytes, or a mark that it is not there or cannot be read (a
-// folder or a pipe in its place is refused before it is opened: a pipe
-// would hang the run).
-std::string State(const fs::path& file) {
-  std::error_code ec;
-  if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) return "(none)";
-  std::string bytes, why;
-  return ReadWholeFile(file.string(), &bytes, &why) ? "=" + bytes : "(" + why + ")";
-}
-
-// The first line of a text the module showed, as the terminal shows it.
-std::string FirstLine(const std::string& bytes, int charset) {
-  const std::string text = ForTerminal(bytes, charset);
-  return text.substr(0, text.find_first_of("\r\n"));
 }
 
 bool ErrorBoxWithOk(const kst::desktop::MessageBoxShown& box) {
@@ -53,42 +40,105 @@ bool ClickSends(const std::string& window_class, const std::string& control) {
   return control == "btOperation" && (window_class == "TRemitFrm" || window_class == "TFixedDepositeFrm");
 }
 
+bool StepSends(const kst::desktop::WindowDriver& driver, const kst::desktop::WindowStep& step) {
+  const std::string window_class = driver.Form().ClassName();
+  if (step.action == "click") return ClickSends(window_class, step.control);
+  const TWinControl* focused = driver.Form().ActiveControl();
+  return step.action == "key" && step.value == "enter" && focused != nullptr &&
+         ClickSends(window_class, focused->Name());
+}
+
 RunOutcome::RunOutcome(int charset, fs::path store, fs::path backup)
     : charset_(charset), store_(std::move(store)), backup_(std::move(backup)) {
-  store_at_start_ = State(store_);
-  backup_at_start_ = State(backup_);
+  written_at_start_ = Written();
   kst::desktop::SetStepWatcher(
       [this](const kst::desktop::WindowDriver& driver, const kst::desktop::WindowStep& step, bool done) {
-        Watch(driver.Form().ClassName(), step.control, step.action, done);
+        Watch(driver, step, done);
       });
 }
 
 RunOutcome::~RunOutcome() { kst::desktop::SetStepWatcher(nullptr); }
 
-void RunOutcome::Watch(const std::string& window_class, const std::string& control, const std::string& action,
-                       bool done) {
+namespace {
+
+// The window a step acts in, by the record index at which it opened: the
+// last window of its class recorded so far.
+std::size_t WindowOf(const std::string& window_class) {
+  const auto& record = kst::desktop::Record();
+  for (std::size_t i = record.size(); i-- > 0;)
+    if (const auto* window = std::get_if<kst::desktop::WindowShown>(&record[i]);
+        window && window->class_name == window_class)
+      return i;
+  return record.size();
+}
+
+}  // namespace
+
+void RunOutcome::Watch(const kst::desktop::WindowDriver& driver, const kst::desktop::WindowStep& step, bool done) {
+  const std::string window_class = driver.Form().ClassName();
   const std::size_t now = kst::desktop::Record().size();
   if (!done) {
-    steps_.push_back({now, InstructionsSent(), action == "click" && ClickSends(window_class, control)});
+    // What the payee book's editor wrote is judged from what this run
+    // wrote of its files, not from what it said nor from the files, which
+    // another shell may save meanwhile.
+    steps_.push_back({now, InstructionsSent(), StepSends(driver, step), WindowOf(window_class),
+                      window_class == "TReceiveInfoEditFrm", Written()});
     return;
   }
   if (steps_.empty()) return;
-  const Open step = steps_.back();
+  const Open step_open = steps_.back();
   steps_.pop_back();
-  JudgeFilesFrom(step.record, now);
-  if (!step.sends || kst::desktop::RunStopped() || InstructionsSent() != step.instructions) return;
+  JudgeFilesFrom(step_open.record, now);
+  const auto& record = kst::desktop::Record();
+  if (step_open.in_editor && Written() == step_open.written) {
+    // An error box in the step, the book's files as they were: a save that
+    // wrote nothing (a full disk, a lock another run holds).
+    for (std::size_t i = step_open.record; i < now; ++i)
+      if (const auto* box = std::get_if<kst::desktop::MessageBoxShown>(&record[i]); box && ErrorBoxWithOk(*box)) {
+        table_.Add(Happened::kFileNotWritten, "the payee book was not saved at \"" + step.action +
+                                                  (step.control.empty() ? "" : " " + step.control) + "\": \"" +
+                                                  FirstTextLine(box->text, charset_) + "\"");
+        break;
+      }
+  }
+  if (!step_open.sends || kst::desktop::RunStopped()) return;
+  if (InstructionsSent() != step_open.instructions) {
+    // Sent, corrected after a refusal: the window's earlier refusals did not
+    // stop what it was asked to do.
+    const auto& requests = kst_client::zovuz::Requests();
+    const auto& last = requests.back();
+    if (last.result == 0 && last.retcod == "0" && !last.reqnbr.empty()) {
+      std::vector<Met> kept;
+      std::vector<std::pair<std::size_t, std::size_t>> refusals;
+      std::size_t r = 0;
+      for (std::size_t i = 0; i < table_.Events().size(); ++i) {
+        const bool refusal = r < refusals_.size() && refusals_[r].first == i;
+        const bool here = refusal && refusals_[r].second == step_open.window;
+        if (refusal) ++r;
+        if (here) continue;
+        if (refusal) refusals.push_back({kept.size(), refusals_[r - 1].second});
+        kept.push_back(table_.Events()[i]);
+      }
+      StatusTable table;
+      for (Met& met : kept) table.Add(met.what, std::move(met.line));
+      table_ = std::move(table);
+      refusals_ = std::move(refusals);
+    }
+    return;
+  }
   // What the window showed instead of sending: its last balloon or box.
   std::string reason;
-  const auto& record = kst::desktop::Record();
-  for (std::size_t i = step.record; i < now; ++i) {
+  for (std::size_t i = step_open.record; i < now; ++i) {
     if (const auto* balloon = std::get_if<kst::desktop::BalloonShown>(&record[i]))
-      reason = "the balloon at " + balloon->control + ": " + FirstLine(balloon->text, charset_);
+      reason = "the balloon at " + balloon->control + ": " + FirstTextLine(balloon->text, charset_);
     if (const auto* box = std::get_if<kst::desktop::MessageBoxShown>(&record[i]))
-      reason = "the box \"" + FirstLine(box->text, charset_) + "\"";
+      reason = "the box \"" + FirstTextLine(box->text, charset_) + "\"";
   }
-  notes_.push_back({kWindowRefusedToSend, "the window " + window_class + " sent nothing at \"click " + control +
-                                              "\": it refused the instruction" +
-                                              (reason.empty() ? std::string() : " (" + reason + ")")});
+  const std::string at = step.action == "click" ? "click " + step.control : "key enter";
+  refusals_.push_back({table_.Events().size(), step_open.window});
+  table_.Add(Happened::kWindowRefusedToSend, "the window " + window_class + " sent nothing at \"" + at +
+                                                 "\": it refused the instruction" +
+                                                 (reason.empty() ? std::string() : " (" + reason + ")"));
 }
 
 void RunOutcome::JudgeFiles() { JudgeFilesFrom(0, kst::desktop::Record().size()); }
@@ -103,8 +153,8 @@ void RunOutcome::JudgeFilesFrom(std::size_t from, std::size_t to) {
       // The script's or the person's own cancel asked for nothing; a run
       // that had stopped is told as such.
       if (dialog->answered_by == AnsweredBy::Default)
-        notes_.push_back({kFileNotDone, "an " + what + " was cancelled: its " + (dialog->save ? "save" : "open") +
-                                            " dialog found no answer and got its Cancel"});
+        table_.Add(Happened::kFileNotWritten, "an " + what + " was cancelled: its " + (dialog->save ? "save" : "open") +
+                                            " dialog found no answer and got its Cancel");
       continue;
     }
     std::string file = dialog->result;
@@ -118,21 +168,21 @@ void RunOutcome::JudgeFilesFrom(std::size_t from, std::size_t to) {
           why = "was cancelled: its " + text->dialog + " dialog got no text";
       } else if (const auto* box = std::get_if<kst::desktop::MessageBoxShown>(&record[j])) {
         if (ErrorBoxWithOk(*box))
-          why = "failed: \"" + FirstLine(box->text, charset_) + "\"";
+          why = "failed: \"" + FirstTextLine(box->text, charset_) + "\"";
         else if (box->answered_by != AnsweredBy::RunStopped && (box->result == IDCANCEL || box->result == IDNO) &&
                  j == i + 1)
-          why = "was cancelled: \"" + FirstLine(box->text, charset_) + "\" answered " +
+          why = "was cancelled: \"" + FirstTextLine(box->text, charset_) + "\" answered " +
                 kst::desktop::ButtonName(box->result);
       }
     }
-    if (!why.empty()) notes_.push_back({kFileNotDone, "the " + what + " of " + Visible(file, false) + " " + why});
+    if (!why.empty()) table_.Add(Happened::kFileNotWritten, "the " + what + " of " + Visible(file, false) + " " + why);
   }
 }
 
 void RunOutcome::BankQueryRefused(const std::string& query, const std::string& code, const std::string& message) {
-  notes_.push_back({kBankQueryRefused, "--bank-query " + query + ": " +
+  table_.Add(Happened::kBankQueryRefused, "--bank-query " + query + ": " +
                                            (code.empty() ? "no answer of the bank" : "the bank answered RETCOD " + code) +
-                                           (message.empty() ? std::string() : " (" + message + ")")});
+                                           (message.empty() ? std::string() : " (" + message + ")"));
 }
 
 void RunOutcome::BankQueriesDone() { bank_from_ = kst_client::zovuz::Requests().size(); }
@@ -143,11 +193,22 @@ void RunOutcome::ReadBankLog() {
   const auto& requests = kst_client::zovuz::Requests();
   for (std::size_t i = bank_from_; i < requests.size(); ++i) {
     const auto& request = requests[i];
-    if (request.funnam != kInstruction) continue;
+    const bool decision = request.funnam == kDecision || request.funnam == kCancellation;
+    if (request.funnam != kInstruction && !decision) continue;
+    // What was asked: a refusal is a decision whose approval flag is N.
+    const std::string what = request.funnam == kInstruction ? "an instruction"
+                             : request.funnam == kCancellation ? "a cancellation"
+                             : request.request.find("<GRTFLG>N<") != std::string::npos ? "a refusal"
+                                                                                         : "an approval";
     // A request number in the bank's reply: it booked the instruction, or
     // holds it from an earlier sending (also when the reply was lost on
-    // the way).
-    if (request.result == 0 && request.retcod == "0" && !request.reqnbr.empty()) continue;
+    // the way); a decision it took answers SUC0000 for its request.
+    const bool answered = request.result == 0 && request.retcod == "0";
+    if (answered && !request.reqnbr.empty() && (!decision || request.errcod == "SUC0000")) {
+      table_.Add(Happened::kBooked, "the bank booked request " + request.reqnbr +
+                                        (decision ? " (" + what + ", " + request.funnam + ")" : std::string()));
+      continue;
+    }
     std::string why;
     if (request.result != 0)
       why = "the exchange failed (" + std::to_string(request.result) + ")";
@@ -155,22 +216,28 @@ void RunOutcome::ReadBankLog() {
       why = "RETCOD " + request.retcod + (request.errmsg.empty() ? "" : ": " + request.errmsg);
     else
       why = request.errcod + (request.errtxt.empty() ? "" : ": " + request.errtxt);
-    notes_.push_back({kBankRefusedInstruction, "the bank booked no request for an instruction (" +
-                                                   std::string(kInstruction) + "): " + why});
+    table_.Add(Happened::kBankDidNotBook,
+               "the bank booked no request for " + what + " (" + request.funnam + "): " +
+                   (decision && !request.reqnbr.empty() ? "request " + request.reqnbr + ": " : std::string()) + why);
   }
 }
 
 void RunOutcome::StopSeen() {
   if (stop_seen_) return;
   stop_seen_ = true;
-  store_at_stop_ = State(store_);
-  backup_at_stop_ = State(backup_);
+  written_at_stop_ = Written();
+}
+
+std::size_t RunOutcome::Written() const {
+  return kst::TimesWritten(store_.string()) + kst::TimesWritten(backup_.string());
 }
 
 std::vector<std::string> RunOutcome::StoreLines() const {
   if (!stop_seen_) return {};
-  const bool before = store_at_stop_ != store_at_start_ || backup_at_stop_ != backup_at_start_;
-  const bool after = State(store_) != store_at_stop_ || State(backup_) != backup_at_stop_;
+  // What this run wrote, not what the files hold: another shell may save
+  // the book meanwhile.
+  const bool before = written_at_stop_ > written_at_start_;
+  const bool after = Written() > written_at_stop_;
   const std::string files = "the payee book (" + store_.filename().string() + " and its backup " +
                             backup_.filename().string() + ")";
   std::vector<std::string> lines;
@@ -179,21 +246,10 @@ std::vector<std::string> RunOutcome::StoreLines() const {
   return lines;
 }
 
-std::vector<std::string> RunOutcome::ClosingLines() {
+StatusTable& RunOutcome::Table() {
   ReadBankLog();
   JudgeFiles();
-  std::vector<std::string> lines;
-  for (const Note& note : notes_) lines.push_back("exit status " + std::to_string(note.status) + ": " + note.line);
-  return lines;
-}
-
-int RunOutcome::Status() {
-  ReadBankLog();
-  JudgeFiles();
-  int status = kOk;
-  for (const Note& note : notes_)
-    if (status == kOk || note.status < status) status = note.status;
-  return status;
+  return table_;
 }
 
 }  // namespace quovan

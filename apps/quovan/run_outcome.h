@@ -1,30 +1,31 @@
-// What a run of the host shell did, as its exit status and its closing
-// lines tell it: a run can end without a fault of the shell and still not
-// have done what it was asked.
+// What a run of the host shell did, from what the bank answered and what
+// was written, into the one status table (status_table.h): a run can end
+// without a fault of the shell and still not have done what it was asked.
 //
 // RunOutcome watches the run (it installs the desktop's step watcher and is
 // told the rest) and notes each of:
-//   - a step that asks an instruction window to send (ClickSends: "click
-//     btOperation" in the fixed deposit and remittance windows) after which
-//     the bank got no instruction, the run not stopped: the window refused
-//     it (its balloon or box named as the reason);
-//   - an instruction ("NTKSTOPR") the bank refused or did not take: its
-//     reply named no request it booked or holds, or the exchange failed
-//     before the bank had it (read from the bank's log at the end);
+//   - a step that asks an instruction window to send (StepSends: "click
+//     btOperation" of the fixed deposit and remittance windows, or Enter
+//     with the focus on it) after which the bank got no instruction, the run
+//     not stopped: the window refused it (its balloon or box named as the
+//     reason); a later send of the same window that the bank booked takes
+//     the refusal back;
+//   - an instruction ("NTKSTOPR"), an approval or refusal ("NTGRTKST") or a
+//     cancellation ("NTCCLKST") the bank booked (the request named), or
+//     refused or did not take (read from the bank's log at the end);
 //   - an import or export that failed or was cancelled: a file dialog
 //     answered with a file, then, in the same step, a password dialog
 //     cancelled, a question answered with the choice that keeps the file
 //     (the save dialog's "replace?"), or an error box; or a file dialog
 //     that found no answer of the run and was cancelled by default;
+//   - a step of the payee book's editor that showed an error box and left
+//     the book's files as they were: a save that wrote nothing;
+//   - a command number unknown or not in the user's menu;
 //   - a --bank-query the bank answered with a RETCOD other than 0.
-// Status() is the exit status of the first of these in that order (after
-// what the shell itself decides first: a failed start, an unclean unload, a
-// script's step that could not be done, the end of the input), and
-// ClosingLines() tells each, one line each, with the status it gives.
 //
 // It also tells what the run wrote of the payee book after it stopped: the
 // local information file and its backup are looked at when the run stops
-// (StopSeen) and at its end (WrittenSinceStop).
+// (StopSeen) and at its end.
 #pragma once
 
 #include <cstddef>
@@ -33,25 +34,18 @@
 #include <string>
 #include <vector>
 
-namespace quovan {
+#include "apps/quovan/status_table.h"
+#include "platform/desktop/window_driver.h"
+#include "platform/desktop/window_steps.h"
 
-// The exit statuses of a run (--help lists them).
-enum ExitStatus {
-  kOk = 0,
-  kStartFailed = 1,
-  kCannotRun = 2,
-  kUncleanUnload = 3,
-  kScriptStepFailed = 4,
-  kInputEnded = 5,
-  kWindowRefusedToSend = 6,
-  kBankRefusedInstruction = 7,
-  kFileNotDone = 8,
-  kBankQueryRefused = 9,
-};
+namespace quovan {
 
 // Whether a click on this control of a window of this class asks it to send
 // an instruction to the bank.
 bool ClickSends(const std::string& window_class, const std::string& control);
+// Whether this step asks its window to send: a click on such a control, or
+// Enter with the focus on it.
+bool StepSends(const kst::desktop::WindowDriver& driver, const kst::desktop::WindowStep& step);
 
 class RunOutcome {
  public:
@@ -75,33 +69,38 @@ class RunOutcome {
   // stopped).
   std::vector<std::string> StoreLines() const;
 
-  // The closing lines of what the run did not do, and the status of the
-  // first (kOk when it did everything); the bank's refusals are read from
-  // its log here.
-  std::vector<std::string> ClosingLines();
-  int Status();
+  // A command number the module was not asked to run: unknown, or not in
+  // the user's menu.
+  void CommandRefused(const std::string& line) { table_.Add(Happened::kCommandRefused, line); }
+  // What the run met, the bank's bookings and refusals read from its log
+  // here, into the one status table.
+  StatusTable& Table();
 
  private:
-  struct Note {
-    int status;
-    std::string line;
-  };
-  void Watch(const std::string& window_class, const std::string& control, const std::string& action, bool done);
+  void Watch(const kst::desktop::WindowDriver& driver, const kst::desktop::WindowStep& step, bool done);
   void JudgeFilesFrom(std::size_t from, std::size_t to);
   void ReadBankLog();
 
   int charset_;
   std::filesystem::path store_, backup_;
-  std::string store_at_start_, backup_at_start_, store_at_stop_, backup_at_stop_;
+  // How many times this process had written the book's files: at the start
+  // and when the run stopped.
+  std::size_t Written() const;
+  std::size_t written_at_start_ = 0, written_at_stop_ = 0;
   bool stop_seen_ = false;
   struct Open {
     std::size_t record;
     std::size_t instructions;
     bool sends;
+    std::size_t window;  // the record index of the step's window as it opened
+    bool in_editor;       // a step of the payee book's editor
+    std::size_t written;  // the book's files this run had written before it
   };
   std::vector<Open> steps_;
   std::set<std::size_t> judged_;
-  std::vector<Note> notes_;
+  StatusTable table_;
+  // Per refusal to send in the table: the window it came from.
+  std::vector<std::pair<std::size_t, std::size_t>> refusals_;  // (table index, window)
   bool bank_read_ = false;
   std::size_t bank_from_ = 0;
 };

@@ -474,19 +474,25 @@ Exit status: 0 when start-up succeeded, the run did what it was asked and
 the module unloaded cleanly; 1 when InitModule failed; 2 when the shell
 could not run (bad option, an option given twice, a value or COMMAND with
 a control character, a COMMAND that is not a whole number, profile,
-script, machine folder or module library); 3 when the unload left
-something behind; 4 when a step or an answer of the script could not be
-done or a window block of it took no window; 5 when the input ended while
-a question or a window waited for an answer; 6 when a window refused to
-send the instruction a step asked for ("click btOperation" of the deposit
-or remittance window answered with a balloon or a box, nothing sent); 7
-when the bank refused an instruction or did not take it ("交易失败", or
-the exchange failed); 8 when an import or export failed or was cancelled
-(an error box, a password not given, the file kept, a file dialog that
-found no answer); 9 when a --bank-query was answered with a RETCOD other
-than 0. Of several, the first in this order; a closing line tells each of
-5 to 9 ("exit status 7: ..."). A run stopped (4 or 5) also tells whether
-it had saved the payee book before it stopped; it writes nothing after.
+script, machine folder or module library) or a COMMAND number is unknown
+or not in the user's menu; 3 when the unload left something behind; 4
+when a step or an answer of the script could not be done, a window block
+of it took no window, or a question that would act found no answer of the
+script (it gets the choice that changes nothing, and the run stops there);
+5 when the input ended while a question or a window waited for an answer;
+6 when a window refused to send the instruction a step asked for ("click
+btOperation" of the deposit or remittance window, or Enter on it,
+answered with a balloon or a box, nothing sent, and nothing sent from
+that window after); 7 when the bank did not book an instruction, an
+approval, a refusal or a cancellation ("交易失败", the maker's own
+request, an expired request, or the exchange failed); 8 when an import,
+export or save wrote nothing (an error box, a password not given, the
+file kept, a file dialog that found no answer, the payee book not saved);
+9 when a --bank-query was answered with a RETCOD other than 0. Of
+several, the lowest. A closing line tells each of 2 and 4 to 9 ("exit
+status 7: ..."), and each request the bank booked ("the bank booked
+request 0000100005"). A run stopped (4 or 5) also tells whether it had
+saved the payee book before it stopped; it writes nothing after.
 --read-log: 0, or 2 when the log
 cannot be read, or 1 when a line of it is not an entry or its last entry is
 cut short.

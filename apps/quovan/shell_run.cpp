@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 
 #include "apps/quovan/answer_script.h"
 #include "apps/quovan/bank_query.h"
+#include "apps/quovan/closing_lines.h"
 #include "apps/quovan/host_setup.h"
 #include "apps/quovan/log_reader.h"
 #include "apps/quovan/machine_clock.h"
@@ -118,7 +120,7 @@ void HoldClockToTheServersYears() {
 
 void RunCommand(ModuleLibrary& module, const std::string& command, const std::set<std::int32_t>& allowed,
                 const ShellOptions& options, bool log_written, RecordPrinter& printer, std::ostream& out,
-                const std::string& stopped) {
+                const std::string& stopped, RunOutcome& outcome) {
   // A command after the run stopped would act on what the script (or the
   // person, whose input ended) did not mean it to.
   if (!stopped.empty()) {
@@ -133,10 +135,13 @@ void RunCommand(ModuleLibrary& module, const std::string& command, const std::se
   }
   out << "CallFunc(\"" << command << "\")";
   const bool runs = CommandIsKnown(*number) && allowed.count(*number);
-  if (!CommandIsKnown(*number))
+  if (!CommandIsKnown(*number)) {
     out << "  (no such command)";
-  else if (!runs)
+    outcome.CommandRefused("command " + command + ": no such command");
+  } else if (!runs) {
     out << "  (refused: the user's rights do not allow it; it is not in this user's menu)";
+    outcome.CommandRefused("command " + command + ": refused, not in this user's menu");
+  }
   out << "\n" << std::flush;
   const size_t opened_before = kst::desktop::ShellCalls().size();
   const size_t windows_before = kst::desktop::Windows().size();
@@ -244,52 +249,6 @@ bool CheckModuleFile(const std::string& file, std::string* error) {
   return why.empty();
 }
 
-// What the run asked for and did not get to use: window blocks that served
-// no window (each fails the run, like a step that cannot be done),
-// --fail-next failures no call of the transaction took, answers no box or
-// dialog took (one may wait for a box that does not always come, so they
-// leave the status alone). Answers whether a block served no window.
-bool PrintUnused(const ParsedScript& script, const ScriptRun* run, const ShellOptions& options, std::ostream& out) {
-  bool block_unused = false;
-  std::map<std::string, int> opened;
-  for (const auto& window : kst::desktop::Windows()) ++opened[window.class_name];
-  for (std::size_t b = 0; run && b < script.windows.size(); ++b) {
-    if (run->served[b] != 0) continue;
-    const WindowScriptText& window = script.windows[b];
-    const int times = opened[window.class_name];
-    out << "window script: " << options.script << " line " << window.line << ": "
-        << (times == 0 ? "no window " + window.class_name + " opened" +
-                             (run->failed_line ? std::string(" before the run stopped") : std::string())
-                       : std::to_string(times) + " window" + (times == 1 ? "" : "s") + " " + window.class_name +
-                             " opened, each served by an earlier block")
-        << "; its " << window.steps.size() << " step" << (window.steps.size() == 1 ? " was" : "s were")
-        << " not used\n";
-    block_unused = true;
-  }
-  std::map<std::string, int> asked, failing;
-  for (const auto& request : kst_client::zovuz::Requests()) ++asked[request.funnam];
-  for (const std::string& value : options.fail_next) {
-    const std::string funnam = value.substr(0, value.find(':'));
-    // Failures of one transaction are taken in the order given.
-    if (++failing[funnam] > asked[funnam])
-      out << "--fail-next " << value << " not used: the bank got no call of " << funnam << " for it\n";
-  }
-  if (run) {
-    // An answer after a failure was not taken, whatever it would have
-    // answered: its item got the choice that changes nothing.
-    const std::vector<ScriptLine> unused = UnusedAnswers(*run);
-    const char* them = unused.size() == 1 ? "it" : "them";
-    if (!unused.empty())
-      out << unused.size() << " answer" << (unused.size() == 1 ? "" : "s") << " of the script not used ("
-          << (run->failed_line ? "the run had stopped before " + std::string(them)
-                               : "no box or dialog took " + std::string(them))
-          << "):\n";
-    for (const ScriptLine& line : unused)
-      out << "  " << options.script << " line " << line.number << ": " << line.text << "\n";
-  }
-  return block_unused;
-}
-
 int ReadLog(const ShellOptions& options, std::ostream& out, std::ostream& err) {
   const std::string profile = ProfileFolder(options.profile);
   std::string error;
@@ -387,6 +346,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
       kst::desktop::SetBeforeShown(nullptr);
       kst::desktop::SetRefusalListener(nullptr);
       kst::desktop::SetDroppedListener(nullptr);
+      kst::desktop::SetUnansweredListener(nullptr);
     }
   } hooks;
   // What was shown before a box or a window (a print preview, which the
@@ -396,7 +356,11 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
   // Why no later command runs, "" while the run goes on: a step of the
   // script that could not be done, or the end of the input while a question
   // or a window waited.
+  // The question of the script that found no answer and stopped the run
+  // ("" while none did).
+  std::string unanswered;
   auto stopped = [&]() -> std::string {
+    if (!unanswered.empty()) return "the script has no answer for the question \"" + unanswered + "\"";
     if (script_run && script_run->failed_line)
       return "line " + std::to_string(script_run->failed_line) + " of the script " + options.script +
              " could not be done";
@@ -420,6 +384,18 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
         << ": no box took it before the window " << dropped.origin.window_class << " closed\n";
   });
   if (!options.script.empty()) {
+    // A question that would act is never agreed to by its default: the
+    // script names every decision it takes.
+    kst::desktop::SetUnansweredListener([&](const kst::desktop::Shown& item) {
+      outcome.StopSeen();
+      printer.PrintNew(out);
+      const auto& box = std::get<kst::desktop::MessageBoxShown>(item);
+      unanswered = FirstTextLine(box.text, charset);
+      out << "script: " << options.script << ": no answer for the question \"" << unanswered
+          << "\"; it got " << kst::desktop::ButtonName(box.result)
+          << ", the choice that changes nothing, and the run stops here\n"
+          << std::flush;
+    });
     // What a window's steps show, and where its script stops, comes after
     // what the module showed before them, while the window is still open.
     script_run = QueueScript(
@@ -451,6 +427,8 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
     kst::clock::KeepRunning(true);
   }
 
+  std::vector<std::pair<std::string, ScriptLine>> answers_taken;
+  int commands_run = 0;
   HostWindow window(out);
   HMODULE kv = PublishHandles(window);
 
@@ -477,7 +455,17 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
     }
     const std::set<std::int32_t> allowed = MenuCommands(menu ? menu : "");
     auto run_command = [&](const std::string& command) {
-      RunCommand(module, command, allowed, options, log_unwritable.empty(), printer, out, stopped());
+      const std::vector<std::size_t> pending = kst::desktop::PendingAnswerIndexes();
+      RunCommand(module, command, allowed, options, log_unwritable.empty(), printer, out, stopped(), outcome);
+      // The script's own answers (not a window's) that this command's
+      // questions took: with several commands, one meant for another
+      // command's question may be taken here, so each is named.
+      const std::vector<std::size_t> left_over = kst::desktop::PendingAnswerIndexes();
+      for (const std::size_t index : pending)
+        if (index < script.answer_lines.size() &&
+            std::find(left_over.begin(), left_over.end(), index) == left_over.end())
+          answers_taken.push_back({command, script.answer_lines[index]});
+      ++commands_run;
       outcome.JudgeFiles();
       if (!stopped().empty()) outcome.StopSeen();
     };
@@ -519,22 +507,14 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
     out << "unloaded, but:\n";
     for (const auto& what : left) out << "  " << what << "\n";
   }
-  const bool block_unused = PrintUnused(script, script_run.get(), options, out);
-  const int failed_line = script_run ? script_run->failed_line : 0;
-  if (failed_line)
-    out << "script: " << options.script << ": 1 step could not be done (line " << failed_line
-        << ", told above); no later step of the run was done\n";
-  if (answerer.InputEnded())
-    out << "exit status " << kInputEnded
-        << ": the input ended while a question or a window waited for an answer; nothing more was done\n";
-  for (const std::string& line : outcome.StoreLines()) out << line << "\n";
-  for (const std::string& line : outcome.ClosingLines()) out << line << "\n";
-  out << std::flush;
-  if (started != 0) return kStartFailed;
-  if (!left.empty()) return kUncleanUnload;
-  if (failed_line || block_unused) return kScriptStepFailed;
-  if (answerer.InputEnded()) return kInputEnded;
-  return outcome.Status();
+  std::vector<std::string> taken_lines;
+  if (commands_run > 1)
+    for (const auto& [command, line] : answers_taken)
+      taken_lines.push_back("script: " + options.script + " line " + std::to_string(line.number) + ": " + line.text +
+                            ": taken by a question of command " + command);
+  return CloseRun({started == 0, std::move(left), script, script_run.get(), answerer.InputEnded(), unanswered,
+                   std::move(taken_lines)},
+                  options, outcome, out);
 }
 
 }  // namespace quovan

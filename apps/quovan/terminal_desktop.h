@@ -14,8 +14,11 @@
 // answer as a few indented lines.
 //
 // TerminalAnswerer is the desktop's interactive answerer: it prints the item,
-// asks for an answer on `in` and gives nothing (the item's default) on an
-// empty line; the streams must outlive it. The text dialogs of the Common
+// asks for an answer on `in` and gives nothing (the item's default, which
+// the prompt names: "Enter for yes") on an empty line; the streams must
+// outlive it. On a terminal, what was typed ahead when a box of several
+// buttons opens is dropped (and said): only a key pressed after the
+// question is shown answers it (question_prompt.cpp). The text dialogs of the Common
 // module are asked the same way; a password is read without echo when `in`
 // is the terminal and is never printed, nor is a character of it that is
 // refused. A file dialog takes "PATH [TYPE]". The end of the input while
@@ -105,6 +108,8 @@ class VisibleOutput : public std::ostream {
   Buffer buffer_;
 };
 std::string ForTerminal(const std::string& bytes, int charset);
+// The first line of a text the module showed, as the terminal shows it.
+std::string FirstTextLine(const std::string& bytes, int charset);
 std::string FromTerminal(const std::string& utf8, int charset);
 // What the user typed for a window (or a dialog: `taker`), whole in the
 // module's bytes; nullopt, with *why naming each character the character
@@ -117,6 +122,9 @@ std::optional<std::string> FromTerminalWhole(const std::string& utf8, int charse
                                              const std::string& taker = "window", bool secret = false);
 
 std::string DescribeShown(const kst::desktop::Shown& shown, int code_page);
+// An item as it is asked on the terminal: without its answer, with the
+// answers typed ahead that it could not take.
+std::string DescribeAsked(const kst::desktop::Shown& shown, int code_page);
 // A scripted answer an item refused (its `refused`), as a mistake of the
 // script: the item (a box by its first line), and why ("has no button yes;
 // its buttons: ok").

@@ -137,6 +137,11 @@ TEST(TerminalDesktop, ControlCharactersAreShownAsEscapes) {
       {"a CR alone", "abc\rX", true, "abc\\x0DX"},
       {"line breaks of a log entry", "a\r\nb", false, "a\\x0D\\x0Ab"},
       {"a delete and a C1 control", "a\x7F\xC2\x9B" "b", true, "a\\x7F\\u009Bb"},
+      // Both ends of each range, and the characters just outside them.
+      {"U+0000 and U+001F, the ends of C0", std::string("a\0b\x1F" "c", 5), true, "a\\x00b\\x1Fc"},
+      {"U+0020 and U+007E, outside", " ~", true, " ~"},
+      {"U+0080 and U+009F, the ends of C1", "a\xC2\x80" "b\xC2\x9F" "c", true, "a\\u0080b\\u009Fc"},
+      {"U+00A0, after C1", "a\xC2\xA0" "b", true, "a\xC2\xA0" "b"},
       {"Chinese untouched", "\xE4\xBD\xA0\xE5\xA5\xBD", true, "\xE4\xBD\xA0\xE5\xA5\xBD"},
   };
   for (const auto& row : rows) EXPECT_EQ(Visible(row.text, row.line_breaks), row.shown) << row.name;

@@ -94,19 +94,44 @@ std::string PickDate(const Fields& fields) {
   return *answer;
 }
 
+// The longest password the dialog takes, in bytes of the code page (10
+// Chinese characters under GBK): a longer one would be cut, and the file it
+// guards would not open with the password the user knows.
+constexpr std::size_t kLongestPassword = 20;
+
+// What the dialog cannot take is refused as it is typed, with the reason
+// shown in the dialog asked again ("Refused"); only a cancel ends it
+// without a password.
 std::string AskPassword(const Fields& fields) {
-  std::optional<std::string> entry = NextAnswer("InputPassword", fields);
-  if (!entry) return "";
-  if (Value(fields, "NeedCheck") == "true") {
-    std::optional<std::string> again = NextAnswer("InputPassword", fields);
-    bool same = again && *again == *entry;
-    if (again) OPENSSL_cleanse(again->data(), again->size());
-    if (!same) {
+  Fields asked = fields;
+  const auto ask_again = [&](const char* why) {
+    asked = fields;
+    asked.push_back({"Refused", why});
+  };
+  for (;;) {
+    std::optional<std::string> entry = NextAnswer("InputPassword", asked);
+    if (!entry) return "";
+    if (entry->size() > kLongestPassword) {
       OPENSSL_cleanse(entry->data(), entry->size());
-      return "";
+      ask_again("the password is longer than 20 bytes (10 Chinese characters); type a shorter one");
+      continue;
     }
+    if (Value(fields, "NeedCheck") == "true") {
+      std::optional<std::string> again = NextAnswer("InputPassword", fields);
+      const bool same = again && *again == *entry;
+      if (again) OPENSSL_cleanse(again->data(), again->size());
+      if (!again) {
+        OPENSSL_cleanse(entry->data(), entry->size());
+        return "";
+      }
+      if (!same) {
+        OPENSSL_cleanse(entry->data(), entry->size());
+        ask_again("the two entries differ; type the password again, twice");
+        continue;
+      }
+    }
+    return *entry;
   }
-  return *entry;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
@@ -29,6 +30,8 @@ struct State {
   RefusalListener refused;
   std::function<void(const DroppedAnswer&)> dropped;
   std::function<void()> before_shown;
+  std::function<void(const Shown&)> unanswered;
+  std::vector<const void*> windows;  // the windows whose loops run, innermost last
 };
 
 State& Desktop() {
@@ -37,13 +40,6 @@ State& Desktop() {
 }
 
 const bool registered = RegisterReset("desktop", [] { Reset(); });
-
-// The default button is the one Enter presses.
-int DefaultButton(UINT flags) {
-  const std::vector<int> buttons = BoxButtons(flags);
-  size_t index = (flags & MB_DEFMASK) >> 8;
-  return buttons[index < buttons.size() ? index : 0];
-}
 
 // A typed text may be a password: its bytes are overwritten before the
 // memory goes back, in a way the compiler may not drop.
@@ -94,9 +90,16 @@ std::optional<Want> NextAnswer(Item& item, const Fits<Want>& fits = nullptr) {
     by = AnsweredBy::Cancelled;
     return std::nullopt;
   }
-  while (!st.script.empty()) {
-    Queued front = std::move(st.script.front());
-    st.script.pop_front();
+  // An answer given in a window is for that window's own questions, not for
+  // those of a window opened from it.
+  const void* innermost = st.windows.empty() ? nullptr : st.windows.back();
+  for (auto it = st.script.begin(); it != st.script.end();) {
+    if (it->origin.window != nullptr && it->origin.window != innermost) {
+      ++it;
+      continue;
+    }
+    Queued front = std::move(*it);
+    it = st.script.erase(it);
     std::optional<Want> taken;
     std::string why;
     if (auto* answer = std::get_if<Want>(&front.answer)) {
@@ -344,6 +347,12 @@ void StopRun() { Desktop().stopped = true; }
 
 bool RunStopped() { return Desktop().stopped; }
 
+int DefaultButton(UINT flags) {
+  const std::vector<int> buttons = BoxButtons(flags);
+  size_t index = (flags & MB_DEFMASK) >> 8;
+  return buttons[index < buttons.size() ? index : 0];
+}
+
 int ButtonThatChangesNothing(UINT flags) {
   const std::vector<int> buttons = BoxButtons(flags);
   for (int button : {IDNO, IDCANCEL, IDABORT})
@@ -352,6 +361,18 @@ int ButtonThatChangesNothing(UINT flags) {
 }
 
 void SetRefusalListener(RefusalListener listener) { Desktop().refused = std::move(listener); }
+
+void SetUnansweredListener(std::function<void(const Shown&)> listener) {
+  Desktop().unanswered = std::move(listener);
+}
+
+void WindowOpened(const void* window) { Desktop().windows.push_back(window); }
+
+void WindowClosed(const void* window) {
+  auto& windows = Desktop().windows;
+  const auto at = std::find(windows.rbegin(), windows.rend(), window);
+  if (at != windows.rend()) windows.erase(std::next(at).base());
+}
 
 void SetBeforeShown(std::function<void()> hook) { Desktop().before_shown = std::move(hook); }
 
@@ -387,12 +408,25 @@ MessageBoxShown ShowMessageBox(MessageBoxShown box) {
     for (int button : buttons) why += std::string(" ") + ButtonName(button);
     return why;
   }));
-  const bool changes_nothing =
-      box.answered_by == AnsweredBy::RunStopped || box.answered_by == AnsweredBy::Cancelled;
+  // A question whose default would act is not agreed to for want of an
+  // answer, where the run asks for every answer to be given.
+  const bool unanswered = !answer && box.answered_by == AnsweredBy::Default && Desktop().unanswered &&
+                          DefaultButton(box.flags) != ButtonThatChangesNothing(box.flags);
+  if (unanswered) {
+    box.answered_by = AnsweredBy::Unanswered;
+    Desktop().stopped = true;
+  }
+  const bool changes_nothing = box.answered_by == AnsweredBy::RunStopped ||
+                               box.answered_by == AnsweredBy::Cancelled || unanswered;
   box.result = changes_nothing ? ButtonThatChangesNothing(box.flags)
                : answer        ? answer->result
                                : DefaultButton(box.flags);
-  return Recorded(std::move(box));
+  MessageBoxShown recorded = Recorded(std::move(box));
+  if (unanswered) {
+    const auto tell = Desktop().unanswered;
+    tell(Desktop().record.back());
+  }
+  return recorded;
 }
 
 FileDialogShown ShowFileDialog(FileDialogShown dialog) {

@@ -80,7 +80,10 @@ namespace kst::desktop {
 // or typed ahead in a window. RunStopped: the run had stopped, and the item
 // got the choice that changes nothing. Cancelled: its window was being
 // closed as cancelled, and the item got the choice that changes nothing.
-enum class AnsweredBy { Script, Answerer, Default, RunStopped, Cancelled };
+// Unanswered: a question whose default would act found no answer where every
+// answer must be given (SetUnansweredListener): it got the choice that
+// changes nothing, and the run stopped.
+enum class AnsweredBy { Script, Answerer, Default, RunStopped, Cancelled, Unanswered };
 
 // What was asked (as the screen's requests hold it, platform/win32/screen.h)
 // and how it was answered.
@@ -229,6 +232,9 @@ std::vector<int> BoxButtons(UINT flags);
 // nothing, and no answer is taken from the queue or the answerer.
 void StopRun();
 bool RunStopped();
+// The button of a box of these flags that Enter presses: the first, unless
+// MB_DEFBUTTON2/3 names another.
+int DefaultButton(UINT flags);
 // The button of a box of these flags that changes nothing: No, else Cancel,
 // else Abort, else its only button, OK.
 int ButtonThatChangesNothing(UINT flags);
@@ -237,6 +243,21 @@ int ButtonThatChangesNothing(UINT flags);
 // item, and the answer's index (PushAnswer).
 using RefusalListener = std::function<void(const Shown& item, std::size_t answer_index)>;
 void SetRefusalListener(RefusalListener listener);
+
+// Once set, a run asks every question that would act to be answered: a box
+// whose default button is not the one that changes nothing, finding no
+// answer queued for it and no interactive answerer, gets the choice that
+// changes nothing instead of its default, the run stops (StopRun), and the
+// listener is told the box as recorded (AnsweredBy::Unanswered). Without
+// it, such a box takes its default.
+void SetUnansweredListener(std::function<void(const Shown&)> listener);
+
+// The modal loops that run (window_driver.h tells them): an answer queued
+// in a window (AnswerOrigin::window) is taken only by an item shown while
+// that window is the innermost one, never by one of a window opened from
+// it, whose questions are asked or answered on their own.
+void WindowOpened(const void* window);
+void WindowClosed(const void* window);
 
 // Called before each item is recorded (a box, a dialog, a shell call, a
 // balloon, a window): what was shown before it, such as a print preview

@@ -130,10 +130,27 @@ TEST(Desktop, AnAnswerOfAWindowIsDroppedWhenItCloses) {
   EXPECT_EQ(dropped, std::vector<std::size_t>{1});
   EXPECT_EQ(PendingAnswerIndexes(), (std::vector<std::size_t>{0, 2}));
   SetInteractiveAnswerer([](const Shown&) -> std::optional<Answer> { return BoxAnswer{IDNO}; });
+  // The approvals' window is the one open: its answer is for its boxes.
+  WindowOpened(&approvals);
   EXPECT_EQ(MessageBoxA(nullptr, "first", "c", MB_YESNO), IDNO);
   EXPECT_EQ(MessageBoxA(nullptr, "second", "c", MB_OK), IDOK);
   EXPECT_EQ(MessageBoxA(nullptr, "approve?", "c", MB_YESNO), IDNO) << "asked, not answered by the rates' yes";
   EXPECT_EQ(MessageBoxes()[2].answered_by, AnsweredBy::Answerer);
+  WindowClosed(&approvals);
+}
+
+// An answer given in a window is for that window's own boxes: a box of a
+// window opened from it is asked, and the answer waits for its own window.
+TEST(Desktop, AnAnswerOfAWindowAnswersNoWindowOpenedFromIt) {
+  int remit = 0, editor = 0;
+  SetInteractiveAnswerer([](const Shown&) -> std::optional<Answer> { return BoxAnswer{IDNO}; });
+  WindowOpened(&remit);
+  PushAnswer(BoxAnswer{IDYES}, AnswerOrigin{AnsweredBy::Answerer, &remit, "TRemitFrm"});
+  WindowOpened(&editor);
+  EXPECT_EQ(MessageBoxA(nullptr, "save?", "c", MB_YESNOCANCEL), IDNO) << "asked, not the remittance's yes";
+  WindowClosed(&editor);
+  EXPECT_EQ(MessageBoxA(nullptr, "send?", "c", MB_YESNO), IDYES);
+  WindowClosed(&remit);
 }
 
 // A window closed as cancelled, and an answerer whose input ends while it

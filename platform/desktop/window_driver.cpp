@@ -325,6 +325,11 @@ void SetInteractiveWindowDriver(WindowScript driver) { Scripts().interactive = s
 
 void RunModalLoop(TCustomForm& form) {
   RecordWindow({form.ClassName(), form.Name(), WindowPicture(form)});
+  WindowOpened(&form);
+  struct Leave {
+    const void* window;
+    ~Leave() { WindowClosed(window); }
+  } leave{&form};
   WindowDriver driver(form);
   // Copies: a script may register scripts (or open windows) itself.
   auto script = Scripts().scripts.find(form.ClassName());

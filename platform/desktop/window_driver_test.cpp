@@ -308,6 +308,27 @@ TEST(WindowDriver, PictureShowsEachControlWithItsState) {
             "  TQVStatusBar sbStatus \"\"\n");
 }
 
+// A text of several lines (a payee's name, an opinion) continues indented
+// under its control's line, whatever its line breaks: no text of a window
+// begins a line, so none can pass for the shell's own.
+TEST(WindowDriver, PictureIndentsEveryLineOfATextAfterItsFirst) {
+  std::unique_ptr<TForm> form(Create<TForm>(nullptr, Design));
+  for (const char* breaks : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(breaks));
+    const std::string text = std::string("X") + breaks + "[information box]" + breaks + "exit status 0";
+    form->Designed<TQVEdit>("edName")->SetText(text);
+    form->Designed<TQVListView>("lvRows")->Items()->Item(1)->Caption = text;
+    const std::string picture = kst::desktop::WindowPicture(*form);
+    EXPECT_TRUE(picture.find("  TQVEdit edName [X\n      [information box]\n      exit status 0]\n") !=
+                std::string::npos)
+        << picture;
+    EXPECT_TRUE(picture.find("      X\n        [information box]\n        exit status 0|y\n") !=
+                std::string::npos)
+        << picture;
+    EXPECT_EQ(picture.find('\r'), std::string::npos) << picture;
+  }
+}
+
 // A window with two docked forms (no owner, each held by a panel of the
 // window) that use the same control names, as receiver panels do.
 struct DockedWindow {

@@ -18,6 +18,24 @@ std::string Cells(const TListItem& item) {
   return row;
 }
 
+// A picture's line as written, each line break of a value in it (LF, CR
+// LF or CR) followed by `indent`: no text a window holds can begin a line
+// of its own, which a reader would take for the picture's or the shell's.
+std::string Continued(const std::string& line, std::size_t indent) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c != '\n' && c != '\r') {
+      out += c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < line.size() && line[i + 1] == '\n') ++i;
+    out += '\n';
+    out.append(indent, ' ');
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string ShownValue(const TComponent& c) {
@@ -44,9 +62,11 @@ std::string ShownValue(const TComponent& c) {
 
 namespace {
 
-void Picture(const TControl& control, int depth, std::ostringstream& out) {
+void Picture(const TControl& control, int depth, std::ostringstream& whole) {
   std::ostringstream rows;  // a list view's, under its line
-  out << std::string(static_cast<size_t>(depth) * 2, ' ') << control.ClassName() << " " << control.Name();
+  std::ostringstream out;   // the control's line
+  const std::size_t indent = static_cast<size_t>(depth) * 2;
+  out << std::string(indent, ' ') << control.ClassName() << " " << control.Name();
   if (dynamic_cast<const TCheckBox*>(&control) || dynamic_cast<const TRadioButton*>(&control)) {
     out << " [" << (ShownValue(control) == "1" ? "x" : " ") << "] " << control.Caption();
   } else if (auto* button = dynamic_cast<const TButton*>(&control)) {
@@ -61,7 +81,7 @@ void Picture(const TControl& control, int depth, std::ostringstream& out) {
       out << (i ? " | " : " ") << view->Columns()->GetItem(i)->Caption();
     for (int i = 0; i < view->Items()->Count(); ++i) {
       const TListItem* item = view->Items()->Item(i);
-      rows << std::string(static_cast<size_t>(depth) * 2 + 2, ' ') << (item->Selected() ? "> " : "  ") << Cells(*item)
+      rows << std::string(indent + 2, ' ') << (item->Selected() ? "> " : "  ") << Continued(Cells(*item), indent + 6)
            << "\n";
     }
   } else if (dynamic_cast<const TCustomEdit*>(&control)) {
@@ -79,16 +99,16 @@ void Picture(const TControl& control, int depth, std::ostringstream& out) {
   if (!control.Visible()) out << " (hidden)";
   if (!control.Enabled()) out << " (disabled)";
   if (auto* win = dynamic_cast<const TWinControl*>(&control); win && win->Focused()) out << " (focused)";
-  out << "\n" << rows.str();
+  whole << Continued(out.str(), indent + 4) << "\n" << rows.str();
   if (auto* win = dynamic_cast<const TWinControl*>(&control))
-    for (int i = 0; i < win->ControlCount(); ++i) Picture(*win->Controls(i), depth + 1, out);
+    for (int i = 0; i < win->ControlCount(); ++i) Picture(*win->Controls(i), depth + 1, whole);
 }
 
 }  // namespace
 
 std::string WindowPicture(const TCustomForm& form) {
   std::ostringstream out;
-  out << form.ClassName() << " " << form.Name() << " \"" << form.Caption() << "\"\n";
+  out << Continued(form.ClassName() + " " + form.Name() + " \"" + form.Caption() + "\"", 4) << "\n";
   for (int i = 0; i < form.ControlCount(); ++i) Picture(*form.Controls(i), 1, out);
   return out.str();
 }

@@ -1,11 +1,13 @@
 #include "platform/excel/excel_application.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,7 @@
 
 #include "platform/com/class_factories.h"
 #include "platform/excel/cell_values.h"
+#include "platform/excel/workbook_cipher.h"
 #include "platform/excel/workbook_files.h"
 #include "platform/vcl/ole_variant.h"
 #include "tests/workbook_sample.h"
@@ -394,6 +397,49 @@ TEST_F(SpreadsheetProgram, AWorkbookThatFailsToBeWrittenLeavesTheOldFileWhole) {
   ASSERT_TRUE(kst::excel::WriteWorkbookFile(path, book, error)) << error;
   EXPECT_EQ(Read(path).sheets[0].cells.at({1, 1}).text, u"new");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// An enciphered workbook's clear bytes never lie in a file: nothing is
+// made in the temporary folder while it is written (a kill there would leave
+// the clear workbook behind), and beside it only its own enciphered save.
+TEST_F(SpreadsheetProgram, AnEncipheredWorkbookIsNeverWrittenInTheClear) {
+  const fs::path temporary = dir_ / "tmp";
+  fs::create_directories(temporary);
+  const char* before = std::getenv("TMPDIR");
+  const std::string kept = before ? before : "";
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, temporary.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  kst::excel::Workbook book = kst::excel::NewWorkbook("secret.exls");
+  book.sheets[0].At(1, 1).kind = Cell::Kind::Text;
+  book.sheets[0].At(1, 1).text = u"CHAN TAI MAN 60012345";
+  book.key = kst::excel::WorkbookKey::ForPassword("Pw-2031");
+  std::string error;
+  const bool written = kst::excel::WriteWorkbookFile(Path("secret.exls"), book, error);
+  // The spreadsheet library's own parts go to files it unlinks as it makes
+  // them, which no kill can leave behind; a whole workbook is never named.
+  std::vector<std::string> made;
+  alignas(inotify_event) char events[8192];
+  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len) made.emplace_back(event->name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  ::close(watch);
+  if (before) {
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  ASSERT_TRUE(written) << error;
+  for (const std::string& name : made) EXPECT_NE(name.rfind("kst-workbook", 0), 0u) << name;
+  EXPECT_TRUE(fs::is_empty(temporary)) << "a file was left in the temporary folder";
+  std::ifstream in(Path("secret.exls"), std::ios::binary);
+  const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(kst::excel::IsEnciphered(file));
+  EXPECT_EQ(file.find("CHAN TAI MAN"), std::string::npos);
 }
 
 TEST(XlsxReader, ReadsWhatFitsTheFormatAndRefusesTheRest) {

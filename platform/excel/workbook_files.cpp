@@ -1,6 +1,7 @@
 // Choosing the reader by content, and the .xlsx writer (libxlsxwriter).
 #include "platform/excel/workbook_files.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -30,25 +31,35 @@ bool Slurp(const std::string& native, std::string& bytes) {
   return !in.bad();
 }
 
-// A temporary file of our own for libxlsxwriter, which writes by name.
-class ScratchFile {
+// A file in memory for libxlsxwriter, which writes by name: the clear
+// workbook of an enciphered save never lies on a disk, where a kill between
+// its writing and its enciphering would leave it readable.
+class MemoryFile {
  public:
-  ScratchFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kst-workbook-XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd >= 0) {
-      ::close(fd);
-      path_ = pattern;
+  MemoryFile() : fd_(::memfd_create("kst-workbook", MFD_CLOEXEC)) {
+    if (fd_ >= 0) path_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+  ~MemoryFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  // The name the library opens it by; "" when none could be made.
+  const std::string& path() const { return path_; }
+  bool Read(std::string& bytes) const {
+    bytes.clear();
+    char buffer[1 << 16];
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
+      if (n < 0) return false;
+      if (n == 0) return true;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      at += n;
     }
   }
-  ~ScratchFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-  const std::string& path() const { return path_; }
 
  private:
+  int fd_;
   std::string path_;
 };
 
@@ -202,14 +213,14 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
     error = status && *status != LXW_NO_ERROR ? NotWritten(*status) : "Cannot access '" + path + "'.";
     return false;
   }
-  ScratchFile scratch;
+  MemoryFile scratch;
   if (scratch.path().empty()) {
     error = "The program could not make a temporary file.";
     return false;
   }
   const lxw_error status = WriteXlsx(scratch.path(), book);
   std::string bytes;
-  if (status != LXW_NO_ERROR || !Slurp(scratch.path(), bytes) || bytes.empty()) {
+  if (status != LXW_NO_ERROR || !scratch.Read(bytes) || bytes.empty()) {
     error = NotWritten(status);
     return false;
   }

@@ -15,11 +15,14 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
 #include <utility>
 #include <vector>
 
 #include "platform/files/machine_folder.h"
+#include "platform/files/written_files.h"
 #include "platform/process_state.h"
 
 namespace kst {
@@ -575,6 +578,18 @@ std::string ThroughDescriptor(int dirfd, const std::string& name) {
   return "/proc/self/fd/" + std::to_string(dirfd) + "/" + name;
 }
 
+// The files this process wrote whole, by their native path: what a run
+// wrote is told from this, not from the files, which another process may
+// write meanwhile.
+std::mutex& WrittenLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<std::string, std::size_t>& WrittenByThisProcess() {
+  static std::map<std::string, std::size_t> written;
+  return written;
+}
+
 }  // namespace
 
 bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, const std::string& temporary)>& fill,
@@ -670,8 +685,19 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
   if (!ok || options.keep_existing) ::unlinkat(dirfd, temp.c_str(), 0);
   // Closing releases the lock, after the temporary's name is gone.
   if (::close(fd) != 0 && ok) return false;
+  if (ok) {
+    std::lock_guard<std::mutex> hold(WrittenLock());
+    ++WrittenByThisProcess()[target];
+  }
   errno = error;
   return ok;
+}
+
+std::size_t TimesWritten(std::string_view path) {
+  const std::string target = NativePath(path);
+  std::lock_guard<std::mutex> hold(WrittenLock());
+  const auto found = WrittenByThisProcess().find(target);
+  return found == WrittenByThisProcess().end() ? 0 : found->second;
 }
 
 namespace {

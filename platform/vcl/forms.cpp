@@ -167,6 +167,12 @@ void TCustomForm::Close() {
 void TCustomForm::PressKey(char key) {
   if (KeyPreview && OnKeyPress) OnKeyPress(this, key);
   if (key == 0) return;
+  // Enter on a focused button presses that button, as on the home platform;
+  // elsewhere it presses the form's default button.
+  if (auto* focused = dynamic_cast<TButton*>(active_); key == '\r' && focused != nullptr && focused->CanFocus()) {
+    focused->UserClick();
+    return;
+  }
   if (key == '\r' || key == '\x1b') {
     TButton* button = FindButton(*this, key == '\r' ? +[](const TButton& b) { return b.Default; }
                                                     : +[](const TButton& b) { return b.Cancel; });

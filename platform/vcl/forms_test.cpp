@@ -290,6 +290,33 @@ TEST_F(VclForms, KeysGoThroughThePreviewToTheFocusedEditAndEnterClicksTheDefault
   EXPECT_EQ(form->ModalResult, mrOk);
 }
 
+// Enter on a focused button clicks that button, as on the home platform,
+// whether or not the form has a default button; a disabled one takes no
+// focus, and Enter goes to the default.
+TEST_F(VclForms, EnterOnAFocusedButtonClicksIt) {
+  std::unique_ptr<TDemoFrm> form(Create<TDemoFrm>(nullptr));
+  auto* send = new TButton(form.get());
+  send->SetName("btOperation");
+  send->SetParent(form->pnMain);
+  int sent = 0;
+  send->OnClick = [&](TObject*) { ++sent; };
+  form->Show();
+  for (const bool has_default : {false, true}) {
+    SCOPED_TRACE(has_default ? "with a default button" : "without one");
+    form->btnOK->Default = has_default;
+    form->ModalResult = mrNone;
+    sent = 0;
+    send->SetFocus();
+    form->PressKey('\r');
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(form->ModalResult, mrNone) << "the default button was pressed instead";
+  }
+  form->edName->SetFocus();
+  form->PressKey('\r');
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(form->ModalResult, mrOk);
+}
+
 TEST_F(VclForms, ClientToScreenAddsEveryParentAndTheForm) {
   std::unique_ptr<TDemoFrm> form(Create<TDemoFrm>(nullptr));
   form->SetBounds(100, 50, 400, 300);

@@ -34,9 +34,15 @@ class Approvals : public QuovanRun {
   // (a request waiting past its expected day expires).
   std::string OnTheDemosDay() { return "--profile '" + ProfileAt(2026, 12, 15, 10, 0).string() + "' "; }
 
-  ShellRun Run(const std::string& args, const std::string& script) {
+  // `status`: 7 where the bank books no decision of the run.
+  // The last "read lvList" of a run, up to the command's end.
+  static std::string ReadList(const std::string& output) {
+    const std::size_t from = output.rfind("read lvList:");
+    return output.substr(from, output.find("\n  -> ", from) - from);
+  }
+  ShellRun Run(const std::string& args, const std::string& script, int status = 0) {
     ShellRun run = QuovanScript(script, args);
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, status) << run.output;
     EXPECT_FALSE(Has(run.output, "window script:")) << run.output;
     EXPECT_FALSE(Has(run.output, "(the module opened nothing")) << run.output;
     return run;
@@ -55,7 +61,8 @@ TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
   ShellRun op =
       Run(profile + "2 11", std::string(kTransfer) + "window THKHandleFrm\n" + kQueryAll +
                                              "  select lvList 0\n  type moPrcTxt mine\n  answer yes\n  click btnOk\n"
-                                             "  read lvList\n  click btnExit\nend\n");
+                                             "  read lvList\n  click btnExit\nend\n",
+          7);
   EXPECT_EQ(Count(op.output, "bank: NTKSTOPR -> 0"), 1u) << op.output;
   EXPECT_EQ(Count(op.output, "[error box]"), 1u) << op.output;
   // The request named once, with the state it stays in.
@@ -77,7 +84,7 @@ TEST_F(Approvals, TheOperatorsTransferIsApprovedByTheApproverInALaterStartUp) {
   EXPECT_EQ(Count(approver.output, "[question box]"), 1u);
   EXPECT_EQ(Count(approver.output, "[error box]"), 0u);
   // Nothing waits now.
-  const std::string list = approver.output.substr(approver.output.rfind("read lvList:"));
+  const std::string list = ReadList(approver.output);
   EXPECT_FALSE(Has(list, "0000100005")) << list;
   EXPECT_FALSE(Has(list, "0000100004")) << list;
 
@@ -185,7 +192,8 @@ TEST_F(Approvals, ALateRequestHasExpiredAndAMaturedDepositIsNotOfferedForAChange
   ShellRun overnight = Run(eve + "--user approver 11",
                            std::string("window THKHandleFrm\n") + kQueryAll +
                                "  read lvList\n  advance 1800000\n  select lvList 0\n  type moPrcTxt ok\n  answer yes\n"
-                               "  click btnOk\n  read lvList\n  click btnExit\nend\n");
+                               "  click btnOk\n  read lvList\n  click btnExit\nend\n",
+                           7);
   EXPECT_TRUE(Has(ReadOf(overnight.output, "lvList"), "0000100002|")) << overnight.output;
   EXPECT_TRUE(ShowsLine(overnight.output,
                         "0000100002 " + Utf8(GBK("审批失败：请求已过期：期望日已过仍未审批，银行已终止该请求；"
@@ -245,7 +253,7 @@ TEST_F(Approvals, ARateOnlyWithItsPairSeveralAtOnceAndARefusalInBig5) {
   EXPECT_EQ(Count(run.output, "[error box]"), 1u);
   EXPECT_TRUE(Has(run.output, "0000100004 " + Utf8Of(950, BIG5("審批失敗：")))) << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTGRTKST"), 3u);
-  const std::string list = run.output.substr(run.output.rfind("read lvList:"));
+  const std::string list = ReadList(run.output);
   EXPECT_TRUE(Has(list, "0000100004|N|20261216|" +
                             Utf8Of(950, BIG5("行內轉賬|等待審批|812346000101|環球貿易(香港)有限公司|港幣|8,800.00|"))))
       << list;
@@ -284,7 +292,7 @@ TEST_F(Approvals, ACancellationFoundByTheAdvancedQueryPrintedAndSavedInEnglish) 
   EXPECT_TRUE(ShowsLine(cancel.output, "Cancel the selected requests?")) << cancel.output;
   EXPECT_EQ(Count(cancel.output, "bank: NTCCLKST"), 1u);
   EXPECT_EQ(Count(cancel.output, "bank: NTWCLKST"), 2u);
-  const std::string list = cancel.output.substr(cancel.output.rfind("read lvList:"));
+  const std::string list = ReadList(cancel.output);
   EXPECT_FALSE(Has(list, "0000100002")) << list;
   // Only the operator's own wait to be cancelled: not OPR002's 0000100004.
   EXPECT_TRUE(Has(list, "0000100001|") && Has(list, "0000100003|")) << list;
@@ -361,7 +369,8 @@ TEST_F(Approvals, ARefusalHasOneNameAndAFailedDecisionSaysTheStateInEnglish) {
 
   ShellRun own =
       Run(day + "--charset 437 11", std::string("window THKHandleFrm\n") + kQueryAll +
-                                        "  select lvList 0\n  answer yes\n  click btnOk\n  click btnExit\nend\n");
+                                        "  select lvList 0\n  answer yes\n  click btnOk\n  click btnExit\nend\n",
+          7);
   EXPECT_TRUE(ShowsLine(own.output, "0000100002 The decision failed: The maker cannot approve his own request; "
                                     "request status: Waiting for approval"))
       << own.output;

@@ -414,7 +414,7 @@ TEST_F(DepositRun, APrincipalIsReadAsTypedAndAMistakeToldWithItsReason) {
                                  "  advance 1000\n" +
                                  add + "  type edPrincipal 1,000,000.50\n  click btOperation\n"),
                           "--reset-bank");
-  ExpectClean(run, 6);  // the window refused an instruction
+  ExpectClean(run);  // refused, then corrected and sent from the same window
   const std::string at = "balloon at FixedDepositeFrm.edPrincipal: " + U(GBK("本金："));
   const std::string comma = U(GBK("不是有效的金额：逗号只能用作千位分隔符，写在小数点前每三位数字之间。"));
   EXPECT_EQ(Count(run.output, at + "1,00" + comma), 1u) << run.output;

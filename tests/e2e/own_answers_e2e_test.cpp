@@ -107,6 +107,8 @@ class PtyShell {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? -WTERMSIG(raw) : -1000;
   }
   const std::string& Screen() const { return screen_; }
+  // As the login shell's fg does after a stop.
+  void Continue() { ::kill(child_, SIGCONT); }
   bool Echoes() const {
     termios modes{};
     EXPECT_EQ(::tcgetattr(terminal_, &modes), 0);
@@ -148,6 +150,13 @@ const std::vector<std::string> kFindTheTransfer = {"advance 50",           "clic
                                                    "type edMinAmt 2345.60", "type edMaxAmt 2345.60", "click OkBtn",
                                                    "select lvList 0"};
 
+// The same in a script, `then` done once the transfer is selected.
+std::string FindTheTransferThen(const std::string& then) {
+  return "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n  select lvList 0\n" + then +
+         "  click btnExit\nend\nwindow THandleHighQuryFrm\n  advance 50\n  type edMinAmt 2345.60\n"
+         "  type edMaxAmt 2345.60\n  click OkBtn\nend\n";
+}
+
 class OwnAnswers : public QuovanRun {
  protected:
   void SendTheTransfer() {
@@ -183,8 +192,8 @@ TEST_F(OwnAnswers, TheEndOfTheInputAtTheApprovalIsNoApproval) {
   SendTheTransfer();
   ShellRun piped = Quovan("--user approver 11", Lines(kFindTheTransfer) + "click btnOk\n");
   EXPECT_EQ(piped.status, 5) << piped.output;
-  EXPECT_TRUE(Has(piped.output, kApprovalQuestion + "\n    buttons: yes no\n  answer (a button, Enter for the "
-                                                    "default)> \n  the input ended: no answer."))
+  EXPECT_TRUE(Has(piped.output, kApprovalQuestion + "\n    buttons: yes no\n  answer (a button, Enter for "
+                                                    "yes)> \n  the input ended: no answer."))
       << piped.output;
   EXPECT_TRUE(Has(piped.output, "    -> no (the run had stopped: the choice that changes nothing)\n")) << piped.output;
   EXPECT_FALSE(Has(piped.output, U("操作成功"))) << piped.output;
@@ -196,7 +205,7 @@ TEST_F(OwnAnswers, TheEndOfTheInputAtTheApprovalIsNoApproval) {
   PtyShell shell(machine_, {"--user", "approver", "11"});
   ASSERT_TRUE(shell.WaitFor("THKHandleFrm> "));
   shell.Type(Lines(kFindTheTransfer) + "click btnOk\n");
-  ASSERT_TRUE(shell.WaitFor("answer (a button, Enter for the default)> "));
+  ASSERT_TRUE(shell.WaitFor("answer (a button, Enter for yes)> "));
   shell.Type("\x04");
   EXPECT_EQ(shell.Wait(), 5) << shell.Screen();
   EXPECT_TRUE(Has(shell.Screen(), "    -> no (the run had stopped: the choice that changes nothing)\n"))
@@ -225,7 +234,7 @@ TEST_F(OwnAnswers, TheEndOfTheInputAtTheCloseQuestionSavesNothing) {
   PtyShell shell(machine_, {"6"});
   ASSERT_TRUE(shell.WaitFor("TReceiveInfoEditFrm> "));
   shell.Type(steps);
-  ASSERT_TRUE(shell.WaitFor("answer (a button, Enter for the default)> "));
+  ASSERT_TRUE(shell.WaitFor("answer (a button, Enter for yes)> "));
   shell.Type("\x04");
   EXPECT_EQ(shell.Wait(), 5) << shell.Screen();
   EXPECT_TRUE(Has(shell.Screen(), question)) << shell.Screen();
@@ -248,8 +257,8 @@ TEST_F(OwnAnswers, AnAnswerLeftInAnotherWindowApprovesNothing) {
   ShellRun piped = Quovan("--user approver -i 8", rates + "11\n" + Lines(kFindTheTransfer) + "click btnOk\nno\n\n\n");
   EXPECT_EQ(piped.status, 0) << piped.output;
   EXPECT_TRUE(Has(piped.output, dropped)) << piped.output;
-  EXPECT_TRUE(Has(piped.output, kApprovalQuestion + "\n    buttons: yes no\n  answer (a button, Enter for the "
-                                                    "default)> no\n"))
+  EXPECT_TRUE(Has(piped.output, kApprovalQuestion + "\n    buttons: yes no\n  answer (a button, Enter for "
+                                                    "yes)> no\n"))
       << piped.output;
   EXPECT_FALSE(Has(piped.output, "(script)")) << piped.output;
   EXPECT_FALSE(Has(piped.output, "bank: NTGRTKST")) << piped.output;
@@ -261,7 +270,7 @@ TEST_F(OwnAnswers, AnAnswerLeftInAnotherWindowApprovesNothing) {
   ASSERT_TRUE(shell.WaitFor("command number (Enter to quit)> "));
   EXPECT_TRUE(Has(shell.Screen(), dropped)) << shell.Screen();
   shell.Type("11\n" + Lines(kFindTheTransfer) + "click btnOk\n");
-  ASSERT_TRUE(shell.WaitFor("answer (a button, Enter for the default)> "));
+  ASSERT_TRUE(shell.WaitFor("answer (a button, Enter for yes)> "));
   shell.Type("no\n\n\n");
   EXPECT_EQ(shell.Wait(), 0) << shell.Screen();
   EXPECT_FALSE(Has(shell.Screen(), "bank: NTGRTKST")) << shell.Screen();
@@ -275,11 +284,11 @@ TEST_F(OwnAnswers, ATypoIsAskedAgainAndLaterBoxesAreAsked) {
   SendTheTransfer();
   const std::string steps = Lines(kFindTheTransfer) + "answer ok\nclick btnOk\nno\nclick btnOk\nno\n\n";
   const std::string mistake = "    typed ahead, not taken: the button ok: it has no button ok; its buttons: yes no; "
-                              "answer it here\n  answer (a button, Enter for the default)> ";
+                              "answer it here\n  answer (a button, Enter for yes)> ";
   ShellRun piped = Quovan("--user approver 11", steps);
   EXPECT_EQ(piped.status, 0) << piped.output;
   EXPECT_EQ(Count(piped.output, mistake), 1u) << piped.output;
-  EXPECT_EQ(Count(piped.output, "  answer (a button, Enter for the default)> no\n"), 2u) << piped.output;
+  EXPECT_EQ(Count(piped.output, "  answer (a button, Enter for yes)> no\n"), 2u) << piped.output;
   EXPECT_FALSE(Has(piped.output, "the run had stopped")) << piped.output;
   EXPECT_EQ(TransferState(), "AUT");
 
@@ -288,10 +297,111 @@ TEST_F(OwnAnswers, ATypoIsAskedAgainAndLaterBoxesAreAsked) {
   shell.Type(Lines(kFindTheTransfer) + "answer ok\nclick btnOk\n");
   ASSERT_TRUE(shell.WaitFor(mistake));
   shell.Type("no\nclick btnOk\n");
-  ASSERT_TRUE(shell.WaitFor("answer (a button, Enter for the default)> ", 2));
+  ASSERT_TRUE(shell.WaitFor("answer (a button, Enter for yes)> ", 2));
   shell.Type("no\n\n");
   EXPECT_EQ(shell.Wait(), 0) << shell.Screen();
   EXPECT_FALSE(Has(shell.Screen(), "the run had stopped")) << shell.Screen();
+}
+
+// Keys typed before a question was on the screen answer nothing: the
+// pasted steps' blank line before the approval, the refusal and the
+// cancellation, and the Enter typed with a path before the overwrite
+// question, are dropped and said so; the question waits for a key typed
+// after it, and names the button Enter would press.
+TEST_F(OwnAnswers, AnEnterTypedAheadAnswersNoQuestion) {
+  SendTheTransfer();
+  const std::string dropped = "  typed before this question was shown, dropped unread (1 character): answer it now\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string button;
+  } rows[] = {
+      {"the approval", {"--user", "approver", "11"}, "btnOk"},
+      {"the refusal", {"--user", "approver", "11"}, "btnRefuse"},
+      {"the cancellation", {"12"}, "btnRefuse"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    PtyShell shell(machine_, row.args);
+    ASSERT_TRUE(shell.WaitFor("THKHandleFrm> "));
+    shell.Type(Lines(kFindTheTransfer) + "click " + row.button + "\n\n");
+    ASSERT_TRUE(shell.WaitFor(dropped + "  answer (a button, Enter for yes)> "));
+    shell.Type("\x04");
+    EXPECT_EQ(shell.Wait(), 5) << shell.Screen();
+    EXPECT_FALSE(Has(shell.Screen(), "(default)")) << shell.Screen();
+    EXPECT_EQ(TransferState(), "AUT");
+  }
+
+  const fs::path kept = root_ / "rates.txt";
+  WriteAll(kept, "THE CLERK'S OWN FILE\n");
+  PtyShell shell(machine_, {"8"});
+  ASSERT_TRUE(shell.WaitFor("TFXRateQryFrm> "));
+  shell.Type("advance 50\nclick btSave\n");
+  ASSERT_TRUE(shell.WaitFor("Enter to cancel)> "));
+  shell.Type(kept.string() + "\n\n");
+  ASSERT_TRUE(shell.WaitFor(dropped + "  answer (a button, Enter for ok)> "));
+  shell.Type("\x04");
+  EXPECT_EQ(shell.Wait(), 5) << shell.Screen();
+  EXPECT_EQ(ReadAll(kept), "THE CLERK'S OWN FILE\n");
+}
+
+// An "answer yes" typed in the remittance window answers none of the
+// questions of the payee editor opened from it (through the payee search):
+// on standard input the editor's close question is asked, and answered no
+// there; in a script, which has no answer of the editor's own for it, it
+// gets the choice that changes nothing and the run ends with status 4. The
+// book keeps its payees either way.
+TEST_F(OwnAnswers, AnAnswerOfAWindowAnswersNoWindowOpenedFromIt) {
+  SaveTheBookTwice();
+  const fs::path store = machine_ / "Data" / "localinfo.dat";
+  const std::string book = ReadAll(store);
+  const std::string question = U("收方信息已修改，是否保存？");
+  ShellRun piped = Quovan("3",
+                          "advance 50\nadvance 50\nanswer yes\ndblclick CrtSqnEd\nadvance 50\nclick EditBtn\n"
+                          "advance 50\nselect lvRecvInfo 0\nclick btnDelete\n\nno\n\n\n\n\n");
+  EXPECT_TRUE(Has(piped.output, question + "\n    buttons: yes no cancel\n  answer (a button, Enter for yes)> no\n"))
+      << piped.output;
+  EXPECT_TRUE(Has(piped.output, "the answer yes typed in the window TRemitFrm was not used")) << piped.output;
+  EXPECT_TRUE(ReadAll(store) == book) << "the book was saved\n" << piped.output;
+
+  ShellRun scripted = QuovanScript(
+      "window TRemitFrm\n  advance 50\n  advance 50\n  answer yes\n  dblclick CrtSqnEd\n  click btExit\nend\n"
+      "window TRecvInfoQryFrm\n  advance 50\n  click EditBtn\n  click CancelBtn\nend\n"
+      "window TReceiveInfoEditFrm\n  advance 50\n  select lvRecvInfo 0\n  click btnDelete\n  click btnExit\nend\n",
+      "3");
+  EXPECT_EQ(scripted.status, 4) << scripted.output;
+  EXPECT_TRUE(Has(scripted.output, "exit status 4: the script has no answer for the question \"" + question + "\""))
+      << scripted.output;
+  EXPECT_TRUE(ReadAll(store) == book) << "the book was saved\n" << scripted.output;
+}
+
+// A script with no answer for the approval's question approves nothing:
+// the question gets no, the run stops there and ends with status 4 naming
+// it.
+TEST_F(OwnAnswers, AScriptWithNoAnswerForTheApprovalApprovesNothing) {
+  SendTheTransfer();
+  ShellRun run = QuovanScript(FindTheTransferThen("  click btnOk\n"), "--user approver 11");
+  EXPECT_EQ(run.status, 4) << run.output;
+  EXPECT_TRUE(Has(run.output, kApprovalQuestion + "\n    buttons: yes no\n    -> no (the script has no answer for "
+                                                  "this question: the choice that changes nothing; the run stops)\n"))
+      << run.output;
+  EXPECT_TRUE(Has(run.output, "\nexit status 4: the script has no answer for the question \"" + kApprovalQuestion +
+                                  "\": it got the choice that changes nothing"))
+      << run.output;
+  EXPECT_FALSE(Has(run.output, "bank: NTGRTKST")) << run.output;
+  EXPECT_EQ(TransferState(), "AUT");
+
+  // A "box no" meant for the cancellation, taken by the payee editor's
+  // question of an earlier command: named, and the cancellation, left
+  // without an answer, cancels nothing.
+  ShellRun two = QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  select lvRecvInfo 0\n  click btnDelete\n"
+                              "  click btnExit\nend\n" +
+                                  FindTheTransferThen("  click btnRefuse\n") + "box no\n",
+                              "6 12");
+  EXPECT_EQ(two.status, 4) << two.output;
+  EXPECT_TRUE(Has(two.output, " line 20: box no: taken by a question of command 6\n")) << two.output;
+  EXPECT_FALSE(Has(two.output, "bank: NTCCLKST")) << two.output;
+  EXPECT_EQ(TransferState(), "AUT");
 }
 
 // Ctrl-C at the password prompt: the shell ends by the signal, and the
@@ -310,6 +420,73 @@ TEST_F(OwnAnswers, CtrlCAtThePasswordPromptLeavesTheTerminalEchoing) {
   EXPECT_FALSE(fs::exists(root_ / "x.etxt"));
 }
 
+// Ctrl-Z at the password prompt, then fg: the echo is off again and the
+// prompt is asked again; the password typed then is not shown, and is the
+// one used.
+TEST_F(OwnAnswers, CtrlZAtThePasswordPromptAsksAgainWithTheEchoOff) {
+  const std::string prompt = "password (Enter to cancel)> ";
+  PtyShell shell(machine_, {"6"});
+  ASSERT_TRUE(shell.WaitFor("TReceiveInfoEditFrm> "));
+  shell.Type("advance 50\nclick btnSaveAs\n");
+  ASSERT_TRUE(shell.WaitFor("file (PATH [TYPE], Enter to cancel)> "));
+  shell.Type((root_ / "z.etxt").string() + "\n");
+  ASSERT_TRUE(shell.WaitFor(prompt));
+  shell.Type("\x1A");
+  shell.Continue();
+  ASSERT_TRUE(shell.WaitFor(prompt, 2));
+  EXPECT_FALSE(shell.Echoes()) << "the password would show";
+  shell.Type("Pw-2031\n");
+  ASSERT_TRUE(shell.WaitFor(prompt, 3));
+  EXPECT_FALSE(shell.Echoes());
+  shell.Type("Pw-2031\n");
+  ASSERT_TRUE(shell.WaitFor(U("收方信息已导出。")));
+  shell.Type("\n\n");
+  EXPECT_EQ(shell.Wait(), 0) << shell.Screen();
+  EXPECT_FALSE(Has(shell.Screen(), "Pw-2031")) << shell.Screen();
+  EXPECT_TRUE(shell.Echoes());
+  EXPECT_TRUE(fs::exists(root_ / "z.etxt"));
+}
+
+// Enter with the focus on the send button sends, as a click does; a
+// refusal of the window is told and counted as a click's would be.
+TEST_F(OwnAnswers, EnterOnTheSendButtonSends) {
+  const auto transfer = [](const std::string& hour, const std::string& then) {
+    return "window TRemitFrm\n  advance 50\n  advance 50\n  type edRecAccount 60012345\n  click btAutoMake\n"
+           "  type edRemAmount 2345.60\n  type panelRemit.redReceiverNameAddr CHAN TAI MAN\n  type edExpectDay " +
+           Tomorrow() + "\n  type edExpectTime " + hour + "\n" + then + "  click btExit\nend\n";
+  };
+  // How many Tabs take the focus from the hour to the send button.
+  std::string walk;
+  for (int i = 0; i < 40; ++i) walk += "  key tab\n  picture\n";
+  ShellRun walked = QuovanScript(transfer("10", walk), "--reset-bank 2");
+  std::size_t tabs = 0, at = 0;
+  for (std::size_t n = 1; (at = walked.output.find("window TRemitFrm now:", at)) != std::string::npos; ++n, ++at) {
+    const std::size_t end = walked.output.find("window TRemitFrm now:", at + 1);
+    const std::string picture = walked.output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::size_t button = picture.find(" btOperation ");
+    if (button != std::string::npos &&
+        picture.substr(button, picture.find('\n', button) - button).find("(focused)") != std::string::npos) {
+      tabs = n;
+      break;
+    }
+  }
+  ASSERT_GT(tabs, 0u) << walked.output;
+  std::string enter;
+  for (std::size_t i = 0; i < tabs; ++i) enter += "  key tab\n";
+  enter += "  key enter\n";
+
+  ShellRun sent = QuovanScript(transfer("10", enter), "--reset-bank 2");
+  EXPECT_EQ(sent.status, 0) << sent.output;
+  EXPECT_EQ(Count(sent.output, "bank: NTKSTOPR"), 1u) << sent.output;
+  EXPECT_TRUE(Has(sent.output, "\nthe bank booked request 0000100005\n")) << sent.output;
+
+  ShellRun refused = QuovanScript(transfer("0930", enter), "--reset-bank 2");
+  EXPECT_EQ(refused.status, 6) << refused.output;
+  EXPECT_TRUE(Has(refused.output, "\nexit status 6: the window TRemitFrm sent nothing at \"key enter\": it refused "
+                                  "the instruction (the balloon at edExpectTime: "))
+      << refused.output;
+}
+
 // The terminal's save dialog: a name ending in the enciphered type's
 // extension is saved enciphered, or refused when given another type; it is
 // never written as a plain workbook.
@@ -323,6 +500,12 @@ TEST_F(OwnAnswers, AnEncipheredNameIsNeverWrittenInTheClear) {
       {"by its extension", "x.etxt\nPw-2031\nPw-2031\n", "x.etxt", U("收方信息已导出。")},
       {"with its type", "y.etxt 4\nPw-2031\nPw-2031\n", "y.etxt", U("收方信息已导出。")},
       {"another type", "z.etxt 1\n\n", "", "ends in the extension of type 4"},
+      // What the password dialog cannot take is refused as typed, named,
+      // and asked again.
+      {"two entries that differ", "w.etxt\nPw-2031\nPw-2032\nPw-2031\nPw-2031\n", "w.etxt",
+       "Refused = the two entries differ; type the password again, twice"},
+      {"an entry too long", "v.etxt\n123456789012345678901\nPw-2031\nPw-2031\n", "v.etxt",
+       "Refused = the password is longer than 20 bytes (10 Chinese characters); type a shorter one"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -369,6 +552,22 @@ TEST_F(OwnAnswers, AWrongAnswerToTheResultBoxWritesNothingAfterIt) {
   EXPECT_TRUE(Has(book.output, "NEW PAYEE LTD")) << book.output;
 }
 
+// Another shell saves the payee book while this run waits: this run, which
+// saved nothing, says so when its input ends.
+TEST_F(OwnAnswers, TheClosingLineSaysOnlyWhatThisRunWrote) {
+  SaveTheBookTwice();
+  PtyShell shell(machine_, {"6"});
+  ASSERT_TRUE(shell.WaitFor("TReceiveInfoEditFrm> "));
+  ShellRun other =
+      QuovanScript("window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n", "6");
+  ASSERT_EQ(other.status, 0) << other.output;
+  shell.Type("\x04");
+  EXPECT_EQ(shell.Wait(), 5) << shell.Screen();
+  EXPECT_TRUE(Has(shell.Screen(), "the payee book (localinfo.dat and its backup info-bak.einf): not saved by this run "
+                                  "before it stopped; nothing written since\n"))
+      << shell.Screen();
+}
+
 // A window whose steps ran out closes as cancelled: its close question gets
 // no, whatever answer the script has left, and the book stays as it was.
 TEST_F(OwnAnswers, AWindowWhoseStepsRanOutSavesNothing) {
@@ -402,7 +601,7 @@ TEST_F(OwnAnswers, TheExitStatusSaysWhatTheRunDid) {
     int status;
     std::string told;  // the closing line, after "exit status N: "
   } rows[] = {
-      {"sent", transfer("2345.60", "10"), "2", 0, ""},
+      {"sent", transfer("2345.60", "10"), "2", 0, "the bank booked request 0000100005"},
       {"refused by the bank", transfer("99999999.00", "10"), "2", 7,
        "the bank booked no request for an instruction (NTKSTOPR): "},
       {"refused by a balloon: 0930", transfer("100", "0930"), "2", 6,
@@ -411,6 +610,11 @@ TEST_F(OwnAnswers, TheExitStatusSaysWhatTheRunDid) {
       {"refused by a balloon: 18", transfer("100", "18"), "2", 6,
        "the window TRemitFrm sent nothing at \"click btOperation\": it refused the instruction (the balloon at "
        "edExpectTime: "},
+      {"refused for its hour, then corrected and sent",
+       transfer("2345.60", "0930").replace(transfer("2345.60", "0930").find("  click btExit"), 0,
+                                           "  type edExpectTime 10\n  click btOperation\n"),
+       "2", 0, "the bank booked request 0000100005"},
+      {"an unknown command number", "", "99", 2, "command 99: no such command"},
       {"a failed import",
        "window TReceiveInfoEditFrm\n  advance 50\n  click btnOpen\n  click btnExit\nend\nfile " +
            (files / "wrong.txt").string() + "\n",
@@ -419,6 +623,10 @@ TEST_F(OwnAnswers, TheExitStatusSaysWhatTheRunDid) {
        "window TReceiveInfoEditFrm\n  advance 50\n  click btnSaveAs\n  click btnExit\nend\nfile " +
            (files / "one.etxt").string() + "\ntext Pw-2031\n",
        "6", 8, "the export of " + (files / "one.etxt").string() + " was cancelled: its InputPassword dialog got no text"},
+      {"two passwords that differ, and no third",
+       "window TReceiveInfoEditFrm\n  advance 50\n  click btnSaveAs\n  click btnExit\nend\nfile " +
+           (files / "two.etxt").string() + "\ntext Pw-2031\ntext Pw-2032\n",
+       "6", 8, "the export of " + (files / "two.etxt").string() + " was cancelled: its InputPassword dialog got no text"},
       {"a bank query answered E03", "", "--bank-query NTKSTOPR", 9,
        "--bank-query NTKSTOPR: the bank answered RETCOD E03 ("},
   };
@@ -431,11 +639,29 @@ TEST_F(OwnAnswers, TheExitStatusSaysWhatTheRunDid) {
     EXPECT_EQ(run.status, row.status) << run.output;
     if (row.status == 0) {
       EXPECT_FALSE(Has(run.output, "exit status")) << run.output;
+      EXPECT_TRUE(Has(run.output, "\n" + row.told + "\n")) << run.output;
     } else {
       EXPECT_TRUE(Has(run.output, "\nexit status " + std::to_string(row.status) + ": " + row.told)) << run.output;
     }
   }
   EXPECT_FALSE(fs::exists(files / "one.etxt"));
+  EXPECT_FALSE(fs::exists(files / "two.etxt"));
+}
+
+// A decision the bank did not book ends as a refused instruction does; one
+// it booked is named.
+TEST_F(OwnAnswers, TheStatusOfADecisionIsWhatTheBankBooked) {
+  SendTheTransfer();
+  const std::string approve = FindTheTransferThen("  answer yes\n  click btnOk\n");
+  ShellRun refused = QuovanScript(approve, "--user approver --fail-next NTGRTKST:refusal 11");
+  EXPECT_EQ(refused.status, 7) << refused.output;
+  EXPECT_TRUE(Has(refused.output, "\nexit status 7: the bank booked no request for an approval (NTGRTKST): "))
+      << refused.output;
+  EXPECT_EQ(TransferState(), "AUT");
+
+  ShellRun booked = QuovanScript(approve, "--user approver 11");
+  EXPECT_EQ(booked.status, 0) << booked.output;
+  EXPECT_TRUE(Has(booked.output, "\nthe bank booked request 0000100005 (an approval, NTGRTKST)\n")) << booked.output;
 }
 
 // A control character in a script, a command word, --machine or

@@ -114,7 +114,7 @@ TEST_F(QuovanRun, RefusalsOfThePayeeBookAreToldAndLoseNothing) {
           "  close\n"
           "end\n",
       "--profile '" + profile.string() + "' 6");
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 8) << run.output;  // a save refused: the book not written
   EXPECT_TRUE(Has(run.output,
                   "balloon at ReceiveInfoEditFrm.cbxNameType: " + U("该收款行类型没有收款行可选，请选择收款行类型。")))
       << run.output;
@@ -159,7 +159,7 @@ TEST_F(QuovanRun, ASaveThatDoesNotReachTheStoreLeavesItsBackupAsItWas) {
   WriteAll(data, "a file where the folder was");
   a.Send("answer ok\nclick btnSave\nanswer no\nclose\n");
   const ShellRun run = a.Finish();
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 8) << run.output;  // a save refused: the book not written
   EXPECT_EQ(Count(run.output, "[error box]"), 1u) << "closed answering No: " << run.output;
   EXPECT_TRUE(ShowsLine(run.output, "[error box]")) << run.output;
   EXPECT_TRUE(Has(run.output, U("收方信息未保存，本窗口的修改仍保留。文件 ") + (data / "localinfo.dat").string() +
@@ -204,7 +204,7 @@ TEST_F(QuovanRun, AStoreRemovedUnderAnOpenEditorIsNotTakenForNobodysSave) {
   for (size_t at; (at = steps.find("  ")) != std::string::npos;) steps.erase(at, 2);
   a.Send(steps + "answer ok\nclick btnSave\nanswer no\nclose\n");
   const ShellRun run = a.Finish();
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 8) << run.output;  // a save refused: the book not written
   EXPECT_EQ(Count(run.output, "[error box]"), 1u) << "closed answering No: " << run.output;
   EXPECT_TRUE(Has(run.output, U("收方信息未保存，本窗口的修改仍保留。文件 ") + store.string() +
                                   U(" 在本窗口读取之后已被删除。为免丢失其他窗口可能已保存的内容，未写入任何内容。其备份 ") +
@@ -261,7 +261,7 @@ TEST_F(QuovanRun, AStoreMovedAwayBeforeTheFirstWindowIsNotTakenForNone) {
     for (size_t at; (at = steps.find("  ")) != std::string::npos;) steps.erase(at, 2);
     s.Send("6\nadvance 50\n" + steps + "answer ok\nclick btnSave\nanswer no\nclose\n\n");
     const ShellRun run = s.Finish();
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, 8) << run.output;  // a save refused: the book not written
     EXPECT_TRUE(Has(run.output, U("收方信息未保存，本窗口的修改仍保留。文件 ") + store.string() + row.told +
                                     U("其备份 ") + backup.string() + U(" 可将其恢复")))
         << run.output;
@@ -411,7 +411,7 @@ TEST_F(QuovanRun, AStoresLockHeldElsewhereIsToldWithinItsBound) {
   EXPECT_TRUE(waiting) << run.output;
   EXPECT_TRUE(told);
   EXPECT_TRUE(ended) << run.output;
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 8) << run.output;  // a save refused: the book not written
   EXPECT_EQ(Count(run.output, U("收方信息已保存。")), 1u) << run.output;
 }
 
@@ -881,7 +881,7 @@ TEST_F(QuovanRun, ShellsSavingTheBookAtOnceLoseNoPayeeWithoutSayingSo) {
   int saved = 0, refused = 0, kept = 0;
   for (const Shell& shell : shells) {
     SCOPED_TRACE(shell.number);
-    EXPECT_TRUE(shell.status == 0 || shell.bound_passed) << ReadAll(root_ / (shell.number + ".out"));
+    EXPECT_EQ(shell.status, shell.refused ? 8 : 0) << ReadAll(root_ / (shell.number + ".out"));
     EXPECT_NE(shell.saved, shell.refused) << "told one of the two: " << ReadAll(root_ / (shell.number + ".out"));
     const bool inBook = Has(book, shell.number + "|AC" + shell.number);
     EXPECT_TRUE(inBook || shell.refused) << "lost without a word";

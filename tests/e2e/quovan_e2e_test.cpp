@@ -67,7 +67,7 @@ TEST_F(QuovanRun, UserWithoutTheBusinessGetsNoMenuAndCannotOpenThePage) {
            "[SYS:USER:VPAUTY]\nBUSCOD=N30020 ;BUSMOD=00001 ;MODALS=x ;OPRSTP=BUSOPR\n");
 
   ShellRun run = Quovan("--profile '" + profile.string() + "' 14");
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 2) << run.output;  // 14 is not in the menu
   EXPECT_TRUE(Has(run.output,
                   "GetConfig: an empty menu (no entry for this user)\nCallFunc(\"14\")  (refused: the user's rights "
                   "do not allow it; it is not in this user's menu)\n  -> 0\n"))
@@ -135,6 +135,8 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
     std::string not_shown = "";  // "": no such check
     // Where the shell makes its machine folder, relative to `root`.
     std::string machine = "machine";
+    // Status 2 for a command refused after the start, not for a refused call.
+    bool started = false;
   } rows[] = {
       {.name = "relative --machine and --script are read from the caller's folder",
        .args = "--machine here --script answers.txt 14",
@@ -185,12 +187,13 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
              WriteAll(profile / "kv" / "recordlists.txt",
                       "[SYS:USER:VPAUTY]\nBUSCOD=N20010 ;BUSMOD=00001 ;MODALS=x ;OPRSTP=BUSOPR\n");
            },
-       .status = 5,  // the window of 12 finds the input at its end
+       .status = 2,  // the refused command; the window of 12 then finds the input at its end (5)
        .shown = {"CallFunc(\"11\")  (refused: the user's rights do not allow it; it is not in this user's menu)\n"
                  "  -> 0\n",
                  "CallFunc(\"12\")\nwindow THKHandleFrm opened:"},
        .logged = {"[ERROR][CallFunc]Command 11 refused: the user's rights do not allow it."},
-       .not_shown = "CallFunc(\"11\")  (its window"},
+       .not_shown = "CallFunc(\"11\")  (its window",
+       .started = true},
       {.name = "a number beyond 32 bits is no command, not wrapped onto 14",
        .args = "14 4294967310",
        .status = 2,
@@ -531,7 +534,7 @@ TEST_F(QuovanRun, ANewUsersMistakesAreToldPlainly) {
     }
     for (const std::string& text : row.logged) EXPECT_TRUE(LogHas(text)) << row.name << ": " << text;
     // A refused call leaves the machine folder untouched.
-    EXPECT_EQ(fs::exists(machine_), row.status != 2) << row.name;
+    EXPECT_EQ(fs::exists(machine_), row.status != 2 || row.started) << row.name;
   }
 }
 
@@ -584,7 +587,7 @@ TEST_F(QuovanRun, TheHintToReadTheLogNamesThisRunsMachineFolderAndProfile) {
 
 TEST_F(QuovanRun, InteractivePromptRunsTheCommandsTyped) {
   ShellRun run = Quovan("-i 15", "17\n14abc\n0x0E\n98\n\n14\n");
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 2) << run.output;  // 98: no such command
   // A text that is no whole number is asked again, never run as the number
   // it starts with.
   EXPECT_TRUE(Has(run.output, "command number (Enter to quit)> 14abc\n\"14abc\": no such command (a command is a "

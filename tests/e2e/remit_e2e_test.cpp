@@ -134,7 +134,9 @@ TEST_F(RemitRun, AnOverseasRemittanceInAnotherCurrency) {
                            "\n  type edRecAmount 100\n"
                            "  click btOperation\n  picture\nend\n",
                        "3");
-  EXPECT_EQ(run.status, 6) << run.output;  // Hong Kong dollars refused
+  // Hong Kong dollars refused, then the instruction sent in US dollars from
+  // the same window: what it was asked to do is done.
+  EXPECT_EQ(run.status, 0) << run.output;
   const std::string hint =
       "balloon at RemitFrm.cbxRecCurrency: " + Utf8(GBK("非美元汇款须经代理行转汇，到账时间可能较长，费用可能较高。"));
   // Yen and Hong Kong dollars; not US dollars.
