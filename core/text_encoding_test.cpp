@@ -116,6 +116,8 @@ TEST(TextEncoding, AFilesOwnQuestionMarkWeighsNothing) {
   } cases[] = {
       {"one Big5 character under 936", 936, u"陳", 950},
       {"one GBK character under 950", 950, u"陈", 936},
+      // "景" in Big5: both common, no family name; the readings contest.
+      {"one GBK character under 950, no family name", 950, u"春", 936},
       {"a Big5 name under 936", 936, u"鄭國華", 950},
       {"a GBK name and address under 950", 950, u"陈大文 香港", 936},
   };

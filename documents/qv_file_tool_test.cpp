@@ -683,7 +683,9 @@ TEST_F(FileToolTest, Big5RowsUnderGbkTitlesAreWeighedWithoutTheTitles) {
   };
   for (std::uint32_t seed = 0; seed < 20; ++seed) {
     kst_test::PayeeLists lists(seed);
-    const std::vector<kst_test::PayeeLine> lines = lists.List(kst_test::Script::kTraditional, seed % 2 + 1);
+    std::vector<kst_test::PayeeLine> lines = lists.List(kst_test::Script::kTraditional, seed % 2 + 1);
+    for (kst_test::PayeeLine& line : lines)
+      line = {line.number, line.account, lists.Person(kst_test::Script::kTraditional), u"BANK", u"", u"Other bank"};
     std::ofstream(Path("old.txt"), std::ios::binary | std::ios::trunc)
         << kst_test::PayeeFileText(kst_test::kSimplifiedPayeeTitles, 936, lines, 950);
     desktop::ClearRecord();
