@@ -7,8 +7,11 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "core/chinese_literal.h"
 #include "platform/win32/code_pages.h"
 
 namespace TextEncoding {
@@ -26,6 +29,10 @@ enum Kind { kCommon, kKnown, kSymbol, kOtherHan, kForeign, kKinds };
 constexpr std::array<long long, kKinds> kCost = {9, 13, 13, 17, 20};
 // A unit of bytes the reading cannot decode.
 constexpr long long kUndecodable = 25;
+// A family name where a name may begin: more than kClearly below a common
+// character, so that one name of a family decides between two readings of
+// common characters alike.
+constexpr long long kFamilyName = 1;
 
 // The Chinese characters of the lists of common ones and of the second
 // levels (GB2312's, Big5's), as the code pages' tables give them.
@@ -79,6 +86,25 @@ Kind KindOf(char32_t c, const HanLists& lists) {
   return kForeign;
 }
 
+// The family names that begin most payees' names, in both scripts: names
+// begin with few characters, and far more often than any other text does.
+const std::bitset<0x10000>& FamilyNames() {
+  static const std::bitset<0x10000> names = [] {
+    std::bitset<0x10000> set;
+    const std::pair<UINT, const std::string*> lists[] = {
+        {936, &GBK("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁"
+                   "任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔"
+                   "向汤区麦岑伍温关欧邝冼甘翁容霍骆")},
+        {950, &BIG5("王李張劉陳楊黃趙吳周徐孫馬朱胡郭何高林羅鄭梁謝宋唐許韓馮鄧曹彭曾蕭田董袁潘于蔣蔡余杜葉程蘇魏呂丁"
+                    "任沈姚盧姜崔鍾譚陸汪范金石廖賈夏韋付方白鄒孟熊秦邱江尹薛段雷侯龍史陶黎賀顧毛郝龔邵萬錢嚴覃武戴莫孔"
+                    "向湯區麥岑伍溫關歐鄺冼甘翁容霍駱")}};
+    for (const auto& [codePage, text] : lists)
+      for (const char16_t c : kst::win32::ToWide(codePage, *text)) set.set(c);
+    return set;
+  }();
+  return names;
+}
+
 // What one reading of the lines gives.
 struct Reading {
   long long cost = 0;
@@ -90,14 +116,17 @@ struct Reading {
 
 // Adds the line's characters beyond ASCII, as the code page reads them, to
 // the reading. An undecodable unit reads as "?": those beyond the line's
-// own.
+// own. A Chinese character that begins a run of them (after ASCII: a
+// separator, a blank, a digit) and is a family name costs kFamilyName.
 void Read(UINT codePage, std::string_view line, std::u16string& wide, const HanLists& lists, Reading& reading) {
   kst::win32::ToWide(codePage, line, wide);
   long long marks = std::count(line.begin(), line.end(), '?');
+  bool begins = true;
   for (std::size_t i = 0; i < wide.size();) {
     char32_t c;
     U16_NEXT(wide.data(), i, wide.size(), c);
     if (c == u'?') {
+      begins = true;
       if (marks > 0) {
         --marks;
       } else {
@@ -106,9 +135,11 @@ void Read(UINT codePage, std::string_view line, std::u16string& wide, const HanL
       }
       continue;
     }
+    const bool first = begins;
+    begins = c < 0x80;
     if (c < 0x80) continue;
     const Kind kind = KindOf(c, lists);
-    reading.cost += kCost[kind];
+    reading.cost += first && c < 0x10000 && FamilyNames().test(c) ? kFamilyName : kCost[kind];
     if (kind == kCommon || kind == kKnown || kind == kOtherHan) ++reading.han;
     if (kind == kForeign) ++reading.foreign;
   }
@@ -178,9 +209,29 @@ Verdict Weigh(const std::vector<std::string_view>& lines, std::span<const UINT> 
   std::size_t best = 0;
   for (std::size_t c = 1; c < readings.size(); ++c)
     if (readings[c].cost < readings[best].cost) best = c;
-  // The user's code page, unless another reading is clearly better.
+  // The lines the readings `a` and `b` read differently, from the first.
+  std::u16string other;
+  auto firstDifference = [&](std::size_t a, std::size_t b) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (Ascii(lines[i])) continue;
+      kst::win32::ToWide(codePages[a], lines[i], wide);
+      kst::win32::ToWide(codePages[b], lines[i], other);
+      if (other != wide) return i;
+    }
+    return std::nullopt;
+  };
+  // The user's code page, unless another reading is clearly better; one
+  // of Chinese text not clearly worse contests it.
   if (!clearlyBetter(best, 0)) {
     verdict.codePage = codePages[0];
+    for (std::size_t c = 1; c < readings.size(); ++c) {
+      if (!readings[c].Chinese() || clearlyBetter(0, c)) continue;
+      if (const std::optional<std::size_t> line = firstDifference(0, c)) {
+        verdict.candidates = {codePages[0], codePages[c]};
+        verdict.firstDifference = *line;
+        break;
+      }
+    }
     return verdict;
   }
   std::vector<std::size_t> plausible;
@@ -194,7 +245,6 @@ Verdict Weigh(const std::vector<std::string_view>& lines, std::span<const UINT> 
     verdict.codePage = codePages[plausible.size() == 1 ? plausible[0] : best];
     return verdict;
   }
-  std::u16string other;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (Ascii(lines[i])) continue;
     kst::win32::ToWide(codePages[plausible[0]], lines[i], wide);

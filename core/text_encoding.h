@@ -24,12 +24,19 @@
 // in both) costs least, then one of the second levels, then Chinese
 // punctuation and other symbols, then any other Chinese character; letters
 // of other scripts, Latin-1 symbols, private-use and control characters
-// cost most, and bytes the reading cannot decode more still. Each
+// cost most, and bytes the reading cannot decode more still. A family
+// name where a name may begin (the first Chinese character after ASCII)
+// costs least of all: names begin with few characters. A "?" the line
+// holds itself is no undecodable unit of any reading. Each
 // character costs something, so a reading that makes fewer characters of
 // the same bytes (UTF-8's three bytes of one Chinese character, against
 // the pair of rare ones GBK makes of them) is the cheaper. Then:
 //  - the first code page (the user's) is the answer unless another
-//    reading is clearly better (cheaper by at least kClearly);
+//    reading is clearly better (cheaper by at least kClearly); where a
+//    reading of Chinese text (below) is not clearly worse and reads a
+//    line otherwise, it contests the answer: `candidates` names the
+//    user's code page and it, from line `firstDifference` on, and the
+//    clerk decides, the user's code page the default;
 //  - else the reading clearly better than every other is the answer;
 //  - else, among the readings not clearly worse than the cheapest, those
 //    that give Chinese text (more Chinese characters than letters of other
@@ -73,8 +80,9 @@ std::string Utf8OfUtf16(std::string_view bytes, bool bigEndian);
 struct Verdict {
   // The code page, or 0 when the evidence does not decide.
   UINT codePage = 0;
-  // Without a code page: the equally plausible readings, in the order
-  // given, and the first line they read differently.
+  // Without a code page, or with one that is contested: the equally
+  // plausible readings, in the order given (the contested code page
+  // first), and the first line they read differently.
   std::vector<UINT> candidates;
   std::size_t firstDifference = 0;
 };

@@ -69,8 +69,13 @@ TEST(TextEncoding, TheReadingsOfEveryLineAreWeighedAgainstEachOther) {
       {"two GBK characters under 950, rare ones in Big5", 950, {titles, "E02,A02," + In(936, u"谢小")}, 936, {}, 0},
       {"a company in GBK, rarer characters in Big5", 950, {titles, "E01,A01," + In(936, u"深圳华南贸易有限公司")}, 936,
        {}, 0},
-      // "綠瓣地": as common in GBK as in Big5; the user's code page wins.
-      {"a Big5 name GBK reads as common characters", 936, {titles, "E01,A01," + In(950, u"鄭國華")}, 936, {}, 0},
+      // "綠瓣地": as common in GBK as in Big5, but only Big5's begins with a
+      // family name.
+      {"a Big5 name GBK reads as common characters", 936, {titles, "E01,A01," + In(950, u"鄭國華")}, 950, {}, 0},
+      // "景豪": common characters in Big5 as well, and neither begins with a
+      // family name: the user's code page is contested, the clerk decides.
+      {"a GBK name Big5 reads as common characters", 950, {titles, "E01,A01," + In(936, u"春花")}, 950, {950, 936},
+       1},
       {"a Big5 name under 950", 950, {titles, "E01,A01," + In(950, u"鄭國華")}, 950, {}, 0},
       {"two UTF-8 characters, valid GBK too", 936, {titles, "E01,A01," + In(CP_UTF8, u"陈大")}, CP_UTF8, {}, 0},
       {"a UTF-8 emoji, two rare characters in GBK", 936, {titles, "E01,A01,EMOJI " + In(CP_UTF8, u"\U0001F600")},
@@ -78,7 +83,7 @@ TEST(TextEncoding, TheReadingsOfEveryLineAreWeighedAgainstEachOther) {
       {"a line only GBK reads", 936, {titles, "E01,A01,\x81\x80", "E02,A02," + In(936, u"谢小")}, 936, {}, 0},
       {"a line none reads", 936, {titles, "E01,A01,A\xFF"}, 936, {}, 0},
       {"a Big5 line with a lone 80", 950, {titles, "E01,A01," + In(950, u"其他銀行") + ",NAME\x80"}, 950, {}, 0},
-      {"as plausible in GBK as in UTF-8, under 936", 936, {titles, "E01,A01," + tie}, 936, {}, 0},
+      {"as plausible in GBK as in UTF-8, under 936", 936, {titles, "E01,A01," + tie}, 936, {936, CP_UTF8}, 1},
       {"as plausible in GBK as in UTF-8, which Big5 does not read",
        950,
        {titles, "E01,A01,NAME", "E02,A02," + tie},
@@ -93,8 +98,38 @@ TEST(TextEncoding, TheReadingsOfEveryLineAreWeighedAgainstEachOther) {
     const TextEncoding::Verdict verdict = TextEncoding::Weigh(lines, pages);
     EXPECT_EQ(verdict.codePage, c.codePage);
     EXPECT_EQ(verdict.candidates, c.candidates);
-    if (c.codePage == 0) {
+    if (!c.candidates.empty()) {
       EXPECT_EQ(verdict.firstDifference, c.first);
+    }
+  }
+}
+
+// A "?" a line holds itself is no undecodable unit of any reading: a short
+// list whose names or addresses hold one is weighed as one without it.
+TEST(TextEncoding, AFilesOwnQuestionMarkWeighsNothing) {
+  const std::string titles = "Payee No.,Account,Name and address";
+  const struct {
+    const char* name;
+    UINT user;
+    std::u16string text;
+    UINT written;
+  } cases[] = {
+      {"one Big5 character under 936", 936, u"陳", 950},
+      {"one GBK character under 950", 950, u"陈", 936},
+      // "景" in Big5: both common, no family name; the readings contest.
+      {"one GBK character under 950, no family name", 950, u"春", 936},
+      {"a Big5 name under 936", 936, u"鄭國華", 950},
+      {"a GBK name and address under 950", 950, u"陈大文 香港", 936},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<UINT> pages{c.user, c.user == 936 ? 950u : 936u, CP_UTF8};
+    const std::string plain = "E01,A01," + In(c.written, c.text);
+    const TextEncoding::Verdict without = TextEncoding::Weigh({titles, plain}, pages);
+    for (const std::string& marked : {plain + "?", "E01,A01,?" + In(c.written, c.text), plain + " ROOM ? ?"}) {
+      const TextEncoding::Verdict with = TextEncoding::Weigh({titles, marked}, pages);
+      EXPECT_EQ(with.codePage, without.codePage) << marked;
+      EXPECT_EQ(with.candidates, without.candidates) << marked;
     }
   }
 }

@@ -172,9 +172,11 @@ bool SeparatorsOnly(std::string_view line, char separator) {
 }
 
 // Calls take(line, first line) for each line of the text that is not empty
-// once trimmed, nor separators alone.
+// once trimmed, nor separators alone. A quote the text leaves open ends its
+// line at the first line break after it, and nothing after that is taken:
+// the editor's line of the quote is returned.
 template <class F>
-void ForEachTrimmedLine(std::string_view all, UINT codePage, char separator, F&& take) {
+std::optional<std::size_t> ForEachTrimmedLine(std::string_view all, UINT codePage, char separator, F&& take) {
   // A line is the bytes up to a CR or LF outside a quoted cell, taken as
   // they stand: a doubled quote stays a pair for the split into cells. A
   // cell is quoted where its first byte, as SplitInto finds it after the
@@ -190,6 +192,7 @@ void ForEachTrimmedLine(std::string_view all, UINT codePage, char separator, F&&
   };
   enum class At { kLineStart, kCellStart, kInCell, kQuoted } at = At::kLineStart;
   const std::size_t n = all.size();
+  std::size_t quoteAt = 0, quoteLine = 0;
   for (std::size_t i = 0; i < n; ++i) {
     // Inside a cell only its end (the separator, or the closing quote of a
     // quoted one) and a line break change anything: the bytes between are
@@ -220,9 +223,18 @@ void ForEachTrimmedLine(std::string_view all, UINT codePage, char separator, F&&
       at = At::kCellStart;
     } else if (at != At::kLineStart || !ByteText::InSet(c, blanks)) {
       at = c == kQuote && at != At::kInCell ? At::kQuoted : At::kInCell;
+      if (at == At::kQuoted) {
+        quoteAt = i;
+        quoteLine = line;
+      }
     }
   }
-  endLine(n);
+  if (at != At::kQuoted) {
+    endLine(n);
+    return std::nullopt;
+  }
+  endLine(std::min(all.find_first_of("\r\n", quoteAt), n));
+  return quoteLine;
 }
 
 }  // namespace
@@ -273,16 +285,21 @@ bool Parse(QVPropertyVector& records, const QVString& text) {
 }
 
 void ParseRows(QVStringVector2D& rows, std::string_view text, UINT codePage, std::vector<std::size_t>* lines,
-               std::vector<std::string_view>* written) {
+               std::vector<std::string_view>* written, UnclosedQuote* unclosed) {
   const char separator = Separator(text);
-  ForEachTrimmedLine(text, codePage, separator, [&](std::string_view line, std::size_t startLine) {
-    QVStringVector& cells = rows.emplace_back();
-    // As many cells as the row before, as most rows of a file have.
-    if (rows.size() > 1) cells.reserve(rows[rows.size() - 2].size());
-    SplitInto(cells, line, separator);
-    if (lines) lines->push_back(startLine);
-    if (written) written->push_back(line);
-  });
+  const std::size_t first = rows.size();
+  const std::optional<std::size_t> quoteLine =
+      ForEachTrimmedLine(text, codePage, separator, [&](std::string_view line, std::size_t startLine) {
+        QVStringVector& cells = rows.emplace_back();
+        // As many cells as the row before, as most rows of a file have.
+        if (rows.size() > 1) cells.reserve(rows[rows.size() - 2].size());
+        SplitInto(cells, line, separator);
+        if (lines) lines->push_back(startLine);
+        if (written) written->push_back(line);
+      });
+  if (unclosed) *unclosed = {};
+  // The quoted cell runs to its line's end: the row's last.
+  if (quoteLine && unclosed && rows.size() > first) *unclosed = {*quoteLine, rows.back().size()};
 }
 
 void SplitLine(QVStringVector& cells, const QVString& line, char separator) {

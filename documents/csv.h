@@ -64,8 +64,17 @@ bool Parse(QVPropertyVector& records, const QVString& text);
 // quotes, and skipped lines count. `written`, when given, gets each row as
 // the text writes it (trimmed, its quotes and line breaks inside quotes
 // kept): a view into `text`.
+// A quote that opens a cell and is never closed would take every later
+// line into that cell: the cell ends at the end of the quote's own line,
+// that row is the last appended, and `unclosed`, when given, names the
+// quote's line (from 1, as `lines` counts) and the cell's column (from 1);
+// both are 0 when every quote is closed.
+struct UnclosedQuote {
+  std::size_t line = 0;
+  std::size_t column = 0;
+};
 void ParseRows(QVStringVector2D& rows, std::string_view text, UINT codePage, std::vector<std::size_t>* lines = nullptr,
-               std::vector<std::string_view>* written = nullptr);
+               std::vector<std::string_view>* written = nullptr, UnclosedQuote* unclosed = nullptr);
 // The separator the text's title line tells: ',', '\t' or ';'.
 char Separator(std::string_view text);
 // A line without TAB (but the separator), CR, LF and blanks at its ends,

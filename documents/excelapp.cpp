@@ -79,11 +79,19 @@ constexpr std::pair<std::string_view, const char*> kRefusals[] = {
     {"A part of the file is larger than the program reads.", "QVPY180"},
     {"There is not enough memory to read the file.", "QVPY181"},
     {"The program could not start its reader.", "QVPY182"},
+    {"The password you supplied is not correct. Verify that the CAPS LOCK key is off and be sure to use the correct "
+     "capitalization.",
+     "QVPY190"},
 };
 
-void DoOpen(const Variant& workbooks, const QVString& fileName, bool readOnly) {
+// A password goes as the program's fifth argument (after the file's format,
+// which a workbook does not need).
+void DoOpen(const Variant& workbooks, const QVString& fileName, bool readOnly, const std::string& password) {
   try {
-    workbooks.OleProcedure("Open", PathArgument(fileName), 0, readOnly);
+    if (password.empty())
+      workbooks.OleProcedure("Open", PathArgument(fileName), 0, readOnly);
+    else
+      workbooks.OleProcedure("Open", PathArgument(fileName), 0, readOnly, Variant(), password);
   } catch (const EOleException& e) {
     if (const char* code = RefusalCode(e.Message)) throw TException(code);
     throw;
@@ -126,7 +134,8 @@ bool AttachApplication(Variant& application) {
   return attached;
 }
 
-bool OpenWorkbook(const Variant& application, const QVString& fileName, Variant& workbook, bool readOnly) {
+bool OpenWorkbook(const Variant& application, const QVString& fileName, Variant& workbook, bool readOnly,
+                  const std::string& password) {
   const Variant workbooks = Get(application, "Workbooks");
   const int count = GetInt(workbooks, "Count");
   const QVString wanted = Lowered(fileName);
@@ -138,7 +147,7 @@ bool OpenWorkbook(const Variant& application, const QVString& fileName, Variant&
     }
   }
   if (QVUtil::FileExists(fileName)) {
-    DoOpen(workbooks, fileName, readOnly);
+    DoOpen(workbooks, fileName, readOnly, password);
     workbook = GetAt(workbooks, "Item", count + 1);
     return false;
   }
@@ -590,10 +599,11 @@ std::optional<bool> HoldsFormula(const Variant& range) {
 
 }  // namespace
 
-void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<InexactCell>* inexact) {
+void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<InexactCell>* inexact,
+                 const std::string& password) {
   Variant application, workbook, worksheet;
   const bool attached = AttachApplication(application);
-  const bool wasOpen = OpenWorkbook(application, fileName, workbook, true);
+  const bool wasOpen = OpenWorkbook(application, fileName, workbook, true, password);
   FirstWorksheet(workbook, worksheet);
 
   // "R<row>C<column>"

@@ -76,7 +76,10 @@ struct InexactCell {
 
 void ExportTable(const QVString& fileName, const QVStringVector2D& table, const QVString& password,
                  const QVProperty& parameters);
-void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<InexactCell>* inexact = nullptr);
+// `password` opens a workbook protected by one; a wrong one is refused
+// ("QVPY190"), a workbook that needs one and is given none "QVPY176".
+void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<InexactCell>* inexact = nullptr,
+                 const std::string& password = "");
 
 // A cell's value as text, as the workbook shows it: a text through the
 // system's code page; a number in its number format (`numberFormat`, the
@@ -117,7 +120,8 @@ const char* RefusalCode(std::string_view reason);
 bool AttachApplication(Variant& application);
 // True only when the workbook was already open in the program. A missing
 // file opened read-only gives false and leaves `workbook` as it was.
-bool OpenWorkbook(const Variant& application, const QVString& fileName, Variant& workbook, bool readOnly);
+bool OpenWorkbook(const Variant& application, const QVString& fileName, Variant& workbook, bool readOnly,
+                  const std::string& password = "");
 void FirstWorksheet(const Variant& workbook, Variant& worksheet);
 void CellRange(const Variant& worksheet, Variant& range, int firstRow, int lastRow, int firstColumn, int lastColumn);
 

@@ -14,6 +14,7 @@
 #include "core/chinese_literal.h"
 #include "core/qv_file.h"
 #include "core/record_table.h"
+#include "core/t_exception.h"
 #include "core/text_encoding.h"
 #include "core/utility_charset.h"
 #include "core/utility_date.h"
@@ -55,7 +56,7 @@ QVString OpenFilterWithOldFormats() {
 QVString OpenFilter() {
   return Common::GetMappedText(
       GBK("所有支持的文件(*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv)|*.xls;*.xlsx;*.txt;*.csv;*.etxt;*.ecsv|"
-          "Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx|文本文件(*.txt)|*.txt|加密Excel文件(*.xls;*.xlsx)|*.exls;*.exlsx|"
+          "Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx|文本文件(*.txt)|*.txt|加密Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx;*.exls;*.exlsx|"
           "加密文本文件(*.etxt)|*.etxt"));
 }
 
@@ -147,6 +148,8 @@ struct FileTable {
   bool titlesFirst = false;
   // Why no row of the file is taken: the text told the user.
   QVString refusal;
+  // The clerk cancelled the import when asked how to read the file.
+  bool cancelled = false;
 };
 
 // The column as the user finds it in the file: a text's counted from 1, a
@@ -185,10 +188,26 @@ const char* CodeOf(Excelapp::InexactCell::Why why) {
   return "QVPY148";
 }
 
-FileTable ReadWorkbook(const QVString& path) {
+// A workbook protected by a password asks for it, as the spreadsheet
+// program does when it opens one. Nothing when the user gives none (the
+// import is cancelled) or a wrong one (told).
+std::optional<FileTable> ReadWorkbook(const QVString& path) {
   FileTable table;
   std::vector<Excelapp::InexactCell> inexact;
-  Excelapp::ImportSheet(path, table.rows, &inexact);
+  try {
+    Excelapp::ImportSheet(path, table.rows, &inexact);
+  } catch (const TException& e) {
+    if (e.GetMessage() != "QVPY176") throw;
+    const Password password(false);
+    if (password.text().empty()) return std::nullopt;
+    try {
+      Excelapp::ImportSheet(path, table.rows, &inexact, password.text());
+    } catch (const TException& wrong) {
+      if (wrong.GetMessage() != "QVPY190") throw;
+      Common::ShowErrorBox(GBK("密码错!"), "");
+      return std::nullopt;
+    }
+  }
   for (std::size_t row = 1; row <= table.rows.size(); ++row) table.fileRows.push_back(row);
   for (Excelapp::InexactCell& cell : inexact) {
     table.reasons[{cell.row, cell.column}] = CodeOf(cell.why);
@@ -248,10 +267,9 @@ QVString Shown(const std::u16string& reading) {
   return shown;
 }
 
-// The refusal of a text whose encoding its lines do not tell: the first
-// line the readings part on (`line`, the file's line `fileLine`) as the
+// A line the readings part on (`line`, the file's line `fileLine`) as the
 // first two read it, from the cell where they part, a few characters.
-QVString UndecidedEncoding(const TextEncoding::Verdict& verdict, std::string_view line, std::size_t fileLine) {
+QVString TwoReadings(const TextEncoding::Verdict& verdict, std::string_view line, std::size_t fileLine) {
   constexpr std::size_t kShownCharacters = 24;
   const std::u16string first = kst::win32::ToWide(verdict.candidates[0], line);
   const std::u16string second = kst::win32::ToWide(verdict.candidates[1], line);
@@ -265,10 +283,33 @@ QVString UndecidedEncoding(const TextEncoding::Verdict& verdict, std::string_vie
     const std::u16string part = reading.substr(from, kShownCharacters);
     return Shown(from + kShownCharacters < reading.size() ? part + u"\u2026" : part);
   };
-  return Common::GetMessageText("QVPY163",
+  return Common::GetMessageText("QVPY195",
                                 {std::to_string(fileLine), TextEncoding::NameOf(verdict.candidates[0]), cut(first),
                                  TextEncoding::NameOf(verdict.candidates[1]), cut(second)},
-                                false);
+                                true);
+}
+
+// A text whose lines two encodings read alike well: the clerk chooses,
+// shown the lines they part on (a few, from the first) as each reads
+// them; Yes, the default, is the first (the user's code page where it is
+// one of them), No the second. Nothing when the clerk cancels.
+std::optional<UINT> ChosenEncoding(const TextEncoding::Verdict& verdict, const std::vector<std::string_view>& lines,
+                                   const std::vector<std::size_t>& fileLines) {
+  constexpr std::size_t kShownLines = 5;
+  QVString shown;
+  std::size_t count = 0;
+  for (std::size_t i = verdict.firstDifference; i < lines.size() && count < kShownLines; ++i) {
+    if (kst::win32::ToWide(verdict.candidates[0], lines[i]) == kst::win32::ToWide(verdict.candidates[1], lines[i]))
+      continue;
+    shown += "\r\n" + TwoReadings(verdict, lines[i], fileLines[i]);
+  }
+  const QVString question = Common::GetMessageText(
+      "QVPY194", {TextEncoding::NameOf(verdict.candidates[0]), TextEncoding::NameOf(verdict.candidates[1]), shown}, true);
+  switch (Common::ShowMessageBox(question, "QVFR003", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return verdict.candidates[0];
+    case IDNO: return verdict.candidates[1];
+    default: return std::nullopt;
+  }
 }
 
 // Where the line of the text's first row ends: at its line break, which
@@ -308,25 +349,45 @@ FileTable ReadText(std::string_view text, const QVStringVector2D& mappings,
   }
   UINT titlesCodePage = codePage;
   std::vector<std::string_view> written;
-  CSV::ParseRows(table.rows, text, codePage, &table.fileRows, &written);
+  CSV::UnclosedQuote unclosed;
+  CSV::ParseRows(table.rows, text, codePage, &table.fileRows, &written, &unclosed);
   if (!mark && !table.rows.empty()) {
     const std::vector<UINT> pages = TextCodePages();
     titlesCodePage = TitlesCodePage(table.rows[0], pages, mappings, languages);
     const std::size_t firstRow = titlesCodePage != 0 ? 1 : 0;
     const std::vector<std::string_view> rows(written.begin() + static_cast<std::ptrdiff_t>(firstRow), written.end());
-    const TextEncoding::Verdict verdict = TextEncoding::Weigh(rows, pages);
-    if (verdict.codePage == 0) {
-      table.refusal =
-          UndecidedEncoding(verdict, rows[verdict.firstDifference], table.fileRows[firstRow + verdict.firstDifference]);
-      return table;
+    TextEncoding::Verdict verdict = TextEncoding::Weigh(rows, pages);
+    if (!verdict.candidates.empty()) {
+      const std::vector<std::size_t> lines(table.fileRows.begin() + static_cast<std::ptrdiff_t>(firstRow),
+                                           table.fileRows.end());
+      const std::optional<UINT> chosen = ChosenEncoding(verdict, rows, lines);
+      if (!chosen) {
+        table.cancelled = true;
+        return table;
+      }
+      verdict.codePage = *chosen;
     }
-      if (titlesCodePage == 0) titlesCodePage = verdict.codePage;
+    // A line a UTF-8 program appended to a file of a Chinese code page: the
+    // file's code page would make other characters of it in silence.
+    if (verdict.codePage != CP_UTF8) {
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (Ascii(rows[i]) || !TextEncoding::Readable(CP_UTF8, rows[i])) continue;
+        const TextEncoding::Verdict own = TextEncoding::Weigh({rows[i]}, pages);
+        if (own.codePage != CP_UTF8 || !own.candidates.empty()) continue;
+        table.refusal = Common::GetMessageText("QVPY196",
+                                               {std::to_string(table.fileRows[firstRow + i]), TextEncoding::NameOf(CP_UTF8),
+                                                TextEncoding::NameOf(verdict.codePage)},
+                                               false);
+        return table;
+      }
+    }
+    if (titlesCodePage == 0) titlesCodePage = verdict.codePage;
     if (verdict.codePage != codePage) {
       codePage = verdict.codePage;
       table.rows.clear();
       table.fileRows.clear();
       written.clear();
-      CSV::ParseRows(table.rows, text, codePage, &table.fileRows, &written);
+      CSV::ParseRows(table.rows, text, codePage, &table.fileRows, &written, &unclosed);
     }
     if (titlesCodePage != codePage && !table.rows.empty()) {
       // The title line again, read in its own code page.
@@ -340,6 +401,11 @@ FileTable ReadText(std::string_view text, const QVStringVector2D& mappings,
       }
     }
   }
+  // The row of a quote never closed holds its own line alone; the rows it
+  // swallowed are not offered.
+  if (unclosed.line != 0)
+    table.reasons[{table.rows.size() - 1, FileTable::kWholeRow}] =
+        "QVPY193  ;" + std::to_string(unclosed.line) + " ;" + std::to_string(unclosed.column);
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const UINT rowCodePage = r == 0 ? titlesCodePage : codePage;
     // Quotes taken away could pair a lead byte with what followed them.
@@ -351,7 +417,12 @@ FileTable ReadText(std::string_view text, const QVStringVector2D& mappings,
       if (!TextEncoding::Readable(rowCodePage, cell)) continue;
       std::u16string wide = kst::win32::ToWide(rowCodePage, cell);
       QVString narrowed = kst::win32::FromWide(CP_ACP, wide);
-      if (kst::win32::ToWide(CP_ACP, narrowed) != wide) {
+      // A private-use character (a Hong Kong character Big5 keeps in its
+      // own area) would be stored as a user-defined code, no character on
+      // any other machine.
+      const bool privateUse =
+          std::any_of(wide.begin(), wide.end(), [](char16_t c) { return c >= 0xE000 && c <= 0xF8FF; });
+      if (privateUse || kst::win32::ToWide(CP_ACP, narrowed) != wide) {
         table.reasons[{r, c}] = "QVPY146";
         table.wide[{r, c}] = std::move(wide);
       }
@@ -401,11 +472,35 @@ void TakeOwnTitles(FileTable& table, std::size_t r, const QVFileTool::OtherLangu
 }
 
 // The row of the titles (after their own ones were taken), or none.
+// A text's titles are its first line, unless a line of a heading stands
+// above them (a title of the list, as a workbook may have too): then the
+// first line naming titles of the import is theirs, as in a workbook; a
+// text without such a line keeps its first line as titles.
 std::optional<std::size_t> TitleRow(FileTable& table, const QVStringVector2D& mappings,
                                     const QVFileTool::OtherLanguages* languages) {
+  if (table.titlesFirst && !table.rows.empty()) {
+    TakeOwnTitles(table, 0, languages);
+    if (mappings.empty() || QVStringVector2D::IsHeaderRow(table.rows[0], mappings)) return 0;
+    for (std::size_t r = 1; r < table.rows.size(); ++r) {
+      FileTable line;
+      line.rows.push_back(table.rows[r]);
+      for (const auto& [place, wide] : table.wide)
+        if (place.first == r) line.wide[{0, place.second}] = wide;
+      TakeOwnTitles(line, 0, languages);
+      if (!QVStringVector2D::IsHeaderRow(line.rows[0], mappings)) continue;
+      table.rows[r] = std::move(line.rows[0]);
+      for (std::size_t c = 0; c < table.rows[r].size(); ++c)
+        if (!line.wide.contains({0, c})) {
+          table.wide.erase({r, c});
+          table.reasons.erase({r, c});
+        }
+      return r;
+    }
+    return 0;
+  }
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     TakeOwnTitles(table, r, languages);
-    if (table.titlesFirst || QVStringVector2D::IsHeaderRow(table.rows[r], mappings)) return r;
+    if (QVStringVector2D::IsHeaderRow(table.rows[r], mappings)) return r;
   }
   return std::nullopt;
 }
@@ -605,10 +700,14 @@ bool Export(const QVPropertyVector& records, QVProperty& parameters) {
     return false;
   }
   if (ext == "EXLS" || ext == "EXLSX") {
-    const Password password(true);
-    if (password.text().empty()) return false;
     // "x.exls" -> "x.xls", "x.EXLSX" -> "x.xlsx"
     const QVString workbookPath = path.SubString(0, path.size() - ext.size()) + QVString(ext.substr(1)).ToLower();
+    // The save dialog asked about the name typed, not the file written.
+    if (QVUtil::FileExists(workbookPath) &&
+        Common::AskYesNo(Common::GetMessageText("QVPY191", {workbookPath}, true), true) != IDYES)
+      return false;
+    const Password password(true);
+    if (password.text().empty()) return false;
     Excelapp::ExportTable(workbookPath, table, password.text(), QVProperty());
     return true;
   }
@@ -654,7 +753,10 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
   QVString refusal;
   // The file holds no cell that is not blank.
   bool nothing = false;
+  bool cancelled = false;
   auto readTable = [&](FileTable table) {
+    cancelled = table.cancelled;
+    if (cancelled) return;
     refusal = table.refusal;
     if (!refusal.empty()) return;
     nothing = std::all_of(table.rows.begin(), table.rows.end(), [](const QVStringVector& row) {
@@ -664,8 +766,12 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
     TableToRecords(table, mappings, languages, records, fileRows, reasons, *titles, refusal);
   };
   const QVString ext = QVUtil::GetFileExt(path);
-  if (ext == "XLS" || ext == "XLSX") {
-    readTable(ReadWorkbook(path));
+  // The enciphered workbook's own extension (a file its export named so)
+  // is a workbook too.
+  if (ext == "XLS" || ext == "XLSX" || ext == "EXLS" || ext == "EXLSX") {
+    std::optional<FileTable> workbook = ReadWorkbook(path);
+    if (!workbook) return false;
+    readTable(std::move(*workbook));
   } else if (ext == "TXT" || ext == "CSV") {
     QVString text;
     if (!QVUtil::ReadFile(path, text, "rb")) {
@@ -687,6 +793,7 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
     records.ApplyFieldMappings(mappings);
   }
 
+  if (cancelled) return false;
   const QVStringVector checkList(checks, ",", false);
   // Titles the file lacks are told first: no row could fill their fields.
   const QVStringVector lacked = titles && !checks.empty()
@@ -738,7 +845,9 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
                                       : missing,
                       "");
   // A workbook of that name would lose its first sheet: only with the user's yes.
-  if (QVUtil::FileExists(templatePath) && Common::AskYesNo(Common::GetMessageText("KST0424", {templatePath}, true)) != IDYES) return false;
+  if (QVUtil::FileExists(templatePath) &&
+      Common::AskYesNo(Common::GetMessageText("KST0424", {templatePath}, true), true) != IDYES)
+    return false;
   Excelapp::ExportTable(templatePath, QVStringVector2D{templateTitles}, "", QVProperty());
   return false;
 }

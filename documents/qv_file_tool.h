@@ -55,8 +55,18 @@
 // title line's is the code page its titles are written in (the system's,
 // the other Chinese one, UTF-8), and its rows' the one the readings of the
 // rows decide (TextEncoding::Weigh; of every line where the titles tell
-// none); else none, and the import is refused ("QVPY163", showing the
-// first line the two equally plausible readings part on as each reads it). A workbook's cells are read as
+// none); where two readings are alike plausible (or one contests the
+// user's code page), the clerk chooses ("QVPY194", Yes for the first,
+// the user's code page where it is one, the default; No for the second;
+// Cancel imports nothing and fails quietly), shown the lines they part
+// on, a few, as each reads them ("QVPY195"). A quote never closed keeps
+// its row to its own line and the rows after it are not read ("QVPY193",
+// the quote's line and column, for the row's record). A text's titles are
+// its first line, or the first line naming titles of the import below
+// a heading line. An enciphered workbook (".exls", ".exlsx", or a
+// workbook that needs a password) asks for its password as the
+// spreadsheet program does; none given fails quietly, a wrong one is
+// told. A workbook's cells are read as
 // it shows them (Excelapp::CellText). Titles and values of the file written
 // under another language setting are recognised through `languages` before
 // they are narrowed to the code page: a title of the file that stands for

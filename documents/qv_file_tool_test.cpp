@@ -216,6 +216,119 @@ TEST_F(FileToolTest, PasswordWorkbookIsWrittenUnderTheXlsName) {
   EXPECT_FALSE(fs::exists(Path("r.xls")));
 }
 
+// The enciphered workbook is written under the workbook's own name: a file
+// of that name is the clerk's, replaced only with a yes (Enter keeps it),
+// asked before the password.
+TEST_F(FileToolTest, AnEnciphedWorkbookAsksBeforeReplacingTheFileItWrites) {
+  QVProperty own = Params(Path("payees.xlsx"));
+  ASSERT_TRUE(QVFileTool::Export(Payees(), own));
+  const std::string clerks = kst_test::ReadFile(Path("payees.xlsx"));
+  for (const bool answered : {false, true}) {
+    desktop::ClearRecord();
+    if (answered) desktop::AnswerBox(IDNO);
+    QVProperty p = Params(Path("payees.exlsx"));
+    EXPECT_FALSE(QVFileTool::Export(Payees(), p)) << answered;
+    EXPECT_EQ(kst_test::ReadFile(Path("payees.xlsx")), clerks) << answered;
+    ASSERT_EQ(desktop::MessageBoxes().size(), 1u) << answered;
+    EXPECT_EQ(desktop::MessageBoxes()[0].flags, 36u | MB_DEFBUTTON2);
+    EXPECT_EQ(desktop::MessageBoxes()[0].text, Common::GetMessageText("QVPY191  ;" + Path("payees.xlsx"), true));
+    EXPECT_TRUE(desktop::TextDialogs().empty()) << "no password asked";
+  }
+  desktop::AnswerBox(IDYES);
+  desktop::AnswerText("pw");
+  desktop::AnswerText("pw");
+  QVProperty p = Params(Path("payees.exlsx"));
+  ASSERT_TRUE(QVFileTool::Export(Payees(), p));
+  EXPECT_TRUE(kst::excel::IsEnciphered(kst_test::ReadFile(Path("payees.xlsx"))));
+}
+
+// Every export the tool offers reads back into an empty list, in each
+// language setting: the enciphered workbook asks for its password at the
+// import, under the name it was written and under its own extension.
+TEST_F(FileToolTest, EveryExportTypeReadsBackInEveryCodePage) {
+  const struct {
+    UINT codePage;
+    std::string name;
+  } settings[] = {{936, GBK("陈大文 香港中环")}, {950, BIG5("陳大文 香港中環")}, {437, "CHAN TAI MAN CENTRAL"}};
+  const struct {
+    const char* exported;
+    const char* imported;
+    bool password;
+  } types[] = {{"rt.xlsx", "rt.xlsx", false}, {"rt.xls", "rt.xls", false},  {"rt.txt", "rt.txt", false},
+               {"rt.etxt", "rt.etxt", true},  {"rt.exlsx", "rt.xlsx", true}, {"rt.exls", "rt.xls", true}};
+  for (const auto& setting : settings) {
+    desktop::CurrentSettings().ansi_code_page = setting.codePage;
+    const QVPropertyVector payees{{{"CRTSQN", "P0001"}, {"CRTACC", "0123456789012345"}, {"CRTNDR", setting.name}}};
+    const std::string mappings = "CRTSQN|Payee No.,CRTACC|Account,CRTNDR|Name and address";
+    for (const auto& type : types) {
+      SCOPED_TRACE(std::to_string(setting.codePage) + " " + type.exported);
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      if (type.password) {
+        desktop::AnswerText("pw");
+        desktop::AnswerText("pw");
+      }
+      QVProperty p{{"_File", Path(type.exported)}, {"_FieldMappings", mappings}};
+      ASSERT_TRUE(QVFileTool::Export(payees, p));
+      // The clerk closes the program: the file is read as it was written.
+      for (const auto& program : kst::excel::Applications()) program->workbooks.clear();
+      if (type.password) desktop::AnswerText("pw");
+      QVPropertyVector records;
+      p = {{"_File", Path(type.imported)}, {"_FieldMappings", mappings}};
+      ASSERT_TRUE(QVFileTool::Import(records, p, true));
+      ASSERT_EQ(records.size(), 1u);
+      for (const char* field : {"CRTSQN", "CRTACC", "CRTNDR"})
+        EXPECT_EQ(records[0].GetValue(field), payees[0].GetValue(field)) << field;
+    }
+  }
+  // Renamed to the open dialog's enciphered type; a wrong password, none.
+  desktop::CurrentSettings().ansi_code_page = 936;
+  fs::rename(Path("rt.xls"), Path("rt.exls"));
+  QVPropertyVector records;
+  QVProperty p{{"_File", Path("rt.exls")}, {"_FieldMappings", "CRTSQN|Payee No.,CRTACC|Account,CRTNDR|Name and address"}};
+  desktop::ClearRecord();
+  desktop::AnswerText("wrong");
+  EXPECT_FALSE(QVFileTool::Import(records, p, true));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{GBK("密码错!")});
+  desktop::ClearRecord();
+  desktop::CancelTextDialog();
+  EXPECT_FALSE(QVFileTool::Import(records, p, true));
+  EXPECT_TRUE(Boxes().empty()) << "cancelled";
+  desktop::AnswerText("pw");
+  ASSERT_TRUE(QVFileTool::Import(records, p, true));
+  EXPECT_EQ(records.size(), 1u);
+}
+
+// A quote never closed would take the rows after it into its cell: the
+// review names the quote's line and column, its row holds its own line
+// alone, and the rows it swallowed are not offered.
+TEST_F(FileToolTest, AQuoteNeverClosedIsNamedAndTheRowsItSwallowedAreNotOffered) {
+  std::ofstream(Path("open.csv"), std::ios::binary) << "CRTSQN,CRTACC\r\nP01,\"A01,X\r\nP02,A02\r\n";
+  QVPropertyVector records;
+  QVStringVector inexact;
+  QVProperty p = Params(Path("open.csv"));
+  ASSERT_TRUE(QVFileTool::Import(records, p, true, &inexact));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].GetValue("CRTSQN"), "P01");
+  EXPECT_EQ(records[0].GetValue("CRTACC"), "A01,X");
+  EXPECT_EQ(inexact, QVStringVector{Common::GetMessageText("QVPY193  ;2 ;2", true)});
+}
+
+// A heading line above the titles, as a workbook of the same layout may
+// have: the titles are the first line that names them.
+TEST_F(FileToolTest, AHeadingLineAboveTheTitlesIsPassedOver) {
+  std::ofstream(Path("heading.csv"), std::ios::binary)
+      << GBK("收款人名单（2026年12月）,\r\n收款人编号,收款人帐号\r\nP01,A01\r\n");
+  QVPropertyVector records;
+  QVStringVector inexact;
+  QVProperty p = Params(Path("heading.csv"), "CRTSQN,CRTACC");
+  ASSERT_TRUE(QVFileTool::Import(records, p, true, &inexact)) << testing::PrintToString(Boxes());
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].GetValue("CRTSQN"), "P01");
+  EXPECT_EQ(records[0].GetValue("CRTACC"), "A01");
+  EXPECT_EQ(inexact, QVStringVector{""});
+}
+
 TEST_F(FileToolTest, EnciphedTextRoundTripsWithItsPassword) {
   desktop::AnswerText("pw");
   desktop::AnswerText("pw");
@@ -338,10 +451,18 @@ TEST_F(FileToolTest, AnExistingTemplateIsReplacedOnlyWithTheUsersYes) {
     const auto boxes = desktop::MessageBoxes();
     ASSERT_EQ(boxes.size(), 2u) << answer;
     EXPECT_EQ(boxes[0].flags, 64u) << "what is missing, first";
-    EXPECT_EQ(boxes[1].flags, 36u);
+    EXPECT_EQ(boxes[1].flags, 36u | MB_DEFBUTTON2) << "Enter keeps the template";
     EXPECT_EQ(boxes[1].text, Common::GetMessageText("KST0424  ;" + Path("lack_template.xlsx"), true));
     EXPECT_EQ(kst_test::ReadFile(Path("lack_template.xlsx")) == before, answer == IDNO) << answer;
   }
+  // Unanswered, the box takes its default button: the clerk's Enter.
+  const std::string filled = "filled in by the clerk";
+  std::ofstream(Path("lack_template.xlsx"), std::ios::binary | std::ios::trunc) << filled;
+  desktop::AnswerBox(IDOK);
+  QVPropertyVector records;
+  QVProperty p = Params(Path("lack.csv"), "CRTSQN,CRTACC");
+  EXPECT_FALSE(QVFileTool::Import(records, p, true));
+  EXPECT_EQ(kst_test::ReadFile(Path("lack_template.xlsx")), filled);
 }
 
 // A name without an extension loses nothing to the cut: the template goes
@@ -386,8 +507,8 @@ TEST_F(FileToolTest, WorkbookRoundTripAndOldFormats) {
   EXPECT_EQ(records[0].GetValue("CRTACC"), "012-345");
 
   const std::size_t programs = kst::excel::Applications().size();
-  std::ofstream(Path("x.exls"), std::ios::binary) << "not a finance file";
-  p = Params(Path("x.exls"));
+  std::ofstream(Path("x.pam"), std::ios::binary) << "not a finance file";
+  p = Params(Path("x.pam"));
   EXPECT_FALSE(QVFileTool::Import(records, p, true));
   EXPECT_FALSE(kst_client::tally::Calls().empty()) << "the old-format reader";
   EXPECT_EQ(kst::excel::Applications().size(), programs) << "not the spreadsheet program";
@@ -488,6 +609,160 @@ TEST_F(FileToolTest, RandomPayeeListsAreReadAsWritten) {
     }
     RecordProperty(kind.name, asWritten);
     EXPECT_EQ(asWritten, 100) << kind.name;
+  }
+}
+
+// Files that move between a mainland office and a Hong Kong one: random
+// GBK lists of 1 to 5 payees read under 950, Big5 ones under 936 (the
+// code page of an English setting's machine too), with English titles and
+// bank type. Each is read as written or shown to the clerk (the question
+// of its two readings, answered by its default, the user's code page);
+// none is read otherwise in silence. The counts are the test's properties.
+TEST_F(FileToolTest, CrossOfficeListsAreReadAsWrittenOrShownToTheClerk) {
+  using kst_test::Script;
+  const std::string mappings =
+      "CRTSQN|Payee No.,CRTACC|Account,CRTNDR|Name and address,BNKNDR|Receiving bank,AGNNDR|Correspondent "
+      "bank,C_BNKTYP|Bank type";
+  const struct {
+    const char* name;
+    Script script;
+    UINT written;
+    UINT user;
+  } kinds[] = {{"GbkUnderBig5", Script::kSimplified, 936, 950}, {"Big5UnderGbk", Script::kTraditional, 950, 936}};
+  for (const auto& kind : kinds) {
+    desktop::CurrentSettings().ansi_code_page = kind.user;
+    for (std::size_t size = 1; size <= 5; ++size) {
+      int asWritten = 0, shown = 0, otherwise = 0;
+      for (std::uint32_t seed = 0; seed < 100; ++seed) {
+        kst_test::PayeeLists lists(seed * 7 + static_cast<std::uint32_t>(size));
+        std::vector<kst_test::PayeeLine> lines = lists.List(kind.script, size);
+        for (kst_test::PayeeLine& line : lines) line.bankType = u"Other bank";
+        std::ofstream(Path("list.txt"), std::ios::binary | std::ios::trunc)
+            << kst_test::PayeeFileText(kst_test::kEnglishPayeeTitles, kind.written, lines, kind.written);
+        desktop::ClearRecord();
+        QVPropertyVector records;
+        QVStringVector inexact;
+        QVProperty p{{"_File", Path("list.txt")}, {"_FieldMappings", mappings}};
+        // As written: each character as the file means it, one the user's
+        // code page lacks sent to the review.
+        bool same = QVFileTool::Import(records, p, true, &inexact) && records.size() == lines.size();
+        for (std::size_t i = 0; same && i < lines.size(); ++i)
+          same = records[i].GetValue("CRTNDR") == kst::win32::FromWide(CP_ACP, lines[i].nameAndAddress) &&
+                 records[i].GetValue("BNKNDR") == kst::win32::FromWide(CP_ACP, lines[i].bank);
+        const bool asked = !desktop::MessageBoxes().empty();
+        if (asked)
+          ++shown;
+        else if (same)
+          ++asWritten;
+        else
+          ++otherwise;
+      }
+      const std::string name = std::string(kind.name) + std::to_string(size);
+      RecordProperty(name + "AsWritten", asWritten);
+      RecordProperty(name + "Shown", shown);
+      RecordProperty(name + "Otherwise", otherwise);
+      EXPECT_EQ(otherwise, 0) << name;
+      EXPECT_GE(asWritten, 50) << name << ": the clerk is asked only where the file cannot tell";
+    }
+  }
+}
+
+// The previous version's export under 950, short: its titles in GBK, its
+// one or two rows in Big5. The titles tell their own code page and are not
+// weighed with the rows: the rows come back as written, and nobody is asked.
+TEST_F(FileToolTest, Big5RowsUnderGbkTitlesAreWeighedWithoutTheTitles) {
+  desktop::CurrentSettings().ansi_code_page = 950;
+  const std::string mappings =
+      "CRTSQN|Payee No.,CRTACC|Account,CRTNDR|Name and address,BNKNDR|Receiving bank,AGNNDR|Correspondent "
+      "bank,C_BNKTYP|Bank type";
+  QVFileTool::OtherLanguages languages;
+  languages.title = [](std::u16string_view title) -> QVString {
+    for (std::size_t i = 0; i < kst_test::kSimplifiedPayeeTitles.size(); ++i)
+      if (title == kst_test::kSimplifiedPayeeTitles[i]) return kst::win32::FromWide(CP_UTF8, kst_test::kEnglishPayeeTitles[i]);
+    return QVString();
+  };
+  for (std::uint32_t seed = 0; seed < 20; ++seed) {
+    kst_test::PayeeLists lists(seed);
+    std::vector<kst_test::PayeeLine> lines = lists.List(kst_test::Script::kTraditional, seed % 2 + 1);
+    for (kst_test::PayeeLine& line : lines)
+      line = {line.number, line.account, lists.Person(kst_test::Script::kTraditional), u"BANK", u"", u"Other bank"};
+    std::ofstream(Path("old.txt"), std::ios::binary | std::ios::trunc)
+        << kst_test::PayeeFileText(kst_test::kSimplifiedPayeeTitles, 936, lines, 950);
+    desktop::ClearRecord();
+    QVPropertyVector records;
+    QVProperty p{{"_File", Path("old.txt")}, {"_FieldMappings", mappings}};
+    ASSERT_TRUE(QVFileTool::Import(records, p, true, nullptr, &languages)) << seed;
+    ASSERT_EQ(records.size(), lines.size()) << seed;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(records[i].GetValue("CRTNDR"), kst::win32::FromWide(950, lines[i].nameAndAddress)) << seed;
+    EXPECT_TRUE(desktop::MessageBoxes().empty()) << seed;
+  }
+}
+
+// A GBK list with one line appended by a UTF-8 program is refused, naming
+// that line: read in GBK it would be other characters in silence.
+TEST_F(FileToolTest, AFileOfTwoEncodingsIsRefusedNamingTheFirstLineThatDiffers) {
+  const std::string mappings = "CRTSQN|Payee No.,CRTACC|Account,CRTNDR|Name and address,C_BNKTYP|Bank type";
+  std::ofstream(Path("two.txt"), std::ios::binary)
+      << "Payee No.,Account,Name and address,Bank type\r\nP01,A01," + GBK("陈大文 深圳") + ",Other bank\r\nP02,A02," +
+             GBK("李小梅") + ",Other bank\r\nP03,A03," + kst::win32::FromWide(CP_UTF8, u"张伟") + ",Other bank\r\n";
+  QVPropertyVector records;
+  QVProperty p{{"_File", Path("two.txt")}, {"_FieldMappings", mappings}};
+  EXPECT_FALSE(QVFileTool::Import(records, p, true));
+  EXPECT_TRUE(records.empty());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{Common::GetMessageText("QVPY196", {"4", "UTF-8", "GBK"}, false)});
+}
+
+// A Hong Kong character (邨, Big5-HKSCS 90 68) that the Big5 table keeps
+// as a private-use code would be stored under 936 as a user-defined GBK
+// code, no character on another machine: its row goes to the review.
+TEST_F(FileToolTest, AHongKongCharacterGbkStoresOnlyAsAPrivateCodeGoesToTheReview) {
+  desktop::CurrentSettings().ansi_code_page = 936;
+  const std::string mappings = "CRTSQN|Payee No.,CRTACC|Account,CRTNDR|Name and address";
+  std::ofstream(Path("hk.txt"), std::ios::binary)
+      << "Payee No.,Account,Name and address\r\nP01,A01," + BIG5("陳大文 香港灣仔告士打道128號祥豐大廈15樓") +
+             "\r\nP02,A02," + BIG5("李") + "\x90\x68 " + BIG5("香港灣仔") + "\r\n";
+  QVPropertyVector records;
+  QVStringVector inexact;
+  QVProperty p{{"_File", Path("hk.txt")}, {"_FieldMappings", mappings}};
+  ASSERT_TRUE(QVFileTool::Import(records, p, true, &inexact));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].GetValue("CRTNDR"), kst::win32::FromWide(936, u"陳大文 香港灣仔告士打道128號祥豐大廈15樓"));
+  EXPECT_EQ(inexact, (QVStringVector{"", Common::GetMessageText("QVPY146  ;Name and address", true)}));
+}
+
+// The clerk chooses a reading: the question names both code pages and
+// shows each reading of the lines they part on; Yes (the default) reads
+// in the user's code page, No in the other, Cancel reads nothing.
+TEST_F(FileToolTest, TheClerkChoosesTheReadingOfAFileThatCannotTell) {
+  desktop::CurrentSettings().ansi_code_page = 950;
+  // Common characters in both code pages, and no family name in either.
+  std::ofstream(Path("tie.txt"), std::ios::binary)
+      << "Payee No.,Account,Name and address\r\nP01,A01," + GBK("春花") + "\r\nP02,A02,NAME\r\n";
+  const std::string mappings = "CRTSQN|Payee No.,CRTACC|Account,CRTNDR|Name and address";
+  const struct {
+    int answer;
+    bool read;
+    std::u16string name;
+  } answers[] = {{IDNO, true, u"春花"}, {IDYES, true, u"景豪"}, {IDCANCEL, false, u""}};
+  for (const auto& a : answers) {
+    desktop::ClearRecord();
+    desktop::AnswerBox(a.answer);
+    QVPropertyVector records;
+    QVProperty p{{"_File", Path("tie.txt")}, {"_FieldMappings", mappings}};
+    EXPECT_EQ(QVFileTool::Import(records, p, true), a.read) << a.answer;
+    const auto boxes = desktop::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << a.answer;
+    EXPECT_EQ(boxes[0].flags, 35u) << "Yes, the user's code page, is the default";
+    const std::string lines = "\r\n" + Common::GetMessageText("QVPY195", {"2", "Big5", BIG5("景豪"), "GBK", BIG5("春花")}, true);
+    EXPECT_EQ(boxes[0].text, Common::GetMessageText("QVPY194", {"Big5", "GBK", lines}, true));
+    RecordProperty("question", kst::win32::FromWide(CP_UTF8, kst::win32::ToWide(950, boxes[0].text)));
+    if (a.read) {
+      ASSERT_EQ(records.size(), 2u);
+      EXPECT_EQ(records[0].GetValue("CRTNDR"), kst::win32::FromWide(950, a.name)) << a.answer;
+    } else {
+      EXPECT_TRUE(records.empty());
+    }
   }
 }
 

@@ -10,6 +10,7 @@ constexpr int kInformation = 64;
 constexpr int kError = 16;
 constexpr int kYesNoCancel = 35;
 constexpr int kYesNo = 36;
+constexpr int kSecondDefault = 0x100;
 
 }  // namespace
 
@@ -31,6 +32,8 @@ void ShowErrorBox(const QVString& text, const QVString& caption) {
 
 int AskYesNoCancel(const QVString& text) { return ShowMessageBox(GetMessageText(text, true), "QVFR003", kYesNoCancel); }
 
-int AskYesNo(const QVString& text) { return ShowMessageBox(GetMessageText(text, true), "QVFR003", kYesNo); }
+int AskYesNo(const QVString& text, bool keepByDefault) {
+  return ShowMessageBox(GetMessageText(text, true), "QVFR003", keepByDefault ? kYesNo | kSecondDefault : kYesNo);
+}
 
 }  // namespace Common

@@ -24,6 +24,8 @@ int ShowMessageBox(QVString text, QVString caption, int flags);
 void ShowInfoBox(const QVString& text, const QVString& caption);
 void ShowErrorBox(const QVString& text, const QVString& caption);
 int AskYesNoCancel(const QVString& text);
-int AskYesNo(const QVString& text);
+// `keepByDefault`: No is the default button (MB_DEFBUTTON2), for a question
+// whose Yes loses the user's work.
+int AskYesNo(const QVString& text, bool keepByDefault = false);
 
 }  // namespace Common

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "documents/qv_file_tool.h"
 #include "hk/remit/import_recv_result_frm.h"
 #include "hk/remit/payee_book_fixture_test.h"
+#include "hk/services/hk_payee_records.h"
 #include "platform/win32/code_pages.h"
 #include "platform/win32/message_box.h"
 #include "tests/file_contents.h"
@@ -1422,8 +1424,8 @@ TEST_F(PayeeFiles, ATextFilesLinesReachTheBookAsWrittenOrAreRefused) {
 // user's code page unless another reading is clearly better, never as the
 // UTF-8 letters GBK bytes make ("谢小梅" is "лС÷" in UTF-8) nor as rarer
 // characters in Big5; a name the code page cannot hold goes to the review.
-// A file that reads as two equally plausible Chinese texts is refused,
-// showing both readings of the line where they part.
+// A file that reads as two equally plausible Chinese texts is shown to the
+// clerk, both readings of the lines where they part, who may cancel.
 TEST_F(PayeeFiles, ATextWithEnglishTitlesIsReadInTheEncodingItsRowsTellOrIsRefused) {
   const std::string titles = "Payee No.,Account,Name and address,Receiving bank,Correspondent bank,Bank type\r\n";
   const std::u16string second = u"E02,A02,上海申江有限公司,深圳分行,,Other bank\r\n";
@@ -1464,18 +1466,20 @@ TEST_F(PayeeFiles, ATextWithEnglishTitlesIsReadInTheEncodingItsRowsTellOrIsRefus
       {"tie", 936, "", {{"E01", u"瑾撻爆"}}, {}},
       // The readings from the cell where they part; "鱬", which Big5 lacks,
       // as "??".
-      {"tie", 950, "QVPY163  ;2 ;GBK ;" + BIG5("瑾撻爆") + ",BANK,,Other bank ;UTF-8 ;" + BIG5("誓") + "??,BANK,,Other bank",
-       {}, {}},
+      // The clerk is asked which reading (the question's text is the file
+      // tool's test's), cancels, and nothing is imported.
+      {"tie", 950, "QVPY122", {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " under " + std::to_string(c.charset));
     UseLanguage(c.charset);
     SetBook({});
     kst::desktop::ClearRecord();
+    if (!c.refused.empty()) kst::desktop::AnswerBox(IDCANCEL);
     const ImportResult result = Import((dir_ / (std::string(c.file) + ".txt")).string());
     if (!c.refused.empty()) {
-      ASSERT_FALSE(kst::desktop::MessageBoxTexts().empty());
-      EXPECT_EQ(kst::desktop::MessageBoxTexts()[0], Text(c.refused));
+      const std::vector<std::string> boxes = kst::desktop::MessageBoxTexts();
+      EXPECT_NE(std::find(boxes.begin(), boxes.end(), Text(c.refused)), boxes.end()) << testing::PrintToString(boxes);
       EXPECT_TRUE(result.refused.empty());
       EXPECT_TRUE(result.stored.empty());
       continue;
@@ -1583,6 +1587,11 @@ TEST_F(PayeeFiles, PayeeFilesAsClerksMakeThemReachTheBookAsWritten) {
           }
           row += (i == 0 ? "" : "|") + own;
         }
+        // A name and address no remittance sends goes to the review, naming
+        // the field and the rule.
+        if (QVString rule; !expectedReview.count(number) &&
+                           !HKCommon::UnsendableField({{"CRTNDR", kst::win32::FromWide(CP_ACP, line.nameAndAddress)}}, rule).empty())
+          expectedReview[number] = HKCommon::Unsendable("CRTNDR", rule);
         if (!expectedReview.count(number)) expected[number] = row;
       }
       EXPECT_EQ(stored, expected);

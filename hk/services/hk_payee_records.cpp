@@ -17,6 +17,7 @@
 #include "core/utility_charset.h"
 #include "hk/services/hk_bank_rules.h"
 #include "hk/services/hk_record_format.h"
+#include "hk/services/hk_remit_checks.h"
 #include "host/common_message_box.h"
 #include "host/common_message_text.h"
 #include "host/sys_command.h"
@@ -124,6 +125,7 @@ const char* const kPayeeReviewFields = "CRTSQN; CRTACC; CRTNDR; BNKNDR; AGNNDR; 
 const char* const kSamePayeeFields = "CRTACC,CRTNDR,C_BNKNDR,BNKTYP";
 const char* const kNotKeptAsIs = "QVPY140";
 const char* const kNotAddedAsIs = "QVPY141";
+const char* const kUnsendable = "QVPY192";
 
 QVProperty StoredPayee(const QVProperty& record, bool presentOnly) {
   QVProperty payee;
@@ -194,6 +196,24 @@ QVString FieldNotKeptAsIs(const QVProperty& payee) {
 }
 
 QVString NotKeptAsIs(const QVString& field) { return ReasonNaming(kNotKeptAsIs, field); }
+
+QVString UnsendableField(const QVProperty& payee, QVString& rule) {
+  for (const char* field : {"CRTNDR", "C_BNKNDR", "AGNNDR"}) {
+    // A Hong Kong local payee's bank line ends in the currency the window
+    // cuts away before it sends the line.
+    if (QVString(field) == "C_BNKNDR" && payee.GetValue("BNKTYP") == kHongKongLocalBankType) continue;
+    rule = RemitLayoutFault(payee.GetValue(field));
+    if (!rule.empty()) return field;
+  }
+  return QVString();
+}
+
+QVString Unsendable(const QVString& field, const QVString& rule) {
+  QVString title = field;
+  for (const auto& [name, titleCode] : kFieldTitles)
+    if (field == name) title = Common::GetMessageText(titleCode, true);
+  return Common::GetMessageText(kUnsendable, {title, Common::GetMessageText(rule, true)}, true);
+}
 
 namespace {
 
@@ -367,6 +387,12 @@ void MergeRows(QVPropertyVector& book, Rows& rows, QVPropertyVector& rejected) {
     const QVString unkept = FieldNotKeptAsIs(payee);
     if (!unkept.empty()) {
       payee["ERRMSG"] = Common::GetMessageText(NotKeptAsIs(unkept), true);
+      rejected.push_back(std::move(payee));
+      continue;
+    }
+    // What no window would send: the review names the field and the rule.
+    if (QVString rule, field = UnsendableField(payee, rule); !field.empty()) {
+      payee["ERRMSG"] = Unsendable(field, rule);
       rejected.push_back(std::move(payee));
       continue;
     }

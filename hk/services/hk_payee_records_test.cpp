@@ -41,7 +41,13 @@ class PayeeRecords : public ::testing::Test {
                                      {"KST0090", "Bank"},
                                      {"KST0092", "Agent"},
                                      {"QVPY140", "Not kept: %1"},
-                                     {"QVPY141", "Not added: %1"}})
+                                     {"QVPY141", "Not added: %1"},
+                                     {"QVPY192", "Unsendable: %1, %2"},
+                                     {"KST0064", "Only the basic characters"},
+                                     {"KST0099", "Four lines at most"},
+                                     {"KST0100", "35 bytes a line"},
+                                     {"KST0105", "Only letters and digits"},
+                                     {"KST0109", "28 Chinese characters at most"}})
       kst_client::txr::SetMessage(936, code, text);
     WriteBook(DemoBook());
   }
@@ -341,6 +347,44 @@ TEST_F(PayeeRecords, EveryPayeeTheMergeAcceptsReadsBackFromTheStoreAsAccepted) {
     WriteBook(book);
     EXPECT_EQ(Book(), book) << "the book reads back as merged";
     EXPECT_EQ(Book()[0], DemoBook()[0]) << "the book's own payee keeps its account";
+  }
+}
+
+// An import takes only what a window sends: a row whose field breaks the
+// remittance's rule for it goes to the review naming the field and the
+// rule, the rule the editor holds typed text to.
+TEST_F(PayeeRecords, ARowNoWindowCouldSendGoesToTheReviewNamingFieldAndRule) {
+  auto row = [](const std::string& account, const std::string& name, const std::string& bank, const std::string& agent,
+                const char* type) {
+    return QVProperty{{"CRTSQN", "U1"}, {"CRTACC", account}, {"CRTNDR", name},
+                      {"BNKNDR", bank}, {"AGNNDR", agent},  {"C_BNKTYP", type}};
+  };
+  const std::string fourLines = "L1\r\nL2\r\nL3\r\nL4";
+  const std::string chinese28 = GBK("一二三四五六七八九十一二三四\r\n一二三四五六七八九十一二三四");
+  const struct {
+    const char* name;
+    QVProperty row;
+    const char* refused;  // nullptr: accepted
+  } cases[] = {
+      {"a fifth line", row("1", fourLines + "\r\nL5", "B", "", "OTHER"), "Unsendable: Name, Four lines at most"},
+      {"four lines", row("1", fourLines, "B", "", "OTHER"), nullptr},
+      {"29 Chinese characters", row("1", chinese28 + GBK("五"), "B", "", "OTHER"),
+       "Unsendable: Name, 28 Chinese characters at most"},
+      {"28 Chinese characters", row("1", chinese28, "B", "", "OTHER"), nullptr},
+      {"a DEL", row("1", "NAME\x7F", "B", "", "OTHER"), "Unsendable: Name, Only the basic characters"},
+      {"a tab in the bank", row("1", "NAME", "BANK\tX", "", "OTHER"), "Unsendable: Bank, Only the basic characters"},
+      {"a fifth line in a local bank line, whose currency the window cuts", row("1", "NAME", "B\r\nB\r\nB\r\nB\r\nB, HKD", "", "LOCAL"),
+       nullptr},
+      {"a fifth line in the agent bank", row("1", "NAME", "B", fourLines + "\r\nL5", "OTHER"),
+       "Unsendable: Agent, Four lines at most"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVPropertyVector book = DemoBook(), rejected;
+    HKCommon::MergeImportedPayees(book, QVPropertyVector{c.row}, rejected);
+    EXPECT_EQ(Field(rejected, "ERRMSG"), c.refused ? std::vector<std::string>{c.refused} : std::vector<std::string>{});
+    EXPECT_EQ(book.size(), c.refused ? 4u : 5u);
+    RecordProperty(c.name, rejected.empty() ? "taken" : rejected[0].GetValue("ERRMSG"));
   }
 }
 

@@ -63,19 +63,47 @@ QVString RemitLinesFault(const TStrings& lines) {
   return QVString();
 }
 
-QVString RemitTextFault(const QVString& text) {
-  if (QVString fault = RemitCharsetFault(text); !fault.empty()) return fault;
-  // Lines as a memo splits the text: a break at the very end starts none.
+namespace {
+
+// The lines of a free text as a memo splits it (a break at the very end
+// starts none): kRemitLinesCut or (with `lengths`) kRemitLineTooLong, else "".
+QVString LinesFault(const QVString& text, bool lengths) {
   int lines = 0;
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     const size_t length = end - start - (end > start && text[end - 1] == '\r' ? 1 : 0);
     if (++lines > kMaxLines) return kRemitLinesCut;
-    if (length > kMaxLineBytes) return kRemitLineTooLong;
+    if (lengths && length > kMaxLineBytes) return kRemitLineTooLong;
     start = end + 1;
   }
   return QVString();
+}
+
+}  // namespace
+
+QVString RemitTextFault(const QVString& text) {
+  if (QVString fault = RemitCharsetFault(text); !fault.empty()) return fault;
+  return LinesFault(text, true);
+}
+
+QVString RemitLayoutFault(const QVString& text) {
+  size_t double_bytes = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (i + 1 < text.size()) {
+      const auto trail = static_cast<unsigned char>(text[i + 1]);
+      if (Utility::IsBig5Pair(lead, trail) || Utility::IsGBKPair(lead, trail)) {
+        ++double_bytes;
+        i += 2;
+        continue;
+      }
+    }
+    if ((lead < 0x20 && lead != '\r' && lead != '\n') || lead == 0x7F) return kRemitCharsetRefused;
+    ++i;
+  }
+  if (double_bytes > kMaxDoubleBytes) return kRemitTooManyDoubleBytes;
+  return LinesFault(text, false);
 }
 
 namespace {

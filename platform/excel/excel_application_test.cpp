@@ -458,6 +458,10 @@ TEST(XlsxReader, ReadsWhatFitsTheFormatAndRefusesTheRest) {
       {"a document type", Zip(doctype), false},
       {"column beyond the program's", Zip(Parts("<row r='1'><c r='XFE1'><v>1</v></c></row>")), false},
       {"row beyond the program's", Zip(Parts("<row r='1048577'><c><v>1</v></c></row>")), false},
+      {"the program's last row", Zip(Parts("<row r='1048576'><c r='A1048576'><v>1</v></c></row>")), true},
+      {"a styled empty cell beyond a million rows", Zip(Parts("<row r='1000001'><c r='A1000001' s='0'/></row>")),
+       true},
+      {"a row number no int holds", Zip(Parts("<row r='99999999999'><c><v>1</v></c></row>")), false},
       {"shared string out of range", Zip(Parts("<row r='1'><c r='A1' t='s'><v>3</v></c></row>")), false},
       {"not well-formed", Zip(Parts("<row>")), false},
   };

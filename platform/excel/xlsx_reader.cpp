@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -95,7 +96,9 @@ int Number(const XmlAttributes& a, const char* key, int fallback) {
   if (!value || !*value) return fallback;
   char* end = nullptr;
   const long v = std::strtol(value, &end, 10);
-  if (*end || v < 0 || v > 1'000'000) throw ReadFailure{kNotAWorkbook};
+  // Each caller bounds its own number (a row by the sheet's last row):
+  // this bound keeps only what no int holds out.
+  if (*end || end == value || v < 0 || v > std::numeric_limits<int>::max()) throw ReadFailure{kNotAWorkbook};
   return static_cast<int>(v);
 }
 
