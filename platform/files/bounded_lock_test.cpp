@@ -91,10 +91,11 @@ TEST_F(BoundedLockTest, ALockLetGoMidWaitIsTaken) {
   ASSERT_TRUE(seen.WaitFor(lock_, Phase::kWaiting)) << "the wait was never told";
   ::close(other);
   ASSERT_TRUE(seen.WaitFor(lock_, Phase::kTaken)) << "the lock let go was never taken";
-  EXPECT_TRUE(held.load());
   EXPECT_FALSE(kst::BoundedLock(lock_, milliseconds(0)).Held()) << "the waiter holds it";
   release = true;
   waiter.join();
+  // Read once the waiter is done: told taken, it may not yet have stored it.
+  EXPECT_TRUE(held.load());
   EXPECT_EQ(seen.Told(lock_, Phase::kGivenUp), 0);
 }
 

@@ -107,8 +107,26 @@ class PtyShell {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? -WTERMSIG(raw) : -1000;
   }
   const std::string& Screen() const { return screen_; }
-  // As the login shell's fg does after a stop.
-  void Continue() { ::kill(child_, SIGCONT); }
+  // As the login shell's fg does after a stop: waits for the stop first
+  // (a SIGCONT sent before it would be lost, and the shell stay stopped);
+  // a shell the kernel does not stop (its process group orphaned) goes on
+  // by itself and asks `text` the `count`th time.
+  bool ContinueOnceStopped(const std::string& text, size_t count) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (Count(screen_, text) < count) {
+      int raw = 0;
+      if (::waitpid(child_, &raw, WNOHANG | WUNTRACED) == child_ && WIFSTOPPED(raw)) {
+        ::kill(child_, SIGCONT);
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > until) {
+        ADD_FAILURE() << "neither stopped nor \"" << text << "\" shown " << count << " times:\n" << screen_;
+        return false;
+      }
+      Pump(100);
+    }
+    return true;
+  }
   bool Echoes() const {
     termios modes{};
     EXPECT_EQ(::tcgetattr(terminal_, &modes), 0);
@@ -432,7 +450,7 @@ TEST_F(OwnAnswers, CtrlZAtThePasswordPromptAsksAgainWithTheEchoOff) {
   shell.Type((root_ / "z.etxt").string() + "\n");
   ASSERT_TRUE(shell.WaitFor(prompt));
   shell.Type("\x1A");
-  shell.Continue();
+  ASSERT_TRUE(shell.ContinueOnceStopped(prompt, 2));
   ASSERT_TRUE(shell.WaitFor(prompt, 2));
   EXPECT_FALSE(shell.Echoes()) << "the password would show";
   shell.Type("Pw-2031\n");
