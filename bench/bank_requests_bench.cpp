@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/own_process.h"
 #include "client/zovuz/bank_days.h"
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
@@ -352,19 +353,7 @@ long ListOnce(THKHandleFrm& window) {
   return window.lvList->Items()->Count();
 }
 
-// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM": the peak of
-// this program's own memory, which getrusage would not give: a program
-// started by another counts the other's peak until it started).
-long Status(const std::string& figure) {
-  std::ifstream status("/proc/self/status");
-  std::string name;
-  long kilobytes = 0;
-  while (status >> name) {
-    if (name == figure + ":" && status >> kilobytes) return kilobytes * 1024;
-    status.ignore(1 << 10, '\n');
-  }
-  return 0;
-}
+long Status(const std::string& figure) { return kst_bench::ProcStatus(figure); }
 
 // In the process started for it: lists once and writes how far the peak of
 // the resident memory rose, in bytes.
@@ -389,25 +378,9 @@ double PeakPerRow(long waiting) {
   static std::map<long, double> taken;
   if (const auto known = taken.find(waiting); known != taken.end()) return known->second;
   const std::string out = (Folder().folder / ("peak-" + std::to_string(waiting))).string();
-  const std::string filter = "--benchmark_filter=^BM_ListRoadPeak/" + std::to_string(waiting) + "/";
-  const std::string folder = std::string(kPeakFolder) + "=" + Folder().folder.string();
-  const std::string target = std::string(kPeakOut) + "=" + out;
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.push_back(const_cast<char*>(folder.c_str()));
-  env.push_back(const_cast<char*>(target.c_str()));
-  env.push_back(nullptr);
-  char self[] = "/proc/self/exe";
-  char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  int status = 0;
-  const bool ran = posix_spawn(&child, self, &quiet, nullptr, argv, env.data()) == 0 &&
-                   ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  posix_spawn_file_actions_destroy(&quiet);
+  const bool ran = kst_bench::RunOwnProcess("^BM_ListRoadPeak/" + std::to_string(waiting) + "/",
+                                            {std::string(kPeakFolder) + "=" + Folder().folder.string(),
+                                             std::string(kPeakOut) + "=" + out});
   long rows = 0;
   double bytes = 0;
   const bool read = ran && (std::ifstream(out) >> rows >> bytes) && rows > 0;

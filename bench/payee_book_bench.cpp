@@ -122,17 +122,7 @@ void BindModule() {
   (void)bound;
 }
 
-// A figure of /proc/self/status in bytes.
-long Status(const std::string& figure) {
-  std::ifstream status("/proc/self/status");
-  std::string name;
-  long kilobytes = 0;
-  while (status >> name) {
-    if (name == figure + ":" && status >> kilobytes) return kilobytes * 1024;
-    status.ignore(1 << 10, '\n');
-  }
-  return 0;
-}
+long Status(const std::string& figure) { return kst_bench::ProcStatus(figure); }
 
 struct OpenAndSave {
   double seconds = 0;

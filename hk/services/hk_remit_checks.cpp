@@ -20,6 +20,28 @@ const size_t kMaxDoubleBytes = 28;
 const int kMaxLines = kRemitTextLines;
 const size_t kMaxLineBytes = kRemitLineBytes;
 
+// Walks a text a character at a time, a GBK or Big5 pair as one, counting
+// the pairs into `double_bytes`; false at the first single byte `refused`
+// turns away.
+template <class Refused>
+bool WalkCharacters(const QVString& text, size_t* double_bytes, Refused refused) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    // The pair test comes first: a byte below 0x80 may be a pair's second.
+    if (i + 1 < text.size()) {
+      const auto trail = static_cast<unsigned char>(text[i + 1]);
+      if (Utility::IsBig5Pair(lead, trail) || Utility::IsGBKPair(lead, trail)) {
+        ++*double_bytes;
+        i += 2;
+        continue;
+      }
+    }
+    if (refused(lead)) return false;
+    ++i;
+  }
+  return true;
+}
+
 }  // namespace
 
 QVString RemitCharsFault(const QVString& text) {
@@ -30,20 +52,10 @@ QVString RemitCharsFault(const QVString& text) {
 
 QVString RemitCharsetFault(const QVString& text) {
   size_t double_bytes = 0;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    // The pair test comes first: a byte below 0x80 may be a pair's second.
-    if (i + 1 < text.size()) {
-      const auto trail = static_cast<unsigned char>(text[i + 1]);
-      if (Utility::IsBig5Pair(lead, trail) || Utility::IsGBKPair(lead, trail)) {
-        ++double_bytes;
-        i += 2;
-        continue;
-      }
-    }
-    if (!IsBasic(text[i]) && text[i] != '\r' && text[i] != '\n') return kRemitCharsetRefused;
-    ++i;
-  }
+  const bool basic = WalkCharacters(text, &double_bytes, [](unsigned char c) {
+    return !IsBasic(static_cast<char>(c)) && c != '\r' && c != '\n';
+  });
+  if (!basic) return kRemitCharsetRefused;
   return double_bytes > kMaxDoubleBytes ? QVString(kRemitTooManyDoubleBytes) : QVString();
 }
 
@@ -89,19 +101,10 @@ QVString RemitTextFault(const QVString& text) {
 
 QVString RemitLayoutFault(const QVString& text) {
   size_t double_bytes = 0;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (i + 1 < text.size()) {
-      const auto trail = static_cast<unsigned char>(text[i + 1]);
-      if (Utility::IsBig5Pair(lead, trail) || Utility::IsGBKPair(lead, trail)) {
-        ++double_bytes;
-        i += 2;
-        continue;
-      }
-    }
-    if ((lead < 0x20 && lead != '\r' && lead != '\n') || lead == 0x7F) return kRemitCharsetRefused;
-    ++i;
-  }
+  const bool printable = WalkCharacters(text, &double_bytes, [](unsigned char c) {
+    return (c < 0x20 && c != '\r' && c != '\n') || c == 0x7F;
+  });
+  if (!printable) return kRemitCharsetRefused;
   if (double_bytes > kMaxDoubleBytes) return kRemitTooManyDoubleBytes;
   return LinesFault(text, false);
 }
