@@ -634,6 +634,18 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
     *error = "the machine folder " + kst::MachineFolder() + " cannot be used: " + links;
     return false;
   }
+  // A copy that lost its modes is told once, whole: every member's saves
+  // would fail there, one file at a time.
+  bool all_own = true;
+  if (const std::string lacking = kst::GroupRightsMissingBelow(kst::MachineFolder(), &all_own); !lacking.empty()) {
+    if (!all_own) {
+      *error = "the machine folder " + kst::MachineFolder() + " cannot be used: " + lacking +
+               "\nthen start again; nothing was written";
+      return false;
+    }
+    // This user's own files: this run may use them, the other members may not.
+    out << "the machine folder " << kst::MachineFolder() << ": " << lacking << "\n";
+  }
   std::string mended;
   const bool kept = KeepCodePage(charset, TextFilesOf(profile), error, &mended);
   if (!mended.empty()) out << mended << "\n";

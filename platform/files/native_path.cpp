@@ -370,6 +370,52 @@ std::string FolderLinksBelow(std::string_view folder) {
   return refusals;
 }
 
+std::string GroupRightsMissingBelow(std::string_view folder, bool* all_own) {
+  namespace fs = std::filesystem;
+  *all_own = true;
+  const fs::path top = NativePath(folder);
+  struct stat top_st {};
+  if (::lstat(top.c_str(), &top_st) != 0 || !S_ISDIR(top_st.st_mode) || !IsGroupsFolder(top_st)) return "";
+  std::vector<std::pair<fs::path, struct stat>> lacking;
+  const auto look = [&](const fs::path& path, const struct stat& st) {
+    if (st.st_gid != top_st.st_gid || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) return;
+    const mode_t wanted = S_ISDIR(st.st_mode) ? S_IRWXG : S_IRGRP | S_IWGRP;
+    if ((st.st_mode & wanted) == wanted) return;
+    lacking.emplace_back(path, st);
+    if (st.st_uid != ::geteuid()) *all_own = false;
+  };
+  look(top, top_st);
+  std::error_code ec;
+  fs::recursive_directory_iterator it(top, fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) == 0) look(it->path(), st);
+  }
+  if (lacking.empty()) return "";
+  std::sort(lacking.begin(), lacking.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> owners;
+  std::string list, command = "chmod g+rwX";
+  for (const auto& [path, st] : lacking) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", st.st_mode & 07777);
+    const std::string owner = UserName(st.st_uid);
+    if (std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
+    list += "\n  " + path.string() + (S_ISDIR(st.st_mode) ? " (folder, " : " (") + owner + "'s, mode " + mode + ")";
+    command += " " + Quoted(path.string());
+  }
+  std::string who;
+  for (size_t i = 0; i < owners.size(); ++i)
+    who += (i == 0 ? "" : i + 1 == owners.size() ? " and " : ", ") + owners[i];
+  // Every one told at once, with the one command that mends them all: a
+  // copy that lost its modes is not mended one refused start at a time.
+  return "its group " + GroupName(top_st.st_gid) + " may not use " + std::to_string(lacking.size()) +
+         (lacking.size() == 1 ? " file or folder" : " files and folders") +
+         " of it as every member must (a file read and written, a folder searched and written too), as a copy "
+         "made without its modes (\"cp -r\") leaves them:" +
+         list + "\n" + who + " (or an administrator) gives the group its rights back, all at once, with:\n  " +
+         command;
+}
+
 std::string LinkOnTheWay(std::string_view path) {
   std::string why;
   const int fd = OpenFile(path, O_PATH, 0, &why);

@@ -178,6 +178,17 @@ std::string LinkOnTheWay(std::string_view path);
 // of. "" when there is none. Nothing is followed on the walk.
 std::string FolderLinksBelow(std::string_view folder);
 
+// In a folder its group shares (as a machine folder of several users is),
+// every file and folder below it the group may not use as each member must
+// (a file read and written, a folder searched and written too), as a copy
+// made without its modes ("cp -r") leaves them: all of them in one text,
+// each with its owner and mode, and the one chmod that gives the group its
+// rights back. "" when there is none, or the folder is no group's. Only
+// entries of the folder's own group are looked at; nothing is followed.
+// `all_own` is set when every one is this user's own (they may still use
+// them; the other members may not).
+std::string GroupRightsMissingBelow(std::string_view folder, bool* all_own);
+
 // Appends the bytes to the file, creating it when missing (shared as its
 // folder, ShareAsTheFolder); a symbolic link
 // at its name is refused (errno ELOOP), never followed. The file is

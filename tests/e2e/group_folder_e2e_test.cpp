@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/chinese_literal.h"
 #include "tests/e2e/quovan_run.h"
@@ -73,6 +74,13 @@ class GroupFolder : public QuovanRun {
   fs::path group_;
 };
 
+// A word for sh -c: in single quotes.
+std::string Quoted(const std::string& word) {
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 std::string Mode(const fs::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return "<none>";
@@ -122,11 +130,12 @@ TEST_F(GroupFolder, AFileAMemberMayNotReadIsToldWithItsOwnerModeAndMend) {
   const ShellRun second = As(kSecond, 022, "14");
   EXPECT_NE(second.status, 0) << second.output;
   const std::string file = (machine_ / "registry.txt").string();
-  EXPECT_TRUE(Has(second.output, "the registry file " + file + " cannot be read (Permission denied: " + file +
-                                     " is user " + std::to_string(kFirst) + "'s (group " + std::to_string(kGroup) +
-                                     ", mode 0600), and this user (user " + std::to_string(kSecond) +
-                                     ") may not read and write it: user " + std::to_string(kFirst) +
-                                     " (or an administrator) lets the group in with \"chmod g+rw '" + file + "'\")"))
+  // Told at the start, with every other file the group may not use.
+  EXPECT_TRUE(Has(second.output, "may not use 1 file or folder of it")) << second.output;
+  EXPECT_TRUE(Has(second.output, "\n  " + file + " (user " + std::to_string(kFirst) + "'s, mode 0600)\nuser " +
+                                     std::to_string(kFirst) +
+                                     " (or an administrator) gives the group its rights back, all at once, with:\n"
+                                     "  chmod g+rwX '" + file + "'\n"))
       << second.output;
 }
 
@@ -147,6 +156,51 @@ TEST_F(GroupFolder, AUserOutsideTheGroupIsToldSoAndGivenNoChgrpOrChmod) {
       << run.output;
   EXPECT_FALSE(Has(run.output, "chgrp")) << run.output;
   EXPECT_FALSE(Has(run.output, "chmod")) << run.output;
+}
+
+// A member copies the group's folder with "cp -r" under umask 022, which
+// loses the group's write: the other member's first start tells every file
+// and folder she may not use, with the one command that mends them all;
+// once its owner has run it, her next run books and saves.
+TEST_F(GroupFolder, AFolderCopiedWithoutItsModesIsToldWholeAtTheFirstStart) {
+  ASSERT_EQ(As(kFirst, 022, "6", kSaveTheBook).status, 0);
+  const fs::path copy = group_ / "copy", output = top_ / "output.txt";
+  const auto as_first = [&](const std::string& command) {
+    return RunCommand("cd '" + group_.string() + "' && umask 022 && setpriv --reuid=" + std::to_string(kFirst) +
+                          " --regid=" + std::to_string(kFirst) + " --groups=" + std::to_string(kGroup) + " sh -c " +
+                          command + " >'" + output.string() + "' 2>&1",
+                      output);
+  };
+  ASSERT_EQ(as_first("'cp -r machine copy'").status, 0);
+  // What the copy lost: the folders' and files' group write.
+  std::vector<std::string> lost;
+  std::vector<fs::path> all{copy};
+  for (const auto& entry : fs::recursive_directory_iterator(copy)) all.push_back(entry.path());
+  for (const fs::path& path : all) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    if ((S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) && !(st.st_mode & S_IWGRP)) lost.push_back(path);
+  }
+  ASSERT_GT(lost.size(), 3u) << "cp -r kept the group's write";
+
+  const ShellRun first = AsIn(copy, kSecond, 022, "6", kSaveTheBook);
+  EXPECT_NE(first.status, 0) << first.output;
+  EXPECT_TRUE(Has(first.output, "the machine folder " + copy.string() + " cannot be used: its group " +
+                                    std::to_string(kGroup) + " may not use " + std::to_string(lost.size()) +
+                                    " files and folders of it"))
+      << first.output;
+  for (const std::string& path : lost) EXPECT_TRUE(Has(first.output, "\n  " + path + " (")) << path;
+  EXPECT_FALSE(Has(first.output, Utf8(GBK("收方信息已保存。")))) << first.output;
+  // The one command, run by the copy's owner, mends them all.
+  const size_t at = first.output.find("\n  chmod g+rwX ");
+  ASSERT_NE(at, std::string::npos) << first.output;
+  const std::string command = first.output.substr(at + 3, first.output.find('\n', at + 3) - at - 3);
+  ASSERT_EQ(as_first(Quoted(command)).status, 0) << command;
+
+  const ShellRun second = AsIn(copy, kSecond, 022, "6", kSaveTheBook);
+  EXPECT_EQ(second.status, 0) << second.output;
+  EXPECT_TRUE(Has(second.output, Utf8(GBK("收方信息已保存。")))) << second.output;
+  EXPECT_FALSE(Has(second.output, "cannot be")) << second.output;
 }
 
 // A member plants a link at the ledger's name, or at its write-ahead
