@@ -103,7 +103,7 @@ QVString RemitLayoutFault(const QVString& text) {
     ++i;
   }
   if (double_bytes > kMaxDoubleBytes) return kRemitTooManyDoubleBytes;
-  return LinesFault(text, false);
+  return LinesFault(text, true);
 }
 
 namespace {
