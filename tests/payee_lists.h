@@ -44,7 +44,9 @@ class PayeeLists {
       PayeeLine line;
       line.number = std::u16string(prefix) + Digits(i, 4);
       line.account = Digits(Below(9) + 1, 1) + Digits(Below(1000000000), 9) + Digits(Below(1000), 3 + Below(4));
-      line.nameAndAddress = (Below(3) == 0 ? Company(script) : Person(script)) + u" " + Address(script);
+      // The name on a line of its own and the address over two more: a
+      // remittance takes at most 35 bytes a line.
+      line.nameAndAddress = (Below(3) == 0 ? Company(script) : Person(script)) + u"\r\n" + Address(script);
       line.bank = Pick(words.banks);
       line.bankType = std::u16string(words.otherBank);
       lines.push_back(std::move(line));
@@ -62,11 +64,12 @@ class PayeeLists {
     const Words& words = script == Script::kTraditional ? kTraditional : kSimplified;
     return Pick(words.places) + Pick(words.trades) + Pick(words.companyEnds);
   }
+  // Two lines: the street, and the building (at most 34 and 22 bytes).
   std::u16string Address(Script script) {
     const Words& words = script == Script::kTraditional ? kTraditional : kSimplified;
     std::u16string address = Pick(words.cities) + Pick(words.districts) + Pick(words.roads) +
                              Digits(Below(script == Script::kTraditional ? 400 : 3000) + 1, 1) +
-                             std::u16string(words.number) + Pick(words.estates) + Pick(words.buildings) +
+                             std::u16string(words.number) + u"\r\n" + Pick(words.estates) + Pick(words.buildings) +
                              Digits(Below(30) + 1, 1) + std::u16string(words.floor);
     if (script == Script::kTraditional) address += Digits(Below(20) + 1, 2) + u"室";
     return address;
@@ -175,13 +178,15 @@ class PayeeLists {
 
 // The lines as a text file: the titles, then each line, cells joined by
 // `separator` and lines by CR LF; the titles in `titlesCodePage`, the
-// lines in `codePage` (936, 950, CP_UTF8). No cell holds a separator, a
-// quote or a line break.
+// lines in `codePage` (936, 950, CP_UTF8). No cell holds a separator or a
+// quote; one holding a line break is quoted.
 inline std::string PayeeFileText(const std::vector<std::u16string>& titles, UINT titlesCodePage,
                                  const std::vector<PayeeLine>& lines, UINT codePage, char16_t separator = u',') {
   auto join = [separator](const std::vector<std::u16string>& cells) {
     std::u16string line;
-    for (const std::u16string& cell : cells) line += (line.empty() ? u"" : std::u16string(1, separator)) + cell;
+    for (const std::u16string& cell : cells)
+      line += (line.empty() ? u"" : std::u16string(1, separator)) +
+              (cell.find(u'\n') == std::u16string::npos ? cell : u"\"" + cell + u"\"");
     return line + u"\r\n";
   };
   std::string text = kst::win32::FromWide(titlesCodePage, join(titles));

@@ -1437,8 +1437,8 @@ TEST_F(PayeeFiles, ATextWithEnglishTitlesIsReadInTheEncodingItsRowsTellOrIsRefus
       {"xie", 936,
        u"E01,A01,谢小梅,BANK,,Other bank\r\nE02,A02,肖小梅,BANK,,Other bank\r\nE03,A03,叶志强,BANK,,Other bank\r\n"},
       {"shenzhen", 936, u"E01,A01,深圳华南贸易有限公司,BANK,,Other bank\r\n"},
-      {"book", 936, u"E01,A01,陈大文 香港湾仔告士打道128号祥丰大厦15楼,BANK,,Other bank\r\n" + second},
-      {"big5 book", 950, u"E01,A01,陳大文 香港灣仔告士打道128號祥豐大廈15樓,BANK,,Other bank\r\n" + second},
+      {"book", 936, u"E01,A01,\"陈大文\r\n香港湾仔告士打道128号\r\n祥丰大厦15楼\",BANK,,Other bank\r\n" + second},
+      {"big5 book", 950, u"E01,A01,\"陳大文\r\n香港灣仔告士打道128號\r\n祥豐大廈15樓\",BANK,,Other bank\r\n" + second},
       // "誓鱬" in UTF-8 is "瑾撻爆" in GBK, and no Big5.
       {"tie", CP_UTF8, u"E01,A01,誓鱬,BANK,,Other bank\r\n"},
   };
@@ -1458,11 +1458,11 @@ TEST_F(PayeeFiles, ATextWithEnglishTitlesIsReadInTheEncodingItsRowsTellOrIsRefus
       {"shenzhen", 936, "", {{"E01", u"深圳华南贸易有限公司"}}, {}},
       {"shenzhen", 437, "", {{"E01", u"深圳华南贸易有限公司"}}, {}},
       {"shenzhen", 950, "", {}, {"E01"}},
-      {"book", 936, "", {{"E01", u"陈大文 香港湾仔告士打道128号祥丰大厦15楼"}, {"E02", u"上海申江有限公司"}}, {}},
-      {"book", 437, "", {{"E01", u"陈大文 香港湾仔告士打道128号祥丰大厦15楼"}, {"E02", u"上海申江有限公司"}}, {}},
+      {"book", 936, "", {{"E01", u"陈大文\r\n香港湾仔告士打道128号\r\n祥丰大厦15楼"}, {"E02", u"上海申江有限公司"}}, {}},
+      {"book", 437, "", {{"E01", u"陈大文\r\n香港湾仔告士打道128号\r\n祥丰大厦15楼"}, {"E02", u"上海申江有限公司"}}, {}},
       {"book", 950, "", {{"E02", u"上海申江有限公司"}}, {"E01"}},
-      {"big5 book", 936, "", {{"E01", u"陳大文 香港灣仔告士打道128號祥豐大廈15樓"}, {"E02", u"上海申江有限公司"}}, {}},
-      {"big5 book", 950, "", {{"E01", u"陳大文 香港灣仔告士打道128號祥豐大廈15樓"}, {"E02", u"上海申江有限公司"}}, {}},
+      {"big5 book", 936, "", {{"E01", u"陳大文\r\n香港灣仔告士打道128號\r\n祥豐大廈15樓"}, {"E02", u"上海申江有限公司"}}, {}},
+      {"big5 book", 950, "", {{"E01", u"陳大文\r\n香港灣仔告士打道128號\r\n祥豐大廈15樓"}, {"E02", u"上海申江有限公司"}}, {}},
       {"tie", 936, "", {{"E01", u"瑾撻爆"}}, {}},
       // The readings from the cell where they part; "鱬", which Big5 lacks,
       // as "??".

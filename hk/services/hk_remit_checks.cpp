@@ -106,7 +106,7 @@ QVString RemitLayoutFault(const QVString& text) {
   });
   if (!printable) return kRemitCharsetRefused;
   if (double_bytes > kMaxDoubleBytes) return kRemitTooManyDoubleBytes;
-  return LinesFault(text, false);
+  return LinesFault(text, true);
 }
 
 namespace {

@@ -83,7 +83,8 @@ QVString RemitLinesFault(const TStrings& lines);
 QVString RemitTextFault(const QVString& text);
 // What of RemitTextFault a text from a file is held to: no control
 // character (C0 but CR and LF, DEL: kRemitCharsetRefused), at most 28
-// double-byte characters, at most four lines; "" when none.
+// double-byte characters, at most four lines of at most 35 bytes each
+// (kRemitLineTooLong); "" when none.
 QVString RemitLayoutFault(const QVString& text);
 // The amount text as the currency (a code) allows it: for a currency of
 // whole amounts (WholeAmountsOnly) an amount the reader takes
