@@ -658,6 +658,12 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
 
   // What a killed shell left half-written goes before anything is read.
   kst::RemoveStaleTemporaries(kst::MachineFolder());
+  // A killed export's temporary beside its target, wherever the clerk put it.
+  const kst::PendingTemporaries pending = kst::RemovePendingTemporaries();
+  for (const std::string& removed : pending.removed)
+    out << "removed " << removed << ": the temporary file of a save that was stopped before it ended\n";
+  for (const std::string& left : pending.left)
+    out << "left the temporary file of a save that was stopped before it ended: " << left << "\n";
   if (!kst::registry::UseMachineFolder()) {
     *error = kst::registry::FileError();
     return false;

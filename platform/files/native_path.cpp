@@ -638,6 +638,87 @@ std::map<std::string, std::size_t>& WrittenByThisProcess() {
 
 }  // namespace
 
+namespace {
+
+// The temporaries of writes outside the machine folder, listed in it while
+// they are being written: a killed writer's temporary beside a target the
+// clerk chose anywhere is found by the next start from this list, one
+// native path a line. The machine folder's own temporaries need no entry:
+// each start sweeps that folder.
+constexpr char kPendingJournal[] = "pending-temporaries.txt";
+constexpr char kPendingLock[] = "pending-temporaries.lock";
+
+// The machine folder, when a temporary at `temporary` is to be listed in
+// it: it exists, and the temporary lies outside it.
+std::string JournalFolderFor(const std::string& temporary) {
+  std::vector<std::string> names;
+  if (MachineFolder().empty() || temporary.find('\n') != std::string::npos || NamesBelowMachine(temporary, &names))
+    return {};
+  struct stat st {};
+  const std::string machine = NativePath(MachineFolder());
+  if (::stat(machine.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return machine;
+}
+
+// Runs `change` on the list's entries with the list locked against the
+// other processes of the machine folder; the list is written back (whole,
+// atomically) when `change` answers true. False when the list could not
+// be locked, read or written.
+bool ChangePendingList(const std::string& machine, const std::function<bool(std::vector<std::string>&)>& change) {
+  const std::string lock_path = Joined(machine, kPendingLock);
+  const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (lock < 0) return false;
+  ShareAsTheFolder(lock, lock_path);
+  bool ok = ::flock(lock, LOCK_EX) == 0;
+  std::vector<std::string> entries;
+  const std::string list = Joined(machine, kPendingJournal);
+  if (ok) {
+    const int fd = ::open(list.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    std::string bytes;
+    if (fd >= 0) {
+      ok = ReadToEnd(fd, &bytes);
+      ::close(fd);
+    } else {
+      ok = errno == ENOENT;
+    }
+    for (size_t at = 0; at < bytes.size();) {
+      size_t end = bytes.find('\n', at);
+      if (end == std::string::npos) end = bytes.size();
+      if (end > at) entries.emplace_back(bytes, at, end - at);
+      at = end + 1;
+    }
+  }
+  if (ok && change(entries)) {
+    std::string bytes;
+    for (const std::string& entry : entries) bytes += entry + "\n";
+    ok = WriteFileAtomic(list, bytes);
+  }
+  const int error = errno;
+  ::close(lock);
+  errno = error;
+  return ok;
+}
+
+void ListPending(const std::string& machine, const std::string& temporary) {
+  if (machine.empty()) return;
+  ChangePendingList(machine, [&temporary](std::vector<std::string>& entries) {
+    entries.push_back(temporary);
+    return true;
+  });
+}
+
+void UnlistPending(const std::string& machine, const std::string& temporary) {
+  if (machine.empty()) return;
+  ChangePendingList(machine, [&temporary](std::vector<std::string>& entries) {
+    const auto found = std::find(entries.begin(), entries.end(), temporary);
+    if (found == entries.end()) return false;
+    entries.erase(found);
+    return true;
+  });
+}
+
+}  // namespace
+
 bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, const std::string& temporary)>& fill,
                      const AtomicWriteOptions& options) {
   const std::string target = NativePath(path);
@@ -688,10 +769,26 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
   int fd = -1;
   // The lock is taken after the file is made; a cleaner may have removed the
   // file in between, which the link count shows: then make another.
+  // A temporary outside the machine folder is listed there before it is
+  // made, so a start after a kill finds it wherever it lies.
+  std::string listed, machine;
+  const auto unlist = [&listed, &machine] {
+    const int error = errno;
+    UnlistPending(machine, listed);
+    listed.clear();
+    errno = error;
+  };
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     temp = TemporaryName(name);
+    if (attempt == 0) machine = JournalFolderFor(Joined(folder, temp));
+    if (!machine.empty()) {
+      listed = Joined(folder, temp);
+      ListPending(machine, listed);
+    }
     fd = ::openat(dirfd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made_as);
     if (fd < 0) {
+      // Another file holds the name: its entry is no longer this write's.
+      unlist();
       if (errno == EEXIST) continue;
       return false;
     }
@@ -699,6 +796,7 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
     if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
       ::close(fd);
       fd = -1;
+      unlist();
     }
   }
   if (fd < 0) {
@@ -729,6 +827,8 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
   }
   const int error = errno;
   if (!ok || options.keep_existing) ::unlinkat(dirfd, temp.c_str(), 0);
+  // The temporary's name is gone (renamed or removed): so is its entry.
+  if (!listed.empty()) unlist();
   // Closing releases the lock, after the temporary's name is gone.
   if (::close(fd) != 0 && ok) return false;
   if (ok) {
@@ -759,18 +859,30 @@ bool IsTemporaryNameOf(const std::string& name, const std::string& file) {
   return name.size() == file.size() + 10 && name.compare(0, file.size(), file) == 0 && IsTemporaryName(name);
 }
 
-bool RemoveIfStale(const std::string& path) {
+// Removes the temporary at `path` when its writer is gone; 0 when removed,
+// else why not as an errno: EWOULDBLOCK for a writer still at work, EPERM
+// for a file of another user's when `own_only`, EINVAL for no plain file.
+int RemoveStale(const std::string& path, bool own_only) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool removed = false;
+  if (fd < 0) return errno;
+  int why = 0;
   struct stat held {}, named {};
   // A writer that is alive holds the lock; the name must still be this file.
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-      held.st_dev == named.st_dev && held.st_ino == named.st_ino && S_ISREG(named.st_mode))
-    removed = ::unlink(path.c_str()) == 0;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    why = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+  else if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0)
+    why = errno;
+  else if (held.st_dev != named.st_dev || held.st_ino != named.st_ino || !S_ISREG(named.st_mode))
+    why = EINVAL;
+  else if (own_only && named.st_uid != ::geteuid())
+    why = EPERM;
+  else if (::unlink(path.c_str()) != 0)
+    why = errno;
   ::close(fd);
-  return removed;
+  return why;
 }
+
+bool RemoveIfStale(const std::string& path) { return RemoveStale(path, false) == 0; }
 
 // Removes the stale temporaries among the regular files the walk of
 // `folder` visits (a directory_iterator or a recursive one) whose name
@@ -803,6 +915,51 @@ int RemoveStaleTemporariesOf(std::string_view path) {
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   return RemoveStaleIn<fs::directory_iterator>(
       folder, [&file](const std::string& name) { return IsTemporaryNameOf(name, file); });
+}
+
+PendingTemporaries RemovePendingTemporaries() {
+  PendingTemporaries result;
+  const std::string machine = NativePath(MachineFolder());
+  struct stat st {};
+  if (machine.empty() || ::stat(machine.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return result;
+  ChangePendingList(machine, [&result](std::vector<std::string>& entries) {
+    std::vector<std::string> still;
+    for (const std::string& entry : entries) {
+      struct stat found {};
+      if (::lstat(entry.c_str(), &found) != 0) {
+        // Renamed or removed by its writer, or by someone since: nothing left.
+        if (const int error = errno; error != ENOENT) {
+          result.left.push_back(entry + ": " + std::strerror(error));
+          still.push_back(entry);
+        }
+        continue;
+      }
+      if (!IsTemporaryName(std::filesystem::path(entry).filename().string())) {
+        result.left.push_back(entry + ": not named as a temporary of a write, left alone");
+        continue;
+      }
+      const int why = RemoveStale(entry, true);
+      if (why == 0) {
+        result.removed.push_back(entry);
+      } else if (why == EPERM) {
+        // Another user's, in a machine folder the group shares: their start
+        // takes it away.
+        still.push_back(entry);
+      } else if (why == EWOULDBLOCK) {
+        result.left.push_back(entry + ": a running process is still writing it");
+        still.push_back(entry);
+      } else if (why == EINVAL || why == ELOOP) {
+        result.left.push_back(entry + ": not a plain file, left alone");
+      } else {
+        result.left.push_back(entry + ": " + std::strerror(why));
+        still.push_back(entry);
+      }
+    }
+    const bool changed = still != entries;
+    entries = std::move(still);
+    return changed;
+  });
+  return result;
 }
 
 }  // namespace kst

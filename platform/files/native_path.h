@@ -74,6 +74,20 @@ int RemoveStaleTemporaries(std::string_view folder);
 // letters or digits, in the file's own folder. Returns how many were removed.
 int RemoveStaleTemporariesOf(std::string_view path);
 
+// A write outside the machine folder lists its temporary in the machine
+// folder (when that folder exists) before making it, and takes the entry
+// away once the temporary is renamed or removed. A start calls this: each
+// listed temporary still there whose writer is gone, a plain file of this
+// user's named as WriteFileAtomic names its temporaries, is removed.
+// `removed` names those; `left` names those it could not remove or would
+// not, and why. Another user's (a machine folder the group shares) stay
+// listed for that user's start, unnamed.
+struct PendingTemporaries {
+  std::vector<std::string> removed;
+  std::vector<std::string> left;
+};
+PendingTemporaries RemovePendingTemporaries();
+
 // Where a file (or folder) that cannot be used is kept aside: beside it,
 // "<stem>-<why>-<yyyymmdd-hhmmss><extension>" in local time ("why" says
 // why it was set aside: "damaged" unless given), numbered on ("-2", "-3"

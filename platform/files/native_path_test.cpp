@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -311,6 +313,69 @@ TEST_F(Folder, AWriteTakesAwayTheStaleTemporariesOfItsFileOnly) {
   EXPECT_TRUE(fs::exists(At("b.csv.tmpABC123")));
   EXPECT_TRUE(fs::exists(At("a.csv.tmpLIVE00")));
   ::close(live);
+}
+
+// An export killed mid-write leaves its temporary beside a target anywhere
+// the clerk chose; the next start removes it, found through the machine
+// folder's list, and names it. A file of the same pattern the list does not
+// hold, and one a running writer holds, are left.
+TEST_F(Folder, AKilledWritesTemporaryIsRemovedByTheNextStartWhereverItLies) {
+  const fs::path machine = dir_ / "machine", out = dir_ / "exports";
+  fs::create_directories(machine);
+  fs::create_directories(out);
+  kst::SetMachineFolder(machine.string());
+  const std::string target = (out / "payees.txt").string();
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    kst::WriteFileAtomic(target, [&](int fd, const std::string& temporary) {
+      const std::string line = temporary + "\n";
+      if (::write(fd, "half", 4) != 4 || ::write(pipe_fds[1], line.data(), line.size()) < 0) ::_exit(2);
+      for (;;) ::pause();
+      return true;
+    });
+    ::_exit(1);
+  }
+  ::close(pipe_fds[1]);
+  // The temporary exists once the child says its name.
+  std::string temporary;
+  char c;
+  while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') temporary += c;
+  ::close(pipe_fds[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(fs::exists(temporary)) << temporary;
+
+  // Not the list's: the same pattern, made by someone else.
+  const std::string unlisted = target + ".tmpQQQQQQ";
+  std::ofstream(unlisted) << "x";
+  // Listed, and still written by a running process.
+  const std::string live = (out / "rates.txt.tmpLIVE00").string();
+  std::ofstream(live) << "x";
+  std::ofstream(machine / "pending-temporaries.txt", std::ios::app) << live << "\n";
+  const int held = ::open(live.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  const kst::PendingTemporaries start = kst::RemovePendingTemporaries();
+  EXPECT_EQ(start.removed, std::vector<std::string>{temporary});
+  EXPECT_EQ(start.left, std::vector<std::string>{live + ": a running process is still writing it"});
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_TRUE(fs::exists(unlisted));
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(ReadAll(machine / "pending-temporaries.txt"), live + "\n") << "the removed one is no longer listed";
+  ::close(held);
+  EXPECT_EQ(kst::RemovePendingTemporaries().removed, std::vector<std::string>{live}) << "its writer is gone now";
+
+  // A write that ends takes its entry away: nothing is listed after it.
+  ASSERT_TRUE(kst::WriteFileAtomic(target, "whole\n"));
+  EXPECT_EQ(ReadAll(machine / "pending-temporaries.txt"), "");
+  kst::ResetProcessState();
 }
 
 // Two files set aside within one second keep both: the second name is
