@@ -600,11 +600,13 @@ std::optional<bool> HoldsFormula(const Variant& range) {
 }  // namespace
 
 void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<InexactCell>* inexact,
-                 const std::string& password) {
+                 const std::string& password, QVString* sheetName) {
   Variant application, workbook, worksheet;
   const bool attached = AttachApplication(application);
   const bool wasOpen = OpenWorkbook(application, fileName, workbook, true, password);
-  FirstWorksheet(workbook, worksheet);
+  // The sheet the person sees on opening the file is the list they mean.
+  worksheet = Get(workbook, "ActiveSheet");
+  if (sheetName) *sheetName = Get(worksheet, "Name").ToString();
 
   // "R<row>C<column>"
   const std::string address = LastCell(worksheet).OlePropertyGet("Address", true, true, kR1C1).ToString();
@@ -650,9 +652,19 @@ void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<
     for (int r = 1; r <= high1 && !empties; ++r)
       for (int k = 1; k <= high2 && !empties; ++k) empties = at(r, k).IsEmpty();
     const std::optional<bool> formulas = empties ? HoldsFormula(range) : std::optional<bool>(false);
+    // Hidden rows: asked once for the block, and row by row only where
+    // some are.
+    auto hidden = [](const Variant& rows) -> std::optional<bool> {
+      const Variant h = Get(Get(rows, "EntireRow"), "Hidden");
+      if (h.Raw().vt != VT_BOOL) return std::nullopt;
+      return h.Raw().boolVal != VARIANT_FALSE;
+    };
+    const std::optional<bool> blockHidden = inexact ? hidden(range) : std::optional<bool>(false);
 
     for (int r = 1; r <= high1; ++r) {
       QVStringVector row;
+      if (blockHidden ? *blockHidden : hidden(GetCell(worksheet, first + r - 1, 1)).value_or(false))
+        inexact->push_back(InexactCell{table.size(), 0, InexactCell::Why::kHiddenRow, {}});
       for (int k = 1; k <= high2; ++k) {
         const Variant cell = at(r, k);
         std::optional<InexactCell::Why> why;

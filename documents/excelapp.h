@@ -18,14 +18,15 @@
 // Rows move 100 at a time, formats first. The program and the workbook stay
 // open.
 //
-// ImportSheet appends to `table` every row of the first worksheet up to its
-// last used cell, each cell as text (CellText, in the number format the
+// ImportSheet appends to `table` every row of the worksheet the workbook
+// shows (its active sheet, whose name goes to `sheetName` when given) up to
+// its last used cell, each cell as text (CellText, in the number format the
 // program gives for it: a column's cells of a block share theirs, or each
 // number is asked its own); then it quits a program it started, or closes
 // a workbook it opened, and leaves alone what was open before. The cells
 // whose text is not what the workbook shows go to `inexact`, in row order,
 // when it is given; so does an empty cell that holds a formula (the program
-// gave it no value).
+// gave it no value), and the first cell of each row the sheet hides.
 // A used range of more than kMaxImportCells cells is refused with
 // TException "QVFR011 <rows>" (the rows that fit at that width).
 //
@@ -66,6 +67,8 @@ struct InexactCell {
     // a date or time, a percentage, a number in any format but the digits
     // ones, a true/false value, an error value, a formula without a value.
     kNotAsShown,
+    // A row the sheet hides: the person who hid it may not mean it to go.
+    kHiddenRow,
   };
   std::size_t row = 0;
   std::size_t column = 0;
@@ -79,7 +82,7 @@ void ExportTable(const QVString& fileName, const QVStringVector2D& table, const 
 // `password` opens a workbook protected by one; a wrong one is refused
 // ("QVPY190"), a workbook that needs one and is given none "QVPY176".
 void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<InexactCell>* inexact = nullptr,
-                 const std::string& password = "");
+                 const std::string& password = "", QVString* sheetName = nullptr);
 
 // A cell's value as text, as the workbook shows it: a text through the
 // system's code page; a number in its number format (`numberFormat`, the

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "platform/com/class_factories.h"
 #include "platform/excel/excel_application.h"
 #include "platform/excel/workbook_files.h"
+#include "tests/workbook_sample.h"
+#include "tests/xls_sample.h"
 
 namespace {
 
@@ -224,6 +228,59 @@ TEST_F(ExcelappTest, ImportReadsEveryUsedRowAsText) {
   }
   EXPECT_TRUE(app->workbooks.empty()) << "what the import opened it closed";
   EXPECT_FALSE(app->quit);
+}
+
+// Workbooks of two sheets that show the second, whose third row is hidden:
+// the import reads the sheet shown, names it, and tells the hidden row,
+// whatever the first sheet holds (a list, or nothing), in either format.
+TEST_F(ExcelappTest, ImportReadsTheSheetTheWorkbookShowsAndTellsItsHiddenRows) {
+  auto xlsx = [](const std::string& first) {
+    auto text = [](const std::string& at, const std::string& v) {
+      return "<c r='" + at + "' t='inlineStr'><is><t>" + v + "</t></is></c>";
+    };
+    return kst_test::ZipParts(
+        {{"xl/workbook.xml",
+          "<workbook xmlns:r='r'><bookViews><workbookView activeTab='1'/></bookViews><sheets><sheet name='Old' "
+          "r:id='rId1'/><sheet name='Shown' r:id='rId2'/></sheets></workbook>"},
+         {"xl/_rels/workbook.xml.rels",
+          "<Relationships><Relationship Id='rId1' Target='worksheets/sheet1.xml'/><Relationship Id='rId2' "
+          "Target='worksheets/sheet2.xml'/></Relationships>"},
+         {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + first + "</sheetData></worksheet>"},
+         {"xl/worksheets/sheet2.xml", "<worksheet><sheetData><row r='1'>" + text("A1", "title") +
+                                          "</row><row r='2'>" + text("A2", "kept") + "</row><row r='3' hidden='1'>" +
+                                          text("A3", "hid") + "</row></sheetData></worksheet>"}});
+  };
+  auto xls = [](std::vector<kst_test::XlsCell> first) {
+    return kst_test::XlsWorkbook({{u"Old", std::move(first)},
+                                  {u"Shown",
+                                   {{0, 0, std::u16string(u"title")},
+                                    {1, 0, std::u16string(u"kept")},
+                                    {2, 0, std::u16string(u"hid")}}}},
+                                 u"Workbook", 1, {{}, {2}});
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a.xlsx", xlsx("<row r='1'><c r='A1' t='inlineStr'><is><t>other</t></is></c></row>")},
+      {"empty-first.xlsx", xlsx("")},
+      {"a.xls", xls({{0, 0, std::u16string(u"other")}})},
+      {"empty-first.xls", xls({})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(Path(c.name), std::ios::binary) << c.bytes;
+    QVStringVector2D table;
+    std::vector<Excelapp::InexactCell> inexact;
+    QVString sheet;
+    Excelapp::ImportSheet(Path(c.name), table, &inexact, "", &sheet);
+    EXPECT_EQ(table, (QVStringVector2D{{"title"}, {"kept"}, {"hid"}}));
+    EXPECT_EQ(sheet, "Shown");
+    ASSERT_EQ(inexact.size(), 1u);
+    EXPECT_EQ(inexact[0].row, 2u);
+    EXPECT_EQ(inexact[0].column, 0u);
+    EXPECT_EQ(inexact[0].why, Excelapp::InexactCell::Why::kHiddenRow);
+  }
 }
 
 TEST_F(ExcelappTest, ImportLeavesAloneWhatWasOpenAndQuitsWhatItStarted) {

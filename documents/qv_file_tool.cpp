@@ -150,6 +150,8 @@ struct FileTable {
   QVString refusal;
   // The clerk cancelled the import when asked how to read the file.
   bool cancelled = false;
+  // A workbook's: the name of the sheet read (the one it shows).
+  QVString sheet;
 };
 
 // The column as the user finds it in the file: a text's counted from 1, a
@@ -184,6 +186,7 @@ const char* CodeOf(Excelapp::InexactCell::Why why) {
     case Excelapp::InexactCell::Why::kCodePage: return "QVPY146";
     case Excelapp::InexactCell::Why::kLongNumber: return "QVPY147";
     case Excelapp::InexactCell::Why::kNotAsShown: return "QVPY148";
+    case Excelapp::InexactCell::Why::kHiddenRow: return "QVPY197";
   }
   return "QVPY148";
 }
@@ -195,13 +198,13 @@ std::optional<FileTable> ReadWorkbook(const QVString& path) {
   FileTable table;
   std::vector<Excelapp::InexactCell> inexact;
   try {
-    Excelapp::ImportSheet(path, table.rows, &inexact);
+    Excelapp::ImportSheet(path, table.rows, &inexact, "", &table.sheet);
   } catch (const TException& e) {
     if (e.GetMessage() != "QVPY176") throw;
     const Password password(false);
     if (password.text().empty()) return std::nullopt;
     try {
-      Excelapp::ImportSheet(path, table.rows, &inexact, password.text());
+      Excelapp::ImportSheet(path, table.rows, &inexact, password.text(), &table.sheet);
     } catch (const TException& wrong) {
       if (wrong.GetMessage() != "QVPY190") throw;
       Common::ShowErrorBox(GBK("密码错!"), "");
@@ -754,9 +757,13 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
   // The file holds no cell that is not blank.
   bool nothing = false;
   bool cancelled = false;
+  // A workbook's sheet read, named to the user with what the import says.
+  QVString sheet;
   auto readTable = [&](FileTable table) {
     cancelled = table.cancelled;
     if (cancelled) return;
+    sheet = table.sheet;
+    if (!sheet.empty()) parameters["_Sheet"] = sheet;
     refusal = table.refusal;
     if (!refusal.empty()) return;
     nothing = std::all_of(table.rows.begin(), table.rows.end(), [](const QVStringVector& row) {
@@ -801,6 +808,7 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
                                     : QVStringVector();
   if (!refusal.empty() && lacked.empty()) {
     records.clear();
+    if (!sheet.empty()) refusal += Common::GetMessageText("QVPY198", {sheet}, true);
     Common::ShowErrorBox(refusal, "");
     return false;
   }

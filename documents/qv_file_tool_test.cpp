@@ -562,6 +562,35 @@ TEST_F(FileToolTest, AWorkbooksCellThatDoesNotReadAsItIsIsNamedForItsRow) {
   }
 }
 
+// A workbook whose first sheet is empty and whose list is on the second,
+// the sheet it shows: the list is read, the sheet named, and its hidden
+// row is imported only through the review, which names it hidden.
+TEST_F(FileToolTest, AWorkbookIsReadFromTheSheetItShowsAndItsHiddenRowGoesToTheReview) {
+  auto text = [](const std::string& at, const std::string& v) {
+    return "<c r='" + at + "' t='inlineStr'><is><t>" + v + "</t></is></c>";
+  };
+  std::ofstream(Path("shown.xlsx"), std::ios::binary) << kst_test::ZipParts(
+      {{"xl/workbook.xml",
+        "<workbook xmlns:r='r'><bookViews><workbookView activeTab='1'/></bookViews><sheets><sheet name='Empty' "
+        "r:id='rId1'/><sheet name='List' r:id='rId2'/></sheets></workbook>"},
+       {"xl/_rels/workbook.xml.rels",
+        "<Relationships><Relationship Id='rId1' Target='worksheets/sheet1.xml'/><Relationship Id='rId2' "
+        "Target='worksheets/sheet2.xml'/></Relationships>"},
+       {"xl/worksheets/sheet1.xml", "<worksheet><sheetData/></worksheet>"},
+       {"xl/worksheets/sheet2.xml",
+        "<worksheet><sheetData><row r='1'>" + text("A1", "CRTSQN") + text("B1", "CRTACC") + "</row><row r='2'>" +
+            text("A2", "P1") + text("B2", "A1") + "</row><row r='3' hidden='1'>" + text("A3", "P2") +
+            text("B3", "A2") + "</row></sheetData></worksheet>"}});
+  QVPropertyVector records;
+  QVStringVector inexact;
+  QVProperty p = Params(Path("shown.xlsx"), "CRTSQN,CRTACC");
+  ASSERT_TRUE(QVFileTool::Import(records, p, true, &inexact)) << (Boxes().empty() ? "" : Boxes()[0]);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].GetValue("CRTSQN"), "P2");
+  EXPECT_EQ(p.GetValue("_Sheet"), "List");
+  EXPECT_EQ(inexact, (QVStringVector{"", Common::GetMessageText("QVPY197  ;CRTSQN", true)}));
+}
+
 // A hundred random payee lists of each kind (tests/payee_lists.h: people
 // and companies with their addresses and banks at other banks, or people's
 // names alone; 1 to 50 payees, each size twice) under English titles, each

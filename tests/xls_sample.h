@@ -182,7 +182,8 @@ inline std::string SharedStrings(const std::vector<std::u16string>& strings) {
 }
 
 // The workbook in a compound document, its stream under `stream_name`.
-inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets, const std::u16string& stream_name = u"Workbook") {
+inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets, const std::u16string& stream_name = u"Workbook",
+                               std::uint16_t shown = 0, const std::vector<std::vector<int>>& hidden_rows = {}) {
   using namespace xls_detail;
   std::vector<std::u16string> strings;
   for (const XlsSheet& s : sheets)
@@ -215,6 +216,15 @@ inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets, const std::u
     std::string codepage;
     Put16(codepage, 1200);
     Record(g, 0x0042, codepage);
+    // The window: place and size, options, the tab it shows.
+    std::string window;
+    for (int i = 0; i < 4; ++i) Put16(window, 0);
+    Put16(window, 0x0038);
+    Put16(window, shown);
+    Put16(window, 0);
+    Put16(window, 1);
+    Put16(window, 600);
+    Record(g, 0x003D, window);
     for (std::size_t i = 0; i < own.size(); ++i) {
       std::string f;
       Put16(f, static_cast<std::uint32_t>(164 + i));
@@ -268,6 +278,10 @@ inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets, const std::u
   std::vector<std::string> bodies;
   for (const XlsSheet& s : sheets) {
     std::string body;
+    // Each sheet's hidden rows (from 0): a ROW record of height zero each.
+    const std::vector<int> no_rows;
+    const std::size_t index = bodies.size();
+    const std::vector<int>& hidden_here = index < hidden_rows.size() ? hidden_rows[index] : no_rows;
     Record(body, 0x0809, Bof(0x0010));
     int rows = 0, columns = 0;
     for (const XlsCell& c : s.cells) {
@@ -281,6 +295,17 @@ inline std::string XlsWorkbook(const std::vector<XlsSheet>& sheets, const std::u
     Put16(dimensions, static_cast<std::uint32_t>(columns));
     Put16(dimensions, 0);
     Record(body, 0x0200, dimensions);
+    for (const int hidden : hidden_here) {
+      std::string row;
+      Put16(row, static_cast<std::uint32_t>(hidden));
+      Put16(row, 0);
+      Put16(row, static_cast<std::uint32_t>(columns));
+      Put16(row, 0x00FF);
+      Put32(row, 0);
+      Put16(row, 0x0160);  // zero height (hidden), its own format
+      Put16(row, 0x000F);
+      Record(body, 0x0208, row);
+    }
     for (const XlsCell& c : s.cells) {
       std::string r;
       Put16(r, static_cast<std::uint32_t>(c.row));

@@ -1707,7 +1707,9 @@ TEST_F(PayeeFiles, AColumnTheBookDoesNotKnowRefusesTheFile) {
       EXPECT_FALSE(form.modified);
       w.Click("btnExit");
     });
-    EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{Text(told), Text("QVPY122")}));
+    // A workbook's refusal names the sheet it read.
+    const std::string sheet = std::string_view(c.file).ends_with(".txt") ? "" : Text("QVPY198  ;Sheet1");
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(), (std::vector<std::string>{Text(told) + sheet, Text("QVPY122")}));
   }
 }
 

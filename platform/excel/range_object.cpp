@@ -1,6 +1,8 @@
 #include "platform/excel/range_object.h"
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 
 #include "platform/com/safe_array.h"
 #include "platform/excel/cell_values.h"
@@ -30,6 +32,8 @@ std::span<const Member<RangeObject>> RangeObject::Members() {
       {u"NumberFormatLocal", &RangeObject::GetNumberFormat, &RangeObject::PutNumberFormat},
       {u"NumberFormat", &RangeObject::GetNumberFormat, &RangeObject::PutNumberFormat},
       {u"HasFormula", &RangeObject::HasFormula},
+      {u"EntireRow", &RangeObject::EntireRow},
+      {u"Hidden", &RangeObject::Hidden},
   };
   return members;
 }
@@ -234,6 +238,26 @@ void RangeObject::HasFormula(const DispatchCall&, VARIANT& result) {
   const std::optional<bool> formula = Common<bool>([](const Cell& c) { return c.formula; });
   if (formula)
     SetBool(result, *formula);
+  else
+    result.vt = VT_NULL;
+}
+
+void RangeObject::EntireRow(const DispatchCall&, VARIANT& result) {
+  Sheet();
+  SetObject(result, new RangeObject(app_, book_, sheet_, Area{area_.top, 1, area_.bottom, kMaxColumns}));
+}
+
+// Whether the range's rows are hidden: all (true), none (false), or some
+// (Null).
+void RangeObject::Hidden(const DispatchCall&, VARIANT& result) {
+  const std::set<int>& hidden = Sheet().hidden_rows;
+  const auto from = hidden.lower_bound(area_.top);
+  const auto to = hidden.upper_bound(area_.bottom);
+  const long long count = std::distance(from, to);
+  if (count == 0)
+    SetBool(result, false);
+  else if (count == static_cast<long long>(area_.bottom) - area_.top + 1)
+    SetBool(result, true);
   else
     result.vt = VT_NULL;
 }

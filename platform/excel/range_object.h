@@ -60,6 +60,8 @@ class RangeObject final : public TabledObject<RangeObject> {
   void GetNumberFormat(const DispatchCall& call, VARIANT& result);
   void PutNumberFormat(const DispatchCall& call);
   void HasFormula(const DispatchCall& call, VARIANT& result);
+  void EntireRow(const DispatchCall& call, VARIANT& result);
+  void Hidden(const DispatchCall& call, VARIANT& result);
   // What every cell of the range gives through `of` (a cell not kept gives
   // what an empty one does), or nothing when two cells differ: the program's
   // Null for a mixed range.

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,7 @@ struct Worksheet {
   std::u16string name;
   Cells cells;  // (row, column) -> cell
   std::vector<Picture> pictures;
+  std::set<int> hidden_rows;  // the rows the sheet does not show
 
   // The cell, or null when none is kept there.
   const Cell* Find(int row, int column) const;
@@ -91,6 +93,7 @@ struct Workbook {
   // Set by a password: the workbook is saved enciphered under it.
   std::optional<WorkbookKey> key;
   std::vector<Worksheet> sheets;
+  std::size_t active = 0;  // the sheet the workbook shows when opened (its index)
 };
 
 // A new workbook as the program makes one: three empty sheets.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/excel/workbook_files.h"
+#include "platform/excel/worksheet_object.h"
 #include "platform/excel/worksheets_object.h"
 #include "platform/win32/files.h"
 
@@ -29,6 +30,7 @@ std::span<const Member<WorkbookObject>> WorkbookObject::Members() {
       {u"FullName", &WorkbookObject::FullName},
       {u"Name", &WorkbookObject::Name},
       {u"Worksheets", &WorkbookObject::Worksheets},
+      {u"ActiveSheet", &WorkbookObject::ActiveSheet},
       {u"Password", &WorkbookObject::GetPassword, &WorkbookObject::PutPassword, kSecretValue},
       {u"Save", &WorkbookObject::Save},
       {u"SaveAs", &WorkbookObject::SaveAs},
@@ -48,6 +50,11 @@ void WorkbookObject::Name(const DispatchCall&, VARIANT& result) {
 void WorkbookObject::Worksheets(const DispatchCall&, VARIANT& result) {
   Open(book_);
   SetObject(result, new WorksheetsObject(app_, book_));
+}
+
+void WorkbookObject::ActiveSheet(const DispatchCall&, VARIANT& result) {
+  const Workbook& book = Open(book_);
+  SetObject(result, new WorksheetObject(app_, book_, book.active < book.sheets.size() ? book.active : 0));
 }
 
 void WorkbookObject::GetPassword(const DispatchCall&, VARIANT& result) {

@@ -21,6 +21,7 @@ class WorkbookObject final : public TabledObject<WorkbookObject> {
   void FullName(const DispatchCall& call, VARIANT& result);
   void Name(const DispatchCall& call, VARIANT& result);
   void Worksheets(const DispatchCall& call, VARIANT& result);
+  void ActiveSheet(const DispatchCall& call, VARIANT& result);
   void GetPassword(const DispatchCall& call, VARIANT& result);
   void PutPassword(const DispatchCall& call);
   void Save(const DispatchCall& call, VARIANT& result);

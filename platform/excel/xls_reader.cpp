@@ -24,6 +24,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <optional>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -48,7 +49,8 @@ constexpr std::uint32_t kText = 0, kNumber = 1, kError = 2, kBoolean = 3, kNoVal
 // --- the records -------------------------------------------------------------
 
 namespace record {
-constexpr std::uint16_t kFormula = 0x0006, kEof = 0x000A, kFilePass = 0x002F, kContinue = 0x003C, kBoundSheet = 0x0085,
+constexpr std::uint16_t kFormula = 0x0006, kEof = 0x000A, kFilePass = 0x002F, kContinue = 0x003C, kWindow1 = 0x003D,
+                        kBoundSheet = 0x0085, kRow = 0x0208,
                         kMulRk = 0x00BD, kRString = 0x00D6, kXf = 0x00E0, kSst = 0x00FC, kLabelSst = 0x00FD,
                         kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kRk = 0x027E,
                         kFormat = 0x041E, kBof = 0x0809;
@@ -190,6 +192,9 @@ struct Globals {
   std::vector<std::uint16_t> xfs;                                    // each XF's number format
   std::vector<std::u16string> strings;                               // the shared strings
   std::vector<std::pair<std::u16string, std::uint32_t>> worksheets;  // name, place of its BOF
+  std::size_t tabs = 0;                                              // the sheets of every kind
+  std::optional<std::size_t> shown_tab;                              // the first window's tab
+  std::optional<std::size_t> shown;                                  // that tab among the worksheets
 };
 
 // The BOF record that opens a substream: its kind, when it is BIFF8's.
@@ -233,8 +238,17 @@ Globals ReadGlobals(Records& records) {
         if (g.worksheets.size() >= 1024) throw ReadFailure{kNotAWorkbook};
         // Charts, macro sheets and modules are no worksheets.
         if (kind == 0) g.worksheets.emplace_back(std::move(name), at);
+        if (kind == 0 && g.shown_tab == g.tabs) g.shown = g.worksheets.size() - 1;
+        ++g.tabs;
         break;
       }
+      case record::kWindow1:
+        // The first window's tab is the sheet the workbook opens on.
+        if (!g.shown_tab) {
+          for (int skip = 0; skip < 5; ++skip) in.U16();  // place, size, options
+          g.shown_tab = in.U16();
+        }
+        break;
       case record::kSst: {
         in.U32();  // references to the strings
         const std::uint32_t count = in.U32();
@@ -280,6 +294,13 @@ class SheetReader {
   void Take(const Record& r) {
     Reader in(r);
     switch (r.type) {
+      case record::kRow: {
+        const std::uint16_t row = in.U16();
+        for (int skip = 0; skip < 5; ++skip) in.U16();  // columns, height, reserved
+        // fDyZero: the row's height is zero, the row hidden.
+        if (in.U16() & 0x20) sheet_.hidden_rows.insert(row + 1);
+        break;
+      }
       case record::kNumber: {
         Cell& cell = Place(in);
         cell.kind = Cell::Kind::Number;
@@ -490,6 +511,7 @@ bool ReadXlsStream(std::string_view stream, Workbook& book, std::string& error) 
           read.sheets.push_back(std::move(sheet));
         }
         book.sheets = std::move(read.sheets);
+        book.active = globals.shown.value_or(0);
       },
       error);
 }
@@ -512,7 +534,10 @@ std::string EncodeXlsAnswer(bool ok, const std::string& error, const Workbook& b
       PutText(out, cell.text);
       PutText(out, cell.number_format);
     }
+    PutSize(out, static_cast<std::uint32_t>(sheet.hidden_rows.size()));
+    for (const int row : sheet.hidden_rows) PutSize(out, static_cast<std::uint32_t>(row));
   }
+  PutSize(out, static_cast<std::uint32_t>(book.active));
   return out;
 }
 
@@ -583,10 +608,19 @@ bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusa
       if (cell.kind == Cell::Kind::Error) cell.text = ErrorText(ErrorCode(cell.text));
       sheet.cells[{static_cast<int>(row), static_cast<int>(column)}] = std::move(cell);
     }
+    std::uint32_t hidden = 0;
+    if (!in.Size(hidden) || hidden > kXlsRows) return false;
+    for (std::uint32_t i = 0; i < hidden; ++i) {
+      std::uint32_t row = 0;
+      if (!in.Size(row) || row < 1 || row > kXlsRows) return false;
+      sheet.hidden_rows.insert(static_cast<int>(row));
+    }
     read.sheets.push_back(std::move(sheet));
   }
-  if (!in.Done() || read.sheets.empty()) return false;
+  std::uint32_t active = 0;
+  if (!in.Size(active) || !in.Done() || read.sheets.empty() || active >= read.sheets.size()) return false;
   book.sheets = std::move(read.sheets);
+  book.active = active;
   return true;
 }
 

@@ -237,6 +237,8 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
       if (r < 1 || r > kMaxRows) throw ReadFailure{kNotAWorkbook};
       row = r;
       column = 0;
+      const std::string hidden = Attribute(a, "hidden");
+      if (hidden == "1" || hidden == "true") sheet.hidden_rows.insert(r);
     } else if (name == "c") {
       if (row == 0) throw ReadFailure{kNotAWorkbook};
       const std::string ref = Attribute(a, "r");
@@ -365,12 +367,19 @@ bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error) {
         if (!archive.Read("xl/workbook.xml", xml)) throw ReadFailure{kNotAWorkbook};
         std::vector<std::pair<std::string, std::string>> sheet_ids;  // name, relationship
         bool recalculated = false;
+        std::size_t active = 0;
+        bool viewed = false;
         {
           auto parser = PartParser();
           parser.on_start = [&](std::string_view name, const XmlAttributes& a) {
             if (name == "sheet") {
               if (sheet_ids.size() >= 1024) throw ReadFailure{kNotAWorkbook};
               sheet_ids.emplace_back(Attribute(a, "name"), Attribute(a, "id"));
+            }
+            // The first window's tab is the sheet the workbook opens on.
+            if (name == "workbookView" && !viewed) {
+              viewed = true;
+              active = static_cast<std::size_t>(Number(a, "activeTab", 0));
             }
             if (name == "calcPr") {
               const std::string all = Attribute(a, "fullCalcOnLoad");
@@ -406,6 +415,8 @@ bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error) {
           read.sheets.push_back(std::move(sheet));
         }
         book.sheets = std::move(read.sheets);
+        // A tab past the last sheet shows the first, as the program opens it.
+        book.active = active < book.sheets.size() ? active : 0;
       },
       error);
 }
