@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/bounded_lock.h"
 #include "platform/files/machine_folder.h"
 #include "platform/files/written_files.h"
 #include "platform/process_state.h"
@@ -647,6 +648,7 @@ namespace {
 // each start sweeps that folder.
 constexpr char kPendingJournal[] = "pending-temporaries.txt";
 constexpr char kPendingLock[] = "pending-temporaries.lock";
+constexpr std::chrono::milliseconds kPendingListWait{5000};
 
 // The machine folder, when a temporary at `temporary` is to be listed in
 // it: it exists, and the temporary lies outside it.
@@ -665,11 +667,14 @@ std::string JournalFolderFor(const std::string& temporary) {
 // atomically) when `change` answers true. False when the list could not
 // be locked, read or written.
 bool ChangePendingList(const std::string& machine, const std::function<bool(std::vector<std::string>&)>& change) {
-  const std::string lock_path = Joined(machine, kPendingLock);
-  const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (lock < 0) return false;
-  ShareAsTheFolder(lock, lock_path);
-  bool ok = ::flock(lock, LOCK_EX) == 0;
+  // The folder's one bounded lock: a list held past its bound leaves this
+  // temporary unlisted, which costs only its sweep after a kill.
+  const BoundedLock lock(Joined(machine, kPendingLock), kPendingListWait, "the list of temporaries being written");
+  if (!lock.Held()) {
+    errno = lock.Error();
+    return false;
+  }
+  bool ok = true;
   std::vector<std::string> entries;
   const std::string list = Joined(machine, kPendingJournal);
   if (ok) {
@@ -693,9 +698,6 @@ bool ChangePendingList(const std::string& machine, const std::function<bool(std:
     for (const std::string& entry : entries) bytes += entry + "\n";
     ok = WriteFileAtomic(list, bytes);
   }
-  const int error = errno;
-  ::close(lock);
-  errno = error;
   return ok;
 }
 
