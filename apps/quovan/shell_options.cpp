@@ -350,12 +350,13 @@ Options:
                    936 for 936 and 437, 950 for 950) and refuses another
   --clock TIME     this machine's clock stands at TIME, its local date and
                    time yyyymmddhhnnss, when the run starts, and moves only
-                   by the steps' advances (the server's clock is it plus the
-                   profile's offset): runs started together on one machine
-                   folder then share a second, whatever the time it takes
-                   to start them. A machine folder keeps the kind of clock
-                   of its first run (<machine>/clock.txt): set with --clock,
-                   or this machine's, and refuses a run of the other kind
+                   by the steps' advances: runs started together on one
+                   machine folder then share a second, whatever the time it
+                   takes to start them. A machine folder keeps the kind of
+                   clock of its first run (<machine>/clock.txt): set with
+                   --clock, or this machine's, and refuses a run of the
+                   other kind. The bank keeps that clock alone; the
+                   module's server clock is it plus the profile's offset
   --reset-bank     put the simulated bank back to the profile's bank data
                    (profile/bank/ledger.txt) before the run; otherwise the
                    bank keeps what earlier runs did (<machine>/bank/ledger.sqlite).
@@ -406,10 +407,12 @@ profile (every part a run needs, each read as the run reads it: a part
 missing, or lacking what the run needs of it, as the shell's own list names
 it, is named with what it lacks, all in one refusal; its server clock offset,
 "SYS:BASE:SERVERTIMEDIFFERENT", a whole number of milliseconds that keeps
-the server's date within the years 1970 to 3000; its bank data read as the bank
-reads it), --module (loaded once in a separate process: that it loads and
-has the four exports) and --script are checked before the machine folder is
-touched. A module's log that cannot be written is told at the start.
+the server's date within the years 1970 to 3000 and moves the module's
+server clock only: the bank keeps the machine folder's time, this machine's
+clock or the one --clock sets, so a wrong offset never moves the day its
+waiting requests end by; its bank data read as the bank reads it), --module
+(loaded once in a separate process: that it loads and has the four exports)
+and --script are checked before the machine folder is touched. A module's log that cannot be written is told at the start.
 
 Texts are printed in UTF-8: the module's bytes are converted from the
 desktop's code page (Big5 under --charset 950, else GBK; under 437 the

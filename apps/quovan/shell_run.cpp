@@ -300,11 +300,16 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
     return kCannotRun;
   };
   // Before anything reads the clock, the profile's check of the server's
-  // offset too: the server's, the bank's and every window's time follow it.
+  // offset too: the bank's, the server's and every window's time follow it.
   if (!options.clock.empty()) {
     const auto number = [&](std::size_t at, std::size_t digits) { return std::stoi(options.clock.substr(at, digits)); };
     kst::clock::SetLocal(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2), number(12, 2));
   }
+  // The bank lives on the machine folder's one time (KeepClockKind): this
+  // machine's clock, or the one every run of the folder sets. The profile's
+  // server offset moves only the module's server clock; in the bank it
+  // would move the day by which every waiting request ends.
+  kst_client::zovuz::SetBankTakesServerOffset(false);
   // Named before the profile's check, touched only later: the check of the
   // bank data reads the folder's ledger.
   ChooseMachineFolder(options.machine);

@@ -8,6 +8,7 @@
 #include "client/txr/txr.h"
 #include "client/txr/txr_text.h"
 #include "client/zovuz/bank_money.h"
+#include "client/zovuz/zovuz.h"
 #include "platform/desktop/clock.h"
 
 namespace kst_client::zovuz::bank {
@@ -78,7 +79,8 @@ std::string RequestField(Ledger& l, const std::string& number, const std::string
 
 std::string ServerStamp() {
   long long diff = 0;
-  if (const auto item = kst_client::kv::Data().Item("SYS:BASE:SERVERTIMEDIFFERENT"))
+  if (const auto item = kst_client::kv::Data().Item("SYS:BASE:SERVERTIMEDIFFERENT");
+      item && BankTakesServerOffset())
     std::sscanf(item->c_str(), "%lld", &diff);
   const std::time_t seconds = static_cast<std::time_t>((kst::clock::NowMilliseconds() + diff) / 1000);
   std::tm tm{};

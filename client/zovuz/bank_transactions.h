@@ -64,8 +64,8 @@
 //             whose branch (BRNBBK, else the name in BNKNDR) is the bank's
 //             Hong Kong branch or one under it; the text names the branch
 //     HKB0003 EPTDAT/EPTTIM not "yyyymmdd"/"hhmmss" within 09:00-16:00
-//     HKB0004 the expected hour has passed on the bank's clock (the desktop's
-//             clock plus "SYS:BASE:SERVERTIMEDIFFERENT"); 10:00 is still on
+//     HKB0004 the expected hour has passed on the bank's clock (ServerStamp
+//             below); 10:00 is still on
 //             time at 10:45, as the client judges it
 //     HKB0005 the amount (APPAMT, else CRTAMT) is no amount, not above
 //             zero or above the windows' largest (kLargestCents), or has
@@ -296,9 +296,10 @@ std::string BusinessCode(const BankRecord& record);
 // A field of a request's instruction as the client sent it (REQFIELD), the
 // last of that name; "" when it sent none.
 std::string RequestField(Ledger& l, const std::string& number, const std::string& name);
-// The bank's clock: the workstation's clock and the offset the host
-// services report for the server ("SYS:BASE:SERVERTIMEDIFFERENT", in
-// milliseconds), as "yyyymmddhhnnss" in local time.
+// The bank's clock as "yyyymmddhhnnss" in local time: the workstation's
+// clock, and the offset the host services report for the server
+// ("SYS:BASE:SERVERTIMEDIFFERENT", in milliseconds) where the bank takes it
+// (BankTakesServerOffset, zovuz.h; the host shell's bank does not).
 std::string ServerStamp();
 
 // Adds the next step to a request's history (its first: SUBMIT), stamped

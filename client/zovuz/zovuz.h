@@ -86,6 +86,16 @@ BankReset ResetBank();
 // lock included) before it fails with LedgerBusy: 30 seconds unless set;
 // for the open ledger and the next. The process reset puts it back.
 void SetBankBusyWait(int milliseconds);
+// Whether the bank's clock is this process's clock plus the profile's
+// server offset ("SYS:BASE:SERVERTIMEDIFFERENT"; true, the default, which
+// the process reset puts back: a module under test whose server and bank
+// are one host) or this process's clock alone (false: the host shell, whose
+// machine folder keeps one time for its bank, this machine's clock or the
+// one each run sets). The offset then moves only the module's server clock:
+// a wrong one in a profile cannot move the bank's day, which would end
+// every waiting request for good.
+void SetBankTakesServerOffset(bool takes);
+bool BankTakesServerOffset();
 // Why the open ledger is only read (this user cannot write it: which, whose,
 // and what mends it); "" when the bank may write it, or no ledger is open.
 std::string BankReadsOnly();

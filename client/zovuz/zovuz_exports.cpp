@@ -33,6 +33,7 @@ struct State {
   std::unique_ptr<Ledger> ledger;
   std::string ledger_file;  // the file the open ledger belongs to
   int busy_wait = kLedgerBusyWait;
+  bool takes_server_offset = true;
   std::string operator_id;
   std::string login;  // "" until this connection's first request
   std::optional<std::string> user_icno;  // the user whose operator is still to be found
@@ -262,6 +263,9 @@ void SetBankBusyWait(int milliseconds) {
   S().busy_wait = milliseconds;
   if (S().ledger) S().ledger->SetBusyWait(milliseconds);
 }
+
+void SetBankTakesServerOffset(bool takes) { S().takes_server_offset = takes; }
+bool BankTakesServerOffset() { return S().takes_server_offset; }
 
 std::string BankReadsOnly() { return S().ledger ? S().ledger->ReadOnly() : ""; }
 

@@ -454,15 +454,8 @@ TEST_F(Approvals, AResetNamesTheRequestsItTakesAwayAndKeepsTheLedgerAsItWas) {
       Quovan(profile + "--user approver --bank-query NTGRTKST:NTGRTKSTX.REQNBR=0000100001,NTGRTKSTX.GRTFLG=N");
   ASSERT_EQ(refused.status, 0) << refused.output;
   // The day after the demo's second and fourth requests were expected: the
-  // demo's profile two days on.
-  const fs::path two_days_on = root_ / "two-days-on";
-  fs::copy(root_ / "profile", two_days_on, fs::copy_options::recursive);
-  const std::string items = ReadAll(two_days_on / "kv" / "items.txt");
-  const std::string offset_at = "SYS:BASE:SERVERTIMEDIFFERENT = ";
-  const long long offset = std::stoll(items.substr(items.find(offset_at) + offset_at.size()));
-  ReplaceLine(two_days_on / "kv" / "items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
-              offset_at + std::to_string(offset + 2LL * 24 * 3600 * 1000));
-  const std::string later = "--profile '" + two_days_on.string() + "' ";
+  // demo's day two days on.
+  const std::string later = "--profile '" + ProfileAt(2026, 12, 17, 10, 0).string() + "' ";
   ShellRun expired = Quovan(later + "--user approver --bank-query NTWAUKST");
   ASSERT_EQ(expired.status, 0) << expired.output;
   ASSERT_FALSE(Has(expired.output, "REQNBR=0000100002 ")) << expired.output;
@@ -497,7 +490,7 @@ TEST_F(Approvals, AResetNamesTheRequestsItTakesAwayAndKeepsTheLedgerAsItWas) {
   EXPECT_EQ(state(bank / "ledger.sqlite", "0000100005"), "<none>");
   EXPECT_EQ(state(bank / "ledger.sqlite", "0000100001"), "AUT");
 
-  ShellRun again = Quovan(profile + "--reset-bank 14");
+  ShellRun again = Quovan(OnTheDemosDay() + "--reset-bank 14");
   EXPECT_FALSE(Has(again.output, "took away")) << again.output;
   int copies = 0;
   for (const auto& entry : fs::directory_iterator(bank))

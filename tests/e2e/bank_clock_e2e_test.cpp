@@ -62,6 +62,46 @@ TEST_F(BankClock, AFolderOnTheMachinesClockRefusesARunAYearAheadAndNothingExpire
   EXPECT_TRUE(ListsTheDemosFour(after.output)) << after.output;
 }
 
+// A profile whose server offset is a year ahead moves no day of the bank of
+// a folder on this machine's clock (the offset moves the module's server
+// clock only): on a folder whose ledger was made today, a run with it lists
+// every waiting request, the demo's first expected today among them, and
+// ends none; the next run with the demo's own profile lists them still, and
+// a transfer entered after them is in the approver's default list.
+TEST_F(BankClock, AProfilesOffsetAYearAheadEndsNoWaitingRequestOfAFolderOnTheMachinesClock) {
+  const fs::path demo = CopyOfDemoProfile();
+  const std::string plain = "--profile '" + demo.string() + "' ";
+  const ShellRun first = Quovan(plain + "--user approver --bank-query NTWAUKST");
+  ASSERT_EQ(first.status, 0) << first.output;
+  ASSERT_TRUE(ListsTheDemosFour(first.output)) << first.output;
+  EXPECT_EQ(ReadAll(machine_ / "clock.txt"), "machine\n");
+
+  const fs::path ahead = root_ / "a-year-ahead";
+  fs::copy(demo, ahead, fs::copy_options::recursive);
+  ReplaceLine(ahead / "kv" / "items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
+              "SYS:BASE:SERVERTIMEDIFFERENT = " + std::to_string(365LL * 24 * 3600 * 1000));
+  const ShellRun listed = Quovan("--profile '" + ahead.string() + "' --user approver --bank-query NTWAUKST");
+  EXPECT_EQ(listed.status, 0) << listed.output;
+  EXPECT_TRUE(ListsTheDemosFour(listed.output)) << listed.output;
+
+  const ShellRun after = Quovan(plain + "--user approver --bank-query NTWAUKST");
+  EXPECT_EQ(after.status, 0) << after.output;
+  EXPECT_TRUE(ListsTheDemosFour(after.output)) << after.output;
+
+  const ShellRun entered = QuovanScript(
+      "window TRemitFrm\n  advance 50\n  advance 50\n  type edRecAccount 60012345\n  click btAutoMake\n"
+      "  type edRemAmount 2345.60\n  type panelRemit.redReceiverNameAddr CHAN TAI MAN\n  type edExpectDay " +
+          Tomorrow() + "\n  type edExpectTime 10\n  click btOperation\n  click btExit\nend\n",
+      plain + "2");
+  ASSERT_EQ(Count(entered.output, "bank: NTKSTOPR -> 0"), 1u) << entered.output;
+  const ShellRun approver = QuovanScript(kDefaultList, plain + "--user approver 11");
+  EXPECT_EQ(approver.status, 0) << approver.output;
+  const std::string list = ReadOf(approver.output, "lvList");
+  for (const std::string& row :
+       {std::string("0000100001|"), std::string("0000100004|"), "0000100005|N|" + Tomorrow() + "|"})
+    EXPECT_TRUE(Has(list, row)) << row << "\n" << approver.output;
+}
+
 // A folder first run on a set clock refuses a run on this machine's.
 TEST_F(BankClock, AFolderOnASetClockRefusesARunOnTheMachinesClock) {
   const std::string profile = "--profile '" + CopyOfDemoProfile().string() + "' --user approver ";

@@ -55,9 +55,11 @@ std::vector<std::pair<std::string, std::string>> HistorySteps(const std::string&
 
 // The approver's window opens first and stays open while the operator, in
 // another shell, submits a transfer; the approver then approves it. The
-// bank's history holds the submission, then the approval, in time order.
+// bank's history holds the submission, then the approval, in time order. On
+// this machine's clock, which runs while the window waits: the transfer is
+// expected at 10:00 tomorrow, which the window and the bank take at any hour.
 TEST_F(QuovanRun, AnApprovalInAWindowOpenedBeforeTheSubmissionIsStampedAfterIt) {
-  const std::string profile = "--profile '" + ProfileAt(10, 30).string() + "' ";
+  const std::string profile = "--profile '" + CopyOfDemoProfile().string() + "' ";
   LiveShell approver(machine_, profile + "--user approver 11", root_);
   approver.Send("advance 50\n");
   ASSERT_TRUE(approver.WaitFor("THKHandleFrm> ", 2));
@@ -65,8 +67,8 @@ TEST_F(QuovanRun, AnApprovalInAWindowOpenedBeforeTheSubmissionIsStampedAfterIt) 
 
   const ShellRun op = QuovanScript(
       "window TRemitFrm\n  advance 50\n  advance 50\n  type edRecAccount 60012345\n  click btAutoMake\n"
-      "  type edRemAmount 2345.60\n  type panelRemit.redReceiverNameAddr CHAN TAI MAN\n  click btOperation\n"
-      "  click btExit\nend\n",
+      "  type edRemAmount 2345.60\n  type panelRemit.redReceiverNameAddr CHAN TAI MAN\n  type edExpectDay " +
+          Tomorrow() + "\n  type edExpectTime 10\n  click btOperation\n  click btExit\nend\n",
       profile + "2");
   ASSERT_EQ(Count(op.output, "bank: NTKSTOPR -> 0"), 1u) << op.output;
 

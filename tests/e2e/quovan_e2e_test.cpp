@@ -1027,7 +1027,7 @@ TEST_F(QuovanRun, AScriptsStepsThatAreNotDoneAreToldWhereTheyStop) {
         "characters: it took only \"1,234,567,890,123,45\"\n",
         "SCRIPT line 5: not used (line 4 could not be done): read edRemAmount\n"}},
       // The last year the server's clock may show is a year like the others.
-      {"an advance within the year 3000", "--profile '" + ProfileAt(3000, 6, 1, 10, 0).string() + "' 8",
+      {"an advance within the year 3000", "--clock 30000601100000 8",
        "TFXRateQryFrm", "advance 50\nadvance 86400000\nread lvRateInfo\nclick btExit\n", 0,
        {"  read lvRateInfo:"}},
       {"an advance past the year 3000", "8", "TFXRateQryFrm", "advance 100000000000000\nread lvRateInfo\n", 4,

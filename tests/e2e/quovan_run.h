@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -134,27 +135,19 @@ class QuovanRun : public ::testing::Test {
     return profile;
   }
 
-  // A copy of the demo profile whose server clock (and so the bank's) reads
-  // the given local time now; called again, the same copy set to another
-  // time (a later run of the same profile on another day).
+  // A copy of the demo profile for runs at the given local time: every later
+  // run of the test (Quovan, QuovanScript) gives "--clock" at it unless its
+  // arguments give their own, so the machine folder lives on a set clock,
+  // which the bank and the module's server both read (the profile's offset
+  // is left at the demo's 0: it would move the module's server clock only).
+  // Called again, the same copy, and the runs after it at the new time (a
+  // later run of the same profile on another day). The clock stands still
+  // but for the steps' advances.
   fs::path ProfileAt(int year, int month, int day, int hour, int minute) {
     const fs::path profile = fs::exists(root_ / "profile") ? root_ / "profile" : CopyOfDemoProfile();
-    std::tm at{};
-    at.tm_year = year - 1900;
-    at.tm_mon = month - 1;
-    at.tm_mday = day;
-    at.tm_hour = hour;
-    at.tm_min = minute;
-    at.tm_isdst = -1;
-    const long long target = static_cast<long long>(std::mktime(&at)) * 1000;
-    // Whole seconds: the module adds the offset to the desktop's clock read
-    // to the second, so a fraction of a second in it would set the module's
-    // clock up to a second before the time asked for (09:59:59 for 10:00,
-    // the last hour's date and hour in the windows) while the bank's, read
-    // to the millisecond, is past it.
-    const long long now = static_cast<long long>(std::time(nullptr)) * 1000;
-    ReplaceLine(profile / "kv" / "items.txt", "SYS:BASE:SERVERTIMEDIFFERENT",
-                "SYS:BASE:SERVERTIMEDIFFERENT = " + std::to_string(target - now));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d00", year, month, day, hour, minute);
+    clock_ = text;
     return profile;
   }
   // The same at the hour and minute of today.
@@ -163,6 +156,9 @@ class QuovanRun : public ::testing::Test {
     const std::tm today = *std::localtime(&now);
     return ProfileAt(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday, hour, minute);
   }
+  // The option that sets the clock of the last ProfileAt ("--clock TIME "),
+  // for a run started otherwise than by Quovan; "" before any.
+  std::string ClockOption() const { return clock_.empty() ? "" : "--clock " + clock_ + " "; }
 
   // Drops a host item's line from a profile's items.
   static void RemoveItem(const fs::path& profile, const std::string& key) {
@@ -178,7 +174,8 @@ class QuovanRun : public ::testing::Test {
   ShellRun Quovan(const std::string& args, const std::string& input = "", const fs::path& folder = "/") {
     const fs::path stdin_file = root_ / "input.txt";
     WriteAll(stdin_file, input);
-    return RunQuovan(machine_, args, stdin_file, root_ / "output.txt", folder);
+    const std::string clock = args.find("--clock") == std::string::npos ? ClockOption() : "";
+    return RunQuovan(machine_, clock + args, stdin_file, root_ / "output.txt", folder);
   }
 
   // The same answering from `script`, written to this test's folder first.
@@ -209,6 +206,8 @@ class QuovanRun : public ::testing::Test {
   }
 
   fs::path top_, root_, machine_;
+  // The local time of the last ProfileAt, yyyymmddhhnnss; "" before any.
+  std::string clock_;
 };
 
 // Tomorrow's date, yyyymmdd: an instruction expected then at 10:00 is

@@ -162,9 +162,8 @@ TEST_F(RemitRun, TheBookedInstructionCarriesTheWordsOfTheAmountTyped) {
       profile, kStart + "  type edRecAccount 81235000\n" + payee + "  type edRemAmount 100\n  click btOperation\nend\n",
       "--reset-bank 2");
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 1u) << run.output;
-  // The window's reference is the second it opened in, and the bank refuses
-  // a reference used twice: the next shell starts in a later second.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  // The next shell's window, opened in the same second, takes the second
+  // after the last reference of the folder.
   run = Remit(profile,
               kStart + "  choose cbxRecCurrency " + Utf8(GBK("美元")) + "\n  type edRecAccount DE0001\n" + payee +
                   "  type panelRemit.redRecBankNameAddr DEUTSCHE BANK AG\n  type edRemAmount 100.00\n"
@@ -646,7 +645,7 @@ std::string RefusedSaveTexts(const std::string& output) {
 // so A writes nothing and says nothing; B's payee stays in the book.
 TEST_F(RemitRun, APayeeOfTheBookIsNoSaveToRefuseWhileAnotherShellSaves) {
   const fs::path profile = ProfileAt(10, 30);
-  const std::string args = "--profile '" + profile.string() + "' ";
+  const std::string args = ClockOption() + "--profile '" + profile.string() + "' ";
   LiveShell a(machine_, args + "4", root_);
   a.Send("advance 50\nadvance 50\ntype CrtSqnEd ZRK0000004\ntype edRemAmount 100\nread edRecAccount\n");
   ASSERT_TRUE(a.WaitFor("TRemitFrm> ", 6));
@@ -677,7 +676,7 @@ TEST_F(RemitRun, APayeeOfTheBookIsNoSaveToRefuseWhileAnotherShellSaves) {
 // refused as another window's change.
 TEST_F(RemitRun, TheSaveAfterAFailedSaveStoresItsPayee) {
   const fs::path profile = ProfileAt(10, 30);
-  const std::string args = "--profile '" + profile.string() + "' ";
+  const std::string args = ClockOption() + "--profile '" + profile.string() + "' ";
   ASSERT_EQ(Remit(profile, "window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n", "6")
                 .status,
             0);

@@ -72,7 +72,7 @@ TEST_F(WalkThrough, TheTransferIsSentApprovedAndFoundDecidedAtAnyHour) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     NewRoot(row.hour ? "h" + std::to_string(*row.hour) : "plain");
-    const std::string extra = row.hour ? "--profile '" + ProfileAt(*row.hour, 0).string() + "' " : "";
+    const std::string extra = row.hour ? "--profile '" + ProfileAt(*row.hour, 0).string() + "' " + ClockOption() : "";
     std::vector<ShellRun> runs;
     for (size_t i = 0; i < blocks.size(); ++i) {
       runs.push_back(RunBlock(blocks[i], extra, static_cast<int>(i)));
