@@ -164,6 +164,7 @@ TEST_F(ExcelappTest, PasswordOnlyWhenGiven) {
   std::string error;
   EXPECT_FALSE(excel::ReadWorkbookFile(Path("b.xls"), read, error)) << "enciphered";
   EXPECT_TRUE(excel::ReadWorkbookFile(Path("b.xls"), read, error, "s3cret")) << error;
+  EXPECT_EQ(read.format, excel::FileFormat::Xls) << "an Excel 97-2003 workbook, enciphered";
 }
 
 // A name ending ".xls" is saved as an Excel 97-2003 workbook (a compound
