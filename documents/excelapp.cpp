@@ -30,6 +30,9 @@ constexpr int kWindowState = 2;
 constexpr char kAmountType[] = "C";
 constexpr char kAmountFormat[] = "#,##0.00";
 constexpr char kTextFormat[] = "@";
+// SaveAs's format of an Excel 97-2003 workbook, the number every version
+// of the program knows it by.
+constexpr int kWorkbookNormal = -4143;  // xlWorkbookNormal
 
 // One wrapper per kind of call and kinds of argument.
 Variant Get(const Variant& object, const char* name) { return object.OlePropertyGet(name); }
@@ -82,6 +85,9 @@ constexpr std::pair<std::string_view, const char*> kRefusals[] = {
     {"The password you supplied is not correct. Verify that the CAPS LOCK key is off and be sure to use the correct "
      "capitalization.",
      "QVPY190"},
+    {"The workbook has more rows or columns than an Excel 97-2003 workbook holds (65,536 rows, 256 columns). Save it "
+     "as an Excel workbook (.xlsx).",
+     "QVPY183"},
 };
 
 // A password goes as the program's fifth argument (after the file's format,
@@ -260,10 +266,19 @@ void ExportTable(const QVString& fileName, const QVStringVector2D& table, const 
   }
 
   if (!password.empty()) PutText(workbook, "Password", password);
-  if (wasOpen)
-    Do(workbook, "Save");
-  else
-    workbook.OleProcedure("SaveAs", PathArgument(fileName));
+  try {
+    if (wasOpen)
+      Do(workbook, "Save");
+    else if (QVUtil::GetFileExt(fileName) == "XLS")
+      // Told, or a program that writes .xlsx by default writes one under
+      // the .xls name, which Excel 97-2003 cannot open.
+      workbook.OleProcedure("SaveAs", PathArgument(fileName), kWorkbookNormal);
+    else
+      workbook.OleProcedure("SaveAs", PathArgument(fileName));
+  } catch (const EOleException& e) {
+    if (const char* code = RefusalCode(e.Message)) throw TException(code);
+    throw;
+  }
 }
 
 namespace {

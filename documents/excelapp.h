@@ -4,7 +4,8 @@
 // ExportTable writes a table into the first worksheet of the named workbook
 // and saves it: the workbook already open in the running program is written
 // in place and saved ("Save"); otherwise the file is opened (or, when there
-// is none, a new workbook made) and saved under the name ("SaveAs"). The
+// is none, a new workbook made) and saved under the name ("SaveAs"; a name
+// ending ".xls" as an Excel 97-2003 workbook, format -4143). The
 // sheet is cleared first; an optional logo (parameter "_logo", a picture
 // file) takes rows 1 to 5 (a picture file that is missing is logged and the
 // sheet written without it), an optional summary block of labelled values
@@ -32,7 +33,8 @@
 //
 // A file the program does not open for a reason of its own (not a
 // workbook, a version before Excel 97, a password, more cells or text than
-// it reads ...) is told in the user's language: TException with the
+// it reads ...), or a table it does not save as an .xls (more rows or
+// columns than the format holds), is told in the user's language: TException with the
 // message code of that reason (RefusalCode), from ExportTable and
 // ImportSheet alike. Other failures of the program or of the automation
 // pass to the caller as the class library's EOleError / EOleSysError /

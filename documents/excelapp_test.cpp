@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "platform/com/class_factories.h"
@@ -163,6 +164,49 @@ TEST_F(ExcelappTest, PasswordOnlyWhenGiven) {
   std::string error;
   EXPECT_FALSE(excel::ReadWorkbookFile(Path("b.xls"), read, error)) << "enciphered";
   EXPECT_TRUE(excel::ReadWorkbookFile(Path("b.xls"), read, error, "s3cret")) << error;
+  EXPECT_EQ(read.format, excel::FileFormat::Xls) << "an Excel 97-2003 workbook, enciphered";
+}
+
+// A name ending ".xls" is saved as an Excel 97-2003 workbook (a compound
+// document), whatever the program writes by default; its cells read back
+// as written, a 16-digit account as text. Another name is left to the
+// program's default.
+TEST_F(ExcelappTest, AnXlsNameIsSavedAsAnExcel97To2003Workbook) {
+  const struct {
+    const char* name;
+    std::string signature;
+    excel::FileFormat format;
+  } cases[] = {{"a.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), excel::FileFormat::Xls},
+               {"b.XLS", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), excel::FileFormat::Xls},
+               {"c.xlsx", "PK\x03\x04", excel::FileFormat::Xlsx}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Excelapp::ExportTable(Path(c.name), {{"Account", "Amount"}, {"0123456789012345", "1234.5"}}, "",
+                          {{"#ColumnType", "2=C"}});
+    std::ifstream in(Path(c.name), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}).substr(0, c.signature.size()), c.signature);
+    excel::Workbook read;
+    std::string error;
+    ASSERT_TRUE(excel::ReadWorkbookFile(Path(c.name), read, error)) << error;
+    EXPECT_EQ(read.format, c.format);
+    EXPECT_EQ(Text(read.sheets[0], 2, 1), u"Account");
+    EXPECT_EQ(Text(read.sheets[0], 3, 1), u"0123456789012345");
+    EXPECT_EQ(read.sheets[0].Find(3, 1)->number_format, u"@");
+    EXPECT_EQ(read.sheets[0].Find(3, 2)->number, 1234.5);
+    EXPECT_EQ(read.sheets[0].Find(3, 2)->number_format, u"#,##0.00");
+  }
+}
+
+// A table the 97-2003 format cannot hold is refused in the user's language,
+// and no file is left.
+TEST_F(ExcelappTest, ATableBeyondAnXlsIsRefused) {
+  try {
+    Excelapp::ExportTable(Path("big.xls"), Rows(65536, 1), "", {});
+    ADD_FAILURE() << "refused";
+  } catch (const TException& e) {
+    EXPECT_EQ(e.Message, "QVPY183");
+  }
+  EXPECT_FALSE(fs::exists(Path("big.xls")));
 }
 
 TEST_F(ExcelappTest, OpenWorkbookIsSavedInPlaceOtherFilesOpenedAndSavedAs) {

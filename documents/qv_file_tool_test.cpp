@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -270,6 +271,12 @@ TEST_F(FileToolTest, EveryExportTypeReadsBackInEveryCodePage) {
       }
       QVProperty p{{"_File", Path(type.exported)}, {"_FieldMappings", mappings}};
       ASSERT_TRUE(QVFileTool::Export(payees, p));
+      if (std::string(type.exported) == "rt.xls") {
+        std::ifstream written(Path("rt.xls"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}).substr(0, 8),
+                  std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+            << "an Excel 97-2003 workbook";
+      }
       // The clerk closes the program: the file is read as it was written.
       for (const auto& program : kst::excel::Applications()) program->workbooks.clear();
       if (type.password) desktop::AnswerText("pw");

@@ -4,7 +4,8 @@
 // password "fuzz"); 1 in its last two bits, the answer that the .xls
 // reader's own process sends back, which the program takes only when it
 // holds; 3, an .xls file's workbook stream, its BIFF8 records, as that
-// process reads them. A workbook read keeps to the program's limits; one
+// process reads them (and the workbook read, written again as an .xls,
+// reads back). A workbook read keeps to the program's limits; one
 // that is refused is left as it was, with a reason; a workbook read or an
 // answer taken is written again the same way. The limits include the text
 // of all the cells, however many name one shared string.
@@ -55,6 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(refusal.empty() && again.sheets.size() == book.sheets.size());
     for (std::size_t s = 0; s < book.sheets.size(); ++s)
       FUZZ_CHECK(again.sheets[s].cells.size() == book.sheets[s].cells.size());
+    // Written again as an .xls, it reads back: every valued cell, its text.
+    std::string stream;
+    FUZZ_CHECK(kst::excel::XlsStream(book, stream, error));
+    kst::excel::Workbook back;
+    FUZZ_CHECK(kst::excel::ReadXlsStream(stream, back, error));
+    FUZZ_CHECK(back.sheets.size() == book.sheets.size());
+    for (std::size_t s = 0; s < book.sheets.size(); ++s)
+      for (const auto& [at, cell] : book.sheets[s].cells) {
+        if (cell.kind == kst::excel::Cell::Kind::Empty) continue;
+        const kst::excel::Cell* read = back.sheets[s].Find(at.first, at.second);
+        FUZZ_CHECK(read && read->kind == cell.kind && read->text == cell.text);
+      }
     return 0;
   }
   if (!(choice & 1)) {

@@ -11,7 +11,7 @@
 //   Workbooks    Count get, Item(i) get, Open(file [, links [, read-only
 //                [, format [, password]]]]), Add
 //   Workbook     FullName get, Name get, Worksheets get, Password get/put,
-//                Save, SaveAs(file), Close
+//                Save, SaveAs(file [, format]), Close
 //   Worksheets   Count get, Item(i) get
 //   Worksheet    Name get, Cells get (the whole sheet) / Cells(row, column)
 //                get, Cells(row, column) put, Range(cell, cell) get,
@@ -49,9 +49,14 @@
 //   sheet (cells that hold a value or a format), A1 for an empty sheet.
 // - Save writes the workbook under its name (it fails for one never saved
 //   or opened read-only); SaveAs writes it under a new name, which another
-//   open workbook may not hold. Both write .xlsx content; a workbook with a
-//   password is written as an enciphered file, which opens only with its
-//   password (workbook_cipher.h). Close discards.
+//   open workbook may not hold. Save writes the format the workbook was
+//   opened in or last saved as (a new one's: .xlsx); SaveAs the format
+//   given (-4143 or 56: Excel 97-2003, BIFF8; 51: .xlsx; another fails),
+//   without one the workbook's own, whatever the name's extension. A
+//   workbook beyond the 97-2003 format's rows or columns is not saved in it
+//   (workbook_files.h). A workbook with a password is written as an
+//   enciphered file, which opens only with its password
+//   (workbook_cipher.h). Close discards.
 // Failures answer DISP_E_EXCEPTION with the program's description, or a
 // bare code for a wrong call (unknown member, wrong argument count or type).
 //

@@ -1,6 +1,6 @@
 // Stand-in for the spreadsheet program: the enciphered workbook file, which
 // a workbook with a password is saved as. The format is the stand-in's own:
-// the whole .xlsx file enciphered with AES-256-GCM under a key that
+// the whole workbook file (.xlsx or .xls) enciphered with AES-256-GCM under a key that
 // PBKDF2-HMAC-SHA256 derives from the password on a random salt:
 //   "KSTXLENC" | version 1 | iterations (4 bytes, big-endian) | salt (16)
 //   | nonce (12) | enciphered workbook | tag (16)

@@ -24,6 +24,8 @@
 namespace kst::excel {
 namespace {
 
+bool IsCompoundDocument(std::string_view bytes) { return bytes.substr(0, 4) == "\xD0\xCF\x11\xE0"; }
+
 bool Slurp(const std::string& native, std::string& bytes) {
   std::ifstream in(native, std::ios::binary);
   if (!in) return false;
@@ -121,12 +123,23 @@ bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& erro
     }
     std::string workbook;
     std::optional<WorkbookKey> key;
-    if (!Decipher(bytes, password, workbook, key, error) || !ReadXlsx(workbook, book, error)) return false;
+    if (!Decipher(bytes, password, workbook, key, error)) return false;
+    const bool xls = IsCompoundDocument(workbook);
+    if (!(xls ? ReadXlsBytes(workbook, book, error) : ReadXlsx(workbook, book, error))) return false;
     book.key = std::move(key);
+    book.format = xls ? FileFormat::Xls : FileFormat::Xlsx;
     return true;
   }
-  if (bytes.compare(0, 4, "PK\x03\x04") == 0) return ReadXlsx(bytes, book, error);
-  if (bytes.compare(0, 4, "\xD0\xCF\x11\xE0") == 0) return ReadXls(path, book, error);
+  if (bytes.compare(0, 4, "PK\x03\x04") == 0) {
+    if (!ReadXlsx(bytes, book, error)) return false;
+    book.format = FileFormat::Xlsx;
+    return true;
+  }
+  if (IsCompoundDocument(bytes)) {
+    if (!ReadXls(path, book, error)) return false;
+    book.format = FileFormat::Xls;
+    return true;
+  }
   error = kNotAWorkbook;
   return false;
 }
@@ -198,6 +211,24 @@ std::string NotWritten(lxw_error status) {
 }  // namespace
 
 bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::string& error) {
+  if (book.format == FileFormat::Xls) {
+    // Made whole in memory first: the clear workbook of an enciphered save
+    // never lies on a disk.
+    std::string bytes;
+    if (!WriteXls(book, bytes, error)) return false;
+    if (book.key) {
+      bytes = Encipher(bytes, *book.key);
+      if (bytes.empty()) {
+        error = "The workbook could not be enciphered.";
+        return false;
+      }
+    }
+    if (!WriteFileAtomic(NativePath(path), bytes)) {
+      error = "Cannot access '" + path + "'.";
+      return false;
+    }
+    return true;
+  }
   if (!book.key) {
     // Written in place of the file at once: the library writes the
     // temporary of the atomic save itself, and nothing is read back.

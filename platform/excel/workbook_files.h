@@ -24,15 +24,21 @@
 // write formulas without working them out mark it) has no value: the file
 // holds a stand-in, such as 0, not what the program shows.
 //
-// Writing always makes an .xlsx workbook (through libxlsxwriter), whatever
-// the name's extension, as the program does when it is not told a format;
-// the file is replaced atomically. Texts keep every character both ways: what
-// XML cannot hold travels as the format's escapes (xlsx_escapes.h). An
-// error value is written as its text, a formula as its last value.
+// Writing makes the workbook's format (Workbook::format): an .xlsx workbook
+// through libxlsxwriter, or an Excel 97-2003 workbook (BIFF8 records in the
+// "Workbook" stream of a compound document written with libgsf, the texts
+// as shared strings in UTF-16, each cell's number format, alignment and
+// boldness as its extended format; pictures are not written into it). A
+// workbook beyond that format's 65,536 rows or 256 columns is refused
+// (kTooLargeForXls) and nothing written. The file is replaced atomically.
+// Texts keep every character both ways: what XML cannot hold travels as
+// the .xlsx format's escapes (xlsx_escapes.h). An error value is written
+// as its text in an .xlsx (as an error value in an .xls), a formula as its
+// last value.
 //
 // A workbook with a key (a password was set on it) is written as an
-// enciphered file (workbook_cipher.h); reading one takes its password and
-// gives the workbook the file's key. Without the password, or with a wrong
+// enciphered file (workbook_cipher.h) of the file its format makes; reading
+// one takes its password and gives the workbook the file's key and format. Without the password, or with a wrong
 // one, the file is refused.
 #pragma once
 
@@ -50,6 +56,8 @@ inline constexpr std::size_t kMaxTextRead = 16u << 20;
 bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& error, std::string_view password = {});
 bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error);
 bool ReadXls(const std::string& path, Workbook& book, std::string& error);
+// The same of a compound document held in memory.
+bool ReadXlsBytes(std::string_view file, Workbook& book, std::string& error);
 
 // An .xls file's "Workbook" stream, its BIFF8 records, read into `book`;
 // false with the reason (and `book` as it was) for a stream that breaks its
@@ -65,5 +73,13 @@ std::string EncodeXlsAnswer(bool ok, const std::string& error, const Workbook& b
 bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusal);
 
 bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::string& error);
+
+inline constexpr char kTooLargeForXls[] =
+    "The workbook has more rows or columns than an Excel 97-2003 workbook holds (65,536 rows, 256 columns). Save it "
+    "as an Excel workbook (.xlsx).";
+// The workbook's BIFF8 stream, and the whole .xls file (its compound
+// document); false with the reason, kTooLargeForXls among them.
+bool XlsStream(const Workbook& book, std::string& stream, std::string& error);
+bool WriteXls(const Workbook& book, std::string& file, std::string& error);
 
 }  // namespace kst::excel

@@ -30,6 +30,10 @@ inline constexpr std::size_t kMaxCellText = 32767;
 
 enum class Alignment { General, Left, Center, Right };
 
+// The kind of file a workbook is saved as: an Excel workbook (.xlsx) or an
+// Excel 97-2003 workbook (.xls, BIFF8).
+enum class FileFormat { Xlsx, Xls };
+
 struct Cell {
   enum class Kind { Empty, Text, Number, Boolean, Error };
   Kind kind = Kind::Empty;
@@ -92,6 +96,8 @@ struct Workbook {
   bool closed = false;
   // Set by a password: the workbook is saved enciphered under it.
   std::optional<WorkbookKey> key;
+  // What Save writes: the format it was opened in or last saved as.
+  FileFormat format = FileFormat::Xlsx;
   std::vector<Worksheet> sheets;
   std::size_t active = 0;  // the sheet the workbook shows when opened (its index)
 };

@@ -20,6 +20,23 @@ void Write(Workbook& book, const std::string& path) {
   if (!WriteWorkbookFile(path, book, error)) Fail(WideAnsi(error));
 }
 
+// SaveAs's FileFormat: the Excel 97-2003 workbook by its number in every
+// version (xlWorkbookNormal) and in Excel 2007's (xlExcel8), the Excel
+// workbook (xlOpenXMLWorkbook, xlWorkbookDefault); without one, the
+// workbook's own.
+FileFormat FormatArgument(const DispatchCall& call, FileFormat own) {
+  if (call.Count() < 2) return own;
+  const VARIANT& value = call.Arg(1);
+  if (value.vt == VT_EMPTY || value.vt == VT_ERROR) return own;
+  switch (DispatchCall::ToInt(value)) {
+    case -4143:
+    case 56: return FileFormat::Xls;
+    case 51: return FileFormat::Xlsx;
+    default: break;
+  }
+  Fail(u"SaveAs method of Workbook class failed");
+}
+
 }  // namespace
 
 WorkbookObject::WorkbookObject(std::shared_ptr<ApplicationState> app, std::shared_ptr<Workbook> book)
@@ -83,9 +100,16 @@ void WorkbookObject::SaveAs(const DispatchCall& call, VARIANT&) {
   Workbook& book = Open(book_);
   call.Expect(1, 12);
   const std::string path = FileName(call.Arg(0));
+  const FileFormat format = FormatArgument(call, book.format);
   const auto other = FindOpen(*app_, path);
   if (other && other != book_) Fail(u"Cannot access '" + WideAnsi(BaseName(path)) + u"'.");
-  Write(book, path);
+  const FileFormat before = book.format;
+  book.format = format;
+  std::string error;
+  if (!WriteWorkbookFile(path, book, error)) {
+    book.format = before;
+    Fail(WideAnsi(error));
+  }
   book.full_name = path;
   book.saved_before = true;
   book.read_only = false;

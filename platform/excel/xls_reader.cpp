@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-utils.h>
@@ -440,10 +441,8 @@ bool SameName(const char* name, const char* wanted) {
 
 // In the child: the compound document's "Workbook" stream (its name in any
 // case), read.
-bool ReadHere(const std::string& path, Workbook& book, std::string& error) {
-  gsf_init();
-  GsfPtr<GsfInput> file(gsf_input_stdio_new(path.c_str(), nullptr));
-  GsfPtr<GsfInfile> document(file ? gsf_infile_msole_new(file.get(), nullptr) : nullptr);
+bool ReadDocument(GsfInput* file, Workbook& book, std::string& error) {
+  GsfPtr<GsfInfile> document(file ? gsf_infile_msole_new(file, nullptr) : nullptr);
   if (!document) {
     error = kNotAWorkbook;
     return false;
@@ -471,6 +470,19 @@ bool ReadHere(const std::string& path, Workbook& book, std::string& error) {
     return false;
   }
   return ReadXlsStream(bytes, book, error);
+}
+
+bool ReadHere(const std::string& path, Workbook& book, std::string& error) {
+  gsf_init();
+  GsfPtr<GsfInput> file(gsf_input_stdio_new(path.c_str(), nullptr));
+  return ReadDocument(file.get(), book, error);
+}
+
+bool ReadHere(std::string_view bytes, Workbook& book, std::string& error) {
+  gsf_init();
+  GsfPtr<GsfInput> file(
+      gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), static_cast<gsf_off_t>(bytes.size()), FALSE));
+  return ReadDocument(file.get(), book, error);
 }
 
 // --- the child's answer: ok, error text, then sheets of cells ----------------
@@ -636,10 +648,11 @@ void WriteAll(int fd, const std::string& bytes) {
   }
 }
 
-}  // namespace
 
-bool ReadXls(const std::string& path, Workbook& book, std::string& error) {
-  const std::string native = NativePath(path);
+// Runs `read` (the child's reading, into a workbook and a reason) in a
+// process of its own; the parent takes its answer.
+template <typename Read>
+bool ReadInChild(const Read& read, Workbook& book, std::string& error) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) {
     error = kNoReader;
@@ -657,10 +670,10 @@ bool ReadXls(const std::string& path, Workbook& book, std::string& error) {
     ::close(pipe_fds[0]);
     const int quiet = ::open("/dev/null", O_WRONLY);
     if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);
-    Workbook read;
+    Workbook workbook;
     std::string reason;
-    const bool ok = ReadHere(native, read, reason);
-    WriteAll(pipe_fds[1], EncodeXlsAnswer(ok, reason, read));
+    const bool ok = read(workbook, reason);
+    WriteAll(pipe_fds[1], EncodeXlsAnswer(ok, reason, workbook));
     ::close(pipe_fds[1]);
     ::_exit(0);
   }
@@ -694,6 +707,17 @@ bool ReadXls(const std::string& path, Workbook& book, std::string& error) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool ReadXls(const std::string& path, Workbook& book, std::string& error) {
+  const std::string native = NativePath(path);
+  return ReadInChild([&](Workbook& read, std::string& reason) { return ReadHere(native, read, reason); }, book, error);
+}
+
+bool ReadXlsBytes(std::string_view file, Workbook& book, std::string& error) {
+  return ReadInChild([&](Workbook& read, std::string& reason) { return ReadHere(file, read, reason); }, book, error);
 }
 
 }  // namespace kst::excel
