@@ -424,7 +424,11 @@ TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
     if (c.ok) continue;
     ASSERT_EQ(desktop::MessageBoxes().size(), 1u) << c.name;
     EXPECT_EQ(desktop::MessageBoxes()[0].flags, 64u) << c.name;
-    EXPECT_EQ(desktop::MessageBoxes()[0].text, Common::GetMessageText(c.box + templ, true)) << c.name;
+    // A workbook's box names the sheet read: the one it shows.
+    EXPECT_EQ(desktop::MessageBoxes()[0].text,
+              Common::GetMessageText(c.box + templ, true) +
+                  (c.file.ends_with(".xlsx") ? Common::GetMessageText("QVPY198  ;Sheet1", true) : QVString()))
+        << c.name;
     kst::excel::Workbook book;
     std::string error;
     ASSERT_TRUE(kst::excel::ReadWorkbookFile(templ, book, error)) << error;
@@ -589,6 +593,33 @@ TEST_F(FileToolTest, AWorkbookIsReadFromTheSheetItShowsAndItsHiddenRowGoesToTheR
   EXPECT_EQ(records[1].GetValue("CRTSQN"), "P2");
   EXPECT_EQ(p.GetValue("_Sheet"), "List");
   EXPECT_EQ(inexact, (QVStringVector{"", Common::GetMessageText("QVPY197  ;CRTSQN", true)}));
+}
+
+// A workbook whose shown sheet holds the titles and no row, its list on
+// the first: the box that the rows are lacking names the sheet read, so
+// the clerk sees where the import looked.
+TEST_F(FileToolTest, TheTemplateBoxOfAWorkbookNamesTheSheetItRead) {
+  auto text = [](const std::string& at, const std::string& v) {
+    return "<c r='" + at + "' t='inlineStr'><is><t>" + v + "</t></is></c>";
+  };
+  const std::string titles = "<row r='1'>" + text("A1", "CRTSQN") + text("B1", "CRTACC") + "</row>";
+  std::ofstream(Path("titles.xlsx"), std::ios::binary) << kst_test::ZipParts(
+      {{"xl/workbook.xml",
+        "<workbook xmlns:r='r'><bookViews><workbookView activeTab='1'/></bookViews><sheets><sheet name='Payees' "
+        "r:id='rId1'/><sheet name='Titles' r:id='rId2'/></sheets></workbook>"},
+       {"xl/_rels/workbook.xml.rels",
+        "<Relationships><Relationship Id='rId1' Target='worksheets/sheet1.xml'/><Relationship Id='rId2' "
+        "Target='worksheets/sheet2.xml'/></Relationships>"},
+       {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + titles + "<row r='2'>" + text("A2", "P1") +
+                                        text("B2", "A1") + "</row></sheetData></worksheet>"},
+       {"xl/worksheets/sheet2.xml", "<worksheet><sheetData>" + titles + "</sheetData></worksheet>"}});
+  desktop::ClearRecord();
+  QVPropertyVector records;
+  QVProperty p = Params(Path("titles.xlsx"), "CRTSQN,CRTACC");
+  EXPECT_FALSE(QVFileTool::Import(records, p, true));
+  ASSERT_EQ(desktop::MessageBoxes().size(), 1u);
+  EXPECT_EQ(desktop::MessageBoxes()[0].text, Common::GetMessageText("QVPY143  ;" + Path("titles._template.xlsx"), true) +
+                                                 Common::GetMessageText("QVPY198  ;Titles", true));
 }
 
 // A hundred random payee lists of each kind (tests/payee_lists.h: people

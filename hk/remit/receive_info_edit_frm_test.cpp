@@ -1362,6 +1362,64 @@ TEST_F(PayeeFiles, TheEditorAndTheImportTakeTheSameTexts) {
   }
 }
 
+// A workbook showing its second sheet: the clerk is told that sheet was
+// read, in the review's heading and, once the book takes the rows, on the
+// editor's status line; a text file's import names no sheet.
+TEST_F(PayeeFiles, AWorkbooksImportNamesTheSheetItShowsToTheClerk) {
+  UseLanguage(936);
+  auto text = [](const std::string& at, const std::string& v) {
+    return "<c r='" + at + "' t='inlineStr'><is><t>" + v + "</t></is></c>";
+  };
+  std::string list = "<row r='1'>";
+  const char* titles[] = {"收款人编号", "收款人帐号", "收款人名称及地址", "收款行名称及地址", "收款行类型"};
+  for (int c = 0; c < 5; ++c) list += text(std::string(1, char('A' + c)) + "1", titles[c]);
+  list += "</row>";
+  const char* rows[][5] = {{"S1", "GB01", "SHOWN ONE", "BANK", "其他银行"},
+                           {"S2", "GB02", "SHOWN \"TWO\"", "BANK", "其他银行"}};
+  for (int r = 0; r < 2; ++r) {
+    const std::string at = std::to_string(r + 2);
+    list += "<row r='" + at + "'>";
+    for (int c = 0; c < 5; ++c) list += text(std::string(1, char('A' + c)) + at, rows[r][c]);
+    list += "</row>";
+  }
+  const std::string file = (dir_ / "shown.xlsx").string();
+  std::ofstream(file, std::ios::binary) << kst_test::ZipParts(
+      {{"xl/workbook.xml",
+        "<workbook xmlns:r='r'><bookViews><workbookView activeTab='1'/></bookViews><sheets><sheet name='Notes' "
+        "r:id='rId1'/><sheet name='Payees 2026' r:id='rId2'/></sheets></workbook>"},
+       {"xl/_rels/workbook.xml.rels",
+        "<Relationships><Relationship Id='rId1' Target='worksheets/sheet1.xml'/><Relationship Id='rId2' "
+        "Target='worksheets/sheet2.xml'/></Relationships>"},
+       {"xl/worksheets/sheet1.xml",
+        "<worksheet><sheetData><row r='1'>" + text("A1", "NOT THE LIST") + "</row></sheetData></worksheet>"},
+       {"xl/worksheets/sheet2.xml", "<worksheet><sheetData>" + list + "</sheetData></worksheet>"}});
+  const std::string textFile = (dir_ / "plain.txt").string();
+  std::ofstream(textFile, std::ios::binary)
+      << GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行类型\r\nT1,GB03,PLAIN,BANK,其他银行\r\n");
+  SetBook({});
+  std::vector<std::string> headings;
+  kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
+    w.AdvanceClock(50);
+    headings.push_back(FormAs<TImportRecvResultFrm>(w).BaseLb->Caption());
+    w.Click("btnExit");
+  });
+  std::vector<std::string> statuses;
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    kst::desktop::ChooseFile(file);
+    w.Click("btnLoad");
+    statuses.push_back(form.StatusBar->SimpleText());
+    EXPECT_EQ(form.book.size(), 1u) << "the shown sheet's clean row";
+    kst::desktop::ChooseFile(textFile);
+    w.Click("btnLoad");
+    statuses.push_back(form.StatusBar->SimpleText());
+    EXPECT_EQ(form.book.size(), 2u);
+    w.Click("btnSave");
+    w.Click("btnExit");
+  });
+  EXPECT_EQ(headings, std::vector<std::string>{GBK("以下是导入收方信息出错情况") + Text("QVPY198  ;Payees 2026")}) << "its refused row";
+  EXPECT_EQ(statuses, (std::vector<std::string>{Text("QVPY199  ;Payees 2026"), ""}));
+}
+
 // Excel's own text forms, and blanks a user types after a title, are
 // read as Excel writes them, every name as written: tab-separated text
 // (the "文本文件(制表符分隔)" Excel saves, in GBK or Big5; an empty cell
@@ -2063,7 +2121,9 @@ TEST_F(PayeeFiles, AFileWhoseTitlesAreNotKnownIsToldTheTitlesItLacks) {
     // The path less its last four characters: "a.txt" gives "a", "c.xlsx" "c.".
     const std::string templatePath = file.substr(0, file.size() - 4) + "_template.xlsx";
     ASSERT_GE(kst::desktop::MessageBoxTexts().size(), 1u);
-    EXPECT_EQ(kst::desktop::MessageBoxTexts()[0], Text(c.told + " ;" + templatePath));
+    // A workbook's names the sheet read.
+    EXPECT_EQ(kst::desktop::MessageBoxTexts()[0],
+              Text(c.told + " ;" + templatePath) + (c.file.ends_with(".xlsx") ? Text("QVPY198  ;Sheet1") : ""));
   }
 }
 
