@@ -673,9 +673,9 @@ TEST_F(FileToolTest, RandomPayeeListsAreReadAsWritten) {
 }
 
 // Files that move between a mainland office and a Hong Kong one: random
-// GBK lists of 1 to 5 payees read under 950, Big5 ones under 936 (the
-// code page of an English setting's machine too), with English titles and
-// bank type. Each is read as written or shown to the clerk (the question
+// GBK lists of 1 to 5 payees read under 950, Big5 ones under 936 and under
+// the English setting (437: its language texts English, its machine's code
+// page 936, as the shell sets it), with English titles and bank type. Each is read as written or shown to the clerk (the question
 // of its two readings, answered by its default, the user's code page);
 // none is read otherwise in silence. The counts are the test's properties.
 TEST_F(FileToolTest, CrossOfficeListsAreReadAsWrittenOrShownToTheClerk) {
@@ -687,9 +687,13 @@ TEST_F(FileToolTest, CrossOfficeListsAreReadAsWrittenOrShownToTheClerk) {
     const char* name;
     Script script;
     UINT written;
-    UINT user;
-  } kinds[] = {{"GbkUnderBig5", Script::kSimplified, 936, 950}, {"Big5UnderGbk", Script::kTraditional, 950, 936}};
+    int charset;  // the language setting
+    UINT user;    // its machine's code page
+  } kinds[] = {{"GbkUnderBig5", Script::kSimplified, 936, 950, 950},
+               {"Big5UnderGbk", Script::kTraditional, 950, 936, 936},
+               {"Big5UnderEnglish", Script::kTraditional, 950, 437, 936}};
   for (const auto& kind : kinds) {
+    kst_client::txr::SetCharset(kind.charset);
     desktop::CurrentSettings().ansi_code_page = kind.user;
     for (std::size_t size = 1; size <= 5; ++size) {
       int asWritten = 0, shown = 0, otherwise = 0;
@@ -725,6 +729,7 @@ TEST_F(FileToolTest, CrossOfficeListsAreReadAsWrittenOrShownToTheClerk) {
       EXPECT_GE(asWritten, 50) << name << ": the clerk is asked only where the file cannot tell";
     }
   }
+  kst_client::txr::SetCharset(936);
 }
 
 // The previous version's export under 950, short: its titles in GBK, its
