@@ -848,9 +848,12 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
                            : !lacked.empty() ? Common::GetMessageText("QVPY149", {lackedText, templatePath}, true)
                                              : WhatIsMissing(checked, checkedRows, checkList, mappings, templatePath);
   records.clear();
-  Common::ShowInfoBox(missing.empty() ? GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到"
-                                            "excel文件第一行，或者直接把数据添加到模板文件相应列，再进行导入操作")
-                                      : missing,
+  // A workbook's sheet is named: the rows or columns it lacks may be on
+  // another sheet than the one it shows.
+  Common::ShowInfoBox((missing.empty() ? GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到"
+                                             "excel文件第一行，或者直接把数据添加到模板文件相应列，再进行导入操作")
+                                       : missing) +
+                          (sheet.empty() ? QVString() : Common::GetMessageText("QVPY198", {sheet}, true)),
                       "");
   // A workbook of that name would lose its first sheet: only with the user's yes.
   if (QVUtil::FileExists(templatePath) &&

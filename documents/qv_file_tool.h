@@ -33,8 +33,9 @@
 // first row without a value in a checked column that other rows fill
 // ("QVPY144", naming the row as the user finds it in the file, the sheet's
 // row or the text's line, blank ones counted, and the column's title),
-// each with the template's path. A folder for the file is refused before
-// anything is read ("QVPY145").
+// each with the template's path; for a workbook, the sheet read ends the
+// text ("QVPY198"). A folder for the file is refused before anything is
+// read ("QVPY145").
 //
 // A checked field none of whose titles the file's title row holds (or a
 // workbook without a title row) is told as such instead ("QVPY149", naming

@@ -431,7 +431,11 @@ TEST_F(FileToolTest, MissingFieldsFailTheImportAndLeaveATemplate) {
     if (c.ok) continue;
     ASSERT_EQ(desktop::MessageBoxes().size(), 1u) << c.name;
     EXPECT_EQ(desktop::MessageBoxes()[0].flags, 64u) << c.name;
-    EXPECT_EQ(desktop::MessageBoxes()[0].text, Common::GetMessageText(c.box + templ, true)) << c.name;
+    // A workbook's box names the sheet read: the one it shows.
+    EXPECT_EQ(desktop::MessageBoxes()[0].text,
+              Common::GetMessageText(c.box + templ, true) +
+                  (c.file.ends_with(".xlsx") ? Common::GetMessageText("QVPY198  ;Sheet1", true) : QVString()))
+        << c.name;
     kst::excel::Workbook book;
     std::string error;
     ASSERT_TRUE(kst::excel::ReadWorkbookFile(templ, book, error)) << error;
@@ -598,6 +602,33 @@ TEST_F(FileToolTest, AWorkbookIsReadFromTheSheetItShowsAndItsHiddenRowGoesToTheR
   EXPECT_EQ(inexact, (QVStringVector{"", Common::GetMessageText("QVPY197  ;CRTSQN", true)}));
 }
 
+// A workbook whose shown sheet holds the titles and no row, its list on
+// the first: the box that the rows are lacking names the sheet read, so
+// the clerk sees where the import looked.
+TEST_F(FileToolTest, TheTemplateBoxOfAWorkbookNamesTheSheetItRead) {
+  auto text = [](const std::string& at, const std::string& v) {
+    return "<c r='" + at + "' t='inlineStr'><is><t>" + v + "</t></is></c>";
+  };
+  const std::string titles = "<row r='1'>" + text("A1", "CRTSQN") + text("B1", "CRTACC") + "</row>";
+  std::ofstream(Path("titles.xlsx"), std::ios::binary) << kst_test::ZipParts(
+      {{"xl/workbook.xml",
+        "<workbook xmlns:r='r'><bookViews><workbookView activeTab='1'/></bookViews><sheets><sheet name='Payees' "
+        "r:id='rId1'/><sheet name='Titles' r:id='rId2'/></sheets></workbook>"},
+       {"xl/_rels/workbook.xml.rels",
+        "<Relationships><Relationship Id='rId1' Target='worksheets/sheet1.xml'/><Relationship Id='rId2' "
+        "Target='worksheets/sheet2.xml'/></Relationships>"},
+       {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + titles + "<row r='2'>" + text("A2", "P1") +
+                                        text("B2", "A1") + "</row></sheetData></worksheet>"},
+       {"xl/worksheets/sheet2.xml", "<worksheet><sheetData>" + titles + "</sheetData></worksheet>"}});
+  desktop::ClearRecord();
+  QVPropertyVector records;
+  QVProperty p = Params(Path("titles.xlsx"), "CRTSQN,CRTACC");
+  EXPECT_FALSE(QVFileTool::Import(records, p, true));
+  ASSERT_EQ(desktop::MessageBoxes().size(), 1u);
+  EXPECT_EQ(desktop::MessageBoxes()[0].text, Common::GetMessageText("QVPY143  ;" + Path("titles._template.xlsx"), true) +
+                                                 Common::GetMessageText("QVPY198  ;Titles", true));
+}
+
 // A hundred random payee lists of each kind (tests/payee_lists.h: people
 // and companies with their addresses and banks at other banks, or people's
 // names alone; 1 to 50 payees, each size twice) under English titles, each
@@ -649,9 +680,9 @@ TEST_F(FileToolTest, RandomPayeeListsAreReadAsWritten) {
 }
 
 // Files that move between a mainland office and a Hong Kong one: random
-// GBK lists of 1 to 5 payees read under 950, Big5 ones under 936 (the
-// code page of an English setting's machine too), with English titles and
-// bank type. Each is read as written or shown to the clerk (the question
+// GBK lists of 1 to 5 payees read under 950, Big5 ones under 936 and under
+// the English setting (437: its language texts English, its machine's code
+// page 936, as the shell sets it), with English titles and bank type. Each is read as written or shown to the clerk (the question
 // of its two readings, answered by its default, the user's code page);
 // none is read otherwise in silence. The counts are the test's properties.
 TEST_F(FileToolTest, CrossOfficeListsAreReadAsWrittenOrShownToTheClerk) {
@@ -663,9 +694,13 @@ TEST_F(FileToolTest, CrossOfficeListsAreReadAsWrittenOrShownToTheClerk) {
     const char* name;
     Script script;
     UINT written;
-    UINT user;
-  } kinds[] = {{"GbkUnderBig5", Script::kSimplified, 936, 950}, {"Big5UnderGbk", Script::kTraditional, 950, 936}};
+    int charset;  // the language setting
+    UINT user;    // its machine's code page
+  } kinds[] = {{"GbkUnderBig5", Script::kSimplified, 936, 950, 950},
+               {"Big5UnderGbk", Script::kTraditional, 950, 936, 936},
+               {"Big5UnderEnglish", Script::kTraditional, 950, 437, 936}};
   for (const auto& kind : kinds) {
+    kst_client::txr::SetCharset(kind.charset);
     desktop::CurrentSettings().ansi_code_page = kind.user;
     for (std::size_t size = 1; size <= 5; ++size) {
       int asWritten = 0, shown = 0, otherwise = 0;
@@ -701,6 +736,7 @@ TEST_F(FileToolTest, CrossOfficeListsAreReadAsWrittenOrShownToTheClerk) {
       EXPECT_GE(asWritten, 50) << name << ": the clerk is asked only where the file cannot tell";
     }
   }
+  kst_client::txr::SetCharset(936);
 }
 
 // The previous version's export under 950, short: its titles in GBK, its

@@ -38,6 +38,7 @@ class TImportRecvResultFrm : public TTemplateFrm {
 
   TImportRecvResultFrm(TComponent* AOwner, const QVPropertyVector& rows, const QVPropertyVector& book);
 
+  TQVLabel* BaseLb = Designed<TQVLabel>("BaseLb");
   TQVListView* lvRecvInfo = Designed<TQVListView>("lvRecvInfo");
   TQVSpeedButton* ModifyBtn = Designed<TQVSpeedButton>("ModifyBtn");
   TQVSpeedButton* DeleteBtn = Designed<TQVSpeedButton>("DeleteBtn");

@@ -21,6 +21,7 @@
 #include "hk/services/hk_record_format.h"
 #include "host/account_texts.h"
 #include "host/common_message_box.h"
+#include "host/common_message_text.h"
 #include "host/finance.h"
 #include "host/finance_local_info.h"
 #include "host/log.h"
@@ -429,6 +430,7 @@ void TReceiveInfoEditFrm::TakeImportedBook(QVPropertyVector& payees) {
   book.swap(payees);
   RefillList();
   modified = true;
+  StatusBar->SetSimpleText(sheetRead);
 }
 
 bool TReceiveInfoEditFrm::ImportPayees(QVPropertyVector& payees) {
@@ -452,9 +454,15 @@ bool TReceiveInfoEditFrm::ImportPayees(QVPropertyVector& payees) {
   // A row's reason is the file tool's, never a column of the file that
   // happens to bear its name.
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i]["ERRMSG"] = i < inexact.size() ? inexact[i] : QVString();
+  // A workbook's rows are the sheet's it shows, which need not be the first:
+  // the clerk is told which, with the review and once the book takes them.
+  const QVString sheet = parameters.GetValue("_Sheet");
+  sheetRead = sheet.empty() ? QVString() : Common::GetMessageText("QVPY199", {sheet}, true);
   HKCommon::MergeImportedPayees(payees, std::move(rows), rejectedRows);
   while (!rejectedRows.empty()) {
     auto review = MakeForm<TImportRecvResultFrm>(this, rejectedRows, payees);
+    if (!sheet.empty())
+      review->BaseLb->SetCaption(review->BaseLb->Caption() + Common::GetMessageText("QVPY198", {sheet}, true));
     if (review->ShowModal() == mrOk) {
       const QVPropertyVector again = review->reviewRows;
       MergeImportedPayees(payees, again);

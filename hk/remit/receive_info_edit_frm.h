@@ -52,6 +52,9 @@
 // the file was read ("QVPY122" otherwise, and after a failure the file tool
 // raised, its text in one box instead). An Open of which no row was taken
 // changes nothing (book, list, modified) and is told as a file not read.
+// A workbook's import names the sheet it read (the one the workbook shows):
+// the review's heading ends with "QVPY198", and once the book takes the
+// rows the status line says "QVPY199".
 //
 // Its texts come from the form strings "[Kestrum:TReceiveInfoEditFrm]".
 #pragma once
@@ -145,8 +148,10 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
   // Before the working copy changes: the book as saved kept apart.
   void KeepSavedBook();
   void RefillList();
-  // The book replaced by what an import made of it.
+  // The book replaced by what an import made of it; the status line tells
+  // the workbook's sheet read (sheetRead), or nothing for a text.
   void TakeImportedBook(QVPropertyVector& payees);
+  QVString sheetRead;
 };
 
 // The window variable the module exports for the host; the module itself

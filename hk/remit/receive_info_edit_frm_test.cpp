@@ -23,6 +23,7 @@
 #include "hk/remit/import_recv_result_frm.h"
 #include "hk/remit/payee_book_fixture_test.h"
 #include "hk/services/hk_payee_records.h"
+#include "hk/services/hk_remit_checks.h"
 #include "platform/win32/code_pages.h"
 #include "platform/win32/message_box.h"
 #include "tests/file_contents.h"
@@ -668,7 +669,7 @@ TEST_F(PayeeEditor, AnOpenOf50000PayeesKeepsEveryFieldOfEveryRow) {
     const std::string account = std::to_string(600000000000LL + 7919LL * i);
     const std::string name = GBK("陈大文") + std::to_string(i) + "\r\n" + std::to_string(1 + i % 300) +
                              GBK("德辅道中") + "\r\n" + GBK("香港中环");
-    const std::string bank = i % 3 == 0 ? "BANK OF EAST ASIA, \"BEA\" " + std::to_string(i % 89)
+    const std::string bank = i % 3 == 0 ? "BANK OF EAST ASIA, (BEA) " + std::to_string(i % 89)
                                         : "DAH SING BANK " + std::to_string(i % 97);
     const std::string agent = i % 5 == 0 ? "AGENT BANK " + std::to_string(i) : "";
     text += number + "," + account + "," + CSV::QuoteField(name) + "," + CSV::QuoteField(bank) + "," + agent + "," +
@@ -929,6 +930,7 @@ TEST_F(PayeeEditor, PrintShowsTheListedRowsAndAnEmptyBookPrintsNothing) {
 // from the store, as the next start reads it.
 struct ImportResult {
   std::map<std::string, std::string> refused;
+  std::map<std::string, QVProperty> reviewed;  // the review's rows, as it shows them
   std::map<std::string, QVProperty> stored;
 };
 
@@ -957,8 +959,10 @@ class PayeeFiles : public PayeeEditor {
     ImportResult result;
     kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
       w.AdvanceClock(50);
-      for (const QVProperty& row : FormAs<TImportRecvResultFrm>(w).reviewRows)
+      for (const QVProperty& row : FormAs<TImportRecvResultFrm>(w).reviewRows) {
         result.refused[row.GetValue("CRTSQN")] = row.GetValue("ERRMSG");
+        result.reviewed[row.GetValue("CRTSQN")] = row;
+      }
       w.Click("btnExit");
     });
     RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm&) {
@@ -990,7 +994,15 @@ class PayeeFiles : public PayeeEditor {
       for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const std::string number = prefix + std::to_string(i + 2);
-        if (cases[i].code) {
+        if (cases[i].code && std::string(cases[i].code) == HKCommon::kRemitCharsRefused) {
+          // Read as shown, but no remittance sends it: the review names the
+          // rule and shows the account as read.
+          EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "(stored)",
+                    HKCommon::Unsendable("CRTACC", cases[i].code));
+          EXPECT_EQ(result.reviewed.count(number) ? result.reviewed.at(number).GetValue("CRTACC") : "(stored)",
+                    cases[i].stored());
+          EXPECT_EQ(result.stored.count(number), 0u);
+        } else if (cases[i].code) {
           EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "(stored)",
                     Text(std::string(cases[i].code) + "  ;" + account));
           EXPECT_EQ(result.stored.count(number), 0u);
@@ -1073,7 +1085,7 @@ const struct {
     {"an inline text with a phonetic reading",
      " t='inlineStr'><is><t>BASE</t><rPh sb='0' eb='4'><t>PHON</t></rPh></is>", u"BASE", nullptr},
     {"a shared text with a phonetic reading", " t='s'><v>0</v>", u"BASE", nullptr},
-    {"traditional Chinese", " t='inlineStr'><is><t>陳大文</t></is>", u"陳大文", nullptr},
+    {"traditional Chinese", " t='inlineStr'><is><t>陳大文</t></is>", u"陳大文", HKCommon::kRemitCharsRefused},
     {"an emoji", " t='inlineStr'><is><t>GB\U0001F600</t></is>", u"", "QVPY146"},
 };
 
@@ -1175,20 +1187,24 @@ TEST_F(PayeeFiles, AnXlsWorkbooksCellsReachTheBookAsShownOrTheirRowsAreRefused) 
 // does not hold (its writer stored 0 and marked the workbook to be worked
 // out on opening) is no 0; a control character (\x01, \x1F, a tab inside
 // quotes, a workbook's _x0001_) would be refused by the remittance
-// without a word, and refuses its row here, naming the column.
+// without a word, and refuses its row here, naming the column. A quote
+// inside a cell is read as written, and its row goes to the review: no
+// remittance sends a quote.
 TEST_F(PayeeFiles, ACellReachesTheBookAsExcelShowsItOrItsRowGoesToTheReview) {
   const std::string account = GBK("收款人帐号"), name = GBK("收款人名称及地址");
+  UseLanguage(936);
   const struct {
     const char* name;
     bool workbook;
     std::string accountCell;  // a text's cell as written, or a workbook's <c> less its reference
     std::string nameCell;
-    std::string storedAccount, storedName;  // as the book holds them, or
-    std::string refused;                    // the review's reason
+    std::string storedAccount, storedName;  // as the book (or, for a refused row, the review) holds them
+    std::string refused;                    // the review's reason, as its code, or as told
   } cases[] = {
       {"Excel's text of a number", false, "=\"00123456789\"", "A", "00123456789", "A", ""},
       {"Excel's text, quoted", false, "\"=\"\"00123\"\"\"", "A", "00123", "A", ""},
-      {"a quote inside a name", false, "GB01", "ACME \"BEST\" LTD", "GB01", "ACME \"BEST\" LTD", ""},
+      {"a quote inside a name", false, "GB01", "ACME \"BEST\" LTD", "GB01", "ACME \"BEST\" LTD",
+       HKCommon::Unsendable("CRTNDR", HKCommon::kRemitCharsetRefused)},
       {"\\x01 in a name", false, "GB01", "GLOBAL\x01PARTS", "", "", "QVPY171  ;" + name},
       {"\\x1F in a name", false, "GB01", "PARTS\x1FGMBH", "", "", "QVPY171  ;" + name},
       {"a tab inside a quoted name", false, "GB01", "\"GLOBAL\tPARTS\"", "", "", "QVPY171  ;" + name},
@@ -1206,7 +1222,6 @@ TEST_F(PayeeFiles, ACellReachesTheBookAsExcelShowsItOrItsRowGoesToTheReview) {
       {"_x001F_ in a name", true, " t='inlineStr'><is><t>GB01</t></is>", "PARTS_x001F_GMBH", "", "",
        "QVPY171  ;" + name},
   };
-  UseLanguage(936);
   // The text's lines and the workbook's rows: number, account, name, bank, bank type.
   std::string text = GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行类型") + "\r\n";
   auto inlineText = [](const std::string& column, const std::string& value) {
@@ -1244,9 +1259,14 @@ TEST_F(PayeeFiles, ACellReachesTheBookAsExcelShowsItOrItsRowGoesToTheReview) {
     const auto& c = cases[i];
     SCOPED_TRACE(c.name);
     const std::string number = (c.workbook ? "W" : "T") + std::to_string(i + 2);
-    EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "", c.refused.empty() ? "" : Text(c.refused));
+    const bool code = c.refused.compare(0, 4, "QVPY") == 0;
+    EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "", code ? Text(c.refused) : c.refused);
     if (!c.refused.empty()) {
       EXPECT_EQ(result.stored.count(number), 0u);
+      if (!c.storedName.empty()) {
+        EXPECT_EQ(result.reviewed.count(number) ? result.reviewed.at(number).GetValue("CRTNDR") : "", c.storedName)
+            << "read as written";
+      }
       continue;
     }
     ASSERT_EQ(result.stored.count(number), 1u);
@@ -1255,13 +1275,160 @@ TEST_F(PayeeFiles, ACellReachesTheBookAsExcelShowsItOrItsRowGoesToTheReview) {
   }
 }
 
+// The editor and the import hold a payee to one rule: a text typed into
+// the editor is taken as typed exactly when the same text in a file's row
+// is imported as written, and both refuse it for the same rule: the
+// editor's balloon at the field, the review naming the field's column.
+TEST_F(PayeeFiles, TheEditorAndTheImportTakeTheSameTexts) {
+  UseLanguage(936);
+  const std::string line35(35, 'N');
+  const std::string chinese28 = GBK("一二三四五六七八九十一二三四\r\n一二三四五六七八九十一二三四");
+  const struct {
+    const char* name;
+    const char* field;  // CRTACC, CRTNDR or AGNNDR
+    std::string text;
+    const char* code;  // the rule refusing it; nullptr: taken as typed
+  } cases[] = {
+      {"every basic character", "CRTNDR", "WONG (HK) CO., LTD +852-1", nullptr},
+      {"a Chinese name and address", "CRTNDR", GBK("陈大文\r\n香港中环德辅道中88号"), nullptr},
+      {"full-width brackets", "CRTNDR", GBK("（香港）有限公司"), nullptr},
+      {"four lines of 35 bytes", "AGNNDR", line35 + "\r\n" + line35 + "\r\n" + line35 + "\r\n" + line35, nullptr},
+      {"28 Chinese characters", "CRTNDR", chinese28, nullptr},
+      {"a quote", "CRTNDR", "ACME \"BEST\" LTD", "KST0064"},
+      {"an equals sign", "CRTNDR", "A=B TRADING", "KST0064"},
+      {"a semicolon", "CRTNDR", "CHAN; TAI MAN", "KST0064"},
+      {"an apostrophe", "CRTNDR", "O'BRIEN", "KST0064"},
+      {"a slash", "AGNNDR", "5/F BANK OF Y", "KST0064"},
+      {"an ampersand", "AGNNDR", "BANK OF Y & Z", "KST0064"},
+      {"the euro sign", "CRTNDR", "EUR\x80", "KST0064"},
+      {"a DEL", "CRTNDR", "NAME\x7F", "KST0064"},
+      {"29 Chinese characters", "CRTNDR", chinese28 + GBK("五"), "KST0109"},
+      {"a line of 36 bytes", "CRTNDR", line35 + "N", "KST0100"},
+      {"an account's basic characters", "CRTACC", "GB-12 (3)+4,5.6", nullptr},
+      {"a hash in an account", "CRTACC", "004#512", "KST0105"},
+      {"Chinese in an account", "CRTACC", GBK("帐号") + "1", "KST0105"},
+  };
+  auto control = [](const std::string& field) {
+    return field == "CRTACC" ? "edReceiveAccount" : field == "CRTNDR" ? "redReceiverNameAddr" : "redCopreBankNameAddr";
+  };
+  // Typed: each payee otherwise of the basic characters, to a Hong Kong bank.
+  std::vector<std::string> typed(std::size(cases));
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const std::string number = "E" + std::to_string(i);
+      w.Click("btnAdd");
+      TypeDetail(w, number, "004-512", "NEW PAYEE " + std::to_string(i));
+      w.Choose("cbxRecBank", kHsbc + ", " + GBK("港币"));
+      w.Type(control(cases[i].field), cases[i].text);
+      const std::size_t balloons = kst::desktop::Balloons().size();
+      w.Click("btnOK");
+      if (kst::desktop::Balloons().size() > balloons) {
+        const auto balloon = kst::desktop::Balloons().back();
+        typed[i] = (balloon.control == control(cases[i].field) ? "" : balloon.control + ": ") + balloon.text;
+        w.Click("btnCancel");
+        continue;
+      }
+      const std::int32_t at = form.book.Find("CRTSQN", number);
+      typed[i] = at < 0 ? "(neither taken nor refused)"
+                 : form.book[at].GetValue(cases[i].field) == cases[i].text ? "(taken)"
+                                                                           : "(changed)";
+    }
+    w.Click("btnExit");
+  });
+  // Imported: the same payees, of another bank, in a file.
+  std::string text = GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") +
+                     "\r\n";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    QVProperty row{{"CRTACC", "004-512"}, {"CRTNDR", "NEW PAYEE " + std::to_string(i)}, {"AGNNDR", ""}};
+    row[cases[i].field] = cases[i].text;
+    text += "I" + std::to_string(i) + "," + CSV::QuoteField(row["CRTACC"]) + "," + CSV::QuoteField(row["CRTNDR"]) +
+            ",BANK," + CSV::QuoteField(row["AGNNDR"]) + "," + GBK("其他银行") + "\r\n";
+  }
+  const std::string file = (dir_ / "rule.txt").string();
+  std::ofstream(file, std::ios::binary) << text;
+  SetBook({});
+  const ImportResult result = Import(file);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string number = "I" + std::to_string(i);
+    const std::string imported =
+        result.refused.count(number) ? result.refused.at(number)
+        : result.stored.count(number) ? (result.stored.at(number).GetValue(c.field) == c.text ? "(taken)" : "(changed)")
+                                      : "(neither taken nor refused)";
+    EXPECT_EQ(typed[i], c.code ? Text(c.code) : "(taken)") << "typed";
+    EXPECT_EQ(imported, c.code ? HKCommon::Unsendable(c.field, c.code) : "(taken)") << "imported";
+    RecordProperty(c.name, imported);
+  }
+}
+
+// A workbook showing its second sheet: the clerk is told that sheet was
+// read, in the review's heading and, once the book takes the rows, on the
+// editor's status line; a text file's import names no sheet.
+TEST_F(PayeeFiles, AWorkbooksImportNamesTheSheetItShowsToTheClerk) {
+  UseLanguage(936);
+  auto text = [](const std::string& at, const std::string& v) {
+    return "<c r='" + at + "' t='inlineStr'><is><t>" + v + "</t></is></c>";
+  };
+  std::string list = "<row r='1'>";
+  const char* titles[] = {"收款人编号", "收款人帐号", "收款人名称及地址", "收款行名称及地址", "收款行类型"};
+  for (int c = 0; c < 5; ++c) list += text(std::string(1, char('A' + c)) + "1", titles[c]);
+  list += "</row>";
+  const char* rows[][5] = {{"S1", "GB01", "SHOWN ONE", "BANK", "其他银行"},
+                           {"S2", "GB02", "SHOWN \"TWO\"", "BANK", "其他银行"}};
+  for (int r = 0; r < 2; ++r) {
+    const std::string at = std::to_string(r + 2);
+    list += "<row r='" + at + "'>";
+    for (int c = 0; c < 5; ++c) list += text(std::string(1, char('A' + c)) + at, rows[r][c]);
+    list += "</row>";
+  }
+  const std::string file = (dir_ / "shown.xlsx").string();
+  std::ofstream(file, std::ios::binary) << kst_test::ZipParts(
+      {{"xl/workbook.xml",
+        "<workbook xmlns:r='r'><bookViews><workbookView activeTab='1'/></bookViews><sheets><sheet name='Notes' "
+        "r:id='rId1'/><sheet name='Payees 2026' r:id='rId2'/></sheets></workbook>"},
+       {"xl/_rels/workbook.xml.rels",
+        "<Relationships><Relationship Id='rId1' Target='worksheets/sheet1.xml'/><Relationship Id='rId2' "
+        "Target='worksheets/sheet2.xml'/></Relationships>"},
+       {"xl/worksheets/sheet1.xml",
+        "<worksheet><sheetData><row r='1'>" + text("A1", "NOT THE LIST") + "</row></sheetData></worksheet>"},
+       {"xl/worksheets/sheet2.xml", "<worksheet><sheetData>" + list + "</sheetData></worksheet>"}});
+  const std::string textFile = (dir_ / "plain.txt").string();
+  std::ofstream(textFile, std::ios::binary)
+      << GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行类型\r\nT1,GB03,PLAIN,BANK,其他银行\r\n");
+  SetBook({});
+  std::vector<std::string> headings;
+  kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
+    w.AdvanceClock(50);
+    headings.push_back(FormAs<TImportRecvResultFrm>(w).BaseLb->Caption());
+    w.Click("btnExit");
+  });
+  std::vector<std::string> statuses;
+  RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+    kst::desktop::ChooseFile(file);
+    w.Click("btnLoad");
+    statuses.push_back(form.StatusBar->SimpleText());
+    EXPECT_EQ(form.book.size(), 1u) << "the shown sheet's clean row";
+    kst::desktop::ChooseFile(textFile);
+    w.Click("btnLoad");
+    statuses.push_back(form.StatusBar->SimpleText());
+    EXPECT_EQ(form.book.size(), 2u);
+    w.Click("btnSave");
+    w.Click("btnExit");
+  });
+  EXPECT_EQ(headings, std::vector<std::string>{GBK("以下是导入收方信息出错情况") + Text("QVPY198  ;Payees 2026")}) << "its refused row";
+  EXPECT_EQ(statuses, (std::vector<std::string>{Text("QVPY199  ;Payees 2026"), ""}));
+}
+
 // Excel's own text forms, and blanks a user types after a title, are
 // read as Excel writes them, every name as written: tab-separated text
 // (the "文本文件(制表符分隔)" Excel saves, in GBK or Big5; an empty cell
 // keeps its place), a semicolon-separated file, titles ending in a
 // full-width blank (U+3000) or a no-break space (U+00A0), in a text and in
 // a workbook alike, and rows of separators alone (",,,,,", as Excel writes
-// an empty row) between the rows.
+// an empty row) between the rows. A name holding a semicolon in a
+// tab-separated file is read as written, whole, and goes to the review:
+// no remittance sends a semicolon.
 TEST_F(PayeeFiles, ExcelsTextFormsAreReadAsExcelWritesThem) {
   using Row = std::vector<std::u16string>;
   const Row simplified = {
@@ -1314,9 +1481,17 @@ TEST_F(PayeeFiles, ExcelsTextFormsAreReadAsExcelWritesThem) {
           << (c.written == CP_UTF8 ? "\xEF\xBB\xBF" : "") + kst::win32::FromWide(c.written, text);
     }
     const ImportResult result = Import(file);
-    EXPECT_TRUE(result.refused.empty()) << (result.refused.empty() ? "" : result.refused.begin()->second);
     for (int i = 0; i < 2; ++i) {
       const std::string number = "F" + std::to_string(i + 1);
+      if (c.names[i].find(u';') != std::u16string::npos) {
+        EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "(stored)",
+                  HKCommon::Unsendable("CRTNDR", HKCommon::kRemitCharsetRefused));
+        EXPECT_EQ(result.reviewed.count(number) ? result.reviewed.at(number).GetValue("CRTNDR") : "",
+                  kst::win32::FromWide(CP_ACP, c.names[i]))
+            << "read as written";
+        continue;
+      }
+      EXPECT_EQ(result.refused.count(number), 0u) << (result.refused.count(number) ? result.refused.at(number) : "");
       ASSERT_EQ(result.stored.count(number), 1u) << number;
       EXPECT_EQ(result.stored.at(number).GetValue("CRTNDR"), kst::win32::FromWide(CP_ACP, c.names[i]));
       EXPECT_EQ(result.stored.at(number).GetValue("CRTACC"), "GB0" + std::to_string(i + 1));
@@ -1360,8 +1535,9 @@ TEST_F(PayeeFiles, ATextFilesLinesReachTheBookAsWrittenOrAreRefused) {
     int charset;
     Written written;
     std::string payee;    // the name, the line's last cell
-    std::string stored;   // as the book holds it, or
-    std::string refused;  // the review's reason, as its code ("%name": the name's characters; "%unkept": a NUL)
+    std::string stored;   // as the book (or, for a row no remittance sends, the review) holds it, or
+    std::string refused;  // the review's reason, as its code ("%name": the name's characters; "%unkept": a NUL;
+                          // "%unsendable": a character no remittance sends)
   } cases[] = {
       {"81 20 under 936", 936, kCodePage, "A\x81 B", "", "QVPY150  ;2"},
       {"a lone FF under 936", 936, kCodePage, "A\xFF", "", "QVPY150  ;2"},
@@ -1369,7 +1545,7 @@ TEST_F(PayeeFiles, ATextFilesLinesReachTheBookAsWrittenOrAreRefused) {
       {"81 before a quote under 936", 936, kCodePage, "NAME\x81\"X\"", "", "QVPY150  ;2"},
       {"81 before a quote under 950", 950, kCodePage, "NAME\x81\"X\"", "", "QVPY150  ;2"},
       {"a lone 80 under 950", 950, kCodePage, "NAME\x80", "", "QVPY150  ;2"},
-      {"80 (the euro) under 936", 936, kCodePage, "EUR\x80", GBK("EUR€"), ""},
+      {"80 (the euro) under 936", 936, kCodePage, "EUR\x80", GBK("EUR€"), "%unsendable"},
       {"UTF-8 without its mark", 936, kUtf8, "\xE9\x99\x88\xE5\xA4\xA7\xE6\x96\x87", GBK("陈大文"), ""},
       {"UTF-8 without its mark that GBK reads too", 936, kUtf8, "\xE9\x99\x88\xE5\xA4\xA7", GBK("陈大"), ""},
       {"UTF-8 without its mark under 950", 950, kUtf8, "\xE9\x99\xB3\xE5\xA4\xA7", BIG5("陳大"), ""},
@@ -1407,11 +1583,16 @@ TEST_F(PayeeFiles, ATextFilesLinesReachTheBookAsWrittenOrAreRefused) {
         << (c.written == kUtf8Marked ? mark : "") + line + "\r\n" + "T1,GB1,BANK," + other + "," + c.payee + "\r\n";
     const ImportResult result = Import(file);
     if (!c.refused.empty()) {
-      const std::string reason = c.refused == "%name"     ? Text("QVPY146  ;" + own[2])
-                                 : c.refused == "%unkept" ? Text("QVPY140  ;" + Text("KST0089"))
-                                                          : Text(c.refused);
+      const std::string reason = c.refused == "%name"         ? Text("QVPY146  ;" + own[2])
+                                 : c.refused == "%unkept"     ? Text("QVPY140  ;" + Text("KST0089"))
+                                 : c.refused == "%unsendable" ? HKCommon::Unsendable("CRTNDR", HKCommon::kRemitCharsetRefused)
+                                                              : Text(c.refused);
       EXPECT_EQ(result.refused, (std::map<std::string, std::string>{{"T1", reason}}));
       EXPECT_EQ(result.stored.count("T1"), 0u);
+      if (!c.stored.empty()) {
+        EXPECT_EQ(result.reviewed.count("T1") ? result.reviewed.at("T1").GetValue("CRTNDR") : "", c.stored)
+            << "read as written";
+      }
     } else {
       EXPECT_TRUE(result.refused.empty());
       EXPECT_EQ(result.stored.count("T1") ? result.stored.at("T1").GetValue("CRTNDR") : "(refused)", c.stored);
@@ -1940,7 +2121,9 @@ TEST_F(PayeeFiles, AFileWhoseTitlesAreNotKnownIsToldTheTitlesItLacks) {
     // The path less its last four characters: "a.txt" gives "a", "c.xlsx" "c.".
     const std::string templatePath = file.substr(0, file.size() - 4) + "_template.xlsx";
     ASSERT_GE(kst::desktop::MessageBoxTexts().size(), 1u);
-    EXPECT_EQ(kst::desktop::MessageBoxTexts()[0], Text(c.told + " ;" + templatePath));
+    // A workbook's names the sheet read.
+    EXPECT_EQ(kst::desktop::MessageBoxTexts()[0],
+              Text(c.told + " ;" + templatePath) + (c.file.ends_with(".xlsx") ? Text("QVPY198  ;Sheet1") : ""));
   }
 }
 

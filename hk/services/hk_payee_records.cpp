@@ -198,11 +198,13 @@ QVString FieldNotKeptAsIs(const QVProperty& payee) {
 QVString NotKeptAsIs(const QVString& field) { return ReasonNaming(kNotKeptAsIs, field); }
 
 QVString UnsendableField(const QVProperty& payee, QVString& rule) {
+  rule = RemitCharsFault(payee.GetValue("CRTACC"));
+  if (!rule.empty()) return "CRTACC";
   for (const char* field : {"CRTNDR", "C_BNKNDR", "AGNNDR"}) {
     // A Hong Kong local payee's bank line ends in the currency the window
     // cuts away before it sends the line.
     if (QVString(field) == "C_BNKNDR" && payee.GetValue("BNKTYP") == kHongKongLocalBankType) continue;
-    rule = RemitLayoutFault(payee.GetValue(field));
+    rule = RemitTextFault(payee.GetValue(field));
     if (!rule.empty()) return field;
   }
   return QVString();

@@ -326,12 +326,12 @@ TEST_F(PayeeRecords, EveryPayeeTheMergeAcceptsReadsBackFromTheStoreAsAccepted) {
                   {"AGNNDR", "AGENT B"},
                   {"BNKTYP", "0"}}},
       {"a blank before a number of the book", row(" ZRK0000001", "1", "X", "B", "", "OTHER"), "Repeated number"},
-      {"commas, equals, brackets, semicolons and Chinese text",
-       row("C1", "12-3(4)", "WONG, A=B (HK);" + GBK("陈大文") + "\r\nLINE 2", "BANK (X), A=B;C", "", "OTHER"), nullptr,
+      {"commas, brackets, Chinese text and a line break",
+       row("C1", "12-3(4)", "WONG, A-B (HK)" + GBK("陈大文") + "\r\nLINE 2", "BANK (X), A-B.C", "", "OTHER"), nullptr,
        QVProperty{{"CRTSQN", "C1"},
                   {"CRTACC", "12-3(4)"},
-                  {"CRTNDR", "WONG, A=B (HK);" + GBK("陈大文") + "\r\nLINE 2"},
-                  {"C_BNKNDR", "BANK (X), A=B;C"},
+                  {"CRTNDR", "WONG, A-B (HK)" + GBK("陈大文") + "\r\nLINE 2"},
+                  {"C_BNKNDR", "BANK (X), A-B.C"},
                   {"AGNNDR", ""},
                   {"BNKTYP", "2"}}},
   };
@@ -392,6 +392,23 @@ TEST_F(PayeeRecords, ARowNoWindowCouldSendGoesToTheReviewNamingFieldAndRule) {
        nullptr},
       {"a fifth line in the agent bank", row("1", "NAME", "B", fourLines + "\r\nL5", "OTHER"),
        "Unsendable: Agent, Four lines at most"},
+      // Only the basic characters, CR, LF and Chinese characters go out in a
+      // remittance's free text; an account takes the basic characters alone.
+      {"a quote in the name", row("1", "ACME \"BEST\" LTD", "B", "", "OTHER"),
+       "Unsendable: Name, Only the basic characters"},
+      {"an equals sign and a semicolon in the name", row("1", "WONG, A=B (HK);X", "B", "", "OTHER"),
+       "Unsendable: Name, Only the basic characters"},
+      {"a slash in the bank", row("1", "NAME", "5/F BANK", "", "OTHER"), "Unsendable: Bank, Only the basic characters"},
+      {"the euro sign, one byte, in the agent bank", row("1", "NAME", "B", "EUR\x80", "OTHER"),
+       "Unsendable: Agent, Only the basic characters"},
+      {"full-width brackets, Chinese characters", row("1", GBK("（香港）有限公司"), "B", "", "OTHER"), nullptr},
+      {"every basic character", row("1", "AZ az 09 (+,-.)", "B", "", "OTHER"), nullptr},
+      {"Chinese in the account", row(GBK("帐号") + "1", "NAME", "B", "", "OTHER"),
+       "Unsendable: Account, Only letters and digits"},
+      {"a hash in the account", row("004#512", "NAME", "B", "", "OTHER"), "Unsendable: Account, Only letters and digits"},
+      {"the account's basic characters", row("GB-12 (3)+4,5.6", "NAME", "B", "", "OTHER"), nullptr},
+      {"the account before the name", row("004#512", "A=B", "B", "", "OTHER"),
+       "Unsendable: Account, Only letters and digits"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

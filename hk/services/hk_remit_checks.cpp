@@ -78,15 +78,15 @@ QVString RemitLinesFault(const TStrings& lines) {
 namespace {
 
 // The lines of a free text as a memo splits it (a break at the very end
-// starts none): kRemitLinesCut or (with `lengths`) kRemitLineTooLong, else "".
-QVString LinesFault(const QVString& text, bool lengths) {
+// starts none): kRemitLinesCut or kRemitLineTooLong, else "".
+QVString LinesFault(const QVString& text) {
   int lines = 0;
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     const size_t length = end - start - (end > start && text[end - 1] == '\r' ? 1 : 0);
     if (++lines > kMaxLines) return kRemitLinesCut;
-    if (lengths && length > kMaxLineBytes) return kRemitLineTooLong;
+    if (length > kMaxLineBytes) return kRemitLineTooLong;
     start = end + 1;
   }
   return QVString();
@@ -96,17 +96,7 @@ QVString LinesFault(const QVString& text, bool lengths) {
 
 QVString RemitTextFault(const QVString& text) {
   if (QVString fault = RemitCharsetFault(text); !fault.empty()) return fault;
-  return LinesFault(text, true);
-}
-
-QVString RemitLayoutFault(const QVString& text) {
-  size_t double_bytes = 0;
-  const bool printable = WalkCharacters(text, &double_bytes, [](unsigned char c) {
-    return (c < 0x20 && c != '\r' && c != '\n') || c == 0x7F;
-  });
-  if (!printable) return kRemitCharsetRefused;
-  if (double_bytes > kMaxDoubleBytes) return kRemitTooManyDoubleBytes;
-  return LinesFault(text, true);
+  return LinesFault(text);
 }
 
 namespace {

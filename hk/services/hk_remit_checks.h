@@ -81,11 +81,6 @@ QVString RemitLinesFault(const TStrings& lines);
 // "", or the first of RemitCharsetFault, kRemitLinesCut and
 // kRemitLineTooLong; lines end at CR LF or LF.
 QVString RemitTextFault(const QVString& text);
-// What of RemitTextFault a text from a file is held to: no control
-// character (C0 but CR and LF, DEL: kRemitCharsetRefused), at most 28
-// double-byte characters, at most four lines of at most 35 bytes each
-// (kRemitLineTooLong); "" when none.
-QVString RemitLayoutFault(const QVString& text);
 // The amount text as the currency (a code) allows it: for a currency of
 // whole amounts (WholeAmountsOnly) an amount the reader takes
 // (NormalisedAmount) whose tail after the "." is other than "", "0" or "00"
