@@ -619,6 +619,12 @@ void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<
   Variant application, workbook, worksheet;
   const bool attached = AttachApplication(application);
   const bool wasOpen = OpenWorkbook(application, fileName, workbook, true, password);
+  if (!workbook.IsObject()) {
+    // Neither open in the program nor on the disk (a name typed in the
+    // dialog, or a file taken away since).
+    if (!attached) Do(application, "Quit");
+    throw TException("QVFR010");
+  }
   // The sheet the person sees on opening the file is the list they mean.
   worksheet = Get(workbook, "ActiveSheet");
   if (sheetName) *sheetName = Get(worksheet, "Name").ToString();

@@ -344,8 +344,13 @@ TEST_F(ExcelappTest, ImportLeavesAloneWhatWasOpenAndQuitsWhatItStarted) {
   EXPECT_EQ(app->workbooks.size(), 1u) << "the user's workbook stays open";
   EXPECT_EQ(table.size(), 2u) << "appended";
 
-  EXPECT_THROW(Excelapp::ImportSheet(Path("none.xlsx"), table), EOleError)
-      << "no workbook: the first call on it fails";
+  try {
+    Excelapp::ImportSheet(Path("none.xlsx"), table);
+    ADD_FAILURE() << "no such workbook";
+  } catch (const TException& e) {
+    EXPECT_EQ(e.GetMessage(), "QVFR010") << "told as a file that cannot be read";
+  }
+  EXPECT_FALSE(app->quit) << "the user's program keeps running";
 }
 
 TEST_F(ExcelappTest, OversizedSheetIsRefusedAndReleased) {

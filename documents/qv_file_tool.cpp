@@ -200,6 +200,10 @@ std::optional<FileTable> ReadWorkbook(const QVString& path) {
   try {
     Excelapp::ImportSheet(path, table.rows, &inexact, "", &table.sheet);
   } catch (const TException& e) {
+    if (e.GetMessage() == "QVFR010") {
+      Common::ShowErrorBox("QVFR010", "");
+      return std::nullopt;
+    }
     if (e.GetMessage() != "QVPY176") throw;
     const Password password(false);
     if (password.text().empty()) return std::nullopt;

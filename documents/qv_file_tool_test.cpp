@@ -929,9 +929,12 @@ TEST_F(FileToolTest, FilesThatCannotBeWrittenOrReadAreReported) {
 
   desktop::ClearRecord();
   QVPropertyVector records;
-  p = Params(Path("none.csv"));
-  EXPECT_FALSE(QVFileTool::Import(records, p, true));
-  EXPECT_EQ(Boxes(), std::vector<std::string>{Common::GetMessageText("QVFR010", false)});
+  for (const char* missing : {"none.csv", "none.xlsx", "none.xls", "none.exlsx"}) {
+    desktop::ClearRecord();
+    p = Params(Path(missing));
+    EXPECT_FALSE(QVFileTool::Import(records, p, true)) << missing;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Common::GetMessageText("QVFR010", false)}) << missing;
+  }
 
   p = Params(Path("a.doc"));
   EXPECT_FALSE(QVFileTool::Export(Payees(), p)) << "no format for the extension";
