@@ -208,6 +208,24 @@ std::string NotWritten(lxw_error status) {
   return std::string("The workbook could not be written: ") + lxw_strerror(status);
 }
 
+// A workbook made whole in memory goes to its file in one atomic write,
+// enciphered first under its key, if it has one.
+bool WriteWhole(const std::string& path, std::string bytes, const std::optional<WorkbookKey>& key,
+                std::string& error) {
+  if (key) {
+    bytes = Encipher(bytes, *key);
+    if (bytes.empty()) {
+      error = "The workbook could not be enciphered.";
+      return false;
+    }
+  }
+  if (!WriteFileAtomic(NativePath(path), bytes)) {
+    error = "Cannot access '" + path + "'.";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::string& error) {
@@ -216,18 +234,7 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
     // never lies on a disk.
     std::string bytes;
     if (!WriteXls(book, bytes, error)) return false;
-    if (book.key) {
-      bytes = Encipher(bytes, *book.key);
-      if (bytes.empty()) {
-        error = "The workbook could not be enciphered.";
-        return false;
-      }
-    }
-    if (!WriteFileAtomic(NativePath(path), bytes)) {
-      error = "Cannot access '" + path + "'.";
-      return false;
-    }
-    return true;
+    return WriteWhole(path, bytes, book.key, error);
   }
   if (!book.key) {
     // Written in place of the file at once: the library writes the
@@ -255,16 +262,7 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
     error = NotWritten(status);
     return false;
   }
-  bytes = Encipher(bytes, *book.key);
-  if (bytes.empty()) {
-    error = "The workbook could not be enciphered.";
-    return false;
-  }
-  if (!WriteFileAtomic(NativePath(path), bytes)) {
-    error = "Cannot access '" + path + "'.";
-    return false;
-  }
-  return true;
+  return WriteWhole(path, bytes, book.key, error);
 }
 
 }  // namespace kst::excel

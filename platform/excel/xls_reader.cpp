@@ -31,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/excel/gsf_ptr.h"
 #include "platform/excel/cell_values.h"
 #include "platform/excel/workbook_files.h"
 #include "platform/excel/workbook_reading.h"
@@ -422,15 +423,6 @@ class SheetReader {
 
 // The largest workbook stream the program reads.
 constexpr gsf_off_t kMaxStream = 256 << 20;
-
-template <typename T>
-struct Unref {
-  void operator()(T* object) const {
-    if (object) g_object_unref(object);
-  }
-};
-template <typename T>
-using GsfPtr = std::unique_ptr<T, Unref<T>>;
 
 bool SameName(const char* name, const char* wanted) {
   if (!name) return false;

@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/excel/gsf_ptr.h"
 #include "platform/excel/cell_values.h"
 #include "platform/excel/workbook_files.h"
 
@@ -345,15 +346,6 @@ std::string SheetStream(const Worksheet& sheet, bool shown, CellFormats& formats
   PutRecord(out, record::kEof, "");
   return out;
 }
-
-template <typename T>
-struct Unref {
-  void operator()(T* object) const {
-    if (object) g_object_unref(object);
-  }
-};
-template <typename T>
-using GsfPtr = std::unique_ptr<T, Unref<T>>;
 
 }  // namespace
 
