@@ -147,13 +147,18 @@ QVPropertyVector ReadPayeeBook() {
 }
 
 void FormatPayee(QVProperty& payee) {
+  RecordFormatter formatter;
+  FormatPayee(payee, formatter);
+}
+
+void FormatPayee(QVProperty& payee, RecordFormatter& formatter) {
   // An imported row may name its type by its text only: the type is what
   // formatting would make of it (on a record of the type alone, formatting
   // does nothing else).
   QVProperty type{{"BNKTYP", payee.GetValue("BNKTYP")}};
   if (type["BNKTYP"].empty() && payee.ContainsKey("C_BNKTYP")) {
     type["C_BNKTYP"] = payee["C_BNKTYP"];
-    FormatRecord(type);
+    formatter.Format(type);
   }
   if (type["BNKTYP"] != kHongKongLocalBankType) {
     if (payee.ContainsKey("BNKNDR")) {
@@ -162,11 +167,12 @@ void FormatPayee(QVProperty& payee) {
       payee["BNKNDR"] = payee["C_BNKNDR"];
     }
   }
-  FormatRecord(payee);
+  formatter.Format(payee);
 }
 
 void FormatPayees(QVPropertyVector& payees) {
-  for (QVProperty& payee : payees) FormatPayee(payee);
+  RecordFormatter formatter;
+  for (QVProperty& payee : payees) FormatPayee(payee, formatter);
 }
 
 void ReadOfferedPayees(const QVString& bankType, const QVString& currency, QVPropertyVector& book,
@@ -355,12 +361,13 @@ void MergeRows(QVPropertyVector& book, Rows& rows, QVPropertyVector& rejected) {
     pool.emplace(StoredPayeeKey(payee), payee.GetValue("CRTSQN"));
   }
   const QVString takenNumber = Common::GetMessageText("QVPY131", true);
+  RecordFormatter formatter;
   for (auto& row : rows) {
     // The file's own reason: a cell of the row was not read as it is.
     const QVString reason = row.GetValue("ERRMSG");
     QVProperty shown = std::is_const_v<Rows> ? QVProperty(row) : QVProperty(std::move(row));
     DropOuterBlanks(shown);
-    FormatPayee(shown);
+    FormatPayee(shown, formatter);
     const QVString typeText = shown.GetValue("C_BNKTYP");
     const bool typed = !shown.GetValue("BNKTYP").empty() && !typeText.empty();
     QVProperty payee = TakeStoredPayee(shown);
@@ -439,10 +446,11 @@ void FillPayeeList(const QVPropertyVector& payees, TQVListView& view) {
   // would be a second book in memory.
   constexpr std::size_t kRowsAtATime = 512;
   QVPropertyVector shown;
+  RecordFormatter formatter;
   for (std::size_t from = 0; from < payees.size(); from += kRowsAtATime) {
     shown.assign(payees.begin() + static_cast<std::ptrdiff_t>(from),
                  payees.begin() + static_cast<std::ptrdiff_t>(std::min(payees.size(), from + kRowsAtATime)));
-    FormatPayees(shown);
+    for (QVProperty& payee : shown) FormatPayee(payee, formatter);
     view.Add(shown, kPayeeReviewFields);
   }
 }
