@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <initializer_list>
 #include <set>
 #include <type_traits>
@@ -440,18 +441,84 @@ void ClearPayeeFields(TComponent* window) {
   Common::SetControlsData(window, empty, true);
 }
 
+namespace {
+
+// What formatting a payee for the list reads to make the two texts it
+// shows of its own (the bank line, the type's text), and what else a
+// payee may hold without anything else being formatted.
+const char* const kBankFields[] = {"BNKTYP", "C_BNKTYP", "BNKNDR", "C_BNKNDR"};
+bool OnlyPayeeFields(const QVProperty& payee) {
+  for (const auto& [field, value] : payee)
+    if (field != "CRTSQN" && field != "CRTACC" && field != "CRTNDR" && field != "AGNNDR" && field != "ERRMSG" &&
+        std::find(std::begin(kBankFields), std::end(kBankFields), field) == std::end(kBankFields))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// A payee as the list reads it (field by field, as a record): its bank line
+// and its type's text from its formatted bank fields, the rest its own.
+struct ShownPayee {
+  using key_type = std::string;
+  using Field = std::pair<const QVString, QVString>;
+  const QVProperty* payee;
+  const QVProperty* bank;
+  const Field* find(const std::string& field) const {
+    const QVProperty& from = field == "BNKNDR" || field == "C_BNKTYP" ? *bank : *payee;
+    const auto it = from.find(field);
+    return it == from.end() ? nullptr : &*it;
+  }
+  const Field* end() const { return nullptr; }
+};
+
+}  // namespace
+
 void FillPayeeList(const QVPropertyVector& payees, TQVListView& view) {
   view.Items()->Clear();
-  // A few rows formatted at a time: a formatted copy of a whole large book
-  // would be a second book in memory.
-  constexpr std::size_t kRowsAtATime = 512;
-  QVPropertyVector shown;
+  // A payee of the book's own fields changes, when formatted, only in its
+  // bank line and its type's text, made from its four bank fields alone: a
+  // book repeats those row after row, so each set of them is formatted
+  // once, and no payee is copied to be formatted. A payee holding other
+  // fields is formatted as a whole, as FormatPayee formats it.
   RecordFormatter formatter;
-  for (std::size_t from = 0; from < payees.size(); from += kRowsAtATime) {
-    shown.assign(payees.begin() + static_cast<std::ptrdiff_t>(from),
-                 payees.begin() + static_cast<std::ptrdiff_t>(std::min(payees.size(), from + kRowsAtATime)));
-    for (QVProperty& payee : shown) FormatPayee(payee, formatter);
-    view.Add(shown, kPayeeReviewFields);
+  std::unordered_map<std::string, QVProperty> shownOf;
+  std::string key;
+  constexpr std::size_t kRowsAtATime = 512;
+  std::vector<ShownPayee> rows;
+  std::deque<QVProperty> wholes;
+  for (std::size_t i = 0; i < payees.size(); ++i) {
+    const QVProperty& payee = payees[i];
+    if (OnlyPayeeFields(payee)) {
+      // The bank fields in their order: each held one by its length and
+      // value, each missing one (unlike an empty one) by "-".
+      key.clear();
+      QVProperty bank;
+      for (const char* field : kBankFields)
+        if (const auto it = payee.find(field); it != payee.end()) {
+          key += std::to_string(it->second.size()) + '=' + it->second;
+          bank.emplace(field, it->second);
+        } else {
+          key += '-';
+        }
+      auto [at, added] = shownOf.try_emplace(key);
+      if (added) {
+        at->second = std::move(bank);
+        FormatPayee(at->second, formatter);
+      }
+      rows.push_back({&payee, &at->second});
+    } else {
+      QVProperty& whole = wholes.emplace_back(payee);
+      FormatPayee(whole, formatter);
+      rows.push_back({&whole, &whole});
+    }
+    if (rows.size() == kRowsAtATime || i + 1 == payees.size()) {
+      view.Add(rows, kPayeeReviewFields);
+      rows.clear();
+      wholes.clear();
+    }
   }
 }
 
