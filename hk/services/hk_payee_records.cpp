@@ -38,8 +38,11 @@ const long kLastNumber = 9999999;
 std::string KeyOf(const QVProperty& row, std::initializer_list<const char*> fields) {
   std::string key;
   for (const char* field : fields) {
-    const QVString value = row.GetValue(field);
-    key += std::to_string(value.size()) + ':' + value;
+    const auto it = row.find(field);
+    const std::string_view value = it == row.end() ? std::string_view() : std::string_view(it->second);
+    key += std::to_string(value.size());
+    key += ':';
+    key += value;
   }
   return key;
 }
@@ -338,6 +341,52 @@ void CheckImportedPayeeDuplicates(QVPropertyVector& rows) {
 
 namespace {
 
+// What formatting a payee reads to make the texts it shows of its own (the
+// bank line, the type's text, and each of them coded), and what else a
+// payee may hold without anything else being formatted.
+const char* const kBankFields[] = {"BNKTYP", "C_BNKTYP", "BNKNDR", "C_BNKNDR"};
+bool OnlyPayeeFields(const QVProperty& payee) {
+  for (const auto& [field, value] : payee)
+    if (field != "CRTSQN" && field != "CRTACC" && field != "CRTNDR" && field != "AGNNDR" && field != "ERRMSG" &&
+        std::find(std::begin(kBankFields), std::end(kBankFields), field) == std::end(kBankFields))
+      return false;
+  return true;
+}
+
+// A payee of the book's own fields changes, when formatted, only in its
+// bank fields, which are made from its bank fields alone: the payees of a
+// file or a book repeat those row after row, and each set of them is
+// formatted once (FormatPayee on them alone).
+class BankFieldsFormatter {
+ public:
+  // The payee's bank fields formatted; only for OnlyPayeeFields.
+  const QVProperty& Of(const QVProperty& payee) {
+    // The bank fields in their order: each held one by its length and
+    // value, each missing one (unlike an empty one) by "-".
+    key_.clear();
+    QVProperty bank;
+    for (const char* field : kBankFields)
+      if (const auto it = payee.find(field); it != payee.end()) {
+        key_ += std::to_string(it->second.size()) + '=' + it->second;
+        bank.emplace(field, it->second);
+      } else {
+        key_ += '-';
+      }
+    auto [at, added] = shown_.try_emplace(key_);
+    if (added) {
+      at->second = std::move(bank);
+      FormatPayee(at->second, formatter_);
+    }
+    return at->second;
+  }
+  RecordFormatter& formatter() { return formatter_; }
+
+ private:
+  RecordFormatter formatter_;
+  std::unordered_map<std::string, QVProperty> shown_;
+  std::string key_;
+};
+
 // The stored payee of a formatted row: its stored fields taken out of it
 // (moved, not copied), only those it holds.
 QVProperty TakeStoredPayee(QVProperty& shown) {
@@ -362,13 +411,17 @@ void MergeRows(QVPropertyVector& book, Rows& rows, QVPropertyVector& rejected) {
     pool.emplace(StoredPayeeKey(payee), payee.GetValue("CRTSQN"));
   }
   const QVString takenNumber = Common::GetMessageText("QVPY131", true);
-  RecordFormatter formatter;
+  BankFieldsFormatter formatter;
   for (auto& row : rows) {
     // The file's own reason: a cell of the row was not read as it is.
     const QVString reason = row.GetValue("ERRMSG");
     QVProperty shown = std::is_const_v<Rows> ? QVProperty(row) : QVProperty(std::move(row));
     DropOuterBlanks(shown);
-    FormatPayee(shown, formatter);
+    if (OnlyPayeeFields(shown)) {
+      for (const auto& [field, value] : formatter.Of(shown)) shown[field] = value;
+    } else {
+      FormatPayee(shown, formatter.formatter());
+    }
     const QVString typeText = shown.GetValue("C_BNKTYP");
     const bool typed = !shown.GetValue("BNKTYP").empty() && !typeText.empty();
     QVProperty payee = TakeStoredPayee(shown);
@@ -441,21 +494,6 @@ void ClearPayeeFields(TComponent* window) {
   Common::SetControlsData(window, empty, true);
 }
 
-namespace {
-
-// What formatting a payee for the list reads to make the two texts it
-// shows of its own (the bank line, the type's text), and what else a
-// payee may hold without anything else being formatted.
-const char* const kBankFields[] = {"BNKTYP", "C_BNKTYP", "BNKNDR", "C_BNKNDR"};
-bool OnlyPayeeFields(const QVProperty& payee) {
-  for (const auto& [field, value] : payee)
-    if (field != "CRTSQN" && field != "CRTACC" && field != "CRTNDR" && field != "AGNNDR" && field != "ERRMSG" &&
-        std::find(std::begin(kBankFields), std::end(kBankFields), field) == std::end(kBankFields))
-      return false;
-  return true;
-}
-
-}  // namespace
 
 namespace {
 
@@ -478,40 +516,20 @@ struct ShownPayee {
 
 void FillPayeeList(const QVPropertyVector& payees, TQVListView& view) {
   view.Items()->Clear();
-  // A payee of the book's own fields changes, when formatted, only in its
-  // bank line and its type's text, made from its four bank fields alone: a
-  // book repeats those row after row, so each set of them is formatted
-  // once, and no payee is copied to be formatted. A payee holding other
-  // fields is formatted as a whole, as FormatPayee formats it.
-  RecordFormatter formatter;
-  std::unordered_map<std::string, QVProperty> shownOf;
-  std::string key;
+  // A payee of the book's own fields shows its own fields and its formatted
+  // bank fields (BankFieldsFormatter): no payee is copied to be formatted.
+  // A payee holding other fields is formatted as a whole.
+  BankFieldsFormatter formatter;
   constexpr std::size_t kRowsAtATime = 512;
   std::vector<ShownPayee> rows;
   std::deque<QVProperty> wholes;
   for (std::size_t i = 0; i < payees.size(); ++i) {
     const QVProperty& payee = payees[i];
     if (OnlyPayeeFields(payee)) {
-      // The bank fields in their order: each held one by its length and
-      // value, each missing one (unlike an empty one) by "-".
-      key.clear();
-      QVProperty bank;
-      for (const char* field : kBankFields)
-        if (const auto it = payee.find(field); it != payee.end()) {
-          key += std::to_string(it->second.size()) + '=' + it->second;
-          bank.emplace(field, it->second);
-        } else {
-          key += '-';
-        }
-      auto [at, added] = shownOf.try_emplace(key);
-      if (added) {
-        at->second = std::move(bank);
-        FormatPayee(at->second, formatter);
-      }
-      rows.push_back({&payee, &at->second});
+      rows.push_back({&payee, &formatter.Of(payee)});
     } else {
       QVProperty& whole = wholes.emplace_back(payee);
-      FormatPayee(whole, formatter);
+      FormatPayee(whole, formatter.formatter());
       rows.push_back({&whole, &whole});
     }
     if (rows.size() == kRowsAtATime || i + 1 == payees.size()) {
