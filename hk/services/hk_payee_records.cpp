@@ -341,25 +341,18 @@ void CheckImportedPayeeDuplicates(QVPropertyVector& rows) {
 
 namespace {
 
-// What formatting a payee reads to make the texts it shows of its own (the
-// bank line, the type's text, and each of them coded), and what else a
-// payee may hold without anything else being formatted.
+// The fields from which formatting a payee makes the texts it shows of its
+// own (the bank line, the type's text, and each of them coded). A payee
+// without host values (HoldsHostValues) changes in nothing else.
 const char* const kBankFields[] = {"BNKTYP", "C_BNKTYP", "BNKNDR", "C_BNKNDR"};
-bool OnlyPayeeFields(const QVProperty& payee) {
-  for (const auto& [field, value] : payee)
-    if (field != "CRTSQN" && field != "CRTACC" && field != "CRTNDR" && field != "AGNNDR" && field != "ERRMSG" &&
-        std::find(std::begin(kBankFields), std::end(kBankFields), field) == std::end(kBankFields))
-      return false;
-  return true;
-}
 
-// A payee of the book's own fields changes, when formatted, only in its
-// bank fields, which are made from its bank fields alone: the payees of a
-// file or a book repeat those row after row, and each set of them is
-// formatted once (FormatPayee on them alone).
+// A payee without host values changes, when formatted, only in its bank
+// fields, which are made from its bank fields alone: the payees of a file
+// or a book repeat those row after row, and each set of them is formatted
+// once (FormatPayee on them alone).
 class BankFieldsFormatter {
  public:
-  // The payee's bank fields formatted; only for OnlyPayeeFields.
+  // The payee's bank fields formatted; only for a payee without host values.
   const QVProperty& Of(const QVProperty& payee) {
     // The bank fields in their order: each held one by its length and
     // value, each missing one (unlike an empty one) by "-".
@@ -417,7 +410,7 @@ void MergeRows(QVPropertyVector& book, Rows& rows, QVPropertyVector& rejected) {
     const QVString reason = row.GetValue("ERRMSG");
     QVProperty shown = std::is_const_v<Rows> ? QVProperty(row) : QVProperty(std::move(row));
     DropOuterBlanks(shown);
-    if (OnlyPayeeFields(shown)) {
+    if (!HoldsHostValues(shown)) {
       for (const auto& [field, value] : formatter.Of(shown)) shown[field] = value;
     } else {
       FormatPayee(shown, formatter.formatter());
@@ -516,16 +509,16 @@ struct ShownPayee {
 
 void FillPayeeList(const QVPropertyVector& payees, TQVListView& view) {
   view.Items()->Clear();
-  // A payee of the book's own fields shows its own fields and its formatted
-  // bank fields (BankFieldsFormatter): no payee is copied to be formatted.
-  // A payee holding other fields is formatted as a whole.
+  // A payee without host values shows its own fields and its formatted bank
+  // fields (BankFieldsFormatter): no payee is copied to be formatted. One
+  // holding host values is formatted as a whole.
   BankFieldsFormatter formatter;
   constexpr std::size_t kRowsAtATime = 512;
   std::vector<ShownPayee> rows;
   std::deque<QVProperty> wholes;
   for (std::size_t i = 0; i < payees.size(); ++i) {
     const QVProperty& payee = payees[i];
-    if (OnlyPayeeFields(payee)) {
+    if (!HoldsHostValues(payee)) {
       rows.push_back({&payee, &formatter.Of(payee)});
     } else {
       QVProperty& whole = wholes.emplace_back(payee);

@@ -145,10 +145,6 @@ void FormatCodes(QVProperty& record, const QVString& pairs) {
 
 namespace HKCommon {
 
-namespace {
-
-// Whether the record holds a field that steps 1 to 6 read: without one,
-// they leave it as it is (a payee, a bank's record).
 bool HoldsHostValues(const QVProperty& record) {
   static const std::set<std::string, std::less<>> read = [] {
     std::set<std::string, std::less<>> fields{"INTRAT", "C_INTRAT"};
@@ -162,6 +158,8 @@ bool HoldsHostValues(const QVProperty& record) {
     if (read.contains(field)) return true;
   return false;
 }
+
+namespace {
 
 void Format(QVProperty& record, const BankLookups& lookups) {
   if (HoldsHostValues(record)) {

@@ -43,6 +43,10 @@ namespace HKCommon {
 
 void FormatRecord(QVProperty& record);
 void FormatRecords(QVPropertyVector& records);
+// Whether the record holds a field steps 1 to 6 read (or its display
+// field): without one, FormatRecord changes only what steps 7 to 9 make
+// from the bank fields, whatever else the record holds.
+bool HoldsHostValues(const QVProperty& record);
 
 // FormatRecord over the records of one file or one list, which repeat their
 // bank types and banks row after row: the same steps and the same results,

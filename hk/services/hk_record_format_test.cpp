@@ -73,6 +73,8 @@ TEST_F(FormatRecordTest, EachStepAsItsGoldenRecord) {
        {{"REQSTS", "AUT"}, {"TRSCOD", ""}, {"C_TRSCOD", "TRANSFER"}, {"RTNFLG", "X"}},
        {{"REQSTS", "AUT"}, {"C_REQSTS", "AWAITING"}, {"TRSCOD", "TRSF"}, {"C_TRSCOD", "TRANSFER"}, {"RTNFLG", "X"},
         {"C_RTNFLG", ""}}},
+      {"6 a code from its display alone", {{"C_TRSCOD", "TRANSFER"}}, {{"TRSCOD", "TRSF"}, {"C_TRSCOD", "TRANSFER"}}},
+      {"3 a currency from its display alone", {{"C_CRTCCY", "USD"}}, {{"CRTCCY", "32"}, {"C_CRTCCY", "USD"}}},
       {"7 bank type text", {{"BNKTYP", "1"}}, {{"BNKTYP", "1"}, {"C_BNKTYP", "OVERSEAS"}}},
       {"7 a code the table lacks is kept", {{"BNKTYP", "7"}}, {{"BNKTYP", "7"}, {"C_BNKTYP", ""}}},
       {"7 code from the text", {{"C_BNKTYP", "LOCAL"}}, {{"BNKTYP", "0"}, {"C_BNKTYP", "LOCAL"}}},
