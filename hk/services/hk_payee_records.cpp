@@ -47,10 +47,9 @@ std::string KeyOf(const QVProperty& row, std::initializer_list<const char*> fiel
   return key;
 }
 
-// The import's own check compares the rows as the review list shows them;
-// the merge compares stored payees.
+// The import's own check compares the rows as the review list shows them
+// (the merge compares stored payees: SamePayees).
 std::string DuplicateKey(const QVProperty& row) { return KeyOf(row, {"CRTACC", "CRTNDR", "BNKNDR", "C_BNKTYP"}); }
-std::string StoredPayeeKey(const QVProperty& payee) { return KeyOf(payee, {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"}); }
 
 // A record of names of capitals, digits and "_" whose values hold none of
 // what the record text ends, escapes or trims (";", "<", a NUL; a blank,
@@ -389,6 +388,48 @@ QVProperty TakeStoredPayee(QVProperty& shown) {
   return payee;
 }
 
+// The payees of the book, each found by the fields that make two payees
+// the same (account, name, bank line, bank type; a missing field counting
+// as empty):
+// the first of each, found through a hash of those fields and told apart
+// by comparing them, so that no key text is kept for each payee.
+class SamePayees {
+ public:
+  explicit SamePayees(const QVPropertyVector& book) : book_(book) { byHash_.reserve(book.size()); }
+  void Reserve(std::size_t payees) { byHash_.reserve(payees); }
+  // The first payee of the book the same as `payee`, or none.
+  const QVProperty* Find(const QVProperty& payee) const {
+    const auto [from, to] = byHash_.equal_range(Hash(payee));
+    for (auto it = from; it != to; ++it)
+      if (Same(book_[it->second], payee)) return &book_[it->second];
+    return nullptr;
+  }
+  // The book's payee at `index`, unless one the same comes before it.
+  void Add(std::size_t index) {
+    if (Find(book_[index]) == nullptr) byHash_.emplace(Hash(book_[index]), index);
+  }
+
+ private:
+  static constexpr const char* kFields[] = {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"};
+  static std::string_view Value(const QVProperty& payee, const char* field) {
+    const auto it = payee.find(field);
+    return it == payee.end() ? std::string_view() : std::string_view(it->second);
+  }
+  static std::size_t Hash(const QVProperty& payee) {
+    std::size_t hash = 0;
+    for (const char* field : kFields)
+      hash = (hash ^ std::hash<std::string_view>()(Value(payee, field))) * 1099511628211ULL + 0x9E3779B9;
+    return hash;
+  }
+  static bool Same(const QVProperty& a, const QVProperty& b) {
+    for (const char* field : kFields)
+      if (Value(a, field) != Value(b, field)) return false;
+    return true;
+  }
+  const QVPropertyVector& book_;
+  std::unordered_multimap<std::size_t, std::size_t> byHash_;
+};
+
 // The merge of rows the caller keeps (each copied) or hands over (each
 // moved into its payee).
 template <class Rows>
@@ -396,12 +437,12 @@ void MergeRows(QVPropertyVector& book, Rows& rows, QVPropertyVector& rejected) {
   rejected.clear();
   std::unordered_set<std::string> numbers;
   // The first payee of each key, as a walk of the pool from its start finds it.
-  std::unordered_map<std::string, QVString> pool;
+  SamePayees pool(book);
   numbers.reserve(book.size() + rows.size());
-  pool.reserve(book.size() + rows.size());
-  for (const QVProperty& payee : book) {
-    numbers.insert(payee.GetValue("CRTSQN"));
-    pool.emplace(StoredPayeeKey(payee), payee.GetValue("CRTSQN"));
+  pool.Reserve(book.size() + rows.size());
+  for (std::size_t i = 0; i < book.size(); ++i) {
+    numbers.insert(book[i].GetValue("CRTSQN"));
+    pool.Add(i);
   }
   const QVString takenNumber = Common::GetMessageText("QVPY131", true);
   BankFieldsFormatter formatter;
@@ -450,15 +491,13 @@ void MergeRows(QVPropertyVector& book, Rows& rows, QVPropertyVector& rejected) {
       rejected.push_back(std::move(payee));
       continue;
     }
-    std::string key = StoredPayeeKey(payee);
-    const auto same = pool.find(key);
-    if (same != pool.end()) {
-      payee["ERRMSG"] = Common::GetMessageText("QVPY132  ;" + same->second, true);
+    if (const QVProperty* same = pool.Find(payee)) {
+      payee["ERRMSG"] = Common::GetMessageText("QVPY132  ;" + same->GetValue("CRTSQN"), true);
       rejected.push_back(std::move(payee));
       continue;
     }
-    pool.emplace(std::move(key), number);
     book.push_back(std::move(payee));
+    pool.Add(book.size() - 1);
   }
 }
 
