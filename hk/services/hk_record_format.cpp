@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -146,8 +146,9 @@ void FormatCodes(QVProperty& record, const QVString& pairs) {
 namespace HKCommon {
 
 bool HoldsHostValues(const QVProperty& record) {
-  static const std::set<std::string, std::less<>> read = [] {
-    std::set<std::string, std::less<>> fields{"INTRAT", "C_INTRAT"};
+  // Asked of every row of a large file: the fields by hash, each named once.
+  static const std::unordered_set<std::string> read = [] {
+    std::unordered_set<std::string> fields{"INTRAT", "C_INTRAT"};
     for (const char* list : {kAmountFields, kRateFields, kCurrencyFields, kBranchFields})
       for (const QVString& field : HKFields::List(list)) fields.insert({field, "C_" + field});
     const QVStringVector& pairs = HKFields::List(kCodePairs);
