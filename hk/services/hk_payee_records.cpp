@@ -440,6 +440,9 @@ void MergeRows(QVPropertyVector& book, Rows& rows, QVPropertyVector& rejected) {
   SamePayees pool(book);
   numbers.reserve(book.size() + rows.size());
   pool.Reserve(book.size() + rows.size());
+  // Room for every row at once: a book grown row by row is moved over and
+  // over, and holds up to half as much again while it moves.
+  book.reserve(book.size() + rows.size());
   for (std::size_t i = 0; i < book.size(); ++i) {
     numbers.insert(book[i].GetValue("CRTSQN"));
     pool.Add(i);
