@@ -67,7 +67,8 @@ const fs::path& Folder() {
 
 // The payee file of `payees` rows in GBK, with the titles every export of
 // the book wrote: name and address on three lines (a quoted cell), a bank
-// in English, the other banks' type.
+// in English (each line within the 35 bytes a line may hold, so that every
+// row is taken), the other banks' type.
 std::string PayeeFile(int payees) {
   const fs::path path = Folder() / ("payees-" + std::to_string(payees) + ".txt");
   if (fs::exists(path)) return path.string();
@@ -75,7 +76,7 @@ std::string PayeeFile(int payees) {
   const std::string given[] = {GBK("大文"), GBK("小明"), GBK("志强"), GBK("美玲"), GBK("国华"), GBK("丽珍"), GBK("家豪"), GBK("淑仪")};
   const std::string roads[] = {GBK("德辅道中"), GBK("皇后大道中"), GBK("轩尼诗道"), GBK("告士打道"), GBK("弥敦道"), GBK("英皇道")};
   const std::string districts[] = {GBK("香港中环"), GBK("九龙旺角"), GBK("香港湾仔"), GBK("新界沙田")};
-  const char* banks[] = {"BANK OF EAST ASIA LIMITED, HONG KONG", "DAH SING BANK LIMITED, HONG KONG",
+  const char* banks[] = {"BANK OF EAST ASIA LTD, HONG KONG", "DAH SING BANK LIMITED, HONG KONG",
                          "HANG SENG BANK LIMITED, HONG KONG", "CHONG HING BANK LIMITED, HONG KONG"};
   std::string text = GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") + "\r\n";
   const std::string other = GBK("其他银行");

@@ -396,8 +396,12 @@ LocalInfoSave SaveLocked(TFinance& finance, bool checked, Failure& failure, std:
   }
   if (!saved) return LocalInfoSave::kFailed;
   const bool startedFromAFile = store.SavedInFile();
-  store.SetSavedData(data, true);
-  if (const std::string why = SaveBackup(finance, backup, data, !startedFromAFile); !why.empty()) {
+  // The backup is written from the text before the store keeps it as saved:
+  // the text is then handed over, not copied (SaveBackup reports, never
+  // throws).
+  const std::string why = SaveBackup(finance, backup, data, !startedFromAFile);
+  store.SetSavedData(std::move(data), true);
+  if (!why.empty()) {
     NoteUnbackedSave(path);
     unbacked = Common::GetMessageText("QVLI042", {Shown(path), Shown(backup), why}, false);
   }

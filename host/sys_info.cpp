@@ -256,6 +256,6 @@ TLocalInfo::BackupSince TLocalInfo::SinceBackupSeen() const {
   return Since(SavedLocalInfo()->backup, LookAtBackup());
 }
 
-void TLocalInfo::SetSavedData(const std::string& text, bool inFile) const {
-  SavedLocalInfo() = TakeStore(text, inFile);
+void TLocalInfo::SetSavedData(std::string text, bool inFile) const {
+  SavedLocalInfo() = TakeStore(std::move(text), inFile);
 }

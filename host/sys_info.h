@@ -118,7 +118,7 @@ class TLocalInfo {
   enum class BackupSince { kAsItWas, kWritten, kGone, kUnknown };
   BackupSince SinceBackupSeen() const;
   // The backup, as it is now, goes with the text.
-  void SetSavedData(const std::string& text, bool inFile) const;
+  void SetSavedData(std::string text, bool inFile) const;
 };
 
 class SysInfo {

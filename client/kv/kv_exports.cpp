@@ -308,8 +308,10 @@ int GetIniPlusSection(const char* key, const char* section, char** buffer, int* 
 }
 
 int SetIniPlusSection(const char* key, const char* section, const char* text, int length, char* error) {
-  std::string body = Bytes(text, length);
-  Log(356, {Text(key), Text(section), body});
+  // The section as the caller holds it: a large one is not copied unless
+  // the call is kept.
+  const std::string_view body = text && length > 0 ? std::string_view(text, static_cast<size_t>(length)) : "";
+  if (S().keep_calls) Log(356, {Text(key), Text(section), std::string(body)});
   if (Injected(356, error)) return -1;
   S().store.SetTextSection(Text(key), Text(section), RecordLines(body));
   return 0;

@@ -107,9 +107,17 @@ std::string ComposeSectionedText(const std::vector<TextSection>& sections) {
 }
 
 std::vector<std::string> RecordLines(std::string_view text) {
+  // The lines as Lines cuts them, each taken from the text once: a section
+  // of 50,000 records is not cut into lines twice over.
   std::vector<std::string> lines;
-  for (std::string& line : Lines(text))
-    if (!TrimBlanks(line).empty()) lines.push_back(std::move(line));
+  if (text.empty()) return lines;
+  auto take = [&](std::string_view line) {
+    if (line.find_first_not_of(" \t") != std::string_view::npos) lines.emplace_back(line);
+  };
+  size_t start = 0;
+  for (size_t lf; (lf = text.find('\n', start)) != std::string_view::npos; start = lf + 1)
+    take(text.substr(start, ((lf > start && text[lf - 1] == '\r') ? lf - 1 : lf) - start));
+  take(text.substr(start));
   return lines;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +48,22 @@ TEST(KvText, TabsAreTrimmedAsBlanks) {
   ASSERT_EQ(sections[0].pairs.size(), 1u);
   EXPECT_EQ(sections[0].pairs[0].first, "KEY");
   EXPECT_EQ(sections[0].pairs[0].second, "value");
+}
+
+// A section's record lines as the module sends them: cut at LF (a CR
+// before it goes with it), lines of blanks and tabs alone dropped, a line
+// kept as it stands otherwise.
+TEST(KvText, RecordLinesDropOnlyBlankLines) {
+  const struct {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"A=1 ;\r\nB=2 ;\r\n", {"A=1 ;", "B=2 ;"}},
+      {"A=1\n\r\n \t\r\n\tB=2 \nC", {"A=1", "\tB=2 ", "C"}},
+      {"A\rB\r\n\r", {"A\rB", "\r"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kst_client::kv::RecordLines(c.text), c.lines) << c.text;
 }
 
 }  // namespace

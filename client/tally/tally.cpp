@@ -140,9 +140,8 @@ bool SaveFile(const char* path, const char* data, const char* key, char* error, 
     file.sys = Text(sys);
     file.owner = Text(owner);
     file.key = Text(key);
-    file.content = data;
     std::string message;
-    if (!WriteDataFile(path, file, &message)) return FileFailed(error, message);
+    if (!WriteDataFile(path, file, data, &message)) return FileFailed(error, message);
     return true;
   } catch (...) {
     SetError(error, "internal error");

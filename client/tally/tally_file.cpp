@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -42,34 +44,60 @@ using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)
 
 const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
-// Appends salt | iv | tag | cipher text of `plain` under a key derived from
-// `secret` to `sealed`; on a failure `sealed` is as it was.
-bool Seal(std::string_view secret, std::string_view plain, std::string_view aad, std::string* sealed) {
-  std::string salt(kSaltSize, '\0'), iv(kIvSize, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltSize) != 1 ||
-      RAND_bytes(reinterpret_cast<unsigned char*>(iv.data()), kIvSize) != 1)
-    return false;
+// Where a sealed text goes: its bytes in order (salt, iv, a slot for the
+// tag, the cipher text a piece at a time), then the tag into its slot.
+struct SealedOut {
+  std::function<bool(std::string_view bytes)> write;
+  std::function<bool(std::string_view tag)> tag;
+};
+
+// Writes salt | iv | tag | cipher text of `plain` under a key derived from
+// `secret` to `out`, enciphered as it is written: a large store is never
+// held a second time as cipher text. The pieces change nothing of the
+// bytes: the cipher text is the same however it is cut.
+bool Seal(std::string_view secret, std::string_view plain, std::string_view aad, const SealedOut& out) {
+  unsigned char salt[kSaltSize], iv[kIvSize];
+  if (RAND_bytes(salt, kSaltSize) != 1 || RAND_bytes(iv, kIvSize) != 1) return false;
   SecretBytes key;
-  if (!DeriveKey(secret, salt, &key)) return false;
+  if (!DeriveKey(secret, std::string_view(reinterpret_cast<const char*>(salt), kSaltSize), &key)) return false;
   CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-  // Enciphered in place at the end of what `sealed` holds (a file's
-  // header): a large store is not held once more as a separate text.
+  int len = 0;
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes, iv) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), nullptr, &len, Bytes(aad), static_cast<int>(aad.size())) != 1)
+    return false;
+  const char noTag[kTagSize] = {};
+  if (!out.write(std::string_view(reinterpret_cast<const char*>(salt), kSaltSize)) ||
+      !out.write(std::string_view(reinterpret_cast<const char*>(iv), kIvSize)) ||
+      !out.write(std::string_view(noTag, kTagSize)))
+    return false;
+  constexpr std::size_t kPiece = 64 << 10;
+  std::unique_ptr<unsigned char[]> piece(new unsigned char[kPiece + 16]);
+  for (std::size_t at = 0; at < plain.size(); at += kPiece) {
+    const std::size_t size = std::min(kPiece, plain.size() - at);
+    if (EVP_EncryptUpdate(ctx.get(), piece.get(), &len, Bytes(plain.substr(at, size)), static_cast<int>(size)) != 1 ||
+        !out.write(std::string_view(reinterpret_cast<const char*>(piece.get()), static_cast<std::size_t>(len))))
+      return false;
+  }
+  char tag[kTagSize];
+  if (EVP_EncryptFinal_ex(ctx.get(), piece.get(), &len) != 1 ||
+      (len > 0 && !out.write(std::string_view(reinterpret_cast<const char*>(piece.get()), static_cast<std::size_t>(len)))) ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag) != 1)
+    return false;
+  return out.tag(std::string_view(tag, kTagSize));
+}
+
+// Appends the sealed text to `sealed`; on a failure `sealed` is as it was.
+bool Seal(std::string_view secret, std::string_view plain, std::string_view aad, std::string* sealed) {
   const std::size_t start = sealed->size();
   sealed->reserve(start + kSaltSize + kIvSize + kTagSize + plain.size());
-  sealed->append(salt).append(iv).append(kTagSize, '\0');
-  const std::size_t text = sealed->size();
-  sealed->resize(text + plain.size());
-  auto* out = reinterpret_cast<unsigned char*>(sealed->data()) + text;
-  int len = 0, fin = 0;
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes, Bytes(iv)) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), nullptr, &len, Bytes(aad), static_cast<int>(aad.size())) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), out, &len, Bytes(plain), static_cast<int>(plain.size())) != 1 ||
-      EVP_EncryptFinal_ex(ctx.get(), out + len, &fin) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, sealed->data() + start + kSaltSize + kIvSize) != 1) {
-    sealed->resize(start);
-    return false;
-  }
-  return true;
+  const SealedOut out{[&](std::string_view bytes) { return sealed->append(bytes), true; },
+                      [&](std::string_view tag) {
+                        sealed->replace(start + kSaltSize + kIvSize, kTagSize, tag);
+                        return true;
+                      }};
+  if (Seal(secret, plain, aad, out)) return true;
+  sealed->resize(start);
+  return false;
 }
 
 bool Open(std::string_view secret, std::string_view sealed, std::string_view aad, std::string* plain) {
@@ -166,7 +194,11 @@ bool HasLineBreak(std::string_view v) { return v.find_first_of("\r\n") != std::s
 
 }  // namespace
 
-bool EncodeDataFile(const DataFile& file, std::string* bytes, std::string* error) {
+namespace {
+
+// The header lines of the file, "#BODY" included; false (with a message)
+// when a header value holds CR or LF or the version is not three digits.
+bool HeaderOf(const DataFile& file, std::string* header, std::string* error) {
   if (!IsThreeDigits(file.version)) {
     *error = "unsupported file version";
     return false;
@@ -175,10 +207,10 @@ bool EncodeDataFile(const DataFile& file, std::string* bytes, std::string* error
     *error = "a header value holds a line break";
     return false;
   }
-  std::string header(kMark);
-  header += "#VER=" + file.version + "\r\n";
-  header += "#TYPE=" + file.type + "\r\n";
-  header += "#SYS=" + file.sys + "\r\n";
+  *header = kMark;
+  *header += "#VER=" + file.version + "\r\n";
+  *header += "#TYPE=" + file.type + "\r\n";
+  *header += "#SYS=" + file.sys + "\r\n";
   const bool wrapped = file.version >= "021";
   const std::string& material = file.key_material.empty() && wrapped ? file.key : file.key_material;
   if (!file.owner.empty() && !material.empty()) {
@@ -189,11 +221,30 @@ bool EncodeDataFile(const DataFile& file, std::string* bytes, std::string* error
       *error = "cannot encipher the key slot";
       return false;
     }
-    header += "#OWNER=" + file.owner + "\r\n";
-    header += "#SLOT=" + ToHex(slot) + "\r\n";
+    *header += "#OWNER=" + file.owner + "\r\n";
+    *header += "#SLOT=" + ToHex(slot) + "\r\n";
   }
-  header += "#ENC=" + std::string(file.key.empty() ? "NONE" : kCipherName) + "\r\n";
-  header += std::string(kBodyLine) + "\r\n";
+  *header += "#ENC=" + std::string(file.key.empty() ? "NONE" : kCipherName) + "\r\n";
+  *header += std::string(kBodyLine) + "\r\n";
+  return true;
+}
+
+// Writes all of `bytes` at the descriptor's position.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool EncodeDataFile(const DataFile& file, std::string* bytes, std::string* error) {
+  std::string header;
+  if (!HeaderOf(file, &header, error)) return false;
   *bytes = header;
   if (file.key.empty()) {
     bytes->append(file.content);
@@ -205,9 +256,34 @@ bool EncodeDataFile(const DataFile& file, std::string* bytes, std::string* error
 }
 
 bool WriteDataFile(std::string_view path, const DataFile& file, std::string* error) {
-  std::string bytes;
-  if (!EncodeDataFile(file, &bytes, error)) return false;
-  if (!kst::WriteFileAtomic(path, bytes)) {
+  return WriteDataFile(path, file, file.content, error);
+}
+
+bool WriteDataFile(std::string_view path, const DataFile& file, std::string_view content, std::string* error) {
+  std::string header;
+  if (!HeaderOf(file, &header, error)) return false;
+  // The bytes go to the temporary as they are made, the tag into its slot
+  // last; the file is renamed over the target only when all are written.
+  bool cipherFailed = false;
+  const bool written = kst::WriteFileAtomic(path, [&](int fd, const std::string&) {
+    if (!WriteAll(fd, header)) return false;
+    if (file.key.empty()) return WriteAll(fd, content);
+    const off_t tagAt = static_cast<off_t>(header.size() + kSaltSize + kIvSize);
+    bool writeFailed = false;
+    const SealedOut out{[&](std::string_view bytes) { return WriteAll(fd, bytes) || (writeFailed = true, false); },
+                        [&](std::string_view tag) {
+                          return ::pwrite(fd, tag.data(), tag.size(), tagAt) == static_cast<ssize_t>(tag.size()) ||
+                                 (writeFailed = true, false);
+                        }};
+    if (Seal(file.key, content, header, out)) return true;
+    cipherFailed = !writeFailed;
+    return false;
+  });
+  if (cipherFailed) {
+    *error = "cannot encipher the file";
+    return false;
+  }
+  if (!written) {
     const int reason = errno;
     const std::string denied = reason == EACCES ? kst::WhyThisUserMayNot(path, W_OK) : "";
     *error = "cannot write file " + kst::NativePath(path) + ": " + std::strerror(reason) +

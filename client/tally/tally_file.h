@@ -56,7 +56,12 @@ struct DataFile {
 bool EncodeDataFile(const DataFile& file, std::string* bytes, std::string* error);
 
 // Encodes and writes the file atomically (fixtures of tests and profiles).
+// The bytes are those EncodeDataFile makes, written as they are made: the
+// body is enciphered a piece at a time straight into the temporary file.
 bool WriteDataFile(std::string_view path, const DataFile& file, std::string* error);
+// The same with the record text given apart (`file.content` is not read):
+// a large text the caller holds is not copied.
+bool WriteDataFile(std::string_view path, const DataFile& file, std::string_view content, std::string* error);
 
 // The file's bytes, read whole; false with a message when it cannot be read.
 bool ReadWholeFile(std::string_view path, std::string* bytes, std::string* error);

@@ -190,6 +190,30 @@ TEST_F(TallyTest, FileInTheClearReadsWithAnyKey) {
   }
 }
 
+// A store is enciphered as it is written, a piece at a time: the file is
+// the one EncodeDataFile makes whole (the same header, the same length, the
+// tag in its slot), and it opens to the same text, across pieces.
+TEST_F(TallyTest, AStoreEncipheredAsItIsWrittenIsTheFileEncodedWhole) {
+  std::string content;
+  for (int i = 0; content.size() < 200003; ++i) content += "CRTSQN=P" + std::to_string(i) + " ;CRTNDR=\xB3\xC2\r\n";
+  content.resize(200003);
+  const tally::DataFile file = Fixture("021", "LOCALINFO", "", kKey, "", content);
+  std::string whole, error;
+  ASSERT_TRUE(tally::EncodeDataFile(file, &whole, &error)) << error;
+  const std::size_t header = whole.find("#BODY\r\n") + 7;
+  ASSERT_TRUE(Save(Path("saved.einf"), content, kKey, ""));
+  ASSERT_TRUE(tally::WriteDataFile(Path("written.einf"), Fixture("021", "LOCALINFO", "", kKey, "", ""), content, &error))
+      << error;
+  for (const char* name : {"saved.einf", "written.einf"}) {
+    const std::string bytes = FileBytes(Path(name));
+    EXPECT_EQ(bytes.size(), whole.size()) << name;
+    EXPECT_EQ(bytes.substr(0, header), whole.substr(0, header)) << name;
+    std::string read;
+    ASSERT_TRUE(tally::DecodeContent(bytes, kKey, &read, &error)) << name << ": " << error;
+    EXPECT_TRUE(read == content) << name;
+  }
+}
+
 TEST_F(TallyTest, BefFileOfTheOlderLayoutReadsOnlyThroughItsOwnEntry) {
   WriteBytes(Path("old.bef"), kContent);
   ASSERT_TRUE(Save(Path("new.bef"), kContent, "", ""));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <initializer_list>
 #include <set>
 #include <type_traits>
@@ -37,16 +38,18 @@ const long kLastNumber = 9999999;
 std::string KeyOf(const QVProperty& row, std::initializer_list<const char*> fields) {
   std::string key;
   for (const char* field : fields) {
-    const QVString value = row.GetValue(field);
-    key += std::to_string(value.size()) + ':' + value;
+    const auto it = row.find(field);
+    const std::string_view value = it == row.end() ? std::string_view() : std::string_view(it->second);
+    key += std::to_string(value.size());
+    key += ':';
+    key += value;
   }
   return key;
 }
 
-// The import's own check compares the rows as the review list shows them;
-// the merge compares stored payees.
+// The import's own check compares the rows as the review list shows them
+// (the merge compares stored payees: SamePayees).
 std::string DuplicateKey(const QVProperty& row) { return KeyOf(row, {"CRTACC", "CRTNDR", "BNKNDR", "C_BNKTYP"}); }
-std::string StoredPayeeKey(const QVProperty& payee) { return KeyOf(payee, {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"}); }
 
 // A record of names of capitals, digits and "_" whose values hold none of
 // what the record text ends, escapes or trims (";", "<", a NUL; a blank,
@@ -147,13 +150,18 @@ QVPropertyVector ReadPayeeBook() {
 }
 
 void FormatPayee(QVProperty& payee) {
+  RecordFormatter formatter;
+  FormatPayee(payee, formatter);
+}
+
+void FormatPayee(QVProperty& payee, RecordFormatter& formatter) {
   // An imported row may name its type by its text only: the type is what
   // formatting would make of it (on a record of the type alone, formatting
   // does nothing else).
   QVProperty type{{"BNKTYP", payee.GetValue("BNKTYP")}};
   if (type["BNKTYP"].empty() && payee.ContainsKey("C_BNKTYP")) {
     type["C_BNKTYP"] = payee["C_BNKTYP"];
-    FormatRecord(type);
+    formatter.Format(type);
   }
   if (type["BNKTYP"] != kHongKongLocalBankType) {
     if (payee.ContainsKey("BNKNDR")) {
@@ -162,11 +170,12 @@ void FormatPayee(QVProperty& payee) {
       payee["BNKNDR"] = payee["C_BNKNDR"];
     }
   }
-  FormatRecord(payee);
+  formatter.Format(payee);
 }
 
 void FormatPayees(QVPropertyVector& payees) {
-  for (QVProperty& payee : payees) FormatPayee(payee);
+  RecordFormatter formatter;
+  for (QVProperty& payee : payees) FormatPayee(payee, formatter);
 }
 
 void ReadOfferedPayees(const QVString& bankType, const QVString& currency, QVPropertyVector& book,
@@ -333,6 +342,45 @@ void CheckImportedPayeeDuplicates(QVPropertyVector& rows) {
 
 namespace {
 
+// The fields from which formatting a payee makes the texts it shows of its
+// own (the bank line, the type's text, and each of them coded). A payee
+// without host values (HoldsHostValues) changes in nothing else.
+const char* const kBankFields[] = {"BNKTYP", "C_BNKTYP", "BNKNDR", "C_BNKNDR"};
+
+// A payee without host values changes, when formatted, only in its bank
+// fields, which are made from its bank fields alone: the payees of a file
+// or a book repeat those row after row, and each set of them is formatted
+// once (FormatPayee on them alone).
+class BankFieldsFormatter {
+ public:
+  // The payee's bank fields formatted; only for a payee without host values.
+  const QVProperty& Of(const QVProperty& payee) {
+    // The bank fields in their order: each held one by its length and
+    // value, each missing one (unlike an empty one) by "-".
+    key_.clear();
+    QVProperty bank;
+    for (const char* field : kBankFields)
+      if (const auto it = payee.find(field); it != payee.end()) {
+        key_ += std::to_string(it->second.size()) + '=' + it->second;
+        bank.emplace(field, it->second);
+      } else {
+        key_ += '-';
+      }
+    auto [at, added] = shown_.try_emplace(key_);
+    if (added) {
+      at->second = std::move(bank);
+      FormatPayee(at->second, formatter_);
+    }
+    return at->second;
+  }
+  RecordFormatter& formatter() { return formatter_; }
+
+ private:
+  RecordFormatter formatter_;
+  std::unordered_map<std::string, QVProperty> shown_;
+  std::string key_;
+};
+
 // The stored payee of a formatted row: its stored fields taken out of it
 // (moved, not copied), only those it holds.
 QVProperty TakeStoredPayee(QVProperty& shown) {
@@ -342,6 +390,48 @@ QVProperty TakeStoredPayee(QVProperty& shown) {
   return payee;
 }
 
+// The payees of the book, each found by the fields that make two payees
+// the same (account, name, bank line, bank type; a missing field counting
+// as empty):
+// the first of each, found through a hash of those fields and told apart
+// by comparing them, so that no key text is kept for each payee.
+class SamePayees {
+ public:
+  explicit SamePayees(const QVPropertyVector& book) : book_(book) { byHash_.reserve(book.size()); }
+  void Reserve(std::size_t payees) { byHash_.reserve(payees); }
+  // The first payee of the book the same as `payee`, or none.
+  const QVProperty* Find(const QVProperty& payee) const {
+    const auto [from, to] = byHash_.equal_range(Hash(payee));
+    for (auto it = from; it != to; ++it)
+      if (Same(book_[it->second], payee)) return &book_[it->second];
+    return nullptr;
+  }
+  // The book's payee at `index`, unless one the same comes before it.
+  void Add(std::size_t index) {
+    if (Find(book_[index]) == nullptr) byHash_.emplace(Hash(book_[index]), index);
+  }
+
+ private:
+  static constexpr const char* kFields[] = {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"};
+  static std::string_view Value(const QVProperty& payee, const char* field) {
+    const auto it = payee.find(field);
+    return it == payee.end() ? std::string_view() : std::string_view(it->second);
+  }
+  static std::size_t Hash(const QVProperty& payee) {
+    std::size_t hash = 0;
+    for (const char* field : kFields)
+      hash = (hash ^ std::hash<std::string_view>()(Value(payee, field))) * 1099511628211ULL + 0x9E3779B9;
+    return hash;
+  }
+  static bool Same(const QVProperty& a, const QVProperty& b) {
+    for (const char* field : kFields)
+      if (Value(a, field) != Value(b, field)) return false;
+    return true;
+  }
+  const QVPropertyVector& book_;
+  std::unordered_multimap<std::size_t, std::size_t> byHash_;
+};
+
 // The merge of rows the caller keeps (each copied) or hands over (each
 // moved into its payee).
 template <class Rows>
@@ -349,20 +439,28 @@ void MergeRows(QVPropertyVector& book, Rows& rows, QVPropertyVector& rejected) {
   rejected.clear();
   std::unordered_set<std::string> numbers;
   // The first payee of each key, as a walk of the pool from its start finds it.
-  std::unordered_map<std::string, QVString> pool;
+  SamePayees pool(book);
   numbers.reserve(book.size() + rows.size());
-  pool.reserve(book.size() + rows.size());
-  for (const QVProperty& payee : book) {
-    numbers.insert(payee.GetValue("CRTSQN"));
-    pool.emplace(StoredPayeeKey(payee), payee.GetValue("CRTSQN"));
+  pool.Reserve(book.size() + rows.size());
+  // Room for every row at once: a book grown row by row is moved over and
+  // over, and holds up to half as much again while it moves.
+  book.reserve(book.size() + rows.size());
+  for (std::size_t i = 0; i < book.size(); ++i) {
+    numbers.insert(book[i].GetValue("CRTSQN"));
+    pool.Add(i);
   }
   const QVString takenNumber = Common::GetMessageText("QVPY131", true);
+  BankFieldsFormatter formatter;
   for (auto& row : rows) {
     // The file's own reason: a cell of the row was not read as it is.
     const QVString reason = row.GetValue("ERRMSG");
     QVProperty shown = std::is_const_v<Rows> ? QVProperty(row) : QVProperty(std::move(row));
     DropOuterBlanks(shown);
-    FormatPayee(shown);
+    if (!HoldsHostValues(shown)) {
+      for (const auto& [field, value] : formatter.Of(shown)) shown[field] = value;
+    } else {
+      FormatPayee(shown, formatter.formatter());
+    }
     const QVString typeText = shown.GetValue("C_BNKTYP");
     const bool typed = !shown.GetValue("BNKTYP").empty() && !typeText.empty();
     QVProperty payee = TakeStoredPayee(shown);
@@ -398,15 +496,13 @@ void MergeRows(QVPropertyVector& book, Rows& rows, QVPropertyVector& rejected) {
       rejected.push_back(std::move(payee));
       continue;
     }
-    std::string key = StoredPayeeKey(payee);
-    const auto same = pool.find(key);
-    if (same != pool.end()) {
-      payee["ERRMSG"] = Common::GetMessageText("QVPY132  ;" + same->second, true);
+    if (const QVProperty* same = pool.Find(payee)) {
+      payee["ERRMSG"] = Common::GetMessageText("QVPY132  ;" + same->GetValue("CRTSQN"), true);
       rejected.push_back(std::move(payee));
       continue;
     }
-    pool.emplace(std::move(key), number);
     book.push_back(std::move(payee));
+    pool.Add(book.size() - 1);
   }
 }
 
@@ -435,17 +531,49 @@ void ClearPayeeFields(TComponent* window) {
   Common::SetControlsData(window, empty, true);
 }
 
+
+namespace {
+
+// A payee as the list reads it (field by field, as a record): its bank line
+// and its type's text from its formatted bank fields, the rest its own.
+struct ShownPayee {
+  using key_type = std::string;
+  using Field = std::pair<const QVString, QVString>;
+  const QVProperty* payee;
+  const QVProperty* bank;
+  const Field* find(const std::string& field) const {
+    const QVProperty& from = field == "BNKNDR" || field == "C_BNKTYP" ? *bank : *payee;
+    const auto it = from.find(field);
+    return it == from.end() ? nullptr : &*it;
+  }
+  const Field* end() const { return nullptr; }
+};
+
+}  // namespace
+
 void FillPayeeList(const QVPropertyVector& payees, TQVListView& view) {
   view.Items()->Clear();
-  // A few rows formatted at a time: a formatted copy of a whole large book
-  // would be a second book in memory.
+  // A payee without host values shows its own fields and its formatted bank
+  // fields (BankFieldsFormatter): no payee is copied to be formatted. One
+  // holding host values is formatted as a whole.
+  BankFieldsFormatter formatter;
   constexpr std::size_t kRowsAtATime = 512;
-  QVPropertyVector shown;
-  for (std::size_t from = 0; from < payees.size(); from += kRowsAtATime) {
-    shown.assign(payees.begin() + static_cast<std::ptrdiff_t>(from),
-                 payees.begin() + static_cast<std::ptrdiff_t>(std::min(payees.size(), from + kRowsAtATime)));
-    FormatPayees(shown);
-    view.Add(shown, kPayeeReviewFields);
+  std::vector<ShownPayee> rows;
+  std::deque<QVProperty> wholes;
+  for (std::size_t i = 0; i < payees.size(); ++i) {
+    const QVProperty& payee = payees[i];
+    if (!HoldsHostValues(payee)) {
+      rows.push_back({&payee, &formatter.Of(payee)});
+    } else {
+      QVProperty& whole = wholes.emplace_back(payee);
+      FormatPayee(whole, formatter.formatter());
+      rows.push_back({&whole, &whole});
+    }
+    if (rows.size() == kRowsAtATime || i + 1 == payees.size()) {
+      view.Add(rows, kPayeeReviewFields);
+      rows.clear();
+      wholes.clear();
+    }
   }
 }
 

@@ -77,6 +77,7 @@
 #include <string_view>
 
 #include "core/qv_types.h"
+#include "hk/services/hk_record_format.h"
 #include "platform/qvctl/qv_list_edit.h"
 #include "platform/qvctl/qv_list_view.h"
 
@@ -113,6 +114,8 @@ QVPropertyVector ReadPayeeBook();
 // that reads as a currency ("ETAGE 32", "FLOOR 21") stays as typed. The
 // bank type is the record's "BNKTYP", or the one its "C_BNKTYP" names.
 void FormatPayee(QVProperty& payee);
+// The same, the bank steps' lookups shared with the formatter's other records.
+void FormatPayee(QVProperty& payee, RecordFormatter& formatter);
 void FormatPayees(QVPropertyVector& payees);
 // Whether a window sends a payee (as FilterPayees gives it) as it stands;
 // an empty one takes every payee.

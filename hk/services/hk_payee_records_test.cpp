@@ -509,6 +509,34 @@ TEST_F(PayeeRecords, TheMergeTakesAPayeeAsTheSameByAccountNameBankAndBankType) {
   }
 }
 
+// The list shows each payee as FormatPayee makes it, whichever payees
+// share their bank fields (the list formats each set of them once), and a
+// payee holding fields of its own beyond the book's is formatted whole.
+TEST_F(PayeeRecords, TheListShowsEachPayeeAsItIsFormatted) {
+  const QVPropertyVector payees = {
+      QVProperty{{"CRTSQN", "1"}, {"BNKTYP", "0"}, {"C_BNKNDR", "HSBC, 21"}},
+      QVProperty{{"CRTSQN", "2"}, {"BNKTYP", "0"}, {"BNKNDR", "HSBC, 21"}},
+      QVProperty{{"CRTSQN", "3"}, {"BNKTYP", "0"}, {"C_BNKNDR", "HSBC, 21"}, {"CRTNDR", "A\r\nB"}},
+      QVProperty{{"CRTSQN", "4"}, {"C_BNKTYP", "LOCAL"}, {"BNKNDR", "HSBC, USD"}, {"ERRMSG", "why"}},
+      QVProperty{{"CRTSQN", "5"}, {"BNKTYP", "2"}, {"C_BNKNDR", "ETAGE 32"}, {"AGNNDR", "AGENT"}},
+      QVProperty{{"CRTSQN", "6"}, {"BNKTYP", "2"}},
+      QVProperty{{"CRTSQN", "7"}, {"BNKTYP", ""}, {"C_BNKNDR", "ETAGE 32"}},
+      QVProperty{{"CRTSQN", "8"}, {"BNKTYP", "0"}, {"C_BNKNDR", "HSBC, 21"}, {"CCYNBR", "32"}, {"BNKNDR", "X"}},
+      QVProperty{{"CRTSQN", "9"}, {"BNKTYP", "0"}, {"C_BNKNDR", "HSBC, 21"}},
+  };
+  auto* view = new TQVListView(&form_);
+  HKCommon::FillPayeeList(payees, *view);
+  ASSERT_EQ(view->Items()->Count(), static_cast<int>(payees.size()));
+  const std::vector<std::string> fields = kst::qvctl::SplitFieldList(HKCommon::kPayeeReviewFields);
+  for (std::size_t r = 0; r < payees.size(); ++r) {
+    QVProperty shown = payees[r];
+    HKCommon::FormatPayee(shown);
+    for (std::size_t c = 0; c < fields.size(); ++c)
+      EXPECT_EQ(view->Cell(static_cast<int>(r), static_cast<int>(c)), shown.GetValue(fields[c]))
+          << "payee " << r + 1 << ", " << fields[c];
+  }
+}
+
 TEST_F(PayeeRecords, ListRemoveAndClear) {
   auto* view = new TQVListView(&form_);
   QVPropertyVector book = Book();

@@ -1,6 +1,9 @@
 #include "hk/services/hk_record_format.h"
 
 #include <algorithm>
+#include <map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/utility_amount.h"
@@ -26,11 +29,42 @@ const char* const kCodePairs =
 using HKFields::ConvertOneWay;
 using HKFields::Filled;
 
-void FormatBankType(QVProperty& record) {
-  if (Filled(record, "BNKTYP")) record["C_BNKTYP"] = SysCommand::GetIniValue(kSysParam, "BANKTYPE", record["BNKTYP"]);
+// The lookups of the bank steps (7 to 9): each asks the host services
+// library, or, for a RecordFormatter's records, gives what the library gave
+// the first time the same code or text was asked.
+struct BankLookups {
+  std::map<std::pair<int, QVString>, QVString>* known = nullptr;
+
+  template <class Ask>
+  QVString Once(int kind, const QVString& asked, Ask ask) const {
+    if (known == nullptr) return ask();
+    if (const auto it = known->find({kind, asked}); it != known->end()) return it->second;
+    QVString answer = ask();
+    known->emplace(std::make_pair(kind, asked), answer);
+    return answer;
+  }
+  QVString BankTypeText(const QVString& code) const {
+    return Once(0, code, [&] { return QVString(SysCommand::GetIniValue(kSysParam, "BANKTYPE", code)); });
+  }
+  QVString BankTypeCode(const QVString& text) const {
+    return Once(1, text, [&] { return QVString(SysCommand::GetIniKey(kSysParam, "BANKTYPE", text)); });
+  }
+  QVString CurrencyCode(const QVString& name) const {
+    return Once(2, name, [&] { return QVString(SysCommand::GetIniKey(kSysParam, "PBCCYNBR", name)); });
+  }
+  QVString CurrencyName(const QVString& code) const {
+    return Once(3, code, [&] {
+      const QVString name = SysCommand::GetIniValue(kSysParam, "PBCCYNBR", code);
+      return name.empty() ? QVString() : Common::GetMessageText(name, true);
+    });
+  }
+};
+
+void FormatBankType(QVProperty& record, const BankLookups& lookups) {
+  if (Filled(record, "BNKTYP")) record["C_BNKTYP"] = lookups.BankTypeText(record["BNKTYP"]);
   // The reverse only fills a missing code: a code the table lacks is kept.
   if (!Filled(record, "BNKTYP") && record.ContainsKey("C_BNKTYP"))
-    record["BNKTYP"] = SysCommand::GetIniKey(kSysParam, "BANKTYPE", record["C_BNKTYP"]);
+    record["BNKTYP"] = lookups.BankTypeCode(record["C_BNKTYP"]);
 }
 
 // The bank line with its last word (the currency) converted; a line without
@@ -44,16 +78,13 @@ QVString ConvertBankLine(const QVString& line, Convert convert) {
   return line.substr(0, p + 1) + converted;
 }
 
-void FormatBankLine(QVProperty& record) {
+void FormatBankLine(QVProperty& record, const BankLookups& lookups) {
   if (record.ContainsKey("BNKNDR") && !record.ContainsKey("C_BNKNDR")) {
-    record["C_BNKNDR"] = ConvertBankLine(record["BNKNDR"], [](const QVString& name) {
-      return SysCommand::GetIniKey(kSysParam, "PBCCYNBR", name);
-    });
+    record["C_BNKNDR"] =
+        ConvertBankLine(record["BNKNDR"], [&](const QVString& name) { return lookups.CurrencyCode(name); });
   } else if (record.ContainsKey("C_BNKNDR") && !record.ContainsKey("BNKNDR")) {
-    record["BNKNDR"] = ConvertBankLine(record["C_BNKNDR"], [](const QVString& code) {
-      const QVString name = SysCommand::GetIniValue(kSysParam, "PBCCYNBR", code);
-      return name.empty() ? QVString() : Common::GetMessageText(name, true);
-    });
+    record["BNKNDR"] =
+        ConvertBankLine(record["C_BNKNDR"], [&](const QVString& code) { return lookups.CurrencyName(code); });
   }
 }
 
@@ -114,29 +145,54 @@ void FormatCodes(QVProperty& record, const QVString& pairs) {
 
 namespace HKCommon {
 
-void FormatRecord(QVProperty& record) {
-  // The amounts the host gave: their display copies are made from them.
-  std::vector<const char*> given;
-  for (const auto& field : kAmountCurrencies)
-    if (Filled(record, field.amount)) given.push_back(field.amount);
-  DataHandler::FormatAmounts(record, kAmountFields);
-  FormatRates(record, kRateFields);
-  DataHandler::FormatCurrencies(record, kCurrencyFields);
-  // A currency without smaller units (yen) shows whole units: "1.00" yen
-  // would read as a hundred sen the currency does not have.
-  for (const auto& field : kAmountCurrencies)
-    if (std::find(given.begin(), given.end(), field.amount) != given.end() &&
-        WholeAmountsOnly(record.GetValue(field.currency)))
-      record[QVString("C_") + field.amount] = WholeUnits(record[field.amount]);
-  FormatBranches(record, kBranchFields);
-  if (record.ContainsKey("INTRAT")) {
-    record["INTRAT"] = TrimRateZeros(record["INTRAT"]);
-    DataHandler::FormatPercent(record, "INTRAT", "11D7");
-  }
-  DataHandler::FormatCodes(record, kCodePairs);
-  FormatBankType(record);
-  FormatBankLine(record);
+bool HoldsHostValues(const QVProperty& record) {
+  // Asked of every row of a large file: the fields by hash, each named once.
+  static const std::unordered_set<std::string> read = [] {
+    std::unordered_set<std::string> fields{"INTRAT", "C_INTRAT"};
+    for (const char* list : {kAmountFields, kRateFields, kCurrencyFields, kBranchFields})
+      for (const QVString& field : HKFields::List(list)) fields.insert({field, "C_" + field});
+    const QVStringVector& pairs = HKFields::List(kCodePairs);
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) fields.insert({pairs[i], "C_" + pairs[i]});
+    return fields;
+  }();
+  for (const auto& [field, value] : record)
+    if (read.contains(field)) return true;
+  return false;
 }
+
+namespace {
+
+void Format(QVProperty& record, const BankLookups& lookups) {
+  if (HoldsHostValues(record)) {
+    // The amounts the host gave: their display copies are made from them.
+    std::vector<const char*> given;
+    for (const auto& field : kAmountCurrencies)
+      if (Filled(record, field.amount)) given.push_back(field.amount);
+    DataHandler::FormatAmounts(record, kAmountFields);
+    FormatRates(record, kRateFields);
+    DataHandler::FormatCurrencies(record, kCurrencyFields);
+    // A currency without smaller units (yen) shows whole units: "1.00" yen
+    // would read as a hundred sen the currency does not have.
+    for (const auto& field : kAmountCurrencies)
+      if (std::find(given.begin(), given.end(), field.amount) != given.end() &&
+          WholeAmountsOnly(record.GetValue(field.currency)))
+        record[QVString("C_") + field.amount] = WholeUnits(record[field.amount]);
+    FormatBranches(record, kBranchFields);
+    if (record.ContainsKey("INTRAT")) {
+      record["INTRAT"] = TrimRateZeros(record["INTRAT"]);
+      DataHandler::FormatPercent(record, "INTRAT", "11D7");
+    }
+    DataHandler::FormatCodes(record, kCodePairs);
+  }
+  FormatBankType(record, lookups);
+  FormatBankLine(record, lookups);
+}
+
+}  // namespace
+
+void FormatRecord(QVProperty& record) { Format(record, BankLookups{}); }
+
+void RecordFormatter::Format(QVProperty& record) { HKCommon::Format(record, BankLookups{&known_}); }
 
 void FormatRecords(QVPropertyVector& records) {
   for (QVProperty& record : records) FormatRecord(record);

@@ -27,11 +27,15 @@
 // such as "BANK OF CHINA"), is copied whole: the other form is then the
 // same line, never missing.
 //
-// Nothing is caught and nothing is cached: every lookup asks the host
-// services library, and a failing lookup (or FormatAmount refusing a display
-// amount that is no number) throws TException out of FormatRecord and
-// FormatRecords, leaving what earlier steps and records wrote in place.
+// Nothing is caught and FormatRecord caches nothing: every lookup asks the
+// host services library (a RecordFormatter, below, asks once per code), and
+// a failing lookup (or FormatAmount refusing a display amount that is no
+// number) throws TException out of FormatRecord and FormatRecords, leaving
+// what earlier steps and records wrote in place.
 #pragma once
+
+#include <map>
+#include <utility>
 
 #include "core/qv_types.h"
 
@@ -39,6 +43,25 @@ namespace HKCommon {
 
 void FormatRecord(QVProperty& record);
 void FormatRecords(QVPropertyVector& records);
+// Whether the record holds a field steps 1 to 6 read (or its display
+// field): without one, FormatRecord changes only what steps 7 to 9 make
+// from the bank fields, whatever else the record holds.
+bool HoldsHostValues(const QVProperty& record);
+
+// FormatRecord over the records of one file or one list, which repeat their
+// bank types and banks row after row: the same steps and the same results,
+// but the bank steps (7 to 9) ask the host services library once for each
+// code or text, for all the records one formatter formats. A lookup that
+// fails throws as in FormatRecord and is asked again next time. For the
+// records of one window's action, not for a formatter kept while the tables
+// may change.
+class RecordFormatter {
+ public:
+  void Format(QVProperty& record);
+
+ private:
+  std::map<std::pair<int, QVString>, QVString> known_;
+};
 
 }  // namespace HKCommon
 

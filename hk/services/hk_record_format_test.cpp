@@ -73,6 +73,8 @@ TEST_F(FormatRecordTest, EachStepAsItsGoldenRecord) {
        {{"REQSTS", "AUT"}, {"TRSCOD", ""}, {"C_TRSCOD", "TRANSFER"}, {"RTNFLG", "X"}},
        {{"REQSTS", "AUT"}, {"C_REQSTS", "AWAITING"}, {"TRSCOD", "TRSF"}, {"C_TRSCOD", "TRANSFER"}, {"RTNFLG", "X"},
         {"C_RTNFLG", ""}}},
+      {"6 a code from its display alone", {{"C_TRSCOD", "TRANSFER"}}, {{"TRSCOD", "TRSF"}, {"C_TRSCOD", "TRANSFER"}}},
+      {"3 a currency from its display alone", {{"C_CRTCCY", "USD"}}, {{"CRTCCY", "32"}, {"C_CRTCCY", "USD"}}},
       {"7 bank type text", {{"BNKTYP", "1"}}, {{"BNKTYP", "1"}, {"C_BNKTYP", "OVERSEAS"}}},
       {"7 a code the table lacks is kept", {{"BNKTYP", "7"}}, {{"BNKTYP", "7"}, {"C_BNKTYP", ""}}},
       {"7 code from the text", {{"C_BNKTYP", "LOCAL"}}, {{"BNKTYP", "0"}, {"C_BNKTYP", "LOCAL"}}},
@@ -91,7 +93,36 @@ TEST_F(FormatRecordTest, EachStepAsItsGoldenRecord) {
     HKCommon::FormatRecord(record);
     EXPECT_EQ(record, c.expected) << c.name;
   }
+  // The same records through one formatter, twice over: what it kept of
+  // one record's lookups gives every later record what the tables give.
+  HKCommon::RecordFormatter formatter;
+  for (int pass = 0; pass < 2; ++pass)
+    for (const Golden& c : cases) {
+      QVProperty record = c.input;
+      formatter.Format(record);
+      EXPECT_EQ(record, c.expected) << c.name << ", pass " << pass;
+    }
   EXPECT_TRUE(kst::desktop::MessageBoxes().empty());
+}
+
+// The rows of a file repeat their bank types and banks: one formatter asks
+// the tables once for each code or text, however many rows hold it.
+TEST_F(FormatRecordTest, AFormatterAsksTheTablesOncePerCode) {
+  QVPropertyVector records;
+  for (int i = 0; i < 300; ++i) {
+    records.push_back(QVProperty{{"BNKTYP", "1"}, {"BNKNDR", "HSBC, USD"}});
+    records.push_back(QVProperty{{"C_BNKTYP", "LOCAL"}, {"C_BNKNDR", "HSBC, 21"}});
+  }
+  kst_client::kv::ClearCalls();
+  HKCommon::RecordFormatter formatter;
+  for (QVProperty& record : records) formatter.Format(record);
+  // The type text of "1", the type code of "LOCAL", the currency code of
+  // "USD", the currency name of "21".
+  EXPECT_EQ(kst_client::kv::CallsOf(308).size() + kst_client::kv::CallsOf(309).size(), 4u);
+  EXPECT_EQ(records[598], (QVProperty{{"BNKTYP", "1"}, {"C_BNKTYP", "OVERSEAS"}, {"BNKNDR", "HSBC, USD"},
+                                      {"C_BNKNDR", "HSBC, 32"}}));
+  EXPECT_EQ(records[599], (QVProperty{{"BNKTYP", "0"}, {"C_BNKTYP", "LOCAL"}, {"BNKNDR", "HSBC, " + GBK("港币")},
+                                      {"C_BNKNDR", "HSBC, 21"}}));
 }
 
 TEST_F(FormatRecordTest, ASecondPassChangesOnlyTheRateItTrimsAgain) {
