@@ -23,16 +23,12 @@
 // Each ledger is made once per size, in a folder of its own under the
 // system's temporary folder, removed at the end of the run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -59,17 +55,16 @@ namespace fs = std::filesystem;
 using kst_client::zovuz::BankPackage;
 using kst_client::zovuz::Ledger;
 
-// Set in the process that takes the peak of one list: the folder of the
-// ledgers and the file its figure goes to.
-constexpr char kPeakFolder[] = "KST_BENCH_PEAK_FOLDER";
-constexpr char kPeakOut[] = "KST_BENCH_PEAK_OUT";
+// Set in the process that takes the peak of one list: the file its figure
+// goes to.
+constexpr char kPeakOut[] = "KST_BENCH_LIST_PEAK_OUT";
 
-// The folder every ledger of the run lies in; removed when the run ends (by
-// the run that made it).
+// The folder every ledger of the run lies in, shared with the processes
+// started for a peak; removed when the run ends (by the run that made it).
 struct Scratch {
-  bool own = std::getenv(kPeakFolder) == nullptr;
-  fs::path folder =
-      own ? fs::temp_directory_path() / ("kst-bench-bank-" + std::to_string(::getpid())) : fs::path(std::getenv(kPeakFolder));
+  bool own = std::getenv(kst_bench::kOwnProcessFolder) == nullptr;
+  fs::path folder = own ? fs::temp_directory_path() / ("kst-bench-bank-" + std::to_string(::getpid()))
+                        : fs::path(std::getenv(kst_bench::kOwnProcessFolder));
   ~Scratch() {
     std::error_code ec;
     if (own) fs::remove_all(folder, ec);
@@ -353,19 +348,19 @@ long ListOnce(THKHandleFrm& window) {
   return window.lvList->Items()->Count();
 }
 
-long Status(const std::string& figure) { return kst_bench::ProcStatus(figure); }
-
 // In the process started for it: lists once and writes how far the peak of
-// the resident memory rose, in bytes.
+// the resident memory rose, in bytes per listed row (nothing when no row
+// was listed).
 void BM_ListRoadPeak(benchmark::State& state) {
   THKHandleFrm& window = ApprovalWindow(state.range(0));
-  const long before = Status("VmRSS");
+  const long before = kst_bench::ProcStatus("VmRSS");
   long rows = 0;
   for (auto _ : state) rows = ListOnce(window);
-  std::ofstream(std::getenv(kPeakOut)) << rows << " " << Status("VmHWM") - before << "\n";
+  const long rise = kst_bench::ProcStatus("VmHWM") - before;
+  if (rows > 0) kst_bench::WriteOwnProcessFigure(kPeakOut, static_cast<double>(rise) / static_cast<double>(rows));
 }
 
-const bool peak_registered = std::getenv(kPeakOut) &&
+const bool peak_registered = kst_bench::RunningInOwnProcess(kPeakOut) &&
                              benchmark::RegisterBenchmark("BM_ListRoadPeak", BM_ListRoadPeak)
                                  ->Arg(1000)
                                  ->Arg(10000)
@@ -377,14 +372,8 @@ const bool peak_registered = std::getenv(kPeakOut) &&
 double PeakPerRow(long waiting) {
   static std::map<long, double> taken;
   if (const auto known = taken.find(waiting); known != taken.end()) return known->second;
-  const std::string out = (Folder().folder / ("peak-" + std::to_string(waiting))).string();
-  const bool ran = kst_bench::RunOwnProcess("^BM_ListRoadPeak/" + std::to_string(waiting) + "/",
-                                            {std::string(kPeakFolder) + "=" + Folder().folder.string(),
-                                             std::string(kPeakOut) + "=" + out});
-  long rows = 0;
-  double bytes = 0;
-  const bool read = ran && (std::ifstream(out) >> rows >> bytes) && rows > 0;
-  return taken[waiting] = read ? bytes / static_cast<double>(rows) : 0;
+  return taken[waiting] =
+             kst_bench::InOwnProcess("^BM_ListRoadPeak/" + std::to_string(waiting) + "/", kPeakOut, Folder().folder);
 }
 
 // Each list replaces the one before, as the window's next query does; the
