@@ -51,20 +51,22 @@ void Close([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
 #endif
 }
 
-// Blocks are cut from slabs, and slabs from regions of kRegionSlabs taken
-// from the heap at once: large allocations of their own, so the nodes do not
-// lie scattered between the small strings of the records, which the heap
-// then could not merge again once freed. A slab is aligned to its size, so a
-// block finds its slab by its address alone.
+// Blocks are cut from slabs, each a large allocation of its own taken from
+// the heap, so the nodes do not lie scattered between the small strings of
+// the records, which the heap then could not merge again once freed. A slab
+// is aligned to its size, so a block finds its slab by its address alone.
+// A slab whose blocks are all back in the store goes back to the heap (a
+// long list replaced by a short one leaves no high-water mark behind), but
+// for kSpareSlabs of them per size.
 constexpr std::size_t kSlabBytes = std::size_t{1} << 16;
-constexpr std::size_t kRegionSlabs = 16;
 constexpr std::size_t kMostBlocks = kSlabBytes / kAlign;
 constexpr std::size_t kWords = kMostBlocks / 64;
 
 // The head of a slab: which of its blocks are free in the shared store, one
 // bit each. Blocks held by a thread or in use have their bit clear.
 struct Slab {
-  Slab* next;    // every slab cut for the size
+  Slab* next;  // every slab cut for the size, in both directions
+  Slab* prev;
   bool partial;  // among the store's slabs with free blocks
   std::uint32_t blocks;
   std::uint32_t free;  // bits set
@@ -72,13 +74,6 @@ struct Slab {
   std::uint64_t bits[kWords];
 };
 constexpr std::size_t kFirstBlock = (sizeof(Slab) + kAlign - 1) / kAlign * kAlign;
-
-// The head of a region: the regions of a size are linked for the teardown.
-// Its slabs start at the first multiple of kSlabBytes after it.
-struct Region {
-  Region* next;
-};
-constexpr std::size_t kRegionBytes = sizeof(Region) + kSlabBytes + kRegionSlabs * kSlabBytes;
 
 char* FirstBlock(Slab* slab) { return reinterpret_cast<char*>(slab) + kFirstBlock; }
 Slab* SlabOf(const void* block) {
@@ -111,15 +106,13 @@ std::size_t IndexOf(Slab* slab, const void* block, std::size_t sizeClass) {
 // through all that were ever cut.
 struct Store {
   std::mutex lock;
-  Region* regions = nullptr;
-  char* uncut = nullptr;  // the room left in the newest region
-  char* uncutEnd = nullptr;
   Slab* slabs = nullptr;
-  Slab** partial = nullptr;  // room for every slab cut, so adding never fails
+  Slab** partial = nullptr;  // room for every slab held, so adding never fails
   std::size_t partialCount = 0;
   std::size_t partialRoom = 0;
   std::size_t slabCount = 0;
-  std::size_t blocks = 0;  // cut
+  std::size_t emptyCount = 0;  // slabs whose every block is free in the store
+  std::size_t blocks = 0;      // in the slabs held
 };
 constinit Store g_stores[kClasses];
 // Set by the teardown (see there); read under a store's lock.
@@ -161,6 +154,48 @@ void MarkPartial(Store& store, Slab* slab) {
   std::push_heap(store.partial, store.partial + store.partialCount, Above);
 }
 
+void* NewSlab() { return ::operator new(kSlabBytes, std::align_val_t{kSlabBytes}); }
+void DeleteSlab(Slab* slab) {
+  Open(slab, kSlabBytes);
+  ::operator delete(slab, std::align_val_t{kSlabBytes});
+}
+
+// The slab out of the heap of partial slabs: the last one takes its place
+// and moves up or down to where the order wants it.
+void Unmark(Store& store, Slab* slab) {
+  Slab** const heap = store.partial;
+  std::size_t at = static_cast<std::size_t>(std::find(heap, heap + store.partialCount, slab) - heap);
+  const std::size_t last = --store.partialCount;
+  slab->partial = false;
+  if (at == last) return;
+  heap[at] = heap[last];
+  std::push_heap(heap, heap + at + 1, Above);
+  for (;;) {
+    const std::size_t left = 2 * at + 1;
+    if (left >= last) break;
+    std::size_t child = left;
+    if (left + 1 < last && Above(heap[left], heap[left + 1])) child = left + 1;
+    if (!Above(heap[at], heap[child])) break;
+    std::swap(heap[at], heap[child]);
+    at = child;
+  }
+}
+
+// A slab whose every block has come back to the store: kept as a spare, or
+// given back to the heap once the store has its spares.
+void Emptied(Store& store, Slab* slab) {
+  if (store.emptyCount < kSpareSlabs) {
+    ++store.emptyCount;
+    return;
+  }
+  Unmark(store, slab);
+  (slab->prev ? slab->prev->next : store.slabs) = slab->next;
+  if (slab->next) slab->next->prev = slab->prev;
+  --store.slabCount;
+  store.blocks -= slab->blocks;
+  DeleteSlab(slab);
+}
+
 // Gives a thread's list of blocks to the store.
 void PushBatch(std::size_t sizeClass, Free* list) {
   const std::size_t bytes = BytesOf(sizeClass);
@@ -182,6 +217,7 @@ void PushBatch(std::size_t sizeClass, Free* list) {
     ++slab->free;
     slab->word = std::min(slab->word, static_cast<std::uint32_t>(index / 64));
     if (!slab->partial) MarkPartial(store, slab);
+    if (slab->free == slab->blocks) Emptied(store, slab);
   }
 }
 
@@ -200,6 +236,7 @@ Run TakeRun(Store& store, std::size_t sizeClass) {
   Slab* const slab = store.partial[0];
   // A slab in the heap holds a free block, and none lies before its word.
   while (slab->bits[slab->word] == 0) ++slab->word;
+  if (slab->free == slab->blocks) --store.emptyCount;
   const Run run{FirstBlock(slab) + slab->word * 64 * BytesOf(sizeClass), slab->bits[slab->word]};
   slab->bits[slab->word] = 0;
   slab->free -= static_cast<std::uint32_t>(__builtin_popcountll(run.bits));
@@ -221,6 +258,7 @@ void ReturnRun(Store& store, std::size_t sizeClass, const Run& run) {
   slab->free += static_cast<std::uint32_t>(__builtin_popcountll(run.bits));
   slab->word = std::min(slab->word, static_cast<std::uint32_t>(word));
   if (!slab->partial) MarkPartial(store, slab);
+  if (slab->free == slab->blocks) Emptied(store, slab);
 }
 
 void* TakeFromRun(Run& run, std::size_t bytes) {
@@ -231,9 +269,8 @@ void* TakeFromRun(Run& run, std::size_t bytes) {
   return block;
 }
 
-// A new slab for the store, every block free, cut from the newest region
-// or a new one; the store's lock is held. Throws std::bad_alloc, the store
-// as it was, when memory runs out.
+// A new slab for the store, every block free; the store's lock is held.
+// Throws std::bad_alloc, the store as it was, when memory runs out.
 void CutSlab(Store& store, std::size_t sizeClass) {
   if (store.slabCount == store.partialRoom) {
     const std::size_t room = std::max<std::size_t>(16, store.partialRoom * 2);
@@ -243,16 +280,7 @@ void CutSlab(Store& store, std::size_t sizeClass) {
     store.partial = partial;
     store.partialRoom = room;
   }
-  if (store.uncut == store.uncutEnd) {
-    auto* const region = static_cast<Region*>(::operator new(kRegionBytes));
-    region->next = store.regions;
-    store.regions = region;
-    const auto after = reinterpret_cast<std::uintptr_t>(region + 1);
-    store.uncut = reinterpret_cast<char*>((after + kSlabBytes - 1) & ~(kSlabBytes - 1));
-    store.uncutEnd = store.uncut + kRegionSlabs * kSlabBytes;
-  }
-  Slab* const slab = reinterpret_cast<Slab*>(store.uncut);
-  store.uncut += kSlabBytes;
+  Slab* const slab = static_cast<Slab*>(NewSlab());
 
   const std::size_t blocks = (kSlabBytes - kFirstBlock) / BytesOf(sizeClass);
   slab->partial = false;
@@ -267,8 +295,11 @@ void CutSlab(Store& store, std::size_t sizeClass) {
   }
   Close(FirstBlock(slab), kSlabBytes - kFirstBlock);
   slab->next = store.slabs;
+  slab->prev = nullptr;
+  if (store.slabs) store.slabs->prev = slab;
   store.slabs = slab;
   ++store.slabCount;
+  ++store.emptyCount;
   store.blocks += blocks;
   MarkPartial(store, slab);
 }
@@ -361,18 +392,15 @@ struct Teardown {
   ~Teardown() {
     g_closed.store(true, std::memory_order_relaxed);
     Slab* slabs[kClasses];
-    Region* regions[kClasses];
     std::size_t cut[kClasses];
     std::size_t free[kClasses];
     for (std::size_t c = 0; c < kClasses; ++c) {
       Store& store = g_stores[c];
       const std::lock_guard<std::mutex> hold(store.lock);
       slabs[c] = std::exchange(store.slabs, nullptr);
-      regions[c] = std::exchange(store.regions, nullptr);
-      store.uncut = store.uncutEnd = nullptr;
       cut[c] = std::exchange(store.blocks, 0);
       ::operator delete(std::exchange(store.partial, nullptr));
-      store.partialCount = store.partialRoom = store.slabCount = 0;
+      store.partialCount = store.partialRoom = store.slabCount = store.emptyCount = 0;
       free[c] = 0;
       for (Slab* slab = slabs[c]; slab; slab = slab->next) free[c] += slab->free;
     }
@@ -383,14 +411,10 @@ struct Teardown {
       free[c] += static_cast<std::size_t>(__builtin_popcountll(cache.run.bits));
       cache = Cache{};
       if (free[c] == cut[c]) {
-        for (Region* region = regions[c]; region;) {
-          Open(region, kRegionBytes);
-          ::operator delete(std::exchange(region, region->next));
-        }
+        for (Slab* slab = slabs[c]; slab;) DeleteSlab(std::exchange(slab, slab->next));
       } else {
         const std::lock_guard<std::mutex> hold(g_stores[c].lock);
         g_stores[c].slabs = slabs[c];
-        g_stores[c].regions = regions[c];
       }
     }
     t_pool.state = State::kClosed;
@@ -459,6 +483,12 @@ void Push(Cache& cache, Free* freed, std::size_t bytes) {
 }
 
 }  // namespace
+
+std::size_t SlabsHeld(std::size_t size) {
+  Store& store = g_stores[ClassOf(size)];
+  const std::lock_guard<std::mutex> hold(store.lock);
+  return store.slabCount;
+}
 
 void* Take(std::size_t size) {
   const std::size_t sizeClass = ClassOf(size);
