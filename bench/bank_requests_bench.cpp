@@ -23,6 +23,7 @@
 // Each ledger is made once per size, in a folder of its own under the
 // system's temporary folder, removed at the end of the run.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -348,6 +349,21 @@ long ListOnce(THKHandleFrm& window) {
   return window.lvList->Items()->Count();
 }
 
+// A short list in the window: the waiting requests of ten amounts.
+void ListTen(THKHandleFrm& window, long waiting) {
+  QVProperty condition = EveryRequest();
+  condition["MINAMT"] = Amount(Cents(waiting));
+  condition["MAXAMT"] = Amount(Cents(waiting + 19));
+  window.RunQuery(condition);
+}
+
+// The bytes the heap has handed out and not had back (its own arenas and
+// the blocks it mapped apart).
+double HeapInUse() {
+  const struct mallinfo2 heap = ::mallinfo2();
+  return static_cast<double>(heap.uordblks + heap.hblkhd);
+}
+
 // In the process started for it: lists once and writes how far the peak of
 // the resident memory rose, in bytes per listed row (nothing when no row
 // was listed).
@@ -379,13 +395,27 @@ double PeakPerRow(long waiting) {
 // Each list replaces the one before, as the window's next query does; the
 // first, which also finds the allocators' memory still to be taken from the
 // system, is not timed. The median of three runs stands for the size.
+// "held/row": what the heap still holds of the long lists once a short list
+// replaced the last of them, per row of a long list, against the same short
+// list shown before the first of them, in the size's first run (the memory
+// of a replaced list goes back, or is kept as a high-water mark for the rest
+// of the run).
 void BM_ListRoad(benchmark::State& state) {
   THKHandleFrm& window = ApprovalWindow(state.range(0));
+  static std::map<long, double> firstRun;
+  if (!firstRun.count(state.range(0))) {
+    ListTen(window, state.range(0));
+    firstRun[state.range(0)] = HeapInUse();
+  }
+  const double before = firstRun[state.range(0)];
   long rows = ListOnce(window);
   for (auto _ : state) rows = ListOnce(window);
+  ListTen(window, state.range(0));
+  const double held = HeapInUse() - before;
   if (rows != AllWaiting(state.range(0))) state.SkipWithError("the window did not list the waiting requests");
   SetRowTime(state, rows);
   state.counters["peak/row"] = PeakPerRow(state.range(0));
+  state.counters["held/row"] = held / static_cast<double>(rows);
 }
 BENCHMARK(BM_ListRoad)
     ->Arg(1000)

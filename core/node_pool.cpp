@@ -51,22 +51,26 @@ void Close([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
 #endif
 }
 
-// Blocks are cut from slabs, each a large allocation of its own taken from
-// the heap, so the nodes do not lie scattered between the small strings of
-// the records, which the heap then could not merge again once freed. A slab
-// is aligned to its size, so a block finds its slab by its address alone.
-// A slab whose blocks are all back in the store goes back to the heap (a
-// long list replaced by a short one leaves no high-water mark behind), but
-// for kSpareSlabs of them per size.
+// Blocks are cut from slabs, and slabs from regions of kRegionSlabs taken
+// from the heap at once: large allocations of their own, so the nodes do not
+// lie scattered between the small strings of the records, which the heap
+// then could not merge again once freed. A slab is aligned to its size, so a
+// block finds its slab by its address alone. A region whose slabs are all
+// cut and have all their blocks back in the store goes back to the heap (a
+// long list replaced by a short one leaves no high-water mark behind), once
+// the store holds more than kSpareSlabs such slabs of the size.
 constexpr std::size_t kSlabBytes = std::size_t{1} << 16;
+
 constexpr std::size_t kMostBlocks = kSlabBytes / kAlign;
 constexpr std::size_t kWords = kMostBlocks / 64;
 
 // The head of a slab: which of its blocks are free in the shared store, one
 // bit each. Blocks held by a thread or in use have their bit clear.
+struct Region;
 struct Slab {
   Slab* next;  // every slab cut for the size, in both directions
   Slab* prev;
+  Region* region;
   bool partial;  // among the store's slabs with free blocks
   std::uint32_t blocks;
   std::uint32_t free;  // bits set
@@ -74,6 +78,22 @@ struct Slab {
   std::uint64_t bits[kWords];
 };
 constexpr std::size_t kFirstBlock = (sizeof(Slab) + kAlign - 1) / kAlign * kAlign;
+
+// The head of a region: the regions of a size are linked for the teardown
+// and for giving one back. Its slabs start at the first multiple of
+// kSlabBytes after it.
+struct Region {
+  Region* next;
+  Region* prev;
+  std::uint32_t cut;    // slabs cut from it
+  std::uint32_t empty;  // of those, the ones whose every block is free in the store
+};
+constexpr std::size_t kRegionBytes = sizeof(Region) + kSlabBytes + kRegionSlabs * kSlabBytes;
+
+Slab* FirstSlab(Region* region) {
+  const auto after = reinterpret_cast<std::uintptr_t>(region + 1);
+  return reinterpret_cast<Slab*>((after + kSlabBytes - 1) & ~(kSlabBytes - 1));
+}
 
 char* FirstBlock(Slab* slab) { return reinterpret_cast<char*>(slab) + kFirstBlock; }
 Slab* SlabOf(const void* block) {
@@ -106,6 +126,9 @@ std::size_t IndexOf(Slab* slab, const void* block, std::size_t sizeClass) {
 // through all that were ever cut.
 struct Store {
   std::mutex lock;
+  Region* regions = nullptr;
+  char* uncut = nullptr;  // the room left in the newest region
+  char* uncutEnd = nullptr;
   Slab* slabs = nullptr;
   Slab** partial = nullptr;  // room for every slab held, so adding never fails
   std::size_t partialCount = 0;
@@ -154,10 +177,9 @@ void MarkPartial(Store& store, Slab* slab) {
   std::push_heap(store.partial, store.partial + store.partialCount, Above);
 }
 
-void* NewSlab() { return ::operator new(kSlabBytes, std::align_val_t{kSlabBytes}); }
-void DeleteSlab(Slab* slab) {
-  Open(slab, kSlabBytes);
-  ::operator delete(slab, std::align_val_t{kSlabBytes});
+void DeleteRegion(Region* region) {
+  Open(region, kRegionBytes);
+  ::operator delete(region);
 }
 
 // The slab out of the heap of partial slabs: the last one takes its place
@@ -181,19 +203,27 @@ void Unmark(Store& store, Slab* slab) {
   }
 }
 
-// A slab whose every block has come back to the store: kept as a spare, or
-// given back to the heap once the store has its spares.
+// A slab whose every block has come back to the store. Once the store holds
+// more such slabs than its spares, the slab's region goes back to the heap
+// when all its slabs are cut and such.
 void Emptied(Store& store, Slab* slab) {
-  if (store.emptyCount < kSpareSlabs) {
-    ++store.emptyCount;
-    return;
+  ++store.emptyCount;
+  Region* const region = slab->region;
+  ++region->empty;
+  if (store.emptyCount <= kSpareSlabs || region->cut != kRegionSlabs || region->empty != kRegionSlabs) return;
+  Slab* const first = FirstSlab(region);
+  for (std::size_t i = 0; i < kRegionSlabs; ++i) {
+    Slab* const gone = reinterpret_cast<Slab*>(reinterpret_cast<char*>(first) + i * kSlabBytes);
+    Unmark(store, gone);
+    (gone->prev ? gone->prev->next : store.slabs) = gone->next;
+    if (gone->next) gone->next->prev = gone->prev;
+    store.blocks -= gone->blocks;
   }
-  Unmark(store, slab);
-  (slab->prev ? slab->prev->next : store.slabs) = slab->next;
-  if (slab->next) slab->next->prev = slab->prev;
-  --store.slabCount;
-  store.blocks -= slab->blocks;
-  DeleteSlab(slab);
+  store.slabCount -= kRegionSlabs;
+  store.emptyCount -= kRegionSlabs;
+  (region->prev ? region->prev->next : store.regions) = region->next;
+  if (region->next) region->next->prev = region->prev;
+  DeleteRegion(region);
 }
 
 // Gives a thread's list of blocks to the store.
@@ -236,7 +266,10 @@ Run TakeRun(Store& store, std::size_t sizeClass) {
   Slab* const slab = store.partial[0];
   // A slab in the heap holds a free block, and none lies before its word.
   while (slab->bits[slab->word] == 0) ++slab->word;
-  if (slab->free == slab->blocks) --store.emptyCount;
+  if (slab->free == slab->blocks) {
+    --store.emptyCount;
+    --slab->region->empty;
+  }
   const Run run{FirstBlock(slab) + slab->word * 64 * BytesOf(sizeClass), slab->bits[slab->word]};
   slab->bits[slab->word] = 0;
   slab->free -= static_cast<std::uint32_t>(__builtin_popcountll(run.bits));
@@ -269,8 +302,9 @@ void* TakeFromRun(Run& run, std::size_t bytes) {
   return block;
 }
 
-// A new slab for the store, every block free; the store's lock is held.
-// Throws std::bad_alloc, the store as it was, when memory runs out.
+// A new slab for the store, every block free, cut from the newest region
+// or a new one; the store's lock is held. Throws std::bad_alloc, the store
+// as it was, when memory runs out.
 void CutSlab(Store& store, std::size_t sizeClass) {
   if (store.slabCount == store.partialRoom) {
     const std::size_t room = std::max<std::size_t>(16, store.partialRoom * 2);
@@ -280,7 +314,21 @@ void CutSlab(Store& store, std::size_t sizeClass) {
     store.partial = partial;
     store.partialRoom = room;
   }
-  Slab* const slab = static_cast<Slab*>(NewSlab());
+  if (store.uncut == store.uncutEnd) {
+    auto* const region = static_cast<Region*>(::operator new(kRegionBytes));
+    region->next = store.regions;
+    region->prev = nullptr;
+    region->cut = region->empty = 0;
+    if (store.regions) store.regions->prev = region;
+    store.regions = region;
+    store.uncut = reinterpret_cast<char*>(FirstSlab(region));
+    store.uncutEnd = store.uncut + kRegionSlabs * kSlabBytes;
+  }
+  Slab* const slab = reinterpret_cast<Slab*>(store.uncut);
+  store.uncut += kSlabBytes;
+  slab->region = store.regions;
+  ++slab->region->cut;
+  ++slab->region->empty;
 
   const std::size_t blocks = (kSlabBytes - kFirstBlock) / BytesOf(sizeClass);
   slab->partial = false;
@@ -392,12 +440,15 @@ struct Teardown {
   ~Teardown() {
     g_closed.store(true, std::memory_order_relaxed);
     Slab* slabs[kClasses];
+    Region* regions[kClasses];
     std::size_t cut[kClasses];
     std::size_t free[kClasses];
     for (std::size_t c = 0; c < kClasses; ++c) {
       Store& store = g_stores[c];
       const std::lock_guard<std::mutex> hold(store.lock);
       slabs[c] = std::exchange(store.slabs, nullptr);
+      regions[c] = std::exchange(store.regions, nullptr);
+      store.uncut = store.uncutEnd = nullptr;
       cut[c] = std::exchange(store.blocks, 0);
       ::operator delete(std::exchange(store.partial, nullptr));
       store.partialCount = store.partialRoom = store.slabCount = store.emptyCount = 0;
@@ -411,10 +462,11 @@ struct Teardown {
       free[c] += static_cast<std::size_t>(__builtin_popcountll(cache.run.bits));
       cache = Cache{};
       if (free[c] == cut[c]) {
-        for (Slab* slab = slabs[c]; slab;) DeleteSlab(std::exchange(slab, slab->next));
+        for (Region* region = regions[c]; region;) DeleteRegion(std::exchange(region, region->next));
       } else {
         const std::lock_guard<std::mutex> hold(g_stores[c].lock);
         g_stores[c].slabs = slabs[c];
+        g_stores[c].regions = regions[c];
       }
     }
     t_pool.state = State::kClosed;

@@ -133,7 +133,8 @@ TEST(NodePool, BlocksOfEachSize) {
 
 // A long list freed (on a thread that then ends, so no block stays in a
 // thread's lists): the slabs cut for its blocks go back to the heap, and the
-// store keeps no more than its spares; a list of records does the same.
+// store keeps no more than its spares and the region it cuts from; a list
+// of records does the same.
 TEST(NodePool, SlabsOfAFreedListGoBackToTheHeap) {
   constexpr std::size_t kSlabs = 64;
   for (const std::size_t size : {std::size_t{48}, std::size_t{200}}) {
@@ -146,7 +147,7 @@ TEST(NodePool, SlabsOfAFreedListGoBackToTheHeap) {
       for (void* block : blocks) NodePool::Give(block, size);
     }).join();
     EXPECT_GE(during, kSlabs - 2) << size;
-    EXPECT_LE(NodePool::SlabsHeld(size), before + NodePool::kSpareSlabs) << size;
+    EXPECT_LE(NodePool::SlabsHeld(size), before + NodePool::kSpareSlabs + NodePool::kRegionSlabs) << size;
   }
   using Node = std::pair<const QVString, QVString>;
   std::size_t most = 0;
