@@ -60,13 +60,13 @@ void Close([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
 // long list replaced by a short one leaves no high-water mark behind), once
 // the store holds more than kSpareSlabs such slabs of the size.
 constexpr std::size_t kSlabBytes = std::size_t{1} << 16;
-
 constexpr std::size_t kMostBlocks = kSlabBytes / kAlign;
 constexpr std::size_t kWords = kMostBlocks / 64;
 
+struct Region;
+
 // The head of a slab: which of its blocks are free in the shared store, one
 // bit each. Blocks held by a thread or in use have their bit clear.
-struct Region;
 struct Slab {
   Slab* next;  // every slab cut for the size, in both directions
   Slab* prev;
