@@ -23,16 +23,13 @@
 // Each ledger is made once per size, in a folder of its own under the
 // system's temporary folder, removed at the end of the run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
+#include <malloc.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -59,17 +56,16 @@ namespace fs = std::filesystem;
 using kst_client::zovuz::BankPackage;
 using kst_client::zovuz::Ledger;
 
-// Set in the process that takes the peak of one list: the folder of the
-// ledgers and the file its figure goes to.
-constexpr char kPeakFolder[] = "KST_BENCH_PEAK_FOLDER";
-constexpr char kPeakOut[] = "KST_BENCH_PEAK_OUT";
+// Set in the process that takes the peak of one list: the file its figure
+// goes to.
+constexpr char kPeakOut[] = "KST_BENCH_LIST_PEAK_OUT";
 
-// The folder every ledger of the run lies in; removed when the run ends (by
-// the run that made it).
+// The folder every ledger of the run lies in, shared with the processes
+// started for a peak; removed when the run ends (by the run that made it).
 struct Scratch {
-  bool own = std::getenv(kPeakFolder) == nullptr;
-  fs::path folder =
-      own ? fs::temp_directory_path() / ("kst-bench-bank-" + std::to_string(::getpid())) : fs::path(std::getenv(kPeakFolder));
+  bool own = std::getenv(kst_bench::kOwnProcessFolder) == nullptr;
+  fs::path folder = own ? fs::temp_directory_path() / ("kst-bench-bank-" + std::to_string(::getpid()))
+                        : fs::path(std::getenv(kst_bench::kOwnProcessFolder));
   ~Scratch() {
     std::error_code ec;
     if (own) fs::remove_all(folder, ec);
@@ -353,19 +349,34 @@ long ListOnce(THKHandleFrm& window) {
   return window.lvList->Items()->Count();
 }
 
-long Status(const std::string& figure) { return kst_bench::ProcStatus(figure); }
-
-// In the process started for it: lists once and writes how far the peak of
-// the resident memory rose, in bytes.
-void BM_ListRoadPeak(benchmark::State& state) {
-  THKHandleFrm& window = ApprovalWindow(state.range(0));
-  const long before = Status("VmRSS");
-  long rows = 0;
-  for (auto _ : state) rows = ListOnce(window);
-  std::ofstream(std::getenv(kPeakOut)) << rows << " " << Status("VmHWM") - before << "\n";
+// A short list in the window: the waiting requests of ten amounts.
+void ListTen(THKHandleFrm& window, long waiting) {
+  QVProperty condition = EveryRequest();
+  condition["MINAMT"] = Amount(Cents(waiting));
+  condition["MAXAMT"] = Amount(Cents(waiting + 19));
+  window.RunQuery(condition);
 }
 
-const bool peak_registered = std::getenv(kPeakOut) &&
+// The bytes the heap has handed out and not had back (its own arenas and
+// the blocks it mapped apart).
+double HeapInUse() {
+  const struct mallinfo2 heap = ::mallinfo2();
+  return static_cast<double>(heap.uordblks + heap.hblkhd);
+}
+
+// In the process started for it: lists once and writes how far the peak of
+// the resident memory rose, in bytes per listed row (nothing when no row
+// was listed).
+void BM_ListRoadPeak(benchmark::State& state) {
+  THKHandleFrm& window = ApprovalWindow(state.range(0));
+  const long before = kst_bench::ProcStatus("VmRSS");
+  long rows = 0;
+  for (auto _ : state) rows = ListOnce(window);
+  const long rise = kst_bench::ProcStatus("VmHWM") - before;
+  if (rows > 0) kst_bench::WriteOwnProcessFigure(kPeakOut, static_cast<double>(rise) / static_cast<double>(rows));
+}
+
+const bool peak_registered = kst_bench::RunningInOwnProcess(kPeakOut) &&
                              benchmark::RegisterBenchmark("BM_ListRoadPeak", BM_ListRoadPeak)
                                  ->Arg(1000)
                                  ->Arg(10000)
@@ -377,26 +388,34 @@ const bool peak_registered = std::getenv(kPeakOut) &&
 double PeakPerRow(long waiting) {
   static std::map<long, double> taken;
   if (const auto known = taken.find(waiting); known != taken.end()) return known->second;
-  const std::string out = (Folder().folder / ("peak-" + std::to_string(waiting))).string();
-  const bool ran = kst_bench::RunOwnProcess("^BM_ListRoadPeak/" + std::to_string(waiting) + "/",
-                                            {std::string(kPeakFolder) + "=" + Folder().folder.string(),
-                                             std::string(kPeakOut) + "=" + out});
-  long rows = 0;
-  double bytes = 0;
-  const bool read = ran && (std::ifstream(out) >> rows >> bytes) && rows > 0;
-  return taken[waiting] = read ? bytes / static_cast<double>(rows) : 0;
+  return taken[waiting] =
+             kst_bench::InOwnProcess("^BM_ListRoadPeak/" + std::to_string(waiting) + "/", kPeakOut, Folder().folder);
 }
 
 // Each list replaces the one before, as the window's next query does; the
 // first, which also finds the allocators' memory still to be taken from the
 // system, is not timed. The median of three runs stands for the size.
+// "held/row": what the heap still holds of the long lists once a short list
+// replaced the last of them, per row of a long list, against the same short
+// list shown before the first of them, in the size's first run (the memory
+// of a replaced list goes back, or is kept as a high-water mark for the rest
+// of the run).
 void BM_ListRoad(benchmark::State& state) {
   THKHandleFrm& window = ApprovalWindow(state.range(0));
+  static std::map<long, double> firstRun;
+  if (!firstRun.count(state.range(0))) {
+    ListTen(window, state.range(0));
+    firstRun[state.range(0)] = HeapInUse();
+  }
+  const double before = firstRun[state.range(0)];
   long rows = ListOnce(window);
   for (auto _ : state) rows = ListOnce(window);
+  ListTen(window, state.range(0));
+  const double held = HeapInUse() - before;
   if (rows != AllWaiting(state.range(0))) state.SkipWithError("the window did not list the waiting requests");
   SetRowTime(state, rows);
   state.counters["peak/row"] = PeakPerRow(state.range(0));
+  state.counters["held/row"] = held / static_cast<double>(rows);
 }
 BENCHMARK(BM_ListRoad)
     ->Arg(1000)

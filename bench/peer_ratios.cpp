@@ -87,6 +87,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (median || !medians_.count(name)) times_[name] = run.GetAdjustedRealTime() *
                                                          TimeUnitFactor(run.time_unit);
       if (median) medians_[name] = true;
+      for (const char* figure : kMemoryFigures)
+        if (const auto counter = run.counters.find(figure); counter != run.counters.end())
+          memory_[name + "  " + figure] = counter->second.value;
     }
   }
 
@@ -103,6 +106,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
       std::printf("  %5.2fx  %s\n", peer->second / subject->second, pair.what);
     }
+    if (!memory_.empty()) std::printf("\nMemory in this run (bytes, or times the file's size for peak/file):\n");
+    for (const auto& [name, value] : memory_) std::printf("  %10.1f  %s\n", value, name.c_str());
   }
 
  private:
@@ -115,7 +120,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
+  // Counters of memory that some benchmarks report beside their time.
+  static constexpr const char* kMemoryFigures[] = {"peak/row", "held/row", "peak/file"};
+
   std::map<std::string, double> times_;  // nanoseconds per iteration
+  std::map<std::string, double> memory_;  // by benchmark and figure
   std::map<std::string, bool> medians_;
 };
 

@@ -55,16 +55,22 @@ void Close([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
 // from the heap at once: large allocations of their own, so the nodes do not
 // lie scattered between the small strings of the records, which the heap
 // then could not merge again once freed. A slab is aligned to its size, so a
-// block finds its slab by its address alone.
+// block finds its slab by its address alone. A region whose slabs are all
+// cut and have all their blocks back in the store goes back to the heap (a
+// long list replaced by a short one leaves no high-water mark behind), once
+// the store holds more than kSpareSlabs such slabs of the size.
 constexpr std::size_t kSlabBytes = std::size_t{1} << 16;
-constexpr std::size_t kRegionSlabs = 16;
 constexpr std::size_t kMostBlocks = kSlabBytes / kAlign;
 constexpr std::size_t kWords = kMostBlocks / 64;
+
+struct Region;
 
 // The head of a slab: which of its blocks are free in the shared store, one
 // bit each. Blocks held by a thread or in use have their bit clear.
 struct Slab {
-  Slab* next;    // every slab cut for the size
+  Slab* next;  // every slab cut for the size, in both directions
+  Slab* prev;
+  Region* region;
   bool partial;  // among the store's slabs with free blocks
   std::uint32_t blocks;
   std::uint32_t free;  // bits set
@@ -73,12 +79,21 @@ struct Slab {
 };
 constexpr std::size_t kFirstBlock = (sizeof(Slab) + kAlign - 1) / kAlign * kAlign;
 
-// The head of a region: the regions of a size are linked for the teardown.
-// Its slabs start at the first multiple of kSlabBytes after it.
+// The head of a region: the regions of a size are linked for the teardown
+// and for giving one back. Its slabs start at the first multiple of
+// kSlabBytes after it.
 struct Region {
   Region* next;
+  Region* prev;
+  std::uint32_t cut;    // slabs cut from it
+  std::uint32_t empty;  // of those, the ones whose every block is free in the store
 };
 constexpr std::size_t kRegionBytes = sizeof(Region) + kSlabBytes + kRegionSlabs * kSlabBytes;
+
+Slab* FirstSlab(Region* region) {
+  const auto after = reinterpret_cast<std::uintptr_t>(region + 1);
+  return reinterpret_cast<Slab*>((after + kSlabBytes - 1) & ~(kSlabBytes - 1));
+}
 
 char* FirstBlock(Slab* slab) { return reinterpret_cast<char*>(slab) + kFirstBlock; }
 Slab* SlabOf(const void* block) {
@@ -115,11 +130,12 @@ struct Store {
   char* uncut = nullptr;  // the room left in the newest region
   char* uncutEnd = nullptr;
   Slab* slabs = nullptr;
-  Slab** partial = nullptr;  // room for every slab cut, so adding never fails
+  Slab** partial = nullptr;  // room for every slab held, so adding never fails
   std::size_t partialCount = 0;
   std::size_t partialRoom = 0;
   std::size_t slabCount = 0;
-  std::size_t blocks = 0;  // cut
+  std::size_t emptyCount = 0;  // slabs whose every block is free in the store
+  std::size_t blocks = 0;      // in the slabs held
 };
 constinit Store g_stores[kClasses];
 // Set by the teardown (see there); read under a store's lock.
@@ -161,6 +177,55 @@ void MarkPartial(Store& store, Slab* slab) {
   std::push_heap(store.partial, store.partial + store.partialCount, Above);
 }
 
+void DeleteRegion(Region* region) {
+  Open(region, kRegionBytes);
+  ::operator delete(region);
+}
+
+// The slab out of the heap of partial slabs: the last one takes its place
+// and moves up or down to where the order wants it.
+void Unmark(Store& store, Slab* slab) {
+  Slab** const heap = store.partial;
+  std::size_t at = static_cast<std::size_t>(std::find(heap, heap + store.partialCount, slab) - heap);
+  const std::size_t last = --store.partialCount;
+  slab->partial = false;
+  if (at == last) return;
+  heap[at] = heap[last];
+  std::push_heap(heap, heap + at + 1, Above);
+  for (;;) {
+    const std::size_t left = 2 * at + 1;
+    if (left >= last) break;
+    std::size_t child = left;
+    if (left + 1 < last && Above(heap[left], heap[left + 1])) child = left + 1;
+    if (!Above(heap[at], heap[child])) break;
+    std::swap(heap[at], heap[child]);
+    at = child;
+  }
+}
+
+// A slab whose every block has come back to the store. Once the store holds
+// more such slabs than its spares, the slab's region goes back to the heap
+// when all its slabs are cut and such.
+void Emptied(Store& store, Slab* slab) {
+  ++store.emptyCount;
+  Region* const region = slab->region;
+  ++region->empty;
+  if (store.emptyCount <= kSpareSlabs || region->cut != kRegionSlabs || region->empty != kRegionSlabs) return;
+  Slab* const first = FirstSlab(region);
+  for (std::size_t i = 0; i < kRegionSlabs; ++i) {
+    Slab* const gone = reinterpret_cast<Slab*>(reinterpret_cast<char*>(first) + i * kSlabBytes);
+    Unmark(store, gone);
+    (gone->prev ? gone->prev->next : store.slabs) = gone->next;
+    if (gone->next) gone->next->prev = gone->prev;
+    store.blocks -= gone->blocks;
+  }
+  store.slabCount -= kRegionSlabs;
+  store.emptyCount -= kRegionSlabs;
+  (region->prev ? region->prev->next : store.regions) = region->next;
+  if (region->next) region->next->prev = region->prev;
+  DeleteRegion(region);
+}
+
 // Gives a thread's list of blocks to the store.
 void PushBatch(std::size_t sizeClass, Free* list) {
   const std::size_t bytes = BytesOf(sizeClass);
@@ -182,6 +247,7 @@ void PushBatch(std::size_t sizeClass, Free* list) {
     ++slab->free;
     slab->word = std::min(slab->word, static_cast<std::uint32_t>(index / 64));
     if (!slab->partial) MarkPartial(store, slab);
+    if (slab->free == slab->blocks) Emptied(store, slab);
   }
 }
 
@@ -200,6 +266,10 @@ Run TakeRun(Store& store, std::size_t sizeClass) {
   Slab* const slab = store.partial[0];
   // A slab in the heap holds a free block, and none lies before its word.
   while (slab->bits[slab->word] == 0) ++slab->word;
+  if (slab->free == slab->blocks) {
+    --store.emptyCount;
+    --slab->region->empty;
+  }
   const Run run{FirstBlock(slab) + slab->word * 64 * BytesOf(sizeClass), slab->bits[slab->word]};
   slab->bits[slab->word] = 0;
   slab->free -= static_cast<std::uint32_t>(__builtin_popcountll(run.bits));
@@ -221,6 +291,7 @@ void ReturnRun(Store& store, std::size_t sizeClass, const Run& run) {
   slab->free += static_cast<std::uint32_t>(__builtin_popcountll(run.bits));
   slab->word = std::min(slab->word, static_cast<std::uint32_t>(word));
   if (!slab->partial) MarkPartial(store, slab);
+  if (slab->free == slab->blocks) Emptied(store, slab);
 }
 
 void* TakeFromRun(Run& run, std::size_t bytes) {
@@ -246,13 +317,18 @@ void CutSlab(Store& store, std::size_t sizeClass) {
   if (store.uncut == store.uncutEnd) {
     auto* const region = static_cast<Region*>(::operator new(kRegionBytes));
     region->next = store.regions;
+    region->prev = nullptr;
+    region->cut = region->empty = 0;
+    if (store.regions) store.regions->prev = region;
     store.regions = region;
-    const auto after = reinterpret_cast<std::uintptr_t>(region + 1);
-    store.uncut = reinterpret_cast<char*>((after + kSlabBytes - 1) & ~(kSlabBytes - 1));
+    store.uncut = reinterpret_cast<char*>(FirstSlab(region));
     store.uncutEnd = store.uncut + kRegionSlabs * kSlabBytes;
   }
   Slab* const slab = reinterpret_cast<Slab*>(store.uncut);
   store.uncut += kSlabBytes;
+  slab->region = store.regions;
+  ++slab->region->cut;
+  ++slab->region->empty;
 
   const std::size_t blocks = (kSlabBytes - kFirstBlock) / BytesOf(sizeClass);
   slab->partial = false;
@@ -267,8 +343,11 @@ void CutSlab(Store& store, std::size_t sizeClass) {
   }
   Close(FirstBlock(slab), kSlabBytes - kFirstBlock);
   slab->next = store.slabs;
+  slab->prev = nullptr;
+  if (store.slabs) store.slabs->prev = slab;
   store.slabs = slab;
   ++store.slabCount;
+  ++store.emptyCount;
   store.blocks += blocks;
   MarkPartial(store, slab);
 }
@@ -372,7 +451,7 @@ struct Teardown {
       store.uncut = store.uncutEnd = nullptr;
       cut[c] = std::exchange(store.blocks, 0);
       ::operator delete(std::exchange(store.partial, nullptr));
-      store.partialCount = store.partialRoom = store.slabCount = 0;
+      store.partialCount = store.partialRoom = store.slabCount = store.emptyCount = 0;
       free[c] = 0;
       for (Slab* slab = slabs[c]; slab; slab = slab->next) free[c] += slab->free;
     }
@@ -383,10 +462,7 @@ struct Teardown {
       free[c] += static_cast<std::size_t>(__builtin_popcountll(cache.run.bits));
       cache = Cache{};
       if (free[c] == cut[c]) {
-        for (Region* region = regions[c]; region;) {
-          Open(region, kRegionBytes);
-          ::operator delete(std::exchange(region, region->next));
-        }
+        for (Region* region = regions[c]; region;) DeleteRegion(std::exchange(region, region->next));
       } else {
         const std::lock_guard<std::mutex> hold(g_stores[c].lock);
         g_stores[c].slabs = slabs[c];
@@ -459,6 +535,12 @@ void Push(Cache& cache, Free* freed, std::size_t bytes) {
 }
 
 }  // namespace
+
+std::size_t SlabsHeld(std::size_t size) {
+  Store& store = g_stores[ClassOf(size)];
+  const std::lock_guard<std::mutex> hold(store.lock);
+  return store.slabCount;
+}
 
 void* Take(std::size_t size) {
   const std::size_t sizeClass = ClassOf(size);

@@ -10,11 +10,14 @@
 // took it is reused all the same, and a thread's lists go to the store when
 // it ends. Blocks are cut from large slabs, apart from the records' small
 // strings, and a new slab is cut only when the store holds no free block of
-// the size: the blocks held never exceed the most ever in use at once plus
-// two batches and 64 blocks per thread and size, rounded up to a slab. The
+// the size. Slabs whose every block is back in the store go back to the
+// heap, a region of them at a time, but for a few spares per size: when a
+// long list is replaced by a short one, the memory of the long one is the
+// heap's again. The
 // store hands its blocks out in address order, the lowest slab first,
 // whatever order they were freed in, so maps made after a long run of other
-// work have their nodes side by side as in a fresh process. When the module is unloaded or the process
+// work have their nodes side by side as in a fresh process, and the blocks in
+// use gather in the fewest slabs. When the module is unloaded or the process
 // ends with every block back, the slabs go back to the heap; from then on
 // blocks come from the heap one by one.
 // Under the address sanitizer a free block is poisoned, so a use after free
@@ -30,6 +33,14 @@ namespace NodePool {
 inline constexpr std::size_t kLargest = 256;
 // Blocks moved at once between a thread's list and the shared store.
 inline constexpr std::size_t kBatch = 256;
+// Slabs (64 KB) wholly free that the store keeps per size rather than give
+// back to the heap, so a map made and freed again and again does not trade
+// its memory with the heap each time. Memory goes back a region of
+// kRegionSlabs slabs at a time, once all of them are cut and free: beyond the
+// spares, the store keeps the free slabs of the region it still cuts from
+// and of regions with a block in use.
+inline constexpr std::size_t kSpareSlabs = 16;
+inline constexpr std::size_t kRegionSlabs = 16;
 
 // A block of at least `size` bytes (1..kLargest), aligned for any type;
 // throws std::bad_alloc when memory runs out.
@@ -37,6 +48,10 @@ void* Take(std::size_t size);
 // Gives back a block that Take(size) returned, with the same size, on any
 // thread.
 void Give(void* block, std::size_t size) noexcept;
+
+// The slabs the shared store holds for blocks of `size` bytes, spares
+// included: the pool's own figure of the memory it keeps from the heap.
+std::size_t SlabsHeld(std::size_t size);
 
 }  // namespace NodePool
 

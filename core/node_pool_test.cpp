@@ -131,4 +131,35 @@ TEST(NodePool, BlocksOfEachSize) {
   }
 }
 
+// A long list freed (on a thread that then ends, so no block stays in a
+// thread's lists): the slabs cut for its blocks go back to the heap, and the
+// store keeps no more than its spares and the region it cuts from; a list
+// of records does the same.
+TEST(NodePool, SlabsOfAFreedListGoBackToTheHeap) {
+  constexpr std::size_t kSlabs = 64;
+  for (const std::size_t size : {std::size_t{48}, std::size_t{200}}) {
+    const std::size_t before = NodePool::SlabsHeld(size);
+    std::size_t during = 0;
+    std::thread([&] {
+      std::vector<void*> blocks(kSlabs * (std::size_t{1} << 16) / size);
+      for (void*& block : blocks) block = NodePool::Take(size);
+      during = NodePool::SlabsHeld(size);
+      for (void* block : blocks) NodePool::Give(block, size);
+    }).join();
+    EXPECT_GE(during, kSlabs - 2) << size;
+    EXPECT_LE(NodePool::SlabsHeld(size), before + NodePool::kSpareSlabs + NodePool::kRegionSlabs) << size;
+  }
+  using Node = std::pair<const QVString, QVString>;
+  std::size_t most = 0;
+  std::size_t after = 0;
+  std::thread([&] {
+    std::vector<QVProperty> list(20000, MakeRecord(20));
+    for (std::size_t size = 16; size <= NodePool::kLargest; size += 16) most += NodePool::SlabsHeld(size);
+    list = std::vector<QVProperty>(10, MakeRecord(20));
+  }).join();
+  for (std::size_t size = 16; size <= NodePool::kLargest; size += 16) after += NodePool::SlabsHeld(size);
+  EXPECT_GE(most, 20000 * 20 * sizeof(Node) >> 16);
+  EXPECT_LE(after, most / 4);
+}
+
 }  // namespace
