@@ -13,6 +13,7 @@
 
 #include "core/chinese_literal.h"
 #include "platform/win32/code_pages.h"
+#include "platform/win32/last_error.h"
 
 namespace TextEncoding {
 
@@ -114,41 +115,140 @@ struct Reading {
   bool Chinese() const { return han > foreign; }
 };
 
+// The pairs of bytes (lead 81-FE, any trail) of a Chinese code page, each
+// as its converter reads the two bytes alone: the character, or 0 where
+// they are none. A pair is read alike wherever it stands in a line of
+// such pairs and ASCII (the code pages keep no state), so a line made of
+// them alone is read from the table without a call to the converter.
+struct Pairs {
+  std::array<char16_t, 0x7E * 0x100> unit{};
+};
+
+std::optional<Pairs> MakePairs(UINT codePage) {
+  // The bytes that are no pair set the thread's error: it is the caller's.
+  struct KeptError {
+    DWORD error = GetLastError();
+    ~KeptError() { SetLastError(error); }
+  } kept;
+  // ASCII must read as itself for a table of pairs to read a line.
+  char ascii[0x80];
+  char16_t asWide[0x80];
+  for (int b = 0; b < 0x80; ++b) ascii[b] = static_cast<char>(b);
+  if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, ascii, 0x80, asWide, 0x80) != 0x80) return std::nullopt;
+  for (int b = 0; b < 0x80; ++b)
+    if (asWide[b] != b) return std::nullopt;
+  Pairs pairs;
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+      const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      char16_t wide[2];
+      if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, 2, wide, 2) == 1 && wide[0] != 0 &&
+          !U16_IS_SURROGATE(wide[0]))
+        pairs.unit[(lead - 0x81) << 8 | trail] = wide[0];
+    }
+  }
+  return pairs;
+}
+
+const Pairs* PairsOf(UINT codePage) {
+  static const std::optional<Pairs> gbk = MakePairs(936), big5 = MakePairs(950);
+  switch (codePage) {
+    case 936: return gbk ? &*gbk : nullptr;
+    case 950: return big5 ? &*big5 : nullptr;
+    default: return nullptr;
+  }
+}
+
+// Calls `each` with every character of `line` as the code page's
+// converter reads it, where that needs no converter: UTF-8 (with `marked`,
+// each ill-formed part as the one "?" the converter makes of it: the
+// macros part ill-formed bytes as the converter does); ASCII and pairs the
+// table holds in GBK and Big5. False, midway, where the line holds
+// anything else (UTF-8 that is not well formed, without `marked`; a byte
+// of GBK or Big5 that begins no pair of the table, a single byte beyond
+// ASCII): the converter alone tells how it reads that.
+template <class Each>
+bool EachCharacter(UINT codePage, std::string_view line, bool marked, Each&& each) {
+  if (line.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+  if (codePage == CP_UTF8) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
+    const auto length = static_cast<std::int32_t>(line.size());
+    for (std::int32_t i = 0; i < length;) {
+      UChar32 c;
+      U8_NEXT(bytes, i, length, c);
+      if (c < 0 && !marked) return false;
+      each(c < 0 ? U'?' : static_cast<char32_t>(c));
+    }
+    return true;
+  }
+  const Pairs* pairs = PairsOf(codePage);
+  if (pairs == nullptr) return false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if (byte < 0x80) {
+      each(static_cast<char32_t>(byte));
+      continue;
+    }
+    if (byte == 0x80 || byte == 0xFF || i + 1 == line.size()) return false;
+    const char16_t unit = pairs->unit[(byte - 0x81u) << 8 | static_cast<unsigned char>(line[i + 1])];
+    if (unit == 0) return false;
+    each(static_cast<char32_t>(unit));
+    ++i;
+  }
+  return true;
+}
+
 // Adds the line's characters beyond ASCII, as the code page reads them, to
 // the reading. An undecodable unit reads as "?": those beyond the line's
 // own. A Chinese character that begins a run of them (after ASCII: a
 // separator, a blank, a digit) and is a family name costs kFamilyName.
 void Read(UINT codePage, std::string_view line, std::u16string& wide, const HanLists& lists, Reading& reading) {
-  kst::win32::ToWide(codePage, line, wide);
-  long long marks = std::count(line.begin(), line.end(), '?');
+  const std::bitset<0x10000>& familyNames = FamilyNames();
+  Reading own;
+  long long marks = 0;
   bool begins = true;
-  for (std::size_t i = 0; i < wide.size();) {
-    char32_t c;
-    U16_NEXT(wide.data(), i, wide.size(), c);
+  auto price = [&](char32_t c) {
     if (c == u'?') {
       begins = true;
       if (marks > 0) {
         --marks;
       } else {
-        reading.cost += kUndecodable;
-        ++reading.foreign;
+        own.cost += kUndecodable;
+        ++own.foreign;
       }
-      continue;
+      return;
     }
     const bool first = begins;
     begins = c < 0x80;
-    if (c < 0x80) continue;
+    if (c < 0x80) return;
     const Kind kind = KindOf(c, lists);
-    reading.cost += first && c < 0x10000 && FamilyNames().test(c) ? kFamilyName : kCost[kind];
-    if (kind == kCommon || kind == kKnown || kind == kOtherHan) ++reading.han;
-    if (kind == kForeign) ++reading.foreign;
+    own.cost += first && c < 0x10000 && familyNames.test(c) ? kFamilyName : kCost[kind];
+    if (kind == kCommon || kind == kKnown || kind == kOtherHan) ++own.han;
+    if (kind == kForeign) ++own.foreign;
+  };
+  marks = std::count(line.begin(), line.end(), '?');
+  if (!EachCharacter(codePage, line, true, price)) {
+    own = Reading();
+    marks = std::count(line.begin(), line.end(), '?');
+    begins = true;
+    kst::win32::ToWide(codePage, line, wide);
+    for (std::size_t i = 0; i < wide.size();) {
+      char32_t c;
+      U16_NEXT(wide.data(), i, wide.size(), c);
+      price(c);
+    }
   }
+  reading.cost += own.cost;
+  reading.han += own.han;
+  reading.foreign += own.foreign;
 }
 
 }  // namespace
 
 bool Readable(UINT codePage, std::string_view bytes) {
   if (Ascii(bytes)) return true;
+  // Characters of the table or well-formed UTF-8 alone: whole characters.
+  if (EachCharacter(codePage, bytes, false, [](char32_t) {})) return true;
   if ((codePage == 936 || codePage == 950) && bytes.find('\xFF') != std::string_view::npos) return false;
   if (codePage == 950) {
     // A lone 80: a lead byte takes the byte after it, whatever it is.

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/byte_text.h"
 #include "core/chinese_literal.h"
 #include "core/qv_file.h"
 #include "core/record_table.h"
@@ -532,18 +533,29 @@ void TakeOwnValues(FileTable& table, std::size_t titleRow, const QVStringVector2
   std::vector<QVString> fields(titles.size());
   for (std::size_t c = 0; c < titles.size(); ++c)
     if (const QVStringVector* mapping = MappingOf(QVUtil::Trim(titles[c]), mappings)) fields[c] = (*mapping)[0];
+  // The column of each field asked for, in the order asked.
+  std::vector<std::pair<const QVString*, std::size_t>> asked;
+  for (const QVString& field : languages->fields) {
+    const auto column = std::find(fields.begin(), fields.end(), field);
+    if (column != fields.end()) asked.emplace_back(&field, static_cast<std::size_t>(column - fields.begin()));
+  }
+  if (asked.empty()) return;
+  // One record for every row, its values written over row by row: the
+  // fields of the columns a row lacks are taken out first, so that it
+  // holds what a record of the row alone would.
+  QVProperty row;
   for (std::size_t r = titleRow + 1; r < table.rows.size(); ++r) {
-    QVProperty row;
-    for (std::size_t c = 0; c < fields.size() && c < table.rows[r].size(); ++c)
-      if (!fields[c].empty()) row[fields[c]] = QVUtil::Trim(table.rows[r][c]);
-    for (const QVString& field : languages->fields) {
-      const auto column = std::find(fields.begin(), fields.end(), field);
-      const std::size_t c = static_cast<std::size_t>(column - fields.begin());
-      if (column == fields.end() || c >= table.rows[r].size() || QVUtil::Trim(table.rows[r][c]).empty()) continue;
-      const QVString own = languages->value(field, FileText(table, r, c), row);
-      if (own.empty() || own == table.rows[r][c]) continue;
+    QVStringVector& cells = table.rows[r];
+    for (std::size_t c = cells.size(); c < fields.size(); ++c)
+      if (!fields[c].empty()) row.erase(fields[c]);
+    for (std::size_t c = 0; c < fields.size() && c < cells.size(); ++c)
+      if (!fields[c].empty()) row[fields[c]].assign(ByteText::Trim(cells[c]));
+    for (const auto& [field, c] : asked) {
+      if (c >= cells.size() || ByteText::Trim(cells[c]).empty()) continue;
+      const QVString own = languages->value(*field, FileText(table, r, c), row);
+      if (own.empty() || own == cells[c]) continue;
       TakeOwn(table, r, c, own);
-      row[field] = own;
+      row[*field] = own;
     }
   }
 }

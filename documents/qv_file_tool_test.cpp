@@ -771,6 +771,34 @@ TEST_F(FileToolTest, Big5RowsUnderGbkTitlesAreWeighedWithoutTheTitles) {
   }
 }
 
+// The run's own value of a field is asked with the row's fields as its
+// cells give them (and an own value taken before in the row), never with
+// a field of another row: a row that stops short of a column lacks it.
+TEST_F(FileToolTest, AnOwnValueIsAskedWithItsRowsFieldsAlone) {
+  const std::string mappings = "CRTSQN|Payee No.,BNKNDR|Receiving bank,C_BNKTYP|Bank type";
+  std::ofstream(Path("short.txt"), std::ios::binary)
+      << "Payee No.,Receiving bank,Bank type\r\nP01, BANK A ,Local\r\nP02,BANK B\r\nP03,BANK C,Other\r\n";
+  QVFileTool::OtherLanguages languages;
+  languages.fields = QVStringVector{"C_BNKTYP", "BNKNDR"};
+  std::vector<std::string> asked;
+  languages.value = [&](const QVString& field, std::u16string_view value, const QVProperty& row) -> QVString {
+    std::string fields;
+    for (const auto& [name, text] : row) fields += " " + name + "=" + text;
+    asked.push_back(field + " " + kst::win32::FromWide(CP_UTF8, value) + ":" + fields);
+    return field == "C_BNKTYP" && value == u"Local" ? QVString("Own local") : QVString();
+  };
+  QVPropertyVector records;
+  QVProperty p{{"_File", Path("short.txt")}, {"_FieldMappings", mappings}};
+  QVFileTool::Import(records, p, true, nullptr, &languages);
+  EXPECT_EQ(asked, (std::vector<std::string>{
+                       "C_BNKTYP Local: BNKNDR=BANK A CRTSQN=P01 C_BNKTYP=Local",
+                       "BNKNDR BANK A: BNKNDR=BANK A CRTSQN=P01 C_BNKTYP=Own local",
+                       "BNKNDR BANK B: BNKNDR=BANK B CRTSQN=P02",
+                       "C_BNKTYP Other: BNKNDR=BANK C CRTSQN=P03 C_BNKTYP=Other",
+                       "BNKNDR BANK C: BNKNDR=BANK C CRTSQN=P03 C_BNKTYP=Other",
+                   }));
+}
+
 // A GBK list with one line appended by a UTF-8 program is refused, naming
 // that line: read in GBK it would be other characters in silence.
 TEST_F(FileToolTest, AFileOfTwoEncodingsIsRefusedNamingTheFirstLineThatDiffers) {
