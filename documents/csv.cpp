@@ -1,7 +1,6 @@
 #include "documents/csv.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -310,13 +309,8 @@ bool Parse(QVPropertyVector& records, const QVString& text) {
   // (CR LF, LF or CR), and few cells hold a line break of their own. A
   // vector grown record by record would move every record made so far
   // again and again.
-  std::size_t breaks = 0;
   const char lineEnd = text.find('\n') != std::string::npos ? '\n' : '\r';
-  for (const char* at = text.data(); (at = static_cast<const char*>(
-                                          std::memchr(at, lineEnd, text.size() - (at - text.data())))) != nullptr;
-       ++at)
-    ++breaks;
-  records.reserve(records.size() + breaks);
+  records.reserve(records.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), lineEnd)));
   std::optional<RecordTable::Maker> maker;
   QVStringVector cells;
   ForEachTrimmedLine(text, GetACP(), separator, [&](std::string_view line, std::size_t) {
