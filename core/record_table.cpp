@@ -59,6 +59,8 @@ RecordTable::Maker::Maker(const QVStringVector& fields, const QVStringVector2D& 
         if (const auto key = keyOf(mapping[a])) fill.alternatives.push_back(*key);
     fills_.push_back(std::move(fill));
   }
+  columns_ = fields.size();
+  plain_ = fills_.empty() && std::all_of(keys.begin(), keys.end(), [](const Key& key) { return !key.columns.empty(); });
   cell_.resize(keys.size());
   filled_.resize(keys.size());
 }
@@ -66,6 +68,12 @@ RecordTable::Maker::Maker(const QVStringVector& fields, const QVStringVector2D& 
 RecordTable::Maker::~Maker() = default;
 
 void RecordTable::Maker::Make(QVProperty& record, QVStringVector& row) {
+  // Most rows: a value for every field, nothing for a mapping to fill in.
+  // Each key takes its last column.
+  if (plain_ && row.size() >= columns_) {
+    for (const Key& key : keys_) record.emplace_hint(record.end(), key.name, std::move(row[key.columns.back()]));
+    return;
+  }
   for (std::size_t k = 0; k < keys_.size(); ++k) {
     cell_[k] = kNone;
     for (const std::size_t c : keys_[k].columns)

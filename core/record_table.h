@@ -46,6 +46,10 @@ class RecordTable {
     struct Fill;
     std::vector<Key> keys_;
     std::vector<Fill> fills_;
+    // The fields' count: a row of as many values fills every field, each
+    // from its last column, when no key is a mapping's (plain).
+    std::size_t columns_ = 0;
+    bool plain_ = false;
     // Per row: the cell each key takes, and the values the mappings fill in.
     std::vector<std::size_t> cell_;
     std::vector<std::optional<QVString>> filled_;
