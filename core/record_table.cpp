@@ -15,28 +15,28 @@ RecordTable::RecordTable(QVStringVector2D&& table, std::size_t titleRow) {
   rows = std::move(table);
 }
 
-namespace {
-
 // A key a record of the table may hold: a field, or a mapping's field that
 // the mapping fills; with the columns that give it, in column order.
-struct Key {
+struct RecordTable::Maker::Key {
   QVString name;
   std::vector<std::size_t> columns;
 };
 
 // A mapping as FillFromAlternatives reads it: its field and the keys of its
 // alternatives that a record can hold at all.
-struct Fill {
+struct RecordTable::Maker::Fill {
   std::size_t field;
   std::vector<std::size_t> alternatives;
 };
 
+namespace {
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 }  // namespace
 
-void RecordTable::MoveInto(QVPropertyVector& records, const QVStringVector2D& mappings) {
+RecordTable::Maker::Maker(const QVStringVector& fields, const QVStringVector2D& mappings) {
   // Every key once, in the records' order, so that each record is made in
   // order, one node after the other at its end.
-  std::vector<Key> keys;
+  std::vector<Key>& keys = keys_;
   for (const QVString& field : fields) keys.push_back({field, {}});
   for (const QVStringVector& mapping : mappings)
     if (!mapping.empty() && !QVUtil::Trim(mapping[0]).empty()) keys.push_back({mapping[0], {}});
@@ -51,49 +51,60 @@ void RecordTable::MoveInto(QVPropertyVector& records, const QVStringVector2D& ma
     return static_cast<std::size_t>(it - keys.begin());
   };
   for (std::size_t c = 0; c < fields.size(); ++c) keys[*keyOf(fields[c])].columns.push_back(c);
-  std::vector<Fill> fills;
   for (const QVStringVector& mapping : mappings) {
     if (mapping.empty() || QVUtil::Trim(mapping[0]).empty()) continue;
     Fill fill{*keyOf(mapping[0]), {}};
     for (std::size_t a = 1; a < mapping.size(); ++a)
       if (!QVUtil::Trim(mapping[a]).empty())
         if (const auto key = keyOf(mapping[a])) fill.alternatives.push_back(*key);
-    fills.push_back(std::move(fill));
+    fills_.push_back(std::move(fill));
   }
+  columns_ = fields.size();
+  plain_ = fills_.empty() && std::all_of(keys.begin(), keys.end(), [](const Key& key) { return !key.columns.empty(); });
+  cell_.resize(keys.size());
+  filled_.resize(keys.size());
+}
 
-  // Per row: the cell each key takes (none: the record lacks it), and the
-  // values the mappings filled in.
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> cell(keys.size());
-  std::vector<std::optional<QVString>> filled(keys.size());
+RecordTable::Maker::~Maker() = default;
+
+void RecordTable::Maker::Make(QVProperty& record, QVStringVector& row) {
+  // Most rows: a value for every field, nothing for a mapping to fill in.
+  // Each key takes its last column.
+  if (plain_ && row.size() >= columns_) {
+    for (const Key& key : keys_) record.emplace_hint(record.end(), key.name, std::move(row[key.columns.back()]));
+    return;
+  }
+  for (std::size_t k = 0; k < keys_.size(); ++k) {
+    cell_[k] = kNone;
+    for (const std::size_t c : keys_[k].columns)
+      if (c < row.size()) cell_[k] = c;
+    filled_[k].reset();
+  }
+  auto value = [&](std::size_t k) -> const QVString* {
+    if (filled_[k]) return &*filled_[k];
+    return cell_[k] == kNone ? nullptr : &row[cell_[k]];
+  };
+  for (const Fill& fill : fills_) {
+    if (const QVString* own = value(fill.field); own != nullptr && !own->empty()) continue;
+    for (const std::size_t alternative : fill.alternatives)
+      if (const QVString* other = value(alternative); other != nullptr && !other->empty()) {
+        filled_[fill.field] = *other;
+        break;
+      }
+  }
+  for (std::size_t k = 0; k < keys_.size(); ++k) {
+    if (filled_[k])
+      record.emplace_hint(record.end(), keys_[k].name, std::move(*filled_[k]));
+    else if (cell_[k] != kNone)
+      record.emplace_hint(record.end(), keys_[k].name, std::move(row[cell_[k]]));
+  }
+}
+
+void RecordTable::MoveInto(QVPropertyVector& records, const QVStringVector2D& mappings) {
+  Maker maker(fields, mappings);
   records.reserve(records.size() + rows.size());
   for (QVStringVector& row : rows) {
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      cell[k] = kNone;
-      for (const std::size_t c : keys[k].columns)
-        if (c < row.size()) cell[k] = c;
-      filled[k].reset();
-    }
-    auto value = [&](std::size_t k) -> const QVString* {
-      if (filled[k]) return &*filled[k];
-      return cell[k] == kNone ? nullptr : &row[cell[k]];
-    };
-    for (const Fill& fill : fills) {
-      if (const QVString* own = value(fill.field); own != nullptr && !own->empty()) continue;
-      for (const std::size_t alternative : fill.alternatives)
-        if (const QVString* other = value(alternative); other != nullptr && !other->empty()) {
-          filled[fill.field] = *other;
-          break;
-        }
-    }
-    QVProperty record;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      if (filled[k])
-        record.emplace_hint(record.end(), keys[k].name, std::move(*filled[k]));
-      else if (cell[k] != kNone)
-        record.emplace_hint(record.end(), keys[k].name, std::move(row[cell[k]]));
-    }
-    records.push_back(std::move(record));
+    maker.Make(records.emplace_back(), row);
     QVStringVector().swap(row);
   }
   rows.clear();

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <vector>
 
 #include "core/qv_types.h"
 
@@ -26,6 +28,32 @@ class RecordTable {
   // (a field left empty takes the first of its titles that the record holds
   // with a value). The rows are emptied: their values are in the records.
   void MoveInto(QVPropertyVector& records, const QVStringVector2D& mappings = {});
+
+  // The making of the records of rows under `fields`, as MoveInto makes
+  // them, for a reader that has one row at a time: the fields are ordered
+  // and the mappings read once, then each row's record is made of it alone.
+  class Maker {
+   public:
+    explicit Maker(const QVStringVector& fields, const QVStringVector2D& mappings = {});
+    Maker(const Maker&) = delete;
+    Maker& operator=(const Maker&) = delete;
+    ~Maker();
+    // Fills the empty `record` with the row's values, moved out of the row.
+    void Make(QVProperty& record, QVStringVector& row);
+
+   private:
+    struct Key;
+    struct Fill;
+    std::vector<Key> keys_;
+    std::vector<Fill> fills_;
+    // The fields' count: a row of as many values fills every field, each
+    // from its last column, when no key is a mapping's (plain).
+    std::size_t columns_ = 0;
+    bool plain_ = false;
+    // Per row: the cell each key takes, and the values the mappings fill in.
+    std::vector<std::size_t> cell_;
+    std::vector<std::optional<QVString>> filled_;
+  };
 
   QVStringVector fields;
   QVStringVector2D rows;

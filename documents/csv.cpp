@@ -7,6 +7,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/byte_text.h"
 #include "core/qv_file.h"
 #include "core/record_table.h"
@@ -115,7 +119,8 @@ void SplitInto(QVStringVector& cells, std::string_view line, char separator) {
     }
     const std::size_t end = std::min(line.find(separator, i), line.size());
     cell.append(line.substr(i, end - i));
-    if (std::optional<std::string> text = FormulaText(cell)) cell = std::move(*text);
+    if (cell.size() >= 3 && cell[0] == '=')
+      if (std::optional<std::string> text = FormulaText(cell)) cell = std::move(*text);
     if (end == line.size()) break;
     i = end + 1;
   }
@@ -171,6 +176,25 @@ bool SeparatorsOnly(std::string_view line, char separator) {
   return std::all_of(line.begin(), line.end(), [separator](char c) { return c == separator || c == ' ' || c == '\t'; });
 }
 
+// The first byte from `i` on that is `stop`, a CR or a LF; n when none is.
+// Cells run for tens of bytes between those: they are looked for sixteen
+// bytes at a time where the processor compares so many at once.
+std::size_t FindCellEnd(const char* text, std::size_t i, std::size_t n, char stop) {
+#if defined(__SSE2__)
+  const __m128i stops = _mm_set1_epi8(stop);
+  const __m128i crs = _mm_set1_epi8('\r');
+  const __m128i lfs = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, stops),
+                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, crs), _mm_cmpeq_epi8(bytes, lfs)));
+    if (const int mask = _mm_movemask_epi8(hits)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < n && text[i] != stop && text[i] != '\r' && text[i] != '\n') ++i;
+  return i;
+}
+
 // Calls take(line, first line) for each line of the text that is not empty
 // once trimmed, nor separators alone. A quote the text leaves open ends its
 // line at the first line break after it, and nothing after that is taken:
@@ -198,8 +222,7 @@ std::optional<std::size_t> ForEachTrimmedLine(std::string_view all, UINT codePag
     // quoted one) and a line break change anything: the bytes between are
     // passed over in a loop of their own.
     if (at == At::kInCell || at == At::kQuoted) {
-      const char end = at == At::kQuoted ? kQuote : separator;
-      while (i < n && all[i] != end && all[i] != '\r' && all[i] != '\n') ++i;
+      i = FindCellEnd(all.data(), i, n, at == At::kQuoted ? kQuote : separator);
       if (i == n) break;
     }
     const char c = all[i];
@@ -278,9 +301,25 @@ char Separator(std::string_view text) {
 }
 
 bool Parse(QVPropertyVector& records, const QVString& text) {
-  QVStringVector2D rows;
-  ParseRows(rows, text, GetACP());
-  RowsToRecords(records, std::move(rows));
+  // ParseRows and RowsToRecords line by line: each row is made into its
+  // record as soon as it is split, in one vector of cells used again for
+  // every line, without a table of all the rows between.
+  const char separator = Separator(text);
+  // Room for a record per line break, at most: a file's lines all end alike
+  // (CR LF, LF or CR), and few cells hold a line break of their own. A
+  // vector grown record by record would move every record made so far
+  // again and again.
+  const char lineEnd = text.find('\n') != std::string::npos ? '\n' : '\r';
+  records.reserve(records.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), lineEnd)));
+  std::optional<RecordTable::Maker> maker;
+  QVStringVector cells;
+  ForEachTrimmedLine(text, GetACP(), separator, [&](std::string_view line, std::size_t) {
+    SplitInto(cells, line, separator);
+    if (maker)
+      maker->Make(records.emplace_back(), cells);
+    else
+      maker.emplace(cells);
+  });
   return true;
 }
 

@@ -84,6 +84,9 @@ TEST(Csv, LinesBecomeRecordsKeyedByTheFirst) {
       {"one line only", "A,B", R{}},
       {"trailing comma: empty last cell", "A,B\r\n1,", R{{{"A", "1"}, {"B", ""}}}},
       {"repeated title keeps the later", "A,A\r\n1,2", R{{{"A", "2"}}}},
+      {"a short row after a long one holds only its own cells",
+       "A,A,B\r\n0123456789abcdefghij,klmnopqrstuvwxyz0123,b\r\nshort\r\n,,\"\"\"",
+       R{{{"A", "klmnopqrstuvwxyz0123"}, {"B", "b"}}, {{"A", "short"}}, {{"A", ""}, {"B", "\""}}}},
       {"full-width blanks at the end trimmed", "A\r\n1" + GBK("　"), R{{{"A", "1"}}}},
   };
   for (const Case& c : cases) EXPECT_EQ(Read(c.text), c.records) << c.name;

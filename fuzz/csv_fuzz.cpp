@@ -94,6 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (TextEncoding::Readable(codePage, written[i]))
         for (const QVString& cell : rows[i]) FUZZ_CHECK(TextEncoding::Readable(codePage, cell));
     }
+    // Parse makes each record as the line is read: the very records of
+    // the rows made into records afterwards.
+    if (codePage == GetACP()) {
+      QVPropertyVector fromRows;
+      CSV::RowsToRecords(fromRows, rows);
+      FUZZ_CHECK(fromRows == records);
+    }
     if (codePage == CP_UTF8) continue;
     // An encoding the lines decide is one of the code pages, the user's
     // (first) where they hold nothing beyond ASCII; none is decided only
