@@ -678,7 +678,10 @@ bool ChangePendingList(const std::string& machine, const std::function<bool(std:
   std::vector<std::string> entries;
   const std::string list = Joined(machine, kPendingJournal);
   if (ok) {
-    const int fd = ::open(list.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Only a plain file is read: a named pipe a member of the folder's
+    // group put there would hold every write and start waiting under the
+    // lock for a writer that never comes.
+    const int fd = OpenPlainFile(list, O_RDONLY | O_NOFOLLOW);
     std::string bytes;
     if (fd >= 0) {
       ok = ReadToEnd(fd, &bytes);
