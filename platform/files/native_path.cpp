@@ -302,7 +302,8 @@ int OpenIn(int dirfd, const struct stat& dir_st, const std::string& dir, const s
     flags &= ~O_CREAT;
   }
   fd = ::openat(dirfd, name.c_str(), flags, mode);
-  if (fd < 0 && guard && errno == ELOOP) IsRefusedLink(dirfd, dir, name, why);
+  // A folder asked for (O_DIRECTORY) fails on a link as no folder.
+  if (fd < 0 && guard && (errno == ELOOP || errno == ENOTDIR)) IsRefusedLink(dirfd, dir, name, why);
   // A path descriptor is had of the link itself.
   struct stat st {};
   if (fd >= 0 && (flags & O_PATH) && (flags & O_NOFOLLOW) && ::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/files/bounded_lock.h"
 #include "platform/files/machine_folder.h"
 #include "platform/process_state.h"
 
@@ -502,6 +503,13 @@ TEST_F(Folder, NothingBelowASharedMachineFolderIsReachedThroughALink) {
     EXPECT_FALSE(kst::WriteFileAtomic(path, "through\n"));
     EXPECT_EQ(errno, ELOOP);
     EXPECT_FALSE(kst::AppendToFile(path, "through\n"));
+    const kst::BoundedLock lock(kst::NativePath(path), std::chrono::milliseconds(0));
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(lock.Error(), ELOOP);
+    if (fs::is_directory(to)) {
+      const kst::BoundedLock folder(link.string(), std::chrono::milliseconds(0), "", kst::BoundedLock::On::kFolder);
+      EXPECT_EQ(folder.Error(), ELOOP) << "a folder's lock is not taken through a link";
+    }
     if (fs::is_directory(to)) EXPECT_FALSE(kst::MakeFolders((fs::path(kst::NativePath(path)).parent_path() / "more").string()));
     const std::string folders = kst::FolderLinksBelow(machine.string());
     EXPECT_EQ(folders.find(told) != std::string::npos, fs::is_directory(to)) << folders;
