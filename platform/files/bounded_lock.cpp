@@ -106,15 +106,20 @@ pid_t LockHolder(const std::string& path) {
 }
 
 int BoundedLock::Open(On on) {
-  const char* path = path_.c_str();
-  if (on == On::kFolder) return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Reached as every file is (OpenFile): below a machine folder others may
+  // write, a link on the way is refused (ELOOP), never followed to lock, or
+  // make a lock file in, a folder elsewhere.
+  if (on == On::kFolder) {
+    std::string folder = path_;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return OpenFile(folder, O_RDONLY | O_DIRECTORY, 0);
+  }
   // Not blocking: a pipe planted at the name must not hold the open.
-  constexpr int kHow = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int fd = on == On::kLockFile ? ::open(path, O_RDWR | O_CREAT | O_EXCL | kHow, 0660) : -1;
+  constexpr int kHow = O_NOFOLLOW | O_NONBLOCK;
+  // A lock file made here is shared as its folder is (OpenFile).
+  int fd = on == On::kLockFile ? OpenFile(path_, O_RDWR | O_CREAT | O_EXCL | kHow, 0660) : -1;
   if (on == On::kFile) errno = EEXIST;
   if (fd >= 0) {
-    // The users of a group that share the folder share its locks.
-    ShareAsTheFolder(fd, path_);
     // In a folder everyone may write, every user must be able to take
     // turns on it, whatever the maker's umask: it holds nothing to read.
     const std::size_t slash = path_.rfind('/');
@@ -125,10 +130,10 @@ int BoundedLock::Open(On on) {
     return fd;
   }
   if (errno != EEXIST) return -1;
-  fd = ::open(path, O_RDWR | kHow);
+  fd = OpenFile(path_, O_RDWR | kHow, 0);
   // Another user's lock file this user may only read is locked all the
   // same: the lock needs no right to write.
-  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) fd = ::open(path, O_RDONLY | kHow);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) fd = OpenFile(path_, O_RDONLY | kHow, 0);
   if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

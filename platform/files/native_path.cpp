@@ -302,7 +302,8 @@ int OpenIn(int dirfd, const struct stat& dir_st, const std::string& dir, const s
     flags &= ~O_CREAT;
   }
   fd = ::openat(dirfd, name.c_str(), flags, mode);
-  if (fd < 0 && guard && errno == ELOOP) IsRefusedLink(dirfd, dir, name, why);
+  // A folder asked for (O_DIRECTORY) fails on a link as no folder.
+  if (fd < 0 && guard && (errno == ELOOP || errno == ENOTDIR)) IsRefusedLink(dirfd, dir, name, why);
   // A path descriptor is had of the link itself.
   struct stat st {};
   if (fd >= 0 && (flags & O_PATH) && (flags & O_NOFOLLOW) && ::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -678,7 +679,10 @@ bool ChangePendingList(const std::string& machine, const std::function<bool(std:
   std::vector<std::string> entries;
   const std::string list = Joined(machine, kPendingJournal);
   if (ok) {
-    const int fd = ::open(list.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Only a plain file is read: a named pipe a member of the folder's
+    // group put there would hold every write and start waiting under the
+    // lock for a writer that never comes.
+    const int fd = OpenPlainFile(list, O_RDONLY | O_NOFOLLOW);
     std::string bytes;
     if (fd >= 0) {
       ok = ReadToEnd(fd, &bytes);

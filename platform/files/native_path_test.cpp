@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <thread>
 
+#include "platform/files/bounded_lock.h"
 #include "platform/files/machine_folder.h"
 #include "platform/process_state.h"
 
@@ -378,6 +380,42 @@ TEST_F(Folder, AKilledWritesTemporaryIsRemovedByTheNextStartWhereverItLies) {
   kst::ResetProcessState();
 }
 
+// A named pipe at the list of temporaries, which a member of a shared
+// machine folder's group may put there, is never read: a write outside the
+// folder goes on, a start finds nothing listed, and the pipe is left as it
+// is. A writer of the pipe stands by, so that a read of it ends (and the
+// list is written back as a file) rather than waits for good.
+TEST_F(Folder, APipeAtTheListOfTemporariesIsNeverRead) {
+  const fs::path machine = dir_ / "machine", out = dir_ / "exports";
+  fs::create_directories(machine);
+  fs::create_directories(out);
+  kst::SetMachineFolder(machine.string());
+  const std::string list = (machine / "pending-temporaries.txt").string();
+  ASSERT_EQ(::mkfifo(list.c_str(), 0666), 0);
+  // A look at the pipe that finds it no plain file closes it at once.
+  const auto before = std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] {
+    const int fd = ::open(list.c_str(), O_WRONLY | O_CLOEXEC);  // until a reader opens it
+    if (fd >= 0) {
+      (void)!::write(fd, "planted\n", 8);
+      ::close(fd);
+    }
+  });
+  const std::string target = (out / "payees.txt").string();
+  EXPECT_TRUE(kst::WriteFileAtomic(target, "whole\n"));
+  EXPECT_EQ(ReadAll(target), "whole\n");
+  EXPECT_TRUE(kst::RemovePendingTemporaries().removed.empty());
+  // The writer, when still waiting, is let go.
+  const int reader = ::open(list.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  if (reader >= 0) ::close(reader);
+  std::signal(SIGPIPE, before);
+  struct stat st {};
+  ASSERT_EQ(::lstat(list.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is left as it was, never read nor written over";
+  kst::ResetProcessState();
+}
+
 // Two files set aside within one second keep both: the second name is
 // numbered on rather than taking the first's.
 TEST_F(Folder, AnAsideNameIsBesideTheFileAndNeverOneTaken) {
@@ -465,6 +503,13 @@ TEST_F(Folder, NothingBelowASharedMachineFolderIsReachedThroughALink) {
     EXPECT_FALSE(kst::WriteFileAtomic(path, "through\n"));
     EXPECT_EQ(errno, ELOOP);
     EXPECT_FALSE(kst::AppendToFile(path, "through\n"));
+    const kst::BoundedLock lock(kst::NativePath(path), std::chrono::milliseconds(0));
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(lock.Error(), ELOOP);
+    if (fs::is_directory(to)) {
+      const kst::BoundedLock folder(link.string(), std::chrono::milliseconds(0), "", kst::BoundedLock::On::kFolder);
+      EXPECT_EQ(folder.Error(), ELOOP) << "a folder's lock is not taken through a link";
+    }
     if (fs::is_directory(to)) EXPECT_FALSE(kst::MakeFolders((fs::path(kst::NativePath(path)).parent_path() / "more").string()));
     const std::string folders = kst::FolderLinksBelow(machine.string());
     EXPECT_EQ(folders.find(told) != std::string::npos, fs::is_directory(to)) << folders;
