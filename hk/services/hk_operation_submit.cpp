@@ -262,19 +262,23 @@ QVString NewReference() {
   if (!file.empty()) lock.emplace(kst::NativePath(file + ".lock"), kReferenceLockWait, "the lock of the references");
   // What is at the file's name that is no plain file (a named pipe, which
   // would hold every shell of the folder waiting; a link another user put
-  // there) is neither read nor replaced: it is told, naming it.
-  std::string refused;
+  // there) is neither read nor replaced: it is told, naming it. The file
+  // is read through the one descriptor so judged, not opened again by name.
+  std::string refused, last;
+  bool read = false;
   if (lock && lock->Held()) {
     const int fd = kst::OpenPlainFile(file, O_RDONLY, 0, &refused);
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) {
+      read = kst::ReadToEnd(fd, &last);
+      ::close(fd);
+    }
   }
   if (!refused.empty()) {
     Log::Error("The references of the machine's other shells cannot be looked at (" + file + ": " + refused +
                    "): this one may meet one of theirs; remove it, and the next reference taken is noted there",
                kReferenceLocation);
   } else if (lock && lock->Held()) {
-    QVString last;
-    if (QVUtil::ReadFile(file, last)) later(std::string(ByteText::TrimControls(last)));
+    if (read) later(std::string(ByteText::TrimControls(last)));
   } else if (lock && lock->BoundPassed()) {
     const pid_t holder = lock->Holder();
     Log::Error("The lock of the references " + lock->Path() + " is held by another shell" +
