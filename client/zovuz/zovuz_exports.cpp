@@ -111,9 +111,10 @@ BankPackage HostReply(const ReadResult& read, const std::string& funnam, const s
 
 // What the caller is told of an internal error: the bank's words, never the
 // program's; the ledger's own refusal names the file and the way out.
-void PutInternalError(char* error, const std::exception& e) {
-  if (dynamic_cast<const LedgerRefused*>(&e))
-    PutError(error, bank::Say("银行主机内部错误：%1", "Internal error of the bank's host: %1", {e.what()}));
+// `e` is null for an exception of no standard kind.
+void PutInternalError(char* error, const std::exception* e) {
+  if (dynamic_cast<const LedgerRefused*>(e))
+    PutError(error, bank::Say("银行主机内部错误：%1", "Internal error of the bank's host: %1", {e->what()}));
   else
     PutError(error, bank::Say("银行主机内部错误，交易未执行。",
                               "Internal error of the bank's host: the transaction was not carried out."));
@@ -216,7 +217,12 @@ int SDKXmlComm(const char* xml, char** reply, int* length, char* error) {
     // The ledger failed (its transaction was rolled back), or the bank's
     // own work did.
     logged.error = e.what();
-    PutInternalError(error, e);
+    PutInternalError(error, &e);
+    return logged.result = kHostError;
+  } catch (...) {
+    // Nothing of the bank's crosses the export, whatever it throws.
+    logged.error = "an exception of no standard kind";
+    PutInternalError(error, nullptr);
     return logged.result = kHostError;
   }
 }
