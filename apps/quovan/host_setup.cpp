@@ -595,10 +595,8 @@ bool CheckBankData(const std::string& profile, std::string* error) {
     *error = file + " (the bank data of the profile): " + why;
     return false;
   }
-  // Data the machine folder's ledger was made from, unchanged since, is not
-  // read again.
-  *error = kst_client::zovuz::CheckBankData(profile, kst_client::zovuz::BankFileIn(kst::MachineFolder()));
-  return error->empty();
+  // Its content was checked with the profile's other parts (CheckProfile).
+  return true;
 }
 
 void ChooseMachineFolder(const std::string& machine) {

@@ -46,13 +46,14 @@ std::string ProfileFolder(const std::string& option);
 // names none), or 0 with *error naming the file and the reason.
 int CheckProfile(const std::string& profile, const std::string& user, std::string* error, int charset = 0);
 
-// Checks the profile's bank data (bank/ledger.txt) as the bank reads it when
-// it makes its ledger, in memory only: false with *error naming the file,
-// the line and the reason. The shell calls it before the machine folder is
-// touched, whether or not this run makes the ledger, so that a fault is
-// found when the file is changed, not at the next --reset-bank; data the
-// machine folder's ledger was made from (or last reset to), unchanged since,
-// is taken without reading it (the ledger is only read).
+// Checks that the profile's bank data (bank/ledger.txt) is there, a file
+// this user may read: false with *error naming the file and the reason.
+// Its content CheckProfile checks, with the profile's other parts, as the
+// bank reads it when it makes its ledger (data the machine folder's ledger
+// was made from, unchanged since, taken unread); the shell calls both
+// before the machine folder is touched, whether or not this run makes the
+// ledger, so that a fault is found when the file is changed, not at the
+// next --reset-bank.
 bool CheckBankData(const std::string& profile, std::string* error);
 
 // Makes `machine` (relative to the current folder) the machine folder, or

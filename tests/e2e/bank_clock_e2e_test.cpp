@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "core/chinese_literal.h"
 #include "tests/e2e/quovan_run.h"
@@ -24,11 +25,22 @@ std::string ClockYearsOn(int years) {
   return text;
 }
 
-// The demo's four waiting requests in a listing of the bank's waiting
-// requests (--bank-query NTWAUKST).
-bool ListsTheDemosFour(const std::string& output) {
+// This machine's local date, yyyymmdd.
+std::string Today() { return ClockYearsOn(0).substr(0, 8); }
+
+// The demo's waiting requests in a listing of the bank's waiting requests
+// (--bank-query NTWAUKST), of a folder on this machine's clock whose ledger
+// was made no earlier than `first_day`. The first is expected on the day
+// the ledger was made and ends when that day has passed: it is looked for
+// only while it is still `first_day` once the listing is had, so a test
+// that runs across midnight is not taken for one that ended it; the other
+// three are expected from the next day on.
+bool ListsTheDemosWaiting(const std::string& output, const std::string& first_day) {
+  const bool first_day_lasts = Today() == first_day;
   for (const char* number : {"0000100001", "0000100002", "0000100003", "0000100004"})
-    if (!Has(output, std::string("REQNBR=") + number + " ")) return false;
+    if ((first_day_lasts || std::string(number) != "0000100001") &&
+        !Has(output, std::string("REQNBR=") + number + " "))
+      return false;
   return true;
 }
 
@@ -43,9 +55,10 @@ class BankClock : public QuovanRun {};
 // expires, and the demo's requests still wait in the next run.
 TEST_F(BankClock, AFolderOnTheMachinesClockRefusesARunAYearAheadAndNothingExpires) {
   const std::string profile = "--profile '" + CopyOfDemoProfile().string() + "' --user approver ";
+  const std::string first_day = Today();
   const ShellRun first = Quovan(profile + "--bank-query NTWAUKST");
   ASSERT_EQ(first.status, 0) << first.output;
-  ASSERT_TRUE(ListsTheDemosFour(first.output)) << first.output;
+  ASSERT_TRUE(ListsTheDemosWaiting(first.output, first_day)) << first.output;
   EXPECT_EQ(ReadAll(machine_ / "clock.txt"), "machine\n");
 
   const ShellRun ahead = Quovan(profile + "--clock " + ClockYearsOn(1) + " --bank-query NTWAUKST");
@@ -59,7 +72,7 @@ TEST_F(BankClock, AFolderOnTheMachinesClockRefusesARunAYearAheadAndNothingExpire
 
   const ShellRun after = Quovan(profile + "--bank-query NTWAUKST");
   EXPECT_EQ(after.status, 0) << after.output;
-  EXPECT_TRUE(ListsTheDemosFour(after.output)) << after.output;
+  EXPECT_TRUE(ListsTheDemosWaiting(after.output, first_day)) << after.output;
 }
 
 // A profile whose server offset is a year ahead moves no day of the bank of
@@ -71,9 +84,10 @@ TEST_F(BankClock, AFolderOnTheMachinesClockRefusesARunAYearAheadAndNothingExpire
 TEST_F(BankClock, AProfilesOffsetAYearAheadEndsNoWaitingRequestOfAFolderOnTheMachinesClock) {
   const fs::path demo = CopyOfDemoProfile();
   const std::string plain = "--profile '" + demo.string() + "' ";
+  const std::string first_day = Today();
   const ShellRun first = Quovan(plain + "--user approver --bank-query NTWAUKST");
   ASSERT_EQ(first.status, 0) << first.output;
-  ASSERT_TRUE(ListsTheDemosFour(first.output)) << first.output;
+  ASSERT_TRUE(ListsTheDemosWaiting(first.output, first_day)) << first.output;
   EXPECT_EQ(ReadAll(machine_ / "clock.txt"), "machine\n");
 
   const fs::path ahead = root_ / "a-year-ahead";
@@ -82,24 +96,27 @@ TEST_F(BankClock, AProfilesOffsetAYearAheadEndsNoWaitingRequestOfAFolderOnTheMac
               "SYS:BASE:SERVERTIMEDIFFERENT = " + std::to_string(365LL * 24 * 3600 * 1000));
   const ShellRun listed = Quovan("--profile '" + ahead.string() + "' --user approver --bank-query NTWAUKST");
   EXPECT_EQ(listed.status, 0) << listed.output;
-  EXPECT_TRUE(ListsTheDemosFour(listed.output)) << listed.output;
+  EXPECT_TRUE(ListsTheDemosWaiting(listed.output, first_day)) << listed.output;
 
   const ShellRun after = Quovan(plain + "--user approver --bank-query NTWAUKST");
   EXPECT_EQ(after.status, 0) << after.output;
-  EXPECT_TRUE(ListsTheDemosFour(after.output)) << after.output;
+  EXPECT_TRUE(ListsTheDemosWaiting(after.output, first_day)) << after.output;
 
+  // The day the transfer is expected, as it was typed (read once: the list
+  // is read after it, maybe on the next day).
+  const std::string expected = Tomorrow();
   const ShellRun entered = QuovanScript(
       "window TRemitFrm\n  advance 50\n  advance 50\n  type edRecAccount 60012345\n  click btAutoMake\n"
       "  type edRemAmount 2345.60\n  type panelRemit.redReceiverNameAddr CHAN TAI MAN\n  type edExpectDay " +
-          Tomorrow() + "\n  type edExpectTime 10\n  click btOperation\n  click btExit\nend\n",
+          expected + "\n  type edExpectTime 10\n  click btOperation\n  click btExit\nend\n",
       plain + "2");
   ASSERT_EQ(Count(entered.output, "bank: NTKSTOPR -> 0"), 1u) << entered.output;
   const ShellRun approver = QuovanScript(kDefaultList, plain + "--user approver 11");
   EXPECT_EQ(approver.status, 0) << approver.output;
   const std::string list = ReadOf(approver.output, "lvList");
-  for (const std::string& row :
-       {std::string("0000100001|"), std::string("0000100004|"), "0000100005|N|" + Tomorrow() + "|"})
-    EXPECT_TRUE(Has(list, row)) << row << "\n" << approver.output;
+  std::vector<std::string> rows = {"0000100004|", "0000100005|N|" + expected + "|"};
+  if (Today() == first_day) rows.push_back("0000100001|");
+  for (const std::string& row : rows) EXPECT_TRUE(Has(list, row)) << row << "\n" << approver.output;
 }
 
 // A folder first run on a set clock refuses a run on this machine's.
