@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "apps/quovan/path_check.h"
+#include "client/zovuz/zovuz.h"
 #include "platform/files/machine_folder.h"
 #include "platform/files/native_path.h"
 
@@ -56,6 +57,19 @@ bool KeepClockKind(bool set_clock, std::string* error) {
   const std::string wanted = set_clock ? kSet : kMachine;
   std::string kept;
   if (!KeptKind(&kept, error)) return false;
+  // A bank made before its folder's kind was kept tells no kind: its real
+  // work went on this machine's clock, on which a set clock ahead would end
+  // every waiting request. Only the person knows it lived on a set clock.
+  std::error_code ec;
+  const std::string ledger = kst_client::zovuz::BankFileIn(kst::MachineFolder());
+  if (kept.empty() && set_clock && fs::symlink_status(ledger, ec).type() != fs::file_type::not_found) {
+    *error = "the machine folder " + kst::MachineFolder() + " holds a bank (" + ledger +
+             ") made before the kind of clock its runs use was kept, and this run sets its clock (--clock): a set "
+             "clock could end, by another time than its own, the requests waiting in it. Run without --clock on this "
+             "folder; if every run of it gave --clock, write that into " + ClockFile() + " (printf 'set\\n' > '" +
+             ClockFile() + "') and start again";
+    return false;
+  }
   // Of two first runs at once, one writes it and the other finds it written.
   if (kept.empty() && !kst::WriteFileAtomic(ClockFile(), wanted + "\n", {.keep_existing = true})) {
     if (errno != EEXIST) {

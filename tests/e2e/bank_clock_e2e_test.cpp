@@ -75,6 +75,28 @@ TEST_F(BankClock, AFolderOnTheMachinesClockRefusesARunAYearAheadAndNothingExpire
   EXPECT_TRUE(ListsTheDemosWaiting(after.output, first_day)) << after.output;
 }
 
+// A folder whose bank was made before the kind of its clock was kept (no
+// clock.txt beside its ledger) takes no --clock on a guess: a set clock a
+// year ahead would end its waiting requests. Refused, nothing expires; its
+// user writes "set" if its runs gave --clock.
+TEST_F(BankClock, AFolderWhoseBankPredatesItsClockKindRefusesASetClock) {
+  const std::string profile = "--profile '" + CopyOfDemoProfile().string() + "' --user approver ";
+  const std::string first_day = Today();
+  ASSERT_EQ(Quovan(profile + "--bank-query NTWAUKST").status, 0);
+  std::filesystem::remove(machine_ / "clock.txt");
+
+  const ShellRun ahead = Quovan(profile + "--clock " + ClockYearsOn(1) + " --bank-query NTWAUKST");
+  EXPECT_EQ(ahead.status, 2) << ahead.output;
+  EXPECT_TRUE(Has(ahead.output, "made before the kind of clock its runs use was kept")) << ahead.output;
+  EXPECT_FALSE(Has(ahead.output, "bank: NTWAUKST")) << ahead.output;
+  EXPECT_FALSE(std::filesystem::exists(machine_ / "clock.txt"));
+
+  const ShellRun after = Quovan(profile + "--bank-query NTWAUKST");
+  EXPECT_EQ(after.status, 0) << after.output;
+  EXPECT_TRUE(ListsTheDemosWaiting(after.output, first_day)) << after.output;
+  EXPECT_EQ(ReadAll(machine_ / "clock.txt"), "machine\n");
+}
+
 // A profile whose server offset is a year ahead moves no day of the bank of
 // a folder on this machine's clock (the offset moves the module's server
 // clock only): on a folder whose ledger was made today, a run with it lists
