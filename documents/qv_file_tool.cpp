@@ -310,6 +310,7 @@ std::optional<UINT> ChosenEncoding(const TextEncoding::Verdict& verdict, const s
     if (kst::win32::ToWide(verdict.candidates[0], lines[i]) == kst::win32::ToWide(verdict.candidates[1], lines[i]))
       continue;
     shown += "\r\n" + TwoReadings(verdict, lines[i], fileLines[i]);
+    ++count;
   }
   const QVString question = Common::GetMessageText(
       "QVPY194", {TextEncoding::NameOf(verdict.candidates[0]), TextEncoding::NameOf(verdict.candidates[1]), shown}, true);

@@ -866,6 +866,25 @@ TEST_F(FileToolTest, TheClerkChoosesTheReadingOfAFileThatCannotTell) {
   }
 }
 
+// A file of many lines the readings part on shows the first few of them in
+// the question, not every one: the box has to fit on a screen.
+TEST_F(FileToolTest, TheQuestionOfTheReadingShowsTheFirstFewLinesThatDiffer) {
+  desktop::CurrentSettings().ansi_code_page = 950;
+  std::string file = "Payee No.,Account,Name and address\r\n";
+  for (int i = 1; i <= 7; ++i) file += "P0" + std::to_string(i) + ",A01," + GBK("春花") + "\r\n";
+  std::ofstream(Path("many.txt"), std::ios::binary) << file;
+  desktop::AnswerBox(IDCANCEL);
+  QVPropertyVector records;
+  QVProperty p{{"_File", Path("many.txt")}, {"_FieldMappings", "CRTSQN|Payee No.,CRTACC|Account,CRTNDR|Name and address"}};
+  EXPECT_FALSE(QVFileTool::Import(records, p, true));
+  const auto boxes = desktop::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  std::string lines;
+  for (int line = 2; line <= 6; ++line)
+    lines += "\r\n" + Common::GetMessageText("QVPY195", {std::to_string(line), "Big5", BIG5("景豪"), "GBK", BIG5("春花")}, true);
+  EXPECT_EQ(boxes[0].text, Common::GetMessageText("QVPY194", {"Big5", "GBK", lines}, true));
+}
+
 // Every reason the spreadsheet program gives for not opening a workbook is
 // told in the user's language: under 437 in the program's own words, under
 // 936 and 950 in theirs. A workbook it does not open (a damaged one, an

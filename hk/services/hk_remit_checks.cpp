@@ -20,28 +20,6 @@ const size_t kMaxDoubleBytes = 28;
 const int kMaxLines = kRemitTextLines;
 const size_t kMaxLineBytes = kRemitLineBytes;
 
-// Walks a text a character at a time, a GBK or Big5 pair as one, counting
-// the pairs into `double_bytes`; false at the first single byte `refused`
-// turns away.
-template <class Refused>
-bool WalkCharacters(const QVString& text, size_t* double_bytes, Refused refused) {
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    // The pair test comes first: a byte below 0x80 may be a pair's second.
-    if (i + 1 < text.size()) {
-      const auto trail = static_cast<unsigned char>(text[i + 1]);
-      if (Utility::IsBig5Pair(lead, trail) || Utility::IsGBKPair(lead, trail)) {
-        ++*double_bytes;
-        i += 2;
-        continue;
-      }
-    }
-    if (refused(lead)) return false;
-    ++i;
-  }
-  return true;
-}
-
 }  // namespace
 
 QVString RemitCharsFault(const QVString& text) {
@@ -52,10 +30,20 @@ QVString RemitCharsFault(const QVString& text) {
 
 QVString RemitCharsetFault(const QVString& text) {
   size_t double_bytes = 0;
-  const bool basic = WalkCharacters(text, &double_bytes, [](unsigned char c) {
-    return !IsBasic(static_cast<char>(c)) && c != '\r' && c != '\n';
-  });
-  if (!basic) return kRemitCharsetRefused;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    // The pair test comes first: a byte below 0x80 may be a pair's second.
+    if (i + 1 < text.size()) {
+      const auto trail = static_cast<unsigned char>(text[i + 1]);
+      if (Utility::IsBig5Pair(lead, trail) || Utility::IsGBKPair(lead, trail)) {
+        ++double_bytes;
+        i += 2;
+        continue;
+      }
+    }
+    if (!IsBasic(text[i]) && text[i] != '\r' && text[i] != '\n') return kRemitCharsetRefused;
+    ++i;
+  }
   return double_bytes > kMaxDoubleBytes ? QVString(kRemitTooManyDoubleBytes) : QVString();
 }
 
@@ -75,11 +63,9 @@ QVString RemitLinesFault(const TStrings& lines) {
   return QVString();
 }
 
-namespace {
-
-// The lines of a free text as a memo splits it (a break at the very end
-// starts none): kRemitLinesCut or kRemitLineTooLong, else "".
-QVString LinesFault(const QVString& text) {
+QVString RemitTextFault(const QVString& text) {
+  if (QVString fault = RemitCharsetFault(text); !fault.empty()) return fault;
+  // Lines as a memo splits the text: a break at the very end starts none.
   int lines = 0;
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
@@ -90,13 +76,6 @@ QVString LinesFault(const QVString& text) {
     start = end + 1;
   }
   return QVString();
-}
-
-}  // namespace
-
-QVString RemitTextFault(const QVString& text) {
-  if (QVString fault = RemitCharsetFault(text); !fault.empty()) return fault;
-  return LinesFault(text);
 }
 
 namespace {

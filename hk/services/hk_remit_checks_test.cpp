@@ -81,8 +81,6 @@ TEST(RemitChecks, AWholeFreeText) {
   EXPECT_EQ(HKCommon::kRemitTextLength, 146);
 }
 
-// A payee number is refused only for the separator of the book's record
-// text: numbers of other programs' files keep their characters.
 // The demo's payee book holds only payees a window can send: each free text
 // a remittance takes from a payee passes the fields' character and line
 // rules as it stands.
@@ -111,6 +109,8 @@ TEST(RemitChecks, TheDemosPayeesPassTheRemittanceFieldsRules) {
   EXPECT_EQ(payees, 7);
 }
 
+// A payee number is refused only for the separator of the book's record
+// text: numbers of other programs' files keep their characters.
 TEST(RemitChecks, PayeeNumbers) {
   const FaultCase cases[] = {
       {"generated", "ZRK0000001", ""},
