@@ -2,8 +2,9 @@
 // cells (names and addresses in GBK, some with line breaks, commas and
 // quotes) and reading it back into records, in MB/s, next to a plain
 // std::string writer and reader of the same text in the same run. The
-// reading is CSV::Parse, the file tool's road for a text: its rows
-// (CSV::ParseRows), then its records (CSV::RowsToRecords).
+// reading is CSV::Parse: each line split and made into its record by the
+// pieces the file tool's road for a text uses (the line scanner, the cell
+// splitter and the record table's maker).
 //
 // Then the peer a user would pick: Python's csv module writing and reading
 // 200,000 such rows, run as a child process in the same run. Python times
