@@ -26,20 +26,14 @@ namespace NodePool {
 
 namespace {
 
-// A free block in a thread's list.
-struct Free {
-  Free* next;
-};
-
 // Size class c holds blocks of (c + 1) * kAlign bytes.
 constexpr std::size_t kAlign = alignof(std::max_align_t);
 constexpr std::size_t kClasses = kLargest / kAlign;
 
-std::size_t ClassOf(std::size_t size) { return (std::max(size, sizeof(Free)) - 1) / kAlign; }
+std::size_t ClassOf(std::size_t size) { return (std::max(size, std::size_t{1}) - 1) / kAlign; }
 std::size_t BytesOf(std::size_t sizeClass) { return (sizeClass + 1) * kAlign; }
 
-// A free block is poisoned but for the moments the pool reads or writes its
-// link.
+// A free block is poisoned: the pool keeps nothing in it.
 void Open([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
 #ifdef KST_POOL_POISONS
   ASAN_UNPOISON_MEMORY_REGION(block, bytes);
@@ -152,19 +146,19 @@ bool InSlab(Slab* slabs, const void* block) {
 
 // After the teardown: a block of a slab that was kept stays where it is;
 // any other goes back to the heap.
-void Release(std::size_t sizeClass, Free* list) {
+void Release(std::size_t sizeClass, void* const* blocks, std::size_t count) {
   const std::size_t bytes = BytesOf(sizeClass);
   Store& store = g_stores[sizeClass];
-  while (list) {
-    Open(list, bytes);
-    Free* const next = list->next;
+  for (std::size_t i = 0; i < count; ++i) {
     bool inSlab;
     {
       const std::lock_guard<std::mutex> hold(store.lock);
-      inSlab = InSlab(store.slabs, list);
+      inSlab = InSlab(store.slabs, blocks[i]);
     }
-    if (!inSlab) ::operator delete(list);
-    list = next;
+    if (!inSlab) {
+      Open(blocks[i], bytes);
+      ::operator delete(blocks[i]);
+    }
   }
 }
 
@@ -226,29 +220,39 @@ void Emptied(Store& store, Slab* slab) {
   DeleteRegion(region);
 }
 
-// Gives a thread's list of blocks to the store.
-void PushBatch(std::size_t sizeClass, Free* list) {
-  const std::size_t bytes = BytesOf(sizeClass);
+// Marks a thread's blocks free in the store; its lock is held. The blocks
+// themselves are not read: their slab and place follow from their
+// addresses. Blocks of one slab mostly come together (a map's nodes are
+// taken side by side and freed together), so a slab's count and standing
+// are brought up to date once for each run of its blocks.
+void StoreBlocks(Store& store, std::size_t sizeClass, void* const* blocks, std::size_t count) {
+  std::size_t i = 0;
+  while (i < count) {
+    Slab* const slab = SlabOf(blocks[i]);
+    std::size_t lowest = kWords;
+    std::uint32_t added = 0;
+    for (; i < count && SlabOf(blocks[i]) == slab; ++i, ++added) {
+      const std::size_t index = IndexOf(slab, blocks[i], sizeClass);
+      slab->bits[index / 64] |= std::uint64_t{1} << (index % 64);
+      lowest = std::min(lowest, index / 64);
+    }
+    slab->free += added;
+    slab->word = std::min(slab->word, static_cast<std::uint32_t>(lowest));
+    if (!slab->partial) MarkPartial(store, slab);
+    if (slab->free == slab->blocks) Emptied(store, slab);
+  }
+}
+
+// Gives a thread's blocks to the store (or, after the teardown, the heap).
+void PushBlocks(std::size_t sizeClass, void* const* blocks, std::size_t count) {
   Store& store = g_stores[sizeClass];
   std::unique_lock<std::mutex> hold(store.lock);
   if (g_closed.load(std::memory_order_relaxed)) {
     hold.unlock();
-    Release(sizeClass, list);
+    Release(sizeClass, blocks, count);
     return;
   }
-  while (list) {
-    Free* const block = list;
-    Open(block, bytes);
-    list = block->next;
-    Close(block, bytes);
-    Slab* const slab = SlabOf(block);
-    const std::size_t index = IndexOf(slab, block, sizeClass);
-    slab->bits[index / 64] |= std::uint64_t{1} << (index % 64);
-    ++slab->free;
-    slab->word = std::min(slab->word, static_cast<std::uint32_t>(index / 64));
-    if (!slab->partial) MarkPartial(store, slab);
-    if (slab->free == slab->blocks) Emptied(store, slab);
-  }
+  StoreBlocks(store, sizeClass, blocks, count);
 }
 
 // A run of free blocks: those of one word of a slab's map. A thread takes
@@ -374,15 +378,19 @@ Run PopRun(std::size_t sizeClass, bool one) {
   return run;
 }
 
-// One thread's free blocks of one size: the blocks it gave back, in a list
-// and at most one full batch in reserve (so a thread that takes and gives
-// around a batch boundary does not trade with the store on every block),
-// and a run from the store.
+// One thread's blocks of one size: a run of free blocks from the store,
+// which it takes from, and the blocks it gave back, gathered in an array
+// (made on its first give) until a batch is full or it takes its next run.
+// Every block taken comes from the store, lowest address first: blocks
+// freed here do not go out again ahead of lower ones, so what stays in use
+// after a large map is freed lies in the fewest slabs, and the regions
+// around it can go back to the heap. Handing the gathered blocks to the
+// store reads none of them, so no cache miss is waited for block by block.
 struct Cache {
-  Free* list;
-  std::size_t count;
-  Free* full;
   Run run;
+  void** given;  // room for kBatch blocks
+  void** at;     // the next free place in `given`; at == end: a give goes the slow way
+  void** end;
 };
 
 enum class State : unsigned char { kNew, kOpen, kClosed };
@@ -398,12 +406,14 @@ struct ThreadCaches {
 // a thread-local destructor would keep the module mapped after its unload.
 constinit thread_local ThreadCaches t_pool{};
 
-// Empties the calling thread's lists into the store (or the heap).
+// Empties the calling thread's blocks into the store (or the heap).
 void HandBack() {
   for (std::size_t c = 0; c < kClasses; ++c) {
     Cache& cache = t_pool.caches[c];
-    if (cache.list) PushBatch(c, cache.list);
-    if (cache.full) PushBatch(c, cache.full);
+    if (cache.given) {
+      PushBlocks(c, cache.given, static_cast<std::size_t>(cache.at - cache.given));
+      ::operator delete(cache.given);
+    }
     if (cache.run.bits != 0) {
       Store& store = g_stores[c];
       const std::lock_guard<std::mutex> hold(store.lock);
@@ -458,8 +468,9 @@ struct Teardown {
     if (g_threadEndMade) pthread_key_delete(g_threadEnd);
     for (std::size_t c = 0; c < kClasses; ++c) {
       Cache& cache = t_pool.caches[c];
-      free[c] += cache.count + (cache.full ? kBatch : 0);
+      free[c] += static_cast<std::size_t>(cache.at - cache.given);
       free[c] += static_cast<std::size_t>(__builtin_popcountll(cache.run.bits));
+      ::operator delete(cache.given);
       cache = Cache{};
       if (free[c] == cut[c]) {
         for (Region* region = regions[c]; region;) DeleteRegion(std::exchange(region, region->next));
@@ -474,19 +485,9 @@ struct Teardown {
 };
 __attribute__((init_priority(101))) Teardown g_teardown;
 
-Free* Pop(Cache& cache, std::size_t bytes) {
-  Free* const block = cache.list;
-  Open(block, bytes);
-  cache.list = block->next;
-  --cache.count;
-  // The next block is most likely cold and is written soon: fetched now, it
-  // is in the cache by then.
-  __builtin_prefetch(cache.list, 1);
-  return block;
-}
-
-// Take when the thread's list and run are empty or the thread is new or
-// ended.
+// Take when the thread's run is used up or the thread is new or ended: the
+// blocks it gave back go to the store, and a new run comes from it, under
+// one hold of its lock.
 [[gnu::noinline]] void* TakeSlow(std::size_t sizeClass) {
   const std::size_t bytes = BytesOf(sizeClass);
   if (t_pool.state == State::kNew) Enrol();
@@ -495,43 +496,42 @@ Free* Pop(Cache& cache, std::size_t bytes) {
     return TakeFromRun(run, bytes);
   }
   Cache& cache = t_pool.caches[sizeClass];
-  if (cache.list) return Pop(cache, bytes);
-  if (cache.run.bits != 0) return TakeFromRun(cache.run, bytes);
-  if (cache.full) {
-    cache.list = cache.full;
-    cache.full = nullptr;
-    cache.count = kBatch;
-    return Pop(cache, bytes);
+  Store& store = g_stores[sizeClass];
+  {
+    const std::lock_guard<std::mutex> hold(store.lock);
+    if (!g_closed.load(std::memory_order_relaxed)) {
+      StoreBlocks(store, sizeClass, cache.given, static_cast<std::size_t>(cache.at - cache.given));
+      cache.at = cache.given;
+      if (store.partialCount == 0) CutSlab(store, sizeClass);
+      cache.run = TakeRun(store, sizeClass);
+      return TakeFromRun(cache.run, bytes);
+    }
   }
-  cache.run = PopRun(sizeClass, false);
-  return TakeFromRun(cache.run, bytes);
+  Run run = PopRun(sizeClass, true);
+  return TakeFromRun(run, bytes);
 }
 
-void Push(Cache& cache, Free* freed, std::size_t bytes) {
-  freed->next = cache.list;
-  Close(freed, bytes);
-  cache.list = freed;
-  ++cache.count;
-}
-
-// Give when the thread's list is a batch full or the thread is new or ended.
-[[gnu::noinline]] void GiveSlow(Free* freed, std::size_t sizeClass) noexcept {
+// Give when the thread's array is full or not made, or the thread is new or
+// ended.
+[[gnu::noinline]] void GiveSlow(void* block, std::size_t sizeClass) noexcept {
   const std::size_t bytes = BytesOf(sizeClass);
+  Close(block, bytes);
   if (t_pool.state == State::kNew) Enrol();
-  if (t_pool.state == State::kClosed) {
-    freed->next = nullptr;
-    Close(freed, bytes);
-    PushBatch(sizeClass, freed);
+  Cache& cache = t_pool.caches[sizeClass];
+  if (t_pool.state == State::kOpen && !cache.given) {
+    cache.given = static_cast<void**>(::operator new(kBatch * sizeof(void*), std::nothrow));
+    cache.at = cache.given;
+    cache.end = cache.given ? cache.given + kBatch : nullptr;
+  }
+  if (t_pool.state == State::kClosed || !cache.given) {
+    PushBlocks(sizeClass, &block, 1);
     return;
   }
-  Cache& cache = t_pool.caches[sizeClass];
-  Push(cache, freed, bytes);
-  if (cache.count >= kBatch) {
-    if (cache.full) PushBatch(sizeClass, cache.full);
-    cache.full = cache.list;
-    cache.list = nullptr;
-    cache.count = 0;
+  if (cache.at == cache.end) {
+    PushBlocks(sizeClass, cache.given, kBatch);
+    cache.at = cache.given;
   }
+  *cache.at++ = block;
 }
 
 }  // namespace
@@ -544,11 +544,10 @@ std::size_t SlabsHeld(std::size_t size) {
 
 void* Take(std::size_t size) {
   const std::size_t sizeClass = ClassOf(size);
+  // A thread that is new or ended holds no run.
   Cache& cache = t_pool.caches[sizeClass];
-  if (t_pool.state == State::kOpen) [[likely]] {
-    if (cache.list) return Pop(cache, BytesOf(sizeClass));
-    if (cache.run.bits != 0) return TakeFromRun(cache.run, BytesOf(sizeClass));
-  }
+  if (cache.run.bits != 0) [[likely]]
+    return TakeFromRun(cache.run, BytesOf(sizeClass));
   return TakeSlow(sizeClass);
 }
 
@@ -558,13 +557,14 @@ void Give(void* block, std::size_t size) noexcept {
   // A block given back twice would be handed out twice.
   if (__asan_address_is_poisoned(block)) __builtin_trap();
 #endif
-  Free* const freed = static_cast<Free*>(block);
+  // A thread that is new or ended has no room for blocks.
   Cache& cache = t_pool.caches[sizeClass];
-  if (t_pool.state != State::kOpen || cache.count + 1 >= kBatch) [[unlikely]] {
-    GiveSlow(freed, sizeClass);
+  if (cache.at == cache.end) [[unlikely]] {
+    GiveSlow(block, sizeClass);
     return;
   }
-  Push(cache, freed, BytesOf(sizeClass));
+  Close(block, BytesOf(sizeClass));
+  *cache.at++ = block;
 }
 
 }  // namespace NodePool

@@ -4,22 +4,24 @@
 // A record text of a few MB becomes hundreds of thousands of map nodes, made
 // one by one and freed all together; the general heap spends more time
 // sorting those small blocks on every free than reading the text takes.
-// Here each thread keeps a list of free blocks per size, so taking and giving
-// back a block is a few instructions. Lists move between the threads and one
-// shared store in batches: a block freed on another thread than the one that
-// took it is reused all the same, and a thread's lists go to the store when
-// it ends. Blocks are cut from large slabs, apart from the records' small
-// strings, and a new slab is cut only when the store holds no free block of
-// the size. Slabs whose every block is back in the store go back to the
-// heap, a region of them at a time, but for a few spares per size: when a
-// long list is replaced by a short one, the memory of the long one is the
-// heap's again. The
-// store hands its blocks out in address order, the lowest slab first,
-// whatever order they were freed in, so maps made after a long run of other
-// work have their nodes side by side as in a fresh process, and the blocks in
-// use gather in the fewest slabs. When the module is unloaded or the process
-// ends with every block back, the slabs go back to the heap; from then on
-// blocks come from the heap one by one.
+// Here each thread takes its blocks from a run of free ones per size and
+// gathers the blocks it gives back, so taking and giving back a block is a
+// few instructions. Runs and gathered blocks move between the threads and
+// one shared store in batches: a block freed on another thread than the one
+// that took it is reused all the same, and a thread's blocks go to the store
+// when it ends. Blocks are cut from large slabs, apart from the records'
+// small strings, and a new slab is cut only when the store holds no free
+// block of the size. Slabs whose every block is back in the store go back to
+// the heap, a region of them at a time, but for a few spares per size: when
+// a long list is replaced by a short one, the memory of the long one is the
+// heap's again. The store hands its blocks out in address order, the lowest
+// slab first, whatever order they were freed in, and a thread takes every
+// block from it (not first the ones it has just freed): maps made after a
+// long run of other work have their nodes side by side as in a fresh
+// process, and the blocks in use gather in the fewest slabs, so few regions
+// stay held for them. When the module is unloaded or the process ends with
+// every block back, the slabs go back to the heap; from then on blocks come
+// from the heap one by one.
 // Under the address sanitizer a free block is poisoned, so a use after free
 // is still reported.
 #pragma once
@@ -31,7 +33,8 @@ namespace NodePool {
 
 // Blocks of up to this many bytes come from the pool.
 inline constexpr std::size_t kLargest = 256;
-// Blocks moved at once between a thread's list and the shared store.
+// Blocks a thread gathers as it gives them back before they go to the shared
+// store (sooner when it takes a new run).
 inline constexpr std::size_t kBatch = 256;
 // Slabs (64 KB) wholly free that the store keeps per size rather than give
 // back to the heap, so a map made and freed again and again does not trade

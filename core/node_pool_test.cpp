@@ -87,10 +87,8 @@ TEST(NodePool, NodesFreedAsAThreadEndsAreReused) {
 }
 
 // Blocks given back in any order are taken again in address order, so a map
-// made after a long run of other work has its nodes side by side. Only the
-// blocks a thread keeps in its own lists (two batches at most) come as they
-// were given, and leave their places empty in the run; a slab's end is a
-// step too.
+// made after a long run of other work has its nodes side by side; a slab's
+// end is a step.
 TEST(NodePool, BlocksGivenBackScatteredAreTakenInAddressOrder) {
   constexpr std::size_t kSize = 96;
   constexpr int kBlocks = 20000;
@@ -160,6 +158,35 @@ TEST(NodePool, SlabsOfAFreedListGoBackToTheHeap) {
   for (std::size_t size = 16; size <= NodePool::kLargest; size += 16) after += NodePool::SlabsHeld(size);
   EXPECT_GE(most, 20000 * 20 * sizeof(Node) >> 16);
   EXPECT_LE(after, most / 4);
+}
+
+// A long list freed in another order than it was made (sorted anew, say),
+// then a short one made on the same thread, which goes on: the short one's
+// nodes come from the lowest free blocks, not from the last ones freed,
+// which lie anywhere in the long list's regions. So those regions go back to
+// the heap while the thread still runs, but for the spares and the regions
+// the short list and the next cuts use.
+TEST(NodePool, AShortListAfterALongOneLeavesItsRegionsFree) {
+  using Node = std::pair<const QVString, QVString>;
+  const auto held = [] {
+    std::size_t slabs = 0;
+    for (std::size_t size = 16; size <= NodePool::kLargest; size += 16) slabs += NodePool::SlabsHeld(size);
+    return slabs;
+  };
+  std::size_t before = 0;
+  std::size_t most = 0;
+  std::size_t after = 0;
+  std::thread([&] {
+    before = held();
+    std::vector<QVProperty> list(6000, MakeRecord(20));
+    std::shuffle(list.begin(), list.end(), std::mt19937(7));
+    most = held();
+    list.clear();
+    for (int i = 0; i < 10; ++i) list.push_back(MakeRecord(20));
+    after = held();
+  }).join();
+  EXPECT_GE(most, before + 6000 * 20 * sizeof(Node) / (std::size_t{1} << 16));
+  EXPECT_LE(after, before + NodePool::kSpareSlabs + 2 * NodePool::kRegionSlabs) << "of " << most;
 }
 
 }  // namespace

@@ -260,6 +260,32 @@ std::optional<std::size_t> ForEachTrimmedLine(std::string_view all, UINT codePag
   return quoteLine;
 }
 
+// How many times the byte occurs in the text, sixteen bytes at a time where
+// the processor compares so many at once: each byte that matches takes one
+// from its lane of a byte counter, and the lanes are summed before any
+// could overflow. (A plain count widens every comparison into a counter of
+// its own and costs as much as the reading that follows.)
+std::size_t CountOf(std::string_view text, char byte) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_set1_epi8(byte);
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= text.size()) {
+    __m128i lanes = zero;
+    for (int step = 0; step < 255 && i + 16 <= text.size(); ++step, i += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(chunk, bytes));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  for (; i < text.size(); ++i) count += text[i] == byte;
+  return count;
+}
+
 }  // namespace
 
 std::string_view TrimLine(std::string_view line, UINT codePage, char separator) {
@@ -310,7 +336,7 @@ bool Parse(QVPropertyVector& records, const QVString& text) {
   // vector grown record by record would move every record made so far
   // again and again.
   const char lineEnd = text.find('\n') != std::string::npos ? '\n' : '\r';
-  records.reserve(records.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), lineEnd)));
+  records.reserve(records.size() + CountOf(text, lineEnd));
   std::optional<RecordTable::Maker> maker;
   QVStringVector cells;
   ForEachTrimmedLine(text, GetACP(), separator, [&](std::string_view line, std::size_t) {
