@@ -218,11 +218,13 @@ std::optional<std::size_t> ForEachTrimmedLine(std::string_view all, UINT codePag
   const std::size_t n = all.size();
   std::size_t quoteAt = 0, quoteLine = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    // Inside a cell only its end (the separator, or the closing quote of a
-    // quoted one) and a line break change anything: the bytes between are
-    // passed over in a loop of their own.
+    // Inside a cell only a quote and a line break change anything: the
+    // bytes between are passed over in a loop of their own. A separator
+    // there counts only where a quote follows it at once (that quote opens
+    // a quoted cell), and that is seen from the quote: the cells of a line
+    // are not stopped at one by one.
     if (at == At::kInCell || at == At::kQuoted) {
-      i = FindCellEnd(all.data(), i, n, at == At::kQuoted ? kQuote : separator);
+      i = FindCellEnd(all.data(), i, n, kQuote);
       if (i == n) break;
     }
     const char c = all[i];
@@ -242,10 +244,18 @@ std::optional<std::size_t> ForEachTrimmedLine(std::string_view all, UINT codePag
         ++i;
       else
         at = At::kInCell;
+    } else if (at == At::kInCell) {
+      // A quote: a character of the cell, or one that opens a quoted cell
+      // right after a separator (a byte of this line: the cell has one).
+      if (all[i - 1] == separator) {
+        at = At::kQuoted;
+        quoteAt = i;
+        quoteLine = line;
+      }
     } else if (c == separator) {
       at = At::kCellStart;
     } else if (at != At::kLineStart || !ByteText::InSet(c, blanks)) {
-      at = c == kQuote && at != At::kInCell ? At::kQuoted : At::kInCell;
+      at = c == kQuote ? At::kQuoted : At::kInCell;
       if (at == At::kQuoted) {
         quoteAt = i;
         quoteLine = line;

@@ -67,6 +67,8 @@ TEST(Csv, LinesBecomeRecordsKeyedByTheFirst) {
       {"an unquoted name with quotes", "A,B\r\nACME \"BEST\" LTD,2", R{{{"A", "ACME \"BEST\" LTD"}, {"B", "2"}}}},
       {"after the closing quote up to the separator", "A,B\r\n\"AC,ME\" \"BEST\",2",
        R{{{"A", "AC,ME \"BEST\""}, {"B", "2"}}}},
+      {"a quote right after a separator opens, whatever the cells before", "A,B,C\r\n1,\"x\r\ny\",\"p\"\"\r\nq\"",
+       R{{{"A", "1"}, {"B", "x\r\ny"}, {"C", "p\"\r\nq"}}}},
       {"a quote after the line's blanks opens", "A,B\r\n  \"x\r\ny\",2", R{{{"A", "x\r\ny"}, {"B", "2"}}}},
       {"a quote after a cell's blank is a character", "A,B\r\n1, \"x\r\ny\"",
        R{{{"A", "1"}, {"B", " \"x"}}, {{"A", "y\""}}}},

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/text_encoding.h"
@@ -62,6 +63,50 @@ QVString LinesAsRead(const QVString& text) {
   return out;
 }
 
+// The lines the reader must find, read byte by byte as the format says: a
+// CR or LF outside quotes ends a line (CR LF once); a quote opens a quoted
+// cell at the line's start (after its blanks) or right after a separator,
+// anywhere else it is a character; a quote left open ends its line at the
+// first line break after it. Each line trimmed; empty ones and ones of
+// separators and blanks alone left out.
+std::vector<std::string_view> LinesByteByByte(std::string_view all, UINT codePage, char separator) {
+  std::vector<std::string_view> lines;
+  const std::string_view blanks = separator == '\t' ? "\n\r " : "\t\n\r ";
+  std::size_t lineStart = 0;
+  const auto end = [&](std::size_t lineEnd) {
+    const std::string_view line = CSV::TrimLine(all.substr(lineStart, lineEnd - lineStart), codePage, separator);
+    if (std::any_of(line.begin(), line.end(), [&](char c) { return c != separator && c != ' ' && c != '\t'; }))
+      lines.push_back(line);
+  };
+  enum { kLineStart, kCellStart, kInCell } at = kLineStart;
+  bool quoted = false;
+  std::size_t quoteAt = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const char c = all[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < all.size() && all[i + 1] == '"')
+        ++i;
+      else if (c == '"')
+        quoted = false;
+    } else if (c == '\r' || c == '\n') {
+      end(i);
+      if (c == '\r' && i + 1 < all.size() && all[i + 1] == '\n') ++i;
+      lineStart = i + 1;
+      at = kLineStart;
+    } else if (c == separator) {
+      at = kCellStart;
+    } else if (at != kLineStart || blanks.find(c) == std::string_view::npos) {
+      if (c == '"' && at != kInCell) {
+        quoted = true;
+        quoteAt = i;
+      }
+      at = kInCell;
+    }
+  }
+  end(quoted ? std::min(all.find_first_of("\r\n", quoteAt), all.size()) : all.size());
+  return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -84,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::size_t> rowLines;
     std::vector<std::string_view> written;
     CSV::ParseRows(rows, text, codePage, &rowLines, &written);
+    FUZZ_CHECK(written == LinesByteByByte(text, codePage, separator));
     FUZZ_CHECK(rows.size() == rowLines.size() && rows.size() == written.size() && rows.size() <= breaks + 1);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       FUZZ_CHECK(!rows[i].empty() && rowLines[i] <= breaks + 1);
