@@ -201,7 +201,7 @@ QVStringVector SectionNames(const QVIniAncestor<QVPropertyVector>& content) {
   return names;
 }
 
-bool Unmarshal(std::string_view text, QVIniAncestor<QVPropertyVector>& content) {
+bool Unmarshal(std::string_view text, QVIniAncestor<QVPropertyVector>& content, const RowSink* rows) {
   ISAXXMLReader* reader = nullptr;
   if (FAILED(CoCreateInstance(CLSID_SAXXMLReader40, nullptr, CLSCTX_ALL, IID_ISAXXMLReader,
                               reinterpret_cast<void**>(&reader))))
@@ -215,7 +215,7 @@ bool Unmarshal(std::string_view text, QVIniAncestor<QVPropertyVector>& content) 
   input.vt = VT_UNKNOWN;
   input.punkVal = new WideReplyStream(text, code_page);
   bool ok = false;
-  auto* handler = new ZOVUZSaxHandler(&content, code_page);
+  auto* handler = new ZOVUZSaxHandler(&content, code_page, rows);
   // Held here until the reader has taken its own reference, so a refused
   // handler is deleted by this Release and an adopted one by the reader's.
   handler->AddRef();
