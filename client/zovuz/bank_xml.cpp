@@ -201,9 +201,12 @@ std::string WritePackage(const BankPackage& package, int code_page, std::string&
   xml += code_page == 950 ? "<?xml version=\"1.0\" encoding=\"BIG5\"?>" : "<?xml version=\"1.0\" encoding=\"GBK\"?>";
   xml += "<ZRKSDKPGK>";
   for (const BankRecord& record : package) AppendRecord(xml, record, code_page);
-  if (!written.empty()) {
+  if (!written.empty() && written.capacity() >= written.size() + xml.size() + 16) {
+    // In the room the written text keeps before it: not a second copy of it.
     written.insert(0, xml);
     xml = std::move(written);
+  } else {
+    xml += written;
   }
   xml += "</ZRKSDKPGK>";
   return xml;

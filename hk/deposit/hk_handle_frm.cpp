@@ -269,10 +269,16 @@ void THKHandleFrm::RunQuery(QVProperty condition) {
 }
 
 // The records are moved in, not copied. The map the list replaces goes at
-// once, before the new one is built.
+// once, before the new one is built. A record keeps what is read of it
+// later: its number is the key, and an empty field reads as a missing one.
 void THKHandleFrm::FillRequestMap(QVPropertyVector records) {
   requestMap.clear();
-  for (QVProperty& record : records) requestMap[record.GetValue("REQNBR")] = std::move(record);
+  for (QVProperty& record : records) {
+    const QVString number = record.GetValue("REQNBR");
+    record.erase("REQNBR");
+    std::erase_if(record, [](const auto& field) { return field.second.empty(); });
+    requestMap[number] = std::move(record);
+  }
 }
 
 // --- actions ------------------------------------------------------------

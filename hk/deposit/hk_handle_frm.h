@@ -137,7 +137,7 @@ class THKHandleFrm : public TTemplateFrm {
 
   // Each request of the last successful query, by its REQNBR (a later row
   // of the same number wins), with the fields read after the list is shown:
-  // REQNBR, TRSCOD and BUSNBR, those the bank gave.
+  // TRSCOD and BUSNBR, those the bank gave filled.
   std::map<QVString, QVProperty> requestMap;
   int mode = 0;
   // ATHFLG of the row last selected alone.
