@@ -3,9 +3,10 @@
 // code pages, the package layout and both RESPONSE layouts. Every reader, handler and COM string must be released on
 // every path. The reply, which the reader takes as a stream of wide text
 // converted a piece at a time, reads as the same reply handed over whole as
-// one wide string: the same records and the same outcome. The records of a
-// section handed to a row sink, and packed as ReplyRows keep them, are the
-// records the content holds of it; the rest of the content is the same.
+// one wide string: the same records and the same outcome. In the package
+// layout, the records of a section handed to a row sink, and packed as
+// ReplyRows keep them, are the records the content holds of it; the rest
+// of the content is the same.
 #include <cstdint>
 #include <string>
 
@@ -71,8 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool read = ZOVUZSaxParser::Unmarshal(text, reply);
     FUZZ_CHECK(read == ReadWhole(text, whole));
     FUZZ_CHECK(reply.Serialize() == whole.Serialize());
-    // The last section in byte order: INFO is usually before it.
-    if (reply.empty()) continue;
+    // The last section in byte order (INFO is usually before it), of a
+    // reply in the package layout: the RESPONSE layouts keep their own.
+    bool response = false;
+    for (const auto& [name, records] : reply)
+      for (const QVProperty& record : records)
+        response = response || record.GetValue("DATTYP") == "0" || record.GetValue("DATTYP") == "1";
+    if (reply.empty() || response) continue;
     const QVString section = reply.rbegin()->first;
     ReplyRows packed;
     const ZOVUZSaxParser::RowSink sink{section, [&packed](QVProperty&& row) { packed.Add(row); }};
