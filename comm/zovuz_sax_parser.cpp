@@ -115,7 +115,9 @@ class WideReplyStream final : public ISequentialStream {
  private:
   ~WideReplyStream() = default;
 
-  static constexpr std::size_t kPieceBytes = 1 << 16;
+  // Small: a piece is held as bytes, as wide text and again by the reader
+  // while it is read, which for a short list would cost more than its rows.
+  static constexpr std::size_t kPieceBytes = 1 << 14;
 
   // The next piece as bytes (the mark before the first); false at the end.
   bool NextPiece() {
