@@ -40,7 +40,8 @@ FreeBufferEntry GetFreeBufferEntry() {
 
 void FreeBuffer(char* buffer) { GetFreeBufferEntry()(buffer, EasyCom::ErrorText()); }
 
-int XmlComm(const QVIniAncestor<QVPropertyVector>& request, QVIniAncestor<QVPropertyVector>& reply) {
+int XmlComm(const QVIniAncestor<QVPropertyVector>& request, QVIniAncestor<QVPropertyVector>& reply,
+            const RowSink* rows) {
   const bool big5 = TXR::GetCurrentCharset() == TXR::kCodePageBig5;
   const QVString package = ZOVUZSaxParser::Marshal(request, big5);
   const XmlCommEntry exchange = GetXmlCommEntry();
@@ -59,11 +60,11 @@ int XmlComm(const QVIniAncestor<QVPropertyVector>& request, QVIniAncestor<QVProp
   std::string_view text;
   if (const char* bytes = buffer.Get())
     text = std::string_view(bytes, length > 0 ? ::strnlen(bytes, static_cast<std::size_t>(length)) : std::strlen(bytes));
-  return ZOVUZSaxParser::Unmarshal(text, reply) ? 0 : kUnreadable;
+  return ZOVUZSaxParser::Unmarshal(text, reply, rows) ? 0 : kUnreadable;
 }
 
 Outcome Send(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
-             QVIniAncestor<QVPropertyVector>& reply) {
+             QVIniAncestor<QVPropertyVector>& reply, const RowSink* rows) {
   reply.clear();
   QVPropertyVector& info = request["INFO"];
   if (info.empty()) info.push_back(QVProperty());
@@ -75,7 +76,7 @@ Outcome Send(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
     return Outcome::kFailed;
   }
 
-  const int code = XmlComm(request, reply);
+  const int code = XmlComm(request, reply, rows);
   const QVPropertyVector& replyInfo = reply["INFO"];
   const QVProperty head = replyInfo.empty() ? QVProperty() : replyInfo[0];
   const QVString retcod = head.GetValue("RETCOD");
@@ -108,18 +109,18 @@ Outcome Send(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
 }
 
 bool Query(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
-           QVIniAncestor<QVPropertyVector>& reply) {
-  const Outcome outcome = Send(function, request, reply);
+           QVIniAncestor<QVPropertyVector>& reply, const RowSink* rows) {
+  const Outcome outcome = Send(function, request, reply, rows);
   if (outcome == Outcome::kReplyLost) Common::ShowErrorBox(kReplyUnreadable, "");
   return outcome == Outcome::kAnswered;
 }
 
 bool QueryWithRecord(const QVString& function, const QVString& section, const QVProperty& record,
-                     QVIniAncestor<QVPropertyVector>& reply) {
+                     QVIniAncestor<QVPropertyVector>& reply, const RowSink* rows) {
   reply.clear();
   QVIniPlus request;
   if (!section.empty() && !record.empty()) request.PutProperty(section, record, 0);
-  return Query(function, request, reply);
+  return Query(function, request, reply, rows);
 }
 
 bool QuerySection(const QVString& function, const QVString& requestSection, const QVString& replySection,
@@ -131,6 +132,16 @@ bool QuerySection(const QVString& function, const QVString& requestSection, cons
   if (const auto section = reply.find(replySection); !replySection.empty() && section != reply.end())
     rows = std::move(section->second);
   return ok;
+}
+
+bool QuerySection(const QVString& function, const QVString& requestSection, const QVString& replySection,
+                  const QVProperty& record, ReplyRows& rows) {
+  rows.Clear();
+  QVIniPlus reply;
+  // Each row packed as the reader ends it: the reply's rows are never all
+  // records at once.
+  const RowSink sink{replySection, [&rows](QVProperty&& row) { rows.Add(row); }};
+  return QueryWithRecord(function, requestSection, record, reply, replySection.empty() ? nullptr : &sink);
 }
 
 bool QueryRecord(const QVString& function, const QVString& requestSection, const QVString& replySection,

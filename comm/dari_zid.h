@@ -39,6 +39,8 @@
 
 #include <cstdint>
 
+#include "comm/reply_rows.h"
+#include "comm/zovuz_sax_parser.h"
 #include "core/qv_ini_plus.h"
 #include "host/library_binding.h"
 
@@ -51,22 +53,31 @@ XmlCommEntry GetXmlCommEntry();
 FreeBufferEntry GetFreeBufferEntry();
 void FreeBuffer(char* buffer);
 
-int XmlComm(const QVIniAncestor<QVPropertyVector>& request, QVIniAncestor<QVPropertyVector>& reply);
+// With a RowSink the records of its section go to it as they are read
+// (ZOVUZSaxParser::Unmarshal), not into the reply.
+using ZOVUZSaxParser::RowSink;
+
+int XmlComm(const QVIniAncestor<QVPropertyVector>& request, QVIniAncestor<QVPropertyVector>& reply,
+            const RowSink* rows = nullptr);
 
 enum class Outcome { kAnswered, kFailed, kReplyLost };
 
 Outcome Send(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
-             QVIniAncestor<QVPropertyVector>& reply);
+             QVIniAncestor<QVPropertyVector>& reply, const RowSink* rows = nullptr);
 bool Query(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
-           QVIniAncestor<QVPropertyVector>& reply);
+           QVIniAncestor<QVPropertyVector>& reply, const RowSink* rows = nullptr);
 // The request holds the record as record 0 of the section, when both are
 // non-empty, and INFO.
 bool QueryWithRecord(const QVString& function, const QVString& section, const QVProperty& record,
-                     QVIniAncestor<QVPropertyVector>& reply);
+                     QVIniAncestor<QVPropertyVector>& reply, const RowSink* rows = nullptr);
 // The rows of the reply section (taken whatever the answer, when present;
 // moved out of the reply, not copied).
 bool QuerySection(const QVString& function, const QVString& requestSection, const QVString& replySection,
                   const QVProperty& record, QVPropertyVector& rows);
+// The same rows kept packed as they are read (ReplyRows), for a list of
+// many rows whose records are made one at a time.
+bool QuerySection(const QVString& function, const QVString& requestSection, const QVString& replySection,
+                  const QVProperty& record, ReplyRows& rows);
 // Row 0 of the reply section, when there is one.
 bool QueryRecord(const QVString& function, const QVString& requestSection, const QVString& replySection,
                  const QVProperty& record, QVProperty& out);

@@ -17,10 +17,21 @@ constexpr std::uint32_t kAppend = UINT32_MAX;
 // The line breaks a field loses at both ends of its value.
 constexpr std::string_view kLineBreaks = "\r\n";
 
+// A record of the package layout read whole: to the sink of its section,
+// or appended to the content.
+void Keep(QVIniAncestor<QVPropertyVector>& content, const ZOVUZSaxParser::RowSink* rows, const QVString& section,
+          QVProperty&& record) {
+  if (rows != nullptr && section == rows->section)
+    rows->take(std::move(record));
+  else
+    content.PutProperty(section, std::move(record), kAppend);
+}
+
 }  // namespace
 
-XMLDataHandler::XMLDataHandler(QVProperty* info, QVIniAncestor<QVPropertyVector>* content, int level, int code_page)
-    : info_(info), content_(content), level_(level), code_page_(code_page) {}
+XMLDataHandler::XMLDataHandler(QVProperty* info, QVIniAncestor<QVPropertyVector>* content, int level, int code_page,
+                               const ZOVUZSaxParser::RowSink* rows)
+    : info_(info), content_(content), level_(level), code_page_(code_page), rows_(rows) {}
 
 QVString XMLDataHandler::ToAnsi(const WCHAR* text, int length) const {
   QVString out;
@@ -143,7 +154,7 @@ HRESULT XMLData2Handler::endElement(const WCHAR*, int, const WCHAR*, int, const 
     return S_OK;
   }
   if (level == 2) {
-    content_->PutProperty(section_, std::move(record_), kAppend);
+    Keep(*content_, rows_, section_, std::move(record_));
     record_.clear();
     text_.clear();
     return S_OK;
@@ -160,8 +171,9 @@ HRESULT XMLData2Handler::characters(const WCHAR* chars, int length) {
   return S_OK;
 }
 
-ZOVUZSaxHandler::ZOVUZSaxHandler(QVIniAncestor<QVPropertyVector>* content, int code_page)
-    : content_(content), code_page_(code_page) {
+ZOVUZSaxHandler::ZOVUZSaxHandler(QVIniAncestor<QVPropertyVector>* content, int code_page,
+                                 const ZOVUZSaxParser::RowSink* rows)
+    : content_(content), code_page_(code_page), rows_(rows) {
   if (!content) throw TException("Content QVIniPlus can't be null.");
 }
 
@@ -218,14 +230,14 @@ HRESULT ZOVUZSaxHandler::endElement(const WCHAR* uri, int uri_length, const WCHA
     // Without a DATTYP that names a layout the reply is read section by section.
     const QVString type = record_.GetValue("DATTYP");
     if (type == "0" || type == "1" || type == "2") {
-      content_->PutProperty(section_, record_, kAppend);
+      Keep(*content_, rows_, section_, QVProperty(record_));
     } else {
-      content_->PutProperty(section_, std::move(record_), kAppend);
+      Keep(*content_, rows_, section_, std::move(record_));
       record_.clear();
     }
     if (type == "0") delegate_ = new XMLData0Handler(&record_, content_, 1, code_page_);
     if (type == "1") delegate_ = new XMLData1Handler(&record_, content_, 1, code_page_);
-    if (type == "2") delegate_ = new XMLData2Handler(&record_, content_, 1, code_page_);
+    if (type == "2") delegate_ = new XMLData2Handler(&record_, content_, 1, code_page_, rows_);
     text_.clear();
   }
   return S_OK;

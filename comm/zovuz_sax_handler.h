@@ -27,6 +27,10 @@
 // rest of the reply is read. A row whose field holds such an element is kept
 // without the nested text.
 //
+// With a RowSink (zovuz_sax_parser.h), a record of its section that the
+// package layout reads (depth 2, outside the RESPONSE layouts) goes to it
+// instead of the content.
+//
 // All of these are COM objects whose count starts at 0 (SAXContentHandlerImpl); the
 // outer handler owns its delegate. The content is not owned; a null content
 // throws TException("Content QVIniPlus can't be null."). Names and text
@@ -35,9 +39,10 @@
 
 #include <memory>
 
+#include "comm/sax_content_handler_impl.h"
+#include "comm/zovuz_sax_parser.h"
 #include "core/qv_ini_plus.h"
 #include "core/qv_string_vector.h"
-#include "comm/sax_content_handler_impl.h"
 
 // The three content events every reader of a reply layout answers in its
 // own way: the signatures of the SAX content handler, written once.
@@ -51,7 +56,8 @@
 
 class XMLDataHandler : public SAXContentHandlerImpl {
  public:
-  XMLDataHandler(QVProperty* info, QVIniAncestor<QVPropertyVector>* content, int level, int code_page = 936);
+  XMLDataHandler(QVProperty* info, QVIniAncestor<QVPropertyVector>* content, int level, int code_page = 936,
+                 const ZOVUZSaxParser::RowSink* rows = nullptr);
   ~XMLDataHandler() override = default;
 
  protected:
@@ -69,6 +75,7 @@ class XMLDataHandler : public SAXContentHandlerImpl {
   QVIniAncestor<QVPropertyVector>* content_;
   int level_;
   int code_page_;
+  const ZOVUZSaxParser::RowSink* rows_;
 };
 
 class XMLData2Handler : public XMLDataHandler {
@@ -97,7 +104,8 @@ class XMLData1Handler : public XMLDataHandler {
 
 class ZOVUZSaxHandler : public SAXContentHandlerImpl {
  public:
-  explicit ZOVUZSaxHandler(QVIniAncestor<QVPropertyVector>* content, int code_page = 936);
+  explicit ZOVUZSaxHandler(QVIniAncestor<QVPropertyVector>* content, int code_page = 936,
+                           const ZOVUZSaxParser::RowSink* rows = nullptr);
   ~ZOVUZSaxHandler() override;
 
   HRESULT startDocument() override;
@@ -112,4 +120,5 @@ class ZOVUZSaxHandler : public SAXContentHandlerImpl {
   int depth_ = 0;
   XMLDataHandler* delegate_ = nullptr;
   int code_page_;
+  const ZOVUZSaxParser::RowSink* rows_;
 };

@@ -115,7 +115,9 @@ class WideReplyStream final : public ISequentialStream {
  private:
   ~WideReplyStream() = default;
 
-  static constexpr std::size_t kPieceBytes = 1 << 16;
+  // Small: a piece is held as bytes, as wide text and again by the reader
+  // while it is read, which for a short list would cost more than its rows.
+  static constexpr std::size_t kPieceBytes = 1 << 14;
 
   // The next piece as bytes (the mark before the first); false at the end.
   bool NextPiece() {
@@ -201,7 +203,7 @@ QVStringVector SectionNames(const QVIniAncestor<QVPropertyVector>& content) {
   return names;
 }
 
-bool Unmarshal(std::string_view text, QVIniAncestor<QVPropertyVector>& content) {
+bool Unmarshal(std::string_view text, QVIniAncestor<QVPropertyVector>& content, const RowSink* rows) {
   ISAXXMLReader* reader = nullptr;
   if (FAILED(CoCreateInstance(CLSID_SAXXMLReader40, nullptr, CLSCTX_ALL, IID_ISAXXMLReader,
                               reinterpret_cast<void**>(&reader))))
@@ -215,7 +217,7 @@ bool Unmarshal(std::string_view text, QVIniAncestor<QVPropertyVector>& content) 
   input.vt = VT_UNKNOWN;
   input.punkVal = new WideReplyStream(text, code_page);
   bool ok = false;
-  auto* handler = new ZOVUZSaxHandler(&content, code_page);
+  auto* handler = new ZOVUZSaxHandler(&content, code_page, rows);
   // Held here until the reader has taken its own reference, so a refused
   // handler is deleted by this Release and an adopted one by the reader's.
   handler->AddRef();

@@ -32,11 +32,14 @@
 // text beside its bytes. False, nothing logged, when the reader cannot be
 // made, the text is empty or the handler is refused; false and one error line holding
 // the reply (location "ZOVUZSaxParser:Unmarshal") when the reader reports a
-// failure; the content keeps what was read before it. The reader, the
+// failure; the content keeps what was read before it. With a RowSink the
+// records of its section go to it instead, in document order, whatever
+// the outcome (a caller keeps them only when the reply is good). The reader, the
 // handler and the COM string are released on every path. COM must be
 // initialised on the thread (the windows do it).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +48,14 @@
 
 namespace ZOVUZSaxParser {
 
+// The records of one section handed, each as it is read, to `take` in
+// place of being kept in the content: a reply of many rows is then never
+// held as records whole. Every other section is kept as ever.
+struct RowSink {
+  QVString section;
+  std::function<void(QVProperty&&)> take;
+};
+
 QVString Marshal(const QVIniAncestor<QVPropertyVector>& content, bool big5);
 QVString MarshalType0(const QVIniAncestor<QVPropertyVector>& content, bool big5);
 QVString MarshalType1(const QVIniAncestor<QVPropertyVector>& content, bool big5);
@@ -52,6 +63,6 @@ QVString MarshalType2(const QVIniAncestor<QVPropertyVector>& content, bool big5)
 QVString ToCData(const QVString& value);
 QVStringVector SectionNames(const QVIniAncestor<QVPropertyVector>& content);
 
-bool Unmarshal(std::string_view text, QVIniAncestor<QVPropertyVector>& content);
+bool Unmarshal(std::string_view text, QVIniAncestor<QVPropertyVector>& content, const RowSink* rows = nullptr);
 
 }  // namespace ZOVUZSaxParser

@@ -237,6 +237,33 @@ TEST_F(Unmarshal, ReplyShapes) {
   }
 }
 
+// The records of the sink's section go to it, in order, as the content
+// would hold them, and only they: every other section is kept as ever,
+// whichever handler reads the section (before or after the DATTYP record,
+// a row that names a layout itself).
+TEST_F(Unmarshal, ARowSinkTakesTheRecordsTheContentWouldHold) {
+  const std::string bodies[] = {
+      "<INFO><DATTYP>2</DATTYP><RETCOD>0</RETCOD></INFO><Z><A> 1 </A><E></E></Z><Y><F>x</F></Y>"
+      "<Z><B>x\ny</B><A>2</A><A>3</A></Z><Z></Z>",
+      "<Z><F> 1 </F></Z><Y><F>2</F></Y><Z><G>3</G></Z>",
+      "<Z><F>1</F></Z><INFO><DATTYP>2</DATTYP></INFO><Z><F>\r\n2\r\n</F><G>" + GBK("汇款") + "</G></Z>",
+      "<Z><DATTYP>2</DATTYP><F>1</F></Z><Z><F>2</F></Z>",
+  };
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body);
+    QVIniPlus whole;
+    ASSERT_TRUE(ZOVUZSaxParser::Unmarshal(Reply(body), whole));
+    QVPropertyVector taken;
+    const ZOVUZSaxParser::RowSink sink{"Z", [&taken](QVProperty&& row) { taken.push_back(std::move(row)); }};
+    QVIniPlus rest;
+    ASSERT_TRUE(ZOVUZSaxParser::Unmarshal(Reply(body), rest, &sink));
+    EXPECT_EQ(taken.Serialize(), whole.at("Z").Serialize());
+    EXPECT_EQ(taken.size(), whole.at("Z").size());
+    whole.erase("Z");
+    EXPECT_EQ(rest.Serialize(), whole.Serialize());
+  }
+}
+
 TEST_F(Unmarshal, ResponseRoundTripInBothLayouts) {
   for (const char* type : {"0", "1"}) {
     SCOPED_TRACE(type);

@@ -3,12 +3,16 @@
 // code pages, the package layout and both RESPONSE layouts. Every reader, handler and COM string must be released on
 // every path. The reply, which the reader takes as a stream of wide text
 // converted a piece at a time, reads as the same reply handed over whole as
-// one wide string: the same records and the same outcome.
+// one wide string: the same records and the same outcome. In the package
+// layout, the records of a section handed to a row sink, and packed as
+// ReplyRows keep them, are the records the content holds of it; the rest
+// of the content is the same.
 #include <cstdint>
 #include <string>
 
 #include "client/kv/kv.h"
 #include "client/txr/txr.h"
+#include "comm/reply_rows.h"
 #include "comm/zovuz_sax_handler.h"
 #include "comm/zovuz_sax_parser.h"
 #include "core/qv_wide_string.h"
@@ -68,6 +72,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool read = ZOVUZSaxParser::Unmarshal(text, reply);
     FUZZ_CHECK(read == ReadWhole(text, whole));
     FUZZ_CHECK(reply.Serialize() == whole.Serialize());
+    // The last section in byte order (INFO is usually before it), of a
+    // reply in the package layout: the RESPONSE layouts keep their own.
+    bool response = false;
+    for (const auto& [name, records] : reply)
+      for (const QVProperty& record : records)
+        response = response || record.GetValue("DATTYP") == "0" || record.GetValue("DATTYP") == "1";
+    if (reply.empty() || response) continue;
+    const QVString section = reply.rbegin()->first;
+    ReplyRows packed;
+    const ZOVUZSaxParser::RowSink sink{section, [&packed](QVProperty&& row) { packed.Add(row); }};
+    QVIniPlus rest;
+    FUZZ_CHECK(ZOVUZSaxParser::Unmarshal(text, rest, &sink) == read);
+    const QVPropertyVector& rows = reply.at(section);
+    FUZZ_CHECK(packed.Count() == rows.size());
+    for (std::size_t i = 0; i < rows.size() && i < packed.Count(); ++i) {
+      QVProperty record;
+      packed.Take(i, record);
+      FUZZ_CHECK(record == rows[i]);
+    }
+    reply.erase(section);
+    FUZZ_CHECK(rest.Serialize() == reply.Serialize());
   }
   FUZZ_CHECK(kst::com::LiveBstrCount() == strings && kst::com::LiveObjects() == 0);
   return 0;

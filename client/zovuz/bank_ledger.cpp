@@ -504,23 +504,34 @@ std::vector<BankFields> Ledger::Select(const std::string& sql, const std::vector
   return RefusingDamage(path_, [&] { return Rows(sql, params); });
 }
 
+void Ledger::Each(const std::string& sql, const std::vector<std::string>& params,
+                  const std::function<void(BankFields&&)>& row) {
+  RefusingDamage(path_, [&] { EachRow(sql, params, row); });
+}
+
 std::vector<BankFields> Ledger::Rows(const std::string& sql, const std::vector<std::string>& params) {
+  std::vector<BankFields> rows;
+  EachRow(sql, params, [&rows](BankFields&& row) { rows.push_back(std::move(row)); });
+  return rows;
+}
+
+void Ledger::EachRow(const std::string& sql, const std::vector<std::string>& params,
+                     const std::function<void(BankFields&&)>& row) {
   Statement s(db_, sql, params);
   // The names once: a list of 50,000 rows repeats them in every row.
   std::vector<std::string> names(static_cast<std::size_t>(sqlite3_column_count(s.stmt)));
   for (std::size_t i = 0; i < names.size(); ++i) names[i] = sqlite3_column_name(s.stmt, static_cast<int>(i));
-  std::vector<BankFields> rows;
   int rc;
   while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-    BankFields& row = rows.emplace_back();
-    row.reserve(names.size() + 1);  // room for a field the caller adds
+    BankFields fields;
+    fields.reserve(names.size() + 1);  // room for a field the caller adds
     for (std::size_t i = 0; i < names.size(); ++i) {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, static_cast<int>(i)));
-      row.emplace_back(names[i], text ? text : "");
+      fields.emplace_back(names[i], text ? text : "");
     }
+    row(std::move(fields));
   }
   if (rc != SQLITE_DONE) Fail(db_, sql);
-  return rows;
 }
 
 int Ledger::Execute(const std::string& sql, const std::vector<std::string>& params) {

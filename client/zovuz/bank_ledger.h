@@ -199,6 +199,10 @@ class Ledger {
 
   // Rows of a query, each as (column, text) pairs; NULL reads as "".
   std::vector<BankFields> Select(const std::string& sql, const std::vector<std::string>& params = {});
+  // The same rows handed to `row` one at a time, as they are read: a list
+  // of many rows is never held whole. What `row` throws ends the query.
+  void Each(const std::string& sql, const std::vector<std::string>& params,
+            const std::function<void(BankFields&&)>& row);
   // A statement that returns no rows; answers the number of rows changed.
   int Execute(const std::string& sql, const std::vector<std::string>& params = {});
 
@@ -207,6 +211,8 @@ class Ledger {
       : db_(db), path_(std::move(path)), busy_milliseconds_(busy_milliseconds) {}
   void Transact(const char* begin, const std::function<void()>& work);
   std::vector<BankFields> Rows(const std::string& sql, const std::vector<std::string>& params);
+  void EachRow(const std::string& sql, const std::vector<std::string>& params,
+               const std::function<void(BankFields&&)>& row);
   sqlite3* db_ = nullptr;
   std::string path_;  // the file, for the refusal of one found damaged
   std::string read_only_;

@@ -222,14 +222,16 @@ void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const
     // A request without a step is entered on no day, before every last one.
     narrow(std::string(ENTERED_ON) + " <= ?", {end});
   }
-  for (BankFields& row : l.Select(std::string(kRequestColumns) + where + " ORDER BY r.REQNBR", params)) {
+  // Row by row as the ledger reads them: a list of 50,000 requests is never
+  // held whole, neither as the ledger's rows nor as the reply's.
+  l.Each(std::string(kRequestColumns) + where + " ORDER BY r.REQNBR", params, [&](BankFields&& row) {
     BankRecord shown{"NTWAUKSTZ", Answered(std::move(row))};
     AsBooked(l, shown.fields);
     long long amount = 0;
     ParseCents(shown.Get("AMOUNT"), &amount);
-    if ((lowest && amount < *lowest) || (highest && amount > *highest)) continue;
-    reply.push_back(std::move(shown));
-  }
+    if ((lowest && amount < *lowest) || (highest && amount > *highest)) return;
+    AddListRow(reply, std::move(shown));
+  });
 }
 
 // The requests waiting for a decision; only its maker may cancel one, so

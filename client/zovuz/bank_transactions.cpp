@@ -31,6 +31,23 @@ void AppendRows(BankPackage& reply, const std::string& section, const std::vecto
   for (const BankFields& row : rows) reply.push_back({section, row});
 }
 
+namespace {
+thread_local WrittenRows* t_written = nullptr;
+}  // namespace
+
+WrittenRows::WrittenRows(std::string& text, int code_page) : text_(&text), code_page_(code_page), outer_(t_written) {
+  t_written = this;
+}
+
+WrittenRows::~WrittenRows() { t_written = outer_; }
+
+void AddListRow(BankPackage& reply, BankRecord&& row) {
+  if (t_written == nullptr)
+    reply.push_back(std::move(row));
+  else
+    AppendRecord(*t_written->text_, row, t_written->code_page_);
+}
+
 std::string CurrentRate(Ledger& l, const std::string& from, const std::string& to) {
   if (from == to) return "1.0000000";
   const auto rows = l.Select("SELECT CURRAT FROM CROSSRATE WHERE APPCCY = ? AND CRTCCY = ?", {from, to});

@@ -268,6 +268,24 @@ const BankRecord* First(const BankPackage& request, const std::string& section);
 // A field the transaction cannot do without: refused with E03 when missing.
 std::string Need(const BankPackage& request, const std::string& section, const std::string& field);
 void AppendRows(BankPackage& reply, const std::string& section, const std::vector<BankFields>& rows);
+// A row of a long list, after the reply's own records: appended to the
+// reply, or, on this thread while a WrittenRows lasts, written at once
+// into its text (AppendRecord), so that a list of many rows is never held
+// as records whole beside the text of the reply.
+void AddListRow(BankPackage& reply, BankRecord&& row);
+class WrittenRows {
+ public:
+  WrittenRows(std::string& text, int code_page);
+  ~WrittenRows();
+  WrittenRows(const WrittenRows&) = delete;
+  WrittenRows& operator=(const WrittenRows&) = delete;
+
+ private:
+  std::string* text_;
+  int code_page_;
+  WrittenRows* outer_;
+  friend void AddListRow(BankPackage& reply, BankRecord&& row);
+};
 // The bank's current rate of the pair as it quotes it in its data: one
 // unit of `from` in `to` ("0.1279000"; yen too: 18.3486239 yen for a Hong
 // Kong dollar); "1.0000000" for a currency against itself, "" for a pair it

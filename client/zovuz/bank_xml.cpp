@@ -172,7 +172,22 @@ ReadResult ReadPackage(std::string_view bytes) {
   return result;
 }
 
+void AppendRecord(std::string& xml, const BankRecord& record, int code_page) {
+  code_page = code_page == 950 ? 950 : 936;
+  Tag(xml, "<", record.section, code_page);
+  for (const auto& [name, value] : record.fields) {
+    Tag(xml, "<", name, code_page);
+    Append(xml, value, code_page, true);
+    Tag(xml, "</", name, code_page);
+  }
+  Tag(xml, "</", record.section, code_page);
+}
+
 std::string WritePackage(const BankPackage& package, int code_page) {
+  return WritePackage(package, code_page, std::string());
+}
+
+std::string WritePackage(const BankPackage& package, int code_page, std::string&& written) {
   code_page = code_page == 950 ? 950 : 936;
   // Room for the whole package at once: names and values, about as long in
   // the code page as in UTF-8, and the tags around them.
@@ -185,14 +200,13 @@ std::string WritePackage(const BankPackage& package, int code_page) {
   xml.reserve(room + room / 16);
   xml += code_page == 950 ? "<?xml version=\"1.0\" encoding=\"BIG5\"?>" : "<?xml version=\"1.0\" encoding=\"GBK\"?>";
   xml += "<ZRKSDKPGK>";
-  for (const BankRecord& record : package) {
-    Tag(xml, "<", record.section, code_page);
-    for (const auto& [name, value] : record.fields) {
-      Tag(xml, "<", name, code_page);
-      Append(xml, value, code_page, true);
-      Tag(xml, "</", name, code_page);
-    }
-    Tag(xml, "</", record.section, code_page);
+  for (const BankRecord& record : package) AppendRecord(xml, record, code_page);
+  if (!written.empty() && written.capacity() >= written.size() + xml.size() + 16) {
+    // In the room the written text keeps before it: not a second copy of it.
+    written.insert(0, xml);
+    xml = std::move(written);
+  } else {
+    xml += written;
   }
   xml += "</ZRKSDKPGK>";
   return xml;

@@ -49,6 +49,12 @@ ReadResult ReadPackage(std::string_view bytes);
 
 // code_page 950 writes Big5, anything else GBK.
 std::string WritePackage(const BankPackage& package, int code_page);
+// The same with records written already (AppendRecord, the same code page)
+// after the package's own: the text of those becomes the package's, the
+// rest written around it, not copied beside it.
+std::string WritePackage(const BankPackage& package, int code_page, std::string&& written);
+// One record as WritePackage writes it, appended to `xml`.
+void AppendRecord(std::string& xml, const BankRecord& record, int code_page);
 
 // UTF-8 to the code page (950 Big5 with simplified characters mapped to
 // traditional ones, else GBK) and back, for texts shown to a person (the

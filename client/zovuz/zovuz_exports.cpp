@@ -141,7 +141,11 @@ int Exchange(LoggedRequest& logged, const char* xml, char** reply, int* length, 
 
   const int code_page = ClientCodePage();
   BankPackage answer;
+  // The rows of a long list, written as the bank reads them; they follow
+  // the answer's own records when it is the transaction's reply.
+  std::string rows;
   try {
+    const bank::WrittenRows written(rows, code_page);
     answer = HostReply(read, logged.funnam, fault);
   } catch (const LedgerBusy& e) {
     // Other shells kept the ledger longer than the bank waits: a refusal the
@@ -183,7 +187,11 @@ int Exchange(LoggedRequest& logged, const char* xml, char** reply, int* length, 
       logged.reqnbr = r.Get("REQNBR");
     }
   }
-  std::string bytes = WritePackage(answer, code_page);
+  // A refusal (the list ended by an unreadable value, a busy ledger ...)
+  // carries no row of the list it refused.
+  if (answer.empty() || answer.front().section != "INFO" || answer.front().Get("RETCOD") != "0")
+    std::string().swap(rows);
+  std::string bytes = WritePackage(answer, code_page, std::move(rows));
   BankPackage().swap(answer);  // not held beside the reply's bytes
   int reported = -1;
   if (fault) {

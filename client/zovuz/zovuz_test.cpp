@@ -169,6 +169,33 @@ TEST_F(Zovuz, AnInternalErrorIsToldInTheBanksWordsAndItsReasonLogged) {
   }
 }
 
+// A list's rows are written into the reply as the bank reads them: the
+// reply is the one its package would write, in either code page; a list
+// that an unreadable value ends part way is refused with no row of it.
+TEST_F(Zovuz, AListIsWrittenAsItsPackageWouldBeAndARefusedOneCarriesNoRow) {
+  OnTheDemosDay();
+  const std::string lists[] = {
+      Info("NTWAUKST"),
+      Info("NTKSTTRS") + "<NTKSTTRSX><AUTSTR>AUTFIN</AUTSTR><MINAMT>100</MINAMT></NTKSTTRSX>",
+      Info("NTWAUKST") + "<NTWAUKSTX><MINAMT>99999999</MINAMT></NTWAUKSTX>",
+  };
+  for (const int charset : {936, 950}) {
+    kst_client::txr::SetCharset(charset);
+    for (const std::string& body : lists) {
+      SCOPED_TRACE(body);
+      const std::string request = Package(body, charset == 950 ? "BIG5" : "GBK");
+      const std::string written = Exchange(request).reply;
+      EXPECT_EQ(written, WritePackage(AnswerRequest(Bank(), "", ReadPackage(request).package), charset));
+    }
+  }
+  kst_client::txr::SetCharset(936);
+  EXPECT_NE(Exchange(Package(Info("NTWAUKST"))).reply.find("<NTWAUKSTZ>"), std::string::npos);
+  Bank().Execute("UPDATE REQUEST SET AMOUNT = '12.5x' WHERE REQNBR = '0000100003'");
+  const std::string refused = Exchange(Package(Info("NTWAUKST"))).reply;
+  EXPECT_NE(refused.find("<RETCOD>E12</RETCOD>"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("<NTWAUKSTZ>"), std::string::npos) << refused;
+}
+
 // Another shell keeps the ledger busy for longer than the bank waits: the
 // bank answers that it is busy and to try again, in the client's language,
 // as it words its other refusals; SQLite's words go to its log. Asked again

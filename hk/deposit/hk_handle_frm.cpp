@@ -41,6 +41,9 @@ const char kPrintFields[] =
     "REQNBR; ATHFLG; EPTDAT; TRSCOD; C_REQSTS; ACCNBR; ACCNAM; C_CCYNBR; C_APPAMT; C_CRTAMT; CRTACC; CRTNDR; "
     "C_CRTCCY; OPRDAT; YURREF";
 const char kBusinessCode[] = "N20010";
+// The fields of a listed request the window reads after the list is shown
+// (QueryDetail): the rest are in the list's cells.
+const QVStringVector kRequestMapFields = {"REQNBR", "TRSCOD", "BUSNBR"};
 const char kRateFormat[] = "11D7";
 // One request of a cross-currency approval's question: its number, then
 // what the account pays and what the payee receives, each currency and
@@ -250,7 +253,8 @@ void THKHandleFrm::RunQuery(QVProperty condition) {
     // The service empties its records when the query fails: the map is
     // rebuilt only from a reply.
     QVPropertyVector records;
-    if (HKCommon::QueryRequests(condition, mode, *lvList, records)) FillRequestMap(std::move(records));
+    if (HKCommon::QueryRequests(condition, mode, *lvList, records, kRequestMapFields))
+      FillRequestMap(std::move(records));
   }
   lbTotal->SetCaption(std::to_string(lvList->Items()->Count()));
   // Print and save take the whole list while nothing is selected.
@@ -264,11 +268,17 @@ void THKHandleFrm::RunQuery(QVProperty condition) {
   btnRefuse->SetEnabled(selected > 0);
 }
 
-// The records are moved in, not copied: a list of 50,000 requests is held
-// once, in the map.
+// The records are moved in, not copied. The map the list replaces goes at
+// once, before the new one is built. A record keeps what is read of it
+// later: its number is the key, and an empty field reads as a missing one.
 void THKHandleFrm::FillRequestMap(QVPropertyVector records) {
   requestMap.clear();
-  for (QVProperty& record : records) requestMap[record.GetValue("REQNBR")] = std::move(record);
+  for (QVProperty& record : records) {
+    const QVString number = record.GetValue("REQNBR");
+    record.erase("REQNBR");
+    std::erase_if(record, [](const auto& field) { return field.second.empty(); });
+    requestMap[number] = std::move(record);
+  }
 }
 
 // --- actions ------------------------------------------------------------

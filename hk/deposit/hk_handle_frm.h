@@ -136,7 +136,8 @@ class THKHandleFrm : public TTemplateFrm {
   bool QueryDetail(const QVString& number, const QVString& rate, QVProperty& detail);
 
   // Each request of the last successful query, by its REQNBR (a later row
-  // of the same number wins).
+  // of the same number wins), with the fields read after the list is shown:
+  // TRSCOD and BUSNBR, those the bank gave filled.
   std::map<QVString, QVProperty> requestMap;
   int mode = 0;
   // ATHFLG of the row last selected alone.

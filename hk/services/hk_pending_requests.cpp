@@ -1,6 +1,7 @@
 #include "hk/services/hk_pending_requests.h"
 
 #include "comm/dari_zid.h"
+#include "comm/reply_rows.h"
 #include "hk/services/hk_operation_submit.h"
 #include "hk/services/hk_record_format.h"
 #include "host/common_message_box.h"
@@ -63,37 +64,71 @@ QVString UnbookedLines(const QVPropertyVector& sent, QVPropertyVector& results) 
 
 }  // namespace
 
-bool QueryRequests(const QVProperty& conditions, int mode, TQVListView& listView, QVPropertyVector& records) {
+namespace {
+
+// A formatted row as the list shows it: a maturity change named as such,
+// the amounts the bank reckoned anew marked, the state with its result.
+void MarkRequest(QVProperty& record) {
+  // A maturity change is a deposit's business of another kind than a
+  // new deposit: its own words, and its debit (nothing) as the bank says.
+  if (record["TRSCOD"] == "DPST" && !record["BUSNBR"].empty())
+    record["C_TRSCOD"] = Common::GetMessageText(kMaturityChangeKind, true);
+  // The amounts the bank will book at its current rate, which are not
+  // those entered, say so, on the screen as on paper.
+  if (record["RATFLG"] == "Y") {
+    const QVString mark = Common::GetMessageText(kAtCurrentRate, true);
+    record["C_APPAMT"] += mark;
+    record["C_CRTAMT"] += mark;
+  }
+  if (record["C_RTNFLG"].empty()) {
+    record["C_RESULT"] = record["C_REQSTS"];
+    return;
+  }
+  if (record["C_RTNFLG"] == "Reject") record["C_RTNFLG"] = "Rejected";
+  record["C_RESULT"] = record["C_REQSTS"] + Common::GetMessageText(Common::kAsideOpen, true) + record["C_RTNFLG"] + ")";
+}
+
+// The record cut to the fields named that it holds.
+QVProperty KeptOf(QVProperty& record, const QVStringVector& fields) {
+  QVProperty kept;
+  for (const QVString& field : fields)
+    if (const auto it = record.find(field); it != record.end()) kept.emplace(field, std::move(it->second));
+  return kept;
+}
+
+// `kept` null keeps every field.
+bool Query(const QVProperty& conditions, int mode, TQVListView& listView, QVPropertyVector& records,
+           const QVStringVector* kept) {
   const char* function = mode == 1 ? "NTWCLKST" : mode == 2 ? "NTKSTTRS" : "NTWAUKST";
   const char* section = mode == 2 ? "NTKSTTRSX" : "NTWAUKSTX";
   records.clear();
-  if (!DariZid::QuerySection(function, section, "NTWAUKSTZ", conditions, records)) {
-    records.clear();
-    return false;
+  ReplyRows rows;
+  if (!DariZid::QuerySection(function, section, "NTWAUKSTZ", conditions, rows)) return false;
+  const std::vector<std::string> names = kst::qvctl::SplitFieldList(kListFields);
+  TQVListView::Rows shown;
+  shown.reserve(rows.Count());
+  records.reserve(rows.Count());
+  for (std::size_t i = 0; i < rows.Count(); ++i) {
+    QVProperty record;
+    rows.Take(i, record);
+    FormatRecord(record);
+    MarkRequest(record);
+    listView.MakeRow(shown, record, names);
+    records.push_back(kept ? KeptOf(record, *kept) : std::move(record));
   }
-  FormatRecords(records);
-  for (QVProperty& record : records) {
-    // A maturity change is a deposit's business of another kind than a
-    // new deposit: its own words, and its debit (nothing) as the bank says.
-    if (record["TRSCOD"] == "DPST" && !record["BUSNBR"].empty())
-      record["C_TRSCOD"] = Common::GetMessageText(kMaturityChangeKind, true);
-    // The amounts the bank will book at its current rate, which are not
-    // those entered, say so, on the screen as on paper.
-    if (record["RATFLG"] == "Y") {
-      const QVString mark = Common::GetMessageText(kAtCurrentRate, true);
-      record["C_APPAMT"] += mark;
-      record["C_CRTAMT"] += mark;
-    }
-    if (record["C_RTNFLG"].empty()) {
-      record["C_RESULT"] = record["C_REQSTS"];
-      continue;
-    }
-    if (record["C_RTNFLG"] == "Reject") record["C_RTNFLG"] = "Rejected";
-    record["C_RESULT"] = record["C_REQSTS"] + Common::GetMessageText(Common::kAsideOpen, true) + record["C_RTNFLG"] + ")";
-  }
-  listView.Items()->Clear();
-  listView.Add(records, kListFields);
+  listView.ReplaceRows(std::move(shown));
   return true;
+}
+
+}  // namespace
+
+bool QueryRequests(const QVProperty& conditions, int mode, TQVListView& listView, QVPropertyVector& records) {
+  return Query(conditions, mode, listView, records, nullptr);
+}
+
+bool QueryRequests(const QVProperty& conditions, int mode, TQVListView& listView, QVPropertyVector& records,
+                   const QVStringVector& keptFields) {
+  return Query(conditions, mode, listView, records, &keptFields);
 }
 
 bool QueryRequestDetail(const QVProperty& request, QVProperty& detail) {

@@ -6,7 +6,12 @@
 // rows (reply "NTWAUKSTZ") are formatted, gain "C_RESULT" (the status, with
 // the result flag in parentheses; "Reject" reads "Rejected") and replace the
 // list view's rows. False after the query road's own box: the list view kept,
-// the records empty.
+// the records empty. The rows are read packed (ReplyRows) and each is made a
+// record, formatted and shown in turn; the list's new rows replace the old
+// ones only once every row is made (a lookup that throws while formatting
+// leaves the list view as it was). Given the fields a caller keeps, each
+// record holds only those of them it has: the list of many rows is then
+// not held a second time as whole records beside the list view.
 //
 // QueryRequestDetail ("NTWHKLST"): record 0 of "NTWHKLSTZ" overlaid with
 // record 0 of the section of the reply's own "TRSCOD" ("NTDPTLSTZ" for
@@ -49,6 +54,8 @@ inline constexpr const char kMaturityChangeKind[] = "KST0561";
 inline constexpr const char kAtCurrentRate[] = "KST0562";
 
 bool QueryRequests(const QVProperty& conditions, int mode, TQVListView& listView, QVPropertyVector& records);
+bool QueryRequests(const QVProperty& conditions, int mode, TQVListView& listView, QVPropertyVector& records,
+                   const QVStringVector& keptFields);
 bool QueryRequestDetail(const QVProperty& request, QVProperty& detail);
 bool ApproveRequests(const QVPropertyVector& rows);
 bool CancelRequests(const QVPropertyVector& rows, QVPropertyVector& replyRows);

@@ -119,6 +119,51 @@ TEST_F(PendingRequests, ListModesChooseTheTransaction) {
   EasyCom::EntryPoints().SDKXmlComm = g_exchange;
 }
 
+// The rows of a reply are shown only once the reply is known good: a reply
+// refused with rows, or one cut short after some rows were read, leaves
+// every cell of the list as it was.
+TEST_F(PendingRequests, OnlyAGoodReplyReplacesTheListsCells) {
+  QVPropertyVector records;
+  ASSERT_TRUE(HKCommon::QueryRequests(QVProperty{}, 0, *list_, records));
+  const std::string shown = list_->SaveText();
+  g_exchange = std::exchange(EasyCom::EntryPoints().SDKXmlComm, ChangedExchange);
+  g_change = [](std::string& text) {
+    text.replace(text.find("<RETCOD>0<"), 10, "<RETCOD>9<");
+    text.replace(text.find("0000100001"), 10, "0000100009");
+  };
+  EXPECT_FALSE(HKCommon::QueryRequests(QVProperty{}, 0, *list_, records));
+  EasyCom::EntryPoints().SDKXmlComm = g_exchange;
+  EXPECT_EQ(list_->SaveText(), shown);
+  zovuz::FailNext("NTWAUKST", {zovuz::Fault::kTruncated, 0, "", ""});
+  EXPECT_FALSE(HKCommon::QueryRequests(QVProperty{}, 0, *list_, records));
+  EXPECT_EQ(list_->SaveText(), shown);
+  EXPECT_TRUE(records.empty());
+}
+
+// A caller that keeps some fields of each request gets the same list, and
+// records of those fields (those the request has) as the whole records
+// hold them, in the same order.
+TEST_F(PendingRequests, KeptFieldsGiveTheSameListAndTheirOwnValues) {
+  zovuz::Bank().Execute("INSERT INTO REQFIELD (REQNBR, NAME, VALUE) VALUES ('0000100002', 'BUSNBR', 'FD0000000001')");
+  for (const int mode : {0, 2}) {
+    SCOPED_TRACE(mode);
+    QVPropertyVector whole, kept;
+    ASSERT_TRUE(HKCommon::QueryRequests(QVProperty{}, mode, *list_, whole));
+    const std::string shown = list_->SaveText();
+    list_->Items()->Clear();
+    const QVStringVector fields = {"REQNBR", "TRSCOD", "BUSNBR", "C_RESULT", "NOSUCH"};
+    ASSERT_TRUE(HKCommon::QueryRequests(QVProperty{}, mode, *list_, kept, fields));
+    EXPECT_EQ(list_->SaveText(), shown);
+    ASSERT_EQ(kept.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      QVProperty expected = whole[i];
+      expected.KeepFields("REQNBR,TRSCOD,BUSNBR,C_RESULT,NOSUCH");
+      EXPECT_EQ(kept[i], expected) << i;
+    }
+    EXPECT_EQ(kept[1].GetValue("BUSNBR"), "FD0000000001");
+  }
+}
+
 // The list shows what the bank will book, on the screen and in what is
 // saved and printed from it: the demo's remittance, entered as USD 2,558.00
 // and booked at the bank's rate as USD 2,559.18, says it was reckoned anew;

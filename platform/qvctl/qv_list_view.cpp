@@ -41,15 +41,15 @@ std::string TQVListView::Cell(int row, int column) const {
   return column - 1 < item->SubItems()->Count() ? item->SubItems()->Strings(column - 1) : "";
 }
 
-void TQVListView::WriteRow(TListItem& item, const std::vector<std::string>& cells) {
-  item.Caption = cells.empty() ? "" : cells[0];
+void TQVListView::WriteRow(TListItem& item, std::vector<std::string>&& cells) {
+  item.Caption = cells.empty() ? std::string() : std::move(cells[0]);
   item.SubItems()->Clear();
   // A list of many rows: each row's texts take their room at once.
   item.SubItems()->SetCapacity(static_cast<int>(cells.size()) - 1);
-  for (size_t i = 1; i < cells.size(); ++i) item.SubItems()->Add(cells[i]);
+  for (size_t i = 1; i < cells.size(); ++i) item.SubItems()->Add(std::move(cells[i]));
 }
 
-void TQVListView::AddRow(const std::vector<std::string>& cells) { WriteRow(*Items()->Add(), cells); }
+void TQVListView::AddRow(std::vector<std::string>&& cells) { WriteRow(*Items()->Add(), std::move(cells)); }
 
 void TQVListView::ClearSelected() {
   for (int i = Items()->Count() - 1; i >= 0; --i)

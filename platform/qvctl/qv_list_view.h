@@ -6,6 +6,12 @@
 //                     L, C or R; a last entry may end with ";")
 //   Add(records, fields)   one row per record, appended; a missing field
 //                     gives ""
+//   MakeRow(rows, record, names)  the row Add would append for the record,
+//                     made apart from the list (names: SplitFieldList of
+//                     the fields); ReplaceRows(rows) then makes such rows
+//                     the list's rows at once, as Items()->Clear() and Add
+//                     would: a list whose new rows could not all be made
+//                     is left as it was
 //   Get(records, fields, selected_only)   every row (or the selected ones)
 //                     appended as a record of those fields
 //   Get(texts, column, selected_only)     the cells of one column
@@ -27,6 +33,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,12 +54,16 @@ class TQVListView : public TListView, public TQVDataAware {
   template <class Records>
   void Add(const Records& records, const std::string& fields) {
     const std::vector<std::string> names = kst::qvctl::SplitFieldList(fields);
-    for (const auto& record : records) {
-      std::vector<std::string> cells;
-      for (const std::string& name : names) cells.push_back(kst::qvctl::FieldOf(record, name));
-      AddRow(cells);
-    }
+    for (const auto& record : records) AddRow(CellsOf(record, names));
   }
+
+  using Rows = std::vector<std::unique_ptr<TListItem>>;
+  template <class Record>
+  void MakeRow(Rows& rows, const Record& record, const std::vector<std::string>& names) {
+    rows.push_back(std::make_unique<TListItem>(*this));
+    WriteRow(*rows.back(), CellsOf(record, names));
+  }
+  void ReplaceRows(Rows&& rows) { Items()->Replace(std::move(rows)); }
 
   template <class Records>
   void Get(Records& records, const std::string& fields, bool selected_only) const {
@@ -85,10 +96,7 @@ class TQVListView : public TListView, public TQVDataAware {
   void SetSelected(const Record& record, const std::string& fields) {
     TListItem* item = Selected();
     if (item == nullptr) return;
-    std::vector<std::string> cells;
-    for (const std::string& name : kst::qvctl::SplitFieldList(fields))
-      cells.push_back(kst::qvctl::FieldOf(record, name));
-    WriteRow(*item, cells);
+    WriteRow(*item, CellsOf(record, kst::qvctl::SplitFieldList(fields)));
   }
 
   void ClearSelected();
@@ -100,6 +108,14 @@ class TQVListView : public TListView, public TQVDataAware {
   std::string Cell(int row, int column) const;
 
  private:
-  void AddRow(const std::vector<std::string>& cells);
-  static void WriteRow(TListItem& item, const std::vector<std::string>& cells);
+  template <class Record>
+  static std::vector<std::string> CellsOf(const Record& record, const std::vector<std::string>& names) {
+    std::vector<std::string> cells;
+    cells.reserve(names.size());
+    for (const std::string& name : names) cells.push_back(kst::qvctl::FieldOf(record, name));
+    return cells;
+  }
+  void AddRow(std::vector<std::string>&& cells);
+  // The cells are moved into the row, each text as it was made.
+  static void WriteRow(TListItem& item, std::vector<std::string>&& cells);
 };

@@ -22,7 +22,7 @@ TListColumn* TListColumns::GetItem(int index) const {
   return columns_[static_cast<size_t>(index)].get();
 }
 
-TListItem::TListItem(TListView& owner) : owner_(owner), sub_items_(std::make_unique<TStrings>()) {}
+TListItem::TListItem(TListView& owner) : owner_(owner) {}
 
 void TListItem::SetSelected(bool selected) {
   if (selected == selected_) return;
@@ -45,6 +45,11 @@ TListItem* TListItems::Item(int index) const {
 void TListItems::Delete(int index) {
   Item(index);
   items_.erase(items_.begin() + index);
+}
+
+void TListItems::Replace(std::vector<std::unique_ptr<TListItem>>&& items) {
+  items_.clear();
+  items_ = std::move(items);
 }
 
 int TListItems::IndexOf(const TListItem* item) const {

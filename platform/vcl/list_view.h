@@ -59,7 +59,7 @@ class TListItem : public TPersistent {
   explicit TListItem(TListView& owner);
 
   std::string Caption;
-  TStrings* SubItems() const { return sub_items_.get(); }
+  TStrings* SubItems() const { return &sub_items_; }
   bool Selected() const { return selected_; }
   void SetSelected(bool selected);
   int Index() const;
@@ -67,7 +67,8 @@ class TListItem : public TPersistent {
 
  private:
   TListView& owner_;
-  std::unique_ptr<TStrings> sub_items_;
+  // Part of the row, not a block of its own: a list of many rows.
+  mutable TStrings sub_items_;
   bool selected_ = false;
 };
 
@@ -82,6 +83,9 @@ class TListItems : public TPersistent {
   TListItem* operator[](int index) const { return Item(index); }
   void Delete(int index);
   void Clear() { items_.clear(); }
+  // The rows given (made for this list's view) replace every row, as
+  // Clear and then adding them would.
+  void Replace(std::vector<std::unique_ptr<TListItem>>&& items);
   int IndexOf(const TListItem* item) const;
 
   void BeginUpdate() {}

@@ -25,9 +25,16 @@ int TStrings::Add(const std::string& text) {
   return Count() - 1;
 }
 
-void TStrings::Insert(int index, const std::string& text) {
+int TStrings::Add(std::string&& text) {
+  Insert(Count(), std::move(text));
+  return Count() - 1;
+}
+
+void TStrings::Insert(int index, const std::string& text) { Insert(index, std::string(text)); }
+
+void TStrings::Insert(int index, std::string&& text) {
   CheckIndex(index, Count());
-  items_.insert(items_.begin() + index, text);
+  items_.insert(items_.begin() + index, std::move(text));
   Inserted(index);
 }
 

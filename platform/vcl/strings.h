@@ -36,7 +36,10 @@ class TStrings : public TPersistent {
 
   // Returns the new item's index.
   int Add(const std::string& text);
+  // The text moved in, as it is: its room stays what it was.
+  int Add(std::string&& text);
   void Insert(int index, const std::string& text);
+  void Insert(int index, std::string&& text);
   void Delete(int index);
   void Clear();
   // Room for that many items, so adding up to them moves none (the class
