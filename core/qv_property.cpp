@@ -10,23 +10,34 @@
 
 namespace QVRecordEscape {
 
+namespace {
+
+// The escaped value a piece at a time, in order: each run of bytes up to a
+// line break, then the break's escape (CR LF as one, a LF left alone as
+// the other); a lone CR stays in its run.
+template <class Take>
+void ForEachEscapedPiece(std::string_view value, Take take) {
+  std::size_t start = 0;
+  for (std::size_t lf; (lf = value.find('\n', start)) != std::string_view::npos; start = lf + 1) {
+    const bool crlf = lf > start && value[lf - 1] == '\r';
+    take(value.substr(start, lf - start - (crlf ? 1 : 0)));
+    take(crlf ? kCrLf : kLf);
+  }
+  take(value.substr(start));
+}
+
+}  // namespace
+
 std::string Escape(std::string_view value) {
   if (value.find('\n') == std::string_view::npos) return std::string(value);
-  // One pass gives what the two replacements in a row give: CR LF becomes
-  // the CR LF escape, and only the LFs left after that the LF escape.
   std::string out;
   out.reserve(value.size() + 16);
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') {
-      out.append(kCrLf);
-      ++i;
-    } else if (value[i] == '\n') {
-      out.append(kLf);
-    } else {
-      out.push_back(value[i]);
-    }
-  }
+  ForEachEscapedPiece(value, [&](std::string_view piece) { out.append(piece); });
   return out;
+}
+
+void EscapeTo(std::string_view value, QVStringBuffer& out) {
+  ForEachEscapedPiece(value, [&](std::string_view piece) { out.Append(piece); });
 }
 
 void UnescapeTo(std::string_view value, std::string& out) {
@@ -100,11 +111,7 @@ void QVProperty::SerializeTo(QVStringBuffer& out, const std::string& separator, 
       out.Append(key);
       out.AppendChar('=');
     }
-    if (value.find('\n') == std::string::npos) {
-      out.Append(value);
-    } else {
-      out.Append(QVRecordEscape::Escape(value));
-    }
+    QVRecordEscape::EscapeTo(value, out);
   }
   if (trailing) out.Append(separator);
 }

@@ -84,6 +84,8 @@ inline constexpr std::string_view kCrLf = QVUtil::kCrLfEscape;
 inline constexpr std::string_view kLf = QVUtil::kLfEscape;
 // CR LF first, then every remaining LF; a lone CR stays.
 std::string Escape(std::string_view value);
+// The same appended to `out`, a run of bytes at a time.
+void EscapeTo(std::string_view value, QVStringBuffer& out);
 // "<+Rx7Ytsc/>" to CR LF first, then "<+Nx7Ytsc/>" to LF.
 std::string Unescape(std::string_view value);
 // The same into `out`, replacing what it held.
