@@ -36,10 +36,6 @@ std::string Escape(std::string_view value) {
   return out;
 }
 
-void EscapeTo(std::string_view value, QVStringBuffer& out) {
-  ForEachEscapedPiece(value, [&](std::string_view piece) { out.Append(piece); });
-}
-
 void UnescapeTo(std::string_view value, std::string& out) {
   if (value.find("<+") == std::string_view::npos) {
     out.assign(value);
@@ -102,24 +98,57 @@ bool QVProperty::HasValues(const QVStringVector& fields) const {
   return true;
 }
 
-void QVProperty::SerializeTo(QVStringBuffer& out, const std::string& separator, bool trailing, bool withKeys) const {
+namespace {
+
+// Where a record line goes: a buffer, a text, or only its length counted.
+struct TextOut {
+  std::string& text;
+  void Append(std::string_view bytes) { text.append(bytes); }
+  void AppendChar(char c) { text.push_back(c); }
+};
+struct SizeOut {
+  std::size_t size = 0;
+  void Append(std::string_view bytes) { size += bytes.size(); }
+  void AppendChar(char) { ++size; }
+};
+
+template <class Out>
+void WriteRecordLine(const QVProperty& record, Out& out, const std::string& separator, bool trailing, bool withKeys) {
   bool first = true;
-  for (const auto& [key, value] : *this) {
+  for (const auto& [key, value] : record) {
     if (!first) out.Append(separator);
     first = false;
     if (withKeys) {
       out.Append(key);
       out.AppendChar('=');
     }
-    QVRecordEscape::EscapeTo(value, out);
+    QVRecordEscape::ForEachEscapedPiece(value, [&](std::string_view piece) { out.Append(piece); });
   }
   if (trailing) out.Append(separator);
 }
 
+}  // namespace
+
+void QVProperty::SerializeTo(QVStringBuffer& out, const std::string& separator, bool trailing, bool withKeys) const {
+  WriteRecordLine(*this, out, separator, trailing, withKeys);
+}
+
+void QVProperty::SerializeTo(std::string& out, const std::string& separator, bool trailing, bool withKeys) const {
+  TextOut text{out};
+  WriteRecordLine(*this, text, separator, trailing, withKeys);
+}
+
+std::size_t QVProperty::SerializedSize(const std::string& separator, bool trailing, bool withKeys) const {
+  SizeOut size;
+  WriteRecordLine(*this, size, separator, trailing, withKeys);
+  return size.size;
+}
+
 QVString QVProperty::Serialize(const std::string& separator, bool trailing, bool withKeys) const {
-  QVStringBuffer out(20480, 10240);
+  std::string out;
+  out.reserve(SerializedSize(separator, trailing, withKeys));
   SerializeTo(out, separator, trailing, withKeys);
-  return QVString(out.ToString());
+  return QVString(std::move(out));
 }
 
 std::int32_t QVProperty::Parse(std::string_view line) {

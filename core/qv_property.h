@@ -64,8 +64,11 @@ class QVProperty : public QVMap<QVString, QVString> {
   // "=") only with withKeys; the separator once more at the end with
   // trailing (also for a record without fields).
   QVString Serialize(const std::string& separator = " ;", bool trailing = false, bool withKeys = true) const;
-  // The same, appended to a buffer.
+  // The same, appended to a buffer or a text; SerializedSize is the number
+  // of bytes it appends (to make room in a text once for many records).
   void SerializeTo(QVStringBuffer& out, const std::string& separator, bool trailing, bool withKeys) const;
+  void SerializeTo(std::string& out, const std::string& separator, bool trailing, bool withKeys) const;
+  std::size_t SerializedSize(const std::string& separator, bool trailing, bool withKeys) const;
   // Empties the record and reads one record line: pairs end at " ;", the
   // first "=" splits key from value, both lose their outer blanks, values are
   // unescaped; pairs without key or "=" are dropped; a later key wins.
@@ -84,8 +87,6 @@ inline constexpr std::string_view kCrLf = QVUtil::kCrLfEscape;
 inline constexpr std::string_view kLf = QVUtil::kLfEscape;
 // CR LF first, then every remaining LF; a lone CR stays.
 std::string Escape(std::string_view value);
-// The same appended to `out`, a run of bytes at a time.
-void EscapeTo(std::string_view value, QVStringBuffer& out);
 // "<+Rx7Ytsc/>" to CR LF first, then "<+Nx7Ytsc/>" to LF.
 std::string Unescape(std::string_view value);
 // The same into `out`, replacing what it held.

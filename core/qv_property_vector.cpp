@@ -107,9 +107,18 @@ void QVPropertyVector::SerializeTo(QVStringBuffer& out, const std::string& field
 
 QVString QVPropertyVector::Serialize(const std::string& fieldSeparator, const std::string& recordSeparator,
                                      bool withKeys) const {
-  QVStringBuffer out(20480, 10240);
-  SerializeTo(out, fieldSeparator, recordSeparator, withKeys);
-  return QVString(out.ToString());
+  // The text is made at its length at once: a long list is held once as
+  // text while it is written, not in blocks and then again whole.
+  std::size_t size = 0;
+  for (const QVProperty& record : *this)
+    size += record.SerializedSize(fieldSeparator, false, withKeys) + recordSeparator.size();
+  std::string out;
+  out.reserve(size);
+  for (const QVProperty& record : *this) {
+    record.SerializeTo(out, fieldSeparator, false, withKeys);
+    out.append(recordSeparator);
+  }
+  return QVString(std::move(out));
 }
 
 std::int32_t QVPropertyVector::ParseLines(std::string_view text) {
