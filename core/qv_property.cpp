@@ -1,5 +1,6 @@
 #include "core/qv_property.h"
 
+#include <cstring>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -100,11 +101,15 @@ bool QVProperty::HasValues(const QVStringVector& fields) const {
 
 namespace {
 
-// Where a record line goes: a buffer, a text, or only its length counted.
-struct TextOut {
-  std::string& text;
-  void Append(std::string_view bytes) { text.append(bytes); }
-  void AppendChar(char c) { text.push_back(c); }
+// Where a record line goes: a buffer, room made for it, or only its length
+// counted.
+struct CursorOut {
+  char* at;
+  void Append(std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+    at += bytes.size();
+  }
+  void AppendChar(char c) { *at++ = c; }
 };
 struct SizeOut {
   std::size_t size = 0;
@@ -133,9 +138,10 @@ void QVProperty::SerializeTo(QVStringBuffer& out, const std::string& separator, 
   WriteRecordLine(*this, out, separator, trailing, withKeys);
 }
 
-void QVProperty::SerializeTo(std::string& out, const std::string& separator, bool trailing, bool withKeys) const {
-  TextOut text{out};
-  WriteRecordLine(*this, text, separator, trailing, withKeys);
+char* QVProperty::SerializeInto(char* at, const std::string& separator, bool trailing, bool withKeys) const {
+  CursorOut out{at};
+  WriteRecordLine(*this, out, separator, trailing, withKeys);
+  return out.at;
 }
 
 std::size_t QVProperty::SerializedSize(const std::string& separator, bool trailing, bool withKeys) const {
@@ -145,9 +151,8 @@ std::size_t QVProperty::SerializedSize(const std::string& separator, bool traili
 }
 
 QVString QVProperty::Serialize(const std::string& separator, bool trailing, bool withKeys) const {
-  std::string out;
-  out.reserve(SerializedSize(separator, trailing, withKeys));
-  SerializeTo(out, separator, trailing, withKeys);
+  std::string out(SerializedSize(separator, trailing, withKeys), '\0');
+  SerializeInto(out.data(), separator, trailing, withKeys);
   return QVString(std::move(out));
 }
 

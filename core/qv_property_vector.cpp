@@ -1,5 +1,6 @@
 #include "core/qv_property_vector.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/byte_text.h"
@@ -112,11 +113,11 @@ QVString QVPropertyVector::Serialize(const std::string& fieldSeparator, const st
   std::size_t size = 0;
   for (const QVProperty& record : *this)
     size += record.SerializedSize(fieldSeparator, false, withKeys) + recordSeparator.size();
-  std::string out;
-  out.reserve(size);
+  std::string out(size, '\0');
+  char* at = out.data();
   for (const QVProperty& record : *this) {
-    record.SerializeTo(out, fieldSeparator, false, withKeys);
-    out.append(recordSeparator);
+    at = record.SerializeInto(at, fieldSeparator, false, withKeys);
+    at = std::copy(recordSeparator.begin(), recordSeparator.end(), at);
   }
   return QVString(std::move(out));
 }
