@@ -60,6 +60,33 @@ TEST(QVPropertyText, SerializeEscapesValuesOnly) {
   EXPECT_EQ(QVProperty().Serialize(), "");
 }
 
+// Every line break of a value escaped where it stands, whether the value is
+// escaped alone or written into a record line: CR LF as one escape, a LF
+// alone as the other, a CR alone kept; breaks at either end, in a row, and
+// a CR before a CR LF.
+TEST(QVPropertyText, EachLineBreakOfAValueIsEscapedWhereItStands) {
+  const std::string crlf = "<+Rx7Ytsc/>", lf = "<+Nx7Ytsc/>";
+  const struct {
+    std::string value, escaped;
+  } cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"\n", lf},
+      {"\r\n", crlf},
+      {"\r", "\r"},
+      {"a\r\r\nb", "a\r" + crlf + "b"},
+      {"\n\n", lf + lf},
+      {"\r\n\n\r\n", crlf + lf + crlf},
+      {"\na\n\r\nb\r", lf + "a" + lf + crlf + "b\r"},
+      {"a\nb\r\n", "a" + lf + "b" + crlf},
+      {"\n\r", lf + "\r"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QVRecordEscape::Escape(c.value), c.escaped) << c.value;
+    EXPECT_EQ(QVProperty({{"V", c.value}}).Serialize(), "V=" + c.escaped) << c.value;
+  }
+}
+
 TEST(QVPropertyText, EscapesRoundTrip) {
   const std::string value = "a\r\nb\nc\rd\n\r\n\r";
   QVProperty record{{"V", value}};

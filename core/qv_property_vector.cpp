@@ -1,5 +1,6 @@
 #include "core/qv_property_vector.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/byte_text.h"
@@ -107,9 +108,18 @@ void QVPropertyVector::SerializeTo(QVStringBuffer& out, const std::string& field
 
 QVString QVPropertyVector::Serialize(const std::string& fieldSeparator, const std::string& recordSeparator,
                                      bool withKeys) const {
-  QVStringBuffer out(20480, 10240);
-  SerializeTo(out, fieldSeparator, recordSeparator, withKeys);
-  return QVString(out.ToString());
+  // The text is made at its length at once: a long list is held once as
+  // text while it is written, not in blocks and then again whole.
+  std::size_t size = 0;
+  for (const QVProperty& record : *this)
+    size += record.SerializedSize(fieldSeparator, false, withKeys) + recordSeparator.size();
+  std::string out(size, '\0');
+  char* at = out.data();
+  for (const QVProperty& record : *this) {
+    at = record.SerializeInto(at, fieldSeparator, false, withKeys);
+    at = std::copy(recordSeparator.begin(), recordSeparator.end(), at);
+  }
+  return QVString(std::move(out));
 }
 
 std::int32_t QVPropertyVector::ParseLines(std::string_view text) {

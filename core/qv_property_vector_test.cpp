@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/qv_string_buffer.h"
 #include "core/qv_string_vector2d.h"
 
 namespace {
@@ -86,6 +87,32 @@ TEST(QVPropertyVectorText, SerializeEndsEveryRecord) {
   EXPECT_EQ(list.Serialize(), "A=1 ;B=x<+Nx7Ytsc/>y\r\n\r\n");
   EXPECT_EQ(list.Serialize(",", "|", false), "1,x<+Nx7Ytsc/>y||");
   EXPECT_EQ(QVPropertyVector().Serialize(), "");
+}
+
+// A list's record text is made at its length at once: the same bytes as the
+// record lines written one after the other into a buffer, and no byte of
+// room more or less (a count that misses a byte makes the text grow again,
+// holding it twice while it is copied).
+TEST(QVPropertyVectorText, SerializeMakesTheTextAtItsLengthOnce) {
+  const QVPropertyVector lists[] = {
+      {{{"CRTSQN", "1"}, {"NAME", "a\r\nb"}, {"ADDR", "x\ny\r\r\nz\n"}}, {}, {{"K", ""}}},
+      {{{"A", std::string(40, 'v')}}},
+      {{{"LONG", std::string(5000, 'w') + "\n"}}, {{"B", "\r\n\r\n"}, {"C", "\n"}}},
+  };
+  for (const QVPropertyVector& list : lists) {
+    for (const bool withKeys : {true, false}) {
+      QVStringBuffer buffer(16, 8);
+      list.SerializeTo(buffer, " ;", "\r\n", withKeys);
+      const QVString text = list.Serialize(" ;", "\r\n", withKeys);
+      EXPECT_EQ(text, buffer.ToString());
+      std::size_t size = 0;
+      for (const QVProperty& record : list) size += record.SerializedSize(" ;", false, withKeys) + 2;
+      EXPECT_EQ(size, text.size());
+      EXPECT_EQ(text.capacity(), text.size()) << "room made once, to the byte";
+    }
+  }
+  const QVProperty record{{"N", "a\nb"}, {"M", "\r\n"}};
+  EXPECT_EQ(record.SerializedSize(",", true, false), record.Serialize(",", true, false).size());
 }
 
 struct LinesCase {

@@ -77,7 +77,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string composed = kv::ComposeSectionedText(kv::ParseSectionedText(bundle));
   FUZZ_CHECK(kv::ComposeSectionedText(kv::ParseSectionedText(composed)) == composed);
   kv::ParseIni(bundle);
-  kv::RecordLines(bundle);
+  // A section's record text is the module's text read line by line, blank
+  // lines dropped, each line ended by CR LF; written into a store it takes
+  // that section's place and leaves every other section as it was.
+  std::string lines;
+  for (const std::string& line : kv::Lines(bundle))
+    if (line.find_first_not_of(" \t") != std::string::npos) lines += line + "\r\n";
+  FUZZ_CHECK(kv::RecordText(bundle) == lines);
+  FUZZ_CHECK(kv::RecordTextSize(bundle) == lines.size());
+  std::vector<kv::TextSection> sections = kv::ParseSectionedText(bundle);
+  kv::Store texts;
+  texts.SetText("T", bundle);
+  FUZZ_CHECK(texts.Text("T") == kv::ComposeSectionedText(sections));
+  for (const std::string& name : {sections.empty() ? std::string("S") : sections[sections.size() / 2].name,
+                                 std::string("NEW")}) {
+    texts.SetTextSection("T", name, bundle);
+    auto held = std::find_if(sections.begin(), sections.end(), [&](const auto& s) { return s.name == name; });
+    if (held == sections.end()) held = sections.insert(sections.end(), kv::TextSection{name, ""});
+    held->body = lines;
+    FUZZ_CHECK(texts.Text("T") == kv::ComposeSectionedText(sections));
+    for (const kv::TextSection& s : sections) FUZZ_CHECK(texts.SectionBody("T", s.name) == s.body);
+  }
   if (bundle.find("<+") == std::string::npos) FUZZ_CHECK(kv::UnescapeBreaks(kv::EscapeBreaks(bundle)) == bundle);
   return 0;
 }

@@ -53,9 +53,9 @@ int Fail(char* error, const std::string& text) {
 // True when a failure is injected for the ordinal; the error text is written.
 bool Injected(int ordinal, char* error) { return S().failures.Inject(ordinal, error, kErrorTextSize); }
 
-char* HandOut(const std::string& text, int release_ordinal) { return S().buffers.HandOut(text, release_ordinal); }
+char* HandOut(std::string_view text, int release_ordinal) { return S().buffers.HandOut(text, release_ordinal); }
 
-int Answer(const std::string& text, char** buffer, int* length) {
+int Answer(std::string_view text, char** buffer, int* length) {
   if (buffer) *buffer = HandOut(text, kDataRelease);
   if (length) *length = static_cast<int>(text.size());
   return 0;
@@ -284,9 +284,13 @@ int GetChildren(const char* table_key, const char* code, char** buffer, int* len
 int GetText(const char* key, char** buffer, int* length, char* error) {
   Log(350, {Text(key)});
   if (Injected(350, error)) return -1;
-  auto text = S().store.Text(Text(key));
+  // The text as the store holds it is the buffer: a large store is not
+  // copied to be handed out.
+  support::SharedBytes text = S().store.SharedText(Text(key));
   if (!text) return Fail(error, NotFound("text", Text(key)));
-  return Answer(*text, buffer, length);
+  if (length) *length = static_cast<int>(text->size());
+  if (buffer) *buffer = S().buffers.HandOut(std::move(text), kDataRelease);
+  return 0;
 }
 
 int SetText(const char* key, const char* text, int length, char* error) {
@@ -300,11 +304,9 @@ int SetText(const char* key, const char* text, int length, char* error) {
 int GetIniPlusSection(const char* key, const char* section, char** buffer, int* length, char* error) {
   Log(355, {Text(key), Text(section)});
   if (Injected(355, error)) return -1;
-  auto lines = S().store.SectionLines(Text(key), Text(section));
-  if (!lines) return Fail(error, NotFound("text", Text(key)));
-  std::string text;
-  for (const auto& line : *lines) text += line + "\r\n";
-  return Answer(text, buffer, length);
+  const std::optional<std::string_view> body = S().store.SectionBody(Text(key), Text(section));
+  if (!body) return Fail(error, NotFound("text", Text(key)));
+  return Answer(*body, buffer, length);
 }
 
 int SetIniPlusSection(const char* key, const char* section, const char* text, int length, char* error) {
@@ -313,7 +315,7 @@ int SetIniPlusSection(const char* key, const char* section, const char* text, in
   const std::string_view body = text && length > 0 ? std::string_view(text, static_cast<size_t>(length)) : "";
   if (S().keep_calls) Log(356, {Text(key), Text(section), std::string(body)});
   if (Injected(356, error)) return -1;
-  S().store.SetTextSection(Text(key), Text(section), RecordLines(body));
+  S().store.SetTextSection(Text(key), Text(section), body);
   return 0;
 }
 

@@ -555,8 +555,8 @@ ProfileNeeds WhatTheProfileHolds(const std::string& profile_folder) {
       for (const auto& [name, value] : section.pairs) sections.back().keys.push_back(utf8(name));
     }
   }
-  for (const auto& [key, sections] : store.Texts())
-    for (const TextSection& section : sections) held.texts[utf8(key)].push_back(utf8(section.name));
+  for (const auto& [key, item] : store.Texts())
+    for (const auto& section : item.sections) held.texts[utf8(key)].push_back(utf8(section.name));
   return held;
 }
 
@@ -673,8 +673,8 @@ std::vector<support::LackingPart> WhatTheProfileLacks(const std::string& profile
     for (const std::string& section : needed) {
       const std::optional<std::string> section_name = held_as(section);
       if (own == profile.Texts().end() || !section_name ||
-          std::none_of(own->second.begin(), own->second.end(),
-                       [&](const TextSection& held) { return held.name == *section_name; }))
+          std::none_of(own->second.sections.begin(), own->second.sections.end(),
+                       [&](const auto& held) { return held.name == *section_name; }))
         sections.push_back("[" + section + "]");
     }
     if (!sections.empty())

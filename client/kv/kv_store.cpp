@@ -1,5 +1,7 @@
 #include "client/kv/kv_store.h"
 
+#include <algorithm>
+
 #include "platform/files/machine_folder.h"
 
 namespace kst_client::kv {
@@ -56,28 +58,64 @@ const Store::IniTable* Store::Ini(const std::string& key) const {
   return it == tables_.end() ? nullptr : &it->second;
 }
 
+void Store::SetText(const std::string& key, std::string_view text) {
+  const std::vector<TextSection> parsed = ParseSectionedText(text);
+  SectionedText item;
+  std::string composed = ComposeSectionedText(parsed);
+  size_t at = 0;
+  for (const TextSection& s : parsed) {
+    at += s.name.size() + 4;
+    item.sections.push_back({s.name, at, s.body.size()});
+    at += s.body.size();
+  }
+  item.text = support::MakeSharedBytes(std::move(composed));
+  texts_[key] = std::move(item);
+}
+
 std::optional<std::string> Store::Text(const std::string& key) const {
   auto it = texts_.find(key);
   if (it == texts_.end()) return std::nullopt;
-  return ComposeSectionedText(it->second);
+  return *it->second.text;
 }
 
-std::optional<std::vector<std::string>> Store::SectionLines(const std::string& key, const std::string& section) const {
+support::SharedBytes Store::SharedText(const std::string& key) const {
+  auto it = texts_.find(key);
+  return it == texts_.end() ? nullptr : it->second.text;
+}
+
+std::optional<std::string_view> Store::SectionBody(const std::string& key, const std::string& section) const {
   auto it = texts_.find(key);
   if (it == texts_.end()) return std::nullopt;
-  for (const auto& s : it->second)
-    if (s.name == section) return s.lines;
-  return std::vector<std::string>{};
+  for (const auto& s : it->second.sections)
+    if (s.name == section) return std::string_view(*it->second.text).substr(s.begin, s.size);
+  return std::string_view();
 }
 
-void Store::SetTextSection(const std::string& key, const std::string& section, std::vector<std::string> lines) {
-  auto& sections = texts_[key];
-  for (auto& s : sections)
-    if (s.name == section) {
-      s.lines = std::move(lines);
-      return;
-    }
-  sections.push_back(kv::TextSection{section, std::move(lines)});
+void Store::SetTextSection(const std::string& key, const std::string& section, std::string_view text) {
+  SectionedText& item = texts_[key];
+  const std::string_view old = item.text ? std::string_view(*item.text) : std::string_view();
+  auto held = std::find_if(item.sections.begin(), item.sections.end(),
+                           [&](const SectionedText::Section& s) { return s.name == section; });
+  // The section's place: its old lines, or a header after the last section.
+  const std::string header = held == item.sections.end() ? "[" + section + "]\r\n" : "";
+  const size_t begin = held == item.sections.end() ? old.size() + header.size() : held->begin;
+  const size_t end = held == item.sections.end() ? old.size() : held->begin + held->size;
+  const size_t size = RecordTextSize(text);
+  // The new text is made at its full size at once: the old one and the
+  // new one are all that is held while it is made.
+  std::string made;
+  made.reserve(begin + size + (old.size() - end));
+  made.append(old.substr(0, begin - header.size())).append(header);
+  AppendRecordText(made, text);
+  made.append(old.substr(end));
+  if (held == item.sections.end()) {
+    item.sections.push_back({section, begin, size});
+  } else {
+    const size_t before = held->size;
+    held->size = size;
+    for (auto later = held + 1; later != item.sections.end(); ++later) later->begin = later->begin - before + size;
+  }
+  item.text = support::MakeSharedBytes(std::move(made));
 }
 
 std::optional<void*> Store::Handle(const std::string& key) const {

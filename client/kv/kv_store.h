@@ -7,7 +7,10 @@
 // - lists and record lists ("SYS:PROP:EXPANDNEEDED", "SYS:USER:VPAUTY");
 // - INI tables ("SYS:PROP:HOSTPARAM"): the text as stored plus its sections;
 // - sectioned record texts ("SYS:LOCALFILE:LOCALINFODATA", "SYS:PROP:LC"):
-//   sections of record lines, the text composed from them on reading;
+//   the text as one whole, "[name]" CR LF and the section's record lines
+//   each ended by CR LF, with where each section's lines lie in it: the
+//   text is read (and handed out) as it is held, and a section written
+//   makes the text anew;
 // - named handles, set at run time by the host and by the module.
 // Values are held as the module sees them (GBK or Big5 bytes); the text
 // "${MACHINE}" in an item or a record field stands for the machine folder
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "client/kv/kv_text.h"
+#include "client/support/bookkeeping.h"
 
 namespace kst_client::kv {
 
@@ -53,19 +57,33 @@ class Store {
   void SetIni(const std::string& key, std::string text);
   const IniTable* Ini(const std::string& key) const;
 
-  void SetText(const std::string& key, const std::string& text) { texts_[key] = ParseSectionedText(text); }
+  struct SectionedText {
+    struct Section {
+      std::string name;
+      size_t begin = 0;  // the section's record lines in the text
+      size_t size = 0;
+    };
+    support::SharedBytes text;
+    std::vector<Section> sections;
+  };
+  void SetText(const std::string& key, std::string_view text);
   std::optional<std::string> Text(const std::string& key) const;
-  // Unknown item: nullopt; known item without the section: an empty list.
-  std::optional<std::vector<std::string>> SectionLines(const std::string& key, const std::string& section) const;
-  // Replaces (or appends) the section, creating the item when missing.
-  void SetTextSection(const std::string& key, const std::string& section, std::vector<std::string> lines);
+  // The text itself, null for an unknown item: it is not copied, and a
+  // later write leaves it as it is (the write makes a new text).
+  support::SharedBytes SharedText(const std::string& key) const;
+  // Unknown item: nullopt; known item without the section: "". The view
+  // lasts until the item is next written.
+  std::optional<std::string_view> SectionBody(const std::string& key, const std::string& section) const;
+  // Replaces (or appends) the section with the record lines of the text
+  // (RecordText), creating the item when missing.
+  void SetTextSection(const std::string& key, const std::string& section, std::string_view text);
 
   // What is held of each kind, by key: a look over what a profile holds.
   const std::map<std::string, std::map<std::string, std::string>>& Records() const { return records_; }
   const std::map<std::string, std::vector<std::string>>& Lists() const { return lists_; }
   const std::map<std::string, std::vector<std::string>>& RecordLists() const { return record_lists_; }
   const std::map<std::string, IniTable>& Tables() const { return tables_; }
-  const std::map<std::string, std::vector<kv::TextSection>>& Texts() const { return texts_; }
+  const std::map<std::string, SectionedText>& Texts() const { return texts_; }
 
   void SetHandle(const std::string& key, void* handle) { handles_[key] = handle; }
   std::optional<void*> Handle(const std::string& key) const;
@@ -77,7 +95,7 @@ class Store {
   std::map<std::string, std::vector<std::string>> lists_;
   std::map<std::string, std::vector<std::string>> record_lists_;
   std::map<std::string, IniTable> tables_;
-  std::map<std::string, std::vector<kv::TextSection>> texts_;
+  std::map<std::string, SectionedText> texts_;
   std::map<std::string, void*> handles_;
 };
 

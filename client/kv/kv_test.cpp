@@ -460,6 +460,79 @@ TEST(KvStandIn, SectionOfASectionedTextIsReplacedInPlace) {
   EXPECT_EQ(ReadField(355, "X", "C"), "");
 }
 
+// A section written into a text of three: first, middle, last, a new one,
+// emptied, into an empty section, into an unknown item; each written as
+// the module may send it (LF or CR LF, blank lines, the last line without
+// its break). The whole text and every section read back as written.
+TEST(KvStandIn, ASectionWrittenAnywhereLeavesTheOthersAsTheyWere) {
+  kst_client::RegisterKv();
+  const std::string three = "[A]\r\nK=1 ;\r\n[E]\r\n[B]\r\nK=2 ;\r\nL=2\r\n[C]\r\nK=3 ;\r\n";
+  const struct {
+    const char* name;
+    const char* key;
+    const char* section;
+    std::string lines;
+    std::string text;
+  } cases[] = {
+      {"the first", "X", "A", "N=1\nM=1", "[A]\r\nN=1\r\nM=1\r\n[E]\r\n[B]\r\nK=2 ;\r\nL=2\r\n[C]\r\nK=3 ;\r\n"},
+      {"the middle, longer", "X", "B", "\r\nN=1 ;\r\n \r\nN=2 ;\r\nN=3 ;\r\n",
+       "[A]\r\nK=1 ;\r\n[E]\r\n[B]\r\nN=1 ;\r\nN=2 ;\r\nN=3 ;\r\n[C]\r\nK=3 ;\r\n"},
+      {"the middle, shorter", "X", "B", "N", "[A]\r\nK=1 ;\r\n[E]\r\n[B]\r\nN\r\n[C]\r\nK=3 ;\r\n"},
+      {"the last", "X", "C", "N=3\r\n", "[A]\r\nK=1 ;\r\n[E]\r\n[B]\r\nK=2 ;\r\nL=2\r\n[C]\r\nN=3\r\n"},
+      {"a new one", "X", "D", "N=4", three + "[D]\r\nN=4\r\n"},
+      {"a new one, empty", "X", "D", "", three + "[D]\r\n"},
+      {"emptied", "X", "B", " \t\r\n", "[A]\r\nK=1 ;\r\n[E]\r\n[B]\r\n[C]\r\nK=3 ;\r\n"},
+      {"an empty one", "X", "E", "N=5", "[A]\r\nK=1 ;\r\n[E]\r\nN=5\r\n[B]\r\nK=2 ;\r\nL=2\r\n[C]\r\nK=3 ;\r\n"},
+      {"an unknown item", "Y", "A", "N=1\r\n", "[A]\r\nN=1\r\n"},
+  };
+  using SetSectionFn = int (*)(const char*, const char*, const char*, int, char*);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data().Clear();
+    Data().SetText("X", three);
+    char error[256] = {};
+    ASSERT_EQ(Ordinal<SetSectionFn>(356)(c.key, c.section, c.lines.data(), static_cast<int>(c.lines.size()), error), 0);
+    EXPECT_EQ(Read(350, c.key), c.text);
+    // Every section reads back as the text holds it, a second write of one
+    // finds it where the first left it.
+    for (const auto& section : kst_client::kv::ParseSectionedText(c.text))
+      EXPECT_EQ(ReadField(355, c.key, section.name.c_str()), section.body) << section.name;
+    ASSERT_EQ(Ordinal<SetSectionFn>(356)(c.key, "C", "Z=9", 3, error), 0);
+    auto sections = kst_client::kv::ParseSectionedText(c.text);
+    auto last = std::find_if(sections.begin(), sections.end(), [](const auto& s) { return s.name == "C"; });
+    if (last == sections.end()) last = sections.insert(sections.end(), {"C", ""});
+    last->body = "Z=9\r\n";
+    EXPECT_EQ(Read(350, c.key), kst_client::kv::ComposeSectionedText(sections));
+  }
+}
+
+// The store's text is handed out as it is held: a buffer stays as it was
+// handed out when the store is written after, a second buffer of the same
+// text is a buffer of its own, and each comes back once.
+TEST(KvStandIn, ATextHandedOutStaysAsItWasAfterAWrite) {
+  kst_client::RegisterKv();
+  Data().SetText("X", "[A]\r\nK=1\r\n");
+  const auto before = kst_client::kv::Buffers();
+  char* first = nullptr;
+  char* second = nullptr;
+  int length = 0;
+  char error[256] = {};
+  ASSERT_EQ(Ordinal<GetTextFn>(350)("X", &first, &length, error), 0);
+  ASSERT_EQ(Ordinal<GetTextFn>(350)("X", &second, &length, error), 0);
+  EXPECT_NE(first, second);
+  ASSERT_EQ(Ordinal<int (*)(const char*, const char*, const char*, int, char*)>(356)("X", "A", "K=2", 3, error), 0);
+  Data().SetText("X", "[B]\r\n");
+  EXPECT_STREQ(first, "[A]\r\nK=1\r\n");
+  EXPECT_STREQ(second, "[A]\r\nK=1\r\n");
+  Ordinal<ReleaseFn>(3)(first);
+  EXPECT_STREQ(second, "[A]\r\nK=1\r\n");
+  Ordinal<ReleaseFn>(3)(second);
+  const auto after = kst_client::kv::Buffers();
+  EXPECT_EQ(after.handed_out - before.handed_out, 2);
+  EXPECT_EQ(after.live, before.live);
+  EXPECT_EQ(Read(350, "X"), "[B]\r\n");
+}
+
 TEST(KvStandIn, InjectedFailureWithAndWithoutText) {
   kst_client::RegisterKv();
   Data().SetItem("K", "v");

@@ -87,38 +87,57 @@ std::vector<TextSection> ParseSectionedText(std::string_view text) {
       for (auto& s : sections)
         if (s.name == name) current = &s;
       if (current)
-        current->lines.clear();  // a repeated section replaces the earlier one
+        current->body.clear();  // a repeated section replaces the earlier one
       else
         current = &sections.emplace_back(TextSection{name, {}});
       continue;
     }
-    if (current) current->lines.push_back(line);
+    if (current) current->body.append(line).append("\r\n");
   }
   return sections;
 }
 
 std::string ComposeSectionedText(const std::vector<TextSection>& sections) {
+  size_t size = 0;
+  for (const auto& s : sections) size += s.name.size() + 4 + s.body.size();
   std::string text;
-  for (const auto& s : sections) {
-    text += "[" + s.name + "]\r\n";
-    for (const auto& line : s.lines) text += line + "\r\n";
-  }
+  text.reserve(size);
+  for (const auto& s : sections) text.append("[").append(s.name).append("]\r\n").append(s.body);
   return text;
 }
 
-std::vector<std::string> RecordLines(std::string_view text) {
-  // The lines as Lines cuts them, each taken from the text once: a section
-  // of 50,000 records is not cut into lines twice over.
-  std::vector<std::string> lines;
-  if (text.empty()) return lines;
-  auto take = [&](std::string_view line) {
-    if (line.find_first_not_of(" \t") != std::string_view::npos) lines.emplace_back(line);
+namespace {
+
+// Each record line of a section's text, in order: cut at LF, a CR before
+// the LF dropped with it, a line of blanks and tabs alone skipped.
+template <class Take>
+void ForEachRecordLine(std::string_view text, Take take) {
+  auto line = [&](std::string_view l) {
+    if (l.find_first_not_of(" \t") != std::string_view::npos) take(l);
   };
   size_t start = 0;
   for (size_t lf; (lf = text.find('\n', start)) != std::string_view::npos; start = lf + 1)
-    take(text.substr(start, ((lf > start && text[lf - 1] == '\r') ? lf - 1 : lf) - start));
-  take(text.substr(start));
-  return lines;
+    line(text.substr(start, ((lf > start && text[lf - 1] == '\r') ? lf - 1 : lf) - start));
+  line(text.substr(start));
+}
+
+}  // namespace
+
+size_t RecordTextSize(std::string_view text) {
+  size_t size = 0;
+  ForEachRecordLine(text, [&](std::string_view l) { size += l.size() + 2; });
+  return size;
+}
+
+void AppendRecordText(std::string& out, std::string_view text) {
+  ForEachRecordLine(text, [&](std::string_view l) { out.append(l).append("\r\n"); });
+}
+
+std::string RecordText(std::string_view text) {
+  std::string body;
+  body.reserve(RecordTextSize(text));
+  AppendRecordText(body, text);
+  return body;
 }
 
 std::string FromUtf8(std::string_view text, int code_page, std::string_view source) {

@@ -37,15 +37,24 @@ struct IniSection {
 };
 std::vector<IniSection> ParseIni(std::string_view text);
 
+// A section of a sectioned record text: its record lines, each ended by
+// CR LF, held as one text.
 struct TextSection {
   std::string name;
-  std::vector<std::string> lines;
+  std::string body;
 };
 std::vector<TextSection> ParseSectionedText(std::string_view text);
+// "[name]" CR LF and the body, for each section in turn.
 std::string ComposeSectionedText(const std::vector<TextSection>& sections);
 
-// Record lines of one section as sent by the module: lines, empty ones dropped.
-std::vector<std::string> RecordLines(std::string_view text);
+// The record lines of one section as sent by the module, as a body: the text
+// cut at LF (a CR before it goes with it), lines of blanks and tabs alone
+// dropped, every other line kept as it stands and ended by CR LF.
+std::string RecordText(std::string_view text);
+// The same appended to `out`; the bytes it appends are counted first
+// (RecordTextSize), so a caller can make room for them once.
+void AppendRecordText(std::string& out, std::string_view text);
+size_t RecordTextSize(std::string_view text);
 
 // UTF-8 to code page 950 (Big5, simplified characters in their traditional
 // forms) or else 936 (GBK); a text that has no form there throws support::CodePageError (client/support/code_page_text.h),

@@ -52,18 +52,51 @@ TEST(KvText, TabsAreTrimmedAsBlanks) {
 
 // A section's record lines as the module sends them: cut at LF (a CR
 // before it goes with it), lines of blanks and tabs alone dropped, a line
-// kept as it stands otherwise.
-TEST(KvText, RecordLinesDropOnlyBlankLines) {
+// kept as it stands otherwise, and each ended by CR LF.
+TEST(KvText, RecordTextDropsOnlyBlankLinesAndEndsEachWithCrLf) {
   const struct {
     const char* text;
-    std::vector<std::string> lines;
+    std::string body;
   } cases[] = {
-      {"", {}},
-      {"A=1 ;\r\nB=2 ;\r\n", {"A=1 ;", "B=2 ;"}},
-      {"A=1\n\r\n \t\r\n\tB=2 \nC", {"A=1", "\tB=2 ", "C"}},
-      {"A\rB\r\n\r", {"A\rB", "\r"}},
+      {"", ""},
+      {"\r\n \t\r\n\n", ""},
+      {"A=1 ;\r\nB=2 ;\r\n", "A=1 ;\r\nB=2 ;\r\n"},
+      {"A=1 ;\nB=2 ;\n", "A=1 ;\r\nB=2 ;\r\n"},
+      {"A=1\n\r\n \t\r\n\tB=2 \nC", "A=1\r\n\tB=2 \r\nC\r\n"},
+      {"A=1\r\nC", "A=1\r\nC\r\n"},
+      {"A\rB\r\n\r", "A\rB\r\n\r\r\n"},
+      {"A\r\r\n", "A\r\r\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(kst_client::kv::RecordLines(c.text), c.lines) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(kst_client::kv::RecordText(c.text), c.body) << c.text;
+    EXPECT_EQ(kst_client::kv::RecordTextSize(c.text), c.body.size()) << c.text;
+  }
+}
+
+// A sectioned text read and composed again: lines trimmed, blank lines
+// dropped, LF or CR LF, a last line without its break, a repeated section
+// in place of the first, an empty section kept.
+TEST(KvText, ASectionedTextComposesFromItsSections) {
+  const struct {
+    const char* text;
+    const char* composed;
+  } cases[] = {
+      {"", ""},
+      {"lines before any section\r\n", ""},
+      {"[A]\r\nK=1 ;\r\n[B]\r\nK=2 ;\r\n", "[A]\r\nK=1 ;\r\n[B]\r\nK=2 ;\r\n"},
+      {"[A]\n  K=1 ; \n\n\t\n[B]\nK=2", "[A]\r\nK=1 ;\r\n[B]\r\nK=2\r\n"},
+      {"[A]\r\n[B]\r\nK=2\r\n[C]", "[A]\r\n[B]\r\nK=2\r\n[C]\r\n"},
+      {"[A]\r\nK=1\r\n[B]\r\nK=2\r\n[A]\r\nK=3\r\n", "[A]\r\nK=3\r\n[B]\r\nK=2\r\n"},
+  };
+  for (const auto& c : cases) {
+    const auto sections = kst_client::kv::ParseSectionedText(c.text);
+    EXPECT_EQ(kst_client::kv::ComposeSectionedText(sections), c.composed) << c.text;
+  }
+  const auto sections = kst_client::kv::ParseSectionedText("[A]\nK=1\n[B]\n\n[C]\nK=3\nL=4");
+  ASSERT_EQ(sections.size(), 3u);
+  EXPECT_EQ(sections[0].body, "K=1\r\n");
+  EXPECT_EQ(sections[1].body, "");
+  EXPECT_EQ(sections[2].body, "K=3\r\nL=4\r\n");
 }
 
 }  // namespace

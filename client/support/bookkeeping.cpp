@@ -33,29 +33,34 @@ bool Failures::Inject(int entry, char* error, size_t size) const {
   return true;
 }
 
-void BufferLedger::Wipe::operator()(char* p) const {
-  OPENSSL_cleanse(p, size);
-  delete[] p;
+SharedBytes MakeSharedBytes(std::string bytes) {
+  return SharedBytes(new std::string(std::move(bytes)), [](const std::string* held) {
+    // The whole capacity: a text that shrank leaves its old bytes behind.
+    OPENSSL_cleanse(const_cast<char*>(held->data()), held->capacity());
+    delete held;
+  });
 }
 
-char* BufferLedger::Keep(std::string_view bytes, int entry, bool left) {
+char* BufferLedger::Keep(SharedBytes bytes, int entry, bool left) {
   // Also an empty text gets a buffer of its own, so a buffer never given
-  // back shows in the counts.
-  Held held{std::unique_ptr<char[], Wipe>(new char[bytes.size() + 1], Wipe{bytes.size() + 1}), bytes.size(), entry,
-            left};
-  std::memcpy(held.bytes.get(), bytes.data(), bytes.size());
-  held.bytes[bytes.size()] = '\0';
-  char* p = held.bytes.get();
-  held_.emplace(p, std::move(held));
+  // back shows in the counts: a short text lives in its string object,
+  // which the shared pointer keeps at one address.
+  char* p = const_cast<char*>(bytes->c_str());
+  held_.emplace(p, Held{std::move(bytes), entry, left});
   return p;
 }
 
 char* BufferLedger::HandOut(std::string_view bytes, int entry) {
-  ++counts_.handed_out;
-  return Keep(bytes, entry, false);
+  return HandOut(MakeSharedBytes(std::string(bytes)), entry);
 }
 
-char* BufferLedger::LeaveBehind(std::string_view bytes) { return Keep(bytes, 0, true); }
+char* BufferLedger::HandOut(SharedBytes bytes, int entry) {
+  if (held_.count(bytes->c_str())) bytes = MakeSharedBytes(*bytes);
+  ++counts_.handed_out;
+  return Keep(std::move(bytes), entry, false);
+}
+
+char* BufferLedger::LeaveBehind(std::string_view bytes) { return Keep(MakeSharedBytes(std::string(bytes)), 0, true); }
 
 BufferLedger::Outcome BufferLedger::Take(const void* buffer, std::optional<int> through, std::string* content) {
   if (!buffer) {
@@ -63,7 +68,7 @@ BufferLedger::Outcome BufferLedger::Take(const void* buffer, std::optional<int> 
     return Outcome::kNull;
   }
   auto it = held_.find(buffer);
-  if (content && it != held_.end()) content->assign(it->second.bytes.get(), it->second.size);
+  if (content && it != held_.end()) *content = *it->second.bytes;
   if (it == held_.end() || it->second.left || (through && *through != it->second.entry)) {
     ++counts_.bad_releases;
     if (it == held_.end()) return Outcome::kUnknown;

@@ -83,17 +83,27 @@ struct BufferCounts {
   int outstanding() const { return handed_out - released; }
 };
 
-// Buffers a library hands out: each holds a copy of the bytes and a NUL after
-// them, and is the library's until it is given back once. Released and
-// forgotten buffers are wiped before they are freed (they may hold keys and
-// passwords).
+// Bytes a library holds, wiped before they are freed (they may hold keys and
+// passwords): the one form a buffer it hands out takes, so a text the
+// library keeps can be handed out as it is, without a copy.
+using SharedBytes = std::shared_ptr<const std::string>;
+SharedBytes MakeSharedBytes(std::string bytes);
+
+// Buffers a library hands out: each holds the bytes and a NUL after them,
+// and is the library's until it is given back once. Released and forgotten
+// buffers are wiped before they are freed.
 class BufferLedger {
  public:
   enum class Outcome { kReleased, kNull, kUnknown, kWrongEntry, kLeftByFailure };
 
   // `entry`: the entry the buffer belongs to (the one that made it, or the
-  // one that must take it back).
+  // one that must take it back). The bytes are copied.
   char* HandOut(std::string_view bytes, int entry = 0);
+  // The bytes themselves are handed out, not a copy: the caller reads the
+  // buffer, never writes into it, and they stay alive (and unwiped) while
+  // either the ledger or the library holds them. Bytes already handed out
+  // and not yet given back are copied, so no two buffers share an address.
+  char* HandOut(SharedBytes bytes, int entry = 0);
   // A buffer that a failed call leaves in an out slot: it stays the
   // library's, is not counted as handed out, and giving it back is a fault.
   char* LeaveBehind(std::string_view bytes);
@@ -109,17 +119,12 @@ class BufferLedger {
   int ReleasedOf(int entry) const;
 
  private:
-  struct Wipe {
-    size_t size = 0;
-    void operator()(char* p) const;
-  };
   struct Held {
-    std::unique_ptr<char[], Wipe> bytes;
-    size_t size = 0;
+    SharedBytes bytes;
     int entry = 0;
     bool left = false;
   };
-  char* Keep(std::string_view bytes, int entry, bool left);
+  char* Keep(SharedBytes bytes, int entry, bool left);
 
   std::map<const void*, Held> held_;
   std::map<int, int> released_of_;
