@@ -11,6 +11,7 @@
 
 #include "core/byte_text.h"
 #include "core/chinese_literal.h"
+#include "core/record_table.h"
 #include "core/t_exception.h"
 #include "documents/qv_file_tool.h"
 #include "documents/qv_print.h"
@@ -436,7 +437,9 @@ void TReceiveInfoEditFrm::TakeImportedBook(QVPropertyVector& payees) {
 bool TReceiveInfoEditFrm::ImportPayees(QVPropertyVector& payees) {
   rejectedRows.clear();
   QVProperty parameters{{"_FieldMappings", FileColumns(*lvRecvInfo)}, {"_FieldsToCheck", "CRTSQN,CRTACC"}};
-  QVPropertyVector rows;
+  // The file's rows as its table: each row becomes a record only as it is
+  // merged, so the file is never held as a record a row.
+  RecordRows rows;
   QVStringVector inexact;
   bool read = false;
   try {
@@ -451,14 +454,13 @@ bool TReceiveInfoEditFrm::ImportPayees(QVPropertyVector& payees) {
     Common::ShowErrorBox("QVPY122", "");
     return false;
   }
-  // A row's reason is the file tool's, never a column of the file that
-  // happens to bear its name.
-  for (std::size_t i = 0; i < rows.size(); ++i) rows[i]["ERRMSG"] = i < inexact.size() ? inexact[i] : QVString();
   // A workbook's rows are the sheet's it shows, which need not be the first:
   // the clerk is told which, with the review and once the book takes them.
   const QVString sheet = parameters.GetValue("_Sheet");
   sheetRead = sheet.empty() ? QVString() : Common::GetMessageText("QVPY199", {sheet}, true);
-  HKCommon::MergeImportedPayees(payees, std::move(rows), rejectedRows);
+  // A row's reason is the file tool's, never a column of the file that
+  // happens to bear its name.
+  HKCommon::MergeImportedPayees(payees, std::move(rows), inexact, rejectedRows);
   while (!rejectedRows.empty()) {
     auto review = MakeForm<TImportRecvResultFrm>(this, rejectedRows, payees);
     if (!sheet.empty())

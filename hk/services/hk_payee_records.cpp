@@ -6,7 +6,6 @@
 #include <deque>
 #include <initializer_list>
 #include <set>
-#include <type_traits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -381,12 +380,16 @@ class BankFieldsFormatter {
   std::string key_;
 };
 
-// The stored payee of a formatted row: its stored fields taken out of it
-// (moved, not copied), only those it holds.
+// The stored payee of a formatted row: its stored fields' values taken out
+// of it (moved, not copied), only those it holds, in nodes of its own: the
+// row's nodes go back whole with the row, and the book's payees lie
+// together, not among the holes of the rows' other fields.
 QVProperty TakeStoredPayee(QVProperty& shown) {
   QVProperty payee;
-  for (const char* field : {"CRTSQN", "CRTACC", "CRTNDR", "AGNNDR", "BNKTYP", "C_BNKNDR"})
-    if (auto node = shown.extract(field)) payee.insert(std::move(node));
+  // In the book's key order, each node made at the end.
+  for (const char* field : {"AGNNDR", "BNKTYP", "CRTACC", "CRTNDR", "CRTSQN", "C_BNKNDR"})
+    if (const auto it = shown.find(field); it != shown.end())
+      payee.emplace_hint(payee.end(), it->first, std::move(it->second));
   return payee;
 }
 
@@ -432,29 +435,30 @@ class SamePayees {
   std::unordered_multimap<std::size_t, std::size_t> byHash_;
 };
 
-// The merge of rows the caller keeps (each copied) or hands over (each
-// moved into its payee).
-template <class Rows>
-void MergeRows(QVPropertyVector& book, Rows& rows, QVPropertyVector& rejected) {
+// The merge of `count` rows, each row's record given by `take(i)` as it is
+// merged (copied from rows the caller keeps, moved from rows handed over,
+// or made from a table's row).
+template <class Take>
+void MergeRows(QVPropertyVector& book, std::size_t count, Take take, QVPropertyVector& rejected) {
   rejected.clear();
   std::unordered_set<std::string> numbers;
   // The first payee of each key, as a walk of the pool from its start finds it.
   SamePayees pool(book);
-  numbers.reserve(book.size() + rows.size());
-  pool.Reserve(book.size() + rows.size());
+  numbers.reserve(book.size() + count);
+  pool.Reserve(book.size() + count);
   // Room for every row at once: a book grown row by row is moved over and
   // over, and holds up to half as much again while it moves.
-  book.reserve(book.size() + rows.size());
+  book.reserve(book.size() + count);
   for (std::size_t i = 0; i < book.size(); ++i) {
     numbers.insert(book[i].GetValue("CRTSQN"));
     pool.Add(i);
   }
   const QVString takenNumber = Common::GetMessageText("QVPY131", true);
   BankFieldsFormatter formatter;
-  for (auto& row : rows) {
+  for (std::size_t i = 0; i < count; ++i) {
+    QVProperty shown = take(i);
     // The file's own reason: a cell of the row was not read as it is.
-    const QVString reason = row.GetValue("ERRMSG");
-    QVProperty shown = std::is_const_v<Rows> ? QVProperty(row) : QVProperty(std::move(row));
+    const QVString reason = shown.GetValue("ERRMSG");
     DropOuterBlanks(shown);
     if (!HoldsHostValues(shown)) {
       for (const auto& [field, value] : formatter.Of(shown)) shown[field] = value;
@@ -509,11 +513,24 @@ void MergeRows(QVPropertyVector& book, Rows& rows, QVPropertyVector& rejected) {
 }  // namespace
 
 void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, QVPropertyVector& rejected) {
-  MergeRows(book, rows, rejected);
+  MergeRows(book, rows.size(), [&](std::size_t i) { return rows[i]; }, rejected);
 }
 
 void MergeImportedPayees(QVPropertyVector& book, QVPropertyVector&& rows, QVPropertyVector& rejected) {
-  MergeRows(book, rows, rejected);
+  MergeRows(book, rows.size(), [&](std::size_t i) { return std::move(rows[i]); }, rejected);
+  rows.clear();
+}
+
+void MergeImportedPayees(QVPropertyVector& book, RecordRows&& rows, const QVStringVector& reasons,
+                         QVPropertyVector& rejected) {
+  MergeRows(
+      book, rows.size(),
+      [&](std::size_t i) {
+        QVProperty row = rows.Take(i);
+        row["ERRMSG"] = i < reasons.size() ? reasons[i] : QVString();
+        return row;
+      },
+      rejected);
   rows.clear();
 }
 
