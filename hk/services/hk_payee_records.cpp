@@ -1,6 +1,7 @@
 #include "hk/services/hk_payee_records.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -341,6 +342,12 @@ void CheckImportedPayeeDuplicates(QVPropertyVector& rows) {
 
 namespace {
 
+// A field's value in place; a missing field as empty.
+std::string_view Value(const QVProperty& record, const char* field) {
+  const auto it = record.find(field);
+  return it == record.end() ? std::string_view() : std::string_view(it->second);
+}
+
 // The fields from which formatting a payee makes the texts it shows of its
 // own (the bank line, the type's text, and each of them coded). A payee
 // without host values (HoldsHostValues) changes in nothing else.
@@ -357,17 +364,19 @@ class BankFieldsFormatter {
     // The bank fields in their order: each held one by its length and
     // value, each missing one (unlike an empty one) by "-".
     key_.clear();
-    QVProperty bank;
     for (const char* field : kBankFields)
       if (const auto it = payee.find(field); it != payee.end()) {
-        key_ += std::to_string(it->second.size()) + '=' + it->second;
-        bank.emplace(field, it->second);
+        char length[24];
+        key_.append(length, std::to_chars(length, length + sizeof length, it->second.size()).ptr);
+        key_ += '=';
+        key_ += it->second;
       } else {
         key_ += '-';
       }
     auto [at, added] = shown_.try_emplace(key_);
     if (added) {
-      at->second = std::move(bank);
+      for (const char* field : kBankFields)
+        if (const auto it = payee.find(field); it != payee.end()) at->second.emplace(field, it->second);
       FormatPayee(at->second, formatter_);
     }
     return at->second;
@@ -402,30 +411,29 @@ class SamePayees {
  public:
   explicit SamePayees(const QVPropertyVector& book) : book_(book) { byHash_.reserve(book.size()); }
   void Reserve(std::size_t payees) { byHash_.reserve(payees); }
-  // The first payee of the book the same as `payee`, or none.
-  const QVProperty* Find(const QVProperty& payee) const {
-    const auto [from, to] = byHash_.equal_range(Hash(payee));
+  // The first payee of the book the same as `payee` (of hash `hash`), or none.
+  const QVProperty* Find(const QVProperty& payee, std::size_t hash) const {
+    const auto [from, to] = byHash_.equal_range(hash);
     for (auto it = from; it != to; ++it)
       if (Same(book_[it->second], payee)) return &book_[it->second];
     return nullptr;
   }
   // The book's payee at `index`, unless one the same comes before it.
   void Add(std::size_t index) {
-    if (Find(book_[index]) == nullptr) byHash_.emplace(Hash(book_[index]), index);
+    const std::size_t hash = Hash(book_[index]);
+    if (Find(book_[index], hash) == nullptr) Added(index, hash);
   }
-
- private:
-  static constexpr const char* kFields[] = {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"};
-  static std::string_view Value(const QVProperty& payee, const char* field) {
-    const auto it = payee.find(field);
-    return it == payee.end() ? std::string_view() : std::string_view(it->second);
-  }
+  // The book's payee at `index` (of hash `hash`), which Find found in no other.
+  void Added(std::size_t index, std::size_t hash) { byHash_.emplace(hash, index); }
   static std::size_t Hash(const QVProperty& payee) {
     std::size_t hash = 0;
     for (const char* field : kFields)
       hash = (hash ^ std::hash<std::string_view>()(Value(payee, field))) * 1099511628211ULL + 0x9E3779B9;
     return hash;
   }
+
+ private:
+  static constexpr const char* kFields[] = {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"};
   static bool Same(const QVProperty& a, const QVProperty& b) {
     for (const char* field : kFields)
       if (Value(a, field) != Value(b, field)) return false;
@@ -441,7 +449,9 @@ class SamePayees {
 template <class Take>
 void MergeRows(QVPropertyVector& book, std::size_t count, Take take, QVPropertyVector& rejected) {
   rejected.clear();
-  std::unordered_set<std::string> numbers;
+  // The numbers taken, each the value of a payee of the book or of the
+  // review (their nodes stay where they are while the merge runs).
+  std::unordered_set<std::string_view> numbers;
   // The first payee of each key, as a walk of the pool from its start finds it.
   SamePayees pool(book);
   numbers.reserve(book.size() + count);
@@ -450,7 +460,7 @@ void MergeRows(QVPropertyVector& book, std::size_t count, Take take, QVPropertyV
   // over, and holds up to half as much again while it moves.
   book.reserve(book.size() + count);
   for (std::size_t i = 0; i < book.size(); ++i) {
-    numbers.insert(book[i].GetValue("CRTSQN"));
+    numbers.insert(Value(book[i], "CRTSQN"));
     pool.Add(i);
   }
   const QVString takenNumber = Common::GetMessageText("QVPY131", true);
@@ -471,8 +481,7 @@ void MergeRows(QVPropertyVector& book, std::size_t count, Take take, QVPropertyV
     // The number first, as for every refused row: a row refused for its bank
     // type keeps its number, so the user's mended row is not refused later as
     // a repeat of a number another row of the file took meanwhile.
-    const QVString number = payee.GetValue("CRTSQN");
-    if (!numbers.insert(number).second) {
+    if (!numbers.insert(Value(payee, "CRTSQN")).second) {
       payee["ERRMSG"] = takenNumber;
       rejected.push_back(std::move(payee));
       continue;
@@ -500,13 +509,14 @@ void MergeRows(QVPropertyVector& book, std::size_t count, Take take, QVPropertyV
       rejected.push_back(std::move(payee));
       continue;
     }
-    if (const QVProperty* same = pool.Find(payee)) {
+    const std::size_t hash = SamePayees::Hash(payee);
+    if (const QVProperty* same = pool.Find(payee, hash)) {
       payee["ERRMSG"] = Common::GetMessageText("QVPY132  ;" + same->GetValue("CRTSQN"), true);
       rejected.push_back(std::move(payee));
       continue;
     }
     book.push_back(std::move(payee));
-    pool.Add(book.size() - 1);
+    pool.Added(book.size() - 1, hash);
   }
 }
 
