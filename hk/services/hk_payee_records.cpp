@@ -47,6 +47,18 @@ std::string KeyOf(const QVProperty& row, std::initializer_list<const char*> fiel
   return key;
 }
 
+// The names of the fields the merge reads row after row, made once: a
+// record found by a name written in line makes the name first.
+const QVString kNumberField{"CRTSQN"}, kReasonField{"ERRMSG"}, kTypeField{"BNKTYP"}, kTypeTextField{"C_BNKTYP"};
+
+// A field's value in place; a missing field as empty.
+const QVString& Held(const QVProperty& record, const QVString& field) {
+  static const QVString kNone;
+  const auto it = record.find(field);
+  return it == record.end() ? kNone : it->second;
+}
+std::string_view Value(const QVProperty& record, const QVString& field) { return Held(record, field); }
+
 // The import's own check compares the rows as the review list shows them
 // (the merge compares stored payees: SamePayees).
 std::string DuplicateKey(const QVProperty& row) { return KeyOf(row, {"CRTACC", "CRTNDR", "BNKNDR", "C_BNKTYP"}); }
@@ -207,13 +219,15 @@ QVString FieldNotKeptAsIs(const QVProperty& payee) {
 QVString NotKeptAsIs(const QVString& field) { return ReasonNaming(kNotKeptAsIs, field); }
 
 QVString UnsendableField(const QVProperty& payee, QVString& rule) {
-  rule = RemitCharsFault(payee.GetValue("CRTACC"));
-  if (!rule.empty()) return "CRTACC";
-  for (const char* field : {"CRTNDR", "C_BNKNDR", "AGNNDR"}) {
+  static const QVString kAccount{"CRTACC"}, kBankLine{"C_BNKNDR"};
+  static const QVString kTexts[] = {"CRTNDR", kBankLine, "AGNNDR"};
+  rule = RemitCharsFault(Held(payee, kAccount));
+  if (!rule.empty()) return kAccount;
+  for (const QVString& field : kTexts) {
     // A Hong Kong local payee's bank line ends in the currency the window
     // cuts away before it sends the line.
-    if (QVString(field) == "C_BNKNDR" && payee.GetValue("BNKTYP") == kHongKongLocalBankType) continue;
-    rule = RemitTextFault(payee.GetValue(field));
+    if (&field == &kTexts[1] && Held(payee, kTypeField) == kHongKongLocalBankType) continue;
+    rule = RemitTextFault(Held(payee, field));
     if (!rule.empty()) return field;
   }
   return QVString();
@@ -342,16 +356,11 @@ void CheckImportedPayeeDuplicates(QVPropertyVector& rows) {
 
 namespace {
 
-// A field's value in place; a missing field as empty.
-std::string_view Value(const QVProperty& record, const char* field) {
-  const auto it = record.find(field);
-  return it == record.end() ? std::string_view() : std::string_view(it->second);
-}
 
 // The fields from which formatting a payee makes the texts it shows of its
 // own (the bank line, the type's text, and each of them coded). A payee
 // without host values (HoldsHostValues) changes in nothing else.
-const char* const kBankFields[] = {"BNKTYP", "C_BNKTYP", "BNKNDR", "C_BNKNDR"};
+const QVString kBankFields[] = {"BNKTYP", "C_BNKTYP", "BNKNDR", "C_BNKNDR"};
 
 // A payee without host values changes, when formatted, only in its bank
 // fields, which are made from its bank fields alone: the payees of a file
@@ -364,7 +373,7 @@ class BankFieldsFormatter {
     // The bank fields in their order: each held one by its length and
     // value, each missing one (unlike an empty one) by "-".
     key_.clear();
-    for (const char* field : kBankFields)
+    for (const QVString& field : kBankFields)
       if (const auto it = payee.find(field); it != payee.end()) {
         char length[24];
         key_.append(length, std::to_chars(length, length + sizeof length, it->second.size()).ptr);
@@ -375,7 +384,7 @@ class BankFieldsFormatter {
       }
     auto [at, added] = shown_.try_emplace(key_);
     if (added) {
-      for (const char* field : kBankFields)
+      for (const QVString& field : kBankFields)
         if (const auto it = payee.find(field); it != payee.end()) at->second.emplace(field, it->second);
       FormatPayee(at->second, formatter_);
     }
@@ -396,7 +405,8 @@ class BankFieldsFormatter {
 QVProperty TakeStoredPayee(QVProperty& shown) {
   QVProperty payee;
   // In the book's key order, each node made at the end.
-  for (const char* field : {"AGNNDR", "BNKTYP", "CRTACC", "CRTNDR", "CRTSQN", "C_BNKNDR"})
+  static const QVString kStored[] = {"AGNNDR", "BNKTYP", "CRTACC", "CRTNDR", "CRTSQN", "C_BNKNDR"};
+  for (const QVString& field : kStored)
     if (const auto it = shown.find(field); it != shown.end())
       payee.emplace_hint(payee.end(), it->first, std::move(it->second));
   return payee;
@@ -427,15 +437,15 @@ class SamePayees {
   void Added(std::size_t index, std::size_t hash) { byHash_.emplace(hash, index); }
   static std::size_t Hash(const QVProperty& payee) {
     std::size_t hash = 0;
-    for (const char* field : kFields)
+    for (const QVString& field : kFields)
       hash = (hash ^ std::hash<std::string_view>()(Value(payee, field))) * 1099511628211ULL + 0x9E3779B9;
     return hash;
   }
 
  private:
-  static constexpr const char* kFields[] = {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"};
+  static inline const QVString kFields[] = {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"};
   static bool Same(const QVProperty& a, const QVProperty& b) {
-    for (const char* field : kFields)
+    for (const QVString& field : kFields)
       if (Value(a, field) != Value(b, field)) return false;
     return true;
   }
@@ -460,7 +470,7 @@ void MergeRows(QVPropertyVector& book, std::size_t count, Take take, QVPropertyV
   // over, and holds up to half as much again while it moves.
   book.reserve(book.size() + count);
   for (std::size_t i = 0; i < book.size(); ++i) {
-    numbers.insert(Value(book[i], "CRTSQN"));
+    numbers.insert(Value(book[i], kNumberField));
     pool.Add(i);
   }
   const QVString takenNumber = Common::GetMessageText("QVPY131", true);
@@ -468,20 +478,20 @@ void MergeRows(QVPropertyVector& book, std::size_t count, Take take, QVPropertyV
   for (std::size_t i = 0; i < count; ++i) {
     QVProperty shown = take(i);
     // The file's own reason: a cell of the row was not read as it is.
-    const QVString reason = shown.GetValue("ERRMSG");
+    const QVString reason = Held(shown, kReasonField);
     DropOuterBlanks(shown);
     if (!HoldsHostValues(shown)) {
       for (const auto& [field, value] : formatter.Of(shown)) shown[field] = value;
     } else {
       FormatPayee(shown, formatter.formatter());
     }
-    const QVString typeText = shown.GetValue("C_BNKTYP");
-    const bool typed = !shown.GetValue("BNKTYP").empty() && !typeText.empty();
+    const QVString typeText = Held(shown, kTypeTextField);
+    const bool typed = !Held(shown, kTypeField).empty() && !typeText.empty();
     QVProperty payee = TakeStoredPayee(shown);
     // The number first, as for every refused row: a row refused for its bank
     // type keeps its number, so the user's mended row is not refused later as
     // a repeat of a number another row of the file took meanwhile.
-    if (!numbers.insert(Value(payee, "CRTSQN")).second) {
+    if (!numbers.insert(Value(payee, kNumberField)).second) {
       payee["ERRMSG"] = takenNumber;
       rejected.push_back(std::move(payee));
       continue;
