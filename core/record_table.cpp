@@ -57,6 +57,7 @@ RecordTable::Maker::Maker(const QVStringVector& fields, const QVStringVector2D& 
   plain_ = fills_.empty() && std::all_of(keys.begin(), keys.end(), [](const Key& key) { return !key.columns.empty(); });
   cell_.resize(keys.size());
   filled_.resize(keys.size());
+  copies_.resize(keys.size());
 }
 
 RecordTable::Maker::~Maker() = default;
@@ -74,20 +75,20 @@ void RecordTable::Maker::Read(const QVStringVector& row) {
     cell_[k] = kNone;
     for (const std::size_t c : keys_[k].columns)
       if (c < row.size()) cell_[k] = c;
-    filled_[k].reset();
+    filled_[k] = nullptr;
   }
   for (const Fill& fill : fills_) {
     if (const QVString* own = Value(row, fill.field); own != nullptr && !own->empty()) continue;
     for (const std::size_t alternative : fill.alternatives)
       if (const QVString* other = Value(row, alternative); other != nullptr && !other->empty()) {
-        filled_[fill.field] = *other;
+        filled_[fill.field] = other;
         break;
       }
   }
 }
 
 const QVString* RecordTable::Maker::Value(const QVStringVector& row, std::size_t key) const {
-  if (filled_[key]) return &*filled_[key];
+  if (filled_[key] != nullptr) return filled_[key];
   return cell_[key] == kNone ? nullptr : &row[cell_[key]];
 }
 
@@ -109,9 +110,13 @@ void RecordTable::Maker::Make(QVProperty& record, QVStringVector& row) {
     return;
   }
   Read(row);
+  // A filled value is a copy: its cell is its title's too. Copied before
+  // any cell is moved into the record.
+  for (std::size_t k = 0; k < keys_.size(); ++k)
+    if (filled_[k] != nullptr) copies_[k] = *filled_[k];
   for (std::size_t k = 0; k < keys_.size(); ++k) {
-    if (filled_[k])
-      record.emplace_hint(record.end(), keys_[k].name, std::move(*filled_[k]));
+    if (filled_[k] != nullptr)
+      record.emplace_hint(record.end(), keys_[k].name, std::move(copies_[k]));
     else if (cell_[k] != kNone)
       record.emplace_hint(record.end(), keys_[k].name, std::move(row[cell_[k]]));
   }

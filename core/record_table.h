@@ -58,9 +58,11 @@ class RecordTable {
     // from its last column, when no key is a mapping's (plain).
     std::size_t columns_ = 0;
     bool plain_ = false;
-    // Per row: the cell each key takes, and the values the mappings fill in.
+    // Per row: the cell each key takes, and the value each mapping fills
+    // in (the row's value it takes, not yet copied).
     std::vector<std::size_t> cell_;
-    std::vector<std::optional<QVString>> filled_;
+    std::vector<const QVString*> filled_;
+    std::vector<QVString> copies_;
   };
 
   QVStringVector fields;
