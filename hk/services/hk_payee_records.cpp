@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/byte_text.h"
 #include "core/t_exception.h"
@@ -412,6 +412,62 @@ QVProperty TakeStoredPayee(QVProperty& shown) {
   return payee;
 }
 
+// Entries found by their hash, probed in one array (no node for each):
+// each slot holds an entry's hash and its number (from 1; 0: free). Those
+// of one hash are met in the order they were added. Room for `entries`
+// at half full at most, made at once: no more are added.
+class HashSlots {
+ public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  explicit HashSlots(std::size_t entries) {
+    std::size_t size = 16;
+    while (size < 2 * entries) size *= 2;
+    slots_.resize(size);
+    mask_ = size - 1;
+  }
+  // The first entry of `hash` that `same` takes, or kNone.
+  template <class Same>
+  std::size_t Find(std::size_t hash, Same same) const {
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.entry == 0) return kNone;
+      if (slot.hash == hash && same(slot.entry - 1)) return slot.entry - 1;
+    }
+  }
+  void Add(std::size_t hash, std::size_t entry) {
+    std::size_t i = hash & mask_;
+    while (slots_[i].entry != 0) i = (i + 1) & mask_;
+    slots_[i] = {hash, entry + 1};
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    std::size_t entry = 0;
+  };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+// The numbers taken, each a view of the value of a payee of the book or of
+// the review (their nodes stay where they are while the merge runs).
+class TakenNumbers {
+ public:
+  explicit TakenNumbers(std::size_t numbers) : slots_(numbers) { numbers_.reserve(numbers); }
+  // False when the number was taken already.
+  bool Take(std::string_view number) {
+    const std::size_t hash = std::hash<std::string_view>()(number);
+    if (slots_.Find(hash, [&](std::size_t i) { return numbers_[i] == number; }) != HashSlots::kNone) return false;
+    slots_.Add(hash, numbers_.size());
+    numbers_.push_back(number);
+    return true;
+  }
+
+ private:
+  HashSlots slots_;
+  std::vector<std::string_view> numbers_;
+};
+
 // The payees of the book, each found by the fields that make two payees
 // the same (account, name, bank line, bank type; a missing field counting
 // as empty):
@@ -419,14 +475,11 @@ QVProperty TakeStoredPayee(QVProperty& shown) {
 // by comparing them, so that no key text is kept for each payee.
 class SamePayees {
  public:
-  explicit SamePayees(const QVPropertyVector& book) : book_(book) { byHash_.reserve(book.size()); }
-  void Reserve(std::size_t payees) { byHash_.reserve(payees); }
+  SamePayees(const QVPropertyVector& book, std::size_t payees) : book_(book), byHash_(payees) {}
   // The first payee of the book the same as `payee` (of hash `hash`), or none.
   const QVProperty* Find(const QVProperty& payee, std::size_t hash) const {
-    const auto [from, to] = byHash_.equal_range(hash);
-    for (auto it = from; it != to; ++it)
-      if (Same(book_[it->second], payee)) return &book_[it->second];
-    return nullptr;
+    const std::size_t at = byHash_.Find(hash, [&](std::size_t i) { return Same(book_[i], payee); });
+    return at == HashSlots::kNone ? nullptr : &book_[at];
   }
   // The book's payee at `index`, unless one the same comes before it.
   void Add(std::size_t index) {
@@ -434,7 +487,7 @@ class SamePayees {
     if (Find(book_[index], hash) == nullptr) Added(index, hash);
   }
   // The book's payee at `index` (of hash `hash`), which Find found in no other.
-  void Added(std::size_t index, std::size_t hash) { byHash_.emplace(hash, index); }
+  void Added(std::size_t index, std::size_t hash) { byHash_.Add(hash, index); }
   static std::size_t Hash(const QVProperty& payee) {
     std::size_t hash = 0;
     for (const QVString& field : kFields)
@@ -450,7 +503,7 @@ class SamePayees {
     return true;
   }
   const QVPropertyVector& book_;
-  std::unordered_multimap<std::size_t, std::size_t> byHash_;
+  HashSlots byHash_;
 };
 
 // The merge of `count` rows, each row's record given by `take(i)` as it is
@@ -459,18 +512,14 @@ class SamePayees {
 template <class Take>
 void MergeRows(QVPropertyVector& book, std::size_t count, Take take, QVPropertyVector& rejected) {
   rejected.clear();
-  // The numbers taken, each the value of a payee of the book or of the
-  // review (their nodes stay where they are while the merge runs).
-  std::unordered_set<std::string_view> numbers;
+  TakenNumbers numbers(book.size() + count);
   // The first payee of each key, as a walk of the pool from its start finds it.
-  SamePayees pool(book);
-  numbers.reserve(book.size() + count);
-  pool.Reserve(book.size() + count);
+  SamePayees pool(book, book.size() + count);
   // Room for every row at once: a book grown row by row is moved over and
   // over, and holds up to half as much again while it moves.
   book.reserve(book.size() + count);
   for (std::size_t i = 0; i < book.size(); ++i) {
-    numbers.insert(Value(book[i], kNumberField));
+    numbers.Take(Value(book[i], kNumberField));
     pool.Add(i);
   }
   const QVString takenNumber = Common::GetMessageText("QVPY131", true);
@@ -491,7 +540,7 @@ void MergeRows(QVPropertyVector& book, std::size_t count, Take take, QVPropertyV
     // The number first, as for every refused row: a row refused for its bank
     // type keeps its number, so the user's mended row is not refused later as
     // a repeat of a number another row of the file took meanwhile.
-    if (!numbers.insert(Value(payee, kNumberField)).second) {
+    if (!numbers.Take(Value(payee, kNumberField))) {
       payee["ERRMSG"] = takenNumber;
       rejected.push_back(std::move(payee));
       continue;
