@@ -102,13 +102,27 @@ QVFileTool::OtherLanguages FileLanguages(const TQVListView& list, const std::str
   languages.fields = QVStringVector{"C_BNKTYP", "BNKNDR"};
   // A file repeats its bank types and banks row after row: each text is
   // looked up (its code tables read, its code pages converted) once per file.
-  using Known = std::map<std::pair<QVString, std::u16string>, QVString>;
+  // Each row's text is looked for by a key written over in place, not one
+  // made for every row.
+  struct Known {
+    std::map<std::pair<QVString, std::u16string>, QVString> texts;
+    std::pair<QVString, std::u16string> key;
+  };
   languages.value = [known = std::make_shared<Known>()](const QVString& field, std::u16string_view value,
                                                          const QVProperty& row) {
-    const QVString type = field == "C_BNKTYP" ? QVString() : row.GetValue("C_BNKTYP");
-    auto [at, added] = known->try_emplace({field + '\n' + type, std::u16string(value)});
-    if (added)
-      at->second = field == "C_BNKTYP" ? HKCommon::OwnBankTypeText(value) : HKCommon::OwnBankLineText(value, type);
+    static const QVString kType{"C_BNKTYP"};
+    const auto type = field == kType ? row.end() : row.find(kType);
+    auto& [fieldAndType, text] = known->key;
+    fieldAndType.assign(field);
+    fieldAndType += '\n';
+    if (type != row.end()) fieldAndType += type->second;
+    text.assign(value);
+    auto at = known->texts.find(known->key);
+    if (at == known->texts.end()) {
+      const QVString own = field == kType ? HKCommon::OwnBankTypeText(value)
+                                          : HKCommon::OwnBankLineText(value, type == row.end() ? QVString() : type->second);
+      at = known->texts.emplace(known->key, own).first;
+    }
     return at->second;
   };
   return languages;
