@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <unordered_map>
 #include <vector>
 
 #include "core/byte_text.h"
@@ -563,20 +562,19 @@ void TakeOwnValues(FileTable& table, std::size_t titleRow, const QVStringVector2
 
 // Why each record is not as the file holds it, "" when it is: its line's
 // bytes, or the first cell of its row (`rows`: the table's row of each
-// record) that is not read as the file shows it, in a column the import
+// record, ascending) that is not read as the file shows it, in a column the import
 // takes (its title is one of the mappings', or there are none), named by
 // that title.
 QVStringVector RecordReasons(const FileTable& table, std::size_t titleRow, const std::vector<std::size_t>& rows,
                              const QVStringVector2D& mappings) {
   QVStringVector reasons(rows.size());
   const QVStringVector& titles = table.rows[titleRow];
-  std::unordered_map<std::size_t, std::size_t> recordOfRow;
-  for (std::size_t i = 0; i < rows.size(); ++i) recordOfRow.emplace(rows[i], i);
-  // In row order, and in column order within a row (the line last).
+  // In row order, and in column order within a row (the line last). The
+  // records' rows ascend: each reason's record is found by halving.
   for (const auto& [place, code] : table.reasons) {
-    const auto record = recordOfRow.find(place.first);
-    if (record == recordOfRow.end()) continue;
-    QVString& told = reasons[record->second];
+    const auto record = std::lower_bound(rows.begin(), rows.end(), place.first);
+    if (record == rows.end() || *record != place.first) continue;
+    QVString& told = reasons[static_cast<std::size_t>(record - rows.begin())];
     // The line's bytes: no cell of it reads as written.
     if (place.second == FileTable::kWholeRow) {
       told = Common::GetMessageText(code, true);
@@ -633,7 +631,7 @@ QVString ColumnRefusal(const FileTable& table, std::size_t titleRow, const QVStr
   }
   for (std::size_t r = titleRow + 1; r < table.rows.size(); ++r)
     for (std::size_t c = 0; c < table.rows[r].size(); ++c)
-      if (!QVUtil::Trim(table.rows[r][c]).empty() && (c >= titles.size() || QVUtil::Trim(titles[c]).empty()))
+      if (!ByteText::Trim(table.rows[r][c]).empty() && (c >= titles.size() || QVUtil::Trim(titles[c]).empty()))
         return Common::GetMessageText("QVPY162", {std::to_string(table.fileRows[r]), ColumnName(table, c)}, false);
   return QVString();
 }
@@ -795,7 +793,7 @@ bool ImportRows(RecordRows& imported, QVProperty& parameters, bool oldFormats, Q
     refusal = table.refusal;
     if (!refusal.empty()) return;
     nothing = std::all_of(table.rows.begin(), table.rows.end(), [](const QVStringVector& row) {
-      return std::all_of(row.begin(), row.end(), [](const QVString& cell) { return QVUtil::Trim(cell).empty(); });
+      return std::all_of(row.begin(), row.end(), [](const QVString& cell) { return ByteText::Trim(cell).empty(); });
     });
     titles.emplace();
     TableToRecords(table, mappings, languages, imported, fileRows, reasons, *titles, refusal);
