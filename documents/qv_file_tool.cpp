@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "core/byte_text.h"
@@ -544,6 +545,24 @@ void TakeOwnValues(FileTable& table, std::size_t titleRow, const QVStringVector2
   // fields of the columns a row lacks are taken out first, so that it
   // holds what a record of the row alone would.
   QVProperty row;
+  // A file repeats its values row after row (bank types, banks): a cell's
+  // text is read in Unicode once, for the first few hundred texts of it.
+  struct Bytes {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  constexpr std::size_t kReadTexts = 512;
+  std::unordered_map<std::string, std::u16string, Bytes, std::equal_to<>> read;
+  std::u16string unread;
+  auto text = [&](std::size_t r, std::size_t c) -> std::u16string_view {
+    const QVString& cell = table.rows[r][c];
+    const bool own = !table.wide.contains({r, c});
+    if (own)
+      if (const auto known = read.find(std::string_view(cell)); known != read.end()) return known->second;
+    unread = FileText(table, r, c);
+    if (own && read.size() < kReadTexts) return read.emplace(cell, std::move(unread)).first->second;
+    return unread;
+  };
   for (std::size_t r = titleRow + 1; r < table.rows.size(); ++r) {
     QVStringVector& cells = table.rows[r];
     for (std::size_t c = cells.size(); c < fields.size(); ++c)
@@ -552,7 +571,7 @@ void TakeOwnValues(FileTable& table, std::size_t titleRow, const QVStringVector2
       if (!fields[c].empty()) row[fields[c]].assign(ByteText::Trim(cells[c]));
     for (const auto& [field, c] : asked) {
       if (c >= cells.size() || ByteText::Trim(cells[c]).empty()) continue;
-      const QVString own = languages->value(*field, FileText(table, r, c), row);
+      const QVString own = languages->value(*field, text(r, c), row);
       if (own.empty() || own == cells[c]) continue;
       TakeOwn(table, r, c, own);
       row[*field] = own;
