@@ -439,6 +439,18 @@ class HashSlots {
     while (slots_[i].entry != 0) i = (i + 1) & mask_;
     slots_[i] = {hash, entry + 1};
   }
+  // Find, and when none is found `entry` is added, in one walk.
+  template <class Same>
+  std::size_t FindOrAdd(std::size_t hash, Same same, std::size_t entry) {
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.entry == 0) {
+        slot = {hash, entry + 1};
+        return kNone;
+      }
+      if (slot.hash == hash && same(slot.entry - 1)) return slot.entry - 1;
+    }
+  }
 
  private:
   struct Slot {
@@ -457,8 +469,8 @@ class TakenNumbers {
   // False when the number was taken already.
   bool Take(std::string_view number) {
     const std::size_t hash = std::hash<std::string_view>()(number);
-    if (slots_.Find(hash, [&](std::size_t i) { return numbers_[i] == number; }) != HashSlots::kNone) return false;
-    slots_.Add(hash, numbers_.size());
+    const auto same = [&](std::size_t i) { return numbers_[i] == number; };
+    if (slots_.FindOrAdd(hash, same, numbers_.size()) != HashSlots::kNone) return false;
     numbers_.push_back(number);
     return true;
   }
