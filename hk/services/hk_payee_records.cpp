@@ -73,7 +73,7 @@ bool PlainlyKept(const QVProperty& record) {
     for (const char c : field)
       if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
     if (static_cast<unsigned char>(value.front()) <= ' ' || static_cast<unsigned char>(value.back()) <= ' ' ||
-        value.find_first_of(std::string_view(";<\0", 3)) != std::string::npos)
+        std::any_of(value.begin(), value.end(), [](char c) { return c == ';' || c == '<' || c == '\0'; }))
       return false;
   }
   return !record.empty();
