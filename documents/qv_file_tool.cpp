@@ -650,7 +650,7 @@ QVString ColumnRefusal(const FileTable& table, std::size_t titleRow, const QVStr
   }
   for (std::size_t r = titleRow + 1; r < table.rows.size(); ++r)
     for (std::size_t c = 0; c < table.rows[r].size(); ++c)
-      if (!ByteText::Trim(table.rows[r][c]).empty() && (c >= titles.size() || QVUtil::Trim(titles[c]).empty()))
+      if (!ByteText::Trim(table.rows[r][c]).empty() && (c >= titles.size() || ByteText::Trim(titles[c]).empty()))
         return Common::GetMessageText("QVPY162", {std::to_string(table.fileRows[r]), ColumnName(table, c)}, false);
   return QVString();
 }
