@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -431,13 +432,13 @@ class HashSlots {
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.entry == 0) return kNone;
-      if (slot.hash == hash && same(slot.entry - 1)) return slot.entry - 1;
+      if (slot.hash == Low(hash) && same(slot.entry - 1)) return slot.entry - 1;
     }
   }
   void Add(std::size_t hash, std::size_t entry) {
     std::size_t i = hash & mask_;
     while (slots_[i].entry != 0) i = (i + 1) & mask_;
-    slots_[i] = {hash, entry + 1};
+    slots_[i] = {Low(hash), static_cast<std::uint32_t>(entry + 1)};
   }
   // Find, and when none is found `entry` is added, in one walk.
   template <class Same>
@@ -445,18 +446,21 @@ class HashSlots {
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (slot.entry == 0) {
-        slot = {hash, entry + 1};
+        slot = {Low(hash), static_cast<std::uint32_t>(entry + 1)};
         return kNone;
       }
-      if (slot.hash == hash && same(slot.entry - 1)) return slot.entry - 1;
+      if (slot.hash == Low(hash) && same(slot.entry - 1)) return slot.entry - 1;
     }
   }
 
  private:
+  // Eight bytes a slot: the hash's low half tells most entries apart
+  // before they are compared.
   struct Slot {
-    std::size_t hash = 0;
-    std::size_t entry = 0;
+    std::uint32_t hash = 0;
+    std::uint32_t entry = 0;
   };
+  static std::uint32_t Low(std::size_t hash) { return static_cast<std::uint32_t>(hash); }
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
 };
