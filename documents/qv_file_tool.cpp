@@ -545,6 +545,24 @@ void TakeOwnValues(FileTable& table, std::size_t titleRow, const QVStringVector2
   // fields of the columns a row lacks are taken out first, so that it
   // holds what a record of the row alone would.
   QVProperty row;
+  // A file repeats its values row after row (bank types, banks): a cell's
+  // text is read in Unicode once, for the first few hundred texts of it.
+  struct Bytes {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  constexpr std::size_t kReadTexts = 512;
+  std::unordered_map<std::string, std::u16string, Bytes, std::equal_to<>> read;
+  std::u16string unread;
+  auto text = [&](std::size_t r, std::size_t c) -> std::u16string_view {
+    const QVString& cell = table.rows[r][c];
+    const bool own = !table.wide.contains({r, c});
+    if (own)
+      if (const auto known = read.find(std::string_view(cell)); known != read.end()) return known->second;
+    unread = FileText(table, r, c);
+    if (own && read.size() < kReadTexts) return read.emplace(cell, std::move(unread)).first->second;
+    return unread;
+  };
   for (std::size_t r = titleRow + 1; r < table.rows.size(); ++r) {
     QVStringVector& cells = table.rows[r];
     for (std::size_t c = cells.size(); c < fields.size(); ++c)
@@ -553,7 +571,7 @@ void TakeOwnValues(FileTable& table, std::size_t titleRow, const QVStringVector2
       if (!fields[c].empty()) row[fields[c]].assign(ByteText::Trim(cells[c]));
     for (const auto& [field, c] : asked) {
       if (c >= cells.size() || ByteText::Trim(cells[c]).empty()) continue;
-      const QVString own = languages->value(*field, FileText(table, r, c), row);
+      const QVString own = languages->value(*field, text(r, c), row);
       if (own.empty() || own == cells[c]) continue;
       TakeOwn(table, r, c, own);
       row[*field] = own;
@@ -563,20 +581,19 @@ void TakeOwnValues(FileTable& table, std::size_t titleRow, const QVStringVector2
 
 // Why each record is not as the file holds it, "" when it is: its line's
 // bytes, or the first cell of its row (`rows`: the table's row of each
-// record) that is not read as the file shows it, in a column the import
+// record, ascending) that is not read as the file shows it, in a column the import
 // takes (its title is one of the mappings', or there are none), named by
 // that title.
 QVStringVector RecordReasons(const FileTable& table, std::size_t titleRow, const std::vector<std::size_t>& rows,
                              const QVStringVector2D& mappings) {
   QVStringVector reasons(rows.size());
   const QVStringVector& titles = table.rows[titleRow];
-  std::unordered_map<std::size_t, std::size_t> recordOfRow;
-  for (std::size_t i = 0; i < rows.size(); ++i) recordOfRow.emplace(rows[i], i);
-  // In row order, and in column order within a row (the line last).
+  // In row order, and in column order within a row (the line last). The
+  // records' rows ascend: each reason's record is found by halving.
   for (const auto& [place, code] : table.reasons) {
-    const auto record = recordOfRow.find(place.first);
-    if (record == recordOfRow.end()) continue;
-    QVString& told = reasons[record->second];
+    const auto record = std::lower_bound(rows.begin(), rows.end(), place.first);
+    if (record == rows.end() || *record != place.first) continue;
+    QVString& told = reasons[static_cast<std::size_t>(record - rows.begin())];
     // The line's bytes: no cell of it reads as written.
     if (place.second == FileTable::kWholeRow) {
       told = Common::GetMessageText(code, true);
@@ -633,16 +650,16 @@ QVString ColumnRefusal(const FileTable& table, std::size_t titleRow, const QVStr
   }
   for (std::size_t r = titleRow + 1; r < table.rows.size(); ++r)
     for (std::size_t c = 0; c < table.rows[r].size(); ++c)
-      if (!QVUtil::Trim(table.rows[r][c]).empty() && (c >= titles.size() || QVUtil::Trim(titles[c]).empty()))
+      if (!ByteText::Trim(table.rows[r][c]).empty() && (c >= titles.size() || ByteText::Trim(titles[c]).empty()))
         return Common::GetMessageText("QVPY162", {std::to_string(table.fileRows[r]), ColumnName(table, c)}, false);
   return QVString();
 }
 
-// The records of the table, from the row after its titles; each record's
-// row in the file and why it is not as the file holds it; why its columns
-// cannot all be taken (ColumnRefusal).
+// The rows of the table from the row after its titles, as records are made
+// of them; each one's row in the file and why it is not as the file holds
+// it; why its columns cannot all be taken (ColumnRefusal).
 void TableToRecords(FileTable& table, const QVStringVector2D& mappings, const QVFileTool::OtherLanguages* languages,
-                    QVPropertyVector& records, std::vector<std::size_t>& fileRows, QVStringVector& reasons,
+                    RecordRows& imported, std::vector<std::size_t>& fileRows, QVStringVector& reasons,
                     QVStringVector& titles, QVString& refusal) {
   const std::optional<std::size_t> titleRow = TitleRow(table, mappings, languages);
   if (!titleRow) return;
@@ -654,12 +671,17 @@ void TableToRecords(FileTable& table, const QVStringVector2D& mappings, const QV
   if (table.titlesFirst) {
     for (std::size_t r = *titleRow + 1; r < table.rows.size(); ++r) rows.push_back(r);
   } else {
+    // A sheet's record holds only its cells with a value, which a table of
+    // its columns would not tell from empty ones: made as records.
+    QVPropertyVector records;
     table.rows.ToRecords(records, mappings, &rows);
+    imported = RecordRows(std::move(records));
   }
   for (const std::size_t r : rows) fileRows.push_back(table.fileRows[r]);
   reasons = RecordReasons(table, *titleRow, rows, mappings);
-  // As CSV::Parse pairs them, the cells moved into the records.
-  if (table.titlesFirst) RecordTable(std::move(table.rows), *titleRow).MoveInto(records, mappings);
+  // As CSV::Parse pairs them, each row's cells moved into its record when
+  // the record is made.
+  if (table.titlesFirst) imported = RecordRows(RecordTable(std::move(table.rows), *titleRow), mappings);
 }
 
 // A text file of the table, in the form of every file saved for a
@@ -741,8 +763,13 @@ bool Export(const QVPropertyVector& records, QVProperty& parameters) {
   return false;
 }
 
-bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, QVStringVector* inexact,
-            const OtherLanguages* languages) {
+namespace {
+
+// The import, its rows handed on as `imported`; `cleared`, when given, is
+// emptied once the file is about to be read, and takes an old format's
+// records as its reader leaves them.
+bool ImportRows(RecordRows& imported, QVProperty& parameters, bool oldFormats, QVStringVector* inexact,
+                const OtherLanguages* languages, QVPropertyVector* cleared) {
   if (inexact) inexact->clear();
   if (!CheckParams(parameters, "_File,_FieldMappings,_FieldsToCheck")) {
     RefuseParameters();
@@ -762,7 +789,8 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
   const QVString checks = parameters.GetValue("_FieldsToCheck");
   const QVStringVector2D mappings = MappingTable(parameters);
 
-  records.clear();
+  imported.clear();
+  if (cleared) cleared->clear();
   // Each record's row as the user finds it in the file: the sheet's row, or
   // the text's line.
   std::vector<std::size_t> fileRows;
@@ -784,10 +812,10 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
     refusal = table.refusal;
     if (!refusal.empty()) return;
     nothing = std::all_of(table.rows.begin(), table.rows.end(), [](const QVStringVector& row) {
-      return std::all_of(row.begin(), row.end(), [](const QVString& cell) { return QVUtil::Trim(cell).empty(); });
+      return std::all_of(row.begin(), row.end(), [](const QVString& cell) { return ByteText::Trim(cell).empty(); });
     });
     titles.emplace();
-    TableToRecords(table, mappings, languages, records, fileRows, reasons, *titles, refusal);
+    TableToRecords(table, mappings, languages, imported, fileRows, reasons, *titles, refusal);
   };
   const QVString ext = QVUtil::GetFileExt(path);
   // The enciphered workbook's own extension (a file its export named so)
@@ -813,8 +841,12 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
     }
     readTable(ReadText(text, mappings, languages));
   } else {
+    QVPropertyVector own;
+    QVPropertyVector& records = cleared ? *cleared : own;
     if (!ImportOldFormat(path, records, parameters)) return false;
     records.ApplyFieldMappings(mappings);
+    imported = RecordRows(std::move(records));
+    records.clear();
   }
 
   if (cancelled) return false;
@@ -824,7 +856,7 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
                                     ? LackedTitles(titles->empty() ? nullptr : &*titles, checkList, mappings)
                                     : QVStringVector();
   if (!refusal.empty() && lacked.empty()) {
-    records.clear();
+    imported.clear();
     if (!sheet.empty()) refusal += Common::GetMessageText("QVPY198", {sheet}, true);
     Common::ShowErrorBox(refusal, "");
     return false;
@@ -832,17 +864,17 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
 
   // A row refused for a cell of its own is told so in the review, not as
   // lacking what that cell should have given.
-  reasons.resize(records.size());
+  reasons.resize(imported.size());
   std::vector<std::size_t> checkedAt;
-  for (std::size_t i = 0; i < records.size(); ++i)
+  for (std::size_t i = 0; i < imported.size(); ++i)
     if (reasons[i].empty()) checkedAt.push_back(i);
   const bool checkedHold = !checkedAt.empty() && std::all_of(checkedAt.begin(), checkedAt.end(), [&](std::size_t i) {
-    return records[i].HasValues(checkList);
+    return imported.HasValues(i, checkList);
   });
-  if (refusal.empty() && (checks.empty() || (checkedAt.empty() && !records.empty()) || checkedHold)) {
+  if (refusal.empty() && (checks.empty() || (checkedAt.empty() && !imported.empty()) || checkedHold)) {
     if (inexact) {
       *inexact = std::move(reasons);
-      inexact->resize(records.size());
+      inexact->resize(imported.size());
     }
     return true;
   }
@@ -850,7 +882,7 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
   QVPropertyVector checked;
   std::vector<std::size_t> checkedRows;
   for (const std::size_t i : checkedAt) {
-    checked.push_back(records[i]);
+    checked.push_back(imported.Record(i));
     checkedRows.push_back(i < fileRows.size() ? fileRows[i] : i + 1);
   }
   QVStringVector templateTitles;
@@ -864,7 +896,7 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
   const QVString missing = nothing           ? Common::GetMessageText("QVPY143", {templatePath}, true)
                            : !lacked.empty() ? Common::GetMessageText("QVPY149", {lackedText, templatePath}, true)
                                              : WhatIsMissing(checked, checkedRows, checkList, mappings, templatePath);
-  records.clear();
+  imported.clear();
   // A workbook's sheet is named: the rows or columns it lacks may be on
   // another sheet than the one it shows.
   Common::ShowInfoBox((missing.empty() ? GBK("正在读取的excel文件缺少字段或格式不对，请参照新生成的模板文件把列名添加到"
@@ -878,6 +910,22 @@ bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, 
     return false;
   Excelapp::ExportTable(templatePath, QVStringVector2D{templateTitles}, "", QVProperty());
   return false;
+}
+
+}  // namespace
+
+bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, QVStringVector* inexact,
+            const OtherLanguages* languages) {
+  RecordRows imported;
+  if (!ImportRows(imported, parameters, oldFormats, inexact, languages, &records)) return false;
+  imported.MoveInto(records);
+  return true;
+}
+
+bool Import(RecordRows& rows, QVProperty& parameters, bool oldFormats, QVStringVector* inexact,
+            const OtherLanguages* languages) {
+  rows.clear();
+  return ImportRows(rows, parameters, oldFormats, inexact, languages, nullptr);
 }
 
 }  // namespace QVFileTool

@@ -112,6 +112,7 @@
 #include <string_view>
 
 #include "core/qv_types.h"
+#include "core/record_table.h"
 
 namespace QVFileTool {
 
@@ -130,6 +131,12 @@ struct OtherLanguages {
 
 bool Export(const QVPropertyVector& records, QVProperty& parameters);
 bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, QVStringVector* inexact = nullptr,
+            const OtherLanguages* languages = nullptr);
+// The same import, its records not made: a text file's rows are handed on
+// as its table, each row's record made when the caller takes it (a
+// workbook's and an old format's as records). `rows` holds what `records`
+// would, row for row; on failure it is empty.
+bool Import(RecordRows& rows, QVProperty& parameters, bool oldFormats, QVStringVector* inexact = nullptr,
             const OtherLanguages* languages = nullptr);
 
 // False when a key beginning "_" is not exactly one of the comma-separated

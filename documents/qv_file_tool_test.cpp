@@ -20,6 +20,7 @@
 #include "client/tally/tally_file.h"
 #include "client/vudivod/vudivod.h"
 #include "core/chinese_literal.h"
+#include "core/record_table.h"
 #include "host/common_message_text.h"
 #include "host/finance.h"
 #include "host/plugin_manager.h"
@@ -372,6 +373,56 @@ TEST_F(FileToolTest, TextImportFillsFieldsFromTitlesOrTheirOwnNames) {
     ASSERT_EQ(records.size(), 1u) << c.name;
     EXPECT_EQ(records[0].GetValue("CRTSQN"), "1") << c.name;
     EXPECT_EQ(records[0].GetValue("CRTACC"), "2") << c.name;
+  }
+}
+
+// An import whose rows are handed on as the file's table gives, row for
+// row, the records and reasons of the import that makes them: mapped
+// titles, a field's own column, short rows, a row refused for a cell of its
+// own; and fails as it does, holding no row.
+TEST_F(FileToolTest, AnImportHandedOnAsATableGivesTheRecordsOfTheImport) {
+  const std::string titles = GBK("收款人编号") + "," + GBK("收款人帐号");
+  struct Case {
+    const char* name;
+    std::string file, text, checks;
+    bool ok;
+  } cases[] = {
+      {"rows of every length", "rows.csv", titles + "\r\n1,2\r\n3\r\n4,\"5\x01\"\r\n,6\r\n7,8,\r\n", "", true},
+      {"a field's own name", "own.csv", "CRTSQN," + GBK("收款人帐号") + "\r\n1,2\r\n3\r\n", "CRTSQN", true},
+      {"a workbook's", "rows.xlsx", "", "CRTSQN", true},
+      {"checked and held", "held.txt", titles + "\r\n1,2\r\n3,4\x01\r\n5,6\r\n", "CRTSQN,CRTACC", true},
+      {"checked and lacked", "lacked.txt", titles + "\r\n1,2\r\n3\r\n", "CRTSQN,CRTACC", false},
+  };
+  for (const Case& c : cases) {
+    if (c.file.ends_with(".xlsx")) {
+      QVProperty exported = Params(Path(c.file));
+      ASSERT_TRUE(QVFileTool::Export(QVPropertyVector{Payees()[0], {{"CRTSQN", "ZRK0000002"}}}, exported));
+    } else {
+      std::ofstream(Path(c.file), std::ios::binary) << c.text;
+    }
+    desktop::ClearRecord();
+    QVPropertyVector records{{{"stale", "1"}}};
+    QVStringVector reasons;
+    QVProperty p = Params(Path(c.file), c.checks);
+    ASSERT_EQ(QVFileTool::Import(records, p, true, &reasons), c.ok) << c.name;
+    const std::vector<std::string> boxes = Boxes();
+    fs::remove(Path(c.file.substr(0, c.file.size() - 4) + "_template.xlsx"));
+
+    desktop::ClearRecord();
+    RecordRows rows(QVPropertyVector{{{"stale", "1"}}});
+    QVStringVector tableReasons;
+    QVProperty q = Params(Path(c.file), c.checks);
+    ASSERT_EQ(QVFileTool::Import(rows, q, true, &tableReasons), c.ok) << c.name;
+    EXPECT_EQ(Boxes(), boxes) << c.name;
+    EXPECT_EQ(tableReasons, reasons) << c.name;
+    QVPropertyVector made;
+    rows.MoveInto(made);
+    EXPECT_EQ(made, records) << c.name;
+    if (c.ok) EXPECT_FALSE(records.empty()) << c.name;
+    if (c.file == "rows.csv") {
+      ASSERT_EQ(reasons.size(), 5u);
+      EXPECT_EQ(reasons[2], Common::GetMessageText("QVPY171", {GBK("收款人帐号")}, true)) << "the refused row's";
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/byte_text.h"
 #include "core/chinese_literal.h"
+#include "core/record_table.h"
 #include "core/t_exception.h"
 #include "documents/qv_file_tool.h"
 #include "documents/qv_print.h"
@@ -101,13 +102,27 @@ QVFileTool::OtherLanguages FileLanguages(const TQVListView& list, const std::str
   languages.fields = QVStringVector{"C_BNKTYP", "BNKNDR"};
   // A file repeats its bank types and banks row after row: each text is
   // looked up (its code tables read, its code pages converted) once per file.
-  using Known = std::map<std::pair<QVString, std::u16string>, QVString>;
+  // Each row's text is looked for by a key written over in place, not one
+  // made for every row.
+  struct Known {
+    std::map<std::pair<QVString, std::u16string>, QVString> texts;
+    std::pair<QVString, std::u16string> key;
+  };
   languages.value = [known = std::make_shared<Known>()](const QVString& field, std::u16string_view value,
                                                          const QVProperty& row) {
-    const QVString type = field == "C_BNKTYP" ? QVString() : row.GetValue("C_BNKTYP");
-    auto [at, added] = known->try_emplace({field + '\n' + type, std::u16string(value)});
-    if (added)
-      at->second = field == "C_BNKTYP" ? HKCommon::OwnBankTypeText(value) : HKCommon::OwnBankLineText(value, type);
+    static const QVString kType{"C_BNKTYP"};
+    const auto type = field == kType ? row.end() : row.find(kType);
+    auto& [fieldAndType, text] = known->key;
+    fieldAndType.assign(field);
+    fieldAndType += '\n';
+    if (type != row.end()) fieldAndType += type->second;
+    text.assign(value);
+    auto at = known->texts.find(known->key);
+    if (at == known->texts.end()) {
+      const QVString own = field == kType ? HKCommon::OwnBankTypeText(value)
+                                          : HKCommon::OwnBankLineText(value, type == row.end() ? QVString() : type->second);
+      at = known->texts.emplace(known->key, own).first;
+    }
     return at->second;
   };
   return languages;
@@ -436,7 +451,9 @@ void TReceiveInfoEditFrm::TakeImportedBook(QVPropertyVector& payees) {
 bool TReceiveInfoEditFrm::ImportPayees(QVPropertyVector& payees) {
   rejectedRows.clear();
   QVProperty parameters{{"_FieldMappings", FileColumns(*lvRecvInfo)}, {"_FieldsToCheck", "CRTSQN,CRTACC"}};
-  QVPropertyVector rows;
+  // The file's rows as its table: each row becomes a record only as it is
+  // merged, so the file is never held as a record a row.
+  RecordRows rows;
   QVStringVector inexact;
   bool read = false;
   try {
@@ -451,14 +468,13 @@ bool TReceiveInfoEditFrm::ImportPayees(QVPropertyVector& payees) {
     Common::ShowErrorBox("QVPY122", "");
     return false;
   }
-  // A row's reason is the file tool's, never a column of the file that
-  // happens to bear its name.
-  for (std::size_t i = 0; i < rows.size(); ++i) rows[i]["ERRMSG"] = i < inexact.size() ? inexact[i] : QVString();
   // A workbook's rows are the sheet's it shows, which need not be the first:
   // the clerk is told which, with the review and once the book takes them.
   const QVString sheet = parameters.GetValue("_Sheet");
   sheetRead = sheet.empty() ? QVString() : Common::GetMessageText("QVPY199", {sheet}, true);
-  HKCommon::MergeImportedPayees(payees, std::move(rows), rejectedRows);
+  // A row's reason is the file tool's, never a column of the file that
+  // happens to bear its name.
+  HKCommon::MergeImportedPayees(payees, std::move(rows), inexact, rejectedRows);
   while (!rejectedRows.empty()) {
     auto review = MakeForm<TImportRecvResultFrm>(this, rejectedRows, payees);
     if (!sheet.empty())

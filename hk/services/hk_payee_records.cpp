@@ -1,17 +1,18 @@
 #include "hk/services/hk_payee_records.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <initializer_list>
 #include <set>
-#include <type_traits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/byte_text.h"
 #include "core/t_exception.h"
@@ -47,6 +48,18 @@ std::string KeyOf(const QVProperty& row, std::initializer_list<const char*> fiel
   return key;
 }
 
+// The names of the fields the merge reads row after row, made once: a
+// record found by a name written in line makes the name first.
+const QVString kNumberField{"CRTSQN"}, kReasonField{"ERRMSG"}, kTypeField{"BNKTYP"}, kTypeTextField{"C_BNKTYP"};
+
+// A field's value in place; a missing field as empty.
+const QVString& Held(const QVProperty& record, const QVString& field) {
+  static const QVString kNone;
+  const auto it = record.find(field);
+  return it == record.end() ? kNone : it->second;
+}
+std::string_view Value(const QVProperty& record, const QVString& field) { return Held(record, field); }
+
 // The import's own check compares the rows as the review list shows them
 // (the merge compares stored payees: SamePayees).
 std::string DuplicateKey(const QVProperty& row) { return KeyOf(row, {"CRTACC", "CRTNDR", "BNKNDR", "C_BNKTYP"}); }
@@ -61,7 +74,7 @@ bool PlainlyKept(const QVProperty& record) {
     for (const char c : field)
       if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
     if (static_cast<unsigned char>(value.front()) <= ' ' || static_cast<unsigned char>(value.back()) <= ' ' ||
-        value.find_first_of(std::string_view(";<\0", 3)) != std::string::npos)
+        std::any_of(value.begin(), value.end(), [](char c) { return c == ';' || c == '<' || c == '\0'; }))
       return false;
   }
   return !record.empty();
@@ -207,13 +220,15 @@ QVString FieldNotKeptAsIs(const QVProperty& payee) {
 QVString NotKeptAsIs(const QVString& field) { return ReasonNaming(kNotKeptAsIs, field); }
 
 QVString UnsendableField(const QVProperty& payee, QVString& rule) {
-  rule = RemitCharsFault(payee.GetValue("CRTACC"));
-  if (!rule.empty()) return "CRTACC";
-  for (const char* field : {"CRTNDR", "C_BNKNDR", "AGNNDR"}) {
+  static const QVString kAccount{"CRTACC"}, kBankLine{"C_BNKNDR"};
+  static const QVString kTexts[] = {"CRTNDR", kBankLine, "AGNNDR"};
+  rule = RemitCharsFault(Held(payee, kAccount));
+  if (!rule.empty()) return kAccount;
+  for (const QVString& field : kTexts) {
     // A Hong Kong local payee's bank line ends in the currency the window
     // cuts away before it sends the line.
-    if (QVString(field) == "C_BNKNDR" && payee.GetValue("BNKTYP") == kHongKongLocalBankType) continue;
-    rule = RemitTextFault(payee.GetValue(field));
+    if (&field == &kTexts[1] && Held(payee, kTypeField) == kHongKongLocalBankType) continue;
+    rule = RemitTextFault(Held(payee, field));
     if (!rule.empty()) return field;
   }
   return QVString();
@@ -342,10 +357,11 @@ void CheckImportedPayeeDuplicates(QVPropertyVector& rows) {
 
 namespace {
 
+
 // The fields from which formatting a payee makes the texts it shows of its
 // own (the bank line, the type's text, and each of them coded). A payee
 // without host values (HoldsHostValues) changes in nothing else.
-const char* const kBankFields[] = {"BNKTYP", "C_BNKTYP", "BNKNDR", "C_BNKNDR"};
+const QVString kBankFields[] = {"BNKTYP", "C_BNKTYP", "BNKNDR", "C_BNKNDR"};
 
 // A payee without host values changes, when formatted, only in its bank
 // fields, which are made from its bank fields alone: the payees of a file
@@ -358,17 +374,19 @@ class BankFieldsFormatter {
     // The bank fields in their order: each held one by its length and
     // value, each missing one (unlike an empty one) by "-".
     key_.clear();
-    QVProperty bank;
-    for (const char* field : kBankFields)
+    for (const QVString& field : kBankFields)
       if (const auto it = payee.find(field); it != payee.end()) {
-        key_ += std::to_string(it->second.size()) + '=' + it->second;
-        bank.emplace(field, it->second);
+        char length[24];
+        key_.append(length, std::to_chars(length, length + sizeof length, it->second.size()).ptr);
+        key_ += '=';
+        key_ += it->second;
       } else {
         key_ += '-';
       }
     auto [at, added] = shown_.try_emplace(key_);
     if (added) {
-      at->second = std::move(bank);
+      for (const QVString& field : kBankFields)
+        if (const auto it = payee.find(field); it != payee.end()) at->second.emplace(field, it->second);
       FormatPayee(at->second, formatter_);
     }
     return at->second;
@@ -381,14 +399,90 @@ class BankFieldsFormatter {
   std::string key_;
 };
 
-// The stored payee of a formatted row: its stored fields taken out of it
-// (moved, not copied), only those it holds.
+// The stored payee of a formatted row: its stored fields' values taken out
+// of it (moved, not copied), only those it holds, in nodes of its own: the
+// row's nodes go back whole with the row, and the book's payees lie
+// together, not among the holes of the rows' other fields.
 QVProperty TakeStoredPayee(QVProperty& shown) {
   QVProperty payee;
-  for (const char* field : {"CRTSQN", "CRTACC", "CRTNDR", "AGNNDR", "BNKTYP", "C_BNKNDR"})
-    if (auto node = shown.extract(field)) payee.insert(std::move(node));
+  // In the book's key order, each node made at the end.
+  static const QVString kStored[] = {"AGNNDR", "BNKTYP", "CRTACC", "CRTNDR", "CRTSQN", "C_BNKNDR"};
+  for (const QVString& field : kStored)
+    if (const auto it = shown.find(field); it != shown.end())
+      payee.emplace_hint(payee.end(), it->first, std::move(it->second));
   return payee;
 }
+
+// Entries found by their hash, probed in one array (no node for each):
+// each slot holds an entry's hash and its number (from 1; 0: free). Those
+// of one hash are met in the order they were added. Room for `entries`
+// at half full at most, made at once: no more are added.
+class HashSlots {
+ public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  explicit HashSlots(std::size_t entries) {
+    std::size_t size = 16;
+    while (size < 2 * entries) size *= 2;
+    slots_.resize(size);
+    mask_ = size - 1;
+  }
+  // The first entry of `hash` that `same` takes, or kNone.
+  template <class Same>
+  std::size_t Find(std::size_t hash, Same same) const {
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.entry == 0) return kNone;
+      if (slot.hash == Low(hash) && same(slot.entry - 1)) return slot.entry - 1;
+    }
+  }
+  void Add(std::size_t hash, std::size_t entry) {
+    std::size_t i = hash & mask_;
+    while (slots_[i].entry != 0) i = (i + 1) & mask_;
+    slots_[i] = {Low(hash), static_cast<std::uint32_t>(entry + 1)};
+  }
+  // Find, and when none is found `entry` is added, in one walk.
+  template <class Same>
+  std::size_t FindOrAdd(std::size_t hash, Same same, std::size_t entry) {
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.entry == 0) {
+        slot = {Low(hash), static_cast<std::uint32_t>(entry + 1)};
+        return kNone;
+      }
+      if (slot.hash == Low(hash) && same(slot.entry - 1)) return slot.entry - 1;
+    }
+  }
+
+ private:
+  // Eight bytes a slot: the hash's low half tells most entries apart
+  // before they are compared.
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t entry = 0;
+  };
+  static std::uint32_t Low(std::size_t hash) { return static_cast<std::uint32_t>(hash); }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+// The numbers taken, each a view of the value of a payee of the book or of
+// the review (their nodes stay where they are while the merge runs).
+class TakenNumbers {
+ public:
+  explicit TakenNumbers(std::size_t numbers) : slots_(numbers) { numbers_.reserve(numbers); }
+  // False when the number was taken already.
+  bool Take(std::string_view number) {
+    const std::size_t hash = std::hash<std::string_view>()(number);
+    const auto same = [&](std::size_t i) { return numbers_[i] == number; };
+    if (slots_.FindOrAdd(hash, same, numbers_.size()) != HashSlots::kNone) return false;
+    numbers_.push_back(number);
+    return true;
+  }
+
+ private:
+  HashSlots slots_;
+  std::vector<std::string_view> numbers_;
+};
 
 // The payees of the book, each found by the fields that make two payees
 // the same (account, name, bank line, bank type; a missing field counting
@@ -397,78 +491,72 @@ QVProperty TakeStoredPayee(QVProperty& shown) {
 // by comparing them, so that no key text is kept for each payee.
 class SamePayees {
  public:
-  explicit SamePayees(const QVPropertyVector& book) : book_(book) { byHash_.reserve(book.size()); }
-  void Reserve(std::size_t payees) { byHash_.reserve(payees); }
-  // The first payee of the book the same as `payee`, or none.
-  const QVProperty* Find(const QVProperty& payee) const {
-    const auto [from, to] = byHash_.equal_range(Hash(payee));
-    for (auto it = from; it != to; ++it)
-      if (Same(book_[it->second], payee)) return &book_[it->second];
-    return nullptr;
+  SamePayees(const QVPropertyVector& book, std::size_t payees) : book_(book), byHash_(payees) {}
+  // The first payee of the book the same as `payee` (of hash `hash`), or none.
+  const QVProperty* Find(const QVProperty& payee, std::size_t hash) const {
+    const std::size_t at = byHash_.Find(hash, [&](std::size_t i) { return Same(book_[i], payee); });
+    return at == HashSlots::kNone ? nullptr : &book_[at];
   }
   // The book's payee at `index`, unless one the same comes before it.
   void Add(std::size_t index) {
-    if (Find(book_[index]) == nullptr) byHash_.emplace(Hash(book_[index]), index);
+    const std::size_t hash = Hash(book_[index]);
+    if (Find(book_[index], hash) == nullptr) Added(index, hash);
   }
-
- private:
-  static constexpr const char* kFields[] = {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"};
-  static std::string_view Value(const QVProperty& payee, const char* field) {
-    const auto it = payee.find(field);
-    return it == payee.end() ? std::string_view() : std::string_view(it->second);
-  }
+  // The book's payee at `index` (of hash `hash`), which Find found in no other.
+  void Added(std::size_t index, std::size_t hash) { byHash_.Add(hash, index); }
   static std::size_t Hash(const QVProperty& payee) {
     std::size_t hash = 0;
-    for (const char* field : kFields)
+    for (const QVString& field : kFields)
       hash = (hash ^ std::hash<std::string_view>()(Value(payee, field))) * 1099511628211ULL + 0x9E3779B9;
     return hash;
   }
+
+ private:
+  static inline const QVString kFields[] = {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"};
   static bool Same(const QVProperty& a, const QVProperty& b) {
-    for (const char* field : kFields)
+    for (const QVString& field : kFields)
       if (Value(a, field) != Value(b, field)) return false;
     return true;
   }
   const QVPropertyVector& book_;
-  std::unordered_multimap<std::size_t, std::size_t> byHash_;
+  HashSlots byHash_;
 };
 
-// The merge of rows the caller keeps (each copied) or hands over (each
-// moved into its payee).
-template <class Rows>
-void MergeRows(QVPropertyVector& book, Rows& rows, QVPropertyVector& rejected) {
+// The merge of `count` rows, each row's record given by `take(i)` as it is
+// merged (copied from rows the caller keeps, moved from rows handed over,
+// or made from a table's row).
+template <class Take>
+void MergeRows(QVPropertyVector& book, std::size_t count, Take take, QVPropertyVector& rejected) {
   rejected.clear();
-  std::unordered_set<std::string> numbers;
+  TakenNumbers numbers(book.size() + count);
   // The first payee of each key, as a walk of the pool from its start finds it.
-  SamePayees pool(book);
-  numbers.reserve(book.size() + rows.size());
-  pool.Reserve(book.size() + rows.size());
+  SamePayees pool(book, book.size() + count);
   // Room for every row at once: a book grown row by row is moved over and
   // over, and holds up to half as much again while it moves.
-  book.reserve(book.size() + rows.size());
+  book.reserve(book.size() + count);
   for (std::size_t i = 0; i < book.size(); ++i) {
-    numbers.insert(book[i].GetValue("CRTSQN"));
+    numbers.Take(Value(book[i], kNumberField));
     pool.Add(i);
   }
   const QVString takenNumber = Common::GetMessageText("QVPY131", true);
   BankFieldsFormatter formatter;
-  for (auto& row : rows) {
+  for (std::size_t i = 0; i < count; ++i) {
+    QVProperty shown = take(i);
     // The file's own reason: a cell of the row was not read as it is.
-    const QVString reason = row.GetValue("ERRMSG");
-    QVProperty shown = std::is_const_v<Rows> ? QVProperty(row) : QVProperty(std::move(row));
+    const QVString reason = Held(shown, kReasonField);
     DropOuterBlanks(shown);
     if (!HoldsHostValues(shown)) {
       for (const auto& [field, value] : formatter.Of(shown)) shown[field] = value;
     } else {
       FormatPayee(shown, formatter.formatter());
     }
-    const QVString typeText = shown.GetValue("C_BNKTYP");
-    const bool typed = !shown.GetValue("BNKTYP").empty() && !typeText.empty();
+    const QVString typeText = Held(shown, kTypeTextField);
+    const bool typed = !Held(shown, kTypeField).empty() && !typeText.empty();
     QVProperty payee = TakeStoredPayee(shown);
     // The number first, as for every refused row: a row refused for its bank
     // type keeps its number, so the user's mended row is not refused later as
     // a repeat of a number another row of the file took meanwhile.
-    const QVString number = payee.GetValue("CRTSQN");
-    if (!numbers.insert(number).second) {
+    if (!numbers.Take(Value(payee, kNumberField))) {
       payee["ERRMSG"] = takenNumber;
       rejected.push_back(std::move(payee));
       continue;
@@ -496,24 +584,38 @@ void MergeRows(QVPropertyVector& book, Rows& rows, QVPropertyVector& rejected) {
       rejected.push_back(std::move(payee));
       continue;
     }
-    if (const QVProperty* same = pool.Find(payee)) {
+    const std::size_t hash = SamePayees::Hash(payee);
+    if (const QVProperty* same = pool.Find(payee, hash)) {
       payee["ERRMSG"] = Common::GetMessageText("QVPY132  ;" + same->GetValue("CRTSQN"), true);
       rejected.push_back(std::move(payee));
       continue;
     }
     book.push_back(std::move(payee));
-    pool.Add(book.size() - 1);
+    pool.Added(book.size() - 1, hash);
   }
 }
 
 }  // namespace
 
 void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, QVPropertyVector& rejected) {
-  MergeRows(book, rows, rejected);
+  MergeRows(book, rows.size(), [&](std::size_t i) { return rows[i]; }, rejected);
 }
 
 void MergeImportedPayees(QVPropertyVector& book, QVPropertyVector&& rows, QVPropertyVector& rejected) {
-  MergeRows(book, rows, rejected);
+  MergeRows(book, rows.size(), [&](std::size_t i) { return std::move(rows[i]); }, rejected);
+  rows.clear();
+}
+
+void MergeImportedPayees(QVPropertyVector& book, RecordRows&& rows, const QVStringVector& reasons,
+                         QVPropertyVector& rejected) {
+  MergeRows(
+      book, rows.size(),
+      [&](std::size_t i) {
+        QVProperty row = rows.Take(i);
+        row["ERRMSG"] = i < reasons.size() ? reasons[i] : QVString();
+        return row;
+      },
+      rejected);
   rows.clear();
 }
 

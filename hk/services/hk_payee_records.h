@@ -77,6 +77,7 @@
 #include <string_view>
 
 #include "core/qv_types.h"
+#include "core/record_table.h"
 #include "hk/services/hk_record_format.h"
 #include "platform/qvctl/qv_list_edit.h"
 #include "platform/qvctl/qv_list_view.h"
@@ -171,6 +172,12 @@ void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, Q
 // The same with the rows handed over: each is moved into its payee, and
 // `rows` is left empty.
 void MergeImportedPayees(QVPropertyVector& book, QVPropertyVector&& rows, QVPropertyVector& rejected);
+// The same with a file's rows as the file tool hands them on: each row's
+// record made as it is merged, its "ERRMSG" its reason (`reasons`, "" past
+// their end), so that no more than one row's record is held beside the
+// book. `rows` is left empty.
+void MergeImportedPayees(QVPropertyVector& book, RecordRows&& rows, const QVStringVector& reasons,
+                         QVPropertyVector& rejected);
 void RemoveSelectedPayees(const TQVListView& view, QVPropertyVector& payees, const QVString& keyField, int column);
 void ClearPayeeFields(TComponent* window);
 void FillPayeeList(const QVPropertyVector& payees, TQVListView& view);

@@ -8,6 +8,7 @@
 #include "client/kv/kv.h"
 #include "client/txr/txr.h"
 #include "core/chinese_literal.h"
+#include "core/record_table.h"
 #include "core/t_exception.h"
 #include "hk/services/hk_record_format.h"
 #include "host/sys_info.h"
@@ -275,6 +276,57 @@ TEST_F(PayeeRecords, AnImportIsMergedUnderTheBooksRules) {
   EXPECT_EQ(rejected[8]["CRTACC"], "6.22202020011223E+18") << "as the file tool read it";
   EXPECT_EQ(rejected[5]["C_BNKTYP"], "ABROAD") << "the text the user has to mend";
   EXPECT_EQ(rejected[0].count("BNKNDR"), 0u) << "stored payees, plus their reason";
+}
+
+// A payee file's rows merged as its table (each row's record made as it is
+// merged, its reason beside it) give the book and the review the rows made
+// records first give: titles mapped to fields, a field's own column, a
+// title given twice (its later cell), short rows, a column named ERRMSG,
+// and rows refused for each of the merge's reasons.
+TEST_F(PayeeRecords, AFilesRowsMergedAsATableGiveTheBookAndReviewOfItsRecords) {
+  const QVStringVector2D mappings(
+      "CRTSQN|No.|Number,CRTACC|Account,CRTNDR|Name,BNKNDR|Bank,AGNNDR|Agent,C_BNKTYP|Type", "|", ",", false);
+  const QVStringVector2D table{
+      {"No.", "Account", "Name", "Bank", "Agent", "Type", "ERRMSG", "Name", "CRTACC"},
+      {"N1", "555", "EPSILON", "HSBC, USD", "", "LOCAL", "", "EPSILON 2", ""},   // the later name, accepted
+      {"N2", "556", "ZETA", "X BANK", "AG", "OTHER", "from the file", "", ""},   // accepted, the file's ERRMSG not a reason
+      {"ZRK0000002", "999", "OMEGA", "X", "", "OTHER"},                        // a number of the book
+      {"N1", "557", "ETA", "Y", "", "OTHER"},                                  // a number taken earlier
+      {"N3", "111", "ALPHA", "HSBC, HKD", "", "LOCAL", "", "ALPHA", ""},       // a payee of the book
+      {"N4", "888", "THETA", "BANK OF X, LONDON", "", "ABROAD"},                // no such bank type
+      {"N5", "123", "IOTA"},                                                   // short: no bank, no type
+      {"N6", "", "KAPPA", "Q", "", "OTHER", "", "KAPPA", "6.2E+18"},           // the account from its own column
+      {"N7", "777", "LAMBDA", "Q", "", "OTHER"},                               // refused by the file tool
+      {"N8", "778", "MU", "Q", "", "OTHER", "", "MU", ""},                     // accepted
+      {"N9", "556", "ZETA", "X BANK", "", "OTHER", "", "", ""},                // the same payee as N2 (later name empty)
+      {"N10"},                                                                 // a number alone
+  };
+  const QVStringVector reasons{"", "", "", "", "", "", "", "", "Account not read as it is"};
+
+  QVPropertyVector recordBook = DemoBook(), recordReview;
+  QVPropertyVector records;
+  RecordTable(QVStringVector2D(table), 0).MoveInto(records, mappings);
+  for (std::size_t i = 0; i < records.size(); ++i) records[i]["ERRMSG"] = i < reasons.size() ? reasons[i] : "";
+  HKCommon::MergeImportedPayees(recordBook, std::move(records), recordReview);
+
+  QVPropertyVector tableBook = DemoBook(), tableReview{QVProperty{{"CRTSQN", "stale"}}};
+  RecordRows rows(RecordTable(QVStringVector2D(table), 0), mappings);
+  HKCommon::MergeImportedPayees(tableBook, std::move(rows), reasons, tableReview);
+  EXPECT_TRUE(rows.empty());
+
+  EXPECT_EQ(tableBook, recordBook);
+  EXPECT_EQ(tableReview, recordReview);
+  // Both roads did merge and refuse: the comparison is of something.
+  EXPECT_EQ(Field(tableBook, "CRTSQN"),
+            (std::vector<std::string>{"ZRK0000001", "ZRK0000002", "ZRK0000003", "ZRK0000004", "N1", "N2", "N6", "N8"}));
+  EXPECT_EQ(tableBook[4].GetValue("CRTNDR"), "EPSILON 2");
+  EXPECT_EQ(tableBook[6].GetValue("CRTACC"), "6.2E+18");
+  EXPECT_EQ(Field(tableReview, "CRTSQN"),
+            (std::vector<std::string>{"ZRK0000002", "N1", "N3", "N4", "N5", "N7", "N9", "N10"}));
+  EXPECT_EQ(Field(tableReview, "ERRMSG"),
+            (std::vector<std::string>{"Repeated number", "Repeated number", "Same payee as ZRK0000001",
+                                      "Unknown bank type", "Unknown bank type", "Account not read as it is",
+                                      "Same payee as N2", "Unknown bank type"}));
 }
 
 // Every payee the merge accepts reads back from the store exactly as
