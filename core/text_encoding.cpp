@@ -106,6 +106,22 @@ const std::bitset<0x10000>& FamilyNames() {
   return names;
 }
 
+// Each character of the Basic Multilingual Plane's kind, with kFamilyBit
+// where it is a family name: a reading prices every character of a file
+// three times over, and one load costs less than the lists' tests.
+constexpr std::uint8_t kFamilyBit = 0x8;
+const std::array<std::uint8_t, 0x10000>& BmpKinds() {
+  static const std::array<std::uint8_t, 0x10000> kinds = [] {
+    std::array<std::uint8_t, 0x10000> table{};
+    const HanLists& lists = Lists();
+    const std::bitset<0x10000>& familyNames = FamilyNames();
+    for (char32_t c = 0; c < 0x10000; ++c)
+      table[c] = static_cast<std::uint8_t>(KindOf(c, lists) | (familyNames.test(c) ? kFamilyBit : 0));
+    return table;
+  }();
+  return kinds;
+}
+
 // What one reading of the lines gives.
 struct Reading {
   long long cost = 0;
@@ -203,7 +219,7 @@ bool EachCharacter(UINT codePage, std::string_view line, bool marked, Each&& eac
 // own. A Chinese character that begins a run of them (after ASCII: a
 // separator, a blank, a digit) and is a family name costs kFamilyName.
 void Read(UINT codePage, std::string_view line, std::u16string& wide, const HanLists& lists, Reading& reading) {
-  const std::bitset<0x10000>& familyNames = FamilyNames();
+  const std::array<std::uint8_t, 0x10000>& bmpKinds = BmpKinds();
   Reading own;
   long long marks = 0;
   bool begins = true;
@@ -221,8 +237,9 @@ void Read(UINT codePage, std::string_view line, std::u16string& wide, const HanL
     const bool first = begins;
     begins = c < 0x80;
     if (c < 0x80) return;
-    const Kind kind = KindOf(c, lists);
-    own.cost += first && c < 0x10000 && familyNames.test(c) ? kFamilyName : kCost[kind];
+    const std::uint8_t entry = c < 0x10000 ? bmpKinds[c] : static_cast<std::uint8_t>(KindOf(c, lists));
+    const Kind kind = static_cast<Kind>(entry & ~kFamilyBit);
+    own.cost += first && (entry & kFamilyBit) != 0 ? kFamilyName : kCost[kind];
     if (kind == kCommon || kind == kKnown || kind == kOtherHan) ++own.han;
     if (kind == kForeign) ++own.foreign;
   };
