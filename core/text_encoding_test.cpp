@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include <unicode/utf8.h>
 
 #include "platform/win32/code_pages.h"
 
@@ -31,6 +34,8 @@ TEST(TextEncoding, ReadableIsWholeCharactersOfTheCodePage) {
       {"a lead byte at the end", 936, "AB\x81", false},
       {"UTF-8", CP_UTF8, "\xE9\x99\x88", true},
       {"an overlong UTF-8 form", CP_UTF8, "\xC0\x80", false},
+      {"FF as a GBK trail byte", 936, "\xB0\xFF", false},
+      {"FF as a Big5 trail byte", 950, "\xA4\xFF", false},
   };
   for (const auto& c : cases) EXPECT_EQ(TextEncoding::Readable(c.codePage, c.bytes), c.readable) << c.name;
 }
@@ -178,6 +183,49 @@ TEST(TextEncoding, AByteOrderMarkDecidesAndUtf16ReadsAsUtf8) {
     EXPECT_EQ(TextEncoding::Utf8OfUtf16(std::string_view(c.text).substr(mark->length),
                                         mark->codePage == TextEncoding::kUtf16Be),
               c.utf8);
+  }
+}
+
+// Weigh reads a line of ASCII and GBK or Big5 pairs from a table of each
+// pair read alone, and UTF-8 by ICU's macros, not by the converter: that
+// holds only while the converter reads a pair alike wherever it stands and
+// makes one "?" of each ill-formed part of UTF-8 where the macros see one.
+TEST(TextEncoding, TheConverterReadsAsTheReadingsTablesAssume) {
+  for (const UINT codePage : {936u, 950u}) {
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+        const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+        // The table answers Readable before its rule against FF is asked.
+        if (trail == 0xFF) EXPECT_FALSE(TextEncoding::Readable(codePage, pair)) << codePage << ": " << std::hex << lead;
+        char16_t alone[2];
+        if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, pair.data(), 2, alone, 2) != 1) continue;
+        EXPECT_EQ(kst::win32::ToWide(codePage, "A" + pair + pair + "," + pair),
+                  std::u16string(u"A") + alone[0] + alone[0] + u',' + alone[0])
+            << codePage << ": " << std::hex << lead << ' ' << trail;
+      }
+    }
+  }
+  // Every string of up to three bytes of those that begin, continue or
+  // break UTF-8 sequences (an ASCII byte after a cut sequence included).
+  const unsigned char bytes[] = {0x41, 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  std::vector<std::string> texts{""};
+  for (int length = 0; length < 3; ++length)
+    for (std::size_t t = texts.size(); t-- > 0;)
+      if (texts[t].size() == static_cast<std::size_t>(length))
+        for (const unsigned char byte : bytes) texts.push_back(texts[t] + static_cast<char>(byte));
+  for (std::string text : texts) {
+    text = "\xE4\xB8\x88" + text + "\xEF\xBC\x8C";
+    std::u16string macros;
+    const auto* units = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (std::int32_t i = 0, n = static_cast<std::int32_t>(text.size()); i < n;) {
+      UChar32 c;
+      U8_NEXT(units, i, n, c);
+      if (c < 0) c = u'?';
+      macros += static_cast<char16_t>(c);
+    }
+    std::string shown;
+    for (const char byte : text) shown += std::to_string(static_cast<unsigned char>(byte)) + ' ';
+    EXPECT_EQ(kst::win32::ToWide(CP_UTF8, text), macros) << shown;
   }
 }
 
