@@ -189,6 +189,39 @@ TEST_F(SpreadsheetProgram, SavedWorkbookKeepsValuesFormatsAndOtherSheets) {
   EXPECT_THROW(sheet.OlePropertyGet("Cells", 1, 1), EOleSysError) << "a closed workbook's sheet";
 }
 
+// SaveAs writes the format it is told (Excel 97-2003 by either number, the
+// Excel workbook by its own) and refuses one it does not know; a SaveAs
+// refused leaves the workbook in the format it had, which Save then
+// writes.
+TEST_F(SpreadsheetProgram, SaveAsWritesTheFormatToldAndARefusalLeavesTheWorkbookAsItWas) {
+  Variant book;
+  Variant sheet = NewSheet(book);
+  sheet.OlePropertySet("Cells", 1, 1, "first");
+  const std::string compound("\xD0\xCF\x11\xE0", 4), zip("PK\x03\x04", 4);
+  auto head = [&](const std::string& name) {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {}).substr(0, 4);
+  };
+  const struct {
+    const char* name;
+    int format;
+    const std::string& signature;
+  } told[] = {{"a.xlsx", -4143, compound}, {"b.xls", 56, compound}, {"c.xls", 51, zip}};
+  for (const auto& t : told) {
+    book.OleProcedure("SaveAs", Path(t.name), t.format);
+    EXPECT_EQ(head(t.name), t.signature) << t.name;
+  }
+  EXPECT_THROW(book.OleProcedure("SaveAs", Path("d.csv"), 6), EOleException) << "a format it does not write";
+  EXPECT_FALSE(fs::exists(Path("d.csv")));
+
+  sheet.OlePropertySet("Cells", 65537, 1, "far");
+  EXPECT_THROW(book.OleProcedure("SaveAs", Path("e.xls"), -4143), EOleException) << "beyond 65,536 rows";
+  EXPECT_FALSE(fs::exists(Path("e.xls")));
+  book.OleProcedure("Save");
+  EXPECT_EQ(head("c.xls"), zip) << "saved in the format it had";
+  EXPECT_EQ(Read(Path("c.xls")).sheets[0].cells.at({65537, 1}).text, u"far");
+}
+
 // A text as the program is handed one through automation, and back.
 Variant WideText(const std::u16string& text) {
   VARIANT raw;

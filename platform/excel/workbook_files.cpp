@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "platform/excel/workbook_reading.h"
 #include "platform/excel/xlsx_escapes.h"
@@ -234,7 +235,7 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
     // never lies on a disk.
     std::string bytes;
     if (!WriteXls(book, bytes, error)) return false;
-    return WriteWhole(path, bytes, book.key, error);
+    return WriteWhole(path, std::move(bytes), book.key, error);
   }
   if (!book.key) {
     // Written in place of the file at once: the library writes the
@@ -262,7 +263,7 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
     error = NotWritten(status);
     return false;
   }
-  return WriteWhole(path, bytes, book.key, error);
+  return WriteWhole(path, std::move(bytes), book.key, error);
 }
 
 }  // namespace kst::excel

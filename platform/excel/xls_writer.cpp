@@ -97,10 +97,8 @@ std::string Bof(std::uint16_t kind) {
 // The built-in number formats a file names by number alone and every
 // version shows alike; any other is one of the workbook's own.
 int BuiltInId(const std::u16string& format) {
-  static const std::pair<std::u16string_view, int> kBuiltIn[] = {
-      {u"General", 0}, {u"0", 1}, {u"0.00", 2}, {u"#,##0", 3}, {u"#,##0.00", 4}, {u"0%", 9}, {u"0.00%", 10}, {u"@", 49}};
-  for (const auto& [text, id] : kBuiltIn)
-    if (format == text) return id;
+  for (const int id : {0, 1, 2, 3, 4, 9, 10, 49})
+    if (format == BuiltInNumberFormat(id)) return id;
   return -1;
 }
 

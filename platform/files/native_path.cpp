@@ -675,30 +675,28 @@ bool ChangePendingList(const std::string& machine, const std::function<bool(std:
     errno = lock.Error();
     return false;
   }
-  bool ok = true;
   std::vector<std::string> entries;
   const std::string list = Joined(machine, kPendingJournal);
-  if (ok) {
-    // Only a plain file is read: a named pipe a member of the folder's
-    // group put there would hold every write and start waiting under the
-    // lock for a writer that never comes.
-    const int fd = OpenPlainFile(list, O_RDONLY | O_NOFOLLOW);
-    std::string bytes;
-    if (fd >= 0) {
-      ok = ReadToEnd(fd, &bytes);
-      ::close(fd);
-    } else {
-      ok = errno == ENOENT;
-    }
-    for (size_t at = 0; at < bytes.size();) {
-      size_t end = bytes.find('\n', at);
-      if (end == std::string::npos) end = bytes.size();
-      if (end > at) entries.emplace_back(bytes, at, end - at);
-      at = end + 1;
-    }
+  // Only a plain file is read: a named pipe a member of the folder's group
+  // put there would hold every write and start waiting under the lock for
+  // a writer that never comes.
+  const int fd = OpenPlainFile(list, O_RDONLY | O_NOFOLLOW);
+  std::string bytes;
+  bool ok = true;
+  if (fd >= 0) {
+    ok = ReadToEnd(fd, &bytes);
+    ::close(fd);
+  } else {
+    ok = errno == ENOENT;
+  }
+  for (size_t at = 0; at < bytes.size();) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    if (end > at) entries.emplace_back(bytes, at, end - at);
+    at = end + 1;
   }
   if (ok && change(entries)) {
-    std::string bytes;
+    bytes.clear();
     for (const std::string& entry : entries) bytes += entry + "\n";
     ok = WriteFileAtomic(list, bytes);
   }
