@@ -189,4 +189,64 @@ TEST(NodePool, AShortListAfterALongOneLeavesItsRegionsFree) {
   EXPECT_LE(after, before + NodePool::kSpareSlabs + 2 * NodePool::kRegionSlabs) << "of " << most;
 }
 
+// Regions go back to the heap while slabs of other regions, at lower and
+// higher addresses, wait in the store with free blocks: the blocks taken
+// next still come lowest address first, slab after slab, as the store
+// promises.
+TEST(NodePool, AfterRegionsGoBackBlocksAreStillTakenLowestFirst) {
+  constexpr std::size_t kSize = 128;
+  constexpr std::size_t kSlab = std::size_t{1} << 16;
+  constexpr std::size_t kPerSlab = kSlab / kSize;
+  constexpr std::size_t kRegionBlocks = NodePool::kRegionSlabs * kPerSlab;
+  const auto slabOf = [](const void* block) { return reinterpret_cast<std::uintptr_t>(block) & ~(kSlab - 1); };
+  std::vector<void*> kept;
+  std::size_t keptSlabs = 0;
+  std::size_t before = 0;
+  std::thread([&] {
+    std::vector<void*> blocks(8 * kRegionBlocks);
+    for (void*& block : blocks) block = NodePool::Take(kSize);
+    // One block kept in every slab of the first two and the last two
+    // regions' worth, which lie on both sides of the ones between (the heap
+    // places regions upwards or downwards). The slabs between wait in the
+    // store first, all but a block each; then the kept slabs do; then the
+    // last blocks between come, and their regions go while the kept slabs
+    // wait.
+    const auto keeps = [&](std::size_t i) { return i < 2 * kRegionBlocks || i >= 6 * kRegionBlocks; };
+    std::set<std::uintptr_t> slabs;
+    std::vector<void*> last;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      if (keeps(i)) continue;
+      if (slabs.insert(slabOf(blocks[i])).second)
+        last.push_back(blocks[i]);
+      else
+        NodePool::Give(blocks[i], kSize);
+    }
+    slabs.clear();
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      if (!keeps(i)) continue;
+      if (slabs.insert(slabOf(blocks[i])).second)
+        kept.push_back(blocks[i]);
+      else
+        NodePool::Give(blocks[i], kSize);
+    }
+    keptSlabs = slabs.size();
+    before = NodePool::SlabsHeld(kSize);
+    // The thread's gathered blocks go to the store as it ends.
+    for (void* block : last) NodePool::Give(block, kSize);
+  }).join();
+  ASSERT_GE(before, NodePool::SlabsHeld(kSize) + 2 * NodePool::kRegionSlabs);
+  std::vector<void*> taken;
+  // Every free block the store holds, up to the first of a slab cut anew.
+  std::thread([&] {
+    const std::size_t held = NodePool::SlabsHeld(kSize);
+    while (NodePool::SlabsHeld(kSize) == held) taken.push_back(NodePool::Take(kSize));
+  }).join();
+  ASSERT_GE(taken.size(), keptSlabs * kPerSlab / 2);
+  std::size_t backwards = 0;
+  for (std::size_t i = 1; i + 1 < taken.size(); ++i) backwards += slabOf(taken[i]) < slabOf(taken[i - 1]);
+  EXPECT_EQ(backwards, 0u);
+  for (void* block : taken) NodePool::Give(block, kSize);
+  for (void* block : kept) NodePool::Give(block, kSize);
+}
+
 }  // namespace
