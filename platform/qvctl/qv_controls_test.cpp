@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -218,6 +219,43 @@ TEST(QVControls, ListViewAddsAndReadsBackRowsByFieldsAndByColumn) {
   Record none;
   EXPECT_FALSE(view.GetSelected(none, "ACC"));
   EXPECT_TRUE(none.empty());
+}
+
+// A row written again, one step after another, holds exactly the new
+// record's cells, fewer or more than it held, and the rows around it keep
+// theirs.
+TEST(QVControls, ListViewRowWrittenAgainHoldsOnlyItsNewCells) {
+  TQVListView view(nullptr);
+  view.Add(std::vector<Record>{{{"A", "a0"}, {"B", "b0"}, {"C", "c0"}},
+                               {{"A", "a1"}, {"B", "b1"}, {"C", "c1"}},
+                               {{"A", "a2"}, {"B", "b2"}, {"C", "c2"}}},
+           "A; B; C");
+  view.Items()->Item(1)->SetSelected(true);
+  const std::string long_text(300, 'L');
+  const std::string nul("c\0c", 3);
+  struct Step {
+    const char* fields;
+    Record record;
+    std::vector<std::string> cells;
+  };
+  const std::vector<Step> steps = {
+      {"A", {{"A", "1"}}, {"1"}},
+      {"A; B", {{"B", long_text}}, {"", long_text}},
+      {"A; B; C; D; E", {{"A", "9"}, {"C", nul}, {"E", long_text}}, {"9", "", nul, "", long_text}},
+      {"B; A", {{"A", "x"}, {"B", "y"}}, {"y", "x"}},
+      {"", {{"A", "z"}}, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.fields);
+    view.SetSelected(step.record, step.fields);
+    EXPECT_EQ(view.Items()->Item(1)->SubItems()->Count(), std::max<int>(static_cast<int>(step.cells.size()) - 1, 0));
+    for (int c = 0; c < 6; ++c) {
+      const std::string want = c < static_cast<int>(step.cells.size()) ? step.cells[c] : "";
+      EXPECT_EQ(view.Cell(1, c), want) << "column " << c;
+    }
+    for (int row : {0, 2})
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(view.Cell(row, c), std::string("abc")[c] + std::to_string(row));
+  }
 }
 
 // A cell with a line break (a name and address), a TAB or a quote is

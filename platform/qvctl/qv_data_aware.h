@@ -23,6 +23,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TControl;
@@ -88,10 +89,17 @@ bool RefuseWithBalloon(const TControl& control, const TQVDataAware& data, CheckF
 // "f1; f2; ..." cut at every "; ", empty pieces dropped.
 std::vector<std::string> SplitFieldList(const std::string& fields);
 
+// A field's value in the record, "" when it lacks the field: FieldView
+// hands it out in place (valid while the record stays as it is).
+template <class Record>
+std::string_view FieldView(const Record& record, const std::string& field) {
+  auto it = record.find(typename Record::key_type(field));
+  return it == record.end() ? std::string_view() : std::string_view(it->second);
+}
+
 template <class Record>
 std::string FieldOf(const Record& record, const std::string& field) {
-  auto it = record.find(typename Record::key_type(field));
-  return it == record.end() ? std::string() : std::string(it->second);
+  return std::string(FieldView(record, field));
 }
 
 template <class Record>

@@ -38,18 +38,22 @@ std::string TQVListView::Cell(int row, int column) const {
   if (row < 0 || row >= Items()->Count() || column < 0) return "";
   const TListItem* item = Items()->Item(row);
   if (column == 0) return item->Caption;
-  return column - 1 < item->SubItems()->Count() ? item->SubItems()->Strings(column - 1) : "";
+  return column - 1 < item->SubItems()->Count() ? std::string(item->SubItems()->View(column - 1)) : "";
 }
 
-void TQVListView::WriteRow(TListItem& item, std::vector<std::string>&& cells) {
-  item.Caption = cells.empty() ? std::string() : std::move(cells[0]);
-  item.SubItems()->Clear();
+void TQVListView::WriteRow(TListItem& item, const std::vector<std::string_view>& cells) {
+  item.Caption = cells.empty() ? std::string_view() : cells[0];
+  TListSubItems& rest = *item.SubItems();
+  rest.Clear();
+  if (cells.size() < 2) return;
   // A list of many rows: each row's texts take their room at once.
-  item.SubItems()->SetCapacity(static_cast<int>(cells.size()) - 1);
-  for (size_t i = 1; i < cells.size(); ++i) item.SubItems()->Add(std::move(cells[i]));
+  std::size_t bytes = 0;
+  for (std::size_t i = 1; i < cells.size(); ++i) bytes += cells[i].size();
+  rest.SetCapacity(static_cast<int>(cells.size()) - 1, bytes);
+  for (std::size_t i = 1; i < cells.size(); ++i) rest.Add(cells[i]);
 }
 
-void TQVListView::AddRow(std::vector<std::string>&& cells) { WriteRow(*Items()->Add(), std::move(cells)); }
+void TQVListView::AddRow(const std::vector<std::string_view>& cells) { WriteRow(*Items()->Add(), cells); }
 
 void TQVListView::ClearSelected() {
   for (int i = Items()->Count() - 1; i >= 0; --i)

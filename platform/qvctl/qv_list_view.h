@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/qvctl/qv_data_aware.h"
@@ -108,14 +109,17 @@ class TQVListView : public TListView, public TQVDataAware {
   std::string Cell(int row, int column) const;
 
  private:
+  // The record's cells in place: a row copies each text once, from the
+  // record into its own block.
   template <class Record>
-  static std::vector<std::string> CellsOf(const Record& record, const std::vector<std::string>& names) {
-    std::vector<std::string> cells;
+  static std::vector<std::string_view> CellsOf(const Record& record, const std::vector<std::string>& names) {
+    std::vector<std::string_view> cells;
     cells.reserve(names.size());
-    for (const std::string& name : names) cells.push_back(kst::qvctl::FieldOf(record, name));
+    for (const std::string& name : names) cells.push_back(kst::qvctl::FieldView(record, name));
     return cells;
   }
-  void AddRow(std::vector<std::string>&& cells);
-  // The cells are moved into the row, each text as it was made.
-  static void WriteRow(TListItem& item, std::vector<std::string>&& cells);
+  void AddRow(const std::vector<std::string_view>& cells);
+  // The row's texts become the cells (a row written again too); the cells
+  // must not lie in the row.
+  static void WriteRow(TListItem& item, const std::vector<std::string_view>& cells);
 };

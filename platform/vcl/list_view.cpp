@@ -1,6 +1,9 @@
 #include "platform/vcl/list_view.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
 
 #include "platform/vcl/exceptions.h"
 
@@ -20,6 +23,72 @@ TListColumn* TListColumns::Add() {
 TListColumn* TListColumns::GetItem(int index) const {
   if (index < 0 || index >= GetCount()) throw EListError::OutOfBounds(index);
   return columns_[static_cast<size_t>(index)].get();
+}
+
+namespace {
+
+// The bytes a text's length takes before it.
+std::size_t LengthBytes(std::size_t length) {
+  std::size_t bytes = 1;
+  for (; length >= 0x80; length >>= 7) ++bytes;
+  return bytes;
+}
+
+}  // namespace
+
+std::string_view TListSubItems::View(int index) const {
+  if (index < 0 || index >= count_) throw EListError::OutOfBounds(index);
+  const char* at = block_.get();
+  for (;;) {
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<unsigned char>(*at++);
+      length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) break;
+    }
+    if (index-- == 0) return {at, length};
+    at += length;
+  }
+}
+
+std::unique_ptr<char[]> TListSubItems::Grow(std::size_t more, std::size_t at_least) {
+  const std::size_t limit = std::numeric_limits<std::uint32_t>::max();
+  if (more > limit - used_) throw std::length_error("TListSubItems: a row's texts are too long");
+  const std::size_t room = std::max(used_ + more, std::min(at_least, limit));
+  std::unique_ptr<char[]> old = std::move(block_);
+  block_.reset(new char[room]);
+  if (used_ > 0) std::memcpy(block_.get(), old.get(), used_);
+  room_ = static_cast<std::uint32_t>(room);
+  return old;
+}
+
+int TListSubItems::Add(std::string_view text) {
+  const std::size_t need = LengthBytes(text.size()) + text.size();
+  // The text may lie in this very block: the old one goes only once the
+  // text is in.
+  std::unique_ptr<char[]> old;
+  if (need > room_ - used_) old = Grow(need, 2 * std::size_t{room_});
+  char* at = block_.get() + used_;
+  std::size_t length = text.size();
+  for (; length >= 0x80; length >>= 7) *at++ = static_cast<char>((length & 0x7F) | 0x80);
+  *at++ = static_cast<char>(length);
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  used_ += static_cast<std::uint32_t>(need);
+  return count_++;
+}
+
+void TListSubItems::Clear() {
+  block_.reset();
+  used_ = room_ = 0;
+  count_ = 0;
+}
+
+void TListSubItems::SetCapacity(int count, std::size_t bytes) {
+  // A length takes one byte, and one more for each 7 bits above the first
+  // 7: texts of `bytes` bytes together need at most bytes / 128 more.
+  const std::size_t lengths = static_cast<std::size_t>(std::max(count, 0)) + bytes / 128;
+  const std::size_t more = bytes > std::numeric_limits<std::size_t>::max() - lengths ? bytes : bytes + lengths;
+  if (more > room_ - used_) Grow(more, 0);
 }
 
 TListItem::TListItem(TListView& owner) : owner_(owner) {}

@@ -3,6 +3,12 @@
 // TListItem: a Caption for the first column, SubItems for the others, a
 // Selected flag).
 //
+// A row's SubItems are held packed (TListSubItems): one block of the row
+// holds every text, each after its length, so a list of many rows costs one
+// block a row and not a list of texts with a block for every long one. The
+// calls the class library's TStrings gives them (Count, Strings, Add, Clear,
+// SetCapacity) read and do as there; Strings hands a text out by value.
+//
 // Selection events, as on the home platform: OnSelectItem(Sender, Item,
 // Selected) fires once for every row whose selection changes, whether code
 // changes it (Item->SetSelected, SelectAll, ClearSelection) or a user does
@@ -10,8 +16,11 @@
 // unless MultiSelect). Deleting rows (Delete, Clear) fires nothing.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/vcl/collection.h"
@@ -54,12 +63,52 @@ class TListColumns : public TCollection {
   std::vector<std::unique_ptr<TListColumn>> columns_;
 };
 
+// The texts of a row's columns after the first. Indexes count from 0; an
+// index outside the list raises EListError. Texts are bytes: any byte (NUL
+// too) and any length.
+class TListSubItems {
+ public:
+  TListSubItems() = default;
+  TListSubItems(const TListSubItems&) = delete;
+  TListSubItems& operator=(const TListSubItems&) = delete;
+
+  int Count() const { return count_; }
+  std::string Strings(int index) const { return std::string(View(index)); }
+  std::string operator[](int index) const { return Strings(index); }
+  // The text in place: valid until the row's texts next change.
+  std::string_view View(int index) const;
+
+  // Returns the new text's index. The bytes are copied into the row's block
+  // once; a block made again (more texts than the room set) moves the texts
+  // held so far.
+  int Add(std::string_view text);
+  // Every text goes, and the row's block with them.
+  void Clear();
+  // Room for `count` more texts of `bytes` bytes together, so that adding
+  // them makes no block again (the class library's Capacity, told the
+  // bytes as well since they are held in the row).
+  void SetCapacity(int count, std::size_t bytes = 0);
+
+ private:
+  // The block made again with room for `more` bytes after the texts held
+  // (`at_least` bytes in all, when that is more), the texts moved into it;
+  // answers the old block. std::length_error past 4 GB.
+  std::unique_ptr<char[]> Grow(std::size_t more, std::size_t at_least);
+
+  // Each text: its length, 7 bits a byte, low bits first, the top bit set
+  // on every byte but the last; then its bytes.
+  std::unique_ptr<char[]> block_;
+  std::uint32_t used_ = 0;
+  std::uint32_t room_ = 0;
+  int count_ = 0;
+};
+
 class TListItem : public TPersistent {
   KST_VCL_CLASS(TListItem)
   explicit TListItem(TListView& owner);
 
   std::string Caption;
-  TStrings* SubItems() const { return &sub_items_; }
+  TListSubItems* SubItems() const { return &sub_items_; }
   bool Selected() const { return selected_; }
   void SetSelected(bool selected);
   int Index() const;
@@ -67,8 +116,7 @@ class TListItem : public TPersistent {
 
  private:
   TListView& owner_;
-  // Part of the row, not a block of its own: a list of many rows.
-  mutable TStrings sub_items_;
+  mutable TListSubItems sub_items_;
   bool selected_ = false;
 };
 

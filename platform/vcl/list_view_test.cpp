@@ -7,6 +7,7 @@
 
 #include "platform/desktop/clock.h"
 #include "platform/vcl/combo_box.h"
+#include "platform/vcl/exceptions.h"
 #include "platform/vcl/page_control.h"
 #include "platform/vcl/timer.h"
 
@@ -37,6 +38,66 @@ TEST(VclListView, SelectItemFiresOncePerRowWhoseSelectionChangesAndNeverOnDelete
   EXPECT_EQ(events, (std::vector<std::string>{"new2+"}));
   EXPECT_EQ(view.Selected(), view.Items()->Item(2));
   EXPECT_EQ(view.SelCount(), 1);
+}
+
+// A row's texts come back byte for byte whatever they hold, and texts whose
+// room was set ahead are each copied once: the row's block is never made
+// again while they are added.
+TEST(VclListView, ARowsSubItemsComeBackAsAddedAndTakeTheRoomSetForThem) {
+  const std::string gbk = "\xB8\xDB\xD4\xAA";  // two double-byte characters
+  std::string gbk_long;
+  for (int i = 0; i < 40; ++i) gbk_long += gbk;  // 160 bytes, every byte above 0x7F
+  struct Case {
+    const char* name;
+    std::vector<std::string> earlier;  // added, then cleared
+    std::vector<std::string> texts;
+    bool room_set;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}, {}, true},
+      {"empty texts", {}, {"", "", ""}, true},
+      {"NUL bytes", {}, {std::string("a\0b", 3), std::string(1, '\0'), std::string("\0\0", 2)}, true},
+      {"lengths about 7 and 14 bits",
+       {},
+       {std::string(127, 'a'), std::string(128, 'b'), "", std::string(16383, 'c'), std::string(16384, 'd'),
+        std::string(200000, 'e'), "f"},
+       true},
+      {"GBK bytes", {}, {gbk, gbk_long, "HKD", gbk_long + gbk_long}, true},
+      {"added one by one past the room", {}, {gbk_long, "x", std::string(300, 'y'), gbk, "", gbk_long}, false},
+      {"clear then add", {"old", std::string(500, 'o'), "gone"}, {"new", ""}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TListView view(nullptr);
+    TListSubItems& items = *view.Items()->Add()->SubItems();
+    for (const std::string& text : c.earlier) items.Add(text);
+    items.Clear();
+    EXPECT_EQ(items.Count(), 0);
+    std::size_t bytes = 0;
+    for (const std::string& text : c.texts) bytes += text.size();
+    if (c.room_set) items.SetCapacity(static_cast<int>(c.texts.size()), bytes);
+    const char* first = nullptr;
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      EXPECT_EQ(items.Add(c.texts[i]), static_cast<int>(i));
+      if (i == 0) first = items.View(0).data();
+    }
+    ASSERT_EQ(items.Count(), static_cast<int>(c.texts.size()));
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      EXPECT_EQ(items.Strings(static_cast<int>(i)), c.texts[i]) << "text " << i;
+      EXPECT_EQ(items.View(static_cast<int>(i)), c.texts[i]) << "text " << i;
+    }
+    if (c.room_set && !c.texts.empty()) EXPECT_EQ(items.View(0).data(), first) << "the block was made again";
+    EXPECT_THROW(items.Strings(items.Count()), EListError);
+    EXPECT_THROW(items.Strings(-1), EListError);
+  }
+
+  // A text of the row added to it again, the block growing meanwhile.
+  TListView view(nullptr);
+  TListSubItems& items = *view.Items()->Add()->SubItems();
+  items.Add(gbk_long);
+  for (int i = 0; i < 4; ++i) items.Add(items.View(i));
+  ASSERT_EQ(items.Count(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(items.Strings(i), gbk_long);
 }
 
 TEST(VclComboBox, CodeFiresNothingAndOnlyAUsersChoiceFiresOnChange) {
