@@ -65,7 +65,8 @@ class TListColumns : public TCollection {
 
 // The texts of a row's columns after the first. Indexes count from 0; an
 // index outside the list raises EListError. Texts are bytes: any byte (NUL
-// too) and any length.
+// too), any length (a row's texts together under 4 GB: std::length_error
+// past that).
 class TListSubItems {
  public:
   TListSubItems() = default;
@@ -92,7 +93,7 @@ class TListSubItems {
  private:
   // The block made again with room for `more` bytes after the texts held
   // (`at_least` bytes in all, when that is more), the texts moved into it;
-  // answers the old block. std::length_error past 4 GB.
+  // answers the old block.
   std::unique_ptr<char[]> Grow(std::size_t more, std::size_t at_least);
 
   // Each text: its length, 7 bits a byte, low bits first, the top bit set
