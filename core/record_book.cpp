@@ -1,0 +1,232 @@
+#include "core/record_book.h"
+
+#include <utility>
+
+#include "core/record_line.h"
+
+namespace {
+
+// Numbers seven bits a byte, the last byte without its high bit: a field's
+// number and most values' lengths take one byte.
+void AppendNumber(std::string& to, std::size_t n) {
+  while (n >= 0x80) {
+    to += static_cast<char>((n & 0x7F) | 0x80);
+    n >>= 7;
+  }
+  to += static_cast<char>(n);
+}
+
+std::size_t NumberSize(std::size_t n) {
+  std::size_t bytes = 1;
+  for (; n >= 0x80; n >>= 7) ++bytes;
+  return bytes;
+}
+
+std::size_t ReadNumber(std::string_view from, std::size_t& at) {
+  std::size_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(from[at++]);
+    n |= static_cast<std::size_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) return n;
+  }
+}
+
+}  // namespace
+
+RecordBook::RecordBook(const QVPropertyVector& records) {
+  rows_.reserve(records.size());
+  for (const QVProperty& record : records) push_back(record);
+}
+
+void RecordBook::clear() {
+  rows_.clear();
+  names_.clear();
+  numbers_.clear();
+}
+
+void RecordBook::swap(RecordBook& other) noexcept {
+  names_.swap(other.names_);
+  numbers_.swap(other.numbers_);
+  rows_.swap(other.rows_);
+}
+
+RecordBook::Entry RecordBook::Read(std::string_view row, std::size_t& at) {
+  const auto field = static_cast<std::uint32_t>(ReadNumber(row, at));
+  const std::size_t length = ReadNumber(row, at);
+  const std::string_view value = row.substr(at, length);
+  at += length;
+  return {field, value};
+}
+
+void RecordBook::Append(std::string& row, std::uint32_t field, std::string_view value) {
+  AppendNumber(row, field);
+  AppendNumber(row, value.size());
+  row.append(value);
+}
+
+std::uint32_t RecordBook::Number(const std::string& name) {
+  const auto [at, added] = numbers_.try_emplace(name, static_cast<std::uint32_t>(names_.size()));
+  if (added) names_.push_back(name);
+  return at->second;
+}
+
+bool RecordBook::NumberOf(std::string_view name, std::uint32_t& number) const {
+  // The names are few: a walk of them costs less than a key made to hash.
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    if (names_[i] == name) {
+      number = static_cast<std::uint32_t>(i);
+      return true;
+    }
+  return false;
+}
+
+QVProperty RecordBook::operator[](std::size_t i) const {
+  QVProperty record;
+  // In key order: each field's node made at the end of the map.
+  for (const auto& [name, value] : FieldsOf(i)) record.emplace_hint(record.end(), name, value);
+  return record;
+}
+
+RecordBook::operator QVPropertyVector() const {
+  QVPropertyVector records;
+  records.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) records.push_back((*this)[i]);
+  return records;
+}
+
+void RecordBook::push_back(const QVProperty& record) {
+  // The text made at its length: no room to spare in a record of many.
+  std::size_t length = 0;
+  for (const auto& [key, value] : record) length += NumberSize(Number(key)) + NumberSize(value.size()) + value.size();
+  std::string row;
+  row.reserve(length);
+  for (const auto& [key, value] : record) Append(row, Number(key), value);
+  rows_.push_back(std::move(row));
+}
+
+RecordBook::const_iterator RecordBook::erase(const_iterator at) {
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at.index()));
+  return {this, at.index()};
+}
+
+void RecordBook::EraseField(const QVString& field) {
+  std::uint32_t number = 0;
+  if (!NumberOf(field, number)) return;
+  for (std::string& row : rows_) {
+    for (std::size_t at = 0; at < row.size();) {
+      const std::size_t start = at;
+      if (Read(row, at).field == number) {
+        row.erase(start, at - start);
+        break;
+      }
+    }
+  }
+}
+
+bool RecordBook::Contains(std::size_t i, std::string_view field) const {
+  std::uint32_t number = 0;
+  if (!NumberOf(field, number)) return false;
+  const std::string_view row = rows_[i];
+  for (std::size_t at = 0; at < row.size();)
+    if (Read(row, at).field == number) return true;
+  return false;
+}
+
+std::string_view RecordBook::Value(std::size_t i, std::string_view field) const {
+  std::uint32_t number = 0;
+  if (!NumberOf(field, number)) return {};
+  const std::string_view row = rows_[i];
+  for (std::size_t at = 0; at < row.size();) {
+    const Entry entry = Read(row, at);
+    if (entry.field == number) return entry.value;
+  }
+  return {};
+}
+
+std::int32_t RecordBook::Find(const QVString& key, const QVString& value, std::uint32_t start, bool exact) const {
+  for (std::size_t i = start; i < size(); ++i) {
+    const std::string_view found = Value(i, key);
+    if (exact ? found == value : found.find(value) != std::string_view::npos) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+bool RecordBook::SameFields(std::size_t i, const QVStringVector& fields, const QVProperty& criteria) const {
+  for (const QVString& field : fields) {
+    const auto it = criteria.find(field);
+    if (Value(i, field) != (it == criteria.end() ? std::string_view() : std::string_view(it->second))) return false;
+  }
+  return true;
+}
+
+std::int32_t RecordBook::FindByFields(const std::string& fieldList, const QVProperty& criteria) const {
+  if (empty() || criteria.empty() || fieldList.empty()) return -1;
+  const QVStringVector fields(fieldList, ",", false);
+  for (std::size_t i = 0; i < size(); ++i)
+    if (SameFields(i, fields, criteria)) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+namespace {
+
+// The book's records as RecordLine reads a list of records.
+struct BookRecords {
+  const RecordBook& book;
+  struct iterator {
+    const RecordBook* book;
+    std::size_t i;
+    RecordBook::Fields operator*() const { return book->FieldsOf(i); }
+    iterator& operator++() {
+      ++i;
+      return *this;
+    }
+    bool operator!=(const iterator& other) const { return i != other.i; }
+  };
+  iterator begin() const { return {&book, 0}; }
+  iterator end() const { return {&book, book.size()}; }
+};
+
+}  // namespace
+
+QVString RecordBook::Serialize(const std::string& fieldSeparator, const std::string& recordSeparator,
+                               bool withKeys) const {
+  return QVString(RecordLine::Lines(BookRecords{*this}, fieldSeparator, recordSeparator, withKeys));
+}
+
+void RecordBook::ParseLines(std::string_view text) {
+  clear();
+  // Each line read into one record, made again for every line: the book
+  // never holds more than one record as a map.
+  QVProperty record;
+  RecordLine::ForEachRecordLine(text, [&](std::string_view line) {
+    record.Parse(line);
+    push_back(record);
+  });
+}
+
+bool operator==(const RecordBook& a, const RecordBook& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const RecordBook::Fields x = a.FieldsOf(i), y = b.FieldsOf(i);
+    auto p = x.begin(), q = y.begin();
+    for (; p != x.end() && q != y.end(); ++p, ++q)
+      if (*p != *q) return false;
+    if (p != x.end() || q != y.end()) return false;
+  }
+  return true;
+}
+
+bool operator==(const RecordBook& a, const QVPropertyVector& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const RecordBook::Fields x = a.FieldsOf(i);
+    auto p = x.begin();
+    auto q = b[i].begin();
+    for (; p != x.end() && q != b[i].end(); ++p, ++q) {
+      const auto [key, value] = *p;
+      if (key != q->first || value != q->second) return false;
+    }
+    if (p != x.end() || q != b[i].end()) return false;
+  }
+  return true;
+}
