@@ -1,5 +1,10 @@
 #include "core/record_book.h"
 
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <algorithm>
 #include <utility>
 
 #include "core/record_line.h"
@@ -14,12 +19,6 @@ void AppendNumber(std::string& to, std::size_t n) {
     n >>= 7;
   }
   to += static_cast<char>(n);
-}
-
-std::size_t NumberSize(std::size_t n) {
-  std::size_t bytes = 1;
-  for (; n >= 0x80; n >>= 7) ++bytes;
-  return bytes;
 }
 
 std::size_t ReadNumber(std::string_view from, std::size_t& at) {
@@ -40,6 +39,7 @@ RecordBook::RecordBook(const QVPropertyVector& records) {
 
 void RecordBook::clear() {
   rows_.clear();
+  blocks_.clear();
   names_.clear();
   numbers_.clear();
 }
@@ -48,6 +48,7 @@ void RecordBook::swap(RecordBook& other) noexcept {
   names_.swap(other.names_);
   numbers_.swap(other.numbers_);
   rows_.swap(other.rows_);
+  blocks_.swap(other.blocks_);
 }
 
 RecordBook::Entry RecordBook::Read(std::string_view row, std::size_t& at) {
@@ -95,38 +96,63 @@ RecordBook::operator QVPropertyVector() const {
 }
 
 void RecordBook::push_back(const QVProperty& record) {
-  // The text made at its length: no room to spare in a record of many.
+  // A block is made at its whole size at once and never grows past it: the
+  // book's bytes are neither copied as it grows nor held twice meanwhile.
+  // A record longer than a block has a block of its own.
+  constexpr std::size_t kBlock = 64 * 1024;
   std::size_t length = 0;
-  for (const auto& [key, value] : record) length += NumberSize(Number(key)) + NumberSize(value.size()) + value.size();
-  std::string row;
-  row.reserve(length);
-  for (const auto& [key, value] : record) Append(row, Number(key), value);
-  rows_.push_back(std::move(row));
+  for (const auto& [key, value] : record) length += 2 * sizeof(std::uint64_t) + value.size();
+  if (blocks_.empty() || blocks_.back().size() + length > std::max(blocks_.back().capacity(), kBlock)) {
+    if (blocks_.size() == UINT32_MAX) throw std::length_error("RecordBook");
+    blocks_.emplace_back().reserve(std::max(length, kBlock));
+  }
+  std::string& block = blocks_.back();
+  const std::size_t start = block.size();
+  for (const auto& [key, value] : record) Append(block, Number(key), value);
+  rows_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(start),
+                   static_cast<std::uint32_t>(block.size() - start)});
 }
 
 RecordBook::const_iterator RecordBook::erase(const_iterator at) {
+  const Run gone = rows_[at.index()];
+  blocks_[gone.block].erase(gone.at, gone.size);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at.index()));
+  // Only the runs after it in its block move.
+  for (auto run = rows_.begin() + static_cast<std::ptrdiff_t>(at.index());
+       run != rows_.end() && run->block == gone.block; ++run)
+    run->at -= gone.size;
   return {this, at.index()};
 }
 
 void RecordBook::EraseField(const QVString& field) {
   std::uint32_t number = 0;
   if (!NumberOf(field, number)) return;
-  for (std::string& row : rows_) {
-    for (std::size_t at = 0; at < row.size();) {
-      const std::size_t start = at;
-      if (Read(row, at).field == number) {
-        row.erase(start, at - start);
-        break;
+  // Each record's run written again where the runs before it in its block
+  // now end, the field's entry left out: each block shrinks in place.
+  std::size_t to = 0;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    Run& run = rows_[i];
+    std::string& block = blocks_[run.block];
+    if (i == 0 || rows_[i - 1].block != run.block) to = 0;
+    const std::size_t start = to;
+    for (std::size_t at = run.at; at < run.at + run.size;) {
+      const std::size_t entry = at;
+      const bool gone = Read(block, at).field == number;
+      if (!gone) {
+        std::memmove(block.data() + to, block.data() + entry, at - entry);
+        to += at - entry;
       }
     }
+    run.at = static_cast<std::uint32_t>(start);
+    run.size = static_cast<std::uint32_t>(to - start);
+    if (i + 1 == rows_.size() || rows_[i + 1].block != run.block) block.resize(to);
   }
 }
 
 bool RecordBook::Contains(std::size_t i, std::string_view field) const {
   std::uint32_t number = 0;
   if (!NumberOf(field, number)) return false;
-  const std::string_view row = rows_[i];
+  const std::string_view row = Row(i);
   for (std::size_t at = 0; at < row.size();)
     if (Read(row, at).field == number) return true;
   return false;
@@ -135,7 +161,7 @@ bool RecordBook::Contains(std::size_t i, std::string_view field) const {
 std::string_view RecordBook::Value(std::size_t i, std::string_view field) const {
   std::uint32_t number = 0;
   if (!NumberOf(field, number)) return {};
-  const std::string_view row = rows_[i];
+  const std::string_view row = Row(i);
   for (std::size_t at = 0; at < row.size();) {
     const Entry entry = Read(row, at);
     if (entry.field == number) return entry.value;

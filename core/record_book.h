@@ -1,7 +1,9 @@
 // RecordBook: a list of records that share their fields, held packed: the
-// field names once, each record one text of its fields (the field's number,
-// the value's length, the value's bytes), in key order, so that its record
-// line is a walk of it. A field held empty is held; a missing one is not.
+// field names once, each record one run of bytes of its fields (the field's
+// number, the value's length, the value's bytes), in key order, so that its
+// record line is a walk of it; the records' runs lie one after another in
+// blocks of text, so that the book grows without being moved. A field held
+// empty is held; a missing one is not.
 //
 // It reads as a QVPropertyVector does (size, a record by index, Find,
 // FindByFields, ==, a walk of its records), but each record (QVProperty) is
@@ -40,7 +42,7 @@ class RecordBook {
 
   std::size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
-  // Room for `records` records (their texts are made as they come).
+  // Room for `records` records (their bytes are made room for as they come).
   void reserve(std::size_t records) { rows_.reserve(records); }
   // No record and no field name left.
   void clear();
@@ -64,7 +66,7 @@ class RecordBook {
   // Whether record i holds the field (an empty value too).
   bool Contains(std::size_t i, std::string_view field) const;
   // The field's value in record i, a view of the book's bytes valid until
-  // the book next changes; "" when missing.
+  // the book next changes (its bytes move as it grows); "" when missing.
   std::string_view Value(std::size_t i, std::string_view field) const;
   QVString GetValue(std::size_t i, std::string_view field) const { return QVString(Value(i, field)); }
   // As QVPropertyVector's: -1 when nothing matches.
@@ -96,7 +98,7 @@ class RecordBook {
     const RecordBook* book_;
     std::string_view row_;
   };
-  Fields FieldsOf(std::size_t i) const { return Fields(*this, rows_[i]); }
+  Fields FieldsOf(std::size_t i) const { return Fields(*this, Row(i)); }
 
  private:
   struct Entry {
@@ -113,7 +115,19 @@ class RecordBook {
 
   std::vector<std::string> names_;
   std::unordered_map<std::string, std::uint32_t> numbers_;
-  std::vector<std::string> rows_;
+  // Where each record's run lies: its block and its place there. The runs
+  // of a block are the records of consecutive indexes, in their order.
+  struct Run {
+    std::uint32_t block;
+    std::uint32_t at;
+    std::uint32_t size;
+  };
+  std::string_view Row(std::size_t i) const {
+    const Run& run = rows_[i];
+    return std::string_view(blocks_[run.block]).substr(run.at, run.size);
+  }
+  std::vector<Run> rows_;
+  std::vector<std::string> blocks_;
 };
 
 class RecordBook::Fields::iterator {

@@ -134,4 +134,37 @@ TEST(RecordBook, FindsErasesAndComparesAsAListOfRecords) {
   EXPECT_FALSE(a == QVPropertyVector{QVProperty{}});
 }
 
+TEST(RecordBook, KeepsManyRecordsAsTheyWereThroughErasesAnywhere) {
+  // Enough records for the book's bytes to lie in many places, one of them
+  // longer than any other place holds.
+  QVPropertyVector records;
+  for (int i = 0; i < 4000; ++i) {
+    QVProperty record{{"CRTSQN", "N" + std::to_string(i)}, {"CRTNDR", std::string(i % 90, 'a' + i % 26)}};
+    if (i % 3 == 0) record["AGNNDR"] = "";
+    if (i == 1500) record["LONG"] = std::string(200 * 1024, 'L');
+    records.push_back(std::move(record));
+  }
+  RecordBook book(records);
+  ASSERT_TRUE(book == records);
+  for (const std::size_t at : {0, 1, 1500, 1499, 3000, 3994, 100, 2047})
+    if (at < records.size()) {
+      book.erase(book.begin() + static_cast<std::ptrdiff_t>(at));
+      records.erase(records.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  for (int i = 0; i < 50; ++i) {
+    const QVProperty record{{"CRTSQN", "M" + std::to_string(i)}, {"CRTNDR", std::string(i * 37, 'z')}};
+    book.push_back(record);
+    records.push_back(record);
+  }
+  EXPECT_TRUE(book == records);
+  EXPECT_EQ(book.Serialize(), records.Serialize());
+  book.EraseField("CRTNDR");
+  for (QVProperty& record : records) record.erase("CRTNDR");
+  EXPECT_TRUE(book == records);
+  EXPECT_EQ(book.Find("CRTSQN", "N3999"), records.Find("CRTSQN", "N3999"));
+  book.push_back(QVProperty{{"CRTNDR", "back"}});
+  records.push_back(QVProperty{{"CRTNDR", "back"}});
+  EXPECT_TRUE(book == records);
+}
+
 }  // namespace
