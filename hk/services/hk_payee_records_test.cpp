@@ -327,6 +327,29 @@ TEST_F(PayeeRecords, AFilesRowsMergedAsATableGiveTheBookAndReviewOfItsRecords) {
             (std::vector<std::string>{"Repeated number", "Repeated number", "Same payee as ZRK0000001",
                                       "Unknown bank type", "Unknown bank type", "Account not read as it is",
                                       "Same payee as N2", "Unknown bank type"}));
+
+  // Into the book held packed (the payee window's), the same book and
+  // review; and so for the review's rows merged again, each refused again
+  // by the numbers and payees the packed book holds.
+  RecordBook packedBook(DemoBook());
+  QVPropertyVector packedReview{QVProperty{{"CRTSQN", "stale"}}};
+  HKCommon::MergeImportedPayees(packedBook, RecordRows(RecordTable(QVStringVector2D(table), 0), mappings), reasons,
+                                packedReview);
+  EXPECT_TRUE(packedBook == recordBook);
+  EXPECT_EQ(packedReview, recordReview);
+  QVPropertyVector again = recordReview;
+  again.push_back(QVProperty{{"CRTSQN", "N11"}, {"CRTACC", "12"}, {"CRTNDR", "NU"}, {"BNKNDR", "Q"}, {"C_BNKTYP", "OTHER"}});
+  for (QVProperty& row : again) row.erase("ERRMSG");
+  HKCommon::MergeImportedPayees(packedBook, again, packedReview);
+  HKCommon::MergeImportedPayees(recordBook, again, recordReview);
+  EXPECT_TRUE(packedBook == recordBook);
+  EXPECT_EQ(packedReview, recordReview);
+  // Without its reason N7 is taken, and so is the new N11; the rest are
+  // refused again.
+  EXPECT_EQ(Field(static_cast<QVPropertyVector>(packedBook), "CRTSQN"),
+            (std::vector<std::string>{"ZRK0000001", "ZRK0000002", "ZRK0000003", "ZRK0000004", "N1", "N2", "N6", "N8",
+                                      "N7", "N11"}));
+  EXPECT_EQ(packedReview.size(), again.size() - 2);
 }
 
 // Every payee the merge accepts reads back from the store exactly as
