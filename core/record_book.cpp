@@ -41,12 +41,10 @@ void RecordBook::clear() {
   rows_.clear();
   blocks_.clear();
   names_.clear();
-  numbers_.clear();
 }
 
 void RecordBook::swap(RecordBook& other) noexcept {
   names_.swap(other.names_);
-  numbers_.swap(other.numbers_);
   rows_.swap(other.rows_);
   blocks_.swap(other.blocks_);
 }
@@ -66,13 +64,15 @@ void RecordBook::Append(std::string& row, std::uint32_t field, std::string_view 
 }
 
 std::uint32_t RecordBook::Number(const std::string& name) {
-  const auto [at, added] = numbers_.try_emplace(name, static_cast<std::uint32_t>(names_.size()));
-  if (added) names_.push_back(name);
-  return at->second;
+  std::uint32_t number = 0;
+  if (NumberOf(name, number)) return number;
+  names_.push_back(name);
+  return static_cast<std::uint32_t>(names_.size() - 1);
 }
 
 bool RecordBook::NumberOf(std::string_view name, std::uint32_t& number) const {
-  // The names are few: a walk of them costs less than a key made to hash.
+  // The fields a book's records share are few: a walk of their names costs
+  // less than a key made to hash.
   for (std::size_t i = 0; i < names_.size(); ++i)
     if (names_[i] == name) {
       number = static_cast<std::uint32_t>(i);

@@ -17,7 +17,6 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -114,7 +113,6 @@ class RecordBook {
   bool NumberOf(std::string_view name, std::uint32_t& number) const;
 
   std::vector<std::string> names_;
-  std::unordered_map<std::string, std::uint32_t> numbers_;
   // Where each record's run lies: its block and its place there. The runs
   // of a block are the records of consecutive indexes, in their order.
   struct Run {
