@@ -149,24 +149,21 @@ void RecordBook::EraseField(const QVString& field) {
   }
 }
 
-bool RecordBook::Contains(std::size_t i, std::string_view field) const {
+std::optional<std::string_view> RecordBook::Field(std::size_t i, std::string_view field) const {
   std::uint32_t number = 0;
-  if (!NumberOf(field, number)) return false;
-  const std::string_view row = Row(i);
-  for (std::size_t at = 0; at < row.size();)
-    if (Read(row, at).field == number) return true;
-  return false;
-}
-
-std::string_view RecordBook::Value(std::size_t i, std::string_view field) const {
-  std::uint32_t number = 0;
-  if (!NumberOf(field, number)) return {};
+  if (!NumberOf(field, number)) return std::nullopt;
   const std::string_view row = Row(i);
   for (std::size_t at = 0; at < row.size();) {
     const Entry entry = Read(row, at);
     if (entry.field == number) return entry.value;
   }
-  return {};
+  return std::nullopt;
+}
+
+bool RecordBook::Contains(std::size_t i, std::string_view field) const { return Field(i, field).has_value(); }
+
+std::string_view RecordBook::Value(std::size_t i, std::string_view field) const {
+  return Field(i, field).value_or(std::string_view());
 }
 
 std::int32_t RecordBook::Find(const QVString& key, const QVString& value, std::uint32_t start, bool exact) const {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,6 +63,9 @@ class RecordBook {
   void EraseField(const QVString& field);
 
   // --- reading a field in place ---
+  // The field's value in record i (a view, as Value's), or none when the
+  // record lacks the field.
+  std::optional<std::string_view> Field(std::size_t i, std::string_view field) const;
   // Whether record i holds the field (an empty value too).
   bool Contains(std::size_t i, std::string_view field) const;
   // The field's value in record i, a view of the book's bytes valid until

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -399,22 +400,31 @@ class BankFieldsFormatter {
  public:
   // The payee's bank fields formatted; only for a payee without host values.
   const QVProperty& Of(const QVProperty& payee) {
+    return OfFields([&](const QVString& field) -> std::optional<std::string_view> {
+      const auto it = payee.find(field);
+      if (it == payee.end()) return std::nullopt;
+      return std::string_view(it->second);
+    });
+  }
+  // The same of a payee whose bank fields `fieldOf` gives (none when missing).
+  template <class FieldOf>
+  const QVProperty& OfFields(FieldOf fieldOf) {
     // The bank fields in their order: each held one by its length and
     // value, each missing one (unlike an empty one) by "-".
     key_.clear();
     for (const QVString& field : kBankFields)
-      if (const auto it = payee.find(field); it != payee.end()) {
+      if (const std::optional<std::string_view> value = fieldOf(field)) {
         char length[24];
-        key_.append(length, std::to_chars(length, length + sizeof length, it->second.size()).ptr);
+        key_.append(length, std::to_chars(length, length + sizeof length, value->size()).ptr);
         key_ += '=';
-        key_ += it->second;
+        key_ += *value;
       } else {
         key_ += '-';
       }
     auto [at, added] = shown_.try_emplace(key_);
     if (added) {
       for (const QVString& field : kBankFields)
-        if (const auto it = payee.find(field); it != payee.end()) at->second.emplace(field, it->second);
+        if (const std::optional<std::string_view> value = fieldOf(field)) at->second.emplace(field, *value);
       FormatPayee(at->second, formatter_);
     }
     return at->second;
@@ -747,32 +757,44 @@ struct ShownPayee {
   const Field* end() const { return nullptr; }
 };
 
-}  // namespace
+// The same of a packed book's payee, its own fields read where the book
+// holds them; or, for one holding host values, of its record made and
+// formatted whole.
+struct ShownBookPayee {
+  using key_type = std::string;
+  // Only the value is read of a field found.
+  using Found = std::optional<std::pair<std::string_view, std::string_view>>;
+  const RecordBook* book;
+  std::size_t i;
+  const QVProperty* bank;
+  const QVProperty* whole;
+  Found find(const std::string& field) const {
+    const QVProperty* from = whole ? whole : field == "BNKNDR" || field == "C_BNKTYP" ? bank : nullptr;
+    if (from == nullptr) {
+      const std::optional<std::string_view> value = book->Field(i, field);
+      return value ? Found({std::string_view(), *value}) : std::nullopt;
+    }
+    const auto it = from->find(field);
+    return it == from->end() ? std::nullopt : Found({std::string_view(), std::string_view(it->second)});
+  }
+  Found end() const { return std::nullopt; }
+};
 
-namespace {
-
-// The list filled with `count` payees, `payee(i, made)` giving each: one
-// of the caller's, or one made into `made` (cleared with each batch of
-// rows the list takes).
-template <class PayeeAt>
-void FillList(std::size_t count, PayeeAt payeeAt, TQVListView& view) {
+// The list filled with `count` payees, `show(i, formatter, made)` giving
+// each as the list reads it (records it makes go into `made`, cleared with
+// each batch of rows the list takes). A payee without host values shows its
+// own fields and its formatted bank fields (BankFieldsFormatter): no payee
+// is copied to be formatted. One holding host values is formatted as a
+// whole.
+template <class Row, class Show>
+void FillList(std::size_t count, Show show, TQVListView& view) {
   view.Items()->Clear();
-  // A payee without host values shows its own fields and its formatted bank
-  // fields (BankFieldsFormatter): no payee is copied to be formatted. One
-  // holding host values is formatted as a whole.
   BankFieldsFormatter formatter;
   constexpr std::size_t kRowsAtATime = 512;
-  std::vector<ShownPayee> rows;
+  std::vector<Row> rows;
   std::deque<QVProperty> made;
   for (std::size_t i = 0; i < count; ++i) {
-    const QVProperty& payee = payeeAt(i, made);
-    if (!HoldsHostValues(payee)) {
-      rows.push_back({&payee, &formatter.Of(payee)});
-    } else {
-      QVProperty& whole = made.emplace_back(payee);
-      FormatPayee(whole, formatter.formatter());
-      rows.push_back({&whole, &whole});
-    }
+    rows.push_back(show(i, formatter, made));
     if (rows.size() == kRowsAtATime || i + 1 == count) {
       view.Add(rows, kPayeeReviewFields);
       rows.clear();
@@ -784,14 +806,38 @@ void FillList(std::size_t count, PayeeAt payeeAt, TQVListView& view) {
 }  // namespace
 
 void FillPayeeList(const QVPropertyVector& payees, TQVListView& view) {
-  FillList(payees.size(), [&](std::size_t i, std::deque<QVProperty>&) -> const QVProperty& { return payees[i]; }, view);
+  FillList<ShownPayee>(
+      payees.size(),
+      [&](std::size_t i, BankFieldsFormatter& formatter, std::deque<QVProperty>& made) -> ShownPayee {
+        const QVProperty& payee = payees[i];
+        if (!HoldsHostValues(payee)) return {&payee, &formatter.Of(payee)};
+        QVProperty& whole = made.emplace_back(payee);
+        FormatPayee(whole, formatter.formatter());
+        return {&whole, &whole};
+      },
+      view);
 }
 
 void FillPayeeList(const RecordBook& payees, TQVListView& view) {
-  // Each payee made of the book only for the batch of rows it is listed in.
-  FillList(
+  // Whether a field is the host's, asked once for each of the book's names
+  // (known by where the book keeps the name, which stays while it is read).
+  std::vector<std::pair<const char*, bool>> hostNames;
+  const auto hostName = [&](std::string_view name) {
+    for (const auto& [known, host] : hostNames)
+      if (known == name.data()) return host;
+    return hostNames.emplace_back(name.data(), IsHostValueField(name)).second;
+  };
+  FillList<ShownBookPayee>(
       payees.size(),
-      [&](std::size_t i, std::deque<QVProperty>& made) -> const QVProperty& { return made.emplace_back(payees[i]); },
+      [&](std::size_t i, BankFieldsFormatter& formatter, std::deque<QVProperty>& made) -> ShownBookPayee {
+        bool host = false;
+        for (const auto& [name, value] : payees.FieldsOf(i)) host = host || hostName(name);
+        if (!host) return {&payees, i, &formatter.OfFields([&](const QVString& field) { return payees.Field(i, field); }),
+                           nullptr};
+        QVProperty& whole = made.emplace_back(payees[i]);
+        FormatPayee(whole, formatter.formatter());
+        return {&payees, i, nullptr, &whole};
+      },
       view);
 }
 

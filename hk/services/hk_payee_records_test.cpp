@@ -599,16 +599,23 @@ TEST_F(PayeeRecords, TheListShowsEachPayeeAsItIsFormatted) {
       QVProperty{{"CRTSQN", "8"}, {"BNKTYP", "0"}, {"C_BNKNDR", "HSBC, 21"}, {"CCYNBR", "32"}, {"BNKNDR", "X"}},
       QVProperty{{"CRTSQN", "9"}, {"BNKTYP", "0"}, {"C_BNKNDR", "HSBC, 21"}},
   };
-  auto* view = new TQVListView(&form_);
-  HKCommon::FillPayeeList(payees, *view);
-  ASSERT_EQ(view->Items()->Count(), static_cast<int>(payees.size()));
-  const std::vector<std::string> fields = kst::qvctl::SplitFieldList(HKCommon::kPayeeReviewFields);
-  for (std::size_t r = 0; r < payees.size(); ++r) {
-    QVProperty shown = payees[r];
-    HKCommon::FormatPayee(shown);
-    for (std::size_t c = 0; c < fields.size(); ++c)
-      EXPECT_EQ(view->Cell(static_cast<int>(r), static_cast<int>(c)), shown.GetValue(fields[c]))
-          << "payee " << r + 1 << ", " << fields[c];
+  // As records, and held packed as the payee window holds its book.
+  for (const bool packed : {false, true}) {
+    auto* view = new TQVListView(&form_);
+    if (packed) {
+      HKCommon::FillPayeeList(RecordBook(payees), *view);
+    } else {
+      HKCommon::FillPayeeList(payees, *view);
+    }
+    ASSERT_EQ(view->Items()->Count(), static_cast<int>(payees.size()));
+    const std::vector<std::string> fields = kst::qvctl::SplitFieldList(HKCommon::kPayeeReviewFields);
+    for (std::size_t r = 0; r < payees.size(); ++r) {
+      QVProperty shown = payees[r];
+      HKCommon::FormatPayee(shown);
+      for (std::size_t c = 0; c < fields.size(); ++c)
+        EXPECT_EQ(view->Cell(static_cast<int>(r), static_cast<int>(c)), shown.GetValue(fields[c]))
+            << (packed ? "packed " : "") << "payee " << r + 1 << ", " << fields[c];
+    }
   }
 }
 
