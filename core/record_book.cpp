@@ -13,12 +13,14 @@ namespace {
 
 // Numbers seven bits a byte, the last byte without its high bit: a field's
 // number and most values' lengths take one byte.
-void AppendNumber(std::string& to, std::size_t n) {
+// Writes the number at `at`; returns the byte after it.
+char* PutNumber(char* at, std::size_t n) {
   while (n >= 0x80) {
-    to += static_cast<char>((n & 0x7F) | 0x80);
+    *at++ = static_cast<char>((n & 0x7F) | 0x80);
     n >>= 7;
   }
-  to += static_cast<char>(n);
+  *at++ = static_cast<char>(n);
+  return at;
 }
 
 std::size_t ReadNumber(std::string_view from, std::size_t& at) {
@@ -41,10 +43,12 @@ void RecordBook::clear() {
   rows_.clear();
   blocks_.clear();
   names_.clear();
+  heads_.clear();
 }
 
 void RecordBook::swap(RecordBook& other) noexcept {
   names_.swap(other.names_);
+  heads_.swap(other.heads_);
   rows_.swap(other.rows_);
   blocks_.swap(other.blocks_);
 }
@@ -58,23 +62,38 @@ RecordBook::Entry RecordBook::Read(std::string_view row, std::size_t& at) {
 }
 
 void RecordBook::Append(std::string& row, std::uint32_t field, std::string_view value) {
-  AppendNumber(row, field);
-  AppendNumber(row, value.size());
+  // The entry's head (two numbers of at most ten bytes each) made apart and
+  // appended at once.
+  char head[20];
+  row.append(head, PutNumber(PutNumber(head, field), value.size()));
   row.append(value);
 }
+
+namespace {
+
+std::uint64_t Head(std::string_view name) {
+  std::uint64_t head = 0;
+  std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), sizeof head));
+  return head;
+}
+
+}  // namespace
 
 std::uint32_t RecordBook::Number(const std::string& name) {
   std::uint32_t number = 0;
   if (NumberOf(name, number)) return number;
   names_.push_back(name);
+  heads_.push_back(Head(name));
   return static_cast<std::uint32_t>(names_.size() - 1);
 }
 
 bool RecordBook::NumberOf(std::string_view name, std::uint32_t& number) const {
   // The fields a book's records share are few: a walk of their names costs
   // less than a key made to hash.
+  const std::uint64_t head = Head(name);
   for (std::size_t i = 0; i < names_.size(); ++i)
-    if (names_[i] == name) {
+    if (heads_[i] == head && names_[i].size() == name.size() &&
+        (name.size() <= sizeof head || std::string_view(names_[i]) == name)) {
       number = static_cast<std::uint32_t>(i);
       return true;
     }

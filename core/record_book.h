@@ -102,6 +102,8 @@ class RecordBook {
     std::string_view row_;
   };
   Fields FieldsOf(std::size_t i) const { return Fields(*this, Row(i)); }
+  // The names of the fields its records hold or held, each once.
+  const std::vector<std::string>& FieldNames() const { return names_; }
 
  private:
   struct Entry {
@@ -117,6 +119,9 @@ class RecordBook {
   bool NumberOf(std::string_view name, std::uint32_t& number) const;
 
   std::vector<std::string> names_;
+  // Each name's first eight bytes as a number: most names are told apart,
+  // or found, by it and their length alone.
+  std::vector<std::uint64_t> heads_;
   // Where each record's run lies: its block and its place there. The runs
   // of a block are the records of consecutive indexes, in their order.
   struct Run {
@@ -136,23 +141,27 @@ class RecordBook::Fields::iterator {
  public:
   using value_type = std::pair<std::string_view, std::string_view>;
   using difference_type = std::ptrdiff_t;
-  iterator(const RecordBook* book, std::string_view row, std::size_t at) : book_(book), row_(row), at_(at) {}
-  value_type operator*() const {
-    std::size_t at = at_;
-    const Entry entry = Read(row_, at);
-    return {book_->names_[entry.field], entry.value};
-  }
+  // Each entry is read once, as the walk reaches it.
+  iterator(const RecordBook* book, std::string_view row, std::size_t at) : book_(book), row_(row), at_(at) { Reach(); }
+  value_type operator*() const { return {book_->names_[entry_.field], entry_.value}; }
   iterator& operator++() {
-    Read(row_, at_);
+    at_ = next_;
+    Reach();
     return *this;
   }
   bool operator==(const iterator& other) const { return at_ == other.at_; }
   bool operator!=(const iterator& other) const { return at_ != other.at_; }
 
  private:
+  void Reach() {
+    next_ = at_;
+    if (at_ < row_.size()) entry_ = Read(row_, next_);
+  }
   const RecordBook* book_;
   std::string_view row_;
   std::size_t at_;
+  std::size_t next_ = 0;
+  Entry entry_{};
 };
 
 // A walk of the records, each made as it is reached.

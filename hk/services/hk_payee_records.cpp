@@ -1,6 +1,7 @@
 #include "hk/services/hk_payee_records.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -758,20 +759,42 @@ struct ShownPayee {
 };
 
 // The same of a packed book's payee, its own fields read where the book
-// holds them; or, for one holding host values, of its record made and
-// formatted whole.
+// holds them (each row's entries read once, as the list's columns and the
+// bank fields are asked for); or, for one holding host values, of its
+// record made and formatted whole.
 struct ShownBookPayee {
   using key_type = std::string;
   // Only the value is read of a field found.
   using Found = std::optional<std::pair<std::string_view, std::string_view>>;
-  const RecordBook* book;
-  std::size_t i;
-  const QVProperty* bank;
-  const QVProperty* whole;
+  static constexpr std::size_t kHeld = 8;
+  const RecordBook* book = nullptr;
+  std::size_t i = 0;
+  const QVProperty* bank = nullptr;
+  const QVProperty* whole = nullptr;
+  // The row's fields, read once; a row of more fields is read where it lies.
+  std::array<std::pair<std::string_view, std::string_view>, kHeld> held{};
+  std::size_t count = 0;
+  bool many = false;
+
+  void Read() {
+    for (const auto& field : book->FieldsOf(i)) {
+      if (count == kHeld) {
+        many = true;
+        return;
+      }
+      held[count++] = field;
+    }
+  }
+  std::optional<std::string_view> Own(std::string_view field) const {
+    if (many) return book->Field(i, field);
+    for (std::size_t k = 0; k < count; ++k)
+      if (held[k].first == field) return held[k].second;
+    return std::nullopt;
+  }
   Found find(const std::string& field) const {
     const QVProperty* from = whole ? whole : field == "BNKNDR" || field == "C_BNKTYP" ? bank : nullptr;
     if (from == nullptr) {
-      const std::optional<std::string_view> value = book->Field(i, field);
+      const std::optional<std::string_view> value = Own(field);
       return value ? Found({std::string_view(), *value}) : std::nullopt;
     }
     const auto it = from->find(field);
@@ -820,7 +843,10 @@ void FillPayeeList(const QVPropertyVector& payees, TQVListView& view) {
 
 void FillPayeeList(const RecordBook& payees, TQVListView& view) {
   // Whether a field is the host's, asked once for each of the book's names
-  // (known by where the book keeps the name, which stays while it is read).
+  // (known by where the book keeps the name, which stays while it is read);
+  // a book none of whose names is the host's asks nothing of its payees.
+  const std::vector<std::string>& names = payees.FieldNames();
+  const bool anyHost = std::any_of(names.begin(), names.end(), [](const std::string& name) { return IsHostValueField(name); });
   std::vector<std::pair<const char*, bool>> hostNames;
   const auto hostName = [&](std::string_view name) {
     for (const auto& [known, host] : hostNames)
@@ -830,13 +856,21 @@ void FillPayeeList(const RecordBook& payees, TQVListView& view) {
   FillList<ShownBookPayee>(
       payees.size(),
       [&](std::size_t i, BankFieldsFormatter& formatter, std::deque<QVProperty>& made) -> ShownBookPayee {
+        ShownBookPayee row;
+        row.book = &payees;
+        row.i = i;
         bool host = false;
-        for (const auto& [name, value] : payees.FieldsOf(i)) host = host || hostName(name);
-        if (!host) return {&payees, i, &formatter.OfFields([&](const QVString& field) { return payees.Field(i, field); }),
-                           nullptr};
-        QVProperty& whole = made.emplace_back(payees[i]);
-        FormatPayee(whole, formatter.formatter());
-        return {&payees, i, nullptr, &whole};
+        if (anyHost)
+          for (const auto& [name, value] : payees.FieldsOf(i)) host = host || hostName(name);
+        if (host) {
+          QVProperty& whole = made.emplace_back(payees[i]);
+          FormatPayee(whole, formatter.formatter());
+          row.whole = &whole;
+          return row;
+        }
+        row.Read();
+        row.bank = &formatter.OfFields([&](const QVString& field) { return row.Own(field); });
+        return row;
       },
       view);
 }

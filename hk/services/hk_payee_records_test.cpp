@@ -598,6 +598,8 @@ TEST_F(PayeeRecords, TheListShowsEachPayeeAsItIsFormatted) {
       QVProperty{{"CRTSQN", "7"}, {"BNKTYP", ""}, {"C_BNKNDR", "ETAGE 32"}},
       QVProperty{{"CRTSQN", "8"}, {"BNKTYP", "0"}, {"C_BNKNDR", "HSBC, 21"}, {"CCYNBR", "32"}, {"BNKNDR", "X"}},
       QVProperty{{"CRTSQN", "9"}, {"BNKTYP", "0"}, {"C_BNKNDR", "HSBC, 21"}},
+      QVProperty{{"CRTSQN", "10"}, {"BNKTYP", "2"}, {"C_BNKNDR", "ETAGE 32"}, {"AGNNDR", "A"}, {"CRTACC", "1"},
+                 {"CRTNDR", "N"}, {"ERRMSG", "many fields"}, {"X1", ""}, {"X2", "x"}, {"ZZ", "z"}},
   };
   // As records, and held packed as the payee window holds its book.
   for (const bool packed : {false, true}) {

@@ -147,28 +147,36 @@ void FormatCodes(QVProperty& record, const QVString& pairs) {
 
 namespace HKCommon {
 
-bool IsHostValueField(std::string_view field) {
-  // Asked of every row of a large file: the fields by hash, each named once,
-  // and looked for as they are given.
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-  };
-  using Fields = std::unordered_set<std::string, Hash, std::equal_to<>>;
-  static const Fields read = [] {
-    Fields fields{"INTRAT", "C_INTRAT"};
+namespace {
+
+// The fields steps 1 to 6 read, and their display fields. Asked of every
+// row of a large file: the fields by hash, each named once, and looked for
+// as they are given.
+struct FieldHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+using FieldSet = std::unordered_set<std::string, FieldHash, std::equal_to<>>;
+const FieldSet& HostValueFields() {
+  static const FieldSet read = [] {
+    FieldSet fields{"INTRAT", "C_INTRAT"};
     for (const char* list : {kAmountFields, kRateFields, kCurrencyFields, kBranchFields})
       for (const QVString& field : HKFields::List(list)) fields.insert({field, "C_" + field});
     const QVStringVector& pairs = HKFields::List(kCodePairs);
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) fields.insert({pairs[i], "C_" + pairs[i]});
     return fields;
   }();
-  return read.contains(field);
+  return read;
 }
 
+}  // namespace
+
+bool IsHostValueField(std::string_view field) { return HostValueFields().contains(field); }
+
 bool HoldsHostValues(const QVProperty& record) {
+  const FieldSet& read = HostValueFields();
   for (const auto& [field, value] : record)
-    if (IsHostValueField(field)) return true;
+    if (read.contains(std::string_view(field))) return true;
   return false;
 }
 
