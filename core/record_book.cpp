@@ -1,10 +1,10 @@
 #include "core/record_book.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
-#include <algorithm>
 #include <utility>
 
 #include "core/record_line.h"

@@ -26,8 +26,13 @@ std::vector<Case> Cases() {
       {"keys in byte order, Chinese after ASCII",
        {QVProperty{{GBK("名称"), GBK("中文")}, {"a", "1"}, {"AB", "2"}, {"A", "3"}, {"", "no key"}}}},
       {"values the record line escapes or ends",
-       {QVProperty{{"CRLF", "a\r\nb"}, {"LF", "a\nb"}, {"CR", "a\rb"}, {"SEMI", "a ;b;c"}, {"EQ", "k=v=w"},
-                   {"NUL", "a\0b"s}, {"LEAD", " a "}}}},
+       {QVProperty{{"CRLF", "a\r\nb"},
+                   {"LF", "a\nb"},
+                   {"CR", "a\rb"},
+                   {"SEMI", "a ;b;c"},
+                   {"EQ", "k=v=w"},
+                   {"NUL", "a\0b"s},
+                   {"LEAD", " a "}}}},
       {"a value past one byte's length", {QVProperty{{"LONG", std::string(300, 'x')}, {"S", "s"}}}},
       {"records of differing fields",
        {QVProperty{{"CRTSQN", "ZRK0000001"}, {"CRTACC", "1"}}, QVProperty{{"AGNNDR", "b"}, {"CRTSQN", "N2"}},
@@ -96,10 +101,8 @@ TEST(RecordBook, FindsErasesAndComparesAsAListOfRecords) {
         EXPECT_EQ(book.Find("CRTSQN", value, start, exact), records.Find("CRTSQN", value, start, exact))
             << value << " " << exact << " " << start;
   EXPECT_EQ(book.Find("NOFIELD", ""), records.Find("NOFIELD", ""));
-  const QVProperty criteria[] = {QVProperty{{"CRTACC", "2"}},
-                                 QVProperty{{"CRTACC", "2"}, {"CRTNDR", ""}},
-                                 QVProperty{{"CRTACC", "3"}, {"CRTNDR", "B"}},
-                                 QVProperty{{"CRTACC", "9"}},
+  const QVProperty criteria[] = {QVProperty{{"CRTACC", "2"}}, QVProperty{{"CRTACC", "2"}, {"CRTNDR", ""}},
+                                 QVProperty{{"CRTACC", "3"}, {"CRTNDR", "B"}}, QVProperty{{"CRTACC", "9"}},
                                  QVProperty{}};
   for (const QVProperty& c : criteria)
     for (const char* fields : {"CRTACC", "CRTACC,CRTNDR", "CRTNDR", ""})

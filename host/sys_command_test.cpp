@@ -319,8 +319,8 @@ TEST_F(SysCommandTest, ASectionReadBackIsWhatTheStoreGivesBackAfterARestart) {
 // A book held packed reaches the store as the same bytes as its records,
 // and comes back as the records do, whatever sections lie around it.
 TEST_F(SysCommandTest, APackedBookIsStoredAndReadAsItsRecordsAre) {
-  const std::string values[] = {"plain", "a, b = c (d);e", "two\r\nlines", "lone\nbreak", "holds ;A=1",
-                                "ends blank ", "", "<+Nx7Ytsc/>"};
+  const std::string values[] = {"plain", "a, b = c (d);e", "two\r\nlines", "lone\nbreak", "holds ;A=1", "ends blank ",
+                                "",      "<+Nx7Ytsc/>"};
   QVPropertyVector records;
   for (const std::string& value : values) records.push_back(QVProperty{{"CRTSQN", "1"}, {"CRTNDR", value}});
   records.push_back(QVProperty{{"AGNNDR", ""}});

@@ -76,7 +76,8 @@ TImportRecvResultFrm::TImportRecvResultFrm(TComponent* AOwner, const QVPropertyV
 TImportRecvResultFrm::TImportRecvResultFrm(TComponent* AOwner, const QVPropertyVector& rows, const RecordBook& book)
     : TTemplateFrm(AOwner, Design), reviewRows(rows) {
   payeeNumbers.reserve(book.size());
-  for (std::size_t i = 0; i < book.size(); ++i) payeeNumbers.push_back(QVProperty{{"CRTSQN", book.GetValue(i, "CRTSQN")}});
+  for (std::size_t i = 0; i < book.size(); ++i)
+    payeeNumbers.push_back(QVProperty{{"CRTSQN", book.GetValue(i, "CRTSQN")}});
   ModifyBtn->OnClick = TNotifyEvent(this, &TImportRecvResultFrm::ModifyBtnClick);
   DeleteBtn->OnClick = TNotifyEvent(this, &TImportRecvResultFrm::DeleteBtnClick);
   OkBtn->OnClick = TNotifyEvent(this, &TImportRecvResultFrm::OkBtnClick);

@@ -676,7 +676,8 @@ void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, Q
 }
 
 void MergeImportedPayees(RecordBook& book, const QVPropertyVector& rows, QVPropertyVector& rejected) {
-  MergeRows(book, rows.size(), [&](std::size_t i) { return rows[i]; }, rejected);
+  MergeRows(
+      book, rows.size(), [&](std::size_t i) { return rows[i]; }, rejected);
 }
 
 void MergeImportedPayees(QVPropertyVector& book, QVPropertyVector&& rows, QVPropertyVector& rejected) {
@@ -846,7 +847,8 @@ void FillPayeeList(const RecordBook& payees, TQVListView& view) {
   // (known by where the book keeps the name, which stays while it is read);
   // a book none of whose names is the host's asks nothing of its payees.
   const std::vector<std::string>& names = payees.FieldNames();
-  const bool anyHost = std::any_of(names.begin(), names.end(), [](const std::string& name) { return IsHostValueField(name); });
+  const bool anyHost =
+      std::any_of(names.begin(), names.end(), [](const std::string& name) { return IsHostValueField(name); });
   std::vector<std::pair<const char*, bool>> hostNames;
   const auto hostName = [&](std::string_view name) {
     for (const auto& [known, host] : hostNames)

@@ -338,7 +338,8 @@ TEST_F(PayeeRecords, AFilesRowsMergedAsATableGiveTheBookAndReviewOfItsRecords) {
   EXPECT_TRUE(packedBook == recordBook);
   EXPECT_EQ(packedReview, recordReview);
   QVPropertyVector again = recordReview;
-  again.push_back(QVProperty{{"CRTSQN", "N11"}, {"CRTACC", "12"}, {"CRTNDR", "NU"}, {"BNKNDR", "Q"}, {"C_BNKTYP", "OTHER"}});
+  again.push_back(
+      QVProperty{{"CRTSQN", "N11"}, {"CRTACC", "12"}, {"CRTNDR", "NU"}, {"BNKNDR", "Q"}, {"C_BNKTYP", "OTHER"}});
   for (QVProperty& row : again) row.erase("ERRMSG");
   HKCommon::MergeImportedPayees(packedBook, again, packedReview);
   HKCommon::MergeImportedPayees(recordBook, again, recordReview);
@@ -598,8 +599,16 @@ TEST_F(PayeeRecords, TheListShowsEachPayeeAsItIsFormatted) {
       QVProperty{{"CRTSQN", "7"}, {"BNKTYP", ""}, {"C_BNKNDR", "ETAGE 32"}},
       QVProperty{{"CRTSQN", "8"}, {"BNKTYP", "0"}, {"C_BNKNDR", "HSBC, 21"}, {"CCYNBR", "32"}, {"BNKNDR", "X"}},
       QVProperty{{"CRTSQN", "9"}, {"BNKTYP", "0"}, {"C_BNKNDR", "HSBC, 21"}},
-      QVProperty{{"CRTSQN", "10"}, {"BNKTYP", "2"}, {"C_BNKNDR", "ETAGE 32"}, {"AGNNDR", "A"}, {"CRTACC", "1"},
-                 {"CRTNDR", "N"}, {"ERRMSG", "many fields"}, {"X1", ""}, {"X2", "x"}, {"ZZ", "z"}},
+      QVProperty{{"CRTSQN", "10"},
+                 {"BNKTYP", "2"},
+                 {"C_BNKNDR", "ETAGE 32"},
+                 {"AGNNDR", "A"},
+                 {"CRTACC", "1"},
+                 {"CRTNDR", "N"},
+                 {"ERRMSG", "many fields"},
+                 {"X1", ""},
+                 {"X2", "x"},
+                 {"ZZ", "z"}},
   };
   // As records, and held packed as the payee window holds its book.
   for (const bool packed : {false, true}) {
