@@ -8,32 +8,15 @@
 #include "core/byte_text.h"
 #include "core/qv_string_buffer.h"
 #include "core/qv_util.h"
+#include "core/record_line.h"
 
 namespace QVRecordEscape {
-
-namespace {
-
-// The escaped value a piece at a time, in order: each run of bytes up to a
-// line break, then the break's escape (CR LF as one, a LF left alone as
-// the other); a lone CR stays in its run.
-template <class Take>
-void ForEachEscapedPiece(std::string_view value, Take take) {
-  std::size_t start = 0;
-  for (std::size_t lf; (lf = value.find('\n', start)) != std::string_view::npos; start = lf + 1) {
-    const bool crlf = lf > start && value[lf - 1] == '\r';
-    take(value.substr(start, lf - start - (crlf ? 1 : 0)));
-    take(crlf ? kCrLf : kLf);
-  }
-  take(value.substr(start));
-}
-
-}  // namespace
 
 std::string Escape(std::string_view value) {
   if (value.find('\n') == std::string_view::npos) return std::string(value);
   std::string out;
   out.reserve(value.size() + 16);
-  ForEachEscapedPiece(value, [&](std::string_view piece) { out.append(piece); });
+  RecordLine::ForEachEscapedPiece(value, [&](std::string_view piece) { out.append(piece); });
   return out;
 }
 
@@ -99,54 +82,19 @@ bool QVProperty::HasValues(const QVStringVector& fields) const {
   return true;
 }
 
-namespace {
-
-// Where a record line goes: a buffer, room made for it, or only its length
-// counted.
-struct CursorOut {
-  char* at;
-  void Append(std::string_view bytes) {
-    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
-    at += bytes.size();
-  }
-  void AppendChar(char c) { *at++ = c; }
-};
-struct SizeOut {
-  std::size_t size = 0;
-  void Append(std::string_view bytes) { size += bytes.size(); }
-  void AppendChar(char) { ++size; }
-};
-
-template <class Out>
-void WriteRecordLine(const QVProperty& record, Out& out, const std::string& separator, bool trailing, bool withKeys) {
-  bool first = true;
-  for (const auto& [key, value] : record) {
-    if (!first) out.Append(separator);
-    first = false;
-    if (withKeys) {
-      out.Append(key);
-      out.AppendChar('=');
-    }
-    QVRecordEscape::ForEachEscapedPiece(value, [&](std::string_view piece) { out.Append(piece); });
-  }
-  if (trailing) out.Append(separator);
-}
-
-}  // namespace
-
 void QVProperty::SerializeTo(QVStringBuffer& out, const std::string& separator, bool trailing, bool withKeys) const {
-  WriteRecordLine(*this, out, separator, trailing, withKeys);
+  RecordLine::Write(*this, out, separator, trailing, withKeys);
 }
 
 char* QVProperty::SerializeInto(char* at, const std::string& separator, bool trailing, bool withKeys) const {
-  CursorOut out{at};
-  WriteRecordLine(*this, out, separator, trailing, withKeys);
+  RecordLine::CursorOut out{at};
+  RecordLine::Write(*this, out, separator, trailing, withKeys);
   return out.at;
 }
 
 std::size_t QVProperty::SerializedSize(const std::string& separator, bool trailing, bool withKeys) const {
-  SizeOut size;
-  WriteRecordLine(*this, size, separator, trailing, withKeys);
+  RecordLine::SizeOut size;
+  RecordLine::Write(*this, size, separator, trailing, withKeys);
   return size.size;
 }
 

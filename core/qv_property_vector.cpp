@@ -7,16 +7,7 @@
 #include "core/qv_string_buffer.h"
 #include "core/qv_string_vector2d.h"
 #include "core/qv_util.h"
-
-namespace {
-
-// A comment line: its first byte past blanks and tabs is "#" or ";".
-bool IsCommentLine(std::string_view line) {
-  const std::string_view rest = ByteText::TrimLeft(line, ByteText::kBlankOrTab);
-  return !rest.empty() && (rest[0] == '#' || rest[0] == ';');
-}
-
-}  // namespace
+#include "core/record_line.h"
 
 QVPropertyVector::QVPropertyVector(const std::string& text, const std::string& fieldSeparator,
                                    const std::string& recordSeparator) {
@@ -108,31 +99,12 @@ void QVPropertyVector::SerializeTo(QVStringBuffer& out, const std::string& field
 
 QVString QVPropertyVector::Serialize(const std::string& fieldSeparator, const std::string& recordSeparator,
                                      bool withKeys) const {
-  // The text is made at its length at once: a long list is held once as
-  // text while it is written, not in blocks and then again whole.
-  std::size_t size = 0;
-  for (const QVProperty& record : *this)
-    size += record.SerializedSize(fieldSeparator, false, withKeys) + recordSeparator.size();
-  std::string out(size, '\0');
-  char* at = out.data();
-  for (const QVProperty& record : *this) {
-    at = record.SerializeInto(at, fieldSeparator, false, withKeys);
-    at = std::copy(recordSeparator.begin(), recordSeparator.end(), at);
-  }
-  return QVString(std::move(out));
+  return QVString(RecordLine::Lines(*this, fieldSeparator, recordSeparator, withKeys));
 }
 
 std::int32_t QVPropertyVector::ParseLines(std::string_view text) {
   clear();
-  if (text.empty()) return 0;
-  if (text.find('\n') == std::string_view::npos) {
-    // A text without any line break is one record, however short.
-    if (!IsCommentLine(text)) emplace_back().Parse(text);
-    return 0;
-  }
-  ByteText::ForEachLine(text, [&](std::string_view line) {
-    if (line.size() >= 2 && !IsCommentLine(line)) emplace_back().Parse(line);
-  });
+  RecordLine::ForEachRecordLine(text, [&](std::string_view line) { emplace_back().Parse(line); });
   return 0;
 }
 

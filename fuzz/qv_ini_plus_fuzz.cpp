@@ -1,6 +1,7 @@
 // QVIniPlus, the maker's sectioned record text of every request and reply,
 // and its record readers. What Serialize writes, Parse reads back into the
-// same container; a record line read and written again stays as written.
+// same container; a record line read and written again stays as written;
+// the records held packed (RecordBook) read and write as the records do.
 // Input: first byte (reader choice), then field separator NUL record
 // separator NUL text.
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/qv_ini_plus.h"
 #include "core/qv_property.h"
 #include "core/qv_property_vector.h"
+#include "core/record_book.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -65,6 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rows.Parse(text, field_separator, record_separator, choice & 1);
   QVPropertyVector lines;
   lines.ParseLines(text);
-  rows.Serialize(field_separator, record_separator, choice & 2);
+  const std::string rowsText = rows.Serialize(field_separator, record_separator, choice & 2);
+
+  // The same records held packed read and write as the records do.
+  RecordBook book;
+  book.ParseLines(text);
+  FUZZ_CHECK(book == lines);
+  FUZZ_CHECK(book.Serialize() == lines.Serialize());
+  const RecordBook packed(rows);
+  FUZZ_CHECK(packed == rows);
+  FUZZ_CHECK(packed.Serialize(field_separator, record_separator, choice & 2) == rowsText);
   return 0;
 }

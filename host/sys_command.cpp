@@ -191,11 +191,27 @@ void GetIniPlusSection(const std::string& key, const std::string& section, VecPr
   RecordText::ParseRecords(text, records, kFieldSeparator, kRecordSeparator);
 }
 
-void SetIniPlusSection(const std::string& key, const std::string& section, const QVPropertyVector& records) {
-  std::string text = SectionText(records);
+namespace {
+
+void WriteSection(const std::string& key, const std::string& section, const std::string& text) {
   Write([&](KV& kv, char* error) {
     return kv.pSetIniPlusSection(key.c_str(), section.c_str(), text.c_str(), static_cast<int>(text.size()), error);
   });
+}
+
+}  // namespace
+
+void SetIniPlusSection(const std::string& key, const std::string& section, const QVPropertyVector& records) {
+  WriteSection(key, section, SectionText(records));
+}
+
+void GetIniPlusSection(const std::string& key, const std::string& section, RecordBook& records) {
+  std::string text = ReadTwoKeys(&KV::pGetIniPlusSection, key, section);
+  records.ParseLines(text);
+}
+
+void SetIniPlusSection(const std::string& key, const std::string& section, const RecordBook& records) {
+  WriteSection(key, section, records.Serialize(kFieldSeparator, kRecordSeparator, true));
 }
 
 QVPropertyVector IniPlusSectionReadBack(const QVPropertyVector& records) {

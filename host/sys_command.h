@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/qv_types.h"
+#include "core/record_book.h"
 #include "core/record_text.h"
 
 class TIni;
@@ -70,6 +71,9 @@ void SetText(const std::string& key, const TIniPlus& text);     // 351
 void GetIniPlusSection(const std::string& key, const std::string& section, QVPropertyVector& records);
 void GetIniPlusSection(const std::string& key, const std::string& section, VecProperty& records);
 void SetIniPlusSection(const std::string& key, const std::string& section, const QVPropertyVector& records);
+// The same for records held packed: the same text, made of the book itself.
+void GetIniPlusSection(const std::string& key, const std::string& section, RecordBook& records);
+void SetIniPlusSection(const std::string& key, const std::string& section, const RecordBook& records);
 // The records as SetIniPlusSection stores them and the GetIniPlusSection of
 // a QVPropertyVector reads them back: the section's record text written and
 // read again, without the library. A

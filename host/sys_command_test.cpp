@@ -316,6 +316,31 @@ TEST_F(SysCommandTest, ASectionReadBackIsWhatTheStoreGivesBackAfterARestart) {
   for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(read[i] == records[i], i < 4) << values[i];
 }
 
+// A book held packed reaches the store as the same bytes as its records,
+// and comes back as the records do, whatever sections lie around it.
+TEST_F(SysCommandTest, APackedBookIsStoredAndReadAsItsRecordsAre) {
+  const std::string values[] = {"plain", "a, b = c (d);e", "two\r\nlines", "lone\nbreak", "holds ;A=1", "ends blank ",
+                                "",      "<+Nx7Ytsc/>"};
+  QVPropertyVector records;
+  for (const std::string& value : values) records.push_back(QVProperty{{"CRTSQN", "1"}, {"CRTNDR", value}});
+  records.push_back(QVProperty{{"AGNNDR", ""}});
+  const std::string around = "[A]\r\nK=1\r\n[HKRECVINFO]\r\nOLD=1\r\n[Z]\r\nK=2\r\n";
+  Data().SetText("X", around);
+  SysCommand::SetIniPlusSection("X", "HKRECVINFO", records);
+  const std::string asRecords = Data().Text("X").value();
+  Data().SetText("X", around);
+  SysCommand::SetIniPlusSection("X", "HKRECVINFO", RecordBook(records));
+  EXPECT_EQ(Data().Text("X").value(), asRecords);
+
+  QVPropertyVector read;
+  SysCommand::GetIniPlusSection("X", "HKRECVINFO", read);
+  RecordBook book;
+  book.push_back(QVProperty{{"GONE", "x"}});
+  SysCommand::GetIniPlusSection("X", "HKRECVINFO", book);
+  EXPECT_TRUE(book == read);
+  EXPECT_EQ(book.size(), records.size());
+}
+
 // The store reaches its file as a NUL-terminated text: a value holding a
 // NUL comes back cut there, the fields written after it (in key order) and
 // every later record not at all.

@@ -238,6 +238,16 @@ void TLocalInfo::SetSection(const std::string& section, const QVPropertyVector& 
   SysCommand::SetIniPlusSection(kLocalInfoData, section, records);
 }
 
+void TLocalInfo::GetSection(const std::string& section, RecordBook& records) const {
+  TakeSavedLocalInfo();
+  SysCommand::GetIniPlusSection(kLocalInfoData, section, records);
+}
+
+void TLocalInfo::SetSection(const std::string& section, const RecordBook& records) const {
+  TakeSavedLocalInfo();
+  SysCommand::SetIniPlusSection(kLocalInfoData, section, records);
+}
+
 std::string TLocalInfo::GetSavedData() const {
   TakeSavedLocalInfo();
   return SavedLocalInfo()->text;

@@ -18,6 +18,7 @@
 
 #include "core/export.h"
 #include "core/qv_types.h"
+#include "core/record_book.h"
 #include "core/record_text.h"
 #include "host/sys_date_time.h"
 
@@ -111,6 +112,8 @@ class TLocalInfo {
   void SetData(const std::string& text) const;
   void GetSection(const std::string& section, QVPropertyVector& records) const;
   void SetSection(const std::string& section, const QVPropertyVector& records) const;
+  void GetSection(const std::string& section, RecordBook& records) const;
+  void SetSection(const std::string& section, const RecordBook& records) const;
   // Takes the saved text now, unless it is taken already.
   void TakeSavedData() const;
   std::string GetSavedData() const;

@@ -71,7 +71,13 @@ void TImportRecvResultFrm::Design(TCustomForm& form) {
 
 TImportRecvResultFrm::TImportRecvResultFrm(TComponent* AOwner, const QVPropertyVector& rows,
                                            const QVPropertyVector& book)
-    : TTemplateFrm(AOwner, Design), reviewRows(rows), payeeBook(book) {
+    : TImportRecvResultFrm(AOwner, rows, RecordBook(book)) {}
+
+TImportRecvResultFrm::TImportRecvResultFrm(TComponent* AOwner, const QVPropertyVector& rows, const RecordBook& book)
+    : TTemplateFrm(AOwner, Design), reviewRows(rows) {
+  payeeNumbers.reserve(book.size());
+  for (std::size_t i = 0; i < book.size(); ++i)
+    payeeNumbers.push_back(QVProperty{{"CRTSQN", book.GetValue(i, "CRTSQN")}});
   ModifyBtn->OnClick = TNotifyEvent(this, &TImportRecvResultFrm::ModifyBtnClick);
   DeleteBtn->OnClick = TNotifyEvent(this, &TImportRecvResultFrm::DeleteBtnClick);
   OkBtn->OnClick = TNotifyEvent(this, &TImportRecvResultFrm::OkBtnClick);
@@ -167,8 +173,8 @@ void TImportRecvResultFrm::ImportBtnClick(TObject*) {
 // The rows under review as they are now: a row deleted or renumbered since
 // an earlier press no longer holds its number.
 void TImportRecvResultFrm::btAutoMakeClick(TObject*) {
-  QVPropertyVector taken = payeeBook;
-  taken.insert(taken.end(), reviewRows.begin(), reviewRows.end());
+  RecordBook taken = payeeNumbers;
+  for (const QVProperty& row : reviewRows) taken.push_back(row);
   CrtSqnEd->SetText(Common::GetNextPayeeNumber(taken));
 }
 

@@ -26,6 +26,7 @@
 
 #include "core/export.h"
 #include "core/qv_types.h"
+#include "core/record_book.h"
 #include "hk/remit/payee_detail.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_controls.h"
@@ -37,6 +38,7 @@ class TImportRecvResultFrm : public TTemplateFrm {
   KST_VCL_CLASS(TImportRecvResultFrm)
 
   TImportRecvResultFrm(TComponent* AOwner, const QVPropertyVector& rows, const QVPropertyVector& book);
+  TImportRecvResultFrm(TComponent* AOwner, const QVPropertyVector& rows, const RecordBook& book);
 
   TQVLabel* BaseLb = Designed<TQVLabel>("BaseLb");
   TQVListView* lvRecvInfo = Designed<TQVListView>("lvRecvInfo");
@@ -69,7 +71,9 @@ class TImportRecvResultFrm : public TTemplateFrm {
   void FormClose(TObject* Sender, TCloseAction& Action);
 
   QVPropertyVector reviewRows;
-  QVPropertyVector payeeBook;
+  // The book's payee numbers ("CRTSQN" alone), which a number made here
+  // must not repeat.
+  RecordBook payeeNumbers;
   // The detail's fields and bank picker.
   PayeeDetail detail{*this};
   QVString fieldList;

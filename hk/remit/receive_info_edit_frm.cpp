@@ -198,8 +198,8 @@ TReceiveInfoEditFrm::TReceiveInfoEditFrm(TComponent* AOwner) : TTemplateFrm(AOwn
 }
 
 void TReceiveInfoEditFrm::InitData() {
-  book = HKCommon::ReadPayeeBook();
-  QVPropertyVector().swap(savedBook);
+  HKCommon::ReadPayeeBook(book);
+  RecordBook().swap(savedBook);
   bookSaved = true;
   HKCommon::FillPayeeList(book, *lvRecvInfo);
   SetState(0);
@@ -242,13 +242,12 @@ bool TReceiveInfoEditFrm::AddPayee(const QVProperty& payee) {
 bool TReceiveInfoEditFrm::AmendPayee(const QVProperty& payee) {
   // The payee's own stored record is no duplicate of it: an amendment that
   // keeps account, name, bank and type (a new agent bank) must pass.
+  // Read in place: the others are not copied out of the book.
   const QVString number = payee.GetValue("CRTSQN");
-  QVPropertyVector others;
-  for (const QVProperty& stored : book)
-    if (stored.GetValue("CRTSQN") != number) others.push_back(stored);
-  const std::int32_t same = others.FindByFields(HKCommon::kSamePayeeFields, payee);
-  if (same >= 0) {
-    ShowInfoTip(CrtSqnEd, "QVPY132  ;" + others[same].GetValue("CRTSQN"));
+  const QVStringVector same(HKCommon::kSamePayeeFields, ",", false);
+  for (std::size_t i = 0; i < book.size() && !payee.empty(); ++i) {
+    if (book.Value(i, "CRTSQN") == number || !book.SameFields(i, same, payee)) continue;
+    ShowInfoTip(CrtSqnEd, "QVPY132  ;" + book.GetValue(i, "CRTSQN"));
     return false;
   }
   const std::int32_t at = book.Find("CRTSQN", number);
@@ -329,7 +328,7 @@ bool TReceiveInfoEditFrm::SaveBook() {
       ShowChangedElsewhere();
       return false;
   }
-  QVPropertyVector().swap(savedBook);
+  RecordBook().swap(savedBook);
   bookSaved = true;
   modified = false;
   Common::ShowInfoBox("QVPY124", "");
@@ -422,7 +421,7 @@ void TReceiveInfoEditFrm::btnLoadMouseDown(TObject*, TMouseButton, TShiftState, 
 // book written under another code page): an empty book would be saved by
 // the close question's default answer.
 void TReceiveInfoEditFrm::btnOpenClick(TObject*) {
-  QVPropertyVector payees;
+  RecordBook payees;
   if (!ImportPayees(payees)) return;
   if (payees.empty()) {
     Common::ShowErrorBox("QVPY122", "");
@@ -432,11 +431,11 @@ void TReceiveInfoEditFrm::btnOpenClick(TObject*) {
 }
 
 void TReceiveInfoEditFrm::btnLoadClick(TObject*) {
-  QVPropertyVector payees = book;
+  RecordBook payees = book;
   if (ImportPayees(payees)) TakeImportedBook(payees);
 }
 
-void TReceiveInfoEditFrm::TakeImportedBook(QVPropertyVector& payees) {
+void TReceiveInfoEditFrm::TakeImportedBook(RecordBook& payees) {
   // The book as saved is the one replaced: kept apart as it is, not copied.
   if (bookSaved) {
     savedBook.swap(book);
@@ -448,7 +447,7 @@ void TReceiveInfoEditFrm::TakeImportedBook(QVPropertyVector& payees) {
   StatusBar->SetSimpleText(sheetRead);
 }
 
-bool TReceiveInfoEditFrm::ImportPayees(QVPropertyVector& payees) {
+bool TReceiveInfoEditFrm::ImportPayees(RecordBook& payees) {
   rejectedRows.clear();
   QVProperty parameters{{"_FieldMappings", FileColumns(*lvRecvInfo)}, {"_FieldsToCheck", "CRTSQN,CRTACC"}};
   // The file's rows as its table: each row becomes a record only as it is
@@ -489,6 +488,6 @@ bool TReceiveInfoEditFrm::ImportPayees(QVPropertyVector& payees) {
   return true;
 }
 
-void TReceiveInfoEditFrm::MergeImportedPayees(QVPropertyVector& payees, const QVPropertyVector& rows) {
+void TReceiveInfoEditFrm::MergeImportedPayees(RecordBook& payees, const QVPropertyVector& rows) {
   HKCommon::MergeImportedPayees(payees, rows, rejectedRows);
 }

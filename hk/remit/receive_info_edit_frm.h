@@ -61,6 +61,7 @@
 
 #include "core/export.h"
 #include "core/qv_types.h"
+#include "core/record_book.h"
 #include "hk/remit/payee_detail.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_controls.h"
@@ -117,17 +118,19 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
   void btnLoadMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   // The payees of a file the user chooses merged into `payees`, the review
   // repeated while rows are refused; false when no file was read.
-  bool ImportPayees(QVPropertyVector& payees);
+  bool ImportPayees(RecordBook& payees);
   // The rows merged into `payees`; the refused ones in rejectedRows.
-  void MergeImportedPayees(QVPropertyVector& payees, const QVPropertyVector& rows);
+  void MergeImportedPayees(RecordBook& payees, const QVPropertyVector& rows);
 
-  // The working copy of the payee book, in list order.
-  QVPropertyVector book;
+  // The working copy of the payee book, in list order, held packed: a book
+  // of many payees costs about its bytes, and each payee is made a record
+  // only where one is read.
+  RecordBook book;
   // The book as this window read it or last saved it, while the working
   // copy differs from it; while the two are one (`bookSaved`: the book just
   // read or saved) the working copy stands for it and this is empty, so a
   // large book is not held twice.
-  QVPropertyVector savedBook;
+  RecordBook savedBook;
   bool bookSaved = true;
   // The rows the last import refused, each with "ERRMSG".
   QVPropertyVector rejectedRows;
@@ -150,7 +153,7 @@ class TReceiveInfoEditFrm : public TTemplateFrm {
   void RefillList();
   // The book replaced by what an import made of it; the status line tells
   // the workbook's sheet read (sheetRead), or nothing for a text.
-  void TakeImportedBook(QVPropertyVector& payees);
+  void TakeImportedBook(RecordBook& payees);
   QVString sheetRead;
 };
 

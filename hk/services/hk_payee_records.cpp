@@ -1,15 +1,18 @@
 #include "hk/services/hk_payee_records.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -106,18 +109,36 @@ QVString ReasonNaming(const char* code, const QVString& field) {
 
 namespace Common {
 
-QVString GetNextPayeeNumber(const QVPropertyVector& payees) {
+namespace {
+
+// The first free generated number after the "ZRK" numbers of ten characters
+// that `each` gives.
+template <class EachNumber>
+QVString FirstFreeNumber(EachNumber each) {
   std::set<std::string> numbers;
-  for (const QVProperty& payee : payees) {
-    const QVString number = payee.GetValue("CRTSQN");
-    if (number.size() == 10 && number.compare(0, 3, kPrefix) == 0) numbers.insert(number);
-  }
+  each([&](std::string_view number) {
+    if (number.size() == 10 && number.compare(0, 3, kPrefix) == 0) numbers.emplace(number);
+  });
   QVString candidate = "ZRK0000001";
   for (const std::string& number : numbers) {
     if (candidate < number) return candidate;
     candidate = NextPayeeNumberAfter(number);
   }
   return candidate;
+}
+
+}  // namespace
+
+QVString GetNextPayeeNumber(const QVPropertyVector& payees) {
+  return FirstFreeNumber([&](auto take) {
+    for (const QVProperty& payee : payees) take(Value(payee, kNumberField));
+  });
+}
+
+QVString GetNextPayeeNumber(const RecordBook& payees) {
+  return FirstFreeNumber([&](auto take) {
+    for (std::size_t i = 0; i < payees.size(); ++i) take(payees.Value(i, kNumberField));
+  });
 }
 
 QVString NextPayeeNumberAfter(const QVString& number) {
@@ -150,16 +171,25 @@ QVProperty StoredPayee(const QVProperty& record, bool presentOnly) {
   return payee;
 }
 
+namespace {
+
+// The display fields a store may still hold: each shown as it was written,
+// in the code page of whoever wrote it, were they kept.
+const QVString kDisplayFields[] = {"BNKNDR", "C_BNKTYP"};
+
+}  // namespace
+
 QVPropertyVector ReadPayeeBook() {
   QVPropertyVector book;
   TLocalInfo().GetSection(kPayeeBook, book);
-  // A display field kept in the store would be shown as it was written,
-  // in the code page of whoever wrote it.
-  for (QVProperty& payee : book) {
-    payee.erase("BNKNDR");
-    payee.erase("C_BNKTYP");
-  }
+  for (QVProperty& payee : book)
+    for (const QVString& field : kDisplayFields) payee.erase(field);
   return book;
+}
+
+void ReadPayeeBook(RecordBook& book) {
+  TLocalInfo().GetSection(kPayeeBook, book);
+  for (const QVString& field : kDisplayFields) book.EraseField(field);
 }
 
 void FormatPayee(QVProperty& payee) {
@@ -371,22 +401,31 @@ class BankFieldsFormatter {
  public:
   // The payee's bank fields formatted; only for a payee without host values.
   const QVProperty& Of(const QVProperty& payee) {
+    return OfFields([&](const QVString& field) -> std::optional<std::string_view> {
+      const auto it = payee.find(field);
+      if (it == payee.end()) return std::nullopt;
+      return std::string_view(it->second);
+    });
+  }
+  // The same of a payee whose bank fields `fieldOf` gives (none when missing).
+  template <class FieldOf>
+  const QVProperty& OfFields(FieldOf fieldOf) {
     // The bank fields in their order: each held one by its length and
     // value, each missing one (unlike an empty one) by "-".
     key_.clear();
     for (const QVString& field : kBankFields)
-      if (const auto it = payee.find(field); it != payee.end()) {
+      if (const std::optional<std::string_view> value = fieldOf(field)) {
         char length[24];
-        key_.append(length, std::to_chars(length, length + sizeof length, it->second.size()).ptr);
+        key_.append(length, std::to_chars(length, length + sizeof length, value->size()).ptr);
         key_ += '=';
-        key_ += it->second;
+        key_ += *value;
       } else {
         key_ += '-';
       }
     auto [at, added] = shown_.try_emplace(key_);
     if (added) {
       for (const QVString& field : kBankFields)
-        if (const auto it = payee.find(field); it != payee.end()) at->second.emplace(field, it->second);
+        if (const std::optional<std::string_view> value = fieldOf(field)) at->second.emplace(field, *value);
       FormatPayee(at->second, formatter_);
     }
     return at->second;
@@ -399,18 +438,34 @@ class BankFieldsFormatter {
   std::string key_;
 };
 
-// The stored payee of a formatted row: its stored fields' values taken out
-// of it (moved, not copied), only those it holds, in nodes of its own: the
-// row's nodes go back whole with the row, and the book's payees lie
-// together, not among the holes of the rows' other fields.
+// The stored payee of a formatted row: its stored fields taken out of it,
+// only those it holds. A book of records gets them in nodes of its own
+// (their values moved, not copied): the row's nodes go back whole with the
+// row, and the book's payees lie together, not among the holes of the rows'
+// other fields. A packed book keeps no node of the payee: the row's own
+// nodes are handed over, and go back with the payee once it is written.
+template <bool kOwnNodes>
 QVProperty TakeStoredPayee(QVProperty& shown) {
   QVProperty payee;
-  // In the book's key order, each node made at the end.
+  // In the book's key order, each node put at the end.
   static const QVString kStored[] = {"AGNNDR", "BNKTYP", "CRTACC", "CRTNDR", "CRTSQN", "C_BNKNDR"};
   for (const QVString& field : kStored)
-    if (const auto it = shown.find(field); it != shown.end())
-      payee.emplace_hint(payee.end(), it->first, std::move(it->second));
+    if (const auto it = shown.find(field); it != shown.end()) {
+      if constexpr (kOwnNodes) {
+        payee.emplace_hint(payee.end(), it->first, std::move(it->second));
+      } else {
+        payee.insert(payee.end(), shown.extract(it));
+      }
+    }
   return payee;
+}
+
+// A field of the book's payee `i`, in place.
+std::string_view BookValue(const QVPropertyVector& book, std::size_t i, const QVString& field) {
+  return Value(book[i], field);
+}
+std::string_view BookValue(const RecordBook& book, std::size_t i, const QVString& field) {
+  return book.Value(i, field);
 }
 
 // Entries found by their hash, probed in one array (no node for each):
@@ -465,77 +520,96 @@ class HashSlots {
   std::size_t mask_ = 0;
 };
 
-// The numbers taken, each a view of the value of a payee of the book or of
-// the review (their nodes stay where they are while the merge runs).
+// The numbers taken, their bytes kept here one after another: a number is
+// read from a payee that does not stay where it was (a packed book's text
+// moves as the book grows, and a payee written into it is gone).
 class TakenNumbers {
  public:
   explicit TakenNumbers(std::size_t numbers) : slots_(numbers) { numbers_.reserve(numbers); }
   // False when the number was taken already.
   bool Take(std::string_view number) {
     const std::size_t hash = std::hash<std::string_view>()(number);
-    const auto same = [&](std::size_t i) { return numbers_[i] == number; };
+    const auto same = [&](std::size_t i) { return At(i) == number; };
     if (slots_.FindOrAdd(hash, same, numbers_.size()) != HashSlots::kNone) return false;
-    numbers_.push_back(number);
+    numbers_.push_back({static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(number.size())});
+    bytes_.append(number);
     return true;
   }
 
  private:
+  struct Number {
+    std::uint32_t at;
+    std::uint32_t size;
+  };
+  std::string_view At(std::size_t i) const { return std::string_view(bytes_).substr(numbers_[i].at, numbers_[i].size); }
   HashSlots slots_;
-  std::vector<std::string_view> numbers_;
+  std::vector<Number> numbers_;
+  std::string bytes_;
 };
 
 // The payees of the book, each found by the fields that make two payees
 // the same (account, name, bank line, bank type; a missing field counting
 // as empty):
 // the first of each, found through a hash of those fields and told apart
-// by comparing them, so that no key text is kept for each payee.
+// by comparing them, so that no key text is kept for each payee. Payees
+// are known by their place in the book, which stays while the book grows.
+template <class Book>
 class SamePayees {
  public:
-  SamePayees(const QVPropertyVector& book, std::size_t payees) : book_(book), byHash_(payees) {}
-  // The first payee of the book the same as `payee` (of hash `hash`), or none.
-  const QVProperty* Find(const QVProperty& payee, std::size_t hash) const {
-    const std::size_t at = byHash_.Find(hash, [&](std::size_t i) { return Same(book_[i], payee); });
-    return at == HashSlots::kNone ? nullptr : &book_[at];
+  SamePayees(const Book& book, std::size_t payees) : book_(book), byHash_(payees) {}
+  // The place of the first payee of the book the same as `payee` (of hash
+  // `hash`), or HashSlots::kNone.
+  std::size_t Find(const QVProperty& payee, std::size_t hash) const {
+    return byHash_.Find(hash, [&](std::size_t i) { return Same(i, payee); });
   }
   // The book's payee at `index`, unless one the same comes before it.
   void Add(std::size_t index) {
-    const std::size_t hash = Hash(book_[index]);
-    if (Find(book_[index], hash) == nullptr) Added(index, hash);
+    std::size_t hash = 0;
+    for (const QVString& field : kFields) hash = Mix(hash, BookValue(book_, index, field));
+    const bool known = byHash_.Find(hash, [&](std::size_t i) {
+      for (const QVString& field : kFields)
+        if (BookValue(book_, i, field) != BookValue(book_, index, field)) return false;
+      return true;
+    }) != HashSlots::kNone;
+    if (!known) Added(index, hash);
   }
   // The book's payee at `index` (of hash `hash`), which Find found in no other.
   void Added(std::size_t index, std::size_t hash) { byHash_.Add(hash, index); }
   static std::size_t Hash(const QVProperty& payee) {
     std::size_t hash = 0;
-    for (const QVString& field : kFields)
-      hash = (hash ^ std::hash<std::string_view>()(Value(payee, field))) * 1099511628211ULL + 0x9E3779B9;
+    for (const QVString& field : kFields) hash = Mix(hash, Value(payee, field));
     return hash;
   }
 
  private:
   static inline const QVString kFields[] = {"CRTACC", "CRTNDR", "C_BNKNDR", "BNKTYP"};
-  static bool Same(const QVProperty& a, const QVProperty& b) {
+  static std::size_t Mix(std::size_t hash, std::string_view value) {
+    return (hash ^ std::hash<std::string_view>()(value)) * 1099511628211ULL + 0x9E3779B9;
+  }
+  bool Same(std::size_t i, const QVProperty& payee) const {
     for (const QVString& field : kFields)
-      if (Value(a, field) != Value(b, field)) return false;
+      if (BookValue(book_, i, field) != Value(payee, field)) return false;
     return true;
   }
-  const QVPropertyVector& book_;
+  const Book& book_;
   HashSlots byHash_;
 };
 
 // The merge of `count` rows, each row's record given by `take(i)` as it is
 // merged (copied from rows the caller keeps, moved from rows handed over,
-// or made from a table's row).
-template <class Take>
-void MergeRows(QVPropertyVector& book, std::size_t count, Take take, QVPropertyVector& rejected) {
+// or made from a table's row), into a book of records or a packed one.
+template <class Book, class Take>
+void MergeRows(Book& book, std::size_t count, Take take, QVPropertyVector& rejected) {
+  constexpr bool kPacked = std::is_same_v<Book, RecordBook>;
   rejected.clear();
   TakenNumbers numbers(book.size() + count);
   // The first payee of each key, as a walk of the pool from its start finds it.
-  SamePayees pool(book, book.size() + count);
+  SamePayees<Book> pool(book, book.size() + count);
   // Room for every row at once: a book grown row by row is moved over and
   // over, and holds up to half as much again while it moves.
   book.reserve(book.size() + count);
   for (std::size_t i = 0; i < book.size(); ++i) {
-    numbers.Take(Value(book[i], kNumberField));
+    numbers.Take(BookValue(book, i, kNumberField));
     pool.Add(i);
   }
   const QVString takenNumber = Common::GetMessageText("QVPY131", true);
@@ -552,7 +626,7 @@ void MergeRows(QVPropertyVector& book, std::size_t count, Take take, QVPropertyV
     }
     const QVString typeText = Held(shown, kTypeTextField);
     const bool typed = !Held(shown, kTypeField).empty() && !typeText.empty();
-    QVProperty payee = TakeStoredPayee(shown);
+    QVProperty payee = TakeStoredPayee<!kPacked>(shown);
     // The number first, as for every refused row: a row refused for its bank
     // type keeps its number, so the user's mended row is not refused later as
     // a repeat of a number another row of the file took meanwhile.
@@ -584,9 +658,9 @@ void MergeRows(QVPropertyVector& book, std::size_t count, Take take, QVPropertyV
       rejected.push_back(std::move(payee));
       continue;
     }
-    const std::size_t hash = SamePayees::Hash(payee);
-    if (const QVProperty* same = pool.Find(payee, hash)) {
-      payee["ERRMSG"] = Common::GetMessageText("QVPY132  ;" + same->GetValue("CRTSQN"), true);
+    const std::size_t hash = SamePayees<Book>::Hash(payee);
+    if (const std::size_t same = pool.Find(payee, hash); same != HashSlots::kNone) {
+      payee["ERRMSG"] = Common::GetMessageText("QVPY132  ;" + QVString(BookValue(book, same, kNumberField)), true);
       rejected.push_back(std::move(payee));
       continue;
     }
@@ -601,13 +675,22 @@ void MergeImportedPayees(QVPropertyVector& book, const QVPropertyVector& rows, Q
   MergeRows(book, rows.size(), [&](std::size_t i) { return rows[i]; }, rejected);
 }
 
+void MergeImportedPayees(RecordBook& book, const QVPropertyVector& rows, QVPropertyVector& rejected) {
+  MergeRows(
+      book, rows.size(), [&](std::size_t i) { return rows[i]; }, rejected);
+}
+
 void MergeImportedPayees(QVPropertyVector& book, QVPropertyVector&& rows, QVPropertyVector& rejected) {
   MergeRows(book, rows.size(), [&](std::size_t i) { return std::move(rows[i]); }, rejected);
   rows.clear();
 }
 
-void MergeImportedPayees(QVPropertyVector& book, RecordRows&& rows, const QVStringVector& reasons,
-                         QVPropertyVector& rejected) {
+namespace {
+
+// A file's rows as the file tool hands them on, each row's record made as
+// it is merged with its reason in "ERRMSG".
+template <class Book>
+void MergeFileRows(Book& book, RecordRows& rows, const QVStringVector& reasons, QVPropertyVector& rejected) {
   MergeRows(
       book, rows.size(),
       [&](std::size_t i) {
@@ -619,13 +702,38 @@ void MergeImportedPayees(QVPropertyVector& book, RecordRows&& rows, const QVStri
   rows.clear();
 }
 
-void RemoveSelectedPayees(const TQVListView& view, QVPropertyVector& payees, const QVString& keyField, int column) {
+}  // namespace
+
+void MergeImportedPayees(QVPropertyVector& book, RecordRows&& rows, const QVStringVector& reasons,
+                         QVPropertyVector& rejected) {
+  MergeFileRows(book, rows, reasons, rejected);
+}
+
+void MergeImportedPayees(RecordBook& book, RecordRows&& rows, const QVStringVector& reasons,
+                         QVPropertyVector& rejected) {
+  MergeFileRows(book, rows, reasons, rejected);
+}
+
+namespace {
+
+template <class Book>
+void RemovePayeesSelected(const TQVListView& view, Book& payees, const QVString& keyField, int column) {
   QVStringVector values;
   view.Get(values, column, true);
   for (const QVString& value : values) {
     const std::int32_t at = payees.Find(keyField, value);
     if (at >= 0) payees.erase(payees.begin() + at);
   }
+}
+
+}  // namespace
+
+void RemoveSelectedPayees(const TQVListView& view, QVPropertyVector& payees, const QVString& keyField, int column) {
+  RemovePayeesSelected(view, payees, keyField, column);
+}
+
+void RemoveSelectedPayees(const TQVListView& view, RecordBook& payees, const QVString& keyField, int column) {
+  RemovePayeesSelected(view, payees, keyField, column);
 }
 
 void ClearPayeeFields(TComponent* window) {
@@ -651,32 +759,122 @@ struct ShownPayee {
   const Field* end() const { return nullptr; }
 };
 
+// The same of a packed book's payee, its own fields read where the book
+// holds them (each row's entries read once, as the list's columns and the
+// bank fields are asked for); or, for one holding host values, of its
+// record made and formatted whole.
+struct ShownBookPayee {
+  using key_type = std::string;
+  // Only the value is read of a field found.
+  using Found = std::optional<std::pair<std::string_view, std::string_view>>;
+  static constexpr std::size_t kHeld = 8;
+  const RecordBook* book = nullptr;
+  std::size_t i = 0;
+  const QVProperty* bank = nullptr;
+  const QVProperty* whole = nullptr;
+  // The row's fields, read once; a row of more fields is read where it lies.
+  std::array<std::pair<std::string_view, std::string_view>, kHeld> held{};
+  std::size_t count = 0;
+  bool many = false;
+
+  void Read() {
+    for (const auto& field : book->FieldsOf(i)) {
+      if (count == kHeld) {
+        many = true;
+        return;
+      }
+      held[count++] = field;
+    }
+  }
+  std::optional<std::string_view> Own(std::string_view field) const {
+    if (many) return book->Field(i, field);
+    for (std::size_t k = 0; k < count; ++k)
+      if (held[k].first == field) return held[k].second;
+    return std::nullopt;
+  }
+  Found find(const std::string& field) const {
+    const QVProperty* from = whole ? whole : field == "BNKNDR" || field == "C_BNKTYP" ? bank : nullptr;
+    if (from == nullptr) {
+      const std::optional<std::string_view> value = Own(field);
+      return value ? Found({std::string_view(), *value}) : std::nullopt;
+    }
+    const auto it = from->find(field);
+    return it == from->end() ? std::nullopt : Found({std::string_view(), std::string_view(it->second)});
+  }
+  Found end() const { return std::nullopt; }
+};
+
+// The list filled with `count` payees, `show(i, formatter, made)` giving
+// each as the list reads it (records it makes go into `made`, cleared with
+// each batch of rows the list takes). A payee without host values shows its
+// own fields and its formatted bank fields (BankFieldsFormatter): no payee
+// is copied to be formatted. One holding host values is formatted as a
+// whole.
+template <class Row, class Show>
+void FillList(std::size_t count, Show show, TQVListView& view) {
+  view.Items()->Clear();
+  BankFieldsFormatter formatter;
+  constexpr std::size_t kRowsAtATime = 512;
+  std::vector<Row> rows;
+  std::deque<QVProperty> made;
+  for (std::size_t i = 0; i < count; ++i) {
+    rows.push_back(show(i, formatter, made));
+    if (rows.size() == kRowsAtATime || i + 1 == count) {
+      view.Add(rows, kPayeeReviewFields);
+      rows.clear();
+      made.clear();
+    }
+  }
+}
+
 }  // namespace
 
 void FillPayeeList(const QVPropertyVector& payees, TQVListView& view) {
-  view.Items()->Clear();
-  // A payee without host values shows its own fields and its formatted bank
-  // fields (BankFieldsFormatter): no payee is copied to be formatted. One
-  // holding host values is formatted as a whole.
-  BankFieldsFormatter formatter;
-  constexpr std::size_t kRowsAtATime = 512;
-  std::vector<ShownPayee> rows;
-  std::deque<QVProperty> wholes;
-  for (std::size_t i = 0; i < payees.size(); ++i) {
-    const QVProperty& payee = payees[i];
-    if (!HoldsHostValues(payee)) {
-      rows.push_back({&payee, &formatter.Of(payee)});
-    } else {
-      QVProperty& whole = wholes.emplace_back(payee);
-      FormatPayee(whole, formatter.formatter());
-      rows.push_back({&whole, &whole});
-    }
-    if (rows.size() == kRowsAtATime || i + 1 == payees.size()) {
-      view.Add(rows, kPayeeReviewFields);
-      rows.clear();
-      wholes.clear();
-    }
-  }
+  FillList<ShownPayee>(
+      payees.size(),
+      [&](std::size_t i, BankFieldsFormatter& formatter, std::deque<QVProperty>& made) -> ShownPayee {
+        const QVProperty& payee = payees[i];
+        if (!HoldsHostValues(payee)) return {&payee, &formatter.Of(payee)};
+        QVProperty& whole = made.emplace_back(payee);
+        FormatPayee(whole, formatter.formatter());
+        return {&whole, &whole};
+      },
+      view);
+}
+
+void FillPayeeList(const RecordBook& payees, TQVListView& view) {
+  // Whether a field is the host's, asked once for each of the book's names
+  // (known by where the book keeps the name, which stays while it is read);
+  // a book none of whose names is the host's asks nothing of its payees.
+  const std::vector<std::string>& names = payees.FieldNames();
+  const bool anyHost =
+      std::any_of(names.begin(), names.end(), [](const std::string& name) { return IsHostValueField(name); });
+  std::vector<std::pair<const char*, bool>> hostNames;
+  const auto hostName = [&](std::string_view name) {
+    for (const auto& [known, host] : hostNames)
+      if (known == name.data()) return host;
+    return hostNames.emplace_back(name.data(), IsHostValueField(name)).second;
+  };
+  FillList<ShownBookPayee>(
+      payees.size(),
+      [&](std::size_t i, BankFieldsFormatter& formatter, std::deque<QVProperty>& made) -> ShownBookPayee {
+        ShownBookPayee row;
+        row.book = &payees;
+        row.i = i;
+        bool host = false;
+        if (anyHost)
+          for (const auto& [name, value] : payees.FieldsOf(i)) host = host || hostName(name);
+        if (host) {
+          QVProperty& whole = made.emplace_back(payees[i]);
+          FormatPayee(whole, formatter.formatter());
+          row.whole = &whole;
+          return row;
+        }
+        row.Read();
+        row.bank = &formatter.OfFields([&](const QVString& field) { return row.Own(field); });
+        return row;
+      },
+      view);
 }
 
 void FilterPayees(const QVPropertyVector& payees, const QVString& bankType, const QVString& currency,

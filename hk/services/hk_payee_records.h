@@ -77,6 +77,7 @@
 #include <string_view>
 
 #include "core/qv_types.h"
+#include "core/record_book.h"
 #include "core/record_table.h"
 #include "hk/services/hk_record_format.h"
 #include "platform/qvctl/qv_list_edit.h"
@@ -87,6 +88,7 @@ class TComponent;
 namespace Common {
 
 QVString GetNextPayeeNumber(const QVPropertyVector& payees);
+QVString GetNextPayeeNumber(const RecordBook& payees);
 // The generated number that follows a "ZRK" number in that walk: its seven
 // characters after the prefix read as far as they are a number, plus one,
 // written with at least seven digits after its sign ("ZRK-000005" gives
@@ -109,6 +111,8 @@ extern const char* const kOtherBankType;
 // "BNKNDR" and "C_BNKTYP" a store may still hold (they are derived again,
 // in the user's code page, whenever the book is shown).
 QVPropertyVector ReadPayeeBook();
+// The same, held packed.
+void ReadPayeeBook(RecordBook& book);
 // FormatRecord for payees. A payee that is not a Hong Kong local one has a
 // bank line without currency: before formatting, its "C_BNKNDR" becomes its
 // "BNKNDR" (or, holding only "C_BNKNDR", its "BNKNDR" that), so a last word
@@ -178,9 +182,15 @@ void MergeImportedPayees(QVPropertyVector& book, QVPropertyVector&& rows, QVProp
 // book. `rows` is left empty.
 void MergeImportedPayees(QVPropertyVector& book, RecordRows&& rows, const QVStringVector& reasons,
                          QVPropertyVector& rejected);
+// The same into a packed book (the payee window's).
+void MergeImportedPayees(RecordBook& book, const QVPropertyVector& rows, QVPropertyVector& rejected);
+void MergeImportedPayees(RecordBook& book, RecordRows&& rows, const QVStringVector& reasons,
+                         QVPropertyVector& rejected);
 void RemoveSelectedPayees(const TQVListView& view, QVPropertyVector& payees, const QVString& keyField, int column);
+void RemoveSelectedPayees(const TQVListView& view, RecordBook& payees, const QVString& keyField, int column);
 void ClearPayeeFields(TComponent* window);
 void FillPayeeList(const QVPropertyVector& payees, TQVListView& view);
+void FillPayeeList(const RecordBook& payees, TQVListView& view);
 void ShowPayeeDropDown(TQVListEdit& edit, const QVString& bankType, const QVString& currency,
                        const SendablePayee& sendable = {});
 void FilterPayees(const QVPropertyVector& payees, const QVString& bankType, const QVString& currency,

@@ -327,6 +327,30 @@ TEST_F(PayeeRecords, AFilesRowsMergedAsATableGiveTheBookAndReviewOfItsRecords) {
             (std::vector<std::string>{"Repeated number", "Repeated number", "Same payee as ZRK0000001",
                                       "Unknown bank type", "Unknown bank type", "Account not read as it is",
                                       "Same payee as N2", "Unknown bank type"}));
+
+  // Into the book held packed (the payee window's), the same book and
+  // review; and so for the review's rows merged again, each refused again
+  // by the numbers and payees the packed book holds.
+  RecordBook packedBook(DemoBook());
+  QVPropertyVector packedReview{QVProperty{{"CRTSQN", "stale"}}};
+  HKCommon::MergeImportedPayees(packedBook, RecordRows(RecordTable(QVStringVector2D(table), 0), mappings), reasons,
+                                packedReview);
+  EXPECT_TRUE(packedBook == recordBook);
+  EXPECT_EQ(packedReview, recordReview);
+  QVPropertyVector again = recordReview;
+  again.push_back(
+      QVProperty{{"CRTSQN", "N11"}, {"CRTACC", "12"}, {"CRTNDR", "NU"}, {"BNKNDR", "Q"}, {"C_BNKTYP", "OTHER"}});
+  for (QVProperty& row : again) row.erase("ERRMSG");
+  HKCommon::MergeImportedPayees(packedBook, again, packedReview);
+  HKCommon::MergeImportedPayees(recordBook, again, recordReview);
+  EXPECT_TRUE(packedBook == recordBook);
+  EXPECT_EQ(packedReview, recordReview);
+  // Without its reason N7 is taken, and so is the new N11; the rest are
+  // refused again.
+  EXPECT_EQ(Field(static_cast<QVPropertyVector>(packedBook), "CRTSQN"),
+            (std::vector<std::string>{"ZRK0000001", "ZRK0000002", "ZRK0000003", "ZRK0000004", "N1", "N2", "N6", "N8",
+                                      "N7", "N11"}));
+  EXPECT_EQ(packedReview.size(), again.size() - 2);
 }
 
 // Every payee the merge accepts reads back from the store exactly as
@@ -575,17 +599,34 @@ TEST_F(PayeeRecords, TheListShowsEachPayeeAsItIsFormatted) {
       QVProperty{{"CRTSQN", "7"}, {"BNKTYP", ""}, {"C_BNKNDR", "ETAGE 32"}},
       QVProperty{{"CRTSQN", "8"}, {"BNKTYP", "0"}, {"C_BNKNDR", "HSBC, 21"}, {"CCYNBR", "32"}, {"BNKNDR", "X"}},
       QVProperty{{"CRTSQN", "9"}, {"BNKTYP", "0"}, {"C_BNKNDR", "HSBC, 21"}},
+      QVProperty{{"CRTSQN", "10"},
+                 {"BNKTYP", "2"},
+                 {"C_BNKNDR", "ETAGE 32"},
+                 {"AGNNDR", "A"},
+                 {"CRTACC", "1"},
+                 {"CRTNDR", "N"},
+                 {"ERRMSG", "many fields"},
+                 {"X1", ""},
+                 {"X2", "x"},
+                 {"ZZ", "z"}},
   };
-  auto* view = new TQVListView(&form_);
-  HKCommon::FillPayeeList(payees, *view);
-  ASSERT_EQ(view->Items()->Count(), static_cast<int>(payees.size()));
-  const std::vector<std::string> fields = kst::qvctl::SplitFieldList(HKCommon::kPayeeReviewFields);
-  for (std::size_t r = 0; r < payees.size(); ++r) {
-    QVProperty shown = payees[r];
-    HKCommon::FormatPayee(shown);
-    for (std::size_t c = 0; c < fields.size(); ++c)
-      EXPECT_EQ(view->Cell(static_cast<int>(r), static_cast<int>(c)), shown.GetValue(fields[c]))
-          << "payee " << r + 1 << ", " << fields[c];
+  // As records, and held packed as the payee window holds its book.
+  for (const bool packed : {false, true}) {
+    auto* view = new TQVListView(&form_);
+    if (packed) {
+      HKCommon::FillPayeeList(RecordBook(payees), *view);
+    } else {
+      HKCommon::FillPayeeList(payees, *view);
+    }
+    ASSERT_EQ(view->Items()->Count(), static_cast<int>(payees.size()));
+    const std::vector<std::string> fields = kst::qvctl::SplitFieldList(HKCommon::kPayeeReviewFields);
+    for (std::size_t r = 0; r < payees.size(); ++r) {
+      QVProperty shown = payees[r];
+      HKCommon::FormatPayee(shown);
+      for (std::size_t c = 0; c < fields.size(); ++c)
+        EXPECT_EQ(view->Cell(static_cast<int>(r), static_cast<int>(c)), shown.GetValue(fields[c]))
+            << (packed ? "packed " : "") << "payee " << r + 1 << ", " << fields[c];
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 #include "hk/services/hk_record_format.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -145,18 +147,36 @@ void FormatCodes(QVProperty& record, const QVString& pairs) {
 
 namespace HKCommon {
 
-bool HoldsHostValues(const QVProperty& record) {
-  // Asked of every row of a large file: the fields by hash, each named once.
-  static const std::unordered_set<std::string> read = [] {
-    std::unordered_set<std::string> fields{"INTRAT", "C_INTRAT"};
+namespace {
+
+// The fields steps 1 to 6 read, and their display fields. Asked of every
+// row of a large file: the fields by hash, each named once, and looked for
+// as they are given.
+struct FieldHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+using FieldSet = std::unordered_set<std::string, FieldHash, std::equal_to<>>;
+const FieldSet& HostValueFields() {
+  static const FieldSet read = [] {
+    FieldSet fields{"INTRAT", "C_INTRAT"};
     for (const char* list : {kAmountFields, kRateFields, kCurrencyFields, kBranchFields})
       for (const QVString& field : HKFields::List(list)) fields.insert({field, "C_" + field});
     const QVStringVector& pairs = HKFields::List(kCodePairs);
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) fields.insert({pairs[i], "C_" + pairs[i]});
     return fields;
   }();
+  return read;
+}
+
+}  // namespace
+
+bool IsHostValueField(std::string_view field) { return HostValueFields().contains(field); }
+
+bool HoldsHostValues(const QVProperty& record) {
+  const FieldSet& read = HostValueFields();
   for (const auto& [field, value] : record)
-    if (read.contains(field)) return true;
+    if (read.contains(std::string_view(field))) return true;
   return false;
 }
 

@@ -35,6 +35,7 @@
 #pragma once
 
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "core/qv_types.h"
@@ -47,6 +48,9 @@ void FormatRecords(QVPropertyVector& records);
 // field): without one, FormatRecord changes only what steps 7 to 9 make
 // from the bank fields, whatever else the record holds.
 bool HoldsHostValues(const QVProperty& record);
+// Whether the field is one of those (a record holds host values when it
+// holds one).
+bool IsHostValueField(std::string_view field);
 
 // FormatRecord over the records of one file or one list, which repeat their
 // bank types and banks row after row: the same steps and the same results,
