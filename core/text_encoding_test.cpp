@@ -229,4 +229,42 @@ TEST(TextEncoding, TheConverterReadsAsTheReadingsTablesAssume) {
   }
 }
 
+// A line's price read from its bytes is the price of the characters the
+// converter reads in it, for every line: ill-formed pairs and bytes of GBK
+// and Big5, ill-formed UTF-8, the line's own "?" (one taken into a pair
+// among them), family names where a name may begin and elsewhere.
+TEST(TextEncoding, ALinesPriceIsThatOfTheConvertersReading) {
+  const std::vector<std::string> lines = {
+      "",
+      "E01,A01,NAME?",
+      "E01,A01," + In(936, u"陈大文 香港湾仔,陈") + "?" + In(936, u"陈"),
+      "E01,A01," + In(950, u"陳大文 香港灣仔,鄭國華"),
+      "E01,A01," + In(CP_UTF8, u"陈大文,\U0001F600 лС÷"),
+      // A GBK pair Big5 does not read, before ASCII, a pair and a lead.
+      "\x81\x80" "A\xB0\xA1\x81\x40\x81",
+      "\x80\x80\xFF\xFF\x81\xFF\x81?\xA4?\xA4\x40\xA4",
+      "A\xFF" "B\x80" "C\x81" "\"X\"\x81\x81\x81",
+      "?\x81?" "?\xC0\x80?" "\xE0\x80" "A\xED\xA0\x80\xF4\x90\x80\x80\xE9\x99",
+      "\xE8\xAA\x93\xE9\xB1\xAC" "," "\xE9\x99\x88",
+      std::string("NUL\0\x81\0\xA4\0", 9),
+  };
+  auto check = [](UINT codePage, const std::string& line) {
+    EXPECT_EQ(TextEncoding::PriceLine(codePage, line),
+              TextEncoding::PriceCharacters(kst::win32::ToWide(codePage, line), line))
+        << codePage << ": " << ::testing::PrintToString(line);
+  };
+  for (const std::string& line : lines)
+    for (const UINT codePage : {936u, 950u, static_cast<UINT>(CP_UTF8)}) check(codePage, line);
+  // Every byte beyond ASCII before every byte, twice over and before a
+  // "?", then that byte before what follows it and alone at the end.
+  for (const UINT codePage : {936u, 950u}) {
+    for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+      for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+        const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+        check(codePage, "A" + pair + pair + "?" + pair + std::string(1, static_cast<char>(lead)));
+      }
+    }
+  }
+}
+
 }  // namespace
