@@ -249,14 +249,19 @@ bool WalkedWhole(UINT codePage, std::string_view line) {
   }
   const Steps* steps = StepsOf(codePage);
   if (steps == nullptr) return false;
+  // Pair after pair while bytes beyond ASCII begin them, each one's place
+  // known before the entry before it is loaded (as PricedWalk does).
+  std::uint8_t broken = 0;
   for (std::size_t i = AsciiRun(line, 0); i < line.size(); i = AsciiRun(line, i)) {
-    if (i + 1 == line.size()) return false;
-    const auto lead = static_cast<unsigned char>(line[i]);
-    const std::uint8_t entry = steps->pair[(lead - 0x80u) << 8 | static_cast<unsigned char>(line[i + 1])];
-    if (entry == kNoStep || (entry & (kWhole | kOneByte)) != kWhole) return false;
-    i += 2;
+    do {
+      if (i + 1 == line.size()) return false;
+      const auto lead = static_cast<unsigned char>(line[i]);
+      broken |= (steps->pair[(lead - 0x80u) << 8 | static_cast<unsigned char>(line[i + 1])] ^ kWhole) &
+                (kWhole | kOneByte);
+      i += 2;
+    } while (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x80);
   }
-  return true;
+  return broken == 0;
 }
 
 // Adds a character read from bytes beyond ASCII (an entry of EntryOf) to
@@ -290,7 +295,7 @@ struct Pricer {
 };
 
 // The line's price by a walk of its bytes, where that needs no converter.
-std::optional<Price> WalkedPrice(UINT codePage, std::string_view line) {
+std::optional<Price> PricedWalk(UINT codePage, std::string_view line) {
   if (line.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
   Pricer pricer;
   if (codePage == CP_UTF8) {
@@ -367,7 +372,7 @@ Price PriceCharacters(std::u16string_view characters, std::string_view line) {
 }
 
 Price PriceLine(UINT codePage, std::string_view line) {
-  if (const std::optional<Price> walked = WalkedPrice(codePage, line)) return *walked;
+  if (const std::optional<Price> walked = PricedWalk(codePage, line)) return *walked;
   return PriceCharacters(kst::win32::ToWide(codePage, line), line);
 }
 
