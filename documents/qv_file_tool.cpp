@@ -648,9 +648,13 @@ QVString ColumnRefusal(const FileTable& table, std::size_t titleRow, const QVStr
       return Common::GetMessageText(
           "QVPY161", {ColumnName(table, first->second), ColumnName(table, c), OwnTitle(*mapping)}, false);
   }
+  // The columns without a title, told once: the cells of the others are
+  // not read (a large file's every cell would be brought in from memory).
+  std::vector<bool> untitled(titles.size());
+  for (std::size_t c = 0; c < titles.size(); ++c) untitled[c] = ByteText::Trim(titles[c]).empty();
   for (std::size_t r = titleRow + 1; r < table.rows.size(); ++r)
     for (std::size_t c = 0; c < table.rows[r].size(); ++c)
-      if (!ByteText::Trim(table.rows[r][c]).empty() && (c >= titles.size() || ByteText::Trim(titles[c]).empty()))
+      if ((c >= titles.size() || untitled[c]) && !ByteText::Trim(table.rows[r][c]).empty())
         return Common::GetMessageText("QVPY162", {std::to_string(table.fileRows[r]), ColumnName(table, c)}, false);
   return QVString();
 }
