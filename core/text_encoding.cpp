@@ -229,13 +229,14 @@ const Steps* StepsOf(UINT codePage) {
   }
 }
 
-// Whether the line is whole characters of the code page by a walk that
-// needs no converter: well-formed UTF-8; ASCII and pairs that are
-// characters by the strict reading in GBK and Big5. False where the line
-// holds anything else (UTF-8 that is not well formed, a byte beyond ASCII
-// that begins no such pair): the converter alone tells.
-bool WalkedWhole(UINT codePage, std::string_view line) {
-  if (line.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+// Whether the line is whole characters of the code page, by a walk that
+// needs no converter: UTF-8 that is well formed or not (the converter's
+// strict reading fails on each part the macros find ill-formed); in GBK
+// and Big5, ASCII and pairs that are characters by the strict reading.
+// Nothing where a line of GBK or Big5 holds anything else (a byte beyond
+// ASCII that begins no such pair): the converter alone tells.
+std::optional<bool> WalkedWhole(UINT codePage, std::string_view line) {
+  if (line.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
   if (codePage == CP_UTF8) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
     const auto length = static_cast<std::int32_t>(line.size());
@@ -248,20 +249,21 @@ bool WalkedWhole(UINT codePage, std::string_view line) {
     return true;
   }
   const Steps* steps = StepsOf(codePage);
-  if (steps == nullptr) return false;
+  if (steps == nullptr) return std::nullopt;
   // Pair after pair while bytes beyond ASCII begin them, each one's place
   // known before the entry before it is loaded (as PricedWalk does).
   std::uint8_t broken = 0;
   for (std::size_t i = AsciiRun(line, 0); i < line.size(); i = AsciiRun(line, i)) {
     do {
-      if (i + 1 == line.size()) return false;
+      if (i + 1 == line.size()) return std::nullopt;
       const auto lead = static_cast<unsigned char>(line[i]);
       broken |= (steps->pair[(lead - 0x80u) << 8 | static_cast<unsigned char>(line[i + 1])] ^ kWhole) &
                 (kWhole | kOneByte);
       i += 2;
     } while (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x80);
   }
-  return broken == 0;
+  if (broken != 0) return std::nullopt;
+  return true;
 }
 
 // Adds a character read from bytes beyond ASCII (an entry of EntryOf) to
@@ -378,8 +380,7 @@ Price PriceLine(UINT codePage, std::string_view line) {
 
 bool Readable(UINT codePage, std::string_view bytes) {
   if (Ascii(bytes)) return true;
-  // Pairs of the table or well-formed UTF-8 alone: whole characters.
-  if (WalkedWhole(codePage, bytes)) return true;
+  if (const std::optional<bool> whole = WalkedWhole(codePage, bytes)) return *whole;
   if ((codePage == 936 || codePage == 950) && bytes.find('\xFF') != std::string_view::npos) return false;
   if (codePage == 950) {
     // A lone 80: a lead byte takes the byte after it, whatever it is.

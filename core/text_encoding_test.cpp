@@ -189,7 +189,8 @@ TEST(TextEncoding, AByteOrderMarkDecidesAndUtf16ReadsAsUtf8) {
 // Weigh reads a line of ASCII and GBK or Big5 pairs from a table of each
 // pair read alone, and UTF-8 by ICU's macros, not by the converter: that
 // holds only while the converter reads a pair alike wherever it stands and
-// makes one "?" of each ill-formed part of UTF-8 where the macros see one.
+// makes one "?" of each ill-formed part of UTF-8 where the macros see one;
+// Readable tells UTF-8 by the macros alone, as the strict reading would.
 TEST(TextEncoding, TheConverterReadsAsTheReadingsTablesAssume) {
   for (const UINT codePage : {936u, 950u}) {
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
@@ -226,6 +227,9 @@ TEST(TextEncoding, TheConverterReadsAsTheReadingsTablesAssume) {
     std::string shown;
     for (const char byte : text) shown += std::to_string(static_cast<unsigned char>(byte)) + ' ';
     EXPECT_EQ(kst::win32::ToWide(CP_UTF8, text), macros) << shown;
+    EXPECT_EQ(TextEncoding::Readable(CP_UTF8, text),
+              MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0) > 0)
+        << shown;
   }
 }
 
