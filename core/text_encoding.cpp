@@ -202,19 +202,22 @@ std::optional<Steps> MakeSteps(UINT codePage) {
         aloneUnits[lead] == 1 && !U16_IS_SURROGATE(alone[lead][0]) ? EntryOf(alone[lead][0]) : kNoStep;
     for (unsigned trail = 0; trail <= 0xFF; ++trail) {
       const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      char16_t wide[2];
-      const int units = read(bytes, 2, wide);
       std::uint8_t& entry = steps.pair[(lead - 0x80) << 8 | trail];
-      entry = kNoStep;
-      if (units == 1 && !U16_IS_SURROGATE(wide[0]) && trail != '?') {
-        entry = EntryOf(wide[0]);
-        char16_t strict[2];
-        if (lead != 0x80 && lead != 0xFF && wide[0] != 0 &&
-            MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, 2, strict, 2) == 1)
-          entry |= kWhole;
-      } else if (units == 2 && !U16_IS_SURROGATE(wide[0]) && aloneUnits[trail] == 1 && wide[1] == alone[trail][0]) {
-        entry = EntryOf(wide[0]) | kOneByte;
+      // Most pairs are characters by the strict reading, which reads them
+      // as the other does: one call to the converter each.
+      char16_t wide[2];
+      if (lead != 0x80 && lead != 0xFF && trail != '?' &&
+          MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, 2, wide, 2) == 1 && wide[0] != 0 &&
+          !U16_IS_SURROGATE(wide[0])) {
+        entry = EntryOf(wide[0]) | kWhole;
+        continue;
       }
+      const int units = read(bytes, 2, wide);
+      entry = kNoStep;
+      if (units == 1 && !U16_IS_SURROGATE(wide[0]) && trail != '?')
+        entry = EntryOf(wide[0]);
+      else if (units == 2 && !U16_IS_SURROGATE(wide[0]) && aloneUnits[trail] == 1 && wide[1] == alone[trail][0])
+        entry = EntryOf(wide[0]) | kOneByte;
     }
   }
   return steps;
