@@ -260,8 +260,8 @@ std::optional<bool> WalkedWhole(UINT codePage, std::string_view line) {
     do {
       if (i + 1 == line.size()) return std::nullopt;
       const auto lead = static_cast<unsigned char>(line[i]);
-      broken |= (steps->pair[(lead - 0x80u) << 8 | static_cast<unsigned char>(line[i + 1])] ^ kWhole) &
-                (kWhole | kOneByte);
+      broken |=
+          (steps->pair[(lead - 0x80u) << 8 | static_cast<unsigned char>(line[i + 1])] ^ kWhole) & (kWhole | kOneByte);
       i += 2;
     } while (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x80);
   }
@@ -312,8 +312,8 @@ std::optional<Price> PricedWalk(UINT codePage, std::string_view line) {
       U8_NEXT(bytes, i, length, c);
       // Each ill-formed part is one "?", as the converter makes it: the
       // macros part ill-formed bytes as it does.
-      pricer.Add(c < 0 ? kQuestion
-                 : c < 0x80 ? kAsciiLike
+      pricer.Add(c < 0         ? kQuestion
+                 : c < 0x80    ? kAsciiLike
                  : c < 0x10000 ? bmpKinds[static_cast<std::size_t>(c)]
                                : static_cast<std::uint8_t>(KindOf(static_cast<char32_t>(c), Lists())));
       if (i < length && bytes[i] < 0x80) {
@@ -333,8 +333,9 @@ std::optional<Price> PricedWalk(UINT codePage, std::string_view line) {
   for (std::size_t i = AsciiRun(line, 0); i < line.size();) {
     do {
       const auto lead = static_cast<unsigned char>(line[i]);
-      const std::uint8_t entry = i + 1 == line.size() ? steps->last[lead - 0x80u]
-                                                      : steps->pair[(lead - 0x80u) << 8 | static_cast<unsigned char>(line[i + 1])];
+      const std::uint8_t entry = i + 1 == line.size()
+                                     ? steps->last[lead - 0x80u]
+                                     : steps->pair[(lead - 0x80u) << 8 | static_cast<unsigned char>(line[i + 1])];
       seen |= entry;
       pricer.Add(entry);
       i += 2;
@@ -348,8 +349,9 @@ std::optional<Price> PricedWalk(UINT codePage, std::string_view line) {
   pricer = Pricer();
   for (std::size_t i = AsciiRun(line, 0); i < line.size();) {
     const auto lead = static_cast<unsigned char>(line[i]);
-    const std::uint8_t entry = i + 1 == line.size() ? steps->last[lead - 0x80u]
-                                                    : steps->pair[(lead - 0x80u) << 8 | static_cast<unsigned char>(line[i + 1])];
+    const std::uint8_t entry = i + 1 == line.size()
+                                   ? steps->last[lead - 0x80u]
+                                   : steps->pair[(lead - 0x80u) << 8 | static_cast<unsigned char>(line[i + 1])];
     if (entry == kNoStep) return std::nullopt;
     pricer.Add(entry);
     i += (entry & kOneByte) != 0 ? 1 : 2;
@@ -368,8 +370,8 @@ Price PriceCharacters(std::u16string_view characters, std::string_view line) {
   for (std::size_t i = 0; i < characters.size();) {
     char32_t c;
     U16_NEXT(characters.data(), i, characters.size(), c);
-    pricer.Add(c == u'?' ? kQuestion
-               : c < 0x80 ? kAsciiLike
+    pricer.Add(c == u'?'     ? kQuestion
+               : c < 0x80    ? kAsciiLike
                : c < 0x10000 ? BmpKinds()[c]
                              : static_cast<std::uint8_t>(KindOf(c, Lists())));
   }

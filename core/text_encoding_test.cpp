@@ -227,8 +227,8 @@ TEST(TextEncoding, TheConverterReadsAsTheReadingsTablesAssume) {
     std::string shown;
     for (const char byte : text) shown += std::to_string(static_cast<unsigned char>(byte)) + ' ';
     EXPECT_EQ(kst::win32::ToWide(CP_UTF8, text), macros) << shown;
-    EXPECT_EQ(TextEncoding::Readable(CP_UTF8, text),
-              MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0) > 0)
+    EXPECT_EQ(TextEncoding::Readable(CP_UTF8, text), MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                                                         static_cast<int>(text.size()), nullptr, 0) > 0)
         << shown;
   }
 }

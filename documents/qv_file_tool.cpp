@@ -552,7 +552,8 @@ void TakeOwnValues(FileTable& table, std::size_t titleRow, const QVStringVector2
   std::vector<std::pair<const QVString*, QVProperty::iterator>> places;
   for (std::size_t c = 0; c < fields.size(); ++c) {
     if (fields[c].empty()) continue;
-    const auto same = std::find_if(places.begin(), places.end(), [&](const auto& place) { return *place.first == fields[c]; });
+    const auto same =
+        std::find_if(places.begin(), places.end(), [&](const auto& place) { return *place.first == fields[c]; });
     placeOf[c] = static_cast<std::size_t>(same - places.begin());
     if (same == places.end()) places.emplace_back(&fields[c], row.end());
   }
