@@ -235,8 +235,8 @@ TEST(TextEncoding, TheConverterReadsAsTheReadingsTablesAssume) {
 
 // A line's price read from its bytes is the price of the characters the
 // converter reads in it, for every line: ill-formed pairs and bytes of GBK
-// and Big5, ill-formed UTF-8, the line's own "?" (one taken into a pair
-// among them), family names where a name may begin and elsewhere.
+// and Big5, ill-formed UTF-8, the line's own "?" (after a lead byte among
+// them), family names where a name may begin and elsewhere.
 TEST(TextEncoding, ALinesPriceIsThatOfTheConvertersReading) {
   const std::vector<std::string> lines = {
       "",
