@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -73,6 +75,10 @@ const HanLists& Lists() {
   return lists;
 }
 
+// A reading gives Chinese text: more Chinese characters than letters of
+// other scripts with undecodable units.
+bool Chinese(const Price& reading) { return reading.han > reading.foreign; }
+
 bool Symbol(char32_t c) {
   return c == 0xB7 || (c >= 0x2010 && c <= 0x205E) || (c >= 0x20A0 && c <= 0x20CF) || c == 0x2103 || c == 0x2116 ||
          (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
@@ -122,52 +128,103 @@ const std::array<std::uint8_t, 0x10000>& BmpKinds() {
   return kinds;
 }
 
-// What one reading of the lines gives.
-struct Reading {
-  long long cost = 0;
-  // Chinese characters, and letters of other scripts with undecodable units.
-  long long han = 0;
-  long long foreign = 0;
-  bool Chinese() const { return han > foreign; }
+// The place of the first byte beyond ASCII from `i` (the line's size where
+// there is none), found eight bytes at a time: a payee file's runs of
+// ASCII between Chinese text (separators, numbers, blanks) are short, and a
+// byte at a time they cost a mispredicted branch each.
+std::size_t AsciiRun(std::string_view line, std::size_t i) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  for (std::uint64_t word; i + 8 <= line.size(); i += 8) {
+    std::memcpy(&word, line.data() + i, 8);
+    if (const std::uint64_t high = word & kHigh; high != 0) {
+      const int before = std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high);
+      return i + static_cast<std::size_t>(before) / 8;
+    }
+  }
+  while (i < line.size() && static_cast<unsigned char>(line[i]) < 0x80) ++i;
+  return i;
+}
+
+// How a character read from bytes beyond ASCII prices: its kind, with
+// kFamilyBit, or one of these.
+constexpr std::uint8_t kClassMask = 0x7;
+constexpr std::uint8_t kAsciiLike = 5;  // a character below 80 other than "?"
+constexpr std::uint8_t kQuestion = 6;   // "?", an undecodable unit
+std::uint8_t EntryOf(char16_t c) {
+  if (c == u'?') return kQuestion;
+  if (c < 0x80) return kAsciiLike;
+  return BmpKinds()[c];
+}
+
+// Each byte beyond ASCII of a Chinese code page and the byte after it, as
+// its converter reads them in a line: one character of the two bytes, or
+// one of the first byte alone (an ill-formed pair: the converter reads the
+// second byte again as the first of what follows), priced as EntryOf, with
+// kOneByte where the first byte is read alone and kWhole where the pair
+// is a character by the strict reading; kNoStep where the converter alone
+// tells (a character beyond the plane, a "?" of the line's own taken into a
+// pair, which no code page here does). `last`: a byte beyond ASCII at a
+// line's end. The code pages keep no state between characters, so a pair
+// reads alike wherever it stands in a line.
+constexpr std::uint8_t kOneByte = 0x10;
+constexpr std::uint8_t kWhole = 0x20;
+constexpr std::uint8_t kNoStep = 0xFF;
+struct Steps {
+  std::array<std::uint8_t, 0x80 * 0x100> pair{};
+  std::array<std::uint8_t, 0x80> last{};
 };
 
-// The pairs of bytes (lead 81-FE, any trail) of a Chinese code page, each
-// as its converter reads the two bytes alone: the character, or 0 where
-// they are none. A pair is read alike wherever it stands in a line of
-// such pairs and ASCII (the code pages keep no state), so a line made of
-// them alone is read from the table without a call to the converter.
-struct Pairs {
-  std::array<char16_t, 0x7E * 0x100> unit{};
-};
-
-std::optional<Pairs> MakePairs(UINT codePage) {
+std::optional<Steps> MakeSteps(UINT codePage) {
   // The bytes that are no pair set the thread's error: it is the caller's.
   struct KeptError {
     DWORD error = GetLastError();
     ~KeptError() { SetLastError(error); }
   } kept;
-  // ASCII must read as itself for a table of pairs to read a line.
+  // ASCII must read as itself for a table to read a line.
   char ascii[0x80];
   char16_t asWide[0x80];
   for (int b = 0; b < 0x80; ++b) ascii[b] = static_cast<char>(b);
   if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, ascii, 0x80, asWide, 0x80) != 0x80) return std::nullopt;
   for (int b = 0; b < 0x80; ++b)
     if (asWide[b] != b) return std::nullopt;
-  Pairs pairs;
-  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+  auto read = [&](const char* bytes, int length, char16_t* wide) {
+    return MultiByteToWideChar(codePage, 0, bytes, length, wide, 2);
+  };
+  Steps steps;
+  std::array<std::array<char16_t, 2>, 0x100> alone{};
+  std::array<int, 0x100> aloneUnits{};
+  for (unsigned b = 0; b <= 0xFF; ++b) {
+    const char byte = static_cast<char>(b);
+    aloneUnits[b] = read(&byte, 1, alone[b].data());
+  }
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+    steps.last[lead - 0x80] =
+        aloneUnits[lead] == 1 && !U16_IS_SURROGATE(alone[lead][0]) ? EntryOf(alone[lead][0]) : kNoStep;
     for (unsigned trail = 0; trail <= 0xFF; ++trail) {
       const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      std::uint8_t& entry = steps.pair[(lead - 0x80) << 8 | trail];
+      // Most pairs are characters by the strict reading, which reads them
+      // as the other does: one call to the converter each.
       char16_t wide[2];
-      if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, 2, wide, 2) == 1 && wide[0] != 0 &&
-          !U16_IS_SURROGATE(wide[0]))
-        pairs.unit[(lead - 0x81) << 8 | trail] = wide[0];
+      if (lead != 0x80 && lead != 0xFF && trail != '?' &&
+          MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, 2, wide, 2) == 1 && wide[0] != 0 &&
+          !U16_IS_SURROGATE(wide[0])) {
+        entry = EntryOf(wide[0]) | kWhole;
+        continue;
+      }
+      const int units = read(bytes, 2, wide);
+      entry = kNoStep;
+      if (units == 1 && !U16_IS_SURROGATE(wide[0]) && trail != '?')
+        entry = EntryOf(wide[0]);
+      else if (units == 2 && !U16_IS_SURROGATE(wide[0]) && aloneUnits[trail] == 1 && wide[1] == alone[trail][0])
+        entry = EntryOf(wide[0]) | kOneByte;
     }
   }
-  return pairs;
+  return steps;
 }
 
-const Pairs* PairsOf(UINT codePage) {
-  static const std::optional<Pairs> gbk = MakePairs(936), big5 = MakePairs(950);
+const Steps* StepsOf(UINT codePage) {
+  static const std::optional<Steps> gbk = MakeSteps(936), big5 = MakeSteps(950);
   switch (codePage) {
     case 936: return gbk ? &*gbk : nullptr;
     case 950: return big5 ? &*big5 : nullptr;
@@ -175,97 +232,160 @@ const Pairs* PairsOf(UINT codePage) {
   }
 }
 
-// Calls `each` with every character of `line` as the code page's
-// converter reads it, where that needs no converter: UTF-8 (with `marked`,
-// each ill-formed part as the one "?" the converter makes of it: the
-// macros part ill-formed bytes as the converter does); ASCII and pairs the
-// table holds in GBK and Big5. False, midway, where the line holds
-// anything else (UTF-8 that is not well formed, without `marked`; a byte
-// of GBK or Big5 that begins no pair of the table, a single byte beyond
-// ASCII): the converter alone tells how it reads that.
-template <class Each>
-bool EachCharacter(UINT codePage, std::string_view line, bool marked, Each&& each) {
-  if (line.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+// Whether the line is whole characters of the code page, by a walk that
+// needs no converter: UTF-8 that is well formed or not (the converter's
+// strict reading fails on each part the macros find ill-formed); in GBK
+// and Big5, ASCII and pairs that are characters by the strict reading.
+// Nothing where a line of GBK or Big5 holds anything else (a byte beyond
+// ASCII that begins no such pair): the converter alone tells.
+std::optional<bool> WalkedWhole(UINT codePage, std::string_view line) {
+  if (line.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
   if (codePage == CP_UTF8) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
     const auto length = static_cast<std::int32_t>(line.size());
-    for (std::int32_t i = 0; i < length;) {
+    for (std::int32_t i = static_cast<std::int32_t>(AsciiRun(line, 0)); i < length;) {
       UChar32 c;
       U8_NEXT(bytes, i, length, c);
-      if (c < 0 && !marked) return false;
-      each(c < 0 ? U'?' : static_cast<char32_t>(c));
+      if (c < 0) return false;
+      if (i < length && bytes[i] < 0x80) i = static_cast<std::int32_t>(AsciiRun(line, static_cast<std::size_t>(i)));
     }
     return true;
   }
-  const Pairs* pairs = PairsOf(codePage);
-  if (pairs == nullptr) return false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(line[i]);
-    if (byte < 0x80) {
-      each(static_cast<char32_t>(byte));
-      continue;
-    }
-    if (byte == 0x80 || byte == 0xFF || i + 1 == line.size()) return false;
-    const char16_t unit = pairs->unit[(byte - 0x81u) << 8 | static_cast<unsigned char>(line[i + 1])];
-    if (unit == 0) return false;
-    each(static_cast<char32_t>(unit));
-    ++i;
+  const Steps* steps = StepsOf(codePage);
+  if (steps == nullptr) return std::nullopt;
+  // Pair after pair while bytes beyond ASCII begin them, each one's place
+  // known before the entry before it is loaded (as PricedWalk does).
+  std::uint8_t broken = 0;
+  for (std::size_t i = AsciiRun(line, 0); i < line.size(); i = AsciiRun(line, i)) {
+    do {
+      if (i + 1 == line.size()) return std::nullopt;
+      const auto lead = static_cast<unsigned char>(line[i]);
+      broken |=
+          (steps->pair[(lead - 0x80u) << 8 | static_cast<unsigned char>(line[i + 1])] ^ kWhole) & (kWhole | kOneByte);
+      i += 2;
+    } while (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x80);
   }
+  if (broken != 0) return std::nullopt;
   return true;
 }
 
-// Adds the line's characters beyond ASCII, as the code page reads them, to
-// the reading. An undecodable unit reads as "?": those beyond the line's
-// own. A Chinese character that begins a run of them (after ASCII: a
+// Adds a character read from bytes beyond ASCII (an entry of EntryOf) to
+// the price: a "?" counts apart, for the line's own to be taken from
+// them; a Chinese character that begins a run of them (after ASCII: a
 // separator, a blank, a digit) and is a family name costs kFamilyName.
-void Read(UINT codePage, std::string_view line, std::u16string& wide, const HanLists& lists, Reading& reading) {
-  const std::array<std::uint8_t, 0x10000>& bmpKinds = BmpKinds();
-  Reading own;
-  long long marks = 0;
+struct Pricer {
+  Price price;
+  long long questions = 0;
   bool begins = true;
-  auto price = [&](char32_t c) {
-    if (c == u'?') {
+  void Add(std::uint8_t entry) {
+    const std::uint8_t kind = entry & kClassMask;
+    if (kind >= kAsciiLike) {
       begins = true;
-      if (marks > 0) {
-        --marks;
-      } else {
-        own.cost += kUndecodable;
-        ++own.foreign;
-      }
+      questions += kind == kQuestion;
       return;
     }
-    const bool first = begins;
-    begins = c < 0x80;
-    if (c < 0x80) return;
-    const std::uint8_t entry = c < 0x10000 ? bmpKinds[c] : static_cast<std::uint8_t>(KindOf(c, lists));
-    const Kind kind = static_cast<Kind>(entry & ~kFamilyBit);
-    own.cost += first && (entry & kFamilyBit) != 0 ? kFamilyName : kCost[kind];
-    if (kind == kCommon || kind == kKnown || kind == kOtherHan) ++own.han;
-    if (kind == kForeign) ++own.foreign;
-  };
-  marks = std::count(line.begin(), line.end(), '?');
-  if (!EachCharacter(codePage, line, true, price)) {
-    own = Reading();
-    marks = std::count(line.begin(), line.end(), '?');
-    begins = true;
-    kst::win32::ToWide(codePage, line, wide);
-    for (std::size_t i = 0; i < wide.size();) {
-      char32_t c;
-      U16_NEXT(wide.data(), i, wide.size(), c);
-      price(c);
+    price.cost += begins && (entry & kFamilyBit) != 0 ? kFamilyName : kCost[kind];
+    begins = false;
+    price.han += kind == kCommon || kind == kKnown || kind == kOtherHan;
+    price.foreign += kind == kForeign;
+  }
+  // The undecodable units: the "?" beyond the line's own (`own` of
+  // them, where those were read as characters).
+  Price Done(long long own) {
+    const long long undecodable = std::max(0LL, questions - own);
+    price.cost += undecodable * kUndecodable;
+    price.foreign += undecodable;
+    return price;
+  }
+};
+
+// The line's price by a walk of its bytes, where that needs no converter.
+std::optional<Price> PricedWalk(UINT codePage, std::string_view line) {
+  if (line.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+  Pricer pricer;
+  if (codePage == CP_UTF8) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
+    const auto length = static_cast<std::int32_t>(line.size());
+    const std::array<std::uint8_t, 0x10000>& bmpKinds = BmpKinds();
+    for (std::int32_t i = static_cast<std::int32_t>(AsciiRun(line, 0)); i < length;) {
+      UChar32 c;
+      U8_NEXT(bytes, i, length, c);
+      // Each ill-formed part is one "?", as the converter makes it: the
+      // macros part ill-formed bytes as it does.
+      pricer.Add(c < 0         ? kQuestion
+                 : c < 0x80    ? kAsciiLike
+                 : c < 0x10000 ? bmpKinds[static_cast<std::size_t>(c)]
+                               : static_cast<std::uint8_t>(KindOf(static_cast<char32_t>(c), Lists())));
+      if (i < length && bytes[i] < 0x80) {
+        pricer.begins = true;
+        i = static_cast<std::int32_t>(AsciiRun(line, static_cast<std::size_t>(i)));
+      }
+    }
+    return pricer.Done(0);
+  }
+  const Steps* steps = StepsOf(codePage);
+  if (steps == nullptr) return std::nullopt;
+  // Pair after pair while bytes beyond ASCII begin them: the next pair's
+  // place is known before this one's entry is loaded. Where a first byte
+  // was read alone after all (or the converter must tell), the line is
+  // walked again step by step.
+  std::uint8_t seen = 0;
+  for (std::size_t i = AsciiRun(line, 0); i < line.size();) {
+    do {
+      const auto lead = static_cast<unsigned char>(line[i]);
+      const std::uint8_t entry = i + 1 == line.size()
+                                     ? steps->last[lead - 0x80u]
+                                     : steps->pair[(lead - 0x80u) << 8 | static_cast<unsigned char>(line[i + 1])];
+      seen |= entry;
+      pricer.Add(entry);
+      i += 2;
+    } while (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x80);
+    if (i < line.size()) {
+      pricer.begins = true;
+      i = AsciiRun(line, i);
     }
   }
-  reading.cost += own.cost;
-  reading.han += own.han;
-  reading.foreign += own.foreign;
+  if ((seen & kOneByte) == 0) return pricer.Done(0);
+  pricer = Pricer();
+  for (std::size_t i = AsciiRun(line, 0); i < line.size();) {
+    const auto lead = static_cast<unsigned char>(line[i]);
+    const std::uint8_t entry = i + 1 == line.size()
+                                   ? steps->last[lead - 0x80u]
+                                   : steps->pair[(lead - 0x80u) << 8 | static_cast<unsigned char>(line[i + 1])];
+    if (entry == kNoStep) return std::nullopt;
+    pricer.Add(entry);
+    i += (entry & kOneByte) != 0 ? 1 : 2;
+    if (i < line.size() && static_cast<unsigned char>(line[i]) < 0x80) {
+      pricer.begins = true;
+      i = AsciiRun(line, i);
+    }
+  }
+  return pricer.Done(0);
 }
 
 }  // namespace
 
+Price PriceCharacters(std::u16string_view characters, std::string_view line) {
+  Pricer pricer;
+  for (std::size_t i = 0; i < characters.size();) {
+    char32_t c;
+    U16_NEXT(characters.data(), i, characters.size(), c);
+    pricer.Add(c == u'?'     ? kQuestion
+               : c < 0x80    ? kAsciiLike
+               : c < 0x10000 ? BmpKinds()[c]
+                             : static_cast<std::uint8_t>(KindOf(c, Lists())));
+  }
+  return pricer.Done(std::count(line.begin(), line.end(), '?'));
+}
+
+Price PriceLine(UINT codePage, std::string_view line) {
+  if (const std::optional<Price> walked = PricedWalk(codePage, line)) return *walked;
+  return PriceCharacters(kst::win32::ToWide(codePage, line), line);
+}
+
 bool Readable(UINT codePage, std::string_view bytes) {
   if (Ascii(bytes)) return true;
-  // Characters of the table or well-formed UTF-8 alone: whole characters.
-  if (EachCharacter(codePage, bytes, false, [](char32_t) {})) return true;
+  if (const std::optional<bool> whole = WalkedWhole(codePage, bytes)) return *whole;
   if ((codePage == 936 || codePage == 950) && bytes.find('\xFF') != std::string_view::npos) return false;
   if (codePage == 950) {
     // A lone 80: a lead byte takes the byte after it, whatever it is.
@@ -315,13 +435,12 @@ std::string Utf8OfUtf16(std::string_view bytes, bool bigEndian) {
 Verdict Weigh(const std::vector<std::string_view>& lines, std::span<const UINT> codePages) {
   Verdict verdict;
   if (codePages.empty()) return verdict;
-  const HanLists& lists = Lists();
-  std::vector<Reading> readings(codePages.size());
-  std::u16string wide;
+  std::vector<Price> readings(codePages.size());
   for (const std::string_view line : lines) {
-    if (Ascii(line)) continue;
-    for (std::size_t c = 0; c < codePages.size(); ++c) Read(codePages[c], line, wide, lists, readings[c]);
+    if (AsciiRun(line, 0) == line.size()) continue;
+    for (std::size_t c = 0; c < codePages.size(); ++c) readings[c] += PriceLine(codePages[c], line);
   }
+  std::u16string wide;
   auto clearlyBetter = [&](std::size_t a, std::size_t b) { return readings[a].cost + kClearly <= readings[b].cost; };
   std::size_t best = 0;
   for (std::size_t c = 1; c < readings.size(); ++c)
@@ -342,7 +461,7 @@ Verdict Weigh(const std::vector<std::string_view>& lines, std::span<const UINT> 
   if (!clearlyBetter(best, 0)) {
     verdict.codePage = codePages[0];
     for (std::size_t c = 1; c < readings.size(); ++c) {
-      if (!readings[c].Chinese() || clearlyBetter(0, c)) continue;
+      if (!Chinese(readings[c]) || clearlyBetter(0, c)) continue;
       if (const std::optional<std::size_t> line = firstDifference(0, c)) {
         verdict.candidates = {codePages[0], codePages[c]};
         verdict.firstDifference = *line;
@@ -356,7 +475,7 @@ Verdict Weigh(const std::vector<std::string_view>& lines, std::span<const UINT> 
   for (std::size_t c = 0; c < readings.size(); ++c) {
     if (clearlyBetter(best, c)) continue;
     ++tied;
-    if (readings[c].Chinese()) plausible.push_back(c);
+    if (Chinese(readings[c])) plausible.push_back(c);
   }
   if (tied == 1 || plausible.size() < 2) {
     verdict.codePage = codePages[plausible.size() == 1 ? plausible[0] : best];

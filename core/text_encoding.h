@@ -87,6 +87,27 @@ struct Verdict {
   std::size_t firstDifference = 0;
 };
 
+// One reading of a line as Weigh prices it: what its characters beyond
+// ASCII cost, how many are Chinese characters, how many letters of other
+// scripts and undecodable units. PriceLine reads the line in the code
+// page; PriceCharacters prices the characters a converter read of the
+// line's bytes (`line`), whose own "?" are no undecodable unit. Both give
+// the same for a line and the converter's reading of it.
+struct Price {
+  long long cost = 0;
+  long long han = 0;
+  long long foreign = 0;
+  Price& operator+=(const Price& other) {
+    cost += other.cost;
+    han += other.han;
+    foreign += other.foreign;
+    return *this;
+  }
+  bool operator==(const Price&) const = default;
+};
+Price PriceLine(UINT codePage, std::string_view line);
+Price PriceCharacters(std::u16string_view characters, std::string_view line);
+
 // `codePages`: the user's first, then the others; at least one.
 Verdict Weigh(const std::vector<std::string_view>& lines, std::span<const UINT> codePages);
 

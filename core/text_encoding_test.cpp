@@ -189,7 +189,8 @@ TEST(TextEncoding, AByteOrderMarkDecidesAndUtf16ReadsAsUtf8) {
 // Weigh reads a line of ASCII and GBK or Big5 pairs from a table of each
 // pair read alone, and UTF-8 by ICU's macros, not by the converter: that
 // holds only while the converter reads a pair alike wherever it stands and
-// makes one "?" of each ill-formed part of UTF-8 where the macros see one.
+// makes one "?" of each ill-formed part of UTF-8 where the macros see one;
+// Readable tells UTF-8 by the macros alone, as the strict reading would.
 TEST(TextEncoding, TheConverterReadsAsTheReadingsTablesAssume) {
   for (const UINT codePage : {936u, 950u}) {
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
@@ -226,6 +227,47 @@ TEST(TextEncoding, TheConverterReadsAsTheReadingsTablesAssume) {
     std::string shown;
     for (const char byte : text) shown += std::to_string(static_cast<unsigned char>(byte)) + ' ';
     EXPECT_EQ(kst::win32::ToWide(CP_UTF8, text), macros) << shown;
+    EXPECT_EQ(TextEncoding::Readable(CP_UTF8, text), MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                                                         static_cast<int>(text.size()), nullptr, 0) > 0)
+        << shown;
+  }
+}
+
+// A line's price read from its bytes is the price of the characters the
+// converter reads in it, for every line: ill-formed pairs and bytes of GBK
+// and Big5, ill-formed UTF-8, the line's own "?" (after a lead byte among
+// them), family names where a name may begin and elsewhere.
+TEST(TextEncoding, ALinesPriceIsThatOfTheConvertersReading) {
+  const std::vector<std::string> lines = {
+      "",
+      "E01,A01,NAME?",
+      "E01,A01," + In(936, u"陈大文 香港湾仔,陈") + "?" + In(936, u"陈"),
+      "E01,A01," + In(950, u"陳大文 香港灣仔,鄭國華"),
+      "E01,A01," + In(CP_UTF8, u"陈大文,\U0001F600 лС÷"),
+      // A GBK pair Big5 does not read, before ASCII, a pair and a lead.
+      "\x81\x80" "A\xB0\xA1\x81\x40\x81",
+      "\x80\x80\xFF\xFF\x81\xFF\x81?\xA4?\xA4\x40\xA4",
+      "A\xFF" "B\x80" "C\x81" "\"X\"\x81\x81\x81",
+      "?\x81?" "?\xC0\x80?" "\xE0\x80" "A\xED\xA0\x80\xF4\x90\x80\x80\xE9\x99",
+      "\xE8\xAA\x93\xE9\xB1\xAC" "," "\xE9\x99\x88",
+      std::string("NUL\0\x81\0\xA4\0", 9),
+  };
+  auto check = [](UINT codePage, const std::string& line) {
+    EXPECT_EQ(TextEncoding::PriceLine(codePage, line),
+              TextEncoding::PriceCharacters(kst::win32::ToWide(codePage, line), line))
+        << codePage << ": " << ::testing::PrintToString(line);
+  };
+  for (const std::string& line : lines)
+    for (const UINT codePage : {936u, 950u, static_cast<UINT>(CP_UTF8)}) check(codePage, line);
+  // Every byte beyond ASCII before every byte, twice over and before a
+  // "?", then that byte before what follows it and alone at the end.
+  for (const UINT codePage : {936u, 950u}) {
+    for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+      for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+        const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+        check(codePage, "A" + pair + pair + "?" + pair + std::string(1, static_cast<char>(lead)));
+      }
+    }
   }
 }
 

@@ -543,8 +543,20 @@ void TakeOwnValues(FileTable& table, std::size_t titleRow, const QVStringVector2
   if (asked.empty()) return;
   // One record for every row, its values written over row by row: the
   // fields of the columns a row lacks are taken out first, so that it
-  // holds what a record of the row alone would.
+  // holds what a record of the row alone would. Each field's place in it
+  // is kept (`places`, one for a field two columns name), so that a row's
+  // values are written where they go, not looked up by name again.
   QVProperty row;
+  constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> placeOf(fields.size(), kNoField);
+  std::vector<std::pair<const QVString*, QVProperty::iterator>> places;
+  for (std::size_t c = 0; c < fields.size(); ++c) {
+    if (fields[c].empty()) continue;
+    const auto same =
+        std::find_if(places.begin(), places.end(), [&](const auto& place) { return *place.first == fields[c]; });
+    placeOf[c] = static_cast<std::size_t>(same - places.begin());
+    if (same == places.end()) places.emplace_back(&fields[c], row.end());
+  }
   // A file repeats its values row after row (bank types, banks): a cell's
   // text is read in Unicode once, for the first few hundred texts of it.
   struct Bytes {
@@ -565,16 +577,26 @@ void TakeOwnValues(FileTable& table, std::size_t titleRow, const QVStringVector2
   };
   for (std::size_t r = titleRow + 1; r < table.rows.size(); ++r) {
     QVStringVector& cells = table.rows[r];
-    for (std::size_t c = cells.size(); c < fields.size(); ++c)
-      if (!fields[c].empty()) row.erase(fields[c]);
-    for (std::size_t c = 0; c < fields.size() && c < cells.size(); ++c)
-      if (!fields[c].empty()) row[fields[c]].assign(ByteText::Trim(cells[c]));
+    for (std::size_t c = cells.size(); c < fields.size(); ++c) {
+      if (placeOf[c] == kNoField) continue;
+      QVProperty::iterator& place = places[placeOf[c]].second;
+      if (place == row.end()) continue;
+      row.erase(place);
+      place = row.end();
+    }
+    for (std::size_t c = 0; c < fields.size() && c < cells.size(); ++c) {
+      if (placeOf[c] == kNoField) continue;
+      QVProperty::iterator& place = places[placeOf[c]].second;
+      if (place == row.end()) place = row.emplace(fields[c], QVString()).first;
+      place->second.assign(ByteText::Trim(cells[c]));
+    }
     for (const auto& [field, c] : asked) {
       if (c >= cells.size() || ByteText::Trim(cells[c]).empty()) continue;
       const QVString own = languages->value(*field, text(r, c), row);
       if (own.empty() || own == cells[c]) continue;
       TakeOwn(table, r, c, own);
-      row[*field] = own;
+      // The column's field is the one asked: its place is in the row.
+      places[placeOf[c]].second->second = own;
     }
   }
 }
@@ -648,9 +670,13 @@ QVString ColumnRefusal(const FileTable& table, std::size_t titleRow, const QVStr
       return Common::GetMessageText(
           "QVPY161", {ColumnName(table, first->second), ColumnName(table, c), OwnTitle(*mapping)}, false);
   }
+  // The columns without a title, told once: the cells of the others are
+  // not read (a large file's every cell would be brought in from memory).
+  std::vector<bool> untitled(titles.size());
+  for (std::size_t c = 0; c < titles.size(); ++c) untitled[c] = ByteText::Trim(titles[c]).empty();
   for (std::size_t r = titleRow + 1; r < table.rows.size(); ++r)
     for (std::size_t c = 0; c < table.rows[r].size(); ++c)
-      if (!ByteText::Trim(table.rows[r][c]).empty() && (c >= titles.size() || ByteText::Trim(titles[c]).empty()))
+      if ((c >= titles.size() || untitled[c]) && !ByteText::Trim(table.rows[r][c]).empty())
         return Common::GetMessageText("QVPY162", {std::to_string(table.fileRows[r]), ColumnName(table, c)}, false);
   return QVString();
 }

@@ -850,6 +850,37 @@ TEST_F(FileToolTest, AnOwnValueIsAskedWithItsRowsFieldsAlone) {
                    }));
 }
 
+// A field two columns name holds the later column's cell when an own
+// value is asked, and the earlier one's in a row that stops short of the
+// later column; the own value taken stands for the field in the rest of
+// the row.
+TEST_F(FileToolTest, AFieldTwoColumnsNameHoldsTheLastCellTheRowHasWhenAsked) {
+  const std::string mappings = "CRTSQN|Payee No.,BNKNDR|Receiving bank,C_BNKTYP|Bank type|Type";
+  std::ofstream(Path("twice.txt"), std::ios::binary)
+      << "Payee No.,Bank type,Receiving bank,Type\r\nP01,Local,BANK A,Other\r\nP02,Local,BANK B\r\n"
+         "P03,Other,BANK C,Local\r\nP04\r\n";
+  QVFileTool::OtherLanguages languages;
+  languages.fields = QVStringVector{"C_BNKTYP", "BNKNDR"};
+  std::vector<std::string> asked;
+  languages.value = [&](const QVString& field, std::u16string_view value, const QVProperty& row) -> QVString {
+    std::string fields;
+    for (const auto& [name, text] : row) fields += " " + name + "=" + text;
+    asked.push_back(field + " " + kst::win32::FromWide(CP_UTF8, value) + ":" + fields);
+    return field == "C_BNKTYP" && value == u"Local" ? QVString("Own local") : QVString();
+  };
+  QVPropertyVector records;
+  QVProperty p{{"_File", Path("twice.txt")}, {"_FieldMappings", mappings}};
+  QVFileTool::Import(records, p, true, nullptr, &languages);
+  EXPECT_EQ(asked, (std::vector<std::string>{
+                       "C_BNKTYP Local: BNKNDR=BANK A CRTSQN=P01 C_BNKTYP=Other",
+                       "BNKNDR BANK A: BNKNDR=BANK A CRTSQN=P01 C_BNKTYP=Own local",
+                       "C_BNKTYP Local: BNKNDR=BANK B CRTSQN=P02 C_BNKTYP=Local",
+                       "BNKNDR BANK B: BNKNDR=BANK B CRTSQN=P02 C_BNKTYP=Own local",
+                       "C_BNKTYP Other: BNKNDR=BANK C CRTSQN=P03 C_BNKTYP=Local",
+                       "BNKNDR BANK C: BNKNDR=BANK C CRTSQN=P03 C_BNKTYP=Local",
+                   }));
+}
+
 // A GBK list with one line appended by a UTF-8 program is refused, naming
 // that line: read in GBK it would be other characters in silence.
 TEST_F(FileToolTest, AFileOfTwoEncodingsIsRefusedNamingTheFirstLineThatDiffers) {

@@ -5,7 +5,8 @@
 // line's trim, and so does the same table joined by tabs or semicolons
 // where no cell holds what would need quotes. The lines as written decide
 // an encoding under either user's code page or tell why none: a line that
-// reads whole in it gives cells that read whole. UTF-16 after its mark
+// reads whole in it gives cells that read whole, and each line's price in
+// each reading is that of the characters the converter reads in it. UTF-16 after its mark
 // reads as UTF-8 of its characters, line for line, a unit that is none as
 // FF alone.
 #include <algorithm>
@@ -139,6 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  written[i].data() + written[i].size() <= text.data() + text.size());
       if (TextEncoding::Readable(codePage, written[i]))
         for (const QVString& cell : rows[i]) FUZZ_CHECK(TextEncoding::Readable(codePage, cell));
+      // The weigh's walk of a line's bytes prices it as the characters the
+      // converter reads in it.
+      FUZZ_CHECK(TextEncoding::PriceLine(codePage, written[i]) ==
+                 TextEncoding::PriceCharacters(kst::win32::ToWide(codePage, written[i]), written[i]));
     }
     // Parse makes each record as the line is read: the very records of
     // the rows made into records afterwards.
