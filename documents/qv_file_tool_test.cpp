@@ -822,6 +822,21 @@ TEST_F(FileToolTest, Big5RowsUnderGbkTitlesAreWeighedWithoutTheTitles) {
   }
 }
 
+// Own values asked for the bank type and bank line: each question written
+// into `asked` with the row's fields as the call gives them; "Local" as a
+// bank type is answered "Own local".
+QVFileTool::OtherLanguages BankTypeAsked(std::vector<std::string>& asked) {
+  QVFileTool::OtherLanguages languages;
+  languages.fields = QVStringVector{"C_BNKTYP", "BNKNDR"};
+  languages.value = [&asked](const QVString& field, std::u16string_view value, const QVProperty& row) -> QVString {
+    std::string fields;
+    for (const auto& [name, text] : row) fields += " " + name + "=" + text;
+    asked.push_back(field + " " + kst::win32::FromWide(CP_UTF8, value) + ":" + fields);
+    return field == "C_BNKTYP" && value == u"Local" ? QVString("Own local") : QVString();
+  };
+  return languages;
+}
+
 // The run's own value of a field is asked with the row's fields as its
 // cells give them (and an own value taken before in the row), never with
 // a field of another row: a row that stops short of a column lacks it.
@@ -829,15 +844,8 @@ TEST_F(FileToolTest, AnOwnValueIsAskedWithItsRowsFieldsAlone) {
   const std::string mappings = "CRTSQN|Payee No.,BNKNDR|Receiving bank,C_BNKTYP|Bank type";
   std::ofstream(Path("short.txt"), std::ios::binary)
       << "Payee No.,Receiving bank,Bank type\r\nP01, BANK A ,Local\r\nP02,BANK B\r\nP03,BANK C,Other\r\n";
-  QVFileTool::OtherLanguages languages;
-  languages.fields = QVStringVector{"C_BNKTYP", "BNKNDR"};
   std::vector<std::string> asked;
-  languages.value = [&](const QVString& field, std::u16string_view value, const QVProperty& row) -> QVString {
-    std::string fields;
-    for (const auto& [name, text] : row) fields += " " + name + "=" + text;
-    asked.push_back(field + " " + kst::win32::FromWide(CP_UTF8, value) + ":" + fields);
-    return field == "C_BNKTYP" && value == u"Local" ? QVString("Own local") : QVString();
-  };
+  QVFileTool::OtherLanguages languages = BankTypeAsked(asked);
   QVPropertyVector records;
   QVProperty p{{"_File", Path("short.txt")}, {"_FieldMappings", mappings}};
   QVFileTool::Import(records, p, true, nullptr, &languages);
@@ -859,15 +867,8 @@ TEST_F(FileToolTest, AFieldTwoColumnsNameHoldsTheLastCellTheRowHasWhenAsked) {
   std::ofstream(Path("twice.txt"), std::ios::binary)
       << "Payee No.,Bank type,Receiving bank,Type\r\nP01,Local,BANK A,Other\r\nP02,Local,BANK B\r\n"
          "P03,Other,BANK C,Local\r\nP04\r\n";
-  QVFileTool::OtherLanguages languages;
-  languages.fields = QVStringVector{"C_BNKTYP", "BNKNDR"};
   std::vector<std::string> asked;
-  languages.value = [&](const QVString& field, std::u16string_view value, const QVProperty& row) -> QVString {
-    std::string fields;
-    for (const auto& [name, text] : row) fields += " " + name + "=" + text;
-    asked.push_back(field + " " + kst::win32::FromWide(CP_UTF8, value) + ":" + fields);
-    return field == "C_BNKTYP" && value == u"Local" ? QVString("Own local") : QVString();
-  };
+  QVFileTool::OtherLanguages languages = BankTypeAsked(asked);
   QVPropertyVector records;
   QVProperty p{{"_File", Path("twice.txt")}, {"_FieldMappings", mappings}};
   QVFileTool::Import(records, p, true, nullptr, &languages);
