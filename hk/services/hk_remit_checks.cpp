@@ -33,7 +33,8 @@ QVString RemitCharsetFault(const QVString& text) {
   for (size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
     // The pair test comes first: a byte below 0x80 may be a pair's second.
-    if (i + 1 < text.size()) {
+    // No pair of either code page begins below 0x81.
+    if (lead >= 0x81 && i + 1 < text.size()) {
       const auto trail = static_cast<unsigned char>(text[i + 1]);
       if (Utility::IsBig5Pair(lead, trail) || Utility::IsGBKPair(lead, trail)) {
         ++double_bytes;
