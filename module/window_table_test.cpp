@@ -78,7 +78,7 @@ std::vector<WindowRow> Windows() {
        "Find a Payee",
        {"QVPY134", "QVPY267"}},
       {"TImportRecvResultFrm",
-       [] { return Create<TImportRecvResultFrm>(Application, QVPropertyVector(), QVPropertyVector()); },
+       [] { return Create<TImportRecvResultFrm>(Application, QVPropertyVector(), RecordBook()); },
        GBK("添加导入结果"),
        BIG5("添加匯入結果"),
        "Payees Not Imported",

@@ -69,10 +69,6 @@ void TImportRecvResultFrm::Design(TCustomForm& form) {
   pickers->BevelOuter = bvNone;
 }
 
-TImportRecvResultFrm::TImportRecvResultFrm(TComponent* AOwner, const QVPropertyVector& rows,
-                                           const QVPropertyVector& book)
-    : TImportRecvResultFrm(AOwner, rows, RecordBook(book)) {}
-
 TImportRecvResultFrm::TImportRecvResultFrm(TComponent* AOwner, const QVPropertyVector& rows, const RecordBook& book)
     : TTemplateFrm(AOwner, Design), reviewRows(rows) {
   payeeNumbers.reserve(book.size());

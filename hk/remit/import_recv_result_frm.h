@@ -37,7 +37,6 @@
 class TImportRecvResultFrm : public TTemplateFrm {
   KST_VCL_CLASS(TImportRecvResultFrm)
 
-  TImportRecvResultFrm(TComponent* AOwner, const QVPropertyVector& rows, const QVPropertyVector& book);
   TImportRecvResultFrm(TComponent* AOwner, const QVPropertyVector& rows, const RecordBook& book);
 
   TQVLabel* BaseLb = Designed<TQVLabel>("BaseLb");

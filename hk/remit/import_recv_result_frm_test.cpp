@@ -24,7 +24,7 @@ class ImportReview : public kst_test::PayeeBook {
       w.AdvanceClock(50);
       script(w, FormAs<TImportRecvResultFrm>(w));
     });
-    const QVPropertyVector book{{{"CRTSQN", "ZRK0000001"}}};
+    const RecordBook book(QVPropertyVector{{{"CRTSQN", "ZRK0000001"}}});
     auto dialog = MakeForm<TImportRecvResultFrm>(nullptr, rows, book);
     const int result = dialog->ShowModal();
     taken = dialog->reviewRows;
