@@ -714,26 +714,13 @@ void MergeImportedPayees(RecordBook& book, RecordRows&& rows, const QVStringVect
   MergeFileRows(book, rows, reasons, rejected);
 }
 
-namespace {
-
-template <class Book>
-void RemovePayeesSelected(const TQVListView& view, Book& payees, const QVString& keyField, int column) {
+void RemoveSelectedPayees(const TQVListView& view, RecordBook& payees, const QVString& keyField, int column) {
   QVStringVector values;
   view.Get(values, column, true);
   for (const QVString& value : values) {
     const std::int32_t at = payees.Find(keyField, value);
     if (at >= 0) payees.erase(payees.begin() + at);
   }
-}
-
-}  // namespace
-
-void RemoveSelectedPayees(const TQVListView& view, QVPropertyVector& payees, const QVString& keyField, int column) {
-  RemovePayeesSelected(view, payees, keyField, column);
-}
-
-void RemoveSelectedPayees(const TQVListView& view, RecordBook& payees, const QVString& keyField, int column) {
-  RemovePayeesSelected(view, payees, keyField, column);
 }
 
 void ClearPayeeFields(TComponent* window) {

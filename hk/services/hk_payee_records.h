@@ -186,7 +186,6 @@ void MergeImportedPayees(QVPropertyVector& book, RecordRows&& rows, const QVStri
 void MergeImportedPayees(RecordBook& book, const QVPropertyVector& rows, QVPropertyVector& rejected);
 void MergeImportedPayees(RecordBook& book, RecordRows&& rows, const QVStringVector& reasons,
                          QVPropertyVector& rejected);
-void RemoveSelectedPayees(const TQVListView& view, QVPropertyVector& payees, const QVString& keyField, int column);
 void RemoveSelectedPayees(const TQVListView& view, RecordBook& payees, const QVString& keyField, int column);
 void ClearPayeeFields(TComponent* window);
 void FillPayeeList(const QVPropertyVector& payees, TQVListView& view);

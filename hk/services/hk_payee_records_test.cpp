@@ -643,9 +643,10 @@ TEST_F(PayeeRecords, ListRemoveAndClear) {
   view->Items()->Item(0)->SetSelected(true);
   view->Items()->Item(2)->SetSelected(true);
   view->Items()->Item(4)->SetSelected(true);
-  HKCommon::RemoveSelectedPayees(*view, book, "CRTSQN", 0);
+  RecordBook packed(book);
+  HKCommon::RemoveSelectedPayees(*view, packed, "CRTSQN", 0);
   // Two selected rows carry ZRK0000001: the first payee of it goes, then the second.
-  EXPECT_EQ(Field(book, "CRTACC"), (std::vector<std::string>{"222", "444"}));
+  EXPECT_EQ(Field(static_cast<QVPropertyVector>(packed), "CRTACC"), (std::vector<std::string>{"222", "444"}));
 
   auto* number = new TQVEdit(&form_);
   number->DataField = "CRTSQN";
