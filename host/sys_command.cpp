@@ -13,8 +13,10 @@ namespace {
 const std::string kFieldSeparator = " ;";
 const std::string kRecordSeparator = "\r\n";
 
-// A section of a sectioned record text as the module hands it to the host.
-std::string SectionText(const QVPropertyVector& records) {
+// A section of a sectioned record text as the module hands it to the host,
+// of records as maps or held packed.
+template <class Records>
+std::string SectionText(const Records& records) {
   return records.Serialize(kFieldSeparator, kRecordSeparator, true);
 }
 
@@ -211,7 +213,7 @@ void GetIniPlusSection(const std::string& key, const std::string& section, Recor
 }
 
 void SetIniPlusSection(const std::string& key, const std::string& section, const RecordBook& records) {
-  WriteSection(key, section, records.Serialize(kFieldSeparator, kRecordSeparator, true));
+  WriteSection(key, section, SectionText(records));
 }
 
 QVPropertyVector IniPlusSectionReadBack(const QVPropertyVector& records) {
