@@ -34,6 +34,8 @@ std::vector<Case> Cases() {
                    {"NUL", "a\0b"s},
                    {"LEAD", " a "}}}},
       {"a value past one byte's length", {QVProperty{{"LONG", std::string(300, 'x')}, {"S", "s"}}}},
+      {"names alike in their first eight bytes",
+       {QVProperty{{"CRTSQN_A1", "a"}, {"CRTSQN_A2", "b"}, {"CRTSQN_A", "c"}}, QVProperty{{"CRTSQN_A2", "d"}}}},
       {"records of differing fields",
        {QVProperty{{"CRTSQN", "ZRK0000001"}, {"CRTACC", "1"}}, QVProperty{{"AGNNDR", "b"}, {"CRTSQN", "N2"}},
         QVProperty{{"CRTSQN", "N3"}}}},
