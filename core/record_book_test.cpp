@@ -56,9 +56,9 @@ TEST(RecordBook, GivesBackTheRecordsItWasGivenAndTheirLines) {
       EXPECT_EQ(book[i], c.records[i]) << c.name << " " << i;
       for (const auto& [key, value] : c.records[i]) {
         EXPECT_EQ(book.Value(i, key), value) << c.name << " " << key;
-        EXPECT_TRUE(book.Contains(i, key)) << c.name << " " << key;
+        EXPECT_TRUE(book.Field(i, key).has_value()) << c.name << " " << key;
       }
-      EXPECT_FALSE(book.Contains(i, "MISSING")) << c.name;
+      EXPECT_FALSE(book.Field(i, "MISSING").has_value()) << c.name;
     }
     for (const bool withKeys : {true, false}) {
       EXPECT_EQ(book.Serialize(" ;", "\r\n", withKeys), c.records.Serialize(" ;", "\r\n", withKeys)) << c.name;
