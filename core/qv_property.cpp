@@ -86,12 +86,6 @@ void QVProperty::SerializeTo(QVStringBuffer& out, const std::string& separator, 
   RecordLine::Write(*this, out, separator, trailing, withKeys);
 }
 
-char* QVProperty::SerializeInto(char* at, const std::string& separator, bool trailing, bool withKeys) const {
-  RecordLine::CursorOut out{at};
-  RecordLine::Write(*this, out, separator, trailing, withKeys);
-  return out.at;
-}
-
 std::size_t QVProperty::SerializedSize(const std::string& separator, bool trailing, bool withKeys) const {
   RecordLine::SizeOut size;
   RecordLine::Write(*this, size, separator, trailing, withKeys);
@@ -100,7 +94,8 @@ std::size_t QVProperty::SerializedSize(const std::string& separator, bool traili
 
 QVString QVProperty::Serialize(const std::string& separator, bool trailing, bool withKeys) const {
   std::string out(SerializedSize(separator, trailing, withKeys), '\0');
-  SerializeInto(out.data(), separator, trailing, withKeys);
+  RecordLine::CursorOut at{out.data()};
+  RecordLine::Write(*this, at, separator, trailing, withKeys);
   return QVString(std::move(out));
 }
 

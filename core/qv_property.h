@@ -66,10 +66,7 @@ class QVProperty : public QVMap<QVString, QVString> {
   QVString Serialize(const std::string& separator = " ;", bool trailing = false, bool withKeys = true) const;
   // The same, appended to a buffer.
   void SerializeTo(QVStringBuffer& out, const std::string& separator, bool trailing, bool withKeys) const;
-  // The same written at `at`, into room the caller made for exactly
-  // SerializedSize bytes (a text made once for many records); returns the
-  // byte after the last one written.
-  char* SerializeInto(char* at, const std::string& separator, bool trailing, bool withKeys) const;
+  // The length of the same.
   std::size_t SerializedSize(const std::string& separator, bool trailing, bool withKeys) const;
   // Empties the record and reads one record line: pairs end at " ;", the
   // first "=" splits key from value, both lose their outer blanks, values are

@@ -179,8 +179,6 @@ std::optional<std::string_view> RecordBook::Field(std::size_t i, std::string_vie
   return std::nullopt;
 }
 
-bool RecordBook::Contains(std::size_t i, std::string_view field) const { return Field(i, field).has_value(); }
-
 std::string_view RecordBook::Value(std::size_t i, std::string_view field) const {
   return Field(i, field).value_or(std::string_view());
 }

@@ -66,8 +66,6 @@ class RecordBook {
   // The field's value in record i (a view, as Value's), or none when the
   // record lacks the field.
   std::optional<std::string_view> Field(std::size_t i, std::string_view field) const;
-  // Whether record i holds the field (an empty value too).
-  bool Contains(std::size_t i, std::string_view field) const;
   // The field's value in record i, a view of the book's bytes valid until
   // the book next changes (its bytes move as it grows); "" when missing.
   std::string_view Value(std::size_t i, std::string_view field) const;

@@ -34,6 +34,8 @@ std::vector<Case> Cases() {
                    {"NUL", "a\0b"s},
                    {"LEAD", " a "}}}},
       {"a value past one byte's length", {QVProperty{{"LONG", std::string(300, 'x')}, {"S", "s"}}}},
+      {"names alike in their first eight bytes",
+       {QVProperty{{"CRTSQN_A1", "a"}, {"CRTSQN_A2", "b"}, {"CRTSQN_A", "c"}}, QVProperty{{"CRTSQN_A2", "d"}}}},
       {"records of differing fields",
        {QVProperty{{"CRTSQN", "ZRK0000001"}, {"CRTACC", "1"}}, QVProperty{{"AGNNDR", "b"}, {"CRTSQN", "N2"}},
         QVProperty{{"CRTSQN", "N3"}}}},
@@ -54,9 +56,9 @@ TEST(RecordBook, GivesBackTheRecordsItWasGivenAndTheirLines) {
       EXPECT_EQ(book[i], c.records[i]) << c.name << " " << i;
       for (const auto& [key, value] : c.records[i]) {
         EXPECT_EQ(book.Value(i, key), value) << c.name << " " << key;
-        EXPECT_TRUE(book.Contains(i, key)) << c.name << " " << key;
+        EXPECT_TRUE(book.Field(i, key).has_value()) << c.name << " " << key;
       }
-      EXPECT_FALSE(book.Contains(i, "MISSING")) << c.name;
+      EXPECT_FALSE(book.Field(i, "MISSING").has_value()) << c.name;
     }
     for (const bool withKeys : {true, false}) {
       EXPECT_EQ(book.Serialize(" ;", "\r\n", withKeys), c.records.Serialize(" ;", "\r\n", withKeys)) << c.name;

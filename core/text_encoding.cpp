@@ -21,10 +21,6 @@ namespace TextEncoding {
 
 namespace {
 
-bool Ascii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // What a character of a reading is, as text of a payee file, and its
 // price: about the number of nats a clerk's file spends on such a
 // character (how rare the kind is, and how many characters it holds).
@@ -145,15 +141,18 @@ std::size_t AsciiRun(std::string_view line, std::size_t i) {
   return i;
 }
 
+bool Ascii(std::string_view bytes) { return AsciiRun(bytes, 0) == bytes.size(); }
+
 // How a character read from bytes beyond ASCII prices: its kind, with
 // kFamilyBit, or one of these.
 constexpr std::uint8_t kClassMask = 0x7;
 constexpr std::uint8_t kAsciiLike = 5;  // a character below 80 other than "?"
 constexpr std::uint8_t kQuestion = 6;   // "?", an undecodable unit
-std::uint8_t EntryOf(char16_t c) {
-  if (c == u'?') return kQuestion;
+std::uint8_t EntryOf(char32_t c) {
+  if (c == U'?') return kQuestion;
   if (c < 0x80) return kAsciiLike;
-  return BmpKinds()[c];
+  if (c < 0x10000) return BmpKinds()[c];
+  return static_cast<std::uint8_t>(KindOf(c, Lists()));
 }
 
 // Each byte beyond ASCII of a Chinese code page and the byte after it, as
@@ -306,16 +305,12 @@ std::optional<Price> PricedWalk(UINT codePage, std::string_view line) {
   if (codePage == CP_UTF8) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
     const auto length = static_cast<std::int32_t>(line.size());
-    const std::array<std::uint8_t, 0x10000>& bmpKinds = BmpKinds();
     for (std::int32_t i = static_cast<std::int32_t>(AsciiRun(line, 0)); i < length;) {
       UChar32 c;
       U8_NEXT(bytes, i, length, c);
       // Each ill-formed part is one "?", as the converter makes it: the
       // macros part ill-formed bytes as it does.
-      pricer.Add(c < 0         ? kQuestion
-                 : c < 0x80    ? kAsciiLike
-                 : c < 0x10000 ? bmpKinds[static_cast<std::size_t>(c)]
-                               : static_cast<std::uint8_t>(KindOf(static_cast<char32_t>(c), Lists())));
+      pricer.Add(c < 0 ? kQuestion : EntryOf(static_cast<char32_t>(c)));
       if (i < length && bytes[i] < 0x80) {
         pricer.begins = true;
         i = static_cast<std::int32_t>(AsciiRun(line, static_cast<std::size_t>(i)));
@@ -370,10 +365,7 @@ Price PriceCharacters(std::u16string_view characters, std::string_view line) {
   for (std::size_t i = 0; i < characters.size();) {
     char32_t c;
     U16_NEXT(characters.data(), i, characters.size(), c);
-    pricer.Add(c == u'?'     ? kQuestion
-               : c < 0x80    ? kAsciiLike
-               : c < 0x10000 ? BmpKinds()[c]
-                             : static_cast<std::uint8_t>(KindOf(c, Lists())));
+    pricer.Add(EntryOf(c));
   }
   return pricer.Done(std::count(line.begin(), line.end(), '?'));
 }
@@ -437,7 +429,7 @@ Verdict Weigh(const std::vector<std::string_view>& lines, std::span<const UINT> 
   if (codePages.empty()) return verdict;
   std::vector<Price> readings(codePages.size());
   for (const std::string_view line : lines) {
-    if (AsciiRun(line, 0) == line.size()) continue;
+    if (Ascii(line)) continue;
     for (std::size_t c = 0; c < codePages.size(); ++c) readings[c] += PriceLine(codePages[c], line);
   }
   std::u16string wide;
