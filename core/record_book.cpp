@@ -8,31 +8,7 @@
 #include <utility>
 
 #include "core/record_line.h"
-
-namespace {
-
-// Numbers seven bits a byte, the last byte without its high bit: a field's
-// number and most values' lengths take one byte.
-// Writes the number at `at`; returns the byte after it.
-char* PutNumber(char* at, std::size_t n) {
-  while (n >= 0x80) {
-    *at++ = static_cast<char>((n & 0x7F) | 0x80);
-    n >>= 7;
-  }
-  *at++ = static_cast<char>(n);
-  return at;
-}
-
-std::size_t ReadNumber(std::string_view from, std::size_t& at) {
-  std::size_t n = 0;
-  for (int shift = 0;; shift += 7) {
-    const auto byte = static_cast<unsigned char>(from[at++]);
-    n |= static_cast<std::size_t>(byte & 0x7F) << shift;
-    if (byte < 0x80) return n;
-  }
-}
-
-}  // namespace
+#include "platform/text/packed_number.h"
 
 RecordBook::RecordBook(const QVPropertyVector& records) {
   rows_.reserve(records.size());
@@ -54,8 +30,8 @@ void RecordBook::swap(RecordBook& other) noexcept {
 }
 
 RecordBook::Entry RecordBook::Read(std::string_view row, std::size_t& at) {
-  const auto field = static_cast<std::uint32_t>(ReadNumber(row, at));
-  const std::size_t length = ReadNumber(row, at);
+  const auto field = static_cast<std::uint32_t>(kst::text::ReadPackedNumber(row, at));
+  const std::size_t length = kst::text::ReadPackedNumber(row, at);
   const std::string_view value = row.substr(at, length);
   at += length;
   return {field, value};
@@ -65,7 +41,7 @@ void RecordBook::Append(std::string& row, std::uint32_t field, std::string_view 
   // The entry's head (two numbers of at most ten bytes each) made apart and
   // appended at once.
   char head[20];
-  row.append(head, PutNumber(PutNumber(head, field), value.size()));
+  row.append(head, kst::text::PutPackedNumber(kst::text::PutPackedNumber(head, field), value.size()));
   row.append(value);
 }
 

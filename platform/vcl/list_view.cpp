@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "platform/text/packed_number.h"
 #include "platform/vcl/exceptions.h"
 
 KST_VCL_CLASS_INFO(TCollectionItem, TPersistent)
@@ -25,28 +26,12 @@ TListColumn* TListColumns::GetItem(int index) const {
   return columns_[static_cast<size_t>(index)].get();
 }
 
-namespace {
-
-// The bytes a text's length takes before it.
-std::size_t LengthBytes(std::size_t length) {
-  std::size_t bytes = 1;
-  for (; length >= 0x80; length >>= 7) ++bytes;
-  return bytes;
-}
-
-}  // namespace
-
 std::string_view TListSubItems::View(int index) const {
   if (index < 0 || index >= count_) throw EListError::OutOfBounds(index);
-  const char* at = block_.get();
-  for (;;) {
-    std::size_t length = 0;
-    for (int shift = 0;; shift += 7) {
-      const auto byte = static_cast<unsigned char>(*at++);
-      length |= static_cast<std::size_t>(byte & 0x7F) << shift;
-      if ((byte & 0x80) == 0) break;
-    }
-    if (index-- == 0) return {at, length};
+  const std::string_view block(block_.get(), used_);
+  for (std::size_t at = 0;;) {
+    const std::size_t length = kst::text::ReadPackedNumber(block, at);
+    if (index-- == 0) return block.substr(at, length);
     at += length;
   }
 }
@@ -63,15 +48,12 @@ std::unique_ptr<char[]> TListSubItems::Grow(std::size_t more, std::size_t at_lea
 }
 
 int TListSubItems::Add(std::string_view text) {
-  const std::size_t need = LengthBytes(text.size()) + text.size();
+  const std::size_t need = kst::text::PackedNumberSize(text.size()) + text.size();
   // The text may lie in this very block: the old one goes only once the
   // text is in.
   std::unique_ptr<char[]> old;
   if (need > room_ - used_) old = Grow(need, 2 * std::size_t{room_});
-  char* at = block_.get() + used_;
-  std::size_t length = text.size();
-  for (; length >= 0x80; length >>= 7) *at++ = static_cast<char>((length & 0x7F) | 0x80);
-  *at++ = static_cast<char>(length);
+  char* at = kst::text::PutPackedNumber(block_.get() + used_, text.size());
   if (!text.empty()) std::memcpy(at, text.data(), text.size());
   used_ += static_cast<std::uint32_t>(need);
   return count_++;
