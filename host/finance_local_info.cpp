@@ -321,7 +321,7 @@ std::string SaveBackup(TFinance& finance, const std::string& backup, const std::
       Log::Info("The backup " + Shown(backup) + ", of a book this window did not start from, was set aside as " + aside,
                 kLocation);
       // Only the newest backups set aside are kept.
-      for (const std::string& gone : kst::PruneAside(Shown(backup), "kept"))
+      for (const std::string& gone : kst::PruneAside(Shown(backup), "kept", kst::kKeptAside, aside))
         Log::Info("The oldest backup set aside, " + gone + ", was removed (only the newest " +
                       std::to_string(kst::kKeptAside) + " are kept)",
                   kLocation);

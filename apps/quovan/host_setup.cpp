@@ -559,7 +559,7 @@ bool RestoreLocalInfo(bool from_backup, std::ostream& out, std::string* error) {
   if (row.outcome == Outcome::kRestore) store.SetText(kLocalInfoData, backup.content);
   // Only the newest copies of unreadable files kept aside stay.
   if (row.outcome == Outcome::kRestore && !aside.empty())
-    if (const std::vector<std::string> pruned = kst::PruneAside(path, "damaged"); !pruned.empty()) {
+    if (const std::vector<std::string> pruned = kst::PruneAside(path, "damaged", kst::kKeptAside, aside); !pruned.empty()) {
       words += " (only the newest " + std::to_string(kst::kKeptAside) + " files kept aside stay; removed:";
       for (const std::string& file : pruned) words += " " + file;
       words += ")";

@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 using kst::desktop::AnsweredBy;
 
 const char kInstruction[] = "NTKSTOPR";
+// The bank's answer that an instruction's reference is used already: by
+// this very instruction, sent before, which the bank holds and does not book
+// again.
+const char kReferenceUsed[] = "HKB0006";
 const char kDecision[] = "NTGRTKST";
 const char kCancellation[] = "NTCCLKST";
 
@@ -200,11 +204,14 @@ void RunOutcome::ReadBankLog() {
                              : request.funnam == kCancellation ? "a cancellation"
                              : request.request.find("<GRTFLG>N<") != std::string::npos ? "a refusal"
                                                                                          : "an approval";
-    // A request number in the bank's reply: it booked the instruction, or
-    // holds it from an earlier sending (also when the reply was lost on
-    // the way); a decision it took answers SUC0000 for its request.
+    // A request number in the bank's reply: it booked the instruction
+    // (also when the reply was lost on the way); a decision it took answers
+    // SUC0000 for its request. One it holds from an earlier sending, told
+    // by the request that holds its reference, was not booked by this
+    // sending: a refusal, whoever sent it first.
     const bool answered = request.result == 0 && request.retcod == "0";
-    if (answered && !request.reqnbr.empty() && (!decision || request.errcod == "SUC0000")) {
+    if (answered && !request.reqnbr.empty() && (!decision || request.errcod == "SUC0000") &&
+        request.errcod != kReferenceUsed) {
       table_.Add(Happened::kBooked, "the bank booked request " + request.reqnbr +
                                         (decision ? " (" + what + ", " + request.funnam + ")" : std::string()));
       continue;

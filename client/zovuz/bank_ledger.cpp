@@ -2,6 +2,7 @@
 // a ledger refused and set aside, and the Ledger itself.
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/bank_ledger_parts.h"
+#include "client/zovuz/bank_ledger_files.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -48,24 +49,12 @@ std::string FileOf(const std::string& path) {
   return file;
 }
 
-// The descriptor SQLite's own file methods hold the main database open on
-// (the unix methods' file begins with its methods, its file system, its
-// inode record and the descriptor); -1 when they are not those methods.
-int DescriptorOf(sqlite3* db) {
-  sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-    return -1;
-  sqlite3_vfs* vfs = nullptr;
-  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || !vfs ||
-      std::strncmp(vfs->zName, "unix", 4) != 0)
-    return -1;
-  struct UnixFile {
-    const sqlite3_io_methods* methods;
-    sqlite3_vfs* vfs;
-    void* inode;
-    int h;
-  };
-  return reinterpret_cast<const UnixFile*>(file)->h;
+std::shared_ptr<ledger_files::FolderHold> HoldFolder(const std::string& path) {
+  const fs::path folder = fs::path(FileOf(path)).parent_path();
+  auto hold = std::make_shared<ledger_files::FolderHold>(folder.empty() ? std::string(".") : folder.string());
+  if (!hold->Opened() && !hold->why().empty())
+    throw LedgerUnopenable("the bank's ledger " + path + " cannot be opened: " + hold->why());
+  return hold;
 }
 
 // Opens the ledger file `file` as the bank's ledger is opened everywhere:
@@ -97,6 +86,8 @@ sqlite3* TryOpen(const std::string& path, int flags, int busy_milliseconds, std:
                  int* system_errno) {
   sqlite3* db = nullptr;
   const std::string file = path == ":memory:" ? "" : FileOf(path);
+  ledger_files::Install();
+  ledger_files::TakeRefusal();
   if (!file.empty()) {
     const int before = OpenCheckedFile(file);
     if (before >= 0) ::close(before);
@@ -104,7 +95,11 @@ sqlite3* TryOpen(const std::string& path, int flags, int busy_milliseconds, std:
   // A link is followed only in a folder no other user may write: there it
   // is this user's own doing.
   const int nofollow = !file.empty() && kst::OthersMayWriteIn(file) ? SQLITE_OPEN_NOFOLLOW : 0;
+  // The descriptor SQLite holds the file on is the one the safe open
+  // answered as it opened the ledger (bank_ledger_files.h).
+  ledger_files::TakeLastOpened();
   int opened = sqlite3_open_v2(path.c_str(), &db, flags | nofollow, nullptr);
+  int opened_as = ledger_files::TakeLastOpened();
   // SQLite refuses a link anywhere on the path, the folders above the
   // machine folder too, which are not another user's to plant: the name
   // and the folders below were looked at without links above, and the
@@ -113,8 +108,15 @@ sqlite3* TryOpen(const std::string& path, int flags, int busy_milliseconds, std:
     sqlite3_close(db);
     db = nullptr;
     opened = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    opened_as = ledger_files::TakeLastOpened();
   }
   if (opened != SQLITE_OK) {
+    // What the file system's routines refused, named: SQLite says only that
+    // it is "unable to open database file".
+    if (std::string refused = ledger_files::TakeRefusal(); !refused.empty()) {
+      sqlite3_close(db);
+      throw LedgerUnopenable("the bank's ledger " + file + " cannot be opened: " + refused);
+    }
     *why = db ? sqlite3_errmsg(db) : "cannot open";
     if (system_errno) *system_errno = db ? sqlite3_system_errno(db) : 0;
     sqlite3_close(db);
@@ -122,7 +124,7 @@ sqlite3* TryOpen(const std::string& path, int flags, int busy_milliseconds, std:
   }
   if (!file.empty()) {
     struct stat held {}, named {};
-    const int sqlites = DescriptorOf(db);
+    const int sqlites = opened_as >= 0 ? opened_as : ledger_files::OpenedAs(file);
     int checked = -1;
     try {
       checked = OpenCheckedFile(file);
@@ -324,11 +326,19 @@ std::string KeepAsItWas(const std::string& path, int busy_milliseconds, std::vec
   sqlite3* reader =
       TryOpen(FileUri(path) + "?mode=ro", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, busy_milliseconds, &why);
   if (!reader) throw std::runtime_error("the ledger as it was cannot be kept as " + kept + ": " + why);
-  const bool copied = kst::WriteFileAtomic(kept, [&](int, const std::string& temporary) {
+  const bool copied = kst::WriteFileAtomic(kept, [&](int fd, const std::string& temporary) {
     try {
-      // SQLite writes the copy into the empty file by its name.
+      // SQLite writes the copy into the empty file by its name, through the
+      // safe open in the held folder; the file it wrote must be the very
+      // temporary that is renamed, or the copy went elsewhere (the folder
+      // swapped meanwhile) and is not kept.
       Statement copy(reader, "VACUUM INTO ?", {temporary});
       if (sqlite3_step(copy.stmt) != SQLITE_DONE) Fail(reader, "VACUUM INTO " + temporary);
+      if (!ledger_files::OpenedFile(temporary, fd)) {
+        why = "the copy was written into another file than its temporary " + temporary +
+              " (the bank's folder may have been put in another's place meanwhile); it is not kept";
+        return false;
+      }
       return true;
     } catch (const std::runtime_error& e) {
       why = e.what();
@@ -345,7 +355,7 @@ std::string KeepAsItWas(const std::string& path, int busy_milliseconds, std::vec
     if (::stat(path.c_str(), &ledger) == 0) ::fchmod(fd, ledger.st_mode & 0666);
     ::close(fd);
   }
-  *pruned = kst::PruneAside(path, "before-reset");
+  *pruned = kst::PruneAside(path, "before-reset", kst::kKeptAside, kept);
   return kept;
 }
 
@@ -377,6 +387,10 @@ Ledger::Ledger(const std::string& path, const std::string& profile_folder, int b
     : path_(path), busy_milliseconds_(busy_milliseconds) {
   if (path != ":memory:") RefuseAPathTooLong(path);
   if (path != ":memory:") RefusePlantedLinks(path);
+  if (path != ":memory:") {
+    kst::MakeFolders(fs::path(path).parent_path().string());
+    folder_ = HoldFolder(path);
+  }
   if (path == ":memory:") {
     db_ = OpenFile(path, busy_milliseconds);
     try {
@@ -425,6 +439,7 @@ std::unique_ptr<Ledger> Ledger::Reset(const std::string& path, const std::string
   RefusePlantedLinks(path);
   const fs::path folder = fs::path(path).parent_path();
   kst::MakeFolders(folder.string());
+  std::shared_ptr<ledger_files::FolderHold> held = HoldFolder(path);
   if (const Unwritable cannot = WhatThisUserCannotWrite(path))
     throw LedgerReadOnly(cannot.what + "; nothing was changed: " + cannot.mend);
   FolderLock lock(folder, busy_milliseconds);
@@ -435,7 +450,7 @@ std::unique_ptr<Ledger> Ledger::Reset(const std::string& path, const std::string
     *set_aside = SetAside(path);
     db = OpenLedgerFile(path, profile_folder, busy_milliseconds);
   }
-  std::unique_ptr<Ledger> ledger(new Ledger(db, path, busy_milliseconds));
+  std::unique_ptr<Ledger> ledger(new Ledger(db, path, busy_milliseconds, std::move(held)));
   ledger->ResetFromProfile(profile_folder, discarded);
   return ledger;
 }

@@ -93,6 +93,10 @@ struct sqlite3;
 
 namespace kst_client::zovuz {
 
+namespace ledger_files {
+class FolderHold;
+}
+
 // A ledger file that is damaged or not a ledger of this bank; the text names
 // the file and the way out.
 class LedgerRefused : public std::runtime_error {
@@ -207,12 +211,15 @@ class Ledger {
   int Execute(const std::string& sql, const std::vector<std::string>& params = {});
 
  private:
-  Ledger(sqlite3* db, std::string path, int busy_milliseconds = kLedgerBusyWait)
-      : db_(db), path_(std::move(path)), busy_milliseconds_(busy_milliseconds) {}
+  Ledger(sqlite3* db, std::string path, int busy_milliseconds, std::shared_ptr<ledger_files::FolderHold> folder)
+      : folder_(std::move(folder)), db_(db), path_(std::move(path)), busy_milliseconds_(busy_milliseconds) {}
   void Transact(const char* begin, const std::function<void()>& work);
   std::vector<BankFields> Rows(const std::string& sql, const std::vector<std::string>& params);
   void EachRow(const std::string& sql, const std::vector<std::string>& params,
                const std::function<void(BankFields&&)>& row);
+  // The ledger's folder, held open while SQLite reaches its files through
+  // it (bank_ledger_files.h); let go after the connection is closed.
+  std::shared_ptr<ledger_files::FolderHold> folder_;
   sqlite3* db_ = nullptr;
   std::string path_;  // the file, for the refusal of one found damaged
   std::string read_only_;

@@ -3,6 +3,7 @@
 // user who cannot write the ledger reads.
 #include "client/zovuz/bank_ledger.h"
 #include "client/zovuz/bank_ledger_parts.h"
+#include "client/zovuz/bank_ledger_files.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -183,18 +184,27 @@ bool OpenElsewhere(const std::string& path) {
 // holds on it, and the next shell to open the ledger would take itself for
 // the only one and clear the index the others write in.
 void FitJournalFiles(const std::string& path) {
+  // In the folder as held: a folder swapped for a link since reaches
+  // nothing else.
+  const ledger_files::FolderHold held(fs::path(path).parent_path().string());
+  if (!held.Opened()) return;
+  const std::string name = fs::path(path).filename().string();
   struct stat ledger {};
-  if (::stat(path.c_str(), &ledger) != 0) return;
+  if (::fstatat(held.fd(), name.c_str(), &ledger, AT_SYMLINK_NOFOLLOW) != 0) return;
   for (const char* companion : {"-wal", "-shm"}) {
-    const std::string file = path + companion;
+    const std::string file = name + companion;
     struct stat own {};
-    if (::lstat(file.c_str(), &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid()) continue;
+    // A file with a name elsewhere too may be another of this user's files,
+    // linked in: its group and mode are left alone.
+    if (::fstatat(held.fd(), file.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(own.st_mode) ||
+        own.st_nlink != 1 || own.st_uid != ::geteuid())
+      continue;
     if (own.st_gid != ledger.st_gid &&
-        ::fchownat(AT_FDCWD, file.c_str(), static_cast<uid_t>(-1), ledger.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+        ::fchownat(held.fd(), file.c_str(), static_cast<uid_t>(-1), ledger.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
       // Not one of this user's groups: the owner is told whose the file is.
     }
     const mode_t mode = (own.st_mode | (ledger.st_mode & 0666)) & 07777;
-    if ((own.st_mode & 07777) != mode) ::fchmodat(AT_FDCWD, file.c_str(), mode, AT_SYMLINK_NOFOLLOW);
+    if ((own.st_mode & 07777) != mode) ::fchmodat(held.fd(), file.c_str(), mode, AT_SYMLINK_NOFOLLOW);
   }
 }
 
@@ -213,7 +223,8 @@ void ReplaceWhatAGoneShellLeft(const std::string& path) {
   for (const char* companion : {"-wal", "-shm"}) {
     struct stat st {};
     const std::string file = path + companion;
-    if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !MayWrite(file) && MayWrite(file, R_OK))
+    if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && !MayWrite(file) &&
+        MayWrite(file, R_OK))
       left.push_back(file);
   }
   struct stat ledger {};

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/zovuz/bank_ledger.h"
+#include "client/zovuz/bank_ledger_files.h"
 
 namespace kst_client::zovuz::ledger_parts {
 
@@ -53,6 +54,12 @@ struct FullError : LedgerFull {
 };
 
 [[noreturn]] inline void Throw(const std::string& what, const std::string& why, int result, int system_errno = 0) {
+  // A file of the ledger's the file system's routines refused (a named
+  // pipe, a socket, a link, a file with a second name at a journal's name):
+  // named, where SQLite says only "unable to open database file" or "disk
+  // I/O error".
+  if (std::string refused = ledger_files::TakeRefusal(); !refused.empty())
+    throw LedgerUnopenable("the bank's ledger cannot use its files: " + refused);
   if ((result & 0xFF) == SQLITE_BUSY || (result & 0xFF) == SQLITE_LOCKED) throw BusyError(what, why);
   // SQLite says a disk that filled up as it wrote is "full", whatever the
   // system call it last made; a journal that could not grow is an I/O error
@@ -103,6 +110,10 @@ struct Unwritable {
   explicit operator bool() const { return !what.empty(); }
 };
 
+// Holds the folder of the ledger at `path` (a path or a "file:" URI) open
+// while SQLite reaches its files (bank_ledger_files.h); a link refused on
+// its way is LedgerUnopenable.
+std::shared_ptr<ledger_files::FolderHold> HoldFolder(const std::string& path);
 sqlite3* TryOpen(const std::string& path, int flags, int busy_milliseconds, std::string* why,
                  int* system_errno = nullptr);
 std::string SystemCause(const std::string& path, int system_errno);

@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -204,6 +207,66 @@ TEST_F(BankFile, ALinkPlantedAtTheLedgerOrAJournalIsNeverOpened) {
   fs::create_symlink(target, file);
   EXPECT_EQ(Ledger(file.string(), ProfileFolder()).Select("SELECT 1 FROM ACCOUNT").size(), 5u);
   EXPECT_TRUE(fs::exists(target));
+}
+
+// In a bank's folder other users may write, what is at a journal file's
+// name that is no plain file of one name (a named pipe, a socket, a hard
+// link to a private file of this user's) is never waited on, written or
+// removed: the open and the reset end, naming it, and a private file
+// linked in is as it was, its mode too.
+TEST_F(BankFile, WhatIsNoPlainFileOfOneNameAtAJournalsNameIsRefusedNamingIt) {
+  const fs::path file = BankFileIn(dir.string()), bank = file.parent_path();
+  const fs::path own = dir / "private", secret = own / "budget.sqlite-wal";
+  const auto socket_at = [](const fs::path& at) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, at.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << at;
+    ::close(fd);
+  };
+  const struct {
+    const char* name;
+    const char* kind;
+    std::function<void(const fs::path&)> plant;
+  } rows[] = {
+      {"-journal", "is a named pipe (FIFO), not a plain file", [](const fs::path& at) { ::mkfifo(at.c_str(), 0666); }},
+      {"-wal", "is a named pipe (FIFO), not a plain file", [](const fs::path& at) { ::mkfifo(at.c_str(), 0666); }},
+      {"-shm", "is a named pipe (FIFO), not a plain file", [](const fs::path& at) { ::mkfifo(at.c_str(), 0666); }},
+      {"-shm", "is a socket, not a plain file", socket_at},
+      {"-wal", "is a file with 2 names (a hard link)", [&](const fs::path& at) { fs::create_hard_link(secret, at); }},
+      {"-shm", "is a file with 2 names (a hard link)", [&](const fs::path& at) { fs::create_hard_link(secret, at); }},
+  };
+  for (const auto& row : rows) {
+    for (const bool reset : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + " " + row.kind + (reset ? " (reset)" : ""));
+      fs::remove_all(bank);
+      fs::remove_all(own);
+      fs::create_directories(own);
+      WriteAll(secret, "private bytes");
+      fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+      // A ledger with a booking, closed: in the write-ahead journal.
+      Ledger(file.string(), ProfileFolder()).Execute("UPDATE ACCOUNT SET BALANCE = BALANCE + 1");
+      fs::permissions(bank, static_cast<fs::perms>(0775));
+      const fs::path at = file.string() + row.name;
+      row.plant(at);
+      try {
+        std::string aside;
+        if (reset)
+          Ledger::Reset(file.string(), ProfileFolder(), &aside);
+        else
+          Ledger(file.string(), ProfileFolder()).Select("SELECT 1 FROM ACCOUNT");
+        ADD_FAILURE() << "used";
+      } catch (const LedgerUnopenable& e) {
+        EXPECT_NE(std::string(e.what()).find(at.string() + " " + row.kind), std::string::npos) << e.what();
+      }
+      struct stat st {};
+      EXPECT_EQ(::lstat(at.c_str(), &st), 0) << "left where it was";
+      EXPECT_EQ(ReadAll(secret), "private bytes");
+      EXPECT_EQ(::stat(secret.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+  }
 }
 
 // A ledger that is damaged or not the bank's is refused with its file named

@@ -272,7 +272,9 @@ bool MadeFromBankData(const std::string& ledger_path, const std::string& profile
   sqlite3* db = nullptr;
   bool same = false;
   std::string why;
+  std::shared_ptr<ledger_files::FolderHold> held;
   try {
+    held = HoldFolder(ledger_path);
     db = TryOpen(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, 0, &why, nullptr);
   } catch (const LedgerUnopenable&) {
     // Then the data is checked whole, and the ledger's own open says why.

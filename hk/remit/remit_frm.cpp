@@ -573,7 +573,9 @@ void TRemitFrm::SaveNewPayee() {
 void TRemitFrm::ResetAfterSubmit() {
   // Within the second of the last instruction the clock gives its
   // reference again: the next instruction gets one of its own.
-  QVProperty record{{"YURREF", references.Fresh()}};
+  // Taken without a second wait in the click that sent: an empty one is
+  // taken at the next send.
+  QVProperty record{{"YURREF", references.Next()}};
   for (const char* field :
        {"CCYNBR", "C_APPAMT", "APPAMTCAP", "PYMDEL", "CHGTYP", "CRTSQN", "C_CRTCCY", "C_CRTAMT", "CRTACC", "CRTAMTCAP"})
     record[field] = "";

@@ -1,6 +1,7 @@
 #include "hk/services/hk_operation_submit.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -82,6 +83,8 @@ const bool references_reset = kst::RegisterReset("instruction references", [] { 
 
 QVString InstructionReferences::Fresh() const { return NewReference(); }
 
+QVString InstructionReferences::Next() const { return NewReference(false); }
+
 bool InstructionReferences::ResendsLost(const QVIniAncestor<QVPropertyVector>& request) const {
   if (!lost_) return false;
   QVProperty mode, order;
@@ -138,7 +141,7 @@ bool InstructionReferences::TakeIfNone(TWinControl& reference) const {
 bool InstructionReferences::RenewTaken(const QVProperty& result, TWinControl& reference) const {
   const QVString code = result.GetValue("ERRCOD");
   if (code != kReferenceHeldByAnother) return false;
-  reference.SetText(Fresh());
+  reference.SetText(Next());
   return true;
 }
 
@@ -235,13 +238,39 @@ std::string NextSecond(const std::string& reference, long seconds = 1) {
   return text;
 }
 
+// Why the lock of the references cannot be had, in words naming what is at
+// its name: what another user may have put there (a link, a named pipe, a
+// socket, a folder, a file of a second name) or a lock file this user may
+// not open.
+std::string LockRefusal(const kst::BoundedLock& lock) {
+  const int error = lock.Error();
+  struct stat st {};
+  if (::lstat(lock.Path().c_str(), &st) == 0) {
+    char to[4096];
+    const ssize_t n = S_ISLNK(st.st_mode) ? ::readlink(lock.Path().c_str(), to, sizeof to) : -1;
+    const std::string kind = S_ISLNK(st.st_mode)
+                                 ? "a symbolic link" + (n >= 0 ? " to " + std::string(to, static_cast<size_t>(n)) : "")
+                             : S_ISDIR(st.st_mode)  ? "a folder"
+                             : S_ISFIFO(st.st_mode) ? "a named pipe (FIFO)"
+                             : S_ISSOCK(st.st_mode) ? "a socket"
+                             : !S_ISREG(st.st_mode) ? "a device"
+                             : st.st_nlink > 1      ? "a file with a second name (a hard link)"
+                                                    : "";
+    if (!kind.empty())
+      return "it is " + kind + ", not a lock file; remove it, and see who put it there";
+    if (error == EACCES || error == EPERM)
+      if (std::string why = kst::WhyThisUserMayNot(lock.Path(), R_OK); !why.empty()) return why;
+  }
+  return kst::win32::SystemWords(kst::files::LockError(lock));
+}
+
 }  // namespace
 
 // The PC's clock, without the server's offset. A reference one shell of the
 // machine folder took is never given again: shells started in one second
 // (scripts placing instructions one after another) would send two
 // instructions under one reference, and the bank would book only the first.
-QVString NewReference() {
+QVString NewReference(bool wait) {
   QVString reference = TSysDateTime().GetDateTimeStr();
   // Shells of one second take the seconds after it, a few at a time; one
   // taken a day or more ahead of this clock was taken by a clock that ran
@@ -259,7 +288,9 @@ QVString NewReference() {
     // keeps two instructions apart.
   }
   std::optional<kst::BoundedLock> lock;
-  if (!file.empty()) lock.emplace(kst::NativePath(file + ".lock"), kReferenceLockWait, "the lock of the references");
+  if (!file.empty())
+    lock.emplace(kst::NativePath(file + ".lock"), wait ? kReferenceLockWait : std::chrono::seconds(0),
+                 "the lock of the references");
   // What is at the file's name that is no plain file (a named pipe, which
   // would hold every shell of the folder waiting; a link another user put
   // there) is neither read nor replaced: it is told, naming it. The file
@@ -273,12 +304,27 @@ QVString NewReference() {
       ::close(fd);
     }
   }
-  if (!refused.empty()) {
-    Log::Error("The references of the machine's other shells cannot be looked at (" + file + ": " + refused +
-                   "): this one may meet one of theirs; remove it, and the next reference taken is noted there",
+  // A lock that cannot be had, or a last reference that cannot be read,
+  // for what someone put at its name (a link, a named pipe, a folder, a
+  // lock file this user may not open) is told as a held lock is, and no
+  // reference is taken: the clock alone would give one another shell of
+  // the folder may give too.
+  const auto refuse = [wait](const std::string& at, const std::string& why) {
+    Log::Error("The references of the machine's other shells cannot be looked at (" + at + ": " + why +
+                   "): no reference taken",
                kReferenceLocation);
+    if (wait) Common::ShowErrorBox(Common::GetMessageText(kReferenceLockRefused, {at, why}, false), "");
+    return QVString();
+  };
+  if (!refused.empty()) {
+    return refuse(file, refused);
   } else if (lock && lock->Held()) {
     if (read) later(std::string(ByteText::TrimControls(last)));
+  } else if (lock && lock->BoundPassed() && !wait) {
+    // The click's one wait is spent: the next send takes one.
+    Log::Info("The lock of the references " + lock->Path() + " is held by another shell: no reference taken now",
+              kReferenceLocation);
+    return QVString();
   } else if (lock && lock->BoundPassed()) {
     const pid_t holder = lock->Holder();
     Log::Error("The lock of the references " + lock->Path() + " is held by another shell" +
@@ -290,10 +336,7 @@ QVString NewReference() {
                          "");
     return QVString();
   } else if (lock) {
-    const DWORD error = kst::files::LockError(*lock);
-    Log::Error("The references of the machine's other shells cannot be looked at (" + file + ".lock: " +
-                   kst::win32::SystemWords(error) + "): this one may meet one of theirs",
-               kReferenceLocation);
+    return refuse(lock->Path(), LockRefusal(*lock));
   }
   // What this shell sent under a reference typed into a window is not
   // given to a new instruction either.

@@ -28,7 +28,7 @@
 // InstructionReferences are the business references of one window: Fresh
 // is a new reference (NewReference). Submit sends as SubmitOperation does, notes the reference, and
 // shows the bank's answer as it is given. RenewTaken, after a
-// kReferenceHeldByAnother, puts a Fresh
+// kReferenceHeldByAnother, puts a Next
 // reference into the window's reference control and answers true; for any
 // other result it changes nothing and answers false. ResendsLost answers
 // whether a request is, unchanged (NTOPRMODX and NTOPRKSTX alike, field by
@@ -105,6 +105,10 @@ inline constexpr const char* kReferenceUsed = "HKB0006";
 // No reference could be taken: another shell of the folder holds the lock
 // of the references past its bound (%1 the lock file, %2 its process).
 inline constexpr const char* kReferenceLockHeld = "KST0760";
+// No reference could be taken: the lock of the references, or the last
+// reference, cannot be had or read for what is at its name (%1 the file,
+// %2 what is there, or why this user may not open it).
+inline constexpr const char* kReferenceLockRefused = "KST0761";
 
 bool SendInstruction(const QVString& function, QVIniAncestor<QVPropertyVector>& request,
                      QVIniAncestor<QVPropertyVector>& reply);
@@ -114,6 +118,11 @@ bool SubmitOperation(QVIniAncestor<QVPropertyVector>& request, QVProperty* resul
 class InstructionReferences {
  public:
   QVString Fresh() const;
+  // A new reference after a send, in the click that sent (the click's one
+  // wait for the lock of the references is spent): taken only when the lock
+  // is free at once, else "" with nothing shown, and the next send takes one
+  // (TakeIfNone), waiting and telling as Fresh does.
+  QVString Next() const;
   bool ResendsLost(const QVIniAncestor<QVPropertyVector>& request) const;
   bool ResendsLostAtItsHour(QVIniAncestor<QVPropertyVector>& request) const;
   // `accepted`, when given, runs once the bank has accepted the instruction,
@@ -148,10 +157,16 @@ QVString PickPart(const QVString& text, const QVString& separator);
 // holds that lock this one waits for it (told on the shell's screen after a
 // moment); still held after 10 s, no reference is taken: the error box
 // kReferenceLockHeld says so and "" is answered, so that nothing goes out
-// under a reference the other shell may give too. Without the folder (no
-// such host item, a lock file that cannot be opened, logged) only the clock
-// and this shell's own are looked at.
-QVString NewReference();
+// under a reference the other shell may give too. A lock file that cannot be
+// opened or locked, or a last reference that is no plain file (a link, a
+// named pipe, a socket, a folder, a device, a file of a second name, a lock
+// file of another's this user may not open), is told the same way
+// (kReferenceLockRefused, naming it) and nothing is taken. Without the
+// folder (no such host item) only the clock and this shell's own are
+// looked at.
+// With `wait` false the lock is tried once: held or refused, "" is answered
+// with nothing shown (logged).
+QVString NewReference(bool wait = true);
 
 // The time of day ("hhmmss") an expected time typed stands for: one digit is
 // that hour ("9" is 090000, "1" is 010000), a longer text shorter than six

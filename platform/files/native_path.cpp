@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -207,6 +208,34 @@ bool IsRefusedLink(int dirfd, const std::string& dir, const std::string& name, s
   return false;
 }
 
+// What a file that is no plain file is, in words: "a named pipe (FIFO)".
+std::string KindOf(const struct stat& st) {
+  return S_ISDIR(st.st_mode)                           ? "a folder"
+         : S_ISFIFO(st.st_mode)                        ? "a named pipe (FIFO)"
+         : S_ISSOCK(st.st_mode)                        ? "a socket"
+         : S_ISLNK(st.st_mode)                         ? "a symbolic link"
+         : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                       : "no plain file";
+}
+
+// The refusal of the plain file `name` in the folder `dir` that has
+// `links` names.
+std::string SecondNameRefusal(const std::string& dir, const std::string& name, nlink_t links) {
+  return Joined(dir, name) + " is a file with " + std::to_string(links) + " names (a hard link), in the folder " +
+         dir +
+         ", which other users may write: a file there with a name elsewhere too may be a file of this user's that "
+         "another user linked in place of one of the folder's own, and is neither read nor written; remove it, and "
+         "see who put it there";
+}
+
+// A plain file with a name elsewhere too (st_nlink > 1).
+bool HasSecondName(int fd, nlink_t* links) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink <= 1) return false;
+  *links = st.st_nlink;
+  return true;
+}
+
 // The folder `folder` opened from the machine folder down as OpenFolder
 // says; `dir_name` gets its name as joined on the way.
 int OpenFolderBelow(const std::string& folder, std::string* why, bool make) {
@@ -311,6 +340,14 @@ int OpenIn(int dirfd, const struct stat& dir_st, const std::string& dir, const s
     fd = -1;
     if (!guard || !IsRefusedLink(dirfd, dir, name, why)) errno = ELOOP;
   }
+  // A second name of a file is as much another user's doing as a link is:
+  // a hard link to a file of this user's elsewhere.
+  if (nlink_t links = 0; fd >= 0 && guard && HasSecondName(fd, &links)) {
+    ::close(fd);
+    fd = -1;
+    if (why) *why = SecondNameRefusal(dir, name, links);
+    errno = EMLINK;
+  }
   return fd;
 }
 
@@ -350,6 +387,48 @@ int OpenPlainFile(std::string_view path, int flags, mode_t mode, std::string* wh
            : S_ISSOCK(st.st_mode) ? "it is a socket, not a plain file"
            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "it is a device, not a plain file"
                                                          : "it is not a plain file";
+  return -1;
+}
+
+int OpenPlainFileAt(int dirfd, std::string_view folder, std::string_view name, int flags, mode_t mode,
+                    std::string* why) {
+  const std::string dir(folder), file(name);
+  if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..") {
+    errno = EINVAL;
+    if (why) *why = Joined(dir, file) + " is no name of a file in the folder " + dir;
+    return -1;
+  }
+  int fd = ::openat(dirfd, file.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  struct stat st {};
+  if (fd < 0) {
+    // A socket, or a named pipe no one reads opened to write, cannot even be
+    // opened; nor can a folder to write.
+    const int error = errno;
+    if (error == ELOOP && IsRefusedLink(dirfd, dir, file, why)) return -1;
+    if ((error != ENXIO && error != EISDIR) || ::fstatat(dirfd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      errno = error;
+      return -1;
+    }
+  } else if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  if (S_ISREG(st.st_mode) && st.st_nlink <= 1) {
+    if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  if (S_ISREG(st.st_mode)) {
+    if (why) *why = SecondNameRefusal(dir, file, st.st_nlink);
+    errno = EMLINK;
+    return -1;
+  }
+  if (why)
+    *why = Joined(dir, file) + " is " + KindOf(st) + ", not a plain file, in the folder " + dir +
+           ": only a plain file is opened there; remove it, and see who put it there";
+  errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   return -1;
 }
 
@@ -546,13 +625,28 @@ std::string AsideName(std::string_view path, std::string_view why) {
   return aside.string();
 }
 
-std::vector<std::string> PruneAside(std::string_view path, std::string_view why, int keep) {
+namespace {
+
+// When the file `path` was made, as the file system keeps it (its birth, or
+// where none is kept its last change of status), which no user sets: a
+// name's stamp is whatever its maker wrote.
+std::pair<long long, long long> MadeAt(const std::filesystem::path& path) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME, &st) != 0) return {0, 0};
+  const struct statx_timestamp& at = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime;
+  return {at.tv_sec, at.tv_nsec};
+}
+
+}  // namespace
+
+std::vector<std::string> PruneAside(std::string_view path, std::string_view why, int keep, std::string_view made) {
   namespace fs = std::filesystem;
   const fs::path file{NativePath(path)};
   const std::string stem = file.stem().string() + "-" + std::string(why) + "-", extension = file.extension().string();
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  // (stamp, number) of each: "<stem>-<why>-yyyymmdd-hhmmss[-n]<extension>".
-  std::vector<std::pair<std::pair<std::string, long>, fs::path>> kept;
+  // (time made, stamp, number) of each: "<stem>-<why>-yyyymmdd-hhmmss[-n]<extension>".
+  std::vector<std::pair<std::tuple<std::pair<long long, long long>, std::string, long>, fs::path>> kept;
+  const fs::path just_made = made.empty() ? fs::path() : fs::path(NativePath(made)).lexically_normal();
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
@@ -571,11 +665,18 @@ std::vector<std::string> PruneAside(std::string_view path, std::string_view why,
       if (rest[0] != '-' || rest.size() < 2 || !std::all_of(rest.begin() + 1, rest.end(), ::isdigit)) continue;
       number = std::stol(rest.substr(1));
     }
-    kept.push_back({{stamp, number}, it->path()});
+    kept.push_back({{MadeAt(it->path()), stamp, number}, it->path()});
   }
   std::sort(kept.begin(), kept.end());
   std::vector<std::string> removed;
-  for (size_t i = 0; i + static_cast<size_t>(std::max(keep, 0)) < kept.size(); ++i)
+  // The file just made is the newest, whatever the others' times say.
+  const auto newest = std::find_if(kept.begin(), kept.end(), [&](const auto& k) {
+    return !just_made.empty() && k.second.lexically_normal() == just_made;
+  });
+  const bool found = newest != kept.end();
+  if (found) std::rotate(newest, newest + 1, kept.end());
+  const size_t keeping = static_cast<size_t>(std::max(keep, found ? 1 : 0));
+  for (size_t i = 0; i + keeping < kept.size(); ++i)
     if (fs::remove(kept[i].second, ec)) removed.push_back(kept[i].second.string());
   return removed;
 }
@@ -756,6 +857,12 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
     // The link is replaced by the file, which takes the folder's rule for a
     // new file, never the mode of what the link points at.
     exists = false;
+  }
+  // Nor is the mode and group of a file with a second name taken there:
+  // it may be a file of this user's elsewhere, linked in by another user.
+  if (exists && S_ISREG(existing.st_mode) && existing.st_nlink > 1 && OthersMayWrite(dir)) {
+    errno = EMLINK;
+    return false;
   }
 
   // A writer killed before its rename left its temporary beside the file,

@@ -46,7 +46,9 @@ struct AtomicWriteOptions {
 // the target's name is never written through: in a folder another user may
 // write (OthersMayWriteIn) it is refused (errno ELOOP), elsewhere it is
 // replaced by the file, which takes the mode of a new file (0666 less the
-// umask), never that of what the link points at. Returns false (leaving
+// umask), never that of what the link points at. A file at the name with a
+// name elsewhere too (a hard link) is refused so too where another user may
+// write (errno EMLINK): its mode and group are not taken. Returns false (leaving
 // the old file untouched, no temporary file behind, and the reason in errno)
 // when any step fails.
 //
@@ -99,10 +101,14 @@ std::string AsideName(std::string_view path, std::string_view why = "damaged");
 inline constexpr int kKeptAside = 10;
 
 // Removes the files set aside beside `path` for `why` (AsideName's names,
-// numbered ones included) but the newest `keep`, newest by the time and
-// number in their names; never a link or anything but a plain file.
-// Answers the names of the files removed, oldest first.
-std::vector<std::string> PruneAside(std::string_view path, std::string_view why, int keep = kKeptAside);
+// numbered ones included) but the newest `keep`, newest by the time each
+// file was made (as the file system keeps it, which no user sets; the time
+// and number in their names, which anyone who may write the folder can
+// write, only between files made at once); never a link or anything but a
+// plain file. The file `made` (the copy just set aside) is never removed,
+// whatever its time. Answers the names of the files removed, oldest first.
+std::vector<std::string> PruneAside(std::string_view path, std::string_view why, int keep = kKeptAside,
+                                    std::string_view made = {});
 
 // For tests: the system's link() as WriteFileAtomic calls it, replaced (a
 // file system without links answers -1 with errno EPERM); null puts the
@@ -170,7 +176,8 @@ int OpenFolder(std::string_view folder, std::string* why = nullptr, bool make = 
 // added), its folder opened as OpenFolder does; where others may write that
 // folder, a link at the file's own name is refused as above too. A file this
 // call makes (O_CREAT) in a folder its group shares is shared as the folder
-// (ShareAsTheFolder).
+// (ShareAsTheFolder). There, a plain file with a name elsewhere too (a hard
+// link, st_nlink > 1) is refused like a link (errno EMLINK), *why naming it.
 int OpenFile(std::string_view path, int flags, mode_t mode = 0666, std::string* why = nullptr);
 
 // Opens the file `path` as OpenFile does, answering only a plain file: a
@@ -179,6 +186,19 @@ int OpenFile(std::string_view path, int flags, mode_t mode = 0666, std::string* 
 // folder; *why says what it is ("it is a named pipe (FIFO), not a plain
 // file"), errno EINVAL (EISDIR for a folder). The descriptor blocks as usual.
 int OpenPlainFile(std::string_view path, int flags, mode_t mode = 0666, std::string* why = nullptr);
+
+// Opens the file `name` in the folder open as `dirfd` (`folder` names it in
+// a refusal) as a file of a folder others may write is opened: never
+// through a link (O_NOFOLLOW), without waiting on what is no file
+// (O_NONBLOCK, taken off again for a plain file unless asked for),
+// O_CLOEXEC. What is no plain file is refused (errno EINVAL, EISDIR for a
+// folder), and so is a plain file with a name elsewhere too (st_nlink > 1,
+// errno EMLINK): a hard link another user made to a file of this user's.
+// *why names the file and says what it is. OpenFile and OpenPlainFile
+// refuse a file with a second name so too, where others may write its
+// folder.
+int OpenPlainFileAt(int dirfd, std::string_view folder, std::string_view name, int flags, mode_t mode = 0666,
+                    std::string* why = nullptr);
 
 // "" when `path` and every folder on its way below the machine folder can
 // be reached without following a link as OpenFolder says, else the refusal

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -558,6 +561,111 @@ TEST_F(Folder, OnlyAPlainFileIsOpened) {
   ::close(fd);
 }
 
+
+// In a folder others may write, a plain file with a name elsewhere too (a
+// hard link another user made to a private file of this user's) is refused
+// like a link, naming it, on every road: opened (a log appended to, a book
+// read), written whole (a book saved), opened in a folder held open. The
+// private file stays as it was, its mode too. In a folder only this user
+// writes, a second name is this user's own doing.
+TEST_F(Folder, AFileWithASecondNameIsRefusedWhereOthersMayWrite) {
+  const fs::path own = dir_ / "private", shared = dir_ / "shared", secret = own / "budget.txt";
+  fs::create_directories(own);
+  fs::create_directories(shared);
+  fs::permissions(shared, static_cast<fs::perms>(0775));
+  std::ofstream(secret) << "private";
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  for (const char* name : {"kestrum.log", "localinfo.dat", "ledger.sqlite-wal"})
+    fs::create_hard_link(secret, shared / name);
+  const auto told = [&](const std::string& why, const char* name) {
+    return why.find((shared / name).string() + " is a file with 4 names (a hard link), in the folder " +
+                    shared.string() + ", which other users may write") != std::string::npos;
+  };
+  std::string why;
+  errno = 0;
+  EXPECT_LT(kst::OpenPlainFile((shared / "kestrum.log").string(), O_WRONLY | O_APPEND | O_CREAT, 0666, &why), 0);
+  EXPECT_EQ(errno, EMLINK);
+  EXPECT_TRUE(told(why, "kestrum.log")) << why;
+  EXPECT_FALSE(kst::AppendToFile((shared / "kestrum.log").string(), "line\n", "\n"));
+  why.clear();
+  EXPECT_LT(kst::OpenFile((shared / "localinfo.dat").string(), O_RDONLY, 0, &why), 0);
+  EXPECT_TRUE(told(why, "localinfo.dat")) << why;
+  errno = 0;
+  EXPECT_FALSE(kst::WriteFileAtomic((shared / "localinfo.dat").string(), "book"));
+  EXPECT_EQ(errno, EMLINK);
+  const int dirfd = ::open(shared.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dirfd, 0);
+  why.clear();
+  EXPECT_LT(kst::OpenPlainFileAt(dirfd, shared.string(), "ledger.sqlite-wal", O_RDWR | O_CREAT, 0644, &why), 0);
+  EXPECT_TRUE(told(why, "ledger.sqlite-wal")) << why;
+  ::close(dirfd);
+  EXPECT_EQ(ReadAll(secret), "private");
+  EXPECT_EQ(Mode(secret.string()), 0600u);
+  for (const char* name : {"kestrum.log", "localinfo.dat", "ledger.sqlite-wal"})
+    EXPECT_EQ(fs::hard_link_count(shared / name), 4u) << name;
+
+  fs::create_hard_link(secret, own / "copy.txt");
+  const int fd = kst::OpenPlainFile((own / "copy.txt").string(), O_RDONLY);
+  EXPECT_GE(fd, 0) << "followed in a folder only this user writes";
+  if (fd >= 0) ::close(fd);
+}
+
+// In a folder held open, only a plain file of one name is opened by its
+// name there, never through a link, and nothing is waited on: a named pipe,
+// a socket, a link, a folder are refused naming them and what they are.
+TEST_F(Folder, OnlyAPlainFileOfOneNameIsOpenedInAFolderHeldOpen) {
+  ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0666), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, At("socket").c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  fs::create_directories(At("folder"));
+  std::ofstream(At("plain")) << "x";
+  fs::create_symlink(At("plain"), At("link"));
+  const int dirfd = ::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dirfd, 0);
+  const struct {
+    const char* name;
+    const char* told;
+  } rows[] = {
+      {"fifo", " is a named pipe (FIFO), not a plain file, in the folder "},
+      {"socket", " is a socket, not a plain file, in the folder "},
+      {"folder", " is a folder, not a plain file, in the folder "},
+      {"link", " is a symbolic link to "},
+  };
+  for (const auto& row : rows)
+    for (const int how : {O_RDONLY, O_WRONLY | O_CREAT, O_RDWR | O_CREAT}) {
+      SCOPED_TRACE(std::string(row.name) + " " + std::to_string(how));
+      std::string why;
+      EXPECT_LT(kst::OpenPlainFileAt(dirfd, dir_.string(), row.name, how, 0666, &why), 0);
+      EXPECT_EQ(why.rfind(At(row.name) + row.told, 0), 0u) << why;
+    }
+  const int fd = kst::OpenPlainFileAt(dirfd, dir_.string(), "plain", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "the descriptor blocks as usual";
+  ::close(fd);
+  ::close(dirfd);
+  ::close(sock);
+}
+
+// Copies set aside are chosen by when each was made, not by the stamp in
+// its name, which whoever may write the folder can write: ten copies named
+// for 2099 made first, the copy just set aside stays and the oldest made go.
+TEST_F(Folder, TheCopyJustSetAsideIsNeverTheOneRemoved) {
+  const std::string file = At("ledger.sqlite");
+  std::vector<std::string> planted;
+  for (int i = 0; i < 10; ++i) {
+    planted.push_back(At(("ledger-before-reset-20991231-2359" + std::to_string(10 + i) + ".sqlite").c_str()));
+    std::ofstream(planted.back()) << "";
+  }
+  const std::string made = kst::AsideName(file, "before-reset");
+  std::ofstream(made) << "the requests taken away";
+  EXPECT_EQ(kst::PruneAside(file, "before-reset", kst::kKeptAside, made), std::vector<std::string>{planted[0]});
+  EXPECT_TRUE(fs::exists(made));
+  EXPECT_EQ(kst::PruneAside(file, "before-reset", 0, made), std::vector<std::string>(planted.begin() + 1, planted.end()));
+  EXPECT_TRUE(fs::exists(made)) << "never the copy just made";
+}
 
 // Thirty copies set aside for one reason, in one second and over several:
 // the newest ten stay (by time, then number), never another reason's, a
