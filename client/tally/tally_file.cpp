@@ -285,7 +285,11 @@ bool WriteDataFile(std::string_view path, const DataFile& file, std::string_view
   }
   if (!written) {
     const int reason = errno;
-    const std::string denied = reason == EACCES ? kst::WhyThisUserMayNot(path, W_OK) : "";
+    // A link or a file with a second name at its name, where others may
+    // write, is named as the one safe open names it.
+    const std::string denied = reason == EACCES                     ? kst::WhyThisUserMayNot(path, W_OK)
+                               : reason == EMLINK || reason == ELOOP ? kst::LinkOnTheWay(path)
+                                                                     : "";
     *error = "cannot write file " + kst::NativePath(path) + ": " + std::strerror(reason) +
              (denied.empty() ? "" : ": " + denied);
     errno = reason;
@@ -302,7 +306,14 @@ bool ReadWholeFile(std::string_view path, std::string* bytes, std::string* error
     errno = reason;
     return false;
   };
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  // Through the one safe open: where others may write the folder, no link
+  // and no file with a second name (a hard link to a private file) is read.
+  std::string refused;
+  const int fd = kst::OpenPlainFile(native, O_RDONLY, 0, &refused);
+  if (fd < 0 && !refused.empty() && errno != EISDIR) {
+    *error = "cannot open file " + native + ": " + refused;
+    return false;
+  }
   if (fd < 0) return fail("cannot open file ", errno);
   struct stat status {};
   if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {

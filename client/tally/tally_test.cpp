@@ -356,6 +356,32 @@ TEST_F(TallyTest, AFileTheSystemRefusesIsNamedWithItsReason) {
   }
 }
 
+// A payee book whose name, in a folder others may write, is a second name
+// of a private file of this user's (a hard link another user made) is
+// neither read nor written: both name it, and the private file is as it
+// was, its mode too.
+TEST_F(TallyTest, ABookWithASecondNameIsNeitherReadNorWritten) {
+  namespace fs = std::filesystem;
+  const fs::path shared = Path("shared"), own = Path("private"), secret = own / "budget.txt";
+  fs::create_directories(shared);
+  fs::create_directories(own);
+  fs::permissions(shared, static_cast<fs::perms>(0775));
+  WriteBytes(secret.string(), "private");
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path book = shared / "localinfo.dat";
+  fs::create_hard_link(secret, book);
+  const std::string named = book.string() + " is a file with 2 names (a hard link), in the folder " + shared.string();
+  std::string bytes, error;
+  EXPECT_FALSE(tally::ReadWholeFile(book.string(), &bytes, &error));
+  EXPECT_NE(error.find(named), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(tally::WriteDataFile(book.string(), Fixture("021", "LOCALINFO", "", kKey, "", kContent), &error));
+  EXPECT_NE(error.find(named), std::string::npos) << error;
+  EXPECT_EQ(FileBytes(secret.string()), "private");
+  EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::hard_link_count(book), 2u);
+}
+
 TEST_F(TallyTest, LongMessagesAreCutToTheErrorBuffer) {
   const std::string path = dir_ + "/" + std::string(200, 'p') + ".epam";
   char err[128 + 8];

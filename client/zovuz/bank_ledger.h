@@ -33,6 +33,13 @@
 // or the wait the open is given; SetBusyWait after), then failed with
 // LedgerBusy. ":memory:" gives a private bank loaded afresh.
 //
+// SQLite reaches the ledger's files only through the platform's safe open,
+// in the ledger's folder as it was opened once for the ledger's life
+// (bank_ledger_files.h): a named pipe, a socket, a folder, a link or a file
+// with a second name at the name of the ledger or of a journal file is
+// never waited on, written or removed; the open (or the call that met it)
+// fails with LedgerUnopenable naming it.
+//
 // A user who cannot write the ledger, its folder or the journal files
 // beside it never makes a file there that would stop the ledger's owner (a
 // journal file of theirs that the owner could not write): the open reads a

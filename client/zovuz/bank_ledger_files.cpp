@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -24,6 +25,13 @@ struct FolderHold::Entry {
   int fd = -1;
   std::string folder;  // as it was held: the name a refusal gives
   std::vector<std::string> keys;
+  // What the safe open last answered for each name in it (HeldLock).
+  struct Opened {
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  std::map<std::string, Opened> opened;
   ~Entry() {
     if (fd >= 0) ::close(fd);
   }
@@ -33,17 +41,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Never destroyed: a ledger held by a static object closes at the exit,
+// after the statics of this file would be gone.
 std::mutex& HeldLock() {
-  static std::mutex lock;
-  return lock;
+  static auto* lock = new std::mutex;
+  return *lock;
 }
 
 // Each held folder under every name SQLite may give it: as held, made
 // absolute, and with the links above it resolved (SQLite resolves them in
 // its full path names).
 std::map<std::string, std::weak_ptr<FolderHold::Entry>>& Held() {
-  static std::map<std::string, std::weak_ptr<FolderHold::Entry>> held;
-  return held;
+  static auto* held = new std::map<std::string, std::weak_ptr<FolderHold::Entry>>;
+  return *held;
 }
 
 std::string Normal(const std::string& path) {
@@ -54,16 +64,16 @@ std::string Normal(const std::string& path) {
   return normal;
 }
 
-thread_local std::string refusal;
-struct Opened {
-  int fd = -1;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-thread_local std::map<std::string, Opened> opened;
+// Kept in plain bytes: a thread's objects are destroyed at its exit before
+// a static ledger is closed.
+thread_local char refusal[4096];
 thread_local int last_opened = -1;
 
-void Refuse(const std::string& why) { refusal = why; }
+void Refuse(const std::string& why) {
+  const size_t n = std::min(why.size(), sizeof refusal - 1);
+  std::memcpy(refusal, why.data(), n);
+  refusal[n] = '\0';
+}
 
 // A name SQLite uses, found in a held folder: the folder's descriptor
 // (kept open by `entry` while in use) and the file's name in it; the name
@@ -86,10 +96,6 @@ Found Find(const char* path) {
   auto entry = it->second.lock();
   if (!entry) return {};
   return {entry, normal.substr(slash + 1)};
-}
-
-std::string FileIn(const Found& found) {
-  return found.entry->folder + (found.entry->folder.back() == '/' ? "" : "/") + found.name;
 }
 
 int Open(const char* path, int flags, int mode) {
@@ -118,7 +124,10 @@ int Open(const char* path, int flags, int mode) {
                                       static_cast<mode_t>(mode), &why);
   if (fd < 0 && !why.empty()) Refuse(why);
   struct stat st {};
-  if (fd >= 0 && ::fstat(fd, &st) == 0) opened[FileIn(found)] = {fd, st.st_dev, st.st_ino};
+  if (fd >= 0 && ::fstat(fd, &st) == 0) {
+    const std::lock_guard<std::mutex> hold(HeldLock());
+    found.entry->opened[found.name] = {fd, st.st_dev, st.st_ino};
+  }
   if (fd >= 0) last_opened = fd;
   return fd;
 }
@@ -162,8 +171,10 @@ int Unlink(const char* path) {
   struct stat st {};
   if (::fstatat(found.entry->fd, found.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
   if (!S_ISREG(st.st_mode) || st.st_nlink > 1) {
-    const int fd = kst::OpenPlainFileAt(found.entry->fd, found.entry->folder, found.name, O_RDONLY, 0, &refusal);
+    std::string why;
+    const int fd = kst::OpenPlainFileAt(found.entry->fd, found.entry->folder, found.name, O_RDONLY, 0, &why);
     if (fd >= 0) ::close(fd);
+    if (!why.empty()) Refuse(why);
     errno = EPERM;
     return -1;
   }
@@ -243,16 +254,17 @@ FolderHold::~FolderHold() {
 int FolderHold::fd() const { return entry_ ? entry_->fd : -1; }
 
 std::string TakeRefusal() {
-  std::string taken;
-  taken.swap(refusal);
+  std::string taken = refusal;
+  refusal[0] = '\0';
   return taken;
 }
 
 int OpenedAs(const std::string& file) {
   const Found found = Find(file.c_str());
   if (!found.entry || found.name.empty()) return -1;
-  const auto it = opened.find(FileIn(found));
-  return it == opened.end() ? -1 : it->second.fd;
+  const std::lock_guard<std::mutex> hold(HeldLock());
+  const auto it = found.entry->opened.find(found.name);
+  return it == found.entry->opened.end() ? -1 : it->second.fd;
 }
 
 int TakeLastOpened() {
@@ -264,9 +276,10 @@ int TakeLastOpened() {
 bool OpenedFile(const std::string& file, int fd) {
   const Found found = Find(file.c_str());
   if (!found.entry || found.name.empty()) return false;
-  const auto it = opened.find(FileIn(found));
   struct stat st {};
-  return it != opened.end() && ::fstat(fd, &st) == 0 && st.st_dev == it->second.device &&
+  const std::lock_guard<std::mutex> hold(HeldLock());
+  const auto it = found.entry->opened.find(found.name);
+  return it != found.entry->opened.end() && ::fstat(fd, &st) == 0 && st.st_dev == it->second.device &&
          st.st_ino == it->second.inode;
 }
 

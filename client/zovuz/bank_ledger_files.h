@@ -62,14 +62,14 @@ std::string TakeRefusal();
 // last call. Taken: the next call answers -1 until another is opened.
 int TakeLastOpened();
 
-// The descriptor the safe open last answered on this thread for `file` in a
-// held folder, -1 when none: SQLite keeps a descriptor of a file closed
+// The descriptor the safe open last answered for `file` in a held folder,
+// -1 when none: SQLite keeps a descriptor of a file closed
 // while another connection of the process holds locks on it, and opens the
 // file again on that one, which no open answers then.
 int OpenedAs(const std::string& file);
 
-// Whether the file the safe open last answered on this thread for `file`
-// (in a held folder) is the file open as `fd`, even after SQLite closed it.
+// Whether the file the safe open last answered for `file` (in a held
+// folder) is the file open as `fd`, even after SQLite closed it.
 bool OpenedFile(const std::string& file, int fd);
 
 }  // namespace kst_client::zovuz::ledger_files

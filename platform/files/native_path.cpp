@@ -460,6 +460,9 @@ std::string GroupRightsMissingBelow(std::string_view folder, bool* all_own) {
   std::vector<std::pair<fs::path, struct stat>> lacking;
   const auto look = [&](const fs::path& path, const struct stat& st) {
     if (st.st_gid != top_st.st_gid || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) return;
+    // A file with a name elsewhere too is refused where it is opened, named
+    // as such; a chmod would open the file it may be to the group.
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1) return;
     const mode_t wanted = S_ISDIR(st.st_mode) ? S_IRWXG : S_IRGRP | S_IWGRP;
     if ((st.st_mode & wanted) == wanted) return;
     lacking.emplace_back(path, st);
