@@ -2,11 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <string>
@@ -333,22 +338,62 @@ TEST_F(Submit, ANewReferenceFollowsTheLastOneAnyShellOfTheFolderTook) {
   EXPECT_EQ(HKCommon::InstructionReferences().Fresh(), "20270105104501");
 }
 
-// A named pipe at the last reference's name holds no shell waiting: it is
-// neither read nor replaced, and the log names it; the reference is the
-// clock's.
-TEST_F(Submit, ANamedPipeAtTheLastReferenceIsToldNotWaitedOn) {
-  const std::filesystem::path folder = dir_ / "SysData";
-  std::filesystem::create_directories(folder);
+// What is planted at the lock's name or the last reference's (a link, a
+// named pipe, a socket, a folder, a lock file of another mode this user may
+// not open) holds no shell waiting and lets none take a reference without
+// the lock: the box says what is there, naming it, no reference is taken,
+// and nothing is written where a link points.
+TEST_F(Submit, ALockThatCannotBeHadForWhatIsPlantedTakesNoReference) {
+  namespace fs = std::filesystem;
+  const fs::path folder = dir_ / "SysData", aside = dir_ / "private.txt";
   kst_client::kv::Data().SetItem("SYS:LOCALFILE:SYSDATADIR", folder.string() + "/");
-  const std::filesystem::path last = folder / "last-reference.txt";
-  ASSERT_EQ(::mkfifo(last.c_str(), 0666), 0);
-  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
-  EXPECT_EQ(HKCommon::NewReference(), "20270105104500");
-  EXPECT_TRUE(std::filesystem::is_fifo(last));
-  bool told = false;
-  for (const std::string& line : LogLines())
-    told |= line.find(last.string() + ": it is a named pipe (FIFO), not a plain file") != std::string::npos;
-  EXPECT_TRUE(told);
+  kst_client::txr::SetMessage(936, HKCommon::kReferenceLockRefused, "REFERENCE LOCK %1 REFUSED: %2");
+  const fs::path lock = folder / "last-reference.txt.lock", last = folder / "last-reference.txt";
+  const auto socket_at = [](const fs::path& at) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, at.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  };
+  const struct {
+    const char* name;
+    fs::path at;
+    std::function<void(const fs::path&)> plant;
+    std::string told;
+  } rows[] = {
+      {"a link at the lock", lock, [&](const fs::path& at) { fs::create_symlink(aside, at); },
+       "it is a symbolic link to " + aside.string() + ", not a lock file"},
+      {"a named pipe at the lock", lock, [](const fs::path& at) { ::mkfifo(at.c_str(), 0666); },
+       "it is a named pipe (FIFO), not a lock file"},
+      {"a socket at the lock", lock, socket_at, "it is a socket, not a lock file"},
+      {"a folder at the lock", lock, [](const fs::path& at) { fs::create_directories(at); },
+       "it is a folder, not a lock file"},
+      {"a named pipe at the last reference", last, [](const fs::path& at) { ::mkfifo(at.c_str(), 0666); },
+       "it is a named pipe (FIFO), not a plain file"},
+      {"a link at the last reference", last, [&](const fs::path& at) { fs::create_symlink(aside, at); },
+       last.string() + " is a symbolic link to " + aside.string()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    // A folder other users may write, as a group's machine folder is.
+    fs::permissions(folder, static_cast<fs::perms>(0775));
+    std::ofstream(aside) << "private";
+    row.plant(row.at);
+    kst::desktop::ClearRecord();
+    EXPECT_EQ(HKCommon::NewReference(), "");
+    ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+    const std::string box = kst::desktop::MessageBoxTexts()[0];
+    EXPECT_EQ(box.rfind("REFERENCE LOCK " + row.at.string() + " REFUSED: ", 0), 0u) << box;
+    EXPECT_NE(box.find(row.told), std::string::npos) << box;
+    EXPECT_EQ(kst_test::ReadFile(aside), "private");
+    kst::desktop::ClearRecord();
+    EXPECT_EQ(HKCommon::InstructionReferences().Next(), "") << "no reference without the lock after a send either";
+    EXPECT_TRUE(kst::desktop::MessageBoxTexts().empty()) << "the click's box was shown already";
+  }
 }
 
 // The last reference is read and written under the folder's lock: a shell
@@ -425,6 +470,33 @@ TEST_F(Submit, NoReferenceIsTakenPastTheBoundOfALockHeldForGood) {
   reference.SetText("20270105120000");
   EXPECT_TRUE(HKCommon::InstructionReferences().TakeIfNone(reference));
   EXPECT_EQ(reference.Text(), "20270105120000") << "a reference there is kept";
+}
+
+// A click waits for the lock of the references once at most: the reference
+// a window takes after its send (or after the bank refused the reference)
+// is taken only when the lock is free at once, never waited for a second
+// time, and nothing is shown; the next send takes one as usual.
+TEST_F(Submit, AReferenceAfterASendIsNeverASecondWait) {
+  const std::filesystem::path folder = dir_ / "SysData";
+  std::filesystem::create_directories(folder);
+  kst_client::kv::Data().SetItem("SYS:LOCALFILE:SYSDATADIR", folder.string() + "/");
+  const std::filesystem::path lock = folder / "last-reference.txt.lock";
+  kst_test::LockWaitsSeen seen;
+  std::optional<kst::BoundedLock> stuck;
+  stuck.emplace(lock.string(), std::chrono::milliseconds(0));
+  ASSERT_TRUE(stuck->Held());
+  kst::desktop::ClearRecord();
+  EXPECT_EQ(HKCommon::InstructionReferences().Next(), "");
+  TForm form(nullptr);
+  TQVEdit& reference = *new TQVEdit(&form);
+  reference.SetText("20270105120000");
+  EXPECT_TRUE(HKCommon::InstructionReferences().RenewTaken(
+      QVProperty{{"ERRCOD", HKCommon::kReferenceHeldByAnother}}, reference));
+  EXPECT_EQ(reference.Text(), "") << "left for the next send to take";
+  EXPECT_EQ(seen.Told(lock, kst::LockWait::Phase::kWaiting), 0) << "waited";
+  EXPECT_TRUE(kst::desktop::MessageBoxTexts().empty());
+  stuck.reset();
+  EXPECT_EQ(HKCommon::InstructionReferences().Next().size(), 14u);
 }
 
 TEST(CompleteRequest, ExpectedTimeAndItsDisplayCopy) {

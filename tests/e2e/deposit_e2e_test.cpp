@@ -320,7 +320,12 @@ TEST_F(DepositRun, ADepositSentAgainFromANewShellOrANewWindowIsHeldNotBookedTwic
   run = Deposits(profile,
                  Window(add("1000") + "  type edReferenceID " + first + "\n  click btOperation\n  read edReferenceID\n"),
                  clock);
-  ExpectClean(run);
+  // Held, not booked by this run: its closing line and status are a
+  // refusal's.
+  ExpectClean(run, 7);
+  EXPECT_TRUE(Has(run.output, "exit status 7: the bank booked no request for an instruction (NTKSTOPR): HKB0006: "))
+      << run.output;
+  EXPECT_FALSE(Has(run.output, "the bank booked request")) << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 1u) << run.output;
   EXPECT_TRUE(ShowsHeld(run.output, first, "0000100005", "2027-01-05 10:45:00", false)) << run.output;
   EXPECT_FALSE(Has(run.output, U(GBK("交易失败")))) << run.output;
@@ -333,7 +338,8 @@ TEST_F(DepositRun, ADepositSentAgainFromANewShellOrANewWindowIsHeldNotBookedTwic
   WriteAll(script, Window(typed) + Window(typed + "  read edReferenceID\n"));
   run = Quovan("--profile '" + profile.string() + "' --script '" + script.string() + "' " + clock +
                "--fail-next NTKSTOPR:truncated 1 1");
-  ExpectClean(run);  // booked, its reply lost, then held
+  ExpectClean(run, 7);  // booked, its reply lost, then held: the second sending booked nothing
+  EXPECT_EQ(Count(run.output, "\nthe bank booked request 0000100006\n"), 1u) << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 2u) << run.output;
   EXPECT_EQ(Count(run.output, U(GBK("未能读取银行对本笔业务的回复"))), 1u) << run.output;
   EXPECT_TRUE(ShowsHeld(run.output, "20270105110001", "0000100006", "2027-01-05 10:45:00", true)) << run.output;

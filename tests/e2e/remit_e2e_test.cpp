@@ -253,7 +253,12 @@ TEST_F(RemitRun, AResendAfterALostReplyIsToldTheRequestThatHoldsIt) {
                            "  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n  read edReferenceID\n"
                            "  click btOperation\n  click btOperation\nend\n",
                        "--clock 20270105103000 --fail-next NTKSTOPR:truncated 2");
-  EXPECT_EQ(run.status, 0) << run.output;
+  // The first sending was booked; the second, held, booked nothing and
+  // closes as a refusal.
+  EXPECT_EQ(run.status, 7) << run.output;
+  EXPECT_EQ(Count(run.output, "\nthe bank booked request 0000100005\n"), 1u) << run.output;
+  EXPECT_TRUE(Has(run.output, "exit status 7: the bank booked no request for an instruction (NTKSTOPR): HKB0006: "))
+      << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 2u) << run.output;
   const std::string reference = ReadOf(run.output, "edReferenceID");
   ASSERT_EQ(reference, "20270105103000") << run.output;
