@@ -158,10 +158,14 @@ bool ClockNotBeforeLastStep(const std::string& clock, std::string* error) {
     return true;
   }
   const std::string now = clock.substr(0, 14);
-  if (last.size() != now.size() || last <= now) return true;
+  // By the day: the runs of one day's story each set the same time and their
+  // steps advance it, and the bank keeps a request's steps in order itself
+  // (AddHistory); a day before the last step's would run the bank's day,
+  // by which requests end and deposits mature, back.
+  if (last.size() != now.size() || last.substr(0, 8) <= now.substr(0, 8)) return true;
   *error = "the bank of the machine folder " + kst::MachineFolder() + " took its last step at " + Shown(last) +
-           ", and this run's clock (--clock " + clock + ") stands before it, at " + Shown(now) +
-           ": a set clock never runs back. Give --clock " + last + " or later";
+           ", and this run's clock (--clock " + clock + ") stands on a day before it, at " + Shown(now) +
+           ": a set clock never runs the bank's day back. Give --clock " + last.substr(0, 8) + "000000 or later";
   return false;
 }
 

@@ -35,9 +35,9 @@ bool KeepBankZone(const std::string& zone, std::string* error);
 // in the bank's zone. False with *error naming the time and the zone when
 // the zone's clocks skip it or pass it twice.
 bool SetClockInZone(const std::string& clock, const std::string& zone, std::string* error);
-// A set clock never runs the bank back: false with *error naming both
-// times when `clock` stands before the latest step the bank took. A bank
-// that cannot be opened is left to tell that itself.
+// A set clock never runs the bank's day back: false with *error naming both
+// times when `clock` stands on a day before the latest step the bank took.
+// A bank that cannot be opened is left to tell that itself.
 bool ClockNotBeforeLastStep(const std::string& clock, std::string* error);
 
 }  // namespace quovan

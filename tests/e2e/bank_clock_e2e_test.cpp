@@ -155,10 +155,10 @@ TEST_F(BankClock, AFolderOnASetClockRefusesARunOnTheMachinesClock) {
   EXPECT_TRUE(Has(machine.output, "Run with --clock on this folder")) << machine.output;
 }
 
-// On a folder of set days the bank's clock never runs back: once a run a
+// On a folder of set days the bank's day never runs back: once a run a
 // year ahead has taken steps (it ended the requests whose day had gone), a
-// run before the last of them is refused before the bank is asked, naming
-// both times; a run at that time, or later, goes on.
+// run on a day before the last of them is refused before the bank is
+// asked, naming both times; a run on that day, or later, goes on.
 TEST_F(BankClock, ASetClockBeforeTheFoldersLastStepIsRefused) {
   const std::string profile = "--profile '" + CopyOfDemoProfile().string() + "' ";
   ASSERT_EQ(Quovan(profile + "--clock 20270105090000 --user approver --bank-query NTWAUKST").status, 0);
@@ -170,12 +170,12 @@ TEST_F(BankClock, ASetClockBeforeTheFoldersLastStepIsRefused) {
   EXPECT_EQ(back.status, 2) << back.output;
   EXPECT_TRUE(Has(back.output, "quovan: the bank of the machine folder " + machine_.string() +
                                    " took its last step at 2028-01-05 09:00:00, and this run's clock (--clock "
-                                   "20270105103000) stands before it, at 2027-01-05 10:30:00: a set clock never runs "
-                                   "back. Give --clock 20280105090000 or later"))
+                                   "20270105103000) stands on a day before it, at 2027-01-05 10:30:00: a set clock "
+                                   "never runs the bank's day back. Give --clock 20280105000000 or later"))
       << back.output;
   EXPECT_FALSE(Has(back.output, "bank: NTWAUKST")) << back.output;
 
-  const ShellRun again = Quovan(profile + "--clock 20280105090000 --user approver --bank-query NTWAUKST");
+  const ShellRun again = Quovan(profile + "--clock 20280105080000 --user approver --bank-query NTWAUKST");
   EXPECT_EQ(again.status, 0) << again.output;
 }
 
