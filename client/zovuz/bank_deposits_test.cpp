@@ -165,16 +165,17 @@ TEST_F(BankDeposits, ANewDepositIsJudgedHoldsItsPrincipalAndIsBookedOnceApproved
 }
 
 // A freeze below zero that a ledger made before the bank data refused one
-// holds adds nothing the account may spend: a deposit of 2,000,000.00 on a
-// balance of 1,250,000.00 is refused, and one the balance covers holds its
-// principal as the only freeze.
-TEST_F(BankDeposits, AFreezeBelowZeroInALedgerAddsNothingToSpend) {
+// holds is named (E12), never read as none: nothing is booked, neither a
+// deposit the balance would not cover nor one it would.
+TEST_F(BankDeposits, AFreezeBelowZeroInALedgerIsNamedAndNothingIsBooked) {
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
   Bank().Execute("UPDATE ACCOUNT SET FROZEN = '-100000000' WHERE ACCNBR = '812345678901'");
-  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"APPAMT", "2000000.00"}}))), "HKB0005");
-  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"APPAMT", "1250000.01"}}))), "HKB0005");
-  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"APPAMT", "1000.00"}}))), "SUC0000");
-  EXPECT_EQ(One("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "100000");
+  for (const char* amount : {"2000000.00", "1000.00"}) {
+    const BankPackage reply = AnswerRequest(Bank(), "OPR001", NewDeposit({{"APPAMT", amount}}));
+    EXPECT_EQ(Field(reply, "INFO", "RETCOD"), "E12") << Fields(reply);
+  }
+  EXPECT_EQ(One("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "-100000000");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM HOLD"), "1");
 }
 
 TEST_F(BankDeposits, AMaturityChangeTakesEffectWithinTheHoursOrOnTheNextWorkingDay) {

@@ -392,6 +392,10 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
     if (row.section != kind.section) continue;
     const std::string number = row.Get("REQNBR");
     const auto found = l.Select("SELECT REQSTS, OPRNBR, COALESCE(RTNFLG, '') FROM REQUEST WHERE REQNBR = ?", {number});
+    // Its amount is read as its list and detail read it: one the bank cannot
+    // read, or none above zero, is named before anything is decided.
+    if (!found.empty() && found[0][0].second == "AUT")
+      Answered(l.Select(std::string(kRequestColumns) + "WHERE r.REQNBR = ?", {number})[0]);
     Verdict verdict;
     const std::string flag = row.Get("GRTFLG");
     // The row names the request: the reasons do not repeat its number.
