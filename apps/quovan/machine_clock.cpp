@@ -127,6 +127,9 @@ bool FolderBankZone(std::string* zone, std::string* error) {
 }
 
 bool KeepBankZone(const std::string& zone, std::string* error) {
+  // Kept already: nothing to write (also on a disk full or read only).
+  std::error_code ec;
+  if (fs::symlink_status(ZoneFile(), ec).type() != fs::file_type::not_found) return true;
   // Of two first runs at once, one writes it and the other keeps its word.
   if (kst::WriteFileAtomic(ZoneFile(), zone + "\n", {.keep_existing = true}) || errno == EEXIST) return true;
   const int reason = errno;
