@@ -23,4 +23,21 @@ namespace quovan {
 // write it by hand, never guessed.
 bool KeepClockKind(bool set_clock, std::string* error);
 
+// The zone the folder's bank lives in ("zone.txt" of the chosen machine
+// folder, one tz database name: its first run's zone), so that every shell
+// of the folder reckons the bank's day, stamps and expiries alike whatever
+// zone it runs in: the zone kept, or, while none is, this process's. False
+// with *error naming the file, what it holds and how to mend it.
+bool FolderBankZone(std::string* zone, std::string* error);
+// Keeps `zone` as the folder's (which exists) when none is kept yet.
+bool KeepBankZone(const std::string& zone, std::string* error);
+// Stops the desktop's clock at a set time ("yyyymmddhhnnss", --clock) read
+// in the bank's zone. False with *error naming the time and the zone when
+// the zone's clocks skip it or pass it twice.
+bool SetClockInZone(const std::string& clock, const std::string& zone, std::string* error);
+// A set clock never runs the bank's day back: false with *error naming both
+// times when `clock` stands on a day before the latest step the bank took.
+// A bank that cannot be opened is left to tell that itself.
+bool ClockNotBeforeLastStep(const std::string& clock, std::string* error);
+
 }  // namespace quovan

@@ -299,12 +299,6 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
     err << "quovan: " << error << "\n";
     return kCannotRun;
   };
-  // Before anything reads the clock, the profile's check of the server's
-  // offset too: the bank's, the server's and every window's time follow it.
-  if (!options.clock.empty()) {
-    const auto number = [&](std::size_t at, std::size_t digits) { return std::stoi(options.clock.substr(at, digits)); };
-    kst::clock::SetLocal(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2), number(12, 2));
-  }
   // The bank lives on the machine folder's one time (KeepClockKind): this
   // machine's clock, or the one every run of the folder sets. The profile's
   // server offset moves only the module's server clock; in the bank it
@@ -313,6 +307,14 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
   // Named before the profile's check, touched only later: the check of the
   // bank data reads the folder's ledger.
   ChooseMachineFolder(options.machine);
+  // The bank reckons in its folder's zone, whatever this shell's is; a set
+  // clock is that zone's time.
+  std::string zone;
+  if (!FolderBankZone(&zone, &error)) return cannot_run();
+  kst_client::zovuz::SetBankTimeZone(zone);
+  // Before anything reads the clock, the profile's check of the server's
+  // offset too: the bank's, the server's and every window's time follow it.
+  if (!options.clock.empty() && !SetClockInZone(options.clock, zone, &error)) return cannot_run();
   const int profile_charset = CheckProfile(profile, options.user, &error, options.charset);
   if (!profile_charset) return cannot_run();
   const int charset = options.charset ? options.charset : profile_charset;
@@ -324,16 +326,23 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
   const std::string module_path = options.module.empty() ? DefaultModulePath() : options.module;
   if (!CheckModuleFile(module_path, &error) || !CheckBankData(profile, &error)) return cannot_run();
 
-  if (!PrepareMachine(profile, options.machine, charset, out, &error) ||
-      !KeepClockKind(!options.clock.empty(), &error) ||
-      !RegisterClientLibraries(profile, options.user, charset, out, &error, options.restore_local_info))
+  // What the folder's preparing tells is told once the folder is known to
+  // live on this run's kind of clock: a run refused for it starts nothing.
+  std::ostringstream prepared;
+  const bool folder_made = PrepareMachine(profile, options.machine, charset, prepared, &error);
+  const bool machine_ready =
+      folder_made && KeepClockKind(!options.clock.empty(), &error) && KeepBankZone(zone, &error);
+  if (!folder_made || machine_ready) out << prepared.str();
+  if (!machine_ready || !RegisterClientLibraries(profile, options.user, charset, out, &error, options.restore_local_info))
     return cannot_run();
   out << "profile " << profile << (options.user.empty() ? "" : ", user " + options.user) << ", character set "
       << charset << "\n";
   // The module drops what it cannot log without a word.
   const std::string log_unwritable = WhyLogCannotBeWritten();
   if (!log_unwritable.empty()) out << "log: " << log_unwritable << ": this run logs nothing\n";
-  if (!PrepareBank(options, out, &error)) return cannot_run();
+  if (!PrepareBank(options, out, &error) ||
+      (!options.clock.empty() && !ClockNotBeforeLastStep(options.clock, &error)))
+    return cannot_run();
   HoldClockToTheServersYears();
   RunOutcome outcome(charset, PayeeBookFile(kst_client::kv::Data()), PayeeBookBackup(kst_client::kv::Data()));
   for (const std::string& query : options.bank_queries) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "client/support/code_page_text.h"
@@ -94,8 +95,19 @@ Catalogue LoadCatalogue(const std::string& profile_folder) {
     const std::string messages_file = dir + "messages." + std::to_string(cp) + ".txt";
     RefuseIfCutShort(cat, messages_file);
     others.clear();
-    for (const support::ProfilePair& pair : support::ReadProfilePairs(messages_file, &others))
+    // A code given twice would show whichever line came last: both lines
+    // are named, and the code is left out.
+    std::map<std::string, size_t> first_line;
+    for (const support::ProfilePair& pair : support::ReadProfilePairs(messages_file, &others)) {
+      if (const auto [at, added] = first_line.emplace(pair.key, pair.line); !added) {
+        Fault(cat, messages_file, pair.line,
+              pair.key + " is given twice, on lines " + std::to_string(at->second) + " and " +
+                  std::to_string(pair.line) + ": keep one of them");
+        messages.erase(pair.key);
+        continue;
+      }
       if (convert(messages_file, pair.line, cp, UnescapeLineBreaks(pair.value), &text)) messages[pair.key] = text;
+    }
     RefuseLines(cat, messages_file, others);
     auto& forms = cat.forms[cp];
     std::vector<FormText>* section = nullptr;

@@ -232,6 +232,8 @@ TEST_F(Txr, ALineThatIsNoTextIsRefusedNamingItsFileAndLine) {
       {"messages.936.txt", "KSTT001=ok\n\xE5\xAE\xB9\xE8\x87\xAA\n", "messages.936.txt:2: no \"=\" between a code"},
       {"messages.950.txt", "# a note\n\nKSTT001=ok\n=lost\n", "messages.950.txt:4: no code before \"=\""},
       {"messages.437.txt", "KSTT001=ok\n  the end of a text\n", "messages.437.txt:2: no \"=\""},
+      {"messages.936.txt", "KSTT001=ok\nKSTT002=two\nKSTT001=dup\n",
+       "messages.936.txt:3: KSTT001 is given twice, on lines 1 and 3: keep one of them"},
       {"mapped.437.txt", "\xE6\xB8\xAF=port\nharbour\n", "mapped.437.txt:2: no \"=\""},
       {"settings.txt", "Charset=936\nCharset 950\n", "settings.txt:2: no \"=\""},
       {"forms.936.txt", "[TFoo]\nbtnOk.Caption=OK\nCaption OK\n", "forms.936.txt:3: no Control.Property=Text"},

@@ -6,6 +6,7 @@
 #include "client/txr/txr.h"
 #include "client/zovuz/bank_host.h"
 #include "client/zovuz/bank_ledger.h"
+#include "client/zovuz/bank_transactions.h"
 #include "client/zovuz/zovuz_test_support.h"
 #include "platform/desktop/clock.h"
 
@@ -92,9 +93,9 @@ TEST_F(BankDeposits, ADepositPastItsMaturityReadsMatured) {
     int day, charset;
     std::string shown;
   } cases[] = {
-      {4, 936, "FD0000000001 LDE 存续中 | FD0000000003 LDE 存续中 | FD0000000004 LDM 已到期"},
-      {5, 936, "FD0000000001 LDM 已到期 | FD0000000003 LDE 存续中 | FD0000000004 LDM 已到期"},
-      {6, 437, "FD0000000001 LDM matured | FD0000000003 LDE 存续中 | FD0000000004 LDM matured"},
+      {4, 936, "FD0000000001 LDE 存续中 | FD0000000003 LDE 存续中 | FD0000000004 LDE 存续中"},
+      {5, 936, "FD0000000001 LDM 已到期 | FD0000000003 LDE 存续中 | FD0000000004 LDE 存续中"},
+      {6, 437, "FD0000000001 LDM matured | FD0000000003 LDE 存续中 | FD0000000004 LDE 存续中"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.day);
@@ -164,16 +165,17 @@ TEST_F(BankDeposits, ANewDepositIsJudgedHoldsItsPrincipalAndIsBookedOnceApproved
 }
 
 // A freeze below zero that a ledger made before the bank data refused one
-// holds adds nothing the account may spend: a deposit of 2,000,000.00 on a
-// balance of 1,250,000.00 is refused, and one the balance covers holds its
-// principal as the only freeze.
-TEST_F(BankDeposits, AFreezeBelowZeroInALedgerAddsNothingToSpend) {
+// holds is named (E12), never read as none: nothing is booked, neither a
+// deposit the balance would not cover nor one it would.
+TEST_F(BankDeposits, AFreezeBelowZeroInALedgerIsNamedAndNothingIsBooked) {
   ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
   Bank().Execute("UPDATE ACCOUNT SET FROZEN = '-100000000' WHERE ACCNBR = '812345678901'");
-  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"APPAMT", "2000000.00"}}))), "HKB0005");
-  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"APPAMT", "1250000.01"}}))), "HKB0005");
-  ASSERT_EQ(Answer(AnswerRequest(Bank(), "OPR001", NewDeposit({{"APPAMT", "1000.00"}}))), "SUC0000");
-  EXPECT_EQ(One("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "100000");
+  for (const char* amount : {"2000000.00", "1000.00"}) {
+    const BankPackage reply = AnswerRequest(Bank(), "OPR001", NewDeposit({{"APPAMT", amount}}));
+    EXPECT_EQ(Field(reply, "INFO", "RETCOD"), "E12") << Fields(reply);
+  }
+  EXPECT_EQ(One("SELECT FROZEN FROM ACCOUNT WHERE ACCNBR = '812345678901'"), "-100000000");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM HOLD"), "1");
 }
 
 TEST_F(BankDeposits, AMaturityChangeTakesEffectWithinTheHoursOrOnTheNextWorkingDay) {
@@ -363,3 +365,115 @@ TEST_F(BankDeposits, TheDemosWaitingDepositHoldsItsPrincipalAsTheBankPlacesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Balance(const std::string& account) {
+  const auto rows = Bank().Select("SELECT BALANCE FROM ACCOUNT WHERE ACCNBR = ?", {account});
+  return rows.empty() ? "(none)" : FormatCents(std::stoll(rows[0][0].second));
+}
+
+}  // namespace
+
+// Three seven-day deposits of 100,000.00 HKD, one under each maturity
+// instruction, taken through their maturity day and a month beyond: A pays
+// principal and interest to the account it names; B pays the interest and
+// renews the principal, term after term; C renews both, at the rate of the
+// tier the grown principal falls in. Each maturity is a step of the
+// deposit's history, at the start of its day, and the list shows it.
+TEST_F(BankDeposits, ADepositAtMaturityIsCarriedOutByItsInstruction) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
+  Bank().Execute("DELETE FROM DEPOSIT");
+  const struct {
+    const char* flag;
+    const char* dptacc;
+    const char* intacc;
+  } kinds[] = {{"A", "812346000101", ""}, {"B", "", "812345678901"}, {"C", "", ""}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.flag);
+    const BankPackage answer = AnswerRequest(
+        Bank(), "OPR001",
+        NewDeposit({{"YURREF", std::string("M-") + k.flag}, {"APPAMT", "100000.00"}, {"RSTFLG", k.flag},
+                    {"DPTACC", k.dptacc}, {"INTACC", k.intacc}}));
+    ASSERT_EQ(Answer(answer), "SUC0000") << Fields(answer);
+    ASSERT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision(Field(answer, "NTKSTRTNZ", "REQNBR"), "Y")),
+                    "NTOPRRTNZ", "RTNFLG"),
+              "S");
+  }
+  const auto deposits = [] {
+    std::string shown;
+    for (const BankFields& row : Bank().Select(
+             "SELECT DPTNBR, RSTFLG, AMOUNT, INTRAT, VALDAT, MATDAT, INTAMT, STATUS FROM DEPOSIT ORDER BY DPTNBR"))
+      shown += row[0].second + " " + row[1].second + " " + FormatCents(std::stoll(row[2].second)) + " " +
+               row[3].second + " " + row[4].second + "-" + row[5].second + " " + row[6].second + " " + row[7].second +
+               "\n";
+    return shown;
+  };
+  const auto listed = [] {
+    std::string shown;
+    for (const BankRecord& r : AnswerRequest(Bank(), "OPR001", DepositQuery("00001", "812345678901")))
+      if (r.section == "NTDPTINFZ")
+        shown += r.Get("BUSNBR") + " " + r.Get("APPAMT") + " " + r.Get("VALDAT") + "-" + r.Get("FINDAT") + " " +
+                 r.Get("RCDSTS") + "\n";
+    return shown;
+  };
+  EXPECT_EQ(Balance("812345678901"), "950000.00");
+  EXPECT_EQ(Balance("812346000101"), "420000.00");
+  EXPECT_EQ(deposits(),
+            "FD0000000001 A 100000.00 0.2500 20270105-20270112 4.79 A\n"
+            "FD0000000002 B 100000.00 0.2500 20270105-20270112 4.79 A\n"
+            "FD0000000003 C 100000.00 0.2500 20270105-20270112 4.79 A\n");
+
+  // The day before: nothing has matured.
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 11, 23, 59, 59));
+  listed();
+  EXPECT_EQ(Balance("812345678901"), "950000.00");
+  EXPECT_EQ(Balance("812346000101"), "420000.00");
+
+  // At the start of the maturity day.
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 12, 0, 0, 0));
+  EXPECT_EQ(listed(),
+            "FD0000000001 100000.00 20270105-20270112 LDM 已到期\n"
+            "FD0000000002 100000.00 20270112-20270119 LDE 存续中\n"
+            "FD0000000003 100004.79 20270112-20270119 LDE 存续中\n");
+  EXPECT_EQ(Balance("812346000101"), "520004.79");  // A: 100,000.00 and 4.79
+  EXPECT_EQ(Balance("812345678901"), "950004.79");  // B's interest
+  EXPECT_EQ(deposits(),
+            "FD0000000001 A 100000.00 0.2500 20270105-20270112 4.79 M\n"
+            "FD0000000002 B 100000.00 0.2500 20270112-20270119 4.79 A\n"
+            "FD0000000003 C 100004.79 0.3000 20270112-20270119 5.75 A\n");
+  for (const char* number : {"FD0000000001", "FD0000000002", "FD0000000003"})
+    EXPECT_EQ(One(std::string("SELECT ACTION || ' ' || STAMP FROM HISTORY WHERE REQNBR = '") + number + "'"),
+              "MATURE 20270112000000")
+        << number;
+  EXPECT_EQ(One("SELECT NOTE FROM HISTORY WHERE REQNBR = 'FD0000000001'"),
+            "到期：本息港币 100,004.79付至账户812346000101");
+
+  // A month on, B has paid its interest and C renewed at every term's end.
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 2, 12, 9, 0, 0));
+  listed();
+  EXPECT_EQ(Balance("812346000101"), "520004.79");
+  EXPECT_EQ(Balance("812345678901"), "950023.95");  // 5 x 4.79
+  EXPECT_EQ(deposits(),
+            "FD0000000001 A 100000.00 0.2500 20270105-20270112 4.79 M\n"
+            "FD0000000002 B 100000.00 0.2500 20270209-20270216 4.79 A\n"
+            "FD0000000003 C 100027.79 0.3000 20270209-20270216 5.76 A\n");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM HISTORY WHERE REQNBR = 'FD0000000002' AND ACTION = 'MATURE'"), "5");
+}
+
+// A deposit still waiting after its expected day (the bank had not ended it
+// yet: a ledger only read, a transaction reaching it first) starts on the
+// bank's day, never on a day gone: its waiting detail and its booking alike.
+TEST_F(BankDeposits, ADepositApprovedAfterItsExpectedDayStartsOnTheBanksDay) {
+  ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 15, 10, 0, 0));
+  ASSERT_EQ(One("SELECT EPTDAT FROM REQUEST WHERE REQNBR = '0000100002'"), "20261216");
+  ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 18, 10, 0, 0));
+  BankPackage detail{{"INFO", {{"FUNNAM", "NTWHKLST"}, {"DATTYP", "2"}}}};
+  bank::RequestTransactions().at("NTWHKLST").run(
+      Bank(), "OPR002", {{"INFO", {{"FUNNAM", "NTWHKLST"}}}, {"NTWHKLSTX", {{"REQNBR", "0000100002"}}}}, detail);
+  EXPECT_EQ(Field(detail, "NTDPTLSTZ", "VALDAT") + "-" + Field(detail, "NTDPTLSTZ", "FINDAT"), "20261218-20270618")
+      << Fields(detail);
+  ASSERT_EQ(bank::Settle(Bank(), "0000100002", bank::Outcome::kApproved).code, "");
+  EXPECT_EQ(One("SELECT VALDAT || '-' || MATDAT FROM DEPOSIT WHERE ACCNBR = '812345678902' ORDER BY rowid DESC"),
+            "20261218-20270618");
+}

@@ -45,6 +45,10 @@ std::string Unreadable(const UnreadableValue& v) {
       v.kind == Kind::kCents    ? bank::Say("应为以分计的整数", "it holds whole cents")
       : v.kind == Kind::kAmount ? bank::Say("应为金额，至多两位小数", "it holds an amount with at most two decimals")
       : v.kind == Kind::kRate   ? bank::Say("应为大于零的数，无单位", "it holds a number above zero, without a unit")
+      : v.kind == Kind::kFrozen ? bank::Say("应为以分计的整数，不小于零，有保留金额时不能为空",
+                                            "it holds whole cents, zero or more, never empty while a hold lies on "
+                                            "the account")
+      : v.kind == Kind::kAbove  ? bank::Say("应为以分计的整数，大于零", "it holds whole cents above zero")
                                 : bank::Say("应为其请求的金额，以分计", "it holds its request's amount, in cents");
   return bank::Say("银行账簿中有无法读取的值：表%1，行%2，字段%3，值\"%4\"（%5）；未入账，请修正账簿",
                    "The bank's ledger holds a value it cannot read: table %1, row %2, field %3, value \"%4\" (%5); "
@@ -92,13 +96,17 @@ BankPackage AnswerRequest(Ledger& ledger, const std::string& operator_id, const 
       // (a read that reaches the damage is refused by itself), and a later
       // call ends them.
       try {
-        if (ledger.ReadOnly().empty() && bank::HasOverdue(ledger))
-          ledger.InTransaction([&] { bank::ExpireOverdue(ledger); });
+        if (ledger.ReadOnly().empty() && (bank::HasOverdue(ledger) || bank::HasMaturing(ledger)))
+          ledger.InTransaction([&] {
+            bank::MatureDeposits(ledger);
+            bank::ExpireOverdue(ledger);
+          });
       } catch (const std::runtime_error&) {
       }
       ledger.InReadTransaction(work);
     } else {
       ledger.InTransaction([&] {
+        bank::MatureDeposits(ledger);
         bank::ExpireOverdue(ledger);
         work();
       });

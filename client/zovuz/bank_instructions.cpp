@@ -44,10 +44,9 @@ void Put(BankRecord& record, const std::string& name, const std::string& value) 
 }
 
 // What an account may still spend: its balance less what is frozen on it
-// (the bank's own freezes and what waiting deposits hold). A freeze below
-// zero, which a ledger made before the bank data refused one may hold, is
-// none: it would let the account spend money it does not have.
-const char kFrozen[] = "MAX(0, CAST(COALESCE(NULLIF(FROZEN, ''), 0) AS INTEGER))";
+// (the bank's own freezes and what waiting deposits hold). FrozenCents has
+// read the freeze before it is added to.
+const char kFrozen[] = "CAST(COALESCE(NULLIF(FROZEN, ''), 0) AS INTEGER)";
 
 // An account's balance and freeze as the ledger keeps them, read exactly
 // (bank_money.h): an account whose figures cannot be read spends nothing
@@ -62,7 +61,7 @@ Balances AccountBalances(Ledger& l, const std::string& account) {
   const std::string key = "ACCNBR=" + account;
   Balances b;
   b.balance = LedgerCents("ACCOUNT", key, "BALANCE", row[0][0].second);
-  if (!row[0][1].second.empty()) b.frozen = std::max(0LL, LedgerCents("ACCOUNT", key, "FROZEN", row[0][1].second));
+  b.frozen = FrozenCents(l, account, row[0][1].second);
   return b;
 }
 
@@ -402,6 +401,17 @@ Verdict JudgeInstruction(Ledger& l, const std::string& oprnbr, const std::string
 // --- fixed deposits ----------------------------------------------------------
 
 const char kRunningDeposit[] = "LDE 存续中";
+const char kMaturedDeposit[] = "LDM 已到期";
+
+// A deposit's interest for its days on a 365-day year, at a rate in
+// ten-thousandths of a percent, to the smallest unit of its currency: a
+// cent, or a whole yen.
+long long TermInterest(long long principal, long long rate_units, long long days, const std::string& currency) {
+  const __int128 unit = WholeUnitsOnly(currency) ? 100 : 1;
+  const __int128 scaled = static_cast<__int128>(principal) * rate_units * days;
+  const __int128 divisor = static_cast<__int128>(365) * 100 * 10000 * unit;
+  return static_cast<long long>((scaled + divisor / 2) / divisor * unit);
+}
 
 
 chr::sys_days Day(const std::string& yyyymmdd) {
@@ -516,7 +526,7 @@ Verdict JudgeMaturity(Ledger& l, const BankRecord& order) {
 // What a new fixed deposit needs beyond any instruction (whose principal is
 // within what the account may still spend): a deposit in the account's own
 // currency, a term the bank offers in it, and a maturity instruction.
-Verdict JudgeNewDeposit(Ledger& l, const BankRecord& order) {
+Verdict JudgeNewDeposit(Ledger& l, const BankRecord& order, long long cents) {
   const std::string account = order.Get("ACCNBR");
   const auto currency = l.Select("SELECT CCYNBR FROM ACCOUNT WHERE ACCNBR = ?", {account});
   if (order.Get("CCYNBR") != currency[0][0].second)
@@ -526,6 +536,9 @@ Verdict JudgeNewDeposit(Ledger& l, const BankRecord& order) {
           .empty())
     return {"HKB0008", Say("本行不提供此币种的此存期：%1", "The bank offers no such term in this currency: %1",
                            {TermName(order.Get("DPSTXT"))})};
+  // The rate its approval would place it at is read now: a tier the bank
+  // cannot read is named (E12), never taken on the next tier's word.
+  DepositRate(l, currency[0][0].second, order.Get("DPSTXT"), cents);
   return JudgeMaturity(l, order);
 }
 
@@ -625,7 +638,7 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const std::string& 
     verdict = JudgeMaturityChange(l, oprnbr, login, busmod, order, &cents);
   } else {
     verdict = JudgeInstruction(l, oprnbr, login, busmod, order, &cents);
-    if (verdict.code.empty() && IsDeposit(order)) verdict = JudgeNewDeposit(l, order);
+    if (verdict.code.empty() && IsDeposit(order)) verdict = JudgeNewDeposit(l, order, cents);
   }
   if (!verdict.code.empty()) {
     BankRecord result{"NTKSTRTNZ", {{"ERRCOD", verdict.code}, {"ERRTXT", verdict.text}, {"OPRSQN", "OPR"}}};
@@ -665,6 +678,20 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const std::string& 
 }
 
 }  // namespace
+
+long long FrozenCents(Ledger& l, const std::string& account, const std::string& value) {
+  const std::string key = "ACCNBR=" + account;
+  // Below zero it would let the account spend money it does not have;
+  // empty where a hold lies, spend what the hold keeps for its request.
+  if (value.empty()) {
+    if (!l.Select("SELECT 1 FROM HOLD WHERE ACCNBR = ? LIMIT 1", {account}).empty())
+      throw UnreadableValue{"ACCOUNT", key, "FROZEN", value, UnreadableValue::Kind::kFrozen};
+    return 0;
+  }
+  const long long cents = LedgerCents("ACCOUNT", key, "FROZEN", value);
+  if (cents < 0) throw UnreadableValue{"ACCOUNT", key, "FROZEN", value, UnreadableValue::Kind::kFrozen};
+  return cents;
+}
 
 Verdict Settle(Ledger& l, const std::string& number, Outcome outcome) {
   // What the request held goes back to the account whatever the outcome;
@@ -717,12 +744,7 @@ std::optional<DepositTerms> ReckonDeposit(Ledger& l, const std::string& number, 
                 Say("本行不提供此币种的此存期：%1", "The bank offers no such term in this currency: %1", {TermName(term)})};
     return std::nullopt;
   }
-  const long long days = (*end - Day(start)).count();
-  // To the smallest unit of the deposit's currency: a cent, or a whole yen.
-  const __int128 unit = WholeUnitsOnly(currency) ? 100 : 1;
-  const __int128 scaled = static_cast<__int128>(terms.principal) * rate->units * days;
-  const __int128 divisor = static_cast<__int128>(365) * 100 * 10000 * unit;
-  terms.interest = static_cast<long long>((scaled + divisor / 2) / divisor * unit);
+  terms.interest = TermInterest(terms.principal, rate->units, (*end - Day(start)).count(), currency);
   terms.rate = rate->text;
   terms.value_date = start;
   terms.maturity_date = Text(*end);
@@ -744,11 +766,13 @@ std::optional<AtRate> ReckonAtRate(Ledger& l, const std::string& number, long lo
     at.received = *received;
     return at;
   }
+  // The receiving amount its maker typed, as the bank kept it: one it
+  // cannot read exactly, or none above zero, is named, never refused as the
+  // maker's typing.
   const std::string typed = RequestField(l, number, "CRTAMT");
-  if (!ParseCents(typed, &at.received) || at.received <= 0 || at.received > kLargestCents) {
-    *refused = {"HKB0005", Say("金额无效：%1", "Not a valid amount: %1", {typed})};
-    return std::nullopt;
-  }
+  if (!ParseCents(typed, &at.received) || at.received <= 0 || at.received > kLargestCents)
+    throw UnreadableValue{"REQFIELD", "REQNBR=" + number + ", NAME=CRTAMT", "VALUE", typed,
+                          UnreadableValue::Kind::kAbove};
   const std::optional<long long> paid = Converted(l, at.received, to, units, false, from, refused);
   if (!paid) return std::nullopt;
   at.paid = *paid;
@@ -769,6 +793,110 @@ Verdict BookAtRate(Ledger& l, const std::string& number, long long units) {
   if (at->paid > Available(l, account[0][0].second)) return Unaffordable(l, account[0][0].second, at->paid);
   l.Execute("UPDATE REQUEST SET AMOUNT = CAST(? AS INTEGER) WHERE REQNBR = ?", {std::to_string(at->paid), number});
   return {};
+}
+
+namespace {
+
+// Running deposits whose maturity day has come.
+const char kMaturing[] = "FROM DEPOSIT WHERE STATUS = 'A' AND COALESCE(MATDAT, '') <> '' AND MATDAT <= ?";
+
+// Pays `cents` into an account, its balance read exactly.
+void Credit(Ledger& l, const std::string& account, long long cents) {
+  const auto row = l.Select("SELECT BALANCE FROM ACCOUNT WHERE ACCNBR = ?", {account});
+  const long long balance = LedgerCents("ACCOUNT", "ACCNBR=" + account, "BALANCE", row[0][0].second);
+  l.Execute("UPDATE ACCOUNT SET BALANCE = CAST(? AS INTEGER) WHERE ACCNBR = ?",
+            {std::to_string(balance + cents), account});
+}
+
+// The account a matured deposit pays to: the one its instruction names when
+// that is an open account in the deposit's currency, else the deposit's own.
+std::string PaidTo(Ledger& l, const std::string& named, const std::string& own, const std::string& currency) {
+  if (!named.empty() &&
+      !l.Select("SELECT 1 FROM ACCOUNT WHERE ACCNBR = ? AND STATUS = 'A' AND CCYNBR = ?", {named, currency}).empty())
+    return named;
+  return own;
+}
+
+// Carries out one term's maturity of a deposit whose maturity day has come
+// by `today`, as of the start of that day; true when it was renewed into a
+// term that may mature too.
+bool MatureOnce(Ledger& l, const std::string& number, const std::string& today) {
+  const auto found = l.Select(
+      "SELECT ACCNBR, CCYNBR, AMOUNT, DPSTXT, COALESCE(INTAMT, ''), MATDAT, COALESCE(RSTFLG, ''), "
+      "COALESCE(DPTACC, ''), COALESCE(INTACC, ''), COALESCE(STATUS, '') FROM DEPOSIT WHERE DPTNBR = ?",
+      {number});
+  if (found.empty()) return false;
+  const BankFields& d = found[0];
+  const std::string account = d[0].second, currency = d[1].second, term = d[3].second, matures = d[5].second;
+  const std::string flag = d[6].second;
+  if (d[9].second != "A" || !IsCalendarDay(matures) || matures > today) return false;
+  const std::string key = "DPTNBR=" + number;
+  const long long principal = LedgerCents("DEPOSIT", key, "AMOUNT", d[2].second);
+  const long long interest = d[4].second.empty() ? 0 : LedgerAmount("DEPOSIT", key, "INTAMT", d[4].second);
+  // A renewal runs a new term from the maturity day at the bank's rate of
+  // that day for its principal: B the principal alone, C with its interest.
+  const long long renewed = flag == "C" ? principal + interest : principal;
+  std::optional<TierRate> rate;
+  std::optional<chr::sys_days> end;
+  if (flag == "B" || flag == "C") {
+    rate = DepositRate(l, currency, term, renewed);
+    end = TermEnd(Day(matures), term);
+  }
+  const std::string stamp = matures + "000000";
+  if (rate && end) {
+    const std::string to = PaidTo(l, d[8].second, account, currency);
+    if (flag == "B") Credit(l, to, interest);
+    l.Execute("UPDATE DEPOSIT SET AMOUNT = CAST(? AS INTEGER), INTRAT = ?, VALDAT = ?, MATDAT = ?, INTAMT = ?, "
+              "RCDSTS = ? WHERE DPTNBR = ?",
+              {std::to_string(renewed), rate->text, matures, Text(*end),
+               FormatCents(TermInterest(renewed, rate->units, (*end - Day(matures)).count(), currency)),
+               kRunningDeposit, number});
+    AddHistoryAt(l, number, "", "MATURE",
+                 flag == "B" ? Say("到期：利息%1付至账户%2，本金%3续存至%4",
+                                   "Matured: interest %1 paid to account %2, principal %3 renewed until %4",
+                                   {Quoted(l, currency, interest), to, Quoted(l, currency, renewed), Text(*end)})
+                             : Say("到期：本息%1续存至%2", "Matured: principal and interest %1 renewed until %2",
+                                   {Quoted(l, currency, renewed), Text(*end)}),
+                 stamp);
+    return true;
+  }
+  // Paid out: A as its instruction says; B or C whose term the bank no
+  // longer offers to the deposit's own account, told so.
+  const std::string to = flag == "A" ? PaidTo(l, d[7].second, account, currency) : account;
+  Credit(l, to, principal + interest);
+  l.Execute("UPDATE DEPOSIT SET STATUS = 'M', RCDSTS = ? WHERE DPTNBR = ?", {kMaturedDeposit, number});
+  AddHistoryAt(l, number, "", "MATURE",
+               Say(flag == "A" ? "到期：本息%1付至账户%2" : "到期：本行不再提供此存期，未能续存，本息%1付至账户%2",
+                   flag == "A" ? "Matured: principal and interest %1 paid to account %2"
+                               : "Matured: the bank no longer offers this term, so it was not renewed; principal and "
+                                 "interest %1 paid to account %2",
+                   {Quoted(l, currency, principal + interest), to}),
+               stamp);
+  return false;
+}
+
+}  // namespace
+
+bool HasMaturing(Ledger& l) {
+  return !l.Select(std::string("SELECT 1 ") + kMaturing + " LIMIT 1", {ServerStamp().substr(0, 8)}).empty();
+}
+
+void MatureDeposits(Ledger& l) {
+  const std::string today = ServerStamp().substr(0, 8);
+  for (const BankFields& row : l.Select(std::string("SELECT DPTNBR ") + kMaturing + " ORDER BY rowid", {today})) {
+    // A deposit whose figures the bank cannot read exactly is left as it
+    // stands, for its list to name (E12); the others mature. Each term's
+    // maturity is whole or nothing of it is written.
+    try {
+      l.Execute("SAVEPOINT mature");
+      while (MatureOnce(l, row[0].second, today)) {
+      }
+      l.Execute("RELEASE mature");
+    } catch (const UnreadableValue&) {
+      l.Execute("ROLLBACK TO mature");
+      l.Execute("RELEASE mature");
+    }
+  }
 }
 
 const Transactions& InstructionTransactions() {

@@ -45,6 +45,9 @@ struct UnreadableValue {
     kAmount,  // an amount as written, at most two decimals (AMTAMT, INTAMT)
     kRate,    // a rate: a decimal number above zero, no unit
     kHeld,    // what a hold holds: its request's amount, in cents
+    kFrozen,  // an account's frozen part: whole cents, zero or more, and
+              // never empty while a hold lies on the account
+    kAbove,   // a request's amount: whole cents above zero
   };
   std::string table;
   std::string row;  // the row by its key: "REQNBR=0000100003"

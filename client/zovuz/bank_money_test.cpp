@@ -33,6 +33,16 @@ TEST(BankMoney, ARateIsADecimalNumberAboveZeroWithoutAUnit) {
   }
 }
 
+TEST(BankMoney, AnAmountsTextKeepsEveryCent) {
+  const struct {
+    long long cents;
+    const char* text;
+  } cases[] = {{0, "0.00"},     {1, "0.01"},     {9, "0.09"},         {10, "0.10"},
+               {99, "0.99"},    {-9, "-0.09"},   {-109, "-1.09"},     {123409, "1234.09"},
+               {kLargestCents, "9999999999999.99"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatCents(c.cents), c.text) << c.cents;
+}
+
 using BankLedgerValues = BankTest;
 
 // Every table a booking or an answer reads, as it stands.
@@ -66,6 +76,7 @@ TEST_F(BankLedgerValues, AValueTheBankCannotReadIsNamedAndNothingIsBookedOnAGues
     const char* edit;
     BankPackage request;
     const char* named;  // table, row, field and value as the refusal names them
+    bool others_listed = false;  // the approver's list still holds the other waiting requests
   } cases[] = {
       {"a tier's bound with thousands parted",
        "UPDATE INTRATE SET AMTAMT = '5,000.00' WHERE CCYNBR = '32' AND DPSTXT = 'M06'", decide("0000100002", "Y", ""),
@@ -97,6 +108,34 @@ TEST_F(BankLedgerValues, AValueTheBankCannotReadIsNamedAndNothingIsBookedOnAGues
       {"a balance in units met by an instruction",
        "UPDATE ACCOUNT SET BALANCE = 1250000.75 WHERE ACCNBR = '812345678901'", Order("00001"),
        "table ACCOUNT, row ACCNBR=812345678901, field BALANCE, value \"1250000.75\""},
+      {"a receiving amount with thousands parted, approved",
+       "UPDATE REQFIELD SET VALUE = CASE NAME WHEN 'CRTAMT' THEN '1,000.00' ELSE '' END WHERE REQNBR = '0000100003' "
+       "AND NAME IN ('CRTAMT', 'APPAMT')",
+       decide("0000100003", "Y", "00001279591"),
+       "table REQFIELD, row REQNBR=0000100003, NAME=CRTAMT, field VALUE, value \"1,000.00\"", true},
+      {"a receiving amount of nothing, detailed",
+       "UPDATE REQFIELD SET VALUE = CASE NAME WHEN 'CRTAMT' THEN '0.00' ELSE '' END WHERE REQNBR = '0000100003' "
+       "AND NAME IN ('CRTAMT', 'APPAMT')",
+       ask("NTWHKLST", {{"REQNBR", "0000100003"}}),
+       "table REQFIELD, row REQNBR=0000100003, NAME=CRTAMT, field VALUE, value \"0.00\"", true},
+      {"a freeze below zero", "UPDATE ACCOUNT SET FROZEN = '-50000' WHERE ACCNBR = '812345678901'", Order("00001"),
+       "table ACCOUNT, row ACCNBR=812345678901, field FROZEN, value \"-50000\"", true},
+      {"a freeze below zero, shown", "UPDATE ACCOUNT SET FROZEN = '-50000' WHERE ACCNBR = '812345678901'",
+       ask("NTHKAINF", {{"ACCNBR", "812345678901"}}, "NTQACINFX"),
+       "table ACCOUNT, row ACCNBR=812345678901, field FROZEN, value \"-50000\"", true},
+      {"no freeze where a deposit's hold lies", "UPDATE ACCOUNT SET FROZEN = NULL WHERE ACCNBR = '812345678902'",
+       Order("00001", {{"ACCNBR", "812345678902"}}),
+       "table ACCOUNT, row ACCNBR=812345678902, field FROZEN, value \"\"", true},
+      {"an empty buying rate", "UPDATE FXRATE SET BUYRAT = '' WHERE CCYNBR = '32' AND MRKTYP = '1'",
+       ask("NTCURRAT", {}), "table FXRATE, row CCYNBR=32, MRKTYP=1, field BUYRAT, value \"\"", true},
+      {"a request of nothing", "UPDATE REQUEST SET AMOUNT = 0 WHERE REQNBR = '0000100004'",
+       ask("NTWHKLST", {{"REQNBR", "0000100004"}}), "table REQUEST, row REQNBR=0000100004, field AMOUNT, value \"0\""},
+      {"a request below nothing", "UPDATE REQUEST SET AMOUNT = -100 WHERE REQNBR = '0000100001'",
+       decide("0000100001", "Y", ""), "table REQUEST, row REQNBR=0000100001, field AMOUNT, value \"-100\""},
+      {"a tier's rate of a new deposit's term",
+       "UPDATE INTRATE SET INTRAT = 'abc' WHERE CCYNBR = '21' AND DPSTXT = 'D07' AND INTRAT = '0.2500'",
+       Order("00001", {{"TRSCOD", "DPST"}, {"CCYNBR", "21"}, {"DPSTXT", "D07"}, {"RSTFLG", "C"}, {"YURREF", "D-9"}}),
+       "table INTRATE, row rowid 1 (CCYNBR=21, DPSTXT=D07), field INTRAT, value \"abc\"", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,6 +151,12 @@ TEST_F(BankLedgerValues, AValueTheBankCannotReadIsNamedAndNothingIsBookedOnAGues
     EXPECT_NE(reply[0].Get("ERRMSG").find("nothing was booked"), std::string::npos);
     EXPECT_EQ(reply.size(), 1u) << Fields(reply);
     EXPECT_EQ(Everything(), before);
+    if (c.others_listed) {
+      std::string listed;
+      for (const BankRecord& r : AnswerRequest(Bank(), "OPR002", ask("NTWAUKST", {})))
+        if (r.section == "NTWAUKSTZ") listed += r.Get("REQNBR") + " ";
+      EXPECT_EQ(listed, "0000100001 0000100002 0000100003 0000100004 ");
+    }
   }
 }
 

@@ -10,11 +10,10 @@ namespace {
 // bank cannot read is named, never shown for the client to guess at.
 void ExchangeRates(Ledger& l, const std::string&, const BankPackage&, BankPackage& reply) {
   const auto rows = l.Select("SELECT CCYNBR, MRKTYP, BUYRAT, SELRAT FROM FXRATE ORDER BY CCYNBR, MRKTYP");
+  // An empty rate too: the rate window would show it as 0.00.
   for (const BankFields& row : rows)
     for (std::size_t i = 2; i < row.size(); ++i)
-      if (!row[i].second.empty())
-        LedgerRate("FXRATE", "CCYNBR=" + row[0].second + ", MRKTYP=" + row[1].second, row[i].first, row[i].second,
-                   7);
+      LedgerRate("FXRATE", "CCYNBR=" + row[0].second + ", MRKTYP=" + row[1].second, row[i].first, row[i].second, 7);
   AppendRows(reply, "NTCURRATZ", rows);
 }
 
@@ -58,8 +57,9 @@ void AccountInfo(Ledger& l, const std::string&, const BankPackage& request, Bank
     if (name == "BALANCE") {
       record.fields.emplace_back("ONLBLV", FormatCents(LedgerCents("ACCOUNT", key, name, value)));
     } else if (name == "FROZEN") {
+      const long long cents = FrozenCents(l, account, value);
       if (value.empty()) continue;
-      const std::string frozen = FormatCents(LedgerCents("ACCOUNT", key, name, value));
+      const std::string frozen = FormatCents(cents);
       record.fields.emplace_back("HLDBLV", frozen);
       record.fields.emplace_back("C_HLDBLV", frozen);
     } else {
@@ -96,7 +96,8 @@ void Deposits(Ledger& l, const std::string&, const BankPackage& request, BankPac
   auto rows = l.Select(
       "SELECT d.ACCNBR, a.BBKNBR AS ACCBBK, d.DPTNBR AS BUSNBR, d.CCYNBR, d.AMOUNT AS APPAMT, d.INTRAT, "
       "COALESCE(d.INTAMT, '') AS INTAMT, d.DPSTXT, d.VALDAT, d.MATDAT AS FINDAT, "
-      "CASE WHEN COALESCE(d.STATUS, '') = 'A' AND COALESCE(d.MATDAT, '') <> '' AND d.MATDAT <= ? THEN ? "
+      "CASE WHEN COALESCE(d.STATUS, '') = 'M' OR (COALESCE(d.STATUS, '') = 'A' AND COALESCE(d.MATDAT, '') <> '' "
+      "AND d.MATDAT <= ?) THEN ? "
       "ELSE COALESCE(d.RCDSTS, '') END AS RCDSTS, "
       "COALESCE(d.RSTFLG, '') AS RSTFLG, COALESCE(d.DPTACC, '') AS DPTACC, COALESCE(d.INTACC, '') AS INTACC "
       "FROM DEPOSIT d JOIN ACCOUNT a ON a.ACCNBR = d.ACCNBR WHERE d.ACCNBR = ? ORDER BY d.rowid",

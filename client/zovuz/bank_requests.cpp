@@ -39,7 +39,12 @@ BankFields Answered(BankFields row) {
   std::string amount;
   const std::string number = row.empty() ? "" : row[0].second;
   for (auto& [name, value] : row)
-    if (name == "AMOUNT") amount = value = FormatCents(LedgerCents("REQUEST", "REQNBR=" + number, "AMOUNT", value));
+    if (name == "AMOUNT") {
+      // A request of nothing, or of less, was never an instruction.
+      const long long cents = LedgerCents("REQUEST", "REQNBR=" + number, "AMOUNT", value);
+      if (cents <= 0) throw UnreadableValue{"REQUEST", "REQNBR=" + number, "AMOUNT", value, UnreadableValue::Kind::kAbove};
+      amount = value = FormatCents(cents);
+    }
   row.emplace_back("APPAMT", std::move(amount));
   return row;
 }
@@ -77,7 +82,8 @@ std::string QuotedUnits(long long units) {
 // place of the figures it was entered with where they no longer hold:
 //   a waiting request in two currencies at the bank's current rate of its
 //   pair (ReckonAtRate), the rate beside (CURRAT) and RATFLG "Y" where the
-//   amounts differ from those it was entered with; one that can no longer
+//   amounts differ from those it was entered with, with the side that
+//   follows the rate (RATSID "CRT" or "APP"); one that can no longer
 //   be reckoned stays as entered;
 //   a request in one currency receives what it pays: a receiving amount
 //   not kept (a request entered before the bank kept one) is its amount;
@@ -108,7 +114,13 @@ void AsBooked(Ledger& l, BankFields& row) {
   if (r.Get("REQSTS") != "AUT") return;
   const long long units = RateUnits(QuotedRate(l, number), false);
   Verdict refused;
-  const std::optional<AtRate> at = units > 0 ? ReckonAtRate(l, number, units, &refused) : std::nullopt;
+  std::optional<AtRate> at;
+  // A receiving amount the bank cannot read leaves the row as entered: its
+  // detail and its approval name it (E12); the other requests stay listed.
+  try {
+    if (units > 0) at = ReckonAtRate(l, number, units, &refused);
+  } catch (const UnreadableValue&) {
+  }
   if (!at) return;
   long long entered_paid = 0, entered_received = -1;
   ParseCents(r.Get("AMOUNT"), &entered_paid);
@@ -119,7 +131,12 @@ void AsBooked(Ledger& l, BankFields& row) {
   set("APPAMT", FormatCents(at->paid));
   set("CRTAMT", FormatCents(at->received));
   set("CURRAT", QuotedUnits(units));
-  if (at->paid != entered_paid || at->received != entered_received) set("RATFLG", "Y");
+  // Only the side the rate moves follows it: the one its maker did not type
+  // (RATSID: "CRT" the receiving amount, "APP" the debit amount).
+  if (at->paid != entered_paid || at->received != entered_received) {
+    set("RATFLG", "Y");
+    set("RATSID", at->debit_typed ? "CRT" : "APP");
+  }
 }
 
 // The codes of `run`, each `width` letters long ("AUTBNKFINNTE" holds
@@ -375,6 +392,10 @@ void Decide(Ledger& l, const std::string& oprnbr, const BankPackage& request, Ba
     if (row.section != kind.section) continue;
     const std::string number = row.Get("REQNBR");
     const auto found = l.Select("SELECT REQSTS, OPRNBR, COALESCE(RTNFLG, '') FROM REQUEST WHERE REQNBR = ?", {number});
+    // Its amount is read as its list and detail read it: one the bank cannot
+    // read, or none above zero, is named before anything is decided.
+    if (!found.empty() && found[0][0].second == "AUT")
+      Answered(l.Select(std::string(kRequestColumns) + "WHERE r.REQNBR = ?", {number})[0]);
     Verdict verdict;
     const std::string flag = row.Get("GRTFLG");
     // The row names the request: the reasons do not repeat its number.

@@ -329,8 +329,9 @@ TEST_F(BankRequests, TheListToCancelFromHoldsTheOperatorsOwnWaitingRequests) {
 
 // Shells on one machine folder each read a clock of their own: each step is
 // stamped with the moment its shell read (never moved forward to the
-// ledger's latest stamp), and the flow keeps the steps in the order they
-// were taken, by their sequence, whatever their stamps say.
+// ledger's latest stamp), but never before the step before it in its
+// request's history -- a lagging clock's approval takes its submission's
+// stamp -- and the flow keeps the steps in the order they were taken.
 TEST_F(BankRequests, EachStepIsStampedWithItsMomentAndTheFlowKeepsTheirOrder) {
   struct At {
     int day, hour, minute, second;
@@ -342,8 +343,9 @@ TEST_F(BankRequests, EachStepIsStampedWithItsMomentAndTheFlowKeepsTheirOrder) {
     At decided;
     const char* times;  // the flow's OPRDAT OPRTIM, step by step
   } rows[] = {
-      {"a clock ten seconds behind", "REF-A", {5, 10, 17, 13}, {5, 10, 17, 3}, "20270105 101713, 20270105 101703"},
-      {"across midnight", "REF-B", {6, 0, 0, 5}, {5, 23, 59, 50}, "20270106 000005, 20270105 235950"},
+      {"a clock ten seconds behind", "REF-A", {5, 10, 17, 13}, {5, 10, 17, 3}, "20270105 101713, 20270105 101713"},
+      {"across midnight", "REF-B", {6, 0, 0, 5}, {5, 23, 59, 50}, "20270106 000005, 20270106 000005"},
+      {"a clock on time", "REF-C", {5, 10, 0, 0}, {5, 11, 2, 0}, "20270105 100000, 20270105 110200"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

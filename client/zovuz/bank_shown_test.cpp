@@ -108,6 +108,8 @@ TEST_F(BankShown, AMovedRatesRequestIsListedDetailedAskedAndBookedAlike) {
     EXPECT_EQ(listed->Get("AMOUNT"), row.paid);
     EXPECT_EQ(listed->Get("CURRAT"), row.rate);
     EXPECT_EQ(listed->Get("RATFLG"), "Y");
+    // The side that follows the rate: the one not typed.
+    EXPECT_EQ(listed->Get("RATSID"), *row.appamt ? "CRT" : "APP");
     const BankRecord detail = Detail(number), question = Detail(number, fixed);
     EXPECT_EQ(detail.Get("APPAMT") + " " + detail.Get("CRTAMT"), std::string(row.paid) + " " + row.received);
     EXPECT_EQ(question.Get("APPAMT") + " " + question.Get("CRTAMT"), std::string(row.paid) + " " + row.received);

@@ -8,6 +8,7 @@
 #include "client/txr/txr.h"
 #include "client/txr/txr_text.h"
 #include "client/zovuz/bank_money.h"
+#include "client/zovuz/bank_zone.h"
 #include "client/zovuz/zovuz.h"
 #include "platform/desktop/clock.h"
 
@@ -99,21 +100,28 @@ std::string ServerStamp() {
   if (const auto item = kst_client::kv::Data().Item("SYS:BASE:SERVERTIMEDIFFERENT");
       item && BankTakesServerOffset())
     std::sscanf(item->c_str(), "%lld", &diff);
-  const std::time_t seconds = static_cast<std::time_t>((kst::clock::NowMilliseconds() + diff) / 1000);
-  std::tm tm{};
-  localtime_r(&seconds, &tm);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return text;
+  const std::int64_t now = kst::clock::NowMilliseconds() + diff;
+  // Whole seconds, as the stamps keep them: a time before 1970 goes down.
+  return StampInZone(BankTimeZone(), now - ((now % 1000) + 1000) % 1000);
 }
 
 void AddHistory(Ledger& l, const std::string& number, const std::string& oprnbr, const std::string& action,
                 const std::string& note) {
-  const auto last =
-      l.Select("SELECT COALESCE((SELECT MAX(CAST(SEQNBR AS INTEGER)) FROM HISTORY WHERE REQNBR = ?), 0)", {number});
+  AddHistoryAt(l, number, oprnbr, action, note, ServerStamp());
+}
+
+void AddHistoryAt(Ledger& l, const std::string& number, const std::string& oprnbr, const std::string& action,
+                  const std::string& note, const std::string& stamp) {
+  const auto last = l.Select(
+      "SELECT COALESCE((SELECT MAX(CAST(SEQNBR AS INTEGER)) FROM HISTORY WHERE REQNBR = ?), 0), "
+      "COALESCE((SELECT STAMP FROM HISTORY WHERE REQNBR = ? ORDER BY CAST(SEQNBR AS INTEGER) DESC LIMIT 1), '')",
+      {number, number});
+  // A step comes after the one before it: a shell whose clock lags
+  // another's never stamps an approval before the submission it approves.
+  const std::string& before = last[0][1].second;
   l.Execute("INSERT INTO HISTORY (REQNBR, SEQNBR, OPRNBR, ACTION, STAMP, NOTE, CHANNEL) VALUES (?, ?, ?, ?, ?, ?, '1')",
-            {number, std::to_string(std::stoll(last[0][0].second) + 1), oprnbr, action, ServerStamp(), note});
+            {number, std::to_string(std::stoll(last[0][0].second) + 1), oprnbr, action,
+             before.size() == stamp.size() && before > stamp ? before : stamp, note});
 }
 
 std::string Say(std::string_view chinese, std::string_view english, const std::vector<std::string>& args) {

@@ -263,6 +263,25 @@ Verdict BookAtRate(Ledger& l, const std::string& number, long long units);
 bool HasOverdue(Ledger& l);
 void ExpireOverdue(Ledger& l);
 
+// A running fixed deposit whose maturity day has come (MATDAT on or before
+// the bank's date) is carried out by its maturity instruction as of the
+// start of that day: A pays principal and interest to DPTACC; B pays the
+// interest to INTACC and renews the principal; C renews both. A renewal
+// runs the deposit's term again from its maturity day at the bank's rate
+// then for its principal (and matures again when that term has ended too);
+// a term the bank no longer offers is paid to the deposit's own account. An
+// account named that is no open account in the deposit's currency is
+// replaced by the deposit's own. Each maturity is a history step MATURE of
+// the deposit (under its number), stamped at the start of its day. The
+// host runs them with ExpireOverdue; HasMaturing tells whether one is due.
+bool HasMaturing(Ledger& l);
+void MatureDeposits(Ledger& l);
+
+// An account's frozen part (ACCOUNT.FROZEN as kept, `value`) in cents, read
+// exactly: below zero, or empty while a hold lies on the account, it is
+// named (UnreadableValue), never taken for none.
+long long FrozenCents(Ledger& l, const std::string& account, const std::string& value);
+
 // The first record of a section; null when there is none.
 const BankRecord* First(const BankPackage& request, const std::string& section);
 // A field the transaction cannot do without: refused with E03 when missing.
@@ -314,20 +333,26 @@ std::string BusinessCode(const BankRecord& record);
 // A field of a request's instruction as the client sent it (REQFIELD), the
 // last of that name; "" when it sent none.
 std::string RequestField(Ledger& l, const std::string& number, const std::string& name);
-// The bank's clock as "yyyymmddhhnnss" in local time: the workstation's
+// The bank's clock as "yyyymmddhhnnss" in the bank's zone (BankTimeZone,
+// zovuz.h; this process's local time when none is set): the workstation's
 // clock, and the offset the host services report for the server
 // ("SYS:BASE:SERVERTIMEDIFFERENT", in milliseconds) where the bank takes it
 // (BankTakesServerOffset, zovuz.h; the host shell's bank does not).
 std::string ServerStamp();
 
 // Adds the next step to a request's history (its first: SUBMIT), stamped
-// with the bank's clock: the moment it happened. The steps keep their order
-// by their sequence number, never by their stamps; a stamp is never moved
+// with the bank's clock: the moment it happened, or the stamp of the step
+// before it when that is later (a shell whose clock lags another's). The
+// steps keep their order by their sequence number; a stamp is never moved
 // forward to the ledger's latest, which one run with its clock ahead would
 // carry into every later step (a request entered today counted as entered
-// on that run's day, missing from the day's lists).
+// on that run's day, missing from the day's lists). AddHistoryAt stamps
+// the step with a moment of its own (a deposit's maturity, at the start of
+// its day), under the same rule.
 void AddHistory(Ledger& l, const std::string& number, const std::string& oprnbr, const std::string& action,
                 const std::string& note);
+void AddHistoryAt(Ledger& l, const std::string& number, const std::string& oprnbr, const std::string& action,
+                  const std::string& note, const std::string& stamp);
 
 // A text of the bank in the client's language: Chinese (the exchange writes
 // it in GBK, or in Big5 with traditional characters), or English when the

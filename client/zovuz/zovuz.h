@@ -96,6 +96,15 @@ void SetBankBusyWait(int milliseconds);
 // every waiting request for good.
 void SetBankTakesServerOffset(bool takes);
 bool BankTakesServerOffset();
+// The zone the bank reckons its day, stamps and expiries in (bank_zone.h):
+// a tz database name, or "" (the default, which the process reset puts
+// back) for this process's local time. The host shell sets its machine
+// folder's.
+void SetBankTimeZone(std::string zone);
+std::string BankTimeZone();
+// The stamp of the latest step the bank took (its history's latest,
+// "yyyymmddhhnnss"), "" when it took none; opens the bank as Bank() does.
+std::string LastStepStamp();
 // Why the open ledger is only read (this user cannot write it: which, whose,
 // and what mends it); "" when the bank may write it, or no ledger is open.
 std::string BankReadsOnly();

@@ -34,6 +34,7 @@ struct State {
   std::string ledger_file;  // the file the open ledger belongs to
   int busy_wait = kLedgerBusyWait;
   bool takes_server_offset = true;
+  std::string time_zone;
   std::string operator_id;
   std::string login;  // "" until this connection's first request
   std::optional<std::string> user_icno;  // the user whose operator is still to be found
@@ -280,6 +281,18 @@ void SetBankBusyWait(int milliseconds) {
 
 void SetBankTakesServerOffset(bool takes) { S().takes_server_offset = takes; }
 bool BankTakesServerOffset() { return S().takes_server_offset; }
+void SetBankTimeZone(std::string zone) { S().time_zone = std::move(zone); }
+std::string BankTimeZone() { return S().time_zone; }
+
+std::string LastStepStamp() {
+  std::string stamp;
+  Ledger& ledger = Bank();
+  ledger.InReadTransaction([&] {
+    const auto row = ledger.Select("SELECT COALESCE(MAX(STAMP), '') FROM HISTORY");
+    if (!row.empty()) stamp = row[0][0].second;
+  });
+  return stamp;
+}
 
 std::string BankReadsOnly() { return S().ledger ? S().ledger->ReadOnly() : ""; }
 

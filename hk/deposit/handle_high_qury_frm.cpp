@@ -162,6 +162,9 @@ bool THandleHighQuryFrm::CheckAmountRange() {
   } else if (high.starts_with('-')) {
     at = edMaxAmt, hint = "KST0821 ;" + edMaxAmt->Text();
   } else {
+    // A minimum above the largest amount, with no maximum typed, is the
+    // minimum's fault: the tip points at it, not at the empty maximum.
+    const bool high_typed = !high.empty();
     if (low.empty()) low = RequestConditions::kMinAmount;
     if (high.empty()) high = RequestConditions::kMaxAmount;
     if (Utility::CompareAmounts(Utility::FormatAmount(low), Utility::FormatAmount(high)) <= 0) {
@@ -169,7 +172,7 @@ bool THandleHighQuryFrm::CheckAmountRange() {
       condition["MAXAMT"] = high;
       return true;
     }
-    at = edMaxAmt, hint = "KST0039";
+    at = high_typed ? edMaxAmt : edMinAmt, hint = "KST0039";
   }
   ShowInfoTip(at, hint);
   return false;

@@ -35,6 +35,9 @@ TEST_F(HighQuery, OpensWithTheCallersConditionsAndReturnsTheAmountsAndCodes) {
       {"only the lowest, above every amount", "9,999,999,999,999.99", "", true, "", "9999999999999.99",
        "999999999999999"},
       {"lowest above highest", "1,000.01", "1000", false, "edMaxAmt:LOW ABOVE HIGH", "", ""},
+      // No highest typed: the lowest alone is at fault, and named there.
+      {"only the lowest, above the largest amount", "99999999999999999999", "", false, "edMinAmt:LOW ABOVE HIGH",
+       "", ""},
       // A bound below zero is named as typed, before the two are compared.
       {"lowest below zero", "-5", "", false, "edMinAmt:LOW BELOW ZERO: -5", "", ""},
       {"highest below zero", "100", "-5", false, "edMaxAmt:HIGH BELOW ZERO: -5", "", ""},

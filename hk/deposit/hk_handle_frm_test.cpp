@@ -458,6 +458,10 @@ TEST_F(Approval, PrintsTheDetailWithTheLogoTheFlowAndTheListAndSavesTheList) {
       if (key == "C_CRTAMT") {
         EXPECT_EQ(value, "2,559.18" + GBK("（按现汇率）"));
       }
+      // The debit amount its maker typed does not follow the rate.
+      if (key == "C_APPAMT") {
+        EXPECT_EQ(value.find(GBK("（按现汇率）")), std::string::npos) << value;
+      }
     }
     EXPECT_EQ(w.Read("StatusBar"), "");
 

@@ -74,11 +74,14 @@ void MarkRequest(QVProperty& record) {
   if (record["TRSCOD"] == "DPST" && !record["BUSNBR"].empty())
     record["C_TRSCOD"] = Common::GetMessageText(kMaturityChangeKind, true);
   // The amounts the bank will book at its current rate, which are not
-  // those entered, say so, on the screen as on paper.
+  // those entered, say so, on the screen as on paper: the side that follows
+  // the rate (RATSID), never the one its maker typed; both when the bank
+  // names neither.
   if (record["RATFLG"] == "Y") {
     const QVString mark = Common::GetMessageText(kAtCurrentRate, true);
-    record["C_APPAMT"] += mark;
-    record["C_CRTAMT"] += mark;
+    const QVString side = record["RATSID"];
+    if (side != "CRT") record["C_APPAMT"] += mark;
+    if (side != "APP") record["C_CRTAMT"] += mark;
   }
   if (record["C_RTNFLG"].empty()) {
     record["C_RESULT"] = record["C_REQSTS"];

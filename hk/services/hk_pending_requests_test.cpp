@@ -187,7 +187,8 @@ TEST_F(PendingRequests, TheListShowsWhatTheBankWillBook) {
     rows.push_back(row["REQNBR"] + " " + row["C_TRSCOD"] + " " + row["C_APPAMT"] + " " + row["C_CRTAMT"]);
   EXPECT_EQ(rows, (std::vector<std::string>{"0000100001 TRANSFER 15,000.00 15,000.00",
                                             "0000100002 DEPOSIT 5,000.00 ",
-                                            "0000100003  20,000.00<KST0562> 2,559.18<KST0562>",
+                                            // Only the side the rate moves: its debit amount was typed.
+                                            "0000100003  20,000.00 2,559.18<KST0562>",
                                             "0000100004 TRANSFER 8,800.00 8,800.00",
                                             "0000100009 <KST0561> 0.00 "}));
 }

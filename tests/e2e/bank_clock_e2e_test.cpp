@@ -155,25 +155,28 @@ TEST_F(BankClock, AFolderOnASetClockRefusesARunOnTheMachinesClock) {
   EXPECT_TRUE(Has(machine.output, "Run with --clock on this folder")) << machine.output;
 }
 
-// On a folder of set days, a run a year ahead stamps only its own steps: a
-// transfer entered afterwards on the day is entered that day, and the
-// approver's default list (last month to today) shows it.
-TEST_F(BankClock, AnEntryAfterARunAheadIsListedByDefault) {
+// On a folder of set days the bank's day never runs back: once a run a
+// year ahead has taken steps (it ended the requests whose day had gone), a
+// run on a day before the last of them is refused before the bank is
+// asked, naming both times; a run on that day, or later, goes on.
+TEST_F(BankClock, ASetClockBeforeTheFoldersLastStepIsRefused) {
   const std::string profile = "--profile '" + CopyOfDemoProfile().string() + "' ";
   ASSERT_EQ(Quovan(profile + "--clock 20270105090000 --user approver --bank-query NTWAUKST").status, 0);
   const ShellRun ahead = Quovan(profile + "--clock 20280105090000 --user approver --bank-query NTWAUKST");
   ASSERT_EQ(ahead.status, 0) << ahead.output;
   EXPECT_FALSE(Has(ahead.output, "REQNBR=0000100001 ")) << "expired on the run's day\n" << ahead.output;
 
-  const ShellRun entered = QuovanScript(
-      "window TRemitFrm\n  advance 50\n  advance 50\n  type edRecAccount 60012345\n  click btAutoMake\n"
-      "  type edRemAmount 2345.60\n  type panelRemit.redReceiverNameAddr CHAN TAI MAN\n  click btOperation\n"
-      "  click btExit\nend\n",
-      profile + "--clock 20270105103000 2");
-  ASSERT_EQ(Count(entered.output, "bank: NTKSTOPR -> 0"), 1u) << entered.output;
-  const ShellRun listed = QuovanScript(kDefaultList, profile + "--clock 20270105110000 --user approver 11");
-  EXPECT_EQ(listed.status, 0) << listed.output;
-  EXPECT_TRUE(Has(ReadOf(listed.output, "lvList"), "0000100005|N|20270105|")) << listed.output;
+  const ShellRun back = Quovan(profile + "--clock 20270105103000 --bank-query NTWAUKST");
+  EXPECT_EQ(back.status, 2) << back.output;
+  EXPECT_TRUE(Has(back.output, "quovan: the bank of the machine folder " + machine_.string() +
+                                   " took its last step at 2028-01-05 09:00:00, and this run's clock (--clock "
+                                   "20270105103000) stands on a day before it, at 2027-01-05 10:30:00: a set clock "
+                                   "never runs the bank's day back. Give --clock 20280105000000 or later"))
+      << back.output;
+  EXPECT_FALSE(Has(back.output, "bank: NTWAUKST")) << back.output;
+
+  const ShellRun again = Quovan(profile + "--clock 20280105080000 --user approver --bank-query NTWAUKST");
+  EXPECT_EQ(again.status, 0) << again.output;
 }
 
 // The demo's waiting requests take their days from the day its ledger is
