@@ -34,8 +34,6 @@ std::string NativePath(std::string_view path) {
   return native;
 }
 
-namespace {
-
 bool WriteAll(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();
@@ -50,6 +48,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+namespace {
 
 LinkCall& Link() {
   static LinkCall link = ::link;
