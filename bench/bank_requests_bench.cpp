@@ -254,7 +254,7 @@ void PlainSelect(benchmark::State& state, const char* narrowed, long expected) {
 }
 
 void BM_PlainWaitingSelect(benchmark::State& state) { PlainSelect(state, "", AllWaiting(state.range(0))); }
-BENCHMARK(BM_PlainWaitingSelect)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWaitingSelect)->Arg(1000)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_PlainWaitingSelectOfTen(benchmark::State& state) {
   PlainSelect(state, "AND r.AMOUNT >= ? AND r.AMOUNT <= ?", 10);
@@ -380,6 +380,7 @@ const bool peak_registered = kst_bench::RunningInOwnProcess(kPeakOut) &&
                              benchmark::RegisterBenchmark("BM_ListRoadPeak", BM_ListRoadPeak)
                                  ->Arg(1000)
                                  ->Arg(10000)
+                                 ->Arg(20000)
                                  ->Arg(50000)
                                  ->Iterations(1);
 
@@ -420,6 +421,7 @@ void BM_ListRoad(benchmark::State& state) {
 BENCHMARK(BM_ListRoad)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(20000)
     ->Arg(50000)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)

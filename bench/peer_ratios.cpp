@@ -60,6 +60,8 @@ constexpr Pair kPairs[] = {
      "the approver's list of 1,000 waiting requests, end to end / plain SELECT"},
     {"BM_ListRoad/10000/repeats:3", "BM_PlainWaitingSelect/10000",
      "the approver's list of 10,000 waiting requests, end to end / plain SELECT"},
+    {"BM_ListRoad/20000/repeats:3", "BM_PlainWaitingSelect/20000",
+     "the approver's list of 20,000 waiting requests, end to end / plain SELECT"},
     {"BM_ListRoad/50000/repeats:3", "BM_PlainWaitingSelect/50000",
      "the approver's list of 50,000 waiting requests, end to end / plain SELECT"},
     {"BM_BankDecision/1000", "BM_PlainDecision/1000", "bank's decision among 1,000 waiting / plain statements"},
@@ -68,10 +70,20 @@ constexpr Pair kPairs[] = {
     {"BM_TextFileEnglishTitles/iterations:5", "BM_TextFileChineseTitles/iterations:5",
      "GBK text file of 50,000 payees read, English titles / Chinese titles"},
     {"BM_WeighRows", "BM_ParseRows", "encoding decision over 50,000 GBK rows / their parse into cells"},
-    {"BM_PayeeBookOpenSave/5000/iterations:3/manual_time", "BM_PythonPayeeDictReader/5000/iterations:3/manual_time",
-     "payee book Open and Save of 5,000 GBK payees / Python's csv.DictReader of the file"},
-    {"BM_PayeeBookOpenSave/50000/iterations:3/manual_time", "BM_PythonPayeeDictReader/50000/iterations:3/manual_time",
-     "payee book Open and Save of 50,000 GBK payees / Python's csv.DictReader of the file"},
+    {"BM_PayeeBookOpenSave/5000/0/iterations:3/manual_time", "BM_PythonPayeeDictReader/5000/0/iterations:3/manual_time",
+     "payee book Open and Save of 5,000 GBK payees (CPU) / Python's csv.DictReader of the file"},
+    {"BM_PayeeBookOpenSave/50000/0/iterations:3/manual_time",
+     "BM_PythonPayeeDictReader/50000/0/iterations:3/manual_time",
+     "payee book Open and Save of 50,000 GBK payees (CPU) / Python's csv.DictReader of the file"},
+    {"BM_PayeeBookOpenSave/50000/1/iterations:3/manual_time",
+     "BM_PythonPayeeDictReader/50000/1/iterations:3/manual_time",
+     "payee book Open and Save of 50,000 UTF-8 payees (CPU) / Python's csv.DictReader of the file"},
+    {"BM_PayeeExportText/50000/iterations:3/manual_time", "BM_PythonPayeeCsvWriter/50000/iterations:3/manual_time",
+     "payee book of 50,000 exported as text (CPU) / Python's csv.writer of the rows"},
+    {"BM_PayeeExportText/200000/iterations:3/manual_time", "BM_PythonPayeeCsvWriter/200000/iterations:3/manual_time",
+     "payee book of 200,000 exported as text (CPU) / Python's csv.writer of the rows"},
+    {"BM_PayeeEditorOpen/50000/iterations:3/manual_time", "BM_PayeeEditorOpen/0/iterations:3/manual_time",
+     "payee editor opened on 50,000 payees (CPU) / on the demo's book"},
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -121,7 +133,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   // Counters of memory that some benchmarks report beside their time.
-  static constexpr const char* kMemoryFigures[] = {"peak/row", "held/row", "peak/file"};
+  static constexpr const char* kMemoryFigures[] = {"peak/row", "held/row", "peak/file", "rise MB"};
 
   std::map<std::string, double> times_;  // nanoseconds per iteration
   std::map<std::string, double> memory_;  // by benchmark and figure

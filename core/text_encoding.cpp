@@ -502,8 +502,12 @@ std::string NameOf(UINT codePage) {
   }
 }
 
+bool SpreadsheetInUtf8(std::string_view titles, bool beyondAscii) { return beyondAscii && Ascii(titles); }
+
+bool IsAscii(std::string_view bytes) { return Ascii(bytes); }
+
 std::string SpreadsheetText(std::string_view titles, std::string text) {
-  if (!Ascii(titles) || Ascii(text)) return text;
+  if (!SpreadsheetInUtf8(titles, !Ascii(text))) return text;
   return "\xEF\xBB\xBF" + kst::win32::FromWide(CP_UTF8, kst::win32::ToWide(CP_ACP, text));
 }
 

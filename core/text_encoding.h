@@ -123,5 +123,11 @@ std::string NameOf(UINT codePage);
 // system's code page would be read as another's. `titles` are the bytes of
 // its title row.
 std::string SpreadsheetText(std::string_view titles, std::string text);
+// Whether such a text is written in UTF-8 with its mark: its titles are
+// ASCII alone, and the text (titles and rows) holds bytes beyond ASCII
+// (`beyondAscii`). For a writer of rows that holds no whole text.
+bool SpreadsheetInUtf8(std::string_view titles, bool beyondAscii);
+// Whether the bytes are ASCII alone.
+bool IsAscii(std::string_view bytes);
 
 }  // namespace TextEncoding

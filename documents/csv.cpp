@@ -14,6 +14,7 @@
 #include "core/byte_text.h"
 #include "core/qv_file.h"
 #include "core/record_table.h"
+#include "platform/win32/code_pages.h"
 #include "platform/win32/system_info.h"
 
 namespace CSV {
@@ -93,6 +94,15 @@ void AppendField(std::string& out, std::string_view cell, bool title = false) {
   AppendQuoted(out, text + kQuote, title);
 }
 
+// A row's cells joined by the separator, without a line end.
+template <class Cells>
+void AppendRow(std::string& out, const Cells& cells, bool title) {
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    AppendField(out, cells[c], title);
+    if (c + 1 < cells.size()) out += ',';
+  }
+}
+
 // SplitLine into `cells`, whose strings are reused: a reader that splits
 // every line of a file then does not make every cell anew. A cell that
 // starts with a quote is quoted up to the lone quote that closes it ("" in
@@ -146,15 +156,39 @@ void ToText(const QVStringVector2D& table, QVString& text) {
   std::string out;
   out.reserve(room + room / 16);
   for (std::size_t r = 0; r < table.size(); ++r) {
-    const QVStringVector& row = table[r];
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      AppendField(out, row[c], r == 0);
-      if (c + 1 < row.size()) out += ',';
-    }
+    AppendRow(out, table[r], r == 0);
     if (r + 1 < table.size()) out += "\r\n";
   }
   text = std::move(out);
 }
+
+namespace {
+constexpr std::size_t kWriterPiece = 256 * 1024;
+}  // namespace
+
+Writer::Writer(Sink sink, bool utf8) : sink_(std::move(sink)), utf8_(utf8) { buffer_.reserve(kWriterPiece + 4096); }
+
+bool Writer::Row(const std::vector<std::string_view>& cells) {
+  if (!ok_) return false;
+  if (!first_) buffer_ += "\r\n";
+  if (utf8_) {
+    row_.clear();
+    AppendRow(row_, cells, first_);
+    buffer_ += kst::win32::FromWide(CP_UTF8, kst::win32::ToWide(CP_ACP, row_));
+  } else {
+    AppendRow(buffer_, cells, first_);
+  }
+  first_ = false;
+  return buffer_.size() < kWriterPiece || Pass();
+}
+
+bool Writer::Pass() {
+  if (ok_ && !buffer_.empty()) ok_ = sink_(buffer_);
+  buffer_.clear();
+  return ok_;
+}
+
+bool Writer::Finish() { return Pass(); }
 
 bool WriteFile(const QVString& path, const QVStringVector2D& table) {
   QVString text;

@@ -42,6 +42,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +53,30 @@
 namespace CSV {
 
 void ToText(const QVStringVector2D& table, QVString& text);
+
+// The same text written row by row, for a writer that reads its rows one
+// at a time and holds no table: each row as ToText writes it (the first as
+// its title row), the bytes handed to `sink` in pieces of some hundred
+// kilobytes and at Finish. With `utf8` each row goes from the system's code
+// page (GetACP) to UTF-8 on its way (no mark: the caller writes one). A
+// sink answering false stops the writing: every later call is false.
+class Writer {
+ public:
+  using Sink = std::function<bool(std::string_view bytes)>;
+  explicit Writer(Sink sink, bool utf8 = false);
+  bool Row(const std::vector<std::string_view>& cells);
+  // The bytes still held handed on; false when a piece was refused.
+  bool Finish();
+
+ private:
+  bool Pass();
+  Sink sink_;
+  bool utf8_;
+  bool first_ = true;
+  bool ok_ = true;
+  std::string buffer_;
+  std::string row_;
+};
 bool WriteFile(const QVString& path, const QVStringVector2D& table);
 QVString QuoteField(const QVString& cell);
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/chinese_literal.h"
+#include "platform/win32/code_pages.h"
 
 namespace {
 
@@ -43,6 +44,42 @@ TEST(Csv, RowsJoinWithCrLfAndNothingAfterTheLast) {
   EXPECT_EQ(text, "A,B\r\n1,\"x,y\"\r\n,");
   CSV::ToText(QVStringVector2D{}, text);
   EXPECT_EQ(text, "");
+}
+
+// The writer of rows writes ToText's text, in pieces the sink takes as they
+// fill, the title row quoted as a title; its UTF-8 is the text's in UTF-8.
+TEST(Csv, TheWriterOfRowsWritesTheTextOfTheTable) {
+  QVStringVector2D table{{"A;B", "C\tD", "E"}, {"1", "x,y", "a\nb"}, {"=\"007\"", "", GBK("陈大文")}, {"", "", ""}};
+  // Enough rows that the text passes the sink in several pieces.
+  for (int r = 0; r < 20000; ++r) table.push_back({std::to_string(r), "\"q\"", GBK("香港中环") + "\r\n1"});
+  QVString text;
+  CSV::ToText(table, text);
+  for (const bool utf8 : {false, true}) {
+    std::string written;
+    int pieces = 0;
+    CSV::Writer writer([&](std::string_view bytes) {
+      ++pieces;
+      written += bytes;
+      return true;
+    }, utf8);
+    for (const QVStringVector& row : table) {
+      const std::vector<std::string_view> cells(row.begin(), row.end());
+      ASSERT_TRUE(writer.Row(cells));
+    }
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(written, utf8 ? kst::win32::FromWide(CP_UTF8, kst::win32::ToWide(936, text)) : std::string(text));
+    EXPECT_GT(pieces, 1);
+  }
+}
+
+TEST(Csv, AWriterWhoseSinkRefusesStops) {
+  int calls = 0;
+  CSV::Writer writer([&](std::string_view) { return ++calls, false; });
+  const std::string cell(300 * 1024, 'x');
+  EXPECT_FALSE(writer.Row({cell}));
+  EXPECT_FALSE(writer.Row({"y"}));
+  EXPECT_FALSE(writer.Finish());
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(Csv, LinesBecomeRecordsKeyedByTheFirst) {

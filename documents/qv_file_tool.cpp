@@ -29,6 +29,7 @@
 #include "host/finance.h"
 #include "host/sys_info.h"
 #include "host/vu_divod.h"
+#include "platform/files/native_path.h"
 #include "platform/win32/code_pages.h"
 #include "platform/win32/files.h"
 #include "platform/win32/message_box.h"
@@ -721,6 +722,83 @@ QVString TextOf(const QVStringVector2D& table) {
   return QVString(TextEncoding::SpreadsheetText(titles, std::move(text)));
 }
 
+// The columns an export writes: each mapping's first title, and the
+// columns of the rows that fill it, in the order the mapping names them (its
+// field, then its titles): the first of them that holds a value is its
+// cell, as a record's first key with a value is (QVStringVector2D's
+// LoadRecords).
+class ExportColumns {
+ public:
+  ExportColumns(const ExportRows& rows, const QVStringVector2D& mappings) {
+    for (const QVStringVector& mapping : mappings) {
+      titles_.push_back(mapping.size() >= 2 ? mapping[1] : mapping.empty() ? QVString() : mapping[0]);
+      std::vector<std::size_t>& from = sources_.emplace_back();
+      // A field the rows name twice is held as its later column.
+      for (const QVString& key : mapping)
+        for (std::size_t f = rows.fields.size(); f-- > 0;)
+          if (rows.fields[f] == key) {
+            from.push_back(f);
+            break;
+          }
+    }
+  }
+  const QVStringVector& Titles() const { return titles_; }
+  // The cells of `row` under the titles.
+  void Cells(const ExportRows& rows, std::size_t row, std::vector<std::string_view>& cells) const {
+    cells.assign(sources_.size(), std::string_view());
+    for (std::size_t c = 0; c < sources_.size(); ++c)
+      for (const std::size_t f : sources_[c])
+        if (const std::string_view cell = rows.cell(row, f); !cell.empty()) {
+          cells[c] = cell;
+          break;
+        }
+  }
+  // The titles and every row as a table.
+  QVStringVector2D Table(const ExportRows& rows) const {
+    QVStringVector2D table;
+    table.push_back(titles_);
+    std::vector<std::string_view> cells;
+    for (std::size_t r = 0; r < rows.count; ++r) {
+      Cells(rows, r, cells);
+      QVStringVector& row = table.emplace_back();
+      for (const std::string_view cell : cells) row.emplace_back(cell);
+    }
+    return table;
+  }
+
+ private:
+  QVStringVector titles_;
+  std::vector<std::vector<std::size_t>> sources_;
+};
+
+// A text file of the rows, as TextOf writes their table, written as they are
+// read: the file takes each piece of the text as it is made, and is put in
+// place once whole. Where the titles are ASCII alone, a first read of the
+// rows tells whether the file is UTF-8 (TextEncoding::SpreadsheetText).
+bool WriteText(const QVString& path, const ExportRows& rows, const ExportColumns& columns) {
+  std::string titles;
+  for (const QVString& title : columns.Titles()) titles += title;
+  std::vector<std::string_view> cells;
+  bool beyondAscii = !TextEncoding::IsAscii(titles);
+  for (std::size_t r = 0; r < rows.count && !beyondAscii; ++r) {
+    columns.Cells(rows, r, cells);
+    for (const std::string_view cell : cells) beyondAscii = beyondAscii || !TextEncoding::IsAscii(cell);
+  }
+  const bool utf8 = TextEncoding::SpreadsheetInUtf8(titles, beyondAscii);
+  return kst::WriteFileAtomic(path, [&](int fd, const std::string&) {
+    const auto sink = [fd](std::string_view bytes) { return kst::WriteAll(fd, bytes); };
+    if (utf8 && !sink("\xEF\xBB\xBF")) return false;
+    CSV::Writer writer(sink, utf8);
+    cells.assign(columns.Titles().begin(), columns.Titles().end());
+    if (!writer.Row(cells)) return false;
+    for (std::size_t r = 0; r < rows.count; ++r) {
+      columns.Cells(rows, r, cells);
+      if (!writer.Row(cells)) return false;
+    }
+    return writer.Finish();
+  });
+}
+
 }  // namespace
 
 bool CheckParams(const QVProperty& parameters, const QVString& allowed) {
@@ -741,6 +819,20 @@ bool ImportOldFormat(const QVString& path, QVPropertyVector& records, QVProperty
 }
 
 bool Export(const QVPropertyVector& records, QVProperty& parameters) {
+  // The records' fields that the mappings name, each once.
+  ExportRows rows;
+  for (const QVStringVector& mapping : MappingTable(parameters))
+    for (const QVString& key : mapping)
+      if (!rows.fields.Contains(key)) rows.fields.push_back(key);
+  rows.count = records.size();
+  rows.cell = [&](std::size_t row, std::size_t column) -> std::string_view {
+    const auto it = records[row].find(rows.fields[column]);
+    return it == records[row].end() ? std::string_view() : std::string_view(it->second);
+  };
+  return Export(rows, parameters);
+}
+
+bool Export(const ExportRows& rows, QVProperty& parameters) {
   if (!CheckParams(parameters, "_File,_FieldMappings,_FileFilter")) {
     RefuseParameters();
     return false;
@@ -754,18 +846,19 @@ bool Export(const QVPropertyVector& records, QVProperty& parameters) {
     parameters["_File"] = path;
   }
   const QVString ext = QVUtil::GetFileExt(path);
-  const QVStringVector2D table(records, MappingTable(parameters));
+  const ExportColumns columns(rows, MappingTable(parameters));
+  if (ext == "TXT" || ext == "CSV") {
+    if (WriteText(path, rows, columns)) return true;
+    ReportUnwritten(path, QVUtil::LastFileError());
+    return false;
+  }
+  const QVStringVector2D table = columns.Table(rows);
 
   if (ext == "XLS" || ext == "XLSX") {
     QVProperty workbookParameters = parameters;
     workbookParameters["_logo"] = TLocalFile().GetImgDir() + "logo.jpg";
     Excelapp::ExportTable(path, table, "", workbookParameters);
     return true;
-  }
-  if (ext == "TXT" || ext == "CSV") {
-    if (QVUtil::WriteFile(path, TextOf(table))) return true;
-    ReportUnwritten(path, QVUtil::LastFileError());
-    return false;
   }
   if (ext == "EXLS" || ext == "EXLSX") {
     // "x.exls" -> "x.xls", "x.EXLSX" -> "x.xlsx"

@@ -108,6 +108,7 @@
 // after use. Failures of the spreadsheet program pass to the caller.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -129,7 +130,20 @@ struct OtherLanguages {
   std::function<QVString(const QVString& field, std::u16string_view value, const QVProperty& row)> value;
 };
 
+// The rows an export writes, read in place one at a time: `fields` names
+// the columns of each row; cell(row, column) is that row's text of the
+// column, a view valid while the rows stay as they are.
+struct ExportRows {
+  QVStringVector fields;
+  std::size_t count = 0;
+  std::function<std::string_view(std::size_t row, std::size_t column)> cell;
+};
+
 bool Export(const QVPropertyVector& records, QVProperty& parameters);
+// The same export of rows read where they are held: a text file is written
+// as the rows are read, never held whole; the other formats are made of
+// the rows' table.
+bool Export(const ExportRows& rows, QVProperty& parameters);
 bool Import(QVPropertyVector& records, QVProperty& parameters, bool oldFormats, QVStringVector* inexact = nullptr,
             const OtherLanguages* languages = nullptr);
 // The same import, its records not made: a text file's rows are handed on

@@ -390,8 +390,14 @@ void TReceiveInfoEditFrm::FormClose(TObject*, TCloseAction& Action) {
 }
 
 void TReceiveInfoEditFrm::btnSaveAsClick(TObject*) {
-  QVPropertyVector rows;
-  lvRecvInfo->Get(rows, HKCommon::kPayeeReviewFields, false);
+  // The listed rows are written as the file tool reads them from the list:
+  // a large book is not copied once more for its export.
+  QVFileTool::ExportRows rows;
+  for (const std::string& field : kst::qvctl::SplitFieldList(HKCommon::kPayeeReviewFields)) rows.fields.push_back(field);
+  rows.count = static_cast<std::size_t>(lvRecvInfo->Items()->Count());
+  rows.cell = [list = lvRecvInfo](std::size_t row, std::size_t column) {
+    return list->CellView(static_cast<int>(row), static_cast<int>(column));
+  };
   QVProperty parameters{{"_FieldMappings", FileColumns(*lvRecvInfo)}};
   try {
     if (!QVFileTool::Export(rows, parameters)) return;

@@ -18,6 +18,7 @@
 #include "client/tally/tally.h"
 #include "client/zovuz/bank_ledger.h"
 #include "core/byte_text.h"
+#include "core/text_encoding.h"
 #include "documents/csv.h"
 #include "documents/qv_file_tool.h"
 #include "hk/remit/import_recv_result_frm.h"
@@ -2015,6 +2016,47 @@ TEST_F(PayeeFiles, TheEnglishExportOfTheDemoBookReadsBackAsTheSameBook) {
     EXPECT_EQ(result.stored, same);
     EXPECT_EQ(result.refused, refused);
   }
+}
+
+// The text export writes the list as it reads it, not a table made first:
+// its bytes are the list's table as text (its titles the list's column
+// titles, its cells the list's), in GBK under a Chinese language and in
+// UTF-8 with its mark under English, whose titles tell no code page; a
+// book of ASCII alone stays ASCII under English.
+TEST_F(PayeeFiles, TheTextExportIsTheListAsText) {
+  const std::vector<std::string> lines = DemoBookLines();
+  ASSERT_GE(lines.size(), 7u);
+  for (const bool ascii : {false, true})
+    for (const int charset : {936, 437}) {
+      SCOPED_TRACE(std::to_string(charset) + (ascii ? " ascii" : ""));
+      UseLanguage(charset);
+      if (ascii) {
+        SetBook({kLondon});
+      } else {
+        SetBook(lines);
+      }
+      const std::string file = (dir_ / "list.txt").string();
+      std::string expected;
+      RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+        QVStringVector2D table(1);
+        for (int c = 0; c < 6; ++c)
+          table[0].push_back(QVString(ByteText::Trim(form.lvRecvInfo->Columns()->Items(c)->Caption())));
+        for (int r = 0; r < form.lvRecvInfo->Items()->Count(); ++r) {
+          QVStringVector& row = table.emplace_back();
+          for (int c = 0; c < 6; ++c) row.push_back(form.lvRecvInfo->Cell(r, c));
+        }
+        QVString text;
+        CSV::ToText(table, text);
+        std::string titles;
+        for (const QVString& title : table[0]) titles += title;
+        expected = TextEncoding::SpreadsheetText(titles, text);
+        kst::desktop::ChooseFile(file, 2);
+        w.Click("btnSaveAs");
+        w.Click("btnExit");
+      });
+      EXPECT_EQ(kst_test::ReadFile(file), expected);
+      EXPECT_EQ(expected.starts_with("\xEF\xBB\xBF"), charset == 437 && !ascii);
+    }
 }
 
 // A workbook whose name the code page does not write as this machine does

@@ -35,8 +35,6 @@ std::string NativePath(std::string_view path) {
   return native;
 }
 
-namespace {
-
 bool WriteAll(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();
@@ -51,6 +49,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+namespace {
 
 LinkCall& Link() {
   static LinkCall link = ::link;

@@ -116,6 +116,10 @@ std::vector<std::string> PruneAside(std::string_view path, std::string_view why,
 using LinkCall = int (*)(const char* existing, const char* name);
 void SetLinkForTests(LinkCall link);
 
+// Writes every byte to an open descriptor, again where a write was cut
+// short or interrupted. False with errno set when a write fails.
+bool WriteAll(int fd, std::string_view bytes);
+
 // Reads what is left of an open descriptor, to its end, into `bytes`
 // (replaced). False with errno set when a read fails.
 bool ReadToEnd(int fd, std::string* bytes);

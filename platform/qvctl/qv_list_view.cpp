@@ -34,11 +34,11 @@ void ParseColumnLayout(const std::string& layout, TListColumns& columns) {
 
 void TQVListView::SetColumns(const std::string& layout) { kst::qvctl::ParseColumnLayout(layout, *Columns()); }
 
-std::string TQVListView::Cell(int row, int column) const {
-  if (row < 0 || row >= Items()->Count() || column < 0) return "";
+std::string_view TQVListView::CellView(int row, int column) const {
+  if (row < 0 || row >= Items()->Count() || column < 0) return {};
   const TListItem* item = Items()->Item(row);
   if (column == 0) return item->Caption;
-  return column - 1 < item->SubItems()->Count() ? std::string(item->SubItems()->View(column - 1)) : "";
+  return column - 1 < item->SubItems()->Count() ? item->SubItems()->View(column - 1) : std::string_view();
 }
 
 void TQVListView::WriteRow(TListItem& item, const std::vector<std::string_view>& cells) {

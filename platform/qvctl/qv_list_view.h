@@ -106,7 +106,9 @@ class TQVListView : public TListView, public TQVDataAware {
 
   // The text of a cell: column 0 the caption, column i the sub-item i-1;
   // "" outside the row.
-  std::string Cell(int row, int column) const;
+  std::string Cell(int row, int column) const { return std::string(CellView(row, column)); }
+  // The same text in place: valid until the row's texts next change.
+  std::string_view CellView(int row, int column) const;
 
  private:
   // The record's cells in place: a row copies each text once, from the
