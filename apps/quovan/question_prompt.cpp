@@ -335,7 +335,7 @@ std::optional<std::string> TerminalAnswerer::ReadLine(bool secret, const std::st
   // The terminal (or the shell, for it) echoes what is typed, except a
   // secret; input from a pipe is echoed here so the transcript reads the
   // same (a secret never).
-  if (!got || (in_is_terminal_ && secret) || (in_is_terminal_ && !echoed && !whole))
+  if (!got || (in_is_terminal_ && !echoed && (secret || !whole)))
     out_ << "\n";
   else if (!in_is_terminal_)
     out_ << (secret ? "" : Visible(line, false)) << "\n";

@@ -122,6 +122,41 @@ TEST_F(RunVerdict, EveryRequestOfADecisionIsNamed) {
   }
 }
 
+// The same for a cancellation of several requests: the operator's window
+// lists 0000100001 and 0000100002; meanwhile the approver approves one of
+// them, which the cancellation then cannot take.
+TEST_F(RunVerdict, EveryRequestOfACancellationIsNamed) {
+  const struct {
+    const char* name;
+    const char* approved;  // the approver's row, and the request it is
+    std::string refused, booked;
+  } rows[] = {
+      {"the refused one first", "0", "0000100001", "0000100002"},
+      {"the refused one last", "1", "0000100002", "0000100001"},
+  };
+  int index = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    NewRoot("cancellation-" + std::to_string(index++));
+    ProfileAt(2026, 12, 15, 10, 0);
+    LiveShell shell(machine_, ClockOption() + "12", root_);
+    shell.Send("advance 50\ntype edBgnDat 20260101\ntype edEndDat 20301231\nclick btnQuery\n");
+    ASSERT_TRUE(shell.WaitFor("THKHandleFrm> ", 5));
+    ShellRun approved = QuovanScript("window THKHandleFrm\n  advance 50\n  type edBgnDat 20260101\n  type edEndDat 20301231\n"
+                                     "  click btnQuery\n  select lvList " + std::string(row.approved) +
+                                         "\n  answer yes\n  click btnOk\n  click btnExit\nend\n",
+                                     "--user approver 11");
+    ASSERT_EQ(approved.status, 0) << approved.output;
+    shell.Send("select lvList 0,1\nanswer yes\nclick btnRefuse\n\n\n");
+    const ShellRun run = shell.Finish();
+    EXPECT_EQ(run.status, 7) << run.output;
+    EXPECT_TRUE(Has(run.output, "\nthe bank booked request " + row.booked + " (a cancellation, NTCCLKST)\n")) << run.output;
+    EXPECT_TRUE(Has(run.output, "\nexit status 7: the bank did not book request " + row.refused +
+                                    " (a cancellation, NTCCLKST): HKB0013: "))
+        << run.output;
+  }
+}
+
 // A cancel the script or the person gave asks for nothing; a failed import
 // or export is told once, as such; "the payee book was not saved" is said
 // only of a save of the book.
