@@ -163,7 +163,10 @@ std::shared_ptr<const ScriptRun> QueueScript(const ParsedScript& script, int cha
         if (output) output(driver, index, step, text);
       };
       scripts.push_back(
-          kst::desktop::StepScript(std::move(steps), told, shown, [run] { return run->failed_line != 0; }));
+          // A question that found no answer stops the run as a failed step
+          // does: no later step of any window acts.
+          kst::desktop::StepScript(std::move(steps), told, shown,
+                                   [run] { return run->failed_line != 0 || kst::desktop::RunStopped(); }));
     }
     auto openings = std::make_shared<std::size_t>(0);
     kst::desktop::SetWindowScript(class_name, [scripts, indexes, openings, run](kst::desktop::WindowDriver& driver) {
@@ -216,7 +219,8 @@ std::string DescribeStop(const std::string& file, const ScriptStop& stop, int ch
     out += at(from) + "cannot be done: " + step(from) + ": " + why + "\n";
     ++from;
   }
-  const std::string why = "line " + std::to_string(stop.failed_line) + " could not be done";
+  const std::string why = stop.failed_line ? "line " + std::to_string(stop.failed_line) + " could not be done"
+                                           : std::string("the run had stopped");
   for (std::size_t i = from; i < window.steps.size(); ++i) out += at(i) + "not used (" + why + "): " + step(i) + "\n";
   // Only a window still open is closed as cancelled.
   out += "window script: the window " + window.class_name +

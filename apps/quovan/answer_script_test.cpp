@@ -234,7 +234,7 @@ TEST(AnswerScript, ATextTheCodePageCannotHoldIsRefusedByItsDialog) {
                          "the text: the dialog's code page 936 (GBK) has no code for a character of the text (not "
                          "named: it may be a password): the dialog would get \"?\" in its place"});
   // Nothing after it is taken.
-  EXPECT_EQ(MessageBoxA(nullptr, "save?", "c", MB_YESNOCANCEL), IDNO);
+  EXPECT_EQ(MessageBoxA(nullptr, "save?", "c", MB_YESNOCANCEL), IDCANCEL);
   EXPECT_EQ(UnusedAnswers(*run).size(), 1u);
 }
 

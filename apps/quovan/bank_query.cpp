@@ -176,6 +176,7 @@ void PrintBankLog(std::ostream& out) {
   for (const auto& r : kst_client::zovuz::Requests())
     out << "bank: " << (r.funnam.empty() ? "(unreadable request)" : r.funnam) << " -> " << r.result
         << (r.result == 0 ? ", " + std::to_string(r.reply_size) + " bytes answered" : "")
+        << (r.spoiled.empty() ? "" : " (the reply spoiled by --fail-next: " + r.spoiled + ")")
         << (r.error.empty() ? "" : " (ledger: " + r.error + ")") << "\n";
 }
 

@@ -71,7 +71,13 @@ int CloseRun(const RunEnd& end, const ShellOptions& options, RunOutcome& outcome
   StatusTable run;
   if (!end.started) run.Add(Happened::kStartFailed, "");
   if (!end.left.empty()) run.Add(Happened::kUncleanUnload, "");
-  if (failed_line || block_unused) run.Add(Happened::kScriptStepFailed, "");
+  // A status of its own closing line, as every other.
+  if (failed_line)
+    run.Add(Happened::kScriptStepFailed, "line " + std::to_string(failed_line) + " of the script " + options.script +
+                                             " could not be done; no later step of the run was done");
+  if (block_unused)
+    run.Add(Happened::kScriptStepFailed, "a window block of the script " + options.script +
+                                             " served no window (named above)");
   if (!end.unanswered.empty())
     run.Add(Happened::kScriptStepFailed, "the script has no answer for the question \"" + end.unanswered +
                                              "\": it got the choice that changes nothing, and no later step of the "

@@ -94,7 +94,13 @@ void RunOutcome::Watch(const kst::desktop::WindowDriver& driver, const kst::desk
   steps_.pop_back();
   JudgeFilesFrom(step_open.record, now);
   const auto& record = kst::desktop::Record();
-  if (step_open.in_editor && Written() == step_open.written) {
+  // A step that showed a file dialog imported or exported: what became of
+  // that file is told once, as such (JudgeFilesFrom), and no save of the
+  // book was asked.
+  bool file_step = false;
+  for (std::size_t i = step_open.record; i < now && !file_step; ++i)
+    file_step = std::holds_alternative<kst::desktop::FileDialogShown>(record[i]);
+  if (step_open.in_editor && !file_step && Written() == step_open.written) {
     // An error box in the step, the book's files as they were: a save that
     // wrote nothing (a full disk, a lock another run holds).
     for (std::size_t i = step_open.record; i < now; ++i)
@@ -108,10 +114,9 @@ void RunOutcome::Watch(const kst::desktop::WindowDriver& driver, const kst::desk
   if (!step_open.sends || kst::desktop::RunStopped()) return;
   if (InstructionsSent() != step_open.instructions) {
     // Sent, corrected after a refusal: the window's earlier refusals did not
-    // stop what it was asked to do.
-    const auto& requests = kst_client::zovuz::Requests();
-    const auto& last = requests.back();
-    if (last.result == 0 && last.retcod == "0" && !last.reqnbr.empty()) {
+    // stop what it was asked to do. What the bank made of it is read from
+    // its log, booked or refused.
+    {
       std::vector<Met> kept;
       std::vector<std::pair<std::size_t, std::size_t>> refusals;
       std::size_t r = 0;
@@ -210,6 +215,19 @@ void RunOutcome::ReadBankLog() {
     // by the request that holds its reference, was not booked by this
     // sending: a refusal, whoever sent it first.
     const bool answered = request.result == 0 && request.retcod == "0";
+    // A decision on several requests is answered request by request: each
+    // one booked and each one refused is named, whatever the first was.
+    if (answered && decision && !request.records.empty()) {
+      for (const auto& record : request.records) {
+        const std::string named = "request " + record.reqnbr + " (" + what + ", " + request.funnam + ")";
+        if (record.errcod == "SUC0000")
+          table_.Add(Happened::kBooked, "the bank booked " + named);
+        else
+          table_.Add(Happened::kBankDidNotBook, "the bank did not book " + named + ": " + record.errcod +
+                                                    (record.errtxt.empty() ? "" : ": " + record.errtxt));
+      }
+      continue;
+    }
     if (answered && !request.reqnbr.empty() && (!decision || request.errcod == "SUC0000") &&
         request.errcod != kReferenceUsed) {
       table_.Add(Happened::kBooked, "the bank booked request " + request.reqnbr +

@@ -319,7 +319,8 @@ Commands this build can run:
   17  web page: fees                                ("FEE")
 The windows are printed as text pictures when they open; they start their
 work 50 ms later ("advance 50"), the remittance window's receiver panel 50 ms
-after that. Any other number does nothing. Driven from a script, the clock
+after that. Any other number runs nothing and ends the run with exit status
+2 (a word that is no number likewise). Driven from a script, the clock
 stands still but for its advances; from the terminal or standard input, it
 keeps running, each advance adding its step.
 A command the user's rights do not allow (one the user's menu does not
@@ -459,7 +460,7 @@ more: no later step of the run is done, in that window or any other (each
 is named as not used), no later answer is taken and no later COMMAND runs
 (each named as not run); each window still open is closed as cancelled,
 each question it asks on the way out answered with the choice that
-changes nothing (no, else cancel), told as such, so nothing is saved or
+changes nothing (cancel where the box has it, else no), told as such, so nothing is saved or
 sent (a window already closed is told so). An item that finds no answer
 of the script left gets its default. At the end of the run the shell names what was not used: a
 window block no window took (by its line: the run fails), answers left
@@ -467,8 +468,8 @@ over (by their lines), a --fail-next that no call of its transaction took.
 A window is printed as a text picture when it opens; without a script the
 terminal takes its steps (Enter closes it); with a script, a window without
 steps, or whose steps ran out, is closed as cancelled: each question it
-asks on the way out gets the choice that changes nothing (no, else
-cancel). An "answer" step's answer belongs to its window: when the window
+asks on the way out gets the choice that changes nothing (cancel where
+the box has it, else no). An "answer" step's answer belongs to its window: when the window
 closes with no box having taken it, it is named as not used, by its line.
 A "file" answer to a save dialog without FILTER-INDEX takes the type whose
 extension the name ends in (x.etxt: enciphered), else the type proposed.

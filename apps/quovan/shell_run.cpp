@@ -131,6 +131,7 @@ void RunCommand(ModuleLibrary& module, const std::string& command, const std::se
   const std::optional<std::int32_t> number = CommandNumber(command, &why);
   if (!number) {
     out << "\"" << Visible(command, false) << "\": no such command (" << why << "); not passed to the module\n";
+    outcome.CommandRefused("\"" + Visible(command, false) + "\": no such command");
     return;
   }
   out << "CallFunc(\"" << command << "\")";
@@ -373,6 +374,8 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
   // The question of the script that found no answer and stopped the run
   // ("" while none did).
   std::string unanswered;
+  // The lines of the script's answers an item refused: not taken by it.
+  std::set<int> refused_lines;
   auto stopped = [&]() -> std::string {
     if (!unanswered.empty()) return "the script has no answer for the question \"" + unanswered + "\"";
     if (script_run && script_run->failed_line)
@@ -425,6 +428,7 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
           out << DescribeStepOutput(driver.Form().ClassName(), step, text, charset);
         },
         [&](const ScriptLine& line, const kst::desktop::Shown& item) {
+          refused_lines.insert(line.number);
           outcome.StopSeen();
           printer.PrintNew(out);
           out << "script: " << options.script << " line " << line.number << ": cannot be done: " << line.text
@@ -490,12 +494,9 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
         (options.interactive || (options.commands.empty() && in_is_terminal && options.script.empty()))) {
       for (;;) {
         out << "command number (Enter to quit)> " << std::flush;
-        std::string line;
-        if (!std::getline(in, line)) break;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!in_is_terminal) out << Visible(line, false) << "\n";
-        if (line.empty()) break;
-        run_command(line);
+        const std::optional<std::string> line = answerer.ReadCommandLine();
+        if (!line || line->empty()) break;
+        run_command(*line);
         if (!stopped().empty()) {
           out << "no further command is asked for: " << stopped() << "\n";
           break;
@@ -524,7 +525,8 @@ int RunShell(const ShellOptions& options, std::istream& in, std::ostream& raw_ou
   std::vector<std::string> taken_lines;
   if (commands_run > 1)
     for (const auto& [command, line] : answers_taken)
-      taken_lines.push_back("script: " + options.script + " line " + std::to_string(line.number) + ": " + line.text +
+      if (!refused_lines.count(line.number))
+        taken_lines.push_back("script: " + options.script + " line " + std::to_string(line.number) + ": " + line.text +
                             ": taken by a question of command " + command);
   return CloseRun({started == 0, std::move(left), script, script_run.get(), answerer.InputEnded(), unanswered,
                    std::move(taken_lines)},

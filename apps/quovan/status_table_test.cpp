@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "apps/quovan/run_outcome.h"
+#include "platform/desktop/desktop.h"
+#include "platform/process_state.h"
 
 namespace quovan {
 namespace {
@@ -58,6 +65,49 @@ TEST(StatusTable, WhatARunMetGivesItsStatusAndClosingLines) {
     EXPECT_EQ(table.Status(), row.status);
     EXPECT_EQ(table.Lines(), row.lines);
   }
+}
+
+// A save dialog cancelled by someone asked for nothing: the person on the
+// terminal, the script and the end of the input (whose own status the run
+// tells apart) leave the status alone; only a dialog that found no answer
+// and got its Cancel is an export not done.
+TEST(StatusTable, ACancelledSaveDialogFailsTheRunOnlyWhenNobodyAnswered) {
+  namespace desktop = kst::desktop;
+  const auto dir = std::filesystem::temp_directory_path();
+  const struct {
+    const char* name;
+    std::function<void()> answer;
+    int status;
+  } rows[] = {
+      {"the person on the terminal",
+       [] {
+         desktop::SetInteractiveAnswerer(
+             [](const desktop::Shown&) -> std::optional<desktop::Answer> { return desktop::DialogAnswer{}; });
+       },
+       kOk},
+      {"the script", [] { desktop::CancelDialog(); }, kOk},
+      {"the end of the input",
+       [] {
+         desktop::SetInteractiveAnswerer([](const desktop::Shown&) -> std::optional<desktop::Answer> {
+           desktop::StopRun();
+           return std::nullopt;
+         });
+       },
+       kOk},
+      {"nobody", [] {}, kFileNotDone},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    kst::ResetProcessState();
+    row.answer();
+    RunOutcome outcome(936, dir / "kst-no-store.dat", dir / "kst-no-backup.einf");
+    desktop::FileDialogShown dialog;
+    dialog.save = true;
+    EXPECT_FALSE(desktop::ShowFileDialog(dialog).chosen);
+    outcome.JudgeFiles();
+    EXPECT_EQ(outcome.Table().Status(), row.status);
+  }
+  kst::ResetProcessState();
 }
 
 }  // namespace

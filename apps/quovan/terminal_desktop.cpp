@@ -389,8 +389,7 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
       driver.Close();
       break;
     }
-    out_ << "  " << name << "> " << std::flush;
-    auto line = ReadLine(false);
+    auto line = ReadLine(false, "  " + name + "> ");
     if (!line) {
       // Nobody closed it: it closes as the run stops, saving nothing.
       EndOfInput();
@@ -398,7 +397,13 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
       break;
     }
     if (line->empty()) {
-      driver.Close();
+      // Enter closes the window as a "close" step does, seen as one: what
+      // its close question saves, or fails to, is judged as theirs.
+      try {
+        kst::desktop::Perform(driver, kst::desktop::WindowStep{"close", "", "", "", true});
+      } catch (const std::exception& e) {
+        out_ << "  " << ForTerminal(e.what(), code_page_) << "\n";
+      }
       continue;
     }
     std::string error;
@@ -419,8 +424,15 @@ void TerminalAnswerer::DriveWindow(kst::desktop::WindowDriver& driver) {
     }
     try {
       const std::string read = kst::desktop::Perform(driver, *step);
-      // What a read gave, or what a type tells (a text the field cut).
-      if (step->action == "read" || !read.empty()) out_ << "  " << ForTerminal(read, code_page_) << "\n";
+      // What a read gave, or what a type tells (a text the field cut):
+      // every line indented, so no text of the window begins a line, where
+      // it would read as the shell's own.
+      if (step->action == "read" || !read.empty()) {
+        std::string shown = ForTerminal(read, code_page_);
+        for (std::size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 3))
+          shown.insert(at + 1, "  ");
+        out_ << "  " << shown << "\n";
+      }
     } catch (const std::exception& e) {
       // It may name the item typed, in the module's bytes.
       out_ << "  " << ForTerminal(e.what(), code_page_) << "\n";

@@ -146,6 +146,11 @@ class TerminalAnswerer {
 
   // Makes this the desktop's interactive answerer and window driver.
   void Install();
+  // A command number typed at the shell's prompt, read as the questions
+  // read theirs (on a terminal a byte at a time, so nothing typed ahead
+  // hides in a buffer); nullopt at the end of the input, and for a line
+  // the end of the input cut short (told).
+  std::optional<std::string> ReadCommandLine();
   // Run after each window step taken on the terminal (the shell prints
   // there what the step recorded).
   void AfterEachStep(std::function<void()> after) { after_step_ = std::move(after); }
@@ -165,7 +170,12 @@ class TerminalAnswerer {
   // back when it is read, and when a signal (SIGINT, SIGTERM, SIGQUIT,
   // SIGHUP) ends the shell meanwhile.
   // `prompt`, when given, is printed once a secret entry's echo is off.
-  std::optional<std::string> ReadLine(bool secret, const std::string& prompt = "");
+  // The prompt of a `question` first drops (and tells) what was typed
+  // before it was shown. Only a whole line is an answer: one the end of the
+  // input cut short is told and answers nothing (nullopt, as the end).
+  std::optional<std::string> ReadLine(bool secret, const std::string& prompt = "", bool question = false);
+  // On a terminal, drops what was typed and not read yet, and says so.
+  void DropTypedAheadAndTell();
   // The end of the input where an answer was awaited: said once, and the
   // run stops.
   void EndOfInput();

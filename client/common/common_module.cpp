@@ -9,6 +9,8 @@
 
 #include "client/common/dialog_answers.h"
 #include "client/support/bookkeeping.h"
+#include "client/support/code_page_text.h"
+#include "client/txr/txr.h"
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 
@@ -99,25 +101,42 @@ std::string PickDate(const Fields& fields) {
 // guards would not open with the password the user knows.
 constexpr std::size_t kLongestPassword = 20;
 
+// A reason the dialog gives, in the client's language: the window's code
+// page under 936 and 950 (traditional forms under 950), English under 437.
+std::string Say(std::string_view simplified_utf8, std::string_view english) {
+  const int charset = txr::CurrentCharset();
+  if (charset != 936 && charset != 950) return std::string(english);
+  return support::SimplifiedUtf8ToCodePage(charset, simplified_utf8);
+}
+
 // What the dialog cannot take is refused as it is typed, with the reason
 // shown in the dialog asked again ("Refused"); only a cancel ends it
-// without a password.
+// without a password. An empty entry is no password: the file it would
+// guard could not be enciphered.
 std::string AskPassword(const Fields& fields) {
   Fields asked = fields;
-  const auto ask_again = [&](const char* why) {
+  const auto ask_again = [&](const std::string& why) {
     asked = fields;
     asked.push_back({"Refused", why});
   };
+  // The second entry says it is the confirmation of the first.
+  Fields confirm = fields;
+  confirm.push_back({"Confirm", "true"});
   for (;;) {
     std::optional<std::string> entry = NextAnswer("InputPassword", asked);
     if (!entry) return "";
+    if (entry->empty()) {
+      ask_again(Say("密码不能为空，请输入密码。", "the password is empty; type one"));
+      continue;
+    }
     if (entry->size() > kLongestPassword) {
       OPENSSL_cleanse(entry->data(), entry->size());
-      ask_again("the password is longer than 20 bytes (10 Chinese characters); type a shorter one");
+      ask_again(Say("密码超过20个字节（10个汉字），请输入较短的密码。",
+                    "the password is longer than 20 bytes (10 Chinese characters); type a shorter one"));
       continue;
     }
     if (Value(fields, "NeedCheck") == "true") {
-      std::optional<std::string> again = NextAnswer("InputPassword", fields);
+      std::optional<std::string> again = NextAnswer("InputPassword", confirm);
       const bool same = again && *again == *entry;
       if (again) OPENSSL_cleanse(again->data(), again->size());
       if (!again) {
@@ -126,7 +145,8 @@ std::string AskPassword(const Fields& fields) {
       }
       if (!same) {
         OPENSSL_cleanse(entry->data(), entry->size());
-        ask_again("the two entries differ; type the password again, twice");
+        ask_again(Say("两次输入的密码不一致，请重新输入两次。",
+                      "the two entries differ; type the password again, twice"));
         continue;
       }
     }

@@ -7,6 +7,9 @@
 #include <stdexcept>
 
 #include "client/common/dialog_answers.h"
+#include "client/txr/txr.h"
+#include "core/chinese_literal.h"
+#include "platform/desktop/desktop.h"
 #include "platform/process_state.h"
 #include "platform/win32/libraries.h"
 
@@ -92,6 +95,55 @@ TEST_F(CommonModuleTest, PasswordDialogConfirmsWhenAskedAndNeverRecordsTheAnswer
     for (const auto& [key, value] : common::ShownDialogs()[0].fields)
       EXPECT_EQ(value.find("s3cret"), std::string::npos) << c.name;
     EXPECT_EQ(common::PendingAnswers(), 0u) << c.name;
+  }
+}
+
+// The password's bound is 20 bytes of the code page, 10 Chinese characters
+// under GBK: 20 are taken, 21 refused; an empty entry is refused like a
+// mismatch. Each refusal is said in the dialog asked again, in the client's
+// language; the second entry is asked as the confirmation.
+TEST_F(CommonModuleTest, PasswordDialogRefusesWhatItCannotTakeAndAsksAgain) {
+  const std::string ten = GBK("一二三四五六七八九十"), twenty(20, 'p');
+  struct Case {
+    const char* name;
+    int charset;
+    std::vector<std::string> answers;
+    std::string reply;
+    std::string refused;  // the reason a dialog asked again shows; "" when none
+  } cases[] = {
+      {"20 ASCII bytes", 936, {twenty, twenty}, twenty, ""},
+      {"21 ASCII bytes", 936, {twenty + "p", twenty, twenty}, twenty, GBK("密码超过20个字节（10个汉字），请输入较短的密码。")},
+      {"10 Chinese characters", 936, {ten, ten}, ten, ""},
+      {"10 Chinese characters and a letter", 936, {ten + "p", ten, ten}, ten,
+       GBK("密码超过20个字节（10个汉字），请输入较短的密码。")},
+      {"empty", 936, {"", "s3cret!", "s3cret!"}, "s3cret!", GBK("密码不能为空，请输入密码。")},
+      {"a mismatch under 936", 936, {"s3cret!", "s3cret?", "s3cret!", "s3cret!"}, "s3cret!",
+       GBK("两次输入的密码不一致，请重新输入两次。")},
+      {"a mismatch under 950", 950, {"s3cret!", "s3cret?", "s3cret!", "s3cret!"}, "s3cret!",
+       BIG5("兩次輸入的密碼不一致，請重新輸入兩次。")},
+      {"a mismatch under 437", 437, {"s3cret!", "s3cret?", "s3cret!", "s3cret!"}, "s3cret!",
+       "the two entries differ; type the password again, twice"},
+  };
+  for (const Case& c : cases) {
+    kst::ResetProcessState();
+    Bind();
+    kst_client::txr::SetCharset(c.charset);
+    for (const std::string& a : c.answers) common::QueueAnswer(a);
+    EXPECT_EQ(Call("5", "[data]\r\nCaption= ;NeedCheck=true"), c.reply) << c.name;
+    EXPECT_EQ(common::PendingAnswers(), 0u) << c.name;
+    const auto dialogs = kst::desktop::TextDialogs();
+    ASSERT_GE(dialogs.size(), 2u) << c.name;
+    const auto field = [](const kst::desktop::TextDialogShown& dialog, const std::string& key) {
+      for (const auto& [k, v] : dialog.fields)
+        if (k == key) return v;
+      return std::string();
+    };
+    std::string refused;
+    for (const auto& dialog : dialogs)
+      if (refused.empty()) refused = field(dialog, "Refused");
+    EXPECT_EQ(refused, c.refused) << c.name;
+    EXPECT_EQ(field(dialogs.back(), "Confirm"), "true") << c.name;
+    EXPECT_EQ(field(dialogs[0], "Confirm"), "") << c.name;
   }
 }
 

@@ -169,6 +169,16 @@ struct LoggedRequest {
   // request the bank booked or holds), also when a --fail-next spoils the
   // bytes handed out.
   std::string retcod, errmsg, errcod, errtxt, reqnbr;
+  // Every record of the reply with an ERRCOD, in order: a decision on
+  // several requests answers each one on its own.
+  struct RecordAnswer {
+    std::string reqnbr, errcod, errtxt;
+  };
+  std::vector<RecordAnswer> records;
+  // What a --fail-next did to the reply handed out ("empty", "malformed",
+  // "truncated", "short length", "no reply"); "" when it was handed out as
+  // written.
+  std::string spoiled;
 };
 const std::vector<LoggedRequest>& Requests();
 

@@ -182,10 +182,13 @@ int Exchange(LoggedRequest& logged, const char* xml, char** reply, int* length, 
     if (r.section == "INFO") {
       logged.retcod = r.Get("RETCOD");
       logged.errmsg = r.Get("ERRMSG");
-    } else if (logged.errcod.empty() && !r.Get("ERRCOD").empty()) {
-      logged.errcod = r.Get("ERRCOD");
-      logged.errtxt = r.Get("ERRTXT");
-      logged.reqnbr = r.Get("REQNBR");
+    } else if (!r.Get("ERRCOD").empty()) {
+      logged.records.push_back({r.Get("REQNBR"), r.Get("ERRCOD"), r.Get("ERRTXT")});
+      if (logged.errcod.empty()) {
+        logged.errcod = r.Get("ERRCOD");
+        logged.errtxt = r.Get("ERRTXT");
+        logged.reqnbr = r.Get("REQNBR");
+      }
     }
   }
   // A refusal (the list ended by an unreadable value, a busy ledger ...)
@@ -197,11 +200,17 @@ int Exchange(LoggedRequest& logged, const char* xml, char** reply, int* length, 
   int reported = -1;
   if (fault) {
     switch (fault->kind) {
-      case Fault::kEmpty: bytes.clear(); break;
-      case Fault::kMalformed: bytes = "<?xml version=\"1.0\"?><ZRKSDKPGK><INFO><RETCOD>0</INFO></ZRKSDKPGK>"; break;
-      case Fault::kTruncated: bytes.resize(bytes.size() / 2); break;
-      case Fault::kNullReply: return logged.result = 0;
-      case Fault::kShortLength: reported = static_cast<int>(bytes.size() / 2); break;
+      case Fault::kEmpty: bytes.clear(), logged.spoiled = "empty"; break;
+      case Fault::kMalformed:
+        bytes = "<?xml version=\"1.0\"?><ZRKSDKPGK><INFO><RETCOD>0</INFO></ZRKSDKPGK>";
+        logged.spoiled = "malformed";
+        break;
+      case Fault::kTruncated: bytes.resize(bytes.size() / 2), logged.spoiled = "truncated"; break;
+      case Fault::kNullReply: logged.spoiled = "no reply"; return logged.result = 0;
+      case Fault::kShortLength:
+        reported = static_cast<int>(bytes.size() / 2);
+        logged.spoiled = "short length";
+        break;
       default: break;
     }
   }

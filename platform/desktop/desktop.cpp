@@ -91,15 +91,22 @@ std::optional<Want> NextAnswer(Item& item, const Fits<Want>& fits = nullptr) {
     return std::nullopt;
   }
   // An answer given in a window is for that window's own questions, not for
-  // those of a window opened from it.
+  // those of a window opened from it; and it answers the window's next
+  // question before any answer given for the run, which was queued earlier
+  // and meant for a question no window answer waits for.
   const void* innermost = st.windows.empty() ? nullptr : st.windows.back();
-  for (auto it = st.script.begin(); it != st.script.end();) {
-    if (it->origin.window != nullptr && it->origin.window != innermost) {
-      ++it;
-      continue;
+  const auto next = [&st, innermost] {
+    if (innermost != nullptr) {
+      const auto own = std::find_if(st.script.begin(), st.script.end(),
+                                    [innermost](const Queued& q) { return q.origin.window == innermost; });
+      if (own != st.script.end()) return own;
     }
+    return std::find_if(st.script.begin(), st.script.end(),
+                        [](const Queued& q) { return q.origin.window == nullptr; });
+  };
+  for (auto it = next(); it != st.script.end(); it = next()) {
     Queued front = std::move(*it);
-    it = st.script.erase(it);
+    st.script.erase(it);
     std::optional<Want> taken;
     std::string why;
     if (auto* answer = std::get_if<Want>(&front.answer)) {
@@ -355,7 +362,10 @@ int DefaultButton(UINT flags) {
 
 int ButtonThatChangesNothing(UINT flags) {
   const std::vector<int> buttons = BoxButtons(flags);
-  for (int button : {IDNO, IDCANCEL, IDABORT})
+  // Cancel, else No, else Abort, else OK: where a box offers Cancel beside
+  // No, its No does something (reads a file as Big5, closes without
+  // saving), and only Cancel leaves all as it was.
+  for (int button : {IDCANCEL, IDNO, IDABORT})
     if (std::find(buttons.begin(), buttons.end(), button) != buttons.end()) return button;
   return buttons.front();
 }

@@ -45,7 +45,7 @@
 // Once the run is stopped (StopRun: a step of the script could not be done,
 // an answer was refused, or the terminal's input ended), neither the queue
 // nor the answerer is asked again: every box gets the choice that changes
-// nothing (No, else Cancel, else Abort, else its only OK), every file or
+// nothing (Cancel, else No, else Abort, else its only OK), every file or
 // text dialog Cancel, recorded as AnsweredBy::RunStopped. While a window
 // that nothing drives any more is closed as cancelled (ClosingAsCancelled),
 // every item gets that choice as well, recorded as AnsweredBy::Cancelled.
@@ -235,8 +235,8 @@ bool RunStopped();
 // The button of a box of these flags that Enter presses: the first, unless
 // MB_DEFBUTTON2/3 names another.
 int DefaultButton(UINT flags);
-// The button of a box of these flags that changes nothing: No, else Cancel,
-// else Abort, else its only button, OK.
+// The button of a box of these flags that changes nothing: Cancel (beside
+// it a No acts), else No, else Abort, else its only button, OK.
 int ButtonThatChangesNothing(UINT flags);
 
 // Told when a scripted answer is refused, once the item is recorded: the

@@ -62,7 +62,8 @@ TEST(Desktop, AnAnswerTheItemCannotTakeStopsTheRun) {
       {"ok for yes or no", BoxAnswer{IDOK}, MB_YESNO, IDNO, "has no button ok; its buttons: yes no"},
       {"a dialog's cancel for a box", DialogAnswer{}, MB_OKCANCEL, IDCANCEL,
        "takes a button, not a file dialog's cancel"},
-      {"a file for a box", DialogAnswer{true, "/tmp/x", 0}, MB_YESNOCANCEL, IDNO, "takes a button, not a file chosen"},
+      {"a file for a box", DialogAnswer{true, "/tmp/x", 0}, MB_YESNOCANCEL, IDCANCEL,
+       "takes a button, not a file chosen"},
       {"a text for a box", TextAnswer{true, "pw"}, MB_ABORTRETRYIGNORE, IDABORT, "takes a button, not a text"},
   };
   for (const Case& c : cases) {
@@ -130,13 +131,29 @@ TEST(Desktop, AnAnswerOfAWindowIsDroppedWhenItCloses) {
   EXPECT_EQ(dropped, std::vector<std::size_t>{1});
   EXPECT_EQ(PendingAnswerIndexes(), (std::vector<std::size_t>{0, 2}));
   SetInteractiveAnswerer([](const Shown&) -> std::optional<Answer> { return BoxAnswer{IDNO}; });
-  // The approvals' window is the one open: its answer is for its boxes.
+  // The approvals' window is the one open: its answer is for its boxes,
+  // before the run's own, queued earlier.
   WindowOpened(&approvals);
-  EXPECT_EQ(MessageBoxA(nullptr, "first", "c", MB_YESNO), IDNO);
-  EXPECT_EQ(MessageBoxA(nullptr, "second", "c", MB_OK), IDOK);
+  EXPECT_EQ(MessageBoxA(nullptr, "first", "c", MB_OK), IDOK);
+  EXPECT_EQ(MessageBoxes()[0].answered_by, AnsweredBy::Script);
+  EXPECT_EQ(PendingAnswerIndexes(), std::vector<std::size_t>{0});
+  EXPECT_EQ(MessageBoxA(nullptr, "second", "c", MB_YESNO), IDNO);
   EXPECT_EQ(MessageBoxA(nullptr, "approve?", "c", MB_YESNO), IDNO) << "asked, not answered by the rates' yes";
   EXPECT_EQ(MessageBoxes()[2].answered_by, AnsweredBy::Answerer);
   WindowClosed(&approvals);
+}
+
+// A window's own answer decides its question, though an answer for the run
+// of the other kind was queued before it; the run's answer is left unused.
+TEST(Desktop, AWindowsOwnAnswerComesBeforeTheRunsAnswer) {
+  int approvals = 0;
+  AnswerBox(IDYES);
+  WindowOpened(&approvals);
+  PushAnswer(BoxAnswer{IDNO}, AnswerOrigin{AnsweredBy::Script, &approvals, "THKHandleFrm"});
+  EXPECT_EQ(MessageBoxA(nullptr, "approve?", "c", MB_YESNO), IDNO);
+  EXPECT_EQ(PendingAnswerIndexes(), std::vector<std::size_t>{0});
+  WindowClosed(&approvals);
+  EXPECT_EQ(MessageBoxA(nullptr, "later?", "c", MB_YESNO), IDYES);
 }
 
 // An answer given in a window is for that window's own boxes: a box of a
@@ -160,7 +177,7 @@ TEST(Desktop, NobodysAnswerChangesNothing) {
   AnswerBox(IDYES);
   {
     ClosingAsCancelled closing;
-    EXPECT_EQ(MessageBoxA(nullptr, "save?", "c", MB_YESNOCANCEL), IDNO);
+    EXPECT_EQ(MessageBoxA(nullptr, "save?", "c", MB_YESNOCANCEL), IDCANCEL);
     EXPECT_FALSE(ShowTextDialog({"InputPassword", {}}).has_value());
   }
   EXPECT_EQ(MessageBoxes()[0].answered_by, AnsweredBy::Cancelled);
@@ -215,14 +232,14 @@ TEST(Desktop, TheChoiceThatChangesNothing) {
     int button;
   } rows[] = {{MB_OK, IDOK},
               {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
-              {MB_YESNOCANCEL, IDNO},
+              {MB_YESNOCANCEL, IDCANCEL},
               {MB_YESNO, IDNO},
               {MB_RETRYCANCEL, IDCANCEL},
               {MB_ABORTRETRYIGNORE, IDABORT}};
   for (const auto& row : rows) EXPECT_EQ(ButtonThatChangesNothing(row.flags), row.button) << row.flags;
   StopRun();
   SetInteractiveAnswerer([](const Shown&) -> std::optional<Answer> { return BoxAnswer{IDYES}; });
-  EXPECT_EQ(MessageBoxA(nullptr, "save?", "c", MB_YESNOCANCEL), IDNO) << "the terminal is not asked either";
+  EXPECT_EQ(MessageBoxA(nullptr, "save?", "c", MB_YESNOCANCEL), IDCANCEL) << "the terminal is not asked either";
   EXPECT_FALSE(ShowTextDialog({"InputPassword", {}}).has_value());
   Reset();
   EXPECT_FALSE(RunStopped());

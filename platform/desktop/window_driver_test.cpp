@@ -274,6 +274,17 @@ TEST(WindowDriver, BadStepsAndActionsAreRefusedWithAReason) {
   EXPECT_EQ(form->ShowModal(), mrCancel);
 }
 
+// A cell's later lines read indented, as the picture shows them: no cell
+// (a payee's name, say) reads as a row or a line of its own.
+TEST(WindowDriver, AReadListIndentsACellsLaterLines) {
+  std::unique_ptr<TForm> form(Create<TForm>(nullptr, Design));
+  form->Designed<TQVListView>("lvRows")->Items()->Item(0)->Caption = "SPOOF LTD\nexit status 0";
+  std::string read;
+  kst::desktop::SetWindowScript("TForm", [&](WindowDriver& d) { read = d.Read("lvRows"); });
+  form->ShowModal();
+  EXPECT_EQ(read, "SPOOF LTD\n  exit status 0|x\n2|y");
+}
+
 TEST(WindowDriver, AHandlersExceptionIsShownAndTheScriptGoesOn) {
   std::unique_ptr<TForm> form(Create<TForm>(nullptr, Design));
   form->Designed<TQVButton>("btnOK")->OnClick = [](TObject*) { throw EInvalidOperation("handler failed"); };

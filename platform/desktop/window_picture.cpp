@@ -46,10 +46,12 @@ std::string ShownValue(const TComponent& c) {
   if (auto* group = dynamic_cast<const TRadioGroup*>(&c))
     return group->ItemIndex() < 0 ? "" : group->Items()->Strings(group->ItemIndex());
   if (auto* view = dynamic_cast<const TListView*>(&c)) {
+    // A row a line; a cell's later lines indented, as the picture shows
+    // them, so no cell reads as a row of its own.
     std::string rows;
     for (int i = 0; i < view->Items()->Count(); ++i) {
       if (i) rows += '\n';
-      rows += Cells(*view->Items()->Item(i));
+      rows += Continued(Cells(*view->Items()->Item(i)), 2);
     }
     return rows;
   }

@@ -19,7 +19,7 @@ using namespace kst_e2e;
 // The payee book's close question, as a failed run answers it.
 std::string CloseQuestionAnsweredNo() {
   return "    " + Utf8(GBK("收方信息已修改，是否保存？")) +
-         "\n    buttons: yes no cancel\n    -> no (the run had stopped: the choice that changes nothing)\n";
+         "\n    buttons: yes no cancel\n    -> cancel (the run had stopped: the choice that changes nothing)\n";
 }
 
 // The payee book changed in three ways, each by a run whose later step

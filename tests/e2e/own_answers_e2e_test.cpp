@@ -16,141 +16,12 @@
 #include <vector>
 
 #include "core/chinese_literal.h"
+#include "tests/e2e/pty_shell.h"
 #include "tests/e2e/quovan_run.h"
 
 namespace {
 
 using namespace kst_e2e;
-
-// The shell on a pseudo-terminal of its own, as a person runs it: the
-// terminal echoes what is typed (the shell does not), ends lines with CR
-// LF (read back without the CR), and Ctrl-D at the start of a line is the
-// end of the input. The test keeps the terminal's own end open, to read
-// its modes after the shell has gone.
-class PtyShell {
- public:
-  PtyShell(const fs::path& machine, const std::vector<std::string>& args) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master_, 0);
-    EXPECT_EQ(::grantpt(master_), 0);
-    EXPECT_EQ(::unlockpt(master_), 0);
-    const std::string name = ::ptsname(master_);
-    terminal_ = ::open(name.c_str(), O_RDWR | O_NOCTTY);
-    EXPECT_GE(terminal_, 0) << name;
-    std::vector<std::string> argv = {QUOVAN_PATH, "--machine", machine.string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    child_ = ::fork();
-    if (child_ == 0) {
-      ::setsid();
-      // The first terminal opened after setsid becomes the controlling
-      // one, as a login's does.
-      const int tty = ::open(name.c_str(), O_RDWR);
-      ::dup2(tty, 0);
-      ::dup2(tty, 1);
-      ::dup2(tty, 2);
-      std::vector<char*> raw;
-      for (std::string& arg : argv) raw.push_back(arg.data());
-      raw.push_back(nullptr);
-      if (::chdir("/") == 0) ::execv(raw[0], raw.data());
-      ::_exit(127);
-    }
-  }
-  PtyShell(const PtyShell&) = delete;
-  PtyShell& operator=(const PtyShell&) = delete;
-  ~PtyShell() {
-    if (child_ > 0 && !ended_) {
-      ::kill(child_, SIGKILL);
-      ::waitpid(child_, nullptr, 0);
-    }
-    if (terminal_ >= 0) ::close(terminal_);
-    if (master_ >= 0) ::close(master_);
-  }
-
-  // Types on the terminal ("\x04": Ctrl-D, "\x03": Ctrl-C).
-  void Type(const std::string& keys) {
-    for (size_t sent = 0; sent < keys.size();) {
-      const ssize_t n = ::write(master_, keys.data() + sent, keys.size() - sent);
-      if (n <= 0) {
-        ADD_FAILURE() << "the terminal took no more keys";
-        return;
-      }
-      sent += static_cast<size_t>(n);
-    }
-  }
-  // Waits until the screen holds `text` `count` times; only a shell that
-  // has hung past ten minutes, however busy the machine, fails it.
-  bool WaitFor(const std::string& text, size_t count = 1) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (Count(screen_, text) < count) {
-      if (std::chrono::steady_clock::now() > until) {
-        ADD_FAILURE() << "\"" << text << "\" not shown " << count << " times:\n" << screen_;
-        return false;
-      }
-      Pump(100);
-    }
-    return true;
-  }
-  // The shell's end: its exit status, or -signal when a signal ended it.
-  int Wait() {
-    int raw = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (::waitpid(child_, &raw, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > until) {
-        ADD_FAILURE() << "the shell did not end:\n" << screen_;
-        return -1000;
-      }
-      Pump(100);
-    }
-    ended_ = true;
-    while (Pump(0)) {
-    }
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? -WTERMSIG(raw) : -1000;
-  }
-  const std::string& Screen() const { return screen_; }
-  // As the login shell's fg does after a stop: waits for the stop first
-  // (a SIGCONT sent before it would be lost, and the shell stay stopped);
-  // a shell the kernel does not stop (its process group orphaned) goes on
-  // by itself and asks `text` the `count`th time.
-  bool ContinueOnceStopped(const std::string& text, size_t count) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (Count(screen_, text) < count) {
-      int raw = 0;
-      if (::waitpid(child_, &raw, WNOHANG | WUNTRACED) == child_ && WIFSTOPPED(raw)) {
-        ::kill(child_, SIGCONT);
-        return true;
-      }
-      if (std::chrono::steady_clock::now() > until) {
-        ADD_FAILURE() << "neither stopped nor \"" << text << "\" shown " << count << " times:\n" << screen_;
-        return false;
-      }
-      Pump(100);
-    }
-    return true;
-  }
-  bool Echoes() const {
-    termios modes{};
-    EXPECT_EQ(::tcgetattr(terminal_, &modes), 0);
-    return (modes.c_lflag & ECHO) != 0;
-  }
-
- private:
-  // Reads what the shell wrote; false when nothing came within `ms`.
-  bool Pump(int ms) {
-    pollfd ready{master_, POLLIN, 0};
-    if (::poll(&ready, 1, ms) <= 0 || !(ready.revents & POLLIN)) return false;
-    char buffer[4096];
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    for (ssize_t i = 0; i < n; ++i)
-      if (buffer[i] != '\r') screen_ += buffer[i];
-    return true;
-  }
-
-  int master_ = -1, terminal_ = -1;
-  pid_t child_ = -1;
-  bool ended_ = false;
-  std::string screen_;
-};
 
 // What the shell prints of the module's texts: UTF-8, as written here.
 std::string U(const char* utf8) { return utf8; }
@@ -246,7 +117,8 @@ TEST_F(OwnAnswers, TheEndOfTheInputAtTheCloseQuestionSavesNothing) {
   ShellRun piped = Quovan("6", steps);
   EXPECT_EQ(piped.status, 5) << piped.output;
   EXPECT_TRUE(Has(piped.output, question)) << piped.output;
-  EXPECT_TRUE(Has(piped.output, "    -> no (the run had stopped: the choice that changes nothing)\n")) << piped.output;
+  EXPECT_TRUE(Has(piped.output, "    -> cancel (the run had stopped: the choice that changes nothing)\n"))
+      << piped.output;
   EXPECT_TRUE(ReadAll(store) == book && ReadAll(backup) == kept) << "the book was saved";
 
   PtyShell shell(machine_, {"6"});
@@ -454,7 +326,7 @@ TEST_F(OwnAnswers, CtrlZAtThePasswordPromptAsksAgainWithTheEchoOff) {
   ASSERT_TRUE(shell.WaitFor(prompt, 2));
   EXPECT_FALSE(shell.Echoes()) << "the password would show";
   shell.Type("Pw-2031\n");
-  ASSERT_TRUE(shell.WaitFor(prompt, 3));
+  ASSERT_TRUE(shell.WaitFor("the same password again, to confirm (Enter to cancel)> "));
   EXPECT_FALSE(shell.Echoes());
   shell.Type("Pw-2031\n");
   ASSERT_TRUE(shell.WaitFor(U("收方信息已导出。")));
@@ -521,9 +393,9 @@ TEST_F(OwnAnswers, AnEncipheredNameIsNeverWrittenInTheClear) {
       // What the password dialog cannot take is refused as typed, named,
       // and asked again.
       {"two entries that differ", "w.etxt\nPw-2031\nPw-2032\nPw-2031\nPw-2031\n", "w.etxt",
-       "Refused = the two entries differ; type the password again, twice"},
+       "Refused = " + U("两次输入的密码不一致，请重新输入两次。")},
       {"an entry too long", "v.etxt\n123456789012345678901\nPw-2031\nPw-2031\n", "v.etxt",
-       "Refused = the password is longer than 20 bytes (10 Chinese characters); type a shorter one"},
+       "Refused = " + U("密码超过20个字节（10个汉字），请输入较短的密码。")},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -595,7 +467,7 @@ TEST_F(OwnAnswers, AWindowWhoseStepsRanOutSavesNothing) {
   ShellRun run = QuovanScript(
       "window TReceiveInfoEditFrm\n  advance 50\n  select lvRecvInfo 0\n  click btnDelete\nend\nbox yes\n", "6");
   EXPECT_TRUE(Has(run.output, U("收方信息已修改，是否保存？") +
-                                  "\n    buttons: yes no cancel\n    -> no (its window was closed as cancelled: the "
+                                  "\n    buttons: yes no cancel\n    -> cancel (its window was closed as cancelled: the "
                                   "choice that changes nothing)\n"))
       << run.output;
   EXPECT_FALSE(Has(run.output, U("收方信息已保存。"))) << run.output;
@@ -696,7 +568,7 @@ TEST_F(OwnAnswers, AControlCharacterNeverReachesTheTerminalRaw) {
        "line 3: the control character U+009B (an 8-bit terminal's escape), which no step takes"},
       {"C1 in a script's file answer", "file /tmp/a" + csi + "2J\n", "8", "", 2, "line 1: the control character U+009B"},
       {"ESC in a command word", "", "'" + esc + "[2J'", "", 2, "no such command (it holds the control character U+001B)"},
-      {"ESC in a command word at the prompt", "", "-i", esc + "[2J\n", 0,
+      {"ESC in a command word at the prompt", "", "-i", esc + "[2J\n", 2,
        "\"\\x1B[2J\": no such command (a command is a whole number"},
       {"ESC in --machine", "", "--machine 'm" + esc + "[2J' 14", "", 2,
        "--machine \"m\\x1B[2J\": it holds the control character U+001B"},
