@@ -432,6 +432,30 @@ TEST_F(SpreadsheetProgram, AWorkbookThatFailsToBeWrittenLeavesTheOldFileWhole) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// A temporary swapped for a link to another file of the user's while the
+// library writes the workbook: the library writes through the temporary's
+// descriptor, so the other file keeps its bytes, and the link is never
+// renamed into the export's place; the export is refused.
+TEST_F(SpreadsheetProgram, ATemporarySwappedForALinkWritesNoOtherFile) {
+  const std::string mine = Path("budget.xlsx"), target = Path("payees.xlsx");
+  std::ofstream(mine, std::ios::binary) << "the clerk's own bytes";
+  kst::excel::Workbook book = kst::excel::NewWorkbook("payees.xlsx");
+  book.sheets[0].At(1, 1).kind = Cell::Kind::Text;
+  book.sheets[0].At(1, 1).text = u"CHAN TAI MAN";
+  int swapped = 0;
+  kst::excel::SetBeforeLibraryOpensForTests([&](const std::string& temporary) {
+    if (::unlink(temporary.c_str()) == 0 && ::symlink(mine.c_str(), temporary.c_str()) == 0) ++swapped;
+  });
+  std::string error;
+  const bool written = kst::excel::WriteWorkbookFile(target, book, error);
+  kst::excel::SetBeforeLibraryOpensForTests(nullptr);
+  ASSERT_EQ(swapped, 1);
+  EXPECT_FALSE(written);
+  std::ifstream in(mine, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the clerk's own bytes");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "the link was renamed into the export's place";
+}
+
 // An enciphered workbook's clear bytes never lie in a file: nothing is
 // made in the temporary folder while it is written (a kill there would leave
 // the clear workbook behind), and beside it only its own enciphered save.
@@ -467,7 +491,9 @@ TEST_F(SpreadsheetProgram, AnEncipheredWorkbookIsNeverWrittenInTheClear) {
     ::unsetenv("TMPDIR");
   }
   ASSERT_TRUE(written) << error;
-  for (const std::string& name : made) EXPECT_NE(name.rfind("kst-workbook", 0), 0u) << name;
+  // Not even the library's parts, which it unlinks as it makes them: the
+  // file system's blocks keep them.
+  EXPECT_TRUE(made.empty()) << made.front() << " was made in the temporary folder";
   EXPECT_TRUE(fs::is_empty(temporary)) << "a file was left in the temporary folder";
   std::ifstream in(Path("secret.exls"), std::ios::binary);
   const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -1,13 +1,16 @@
 // Choosing the reader by content, and the .xlsx writer (libxlsxwriter).
 #include "platform/excel/workbook_files.h"
 
+#include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -16,6 +19,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "platform/excel/workbook_reading.h"
 #include "platform/excel/xlsx_escapes.h"
@@ -65,6 +69,52 @@ class MemoryFile {
   int fd_;
   std::string path_;
 };
+
+// A folder of this user's own on a memory file system, made for one write
+// and removed after it: where libxlsxwriter assembles the parts of an
+// enciphered workbook (it writes each part to a file of its own, in its
+// temporary folder, before it zips them), so that no clear part reaches a
+// disk, nor a folder another user may enter.
+class MemoryFolder {
+ public:
+  MemoryFolder() {
+    std::vector<std::string> roots;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) roots.emplace_back(runtime);
+    roots.emplace_back("/dev/shm");
+    for (const std::string& root : roots) {
+      std::string made = root + "/kst-workbook-XXXXXX";
+      if (!::mkdtemp(made.data())) continue;
+      struct statfs fs {};
+      struct stat st {};
+      if (::statfs(made.c_str(), &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC) &&
+          ::lstat(made.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+          (st.st_mode & 077) == 0) {
+        path_ = made;
+        return;
+      }
+      ::rmdir(made.c_str());
+    }
+  }
+  ~MemoryFolder() {
+    if (path_.empty()) return;
+    // The library unlinks each part as it makes it; one left by a failure
+    // goes with the folder.
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  MemoryFolder(const MemoryFolder&) = delete;
+  MemoryFolder& operator=(const MemoryFolder&) = delete;
+  // "" when no memory file system of this user's own could be had.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::function<void(const std::string&)>& BeforeLibraryOpens() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
 
 class Formats {
  public:
@@ -148,9 +198,11 @@ bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& erro
 namespace {
 
 // The workbook as an .xlsx file by libxlsxwriter, into `file` (made or
-// truncated); the library's verdict.
-lxw_error WriteXlsx(const std::string& file, const Workbook& book) {
+// truncated), its parts assembled in `parts` ("" for the library's
+// temporary folder); the library's verdict.
+lxw_error WriteXlsx(const std::string& file, const Workbook& book, const std::string& parts = {}) {
   lxw_workbook_options options = {};
+  if (!parts.empty()) options.tmpdir = const_cast<char*>(parts.c_str());
   lxw_workbook* out = workbook_new_opt(file.c_str(), &options);
   if (!out) return LXW_ERROR_CREATING_XLSX_FILE;
   Formats formats(out);
@@ -229,6 +281,10 @@ bool WriteWhole(const std::string& path, std::string bytes, const std::optional<
 
 }  // namespace
 
+void SetBeforeLibraryOpensForTests(std::function<void(const std::string& temporary)> hook) {
+  BeforeLibraryOpens() = std::move(hook);
+}
+
 bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::string& error) {
   if (book.format == FileFormat::Xls) {
     // Made whole in memory first: the clear workbook of an enciphered save
@@ -239,10 +295,14 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
   }
   if (!book.key) {
     // Written in place of the file at once: the library writes the
-    // temporary of the atomic save itself, and nothing is read back.
+    // temporary of the atomic save itself, and nothing is read back. It is
+    // handed the temporary's descriptor, never its name: in a folder
+    // others may write, the name may be swapped for a link meanwhile
+    // (the atomic save then refuses to rename it).
     std::optional<lxw_error> status;
     const bool written = WriteFileAtomic(NativePath(path), [&](int fd, const std::string& temporary) {
-      status = WriteXlsx(temporary, book);
+      if (BeforeLibraryOpens()) BeforeLibraryOpens()(temporary);
+      status = WriteXlsx("/proc/self/fd/" + std::to_string(fd), book);
       struct stat made {};
       if (*status == LXW_NO_ERROR && (::fstat(fd, &made) != 0 || made.st_size == 0))
         status = LXW_ERROR_CREATING_XLSX_FILE;
@@ -253,11 +313,18 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
     return false;
   }
   MemoryFile scratch;
+  MemoryFolder parts;
   if (scratch.path().empty()) {
     error = "The program could not make a temporary file.";
     return false;
   }
-  const lxw_error status = WriteXlsx(scratch.path(), book);
+  if (parts.path().empty()) {
+    error =
+        "The enciphered workbook could not be written: no folder of this user's own on a memory file system "
+        "(XDG_RUNTIME_DIR, /dev/shm) was found to assemble it in, and its clear parts are never put on a disk.";
+    return false;
+  }
+  const lxw_error status = WriteXlsx(scratch.path(), book, parts.path());
   std::string bytes;
   if (status != LXW_NO_ERROR || !scratch.Read(bytes) || bytes.empty()) {
     error = NotWritten(status);

@@ -42,6 +42,7 @@
 // one, the file is refused.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,11 @@ std::string EncodeXlsAnswer(bool ok, const std::string& error, const Workbook& b
 bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusal);
 
 bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::string& error);
+
+// For tests: called with the temporary's name just before libxlsxwriter
+// writes an .xlsx into it (a test swaps the name for a link there); null
+// takes it away.
+void SetBeforeLibraryOpensForTests(std::function<void(const std::string& temporary)> hook);
 
 inline constexpr char kTooLargeForXls[] =
     "The workbook has more rows or columns than an Excel 97-2003 workbook holds (65,536 rows, 256 columns). Save it "
