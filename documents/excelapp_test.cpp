@@ -371,6 +371,29 @@ TEST_F(ExcelappTest, OversizedSheetIsRefusedAndReleased) {
   EXPECT_TRUE(CallsWith(".Value get").empty());
 }
 
+// A name of several lines goes into its cell with LF, as spreadsheet
+// programs break lines (a CR would show as "_x000D_" in them), and comes
+// back with the module's CR LF, from LF and from CR LF (a CR read back from
+// "_x000D_") alike; a lone CR is kept for the checks to see.
+TEST_F(ExcelappTest, LinesBreakWithLineFeedsInCellsAndComeBackWithCrLf) {
+  const QVStringVector2D table{{"Name"}, {"CHAN TAI MAN\r\nFLAT 3\r\nCENTRAL"}, {"ONE LINE"}};
+  Excelapp::ExportTable(Path("lines.xlsx"), table, "", {});
+  EXPECT_EQ(Text(Saved(Path("lines.xlsx")), 3, 1), u"CHAN TAI MAN\nFLAT 3\nCENTRAL");
+  QVStringVector2D read;
+  Excelapp::ImportSheet(Path("lines.xlsx"), read);
+  ASSERT_FALSE(read.empty());
+  EXPECT_EQ(QVStringVector2D(read.begin() + 1, read.end()), table) << "below the empty first row";
+
+  excel::Workbook book = excel::NewWorkbook("x");
+  const std::u16string cells[] = {u"A\nB", u"C\r\nD", u"E\rF", u"\nG\n"};
+  for (int r = 0; r < 4; ++r) book.sheets[0].At(r + 1, 1) = excel::Cell{excel::Cell::Kind::Text, cells[r]};
+  std::string error;
+  ASSERT_TRUE(excel::WriteWorkbookFile(Path("either.xlsx"), book, error)) << error;
+  read.clear();
+  Excelapp::ImportSheet(Path("either.xlsx"), read);
+  EXPECT_EQ(read, (QVStringVector2D{{"A\r\nB"}, {"C\r\nD"}, {"E\rF"}, {"\r\nG\r\n"}}));
+}
+
 TEST_F(ExcelappTest, TableWithoutCellsWritesNothingButSaves) {
   Excelapp::ExportTable(Path("a.xlsx"), QVStringVector2D{QVStringVector{}, QVStringVector{}}, "", {});
   EXPECT_TRUE(CallsWith(".Value put").empty());
