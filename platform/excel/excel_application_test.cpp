@@ -160,6 +160,60 @@ TEST_F(SpreadsheetProgram, ValuesMoveAsArraysAndTheLastCellIsTheUsedCorner) {
       << "more cells than one call may touch";
 }
 
+// A sheet filled in row order, a block of rows after another with their
+// format first (as an export fills it), keeps only the rows near the last
+// block as cells and the rest packed, and is saved whole in both formats;
+// one that goes back to a packed row (a value set there, or read) still
+// finds and keeps every cell.
+TEST_F(SpreadsheetProgram, ASheetFilledInRowOrderKeepsFewCellsAndAnyOrderStillWorks) {
+  constexpr int kRows = 3000, kBlock = 100;
+  auto fill = [&](Variant& book) {
+    Variant sheet = NewSheet(book);
+    sheet.OlePropertySet("Cells", 1, 1, "Name");
+    for (int first = 2; first <= kRows; first += kBlock) {
+      Range(sheet, first, 1, first + kBlock - 1, 2).OlePropertySet("NumberFormatLocal", "@");
+      Variant block = Variant::CreateArray(first, first + kBlock - 1, 1, 2);
+      for (int r = first; r < first + kBlock; ++r) {
+        block.PutElement(Variant("P" + std::to_string(r)), r, 1);
+        block.PutElement(Variant("L1\nL2 " + std::to_string(r)), r, 2);
+      }
+      Range(sheet, first, 1, first + kBlock - 1, 2).OlePropertySet("Value", block);
+    }
+    return sheet;
+  };
+  auto whole = [&](const kst::excel::Worksheet& sheet, int changed) {
+    EXPECT_EQ(sheet.Find(1, 1)->text, u"Name");
+    for (int r = 2; r < kRows + 2; ++r) {
+      const Cell* one = sheet.Find(r, 1);
+      const Cell* two = sheet.Find(r, 2);
+      ASSERT_TRUE(one && two) << r;
+      const std::u16string number(u"P" + std::u16string(kst::excel::FromUtf8(std::to_string(r))));
+      EXPECT_EQ(one->text, r == changed ? u"changed" : number) << r;
+      EXPECT_EQ(two->text, u"L1\nL2 " + kst::excel::FromUtf8(std::to_string(r))) << r;
+      EXPECT_EQ(two->number_format, u"@") << r;
+    }
+  };
+
+  Variant book;
+  Variant sheet = fill(book);
+  const kst::excel::Worksheet& held = kst::excel::Applications().back()->workbooks.back()->sheets[0];
+  EXPECT_LE(held.cells.size(), 2u * (kst::excel::Worksheet::kLiveRows + 2 * kBlock)) << "the passed rows packed";
+  EXPECT_GT(held.PackedBytes(), 0u);
+  for (const char* name : {"rows.xlsx", "rows.xls"}) {
+    book.OleProcedure("SaveAs", Path(name), std::string(name).ends_with(".xls") ? -4143 : 51);
+    whole(Read(Path(name)).sheets[0], 0);
+  }
+  book.OleProcedure("Close");
+
+  // Back to a packed row: a value set there, then the sheet read and saved.
+  Variant again;
+  sheet = fill(again);
+  sheet.OlePropertySet("Cells", 7, 1, "changed");
+  EXPECT_EQ(sheet.OlePropertyGet("Cells", 8, 1).OlePropertyGet("Value").ToString(), "P8");
+  again.OleProcedure("SaveAs", Path("changed.xlsx"));
+  whole(Read(Path("changed.xlsx")).sheets[0], 7);
+}
+
 TEST_F(SpreadsheetProgram, SavedWorkbookKeepsValuesFormatsAndOtherSheets) {
   Variant book;
   Variant sheet = NewSheet(book);

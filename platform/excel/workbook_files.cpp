@@ -201,7 +201,11 @@ namespace {
 // truncated), its parts assembled in `parts` ("" for the library's
 // temporary folder); the library's verdict.
 lxw_error WriteXlsx(const std::string& file, const Workbook& book, const std::string& parts = {}) {
+  // Row by row into the file, the library holding one row at a time (its
+  // texts then go inline, not as shared strings): the cells come in row
+  // order, packed or not.
   lxw_workbook_options options = {};
+  options.constant_memory = LXW_TRUE;
   if (!parts.empty()) options.tmpdir = const_cast<char*>(parts.c_str());
   lxw_workbook* out = workbook_new_opt(file.c_str(), &options);
   if (!out) return LXW_ERROR_CREATING_XLSX_FILE;
@@ -216,9 +220,9 @@ lxw_error WriteXlsx(const std::string& file, const Workbook& book, const std::st
       status = LXW_ERROR_MEMORY_MALLOC_FAILED;
       break;
     }
-    for (const auto& [at, cell] : sheet.cells) {
-      const lxw_row_t row = static_cast<lxw_row_t>(at.first - 1);
-      const lxw_col_t col = static_cast<lxw_col_t>(at.second - 1);
+    sheet.ForEachCell([&](int at_row, int at_column, const Cell& cell) {
+      const lxw_row_t row = static_cast<lxw_row_t>(at_row - 1);
+      const lxw_col_t col = static_cast<lxw_col_t>(at_column - 1);
       lxw_format* f = formats.For(cell);
       lxw_error e = LXW_NO_ERROR;
       switch (cell.kind) {
@@ -244,7 +248,7 @@ lxw_error WriteXlsx(const std::string& file, const Workbook& book, const std::st
         case Cell::Kind::Empty: e = worksheet_write_blank(ws, row, col, f); break;
       }
       if (e != LXW_NO_ERROR && status == LXW_NO_ERROR) status = e;
-    }
+    });
     for (const Picture& picture : sheet.pictures) {
       lxw_image_options place = {};
       place.x_offset = static_cast<int32_t>(picture.left * 96 / 72);

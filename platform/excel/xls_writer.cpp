@@ -288,10 +288,8 @@ std::string SheetStream(const Worksheet& sheet, bool shown, CellFormats& formats
   std::string out;
   PutRecord(out, record::kBof, Bof(0x0010));
   int rows = 0, columns = 0;
-  for (const auto& [at, cell] : sheet.cells) {
-    rows = std::max(rows, at.first);
-    columns = std::max(columns, at.second);
-  }
+  std::tie(rows, columns) = sheet.LastCell();
+  if (sheet.cells.empty() && sheet.PackedBytes() == 0) rows = columns = 0;
   std::string dimensions;
   Put32(dimensions, 0);
   Put32(dimensions, static_cast<std::uint32_t>(rows));  // the row after the last
@@ -300,10 +298,10 @@ std::string SheetStream(const Worksheet& sheet, bool shown, CellFormats& formats
   Put16(dimensions, 0);
   PutRecord(out, record::kDimensions, dimensions);
   std::string r;
-  for (const auto& [at, cell] : sheet.cells) {
+  sheet.ForEachCell([&](int row, int column, const Cell& cell) {
     r.clear();
-    Put16(r, static_cast<unsigned>(at.first - 1));
-    Put16(r, static_cast<unsigned>(at.second - 1));
+    Put16(r, static_cast<unsigned>(row - 1));
+    Put16(r, static_cast<unsigned>(column - 1));
     Put16(r, formats.For(cell));
     switch (cell.kind) {
       case Cell::Kind::Text:
@@ -330,7 +328,7 @@ std::string SheetStream(const Worksheet& sheet, bool shown, CellFormats& formats
         break;
       case Cell::Kind::Empty: PutRecord(out, record::kBlank, r); break;
     }
-  }
+  });
   std::string window;
   // Gridlines, headings, zeros, outline symbols; the shown sheet selected.
   Put16(window, shown ? 0x06B6 : 0x00B6);
@@ -348,12 +346,13 @@ std::string SheetStream(const Worksheet& sheet, bool shown, CellFormats& formats
 }  // namespace
 
 bool XlsStream(const Workbook& book, std::string& stream, std::string& error) {
-  for (const Worksheet& sheet : book.sheets)
-    for (const auto& [at, cell] : sheet.cells)
-      if (at.first > kXlsRows || at.second > kXlsColumns) {
-        error = kTooLargeForXls;
-        return false;
-      }
+  for (const Worksheet& sheet : book.sheets) {
+    const auto [rows, columns] = sheet.LastCell();
+    if (rows > kXlsRows || columns > kXlsColumns) {
+      error = kTooLargeForXls;
+      return false;
+    }
+  }
   if (book.sheets.empty()) {
     error = "A workbook must contain at least one visible worksheet.";
     return false;
