@@ -35,6 +35,8 @@ constexpr Pair kPairs[] = {
      "workbook export of 50,000 rows / libxlsxwriter directly"},
     {"BM_XlsxExport/50000/iterations:3/manual_time", "BM_OpenpyxlWriteOnly/50000/iterations:3/manual_time",
      ".xlsx export of 50,000 payees, CPU / openpyxl's write-only save"},
+    {"BM_XlsxExport/100000/iterations:3/manual_time", "BM_OpenpyxlWriteOnly/100000/iterations:3/manual_time",
+     ".xlsx export of 100,000 payees, CPU / openpyxl's write-only save"},
     {"BM_XlsxExport/200000/iterations:3/manual_time", "BM_OpenpyxlWriteOnly/200000/iterations:3/manual_time",
      ".xlsx export of 200,000 payees, CPU / openpyxl's write-only save"},
     {"BM_ImportDuplicates", "BM_ImportDuplicatesLinear/iterations:1", "payee import duplicates / linear walk"},

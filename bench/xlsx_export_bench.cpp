@@ -1,5 +1,6 @@
-// The payee book's export as an .xlsx workbook at 50,000 and 200,000
-// payees: Excelapp::ExportTable as the file tool calls it (the table handed
+// The payee book's export as an .xlsx workbook at 50,000, 100,000 and
+// 200,000 payees (a book its own import would refuse is refused, and told
+// so): Excelapp::ExportTable as the file tool calls it (the table handed
 // to the spreadsheet program by automation, 100 rows at a time, the
 // workbook saved through libxlsxwriter), timed in CPU seconds of this
 // process. The peer: openpyxl's write-only save of the same rows (the same
@@ -26,6 +27,7 @@
 #include "bench/own_process.h"
 #include "bench/payee_table.h"
 #include "core/chinese_literal.h"
+#include "core/t_exception.h"
 #include "documents/excelapp.h"
 #include "platform/com/class_factories.h"
 #include "platform/excel/excel_application.h"
@@ -80,15 +82,23 @@ double CpuSeconds() {
 
 std::string Target(int rows) { return (Folder() / ("payees-" + std::to_string(rows) + ".xlsx")).string(); }
 
-void Export(const std::string& path, const QVStringVector2D& table) {
+// The export; the reason it was refused ("" when written): a book the
+// import would refuse is refused before it is written.
+std::string Export(const std::string& path, const QVStringVector2D& table) {
   static const bool started = [] {
     CoInitialize(nullptr);
     return true;
   }();
   (void)started;
   kst::excel::ClearCalls();
-  Excelapp::ExportTable(path, table, "", QVProperty());
+  std::string refused;
+  try {
+    Excelapp::ExportTable(path, table, "", QVProperty());
+  } catch (const TException& e) {
+    refused = e.Message;
+  }
   kst::excel::ClearCalls();
+  return refused;
 }
 
 void BM_XlsxExport(benchmark::State& state) {
@@ -97,8 +107,12 @@ void BM_XlsxExport(benchmark::State& state) {
   const std::string path = Target(rows);
   for (auto _ : state) {
     const double start = CpuSeconds();
-    Export(path, table);
+    const std::string refused = Export(path, table);
     state.SetIterationTime(CpuSeconds() - start);
+    if (!refused.empty()) {
+      state.SkipWithError(("refused: " + refused).c_str());
+      return;
+    }
   }
   state.SetItemsProcessed(state.iterations() * rows);
   state.counters["file MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
@@ -107,7 +121,7 @@ void BM_XlsxExport(benchmark::State& state) {
   state.counters["peak MB"] = rise / 1e6;
   state.counters["peak/text"] = rise / TextBytes(table);
 }
-BENCHMARK(BM_XlsxExport)->Arg(50000)->Arg(200000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsxExport)->Arg(50000)->Arg(100000)->Arg(200000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // In the process started for it: one export, and how far the peak rose
 // over it, in bytes.
@@ -126,6 +140,7 @@ void BM_XlsxExportPeak(benchmark::State& state) {
 const bool peak_registered = kst_bench::RunningInOwnProcess(kPeakOut) &&
                              benchmark::RegisterBenchmark("BM_XlsxExportPeak", BM_XlsxExportPeak)
                                  ->Arg(50000)
+                                 ->Arg(100000)
                                  ->Arg(200000)
                                  ->Iterations(1);
 
@@ -193,6 +208,6 @@ void BM_OpenpyxlWriteOnly(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(seconds[pass++ % seconds.size()]);
   state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_OpenpyxlWriteOnly)->Arg(50000)->Arg(200000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenpyxlWriteOnly)->Arg(50000)->Arg(100000)->Arg(200000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

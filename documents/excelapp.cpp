@@ -270,6 +270,13 @@ void ExportTable(const QVString& fileName, const QVStringVector2D& table, const 
   const QVProperty columnTypes(parameters.GetValue("#ColumnType"), ",");
 
   const int rows = static_cast<int>(table.size());
+  // What the import would refuse is not written: told with the import's
+  // own words, before a row is set.
+  std::size_t widest = 0;
+  for (const QVStringVector& row : table) widest = std::max(widest, row.size());
+  if (widest > 0 && static_cast<std::int64_t>(rows + shift) * static_cast<std::int64_t>(widest) > kMaxImportCells)
+    throw TException("QVFR011 " +
+                     StringUtil::IntToStr(static_cast<std::int32_t>(kMaxImportCells / static_cast<std::int64_t>(widest))));
   int columns = 0;
   for (int first = 1; first <= rows; first += kBlockRows) {
     const int last = std::min(first + kBlockRows - 1, rows);

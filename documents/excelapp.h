@@ -16,7 +16,9 @@
 // amount ("#,##0.00", right-aligned), anything else as text ("@"); the
 // header row keeps the default format. "TITLE" becomes the program's window
 // caption; a non-empty password is set on the workbook before it is saved.
-// Rows move 100 at a time, formats first. A text's lines break in its
+// A table that ImportSheet would refuse for its size (kMaxImportCells) is
+// refused before a row is set, with its TException. Rows move 100 at a
+// time, formats first. A text's lines break in its
 // cell as a workbook's do, with LF alone (CR LF becomes LF). The program
 // and the workbook stay open.
 //

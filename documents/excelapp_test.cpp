@@ -394,6 +394,30 @@ TEST_F(ExcelappTest, LinesBreakWithLineFeedsInCellsAndComeBackWithCrLf) {
   EXPECT_EQ(read, (QVStringVector2D{{"A\r\nB"}, {"C\r\nD"}, {"E\rF"}, {"\r\nG\r\n"}}));
 }
 
+// A table the import would refuse for its size is refused by the export
+// before a row is set, in the import's words.
+TEST_F(ExcelappTest, AnExportItsImportWouldRefuseIsRefusedBeforeItIsWritten) {
+  QVStringVector2D table(200000, QVStringVector(6, "v"));
+  try {
+    Excelapp::ExportTable(Path("big.xlsx"), table, "", {});
+    ADD_FAILURE() << "refused";
+  } catch (const TException& e) {
+    EXPECT_EQ(e.Message, "QVFR011 166666");
+  }
+  EXPECT_FALSE(fs::exists(Path("big.xlsx")));
+  EXPECT_TRUE(CallsWith(".Value put").empty()) << "not a row set";
+
+  // The empty row above the table counts, as the import counts it.
+  table.assign(100000, QVStringVector(10, "v"));
+  try {
+    Excelapp::ExportTable(Path("wide.xlsx"), table, "", {});
+    ADD_FAILURE() << "refused";
+  } catch (const TException& e) {
+    EXPECT_EQ(e.Message, "QVFR011 100000");
+  }
+  EXPECT_FALSE(fs::exists(Path("wide.xlsx")));
+}
+
 TEST_F(ExcelappTest, TableWithoutCellsWritesNothingButSaves) {
   Excelapp::ExportTable(Path("a.xlsx"), QVStringVector2D{QVStringVector{}, QVStringVector{}}, "", {});
   EXPECT_TRUE(CallsWith(".Value put").empty());

@@ -1,7 +1,10 @@
 #include "platform/excel/excel_application.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -13,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/com/class_factories.h"
@@ -212,6 +216,92 @@ TEST_F(SpreadsheetProgram, ASheetFilledInRowOrderKeepsFewCellsAndAnyOrderStillWo
   EXPECT_EQ(sheet.OlePropertyGet("Cells", 8, 1).OlePropertyGet("Value").ToString(), "P8");
   again.OleProcedure("SaveAs", Path("changed.xlsx"));
   whole(Read(Path("changed.xlsx")).sheets[0], 7);
+}
+
+// A workbook the program's own reader would refuse for its size is not
+// written, and the reason is the reader's: text beyond its bound (a text
+// held in many cells counts in each), in either format, enciphered or not.
+TEST_F(SpreadsheetProgram, AWorkbookItsReaderWouldRefuseIsNotWritten) {
+  kst::excel::Workbook book = kst::excel::NewWorkbook("long.xlsx");
+  const std::u16string text(kst::excel::kMaxCellText, u'x');
+  const int cells = static_cast<int>(kst::excel::kMaxTextRead / text.size()) + 1;
+  for (int r = 1; r <= cells; ++r) book.sheets[0].At(r, 1) = Cell{Cell::Kind::Text, text};
+  struct Case {
+    const char* name;
+    kst::excel::FileFormat format;
+    bool key;
+  } cases[] = {{"long.xlsx", kst::excel::FileFormat::Xlsx, false},
+               {"long.exlsx", kst::excel::FileFormat::Xlsx, true},
+               {"long.xls", kst::excel::FileFormat::Xls, false}};
+  for (const Case& c : cases) {
+    book.format = c.format;
+    if (c.key) book.key = kst::excel::WorkbookKey::ForPassword("Pw-2031");
+    std::string error;
+    EXPECT_FALSE(kst::excel::WriteWorkbookFile(Path(c.name), book, error)) << c.name;
+    EXPECT_EQ(error, "The file's cells hold more than 16,777,216 characters of text, more than the program reads.")
+        << c.name;
+    EXPECT_FALSE(fs::exists(Path(c.name))) << c.name;
+  }
+  // One cell fewer is read back whole.
+  book.sheets[0].cells.erase({cells, 1});
+  book.format = kst::excel::FileFormat::Xlsx;
+  book.key.reset();
+  std::string error;
+  ASSERT_TRUE(kst::excel::WriteWorkbookFile(Path("long.xlsx"), book, error)) << error;
+  EXPECT_EQ(Read(Path("long.xlsx")).sheets[0].cells.size(), static_cast<std::size_t>(cells - 1));
+}
+
+// A workbook saved into a full or read-only file system is refused with
+// the system's reason in its own words, in each format, enciphered too;
+// never the library's "Zip generic error" or a bare "Cannot access". The
+// file systems are small ones of a mount namespace of the test's own (a
+// user who may not make one skips it).
+TEST_F(SpreadsheetProgram, AWorkbookThatCannotBeSavedTellsTheSystemsReason) {
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(out[0]);
+    auto say = [&](const std::string& line) { (void)!::write(out[1], (line + "\n").data(), line.size() + 1); };
+    const std::string full = Path("full"), read_only = Path("ro");
+    fs::create_directories(full);
+    fs::create_directories(read_only);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=4k") != 0 ||
+        ::mount("tmpfs", read_only.c_str(), "tmpfs", 0, "size=64k") != 0 ||
+        ::mount(nullptr, read_only.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      say("SKIP");
+      ::_exit(0);
+    }
+    kst::excel::Workbook book = kst::excel::NewWorkbook("x");
+    std::u16string digits;
+    for (unsigned n = 1; digits.size() < 30000; n = n * 1103515245u + 12345u) digits += u'0' + (n >> 16) % 10;
+    book.sheets[0].At(1, 1) = Cell{Cell::Kind::Text, digits};
+    book.sheets[0].At(2, 1) = Cell{Cell::Kind::Text, digits.substr(1) + u'9'};
+    for (const auto& [folder, format, key] :
+         {std::tuple{full, kst::excel::FileFormat::Xlsx, false}, {full, kst::excel::FileFormat::Xls, false},
+          {full, kst::excel::FileFormat::Xlsx, true}, {read_only, kst::excel::FileFormat::Xlsx, false},
+          {read_only, kst::excel::FileFormat::Xls, true}}) {
+      book.format = format;
+      book.key.reset();
+      if (key) book.key = kst::excel::WorkbookKey::ForPassword("Pw-2031");
+      std::string error;
+      say(kst::excel::WriteWorkbookFile(folder + "/payees.xlsx", book, error) ? "written" : error);
+    }
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char c;
+  while (::read(out[0], &c, 1) == 1) said += c;
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (said == "SKIP\n") GTEST_SKIP() << "no mount namespace of the test's own";
+  const std::string full = "Cannot save '" + Path("full") + "/payees.xlsx': No space left on device.\n";
+  const std::string read_only = "Cannot save '" + Path("ro") + "/payees.xlsx': Read-only file system.\n";
+  EXPECT_EQ(said, full + full + full + read_only + read_only);
 }
 
 TEST_F(SpreadsheetProgram, SavedWorkbookKeepsValuesFormatsAndOtherSheets) {

@@ -7,8 +7,11 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -53,6 +56,7 @@ class MemoryFile {
   MemoryFile& operator=(const MemoryFile&) = delete;
   // The name the library opens it by; "" when none could be made.
   const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
   bool Read(std::string& bytes) const {
     bytes.clear();
     char buffer[1 << 16];
@@ -261,8 +265,66 @@ lxw_error WriteXlsx(const std::string& file, const Workbook& book, const std::st
   return status == LXW_NO_ERROR ? closed : status;
 }
 
+// Why the program's own reader would refuse the workbook for its size
+// (its cells, their text), or null: such a workbook is not written.
+const char* TooLargeToReadBack(const Workbook& book) {
+  std::size_t cells = 0, text = 0;
+  for (const Worksheet& sheet : book.sheets)
+    sheet.ForEachCell([&](int, int, const Cell& cell) {
+      ++cells;
+      if (cell.kind == Cell::Kind::Text || cell.kind == Cell::Kind::Error) text += cell.text.size();
+    });
+  if (cells > kMaxCellsRead) return kTooManyCells;
+  if (text > kMaxTextRead) return kTooMuchText;
+  return nullptr;
+}
+
+// Whether every part of the .xlsx file open as `fd` is within what the
+// reader takes (kMaxPartBytes).
+bool PartsReadBack(int fd) {
+  const int own = ::dup(fd);
+  if (own < 0) return false;
+  int why = 0;
+  zip_t* archive = zip_fdopen(own, ZIP_RDONLY, &why);
+  if (!archive) {
+    ::close(own);
+    return false;
+  }
+  bool within = true;
+  const zip_int64_t entries = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < entries && within; ++i) {
+    zip_stat_t st;
+    within = zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+             st.size <= kMaxPartBytes;
+  }
+  zip_discard(archive);
+  return within;
+}
+
 std::string NotWritten(lxw_error status) {
   return std::string("The workbook could not be written: ") + lxw_strerror(status);
+}
+
+// The system's reason a file could not be saved, in its own words ("No
+// space left on device", "Read-only file system").
+std::string CannotSave(const std::string& path, int why) {
+  return "Cannot save '" + path + "': " + std::strerror(why) + ".";
+}
+
+// Whether the library's verdict is of its files (making, writing, zipping),
+// whose reason the system gave in errno.
+bool OfTheFiles(lxw_error status) {
+  switch (status) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE: return true;
+    default: return false;
+  }
 }
 
 // A workbook made whole in memory goes to its file in one atomic write,
@@ -277,7 +339,7 @@ bool WriteWhole(const std::string& path, std::string bytes, const std::optional<
     }
   }
   if (!WriteFileAtomic(NativePath(path), bytes)) {
-    error = "Cannot access '" + path + "'.";
+    error = CannotSave(path, errno);
     return false;
   }
   return true;
@@ -290,6 +352,11 @@ void SetBeforeLibraryOpensForTests(std::function<void(const std::string& tempora
 }
 
 bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::string& error) {
+  // What the program's own reader refuses is refused here, with its words.
+  if (const char* why = TooLargeToReadBack(book)) {
+    error = why;
+    return false;
+  }
   if (book.format == FileFormat::Xls) {
     // Made whole in memory first: the clear workbook of an enciphered save
     // never lies on a disk.
@@ -304,16 +371,33 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
     // others may write, the name may be swapped for a link meanwhile
     // (the atomic save then refuses to rename it).
     std::optional<lxw_error> status;
+    bool too_large = false;
+    int library_errno = 0;
     const bool written = WriteFileAtomic(NativePath(path), [&](int fd, const std::string& temporary) {
       if (BeforeLibraryOpens()) BeforeLibraryOpens()(temporary);
+      errno = 0;
       status = WriteXlsx("/proc/self/fd/" + std::to_string(fd), book);
+      library_errno = errno;
       struct stat made {};
       if (*status == LXW_NO_ERROR && (::fstat(fd, &made) != 0 || made.st_size == 0))
         status = LXW_ERROR_CREATING_XLSX_FILE;
+      if (*status == LXW_NO_ERROR && !PartsReadBack(fd)) {
+        too_large = true;
+        return false;
+      }
       return *status == LXW_NO_ERROR;
     });
     if (written) return true;
-    error = status && *status != LXW_NO_ERROR ? NotWritten(*status) : "Cannot access '" + path + "'.";
+    if (too_large) {
+      error = kPartTooLarge;
+      return false;
+    }
+    if (!status || *status == LXW_NO_ERROR)
+      error = CannotSave(path, errno);
+    else if (OfTheFiles(*status) && library_errno != 0)
+      error = CannotSave(path, library_errno);
+    else
+      error = NotWritten(*status);
     return false;
   }
   MemoryFile scratch;
@@ -329,6 +413,10 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
     return false;
   }
   const lxw_error status = WriteXlsx(scratch.path(), book, parts.path());
+  if (status == LXW_NO_ERROR && !PartsReadBack(scratch.fd())) {
+    error = kPartTooLarge;
+    return false;
+  }
   std::string bytes;
   if (status != LXW_NO_ERROR || !scratch.Read(bytes) || bytes.empty()) {
     error = NotWritten(status);

@@ -36,6 +36,10 @@
 // as its text in an .xlsx (as an error value in an .xls), a formula as its
 // last value.
 //
+// A workbook the reader above would refuse for its size (more cells or
+// text than it reads, a part of the .xlsx file larger than it reads) is
+// not written: refused with the reader's own reason.
+//
 // A workbook with a key (a password was set on it) is written as an
 // enciphered file (workbook_cipher.h) of the file its format makes; reading
 // one takes its password and gives the workbook the file's key and format. Without the password, or with a wrong
