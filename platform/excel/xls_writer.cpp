@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -59,7 +60,15 @@ void Put32(std::string& out, std::uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
 }
+// BIFF8's bound on a record's body: what goes past it must go on in
+// CONTINUE records, which only some records (the shared strings) may have.
+constexpr std::size_t kMaxRecordBody = 8224;
+struct RecordTooLong {
+  std::uint16_t type;
+};
+
 void PutRecord(std::string& out, std::uint16_t type, const std::string& body) {
+  if (body.size() > kMaxRecordBody) throw RecordTooLong{type};
   Put16(out, type);
   Put16(out, static_cast<unsigned>(body.size()));
   out += body;
@@ -343,9 +352,8 @@ std::string SheetStream(const Worksheet& sheet, bool shown, CellFormats& formats
   return out;
 }
 
-}  // namespace
-
-bool XlsStream(const Workbook& book, std::string& stream, std::string& error) {
+// The stream, as XlsStream says; a record too long for the format throws.
+bool BiffStream(const Workbook& book, std::string& stream, std::string& error) {
   for (const Worksheet& sheet : book.sheets) {
     const auto [rows, columns] = sheet.LastCell();
     if (rows > kXlsRows || columns > kXlsColumns) {
@@ -404,6 +412,22 @@ bool XlsStream(const Workbook& book, std::string& stream, std::string& error) {
   }
   if (out.size() < kLeastStream) out.resize(kLeastStream, '\0');
   return true;
+}
+
+}  // namespace
+
+bool XlsStream(const Workbook& book, std::string& stream, std::string& error) {
+  try {
+    return BiffStream(book, stream, error);
+  } catch (const RecordTooLong& record) {
+    char type[8];
+    std::snprintf(type, sizeof type, "%04X", record.type);
+    error = std::string("The workbook holds a record (type ") + type +
+            ") longer than an Excel 97-2003 workbook's 8,224 bytes, such as a number format too long for it. Save "
+            "it as an Excel workbook (.xlsx).";
+    stream.clear();
+    return false;
+  }
 }
 
 bool WriteXls(const Workbook& book, std::string& file, std::string& error) {
