@@ -33,6 +33,12 @@ constexpr Pair kPairs[] = {
      "CSV read of 200,000 rows / Python's csv.DictReader"},
     {"BM_WorkbookExport/iterations:3", "BM_LibxlsxwriterExport/iterations:3",
      "workbook export of 50,000 rows / libxlsxwriter directly"},
+    {"BM_XlsxExport/50000/iterations:3/manual_time", "BM_OpenpyxlWriteOnly/50000/iterations:3/manual_time",
+     ".xlsx export of 50,000 payees, CPU / openpyxl's write-only save"},
+    {"BM_XlsxExport/100000/iterations:3/manual_time", "BM_OpenpyxlWriteOnly/100000/iterations:3/manual_time",
+     ".xlsx export of 100,000 payees, CPU / openpyxl's write-only save"},
+    {"BM_XlsxExport/200000/iterations:3/manual_time", "BM_OpenpyxlWriteOnly/200000/iterations:3/manual_time",
+     ".xlsx export of 200,000 payees, CPU / openpyxl's write-only save"},
     {"BM_ImportDuplicates", "BM_ImportDuplicatesLinear/iterations:1", "payee import duplicates / linear walk"},
     {"BM_MergeImportedPayees/5000/20000", "BM_MergeImportedPayeesLinear/5000/20000/iterations:1",
      "payee file merged into the book / the walk of the pool"},
@@ -133,7 +139,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   // Counters of memory that some benchmarks report beside their time.
-  static constexpr const char* kMemoryFigures[] = {"peak/row", "held/row", "peak/file", "rise MB"};
+  static constexpr const char* kMemoryFigures[] = {"peak/row", "held/row", "peak/file", "peak/text", "peak MB", "rise MB"};
 
   std::map<std::string, double> times_;  // nanoseconds per iteration
   std::map<std::string, double> memory_;  // by benchmark and figure

@@ -117,6 +117,33 @@ int AddressNumber(const std::string& text) {
   return std::stoi(text);
 }
 
+// A text's lines as a workbook's cell breaks them: LF, as spreadsheet
+// programs write and read them (a CR before it shows as "_x000D_" in
+// them); a lone CR stays, for the checks of what is imported to see.
+QVString CellLines(const QVString& text) {
+  if (text.find("\r\n") == QVString::npos) return text;
+  QVString lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+  return lines;
+}
+
+// The module's lines of a cell's text: a line feed alone, as a workbook
+// breaks lines, becomes CR LF; CR LF (a workbook written so, its CR read
+// back from "_x000D_") stays as it is.
+QVString ModuleLines(QVString text) {
+  std::size_t lf = text.find('\n');
+  if (lf == QVString::npos) return text;
+  QVString lines;
+  lines.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) lines += '\r';
+    lines += text[i];
+  }
+  return lines;
+}
+
 // The last used cell of the sheet: "Cells", then "SpecialCells" 11.
 Variant LastCell(const Variant& worksheet) { return CallInt(Get(worksheet, "Cells"), "SpecialCells", kLastCell); }
 
@@ -243,6 +270,13 @@ void ExportTable(const QVString& fileName, const QVStringVector2D& table, const 
   const QVProperty columnTypes(parameters.GetValue("#ColumnType"), ",");
 
   const int rows = static_cast<int>(table.size());
+  // What the import would refuse is not written: told with the import's
+  // own words, before a row is set.
+  std::size_t widest = 0;
+  for (const QVStringVector& row : table) widest = std::max(widest, row.size());
+  if (widest > 0 && static_cast<std::int64_t>(rows + shift) * static_cast<std::int64_t>(widest) > kMaxImportCells)
+    throw TException("QVFR011 " +
+                     StringUtil::IntToStr(static_cast<std::int32_t>(kMaxImportCells / static_cast<std::int64_t>(widest))));
   int columns = 0;
   for (int first = 1; first <= rows; first += kBlockRows) {
     const int last = std::min(first + kBlockRows - 1, rows);
@@ -252,7 +286,7 @@ void ExportTable(const QVString& fileName, const QVStringVector2D& table, const 
     Variant block = Variant::CreateArray(first, last, 1, columns);
     for (int r = first; r <= last; ++r) {
       const QVStringVector& row = table[r - 1];
-      for (int c = 1; c <= static_cast<int>(row.size()); ++c) block.PutElement(Variant(row[c - 1]), r, c);
+      for (int c = 1; c <= static_cast<int>(row.size()); ++c) block.PutElement(Variant(CellLines(row[c - 1])), r, c);
     }
     const int formatFrom = first + shift + (first == 1 ? 1 : 0);  // the header row keeps the default format
     for (int c = 1; c <= columns; ++c) {
@@ -586,7 +620,7 @@ QVString CellText(const Variant& value, std::u16string_view numberFormat, std::o
       QVString text = value.ToString();
       if (kst::win32::ToWide(CP_ACP, text) != std::u16string_view(raw.bstrVal ? raw.bstrVal : u"", SysStringLen(raw.bstrVal)))
         why = InexactCell::Why::kCodePage;
-      return text;
+      return ModuleLines(std::move(text));
     }
     default: break;
   }

@@ -16,12 +16,16 @@
 // amount ("#,##0.00", right-aligned), anything else as text ("@"); the
 // header row keeps the default format. "TITLE" becomes the program's window
 // caption; a non-empty password is set on the workbook before it is saved.
-// Rows move 100 at a time, formats first. The program and the workbook stay
-// open.
+// A table that ImportSheet would refuse for its size (kMaxImportCells) is
+// refused before a row is set, with its TException. Rows move 100 at a
+// time, formats first. A text's lines break in its
+// cell as a workbook's do, with LF alone (CR LF becomes LF). The program
+// and the workbook stay open.
 //
 // ImportSheet appends to `table` every row of the worksheet the workbook
 // shows (its active sheet, whose name goes to `sheetName` when given) up to
-// its last used cell, each cell as text (CellText, in the number format the
+// its last used cell, each cell as text (CellText, its lines broken with
+// CR LF whether the workbook has LF or CR LF there; in the number format the
 // program gives for it: a column's cells of a block share theirs, or each
 // number is asked its own); then it quits a program it started, or closes
 // a workbook it opened, and leaves alone what was open before. The cells

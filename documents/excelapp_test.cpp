@@ -371,6 +371,53 @@ TEST_F(ExcelappTest, OversizedSheetIsRefusedAndReleased) {
   EXPECT_TRUE(CallsWith(".Value get").empty());
 }
 
+// A name of several lines goes into its cell with LF, as spreadsheet
+// programs break lines (a CR would show as "_x000D_" in them), and comes
+// back with the module's CR LF, from LF and from CR LF (a CR read back from
+// "_x000D_") alike; a lone CR is kept for the checks to see.
+TEST_F(ExcelappTest, LinesBreakWithLineFeedsInCellsAndComeBackWithCrLf) {
+  const QVStringVector2D table{{"Name"}, {"CHAN TAI MAN\r\nFLAT 3\r\nCENTRAL"}, {"ONE LINE"}};
+  Excelapp::ExportTable(Path("lines.xlsx"), table, "", {});
+  EXPECT_EQ(Text(Saved(Path("lines.xlsx")), 3, 1), u"CHAN TAI MAN\nFLAT 3\nCENTRAL");
+  QVStringVector2D read;
+  Excelapp::ImportSheet(Path("lines.xlsx"), read);
+  ASSERT_FALSE(read.empty());
+  EXPECT_EQ(QVStringVector2D(read.begin() + 1, read.end()), table) << "below the empty first row";
+
+  excel::Workbook book = excel::NewWorkbook("x");
+  const std::u16string cells[] = {u"A\nB", u"C\r\nD", u"E\rF", u"\nG\n"};
+  for (int r = 0; r < 4; ++r) book.sheets[0].At(r + 1, 1) = excel::Cell{excel::Cell::Kind::Text, cells[r]};
+  std::string error;
+  ASSERT_TRUE(excel::WriteWorkbookFile(Path("either.xlsx"), book, error)) << error;
+  read.clear();
+  Excelapp::ImportSheet(Path("either.xlsx"), read);
+  EXPECT_EQ(read, (QVStringVector2D{{"A\r\nB"}, {"C\r\nD"}, {"E\rF"}, {"\r\nG\r\n"}}));
+}
+
+// A table the import would refuse for its size is refused by the export
+// before a row is set, in the import's words.
+TEST_F(ExcelappTest, AnExportItsImportWouldRefuseIsRefusedBeforeItIsWritten) {
+  QVStringVector2D table(200000, QVStringVector(6, "v"));
+  try {
+    Excelapp::ExportTable(Path("big.xlsx"), table, "", {});
+    ADD_FAILURE() << "refused";
+  } catch (const TException& e) {
+    EXPECT_EQ(e.Message, "QVFR011 166666");
+  }
+  EXPECT_FALSE(fs::exists(Path("big.xlsx")));
+  EXPECT_TRUE(CallsWith(".Value put").empty()) << "not a row set";
+
+  // The empty row above the table counts, as the import counts it.
+  table.assign(100000, QVStringVector(10, "v"));
+  try {
+    Excelapp::ExportTable(Path("wide.xlsx"), table, "", {});
+    ADD_FAILURE() << "refused";
+  } catch (const TException& e) {
+    EXPECT_EQ(e.Message, "QVFR011 100000");
+  }
+  EXPECT_FALSE(fs::exists(Path("wide.xlsx")));
+}
+
 TEST_F(ExcelappTest, TableWithoutCellsWritesNothingButSaves) {
   Excelapp::ExportTable(Path("a.xlsx"), QVStringVector2D{QVStringVector{}, QVStringVector{}}, "", {});
   EXPECT_TRUE(CallsWith(".Value put").empty());

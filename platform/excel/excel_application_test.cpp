@@ -1,7 +1,10 @@
 #include "platform/excel/excel_application.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -13,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/com/class_factories.h"
@@ -158,6 +162,146 @@ TEST_F(SpreadsheetProgram, ValuesMoveAsArraysAndTheLastCellIsTheUsedCorner) {
   EXPECT_EQ(last(), "R1C1");
   EXPECT_THROW(Range(sheet, 1, 1, 2000, 1000).OlePropertySet("NumberFormatLocal", "@"), EOleException)
       << "more cells than one call may touch";
+}
+
+// A sheet filled in row order, a block of rows after another with their
+// format first (as an export fills it), keeps only the rows near the last
+// block as cells and the rest packed, and is saved whole in both formats;
+// one that goes back to a packed row (a value set there, or read) still
+// finds and keeps every cell.
+TEST_F(SpreadsheetProgram, ASheetFilledInRowOrderKeepsFewCellsAndAnyOrderStillWorks) {
+  constexpr int kRows = 3000, kBlock = 100;
+  auto fill = [&](Variant& book) {
+    Variant sheet = NewSheet(book);
+    sheet.OlePropertySet("Cells", 1, 1, "Name");
+    for (int first = 2; first <= kRows; first += kBlock) {
+      Range(sheet, first, 1, first + kBlock - 1, 2).OlePropertySet("NumberFormatLocal", "@");
+      Variant block = Variant::CreateArray(first, first + kBlock - 1, 1, 2);
+      for (int r = first; r < first + kBlock; ++r) {
+        block.PutElement(Variant("P" + std::to_string(r)), r, 1);
+        block.PutElement(Variant("L1\nL2 " + std::to_string(r)), r, 2);
+      }
+      Range(sheet, first, 1, first + kBlock - 1, 2).OlePropertySet("Value", block);
+    }
+    return sheet;
+  };
+  auto whole = [&](const kst::excel::Worksheet& sheet, int changed) {
+    EXPECT_EQ(sheet.Find(1, 1)->text, u"Name");
+    for (int r = 2; r < kRows + 2; ++r) {
+      const Cell* one = sheet.Find(r, 1);
+      const Cell* two = sheet.Find(r, 2);
+      ASSERT_TRUE(one && two) << r;
+      const std::u16string number(u"P" + std::u16string(kst::excel::FromUtf8(std::to_string(r))));
+      EXPECT_EQ(one->text, r == changed ? u"changed" : number) << r;
+      EXPECT_EQ(two->text, u"L1\nL2 " + kst::excel::FromUtf8(std::to_string(r))) << r;
+      EXPECT_EQ(two->number_format, u"@") << r;
+    }
+  };
+
+  Variant book;
+  Variant sheet = fill(book);
+  const kst::excel::Worksheet& held = kst::excel::Applications().back()->workbooks.back()->sheets[0];
+  EXPECT_LE(held.cells.size(), 2u * (kst::excel::Worksheet::kLiveRows + 2 * kBlock)) << "the passed rows packed";
+  EXPECT_GT(held.PackedBytes(), 0u);
+  for (const char* name : {"rows.xlsx", "rows.xls"}) {
+    book.OleProcedure("SaveAs", Path(name), std::string(name).ends_with(".xls") ? -4143 : 51);
+    whole(Read(Path(name)).sheets[0], 0);
+  }
+  book.OleProcedure("Close");
+
+  // Back to a packed row: a value set there, then the sheet read and saved.
+  Variant again;
+  sheet = fill(again);
+  sheet.OlePropertySet("Cells", 7, 1, "changed");
+  EXPECT_EQ(sheet.OlePropertyGet("Cells", 8, 1).OlePropertyGet("Value").ToString(), "P8");
+  again.OleProcedure("SaveAs", Path("changed.xlsx"));
+  whole(Read(Path("changed.xlsx")).sheets[0], 7);
+}
+
+// A workbook the program's own reader would refuse for its size is not
+// written, and the reason is the reader's: text beyond its bound (a text
+// held in many cells counts in each), in either format, enciphered or not.
+TEST_F(SpreadsheetProgram, AWorkbookItsReaderWouldRefuseIsNotWritten) {
+  kst::excel::Workbook book = kst::excel::NewWorkbook("long.xlsx");
+  const std::u16string text(kst::excel::kMaxCellText, u'x');
+  const int cells = static_cast<int>(kst::excel::kMaxTextRead / text.size()) + 1;
+  for (int r = 1; r <= cells; ++r) book.sheets[0].At(r, 1) = Cell{Cell::Kind::Text, text};
+  struct Case {
+    const char* name;
+    kst::excel::FileFormat format;
+    bool key;
+  } cases[] = {{"long.xlsx", kst::excel::FileFormat::Xlsx, false},
+               {"long.exlsx", kst::excel::FileFormat::Xlsx, true},
+               {"long.xls", kst::excel::FileFormat::Xls, false}};
+  for (const Case& c : cases) {
+    book.format = c.format;
+    if (c.key) book.key = kst::excel::WorkbookKey::ForPassword("Pw-2031");
+    std::string error;
+    EXPECT_FALSE(kst::excel::WriteWorkbookFile(Path(c.name), book, error)) << c.name;
+    EXPECT_EQ(error, "The file's cells hold more than 16,777,216 characters of text, more than the program reads.")
+        << c.name;
+    EXPECT_FALSE(fs::exists(Path(c.name))) << c.name;
+  }
+  // One cell fewer is read back whole.
+  book.sheets[0].cells.erase({cells, 1});
+  book.format = kst::excel::FileFormat::Xlsx;
+  book.key.reset();
+  std::string error;
+  ASSERT_TRUE(kst::excel::WriteWorkbookFile(Path("long.xlsx"), book, error)) << error;
+  EXPECT_EQ(Read(Path("long.xlsx")).sheets[0].cells.size(), static_cast<std::size_t>(cells - 1));
+}
+
+// A workbook saved into a full or read-only file system is refused with
+// the system's reason in its own words, in each format, enciphered too;
+// never the library's "Zip generic error" or a bare "Cannot access". The
+// file systems are small ones of a mount namespace of the test's own (a
+// user who may not make one skips it).
+TEST_F(SpreadsheetProgram, AWorkbookThatCannotBeSavedTellsTheSystemsReason) {
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(out[0]);
+    auto say = [&](const std::string& line) { (void)!::write(out[1], (line + "\n").data(), line.size() + 1); };
+    const std::string full = Path("full"), read_only = Path("ro");
+    fs::create_directories(full);
+    fs::create_directories(read_only);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=4k") != 0 ||
+        ::mount("tmpfs", read_only.c_str(), "tmpfs", 0, "size=64k") != 0 ||
+        ::mount(nullptr, read_only.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      say("SKIP");
+      ::_exit(0);
+    }
+    kst::excel::Workbook book = kst::excel::NewWorkbook("x");
+    std::u16string digits;
+    for (unsigned n = 1; digits.size() < 30000; n = n * 1103515245u + 12345u) digits += u'0' + (n >> 16) % 10;
+    book.sheets[0].At(1, 1) = Cell{Cell::Kind::Text, digits};
+    book.sheets[0].At(2, 1) = Cell{Cell::Kind::Text, digits.substr(1) + u'9'};
+    for (const auto& [folder, format, key] :
+         {std::tuple{full, kst::excel::FileFormat::Xlsx, false}, {full, kst::excel::FileFormat::Xls, false},
+          {full, kst::excel::FileFormat::Xlsx, true}, {read_only, kst::excel::FileFormat::Xlsx, false},
+          {read_only, kst::excel::FileFormat::Xls, true}}) {
+      book.format = format;
+      book.key.reset();
+      if (key) book.key = kst::excel::WorkbookKey::ForPassword("Pw-2031");
+      std::string error;
+      say(kst::excel::WriteWorkbookFile(folder + "/payees.xlsx", book, error) ? "written" : error);
+    }
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char c;
+  while (::read(out[0], &c, 1) == 1) said += c;
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (said == "SKIP\n") GTEST_SKIP() << "no mount namespace of the test's own";
+  const std::string full = "Cannot save '" + Path("full") + "/payees.xlsx': No space left on device.\n";
+  const std::string read_only = "Cannot save '" + Path("ro") + "/payees.xlsx': Read-only file system.\n";
+  EXPECT_EQ(said, full + full + full + read_only + read_only);
 }
 
 TEST_F(SpreadsheetProgram, SavedWorkbookKeepsValuesFormatsAndOtherSheets) {
@@ -432,6 +576,30 @@ TEST_F(SpreadsheetProgram, AWorkbookThatFailsToBeWrittenLeavesTheOldFileWhole) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// A temporary swapped for a link to another file of the user's while the
+// library writes the workbook: the library writes through the temporary's
+// descriptor, so the other file keeps its bytes, and the link is never
+// renamed into the export's place; the export is refused.
+TEST_F(SpreadsheetProgram, ATemporarySwappedForALinkWritesNoOtherFile) {
+  const std::string mine = Path("budget.xlsx"), target = Path("payees.xlsx");
+  std::ofstream(mine, std::ios::binary) << "the clerk's own bytes";
+  kst::excel::Workbook book = kst::excel::NewWorkbook("payees.xlsx");
+  book.sheets[0].At(1, 1).kind = Cell::Kind::Text;
+  book.sheets[0].At(1, 1).text = u"CHAN TAI MAN";
+  int swapped = 0;
+  kst::excel::SetBeforeLibraryOpensForTests([&](const std::string& temporary) {
+    if (::unlink(temporary.c_str()) == 0 && ::symlink(mine.c_str(), temporary.c_str()) == 0) ++swapped;
+  });
+  std::string error;
+  const bool written = kst::excel::WriteWorkbookFile(target, book, error);
+  kst::excel::SetBeforeLibraryOpensForTests(nullptr);
+  ASSERT_EQ(swapped, 1);
+  EXPECT_FALSE(written);
+  std::ifstream in(mine, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the clerk's own bytes");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "the link was renamed into the export's place";
+}
+
 // An enciphered workbook's clear bytes never lie in a file: nothing is
 // made in the temporary folder while it is written (a kill there would leave
 // the clear workbook behind), and beside it only its own enciphered save.
@@ -467,7 +635,9 @@ TEST_F(SpreadsheetProgram, AnEncipheredWorkbookIsNeverWrittenInTheClear) {
     ::unsetenv("TMPDIR");
   }
   ASSERT_TRUE(written) << error;
-  for (const std::string& name : made) EXPECT_NE(name.rfind("kst-workbook", 0), 0u) << name;
+  // Not even the library's parts, which it unlinks as it makes them: the
+  // file system's blocks keep them.
+  EXPECT_TRUE(made.empty()) << made.front() << " was made in the temporary folder";
   EXPECT_TRUE(fs::is_empty(temporary)) << "a file was left in the temporary folder";
   std::ifstream in(Path("secret.exls"), std::ios::binary);
   const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

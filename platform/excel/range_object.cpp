@@ -58,6 +58,8 @@ void RangeObject::PutValue(const DispatchCall& call) {
   Worksheet& sheet = Sheet();
   const VARIANT& value = call.Value();
   Bounded();
+  // The rows a filler in row order has passed are packed (Worksheet).
+  sheet.PackBefore(area_.top - Worksheet::kLiveRows);
   // Cells are reached in row order, each from the place after the last.
   auto next = sheet.cells.end();
   if (value.vt != (VT_ARRAY | VT_VARIANT)) {
@@ -130,6 +132,7 @@ void RangeObject::GetValue(const DispatchCall&, VARIANT& result) {
 
 void RangeObject::Delete(const DispatchCall&, VARIANT& result) {
   Worksheet& sheet = Sheet();
+  sheet.Reaching(area_.bottom);
   std::erase_if(sheet.cells, [&](const auto& entry) { return area_.Holds(entry.first.first, entry.first.second); });
   std::erase_if(sheet.pictures, [&](const Picture& p) {
     return area_.Holds(1 + static_cast<int>(p.top / 15), 1 + static_cast<int>(p.left / 48));
@@ -201,6 +204,7 @@ void RangeObject::PutHorizontalAlignment(const DispatchCall& call) {
 template <typename T, typename F>
 std::optional<T> RangeObject::Common(F&& of) const {
   const Worksheet& sheet = Sheet();
+  sheet.Reaching(area_.top);
   const Cell empty;
   std::optional<T> common;
   auto same = [&](const Cell& cell) {

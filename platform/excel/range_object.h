@@ -36,6 +36,7 @@ class RangeObject final : public TabledObject<RangeObject> {
   void EachCell(F&& f) {
     Worksheet& sheet = Sheet();
     Bounded();
+    sheet.PackBefore(area_.top - Worksheet::kLiveRows);
     auto next = sheet.cells.end();
     for (int r = area_.top; r <= area_.bottom; ++r)
       for (int c = area_.left; c <= area_.right; ++c) {

@@ -1,13 +1,19 @@
 // Choosing the reader by content, and the .xlsx writer (libxlsxwriter).
 #include "platform/excel/workbook_files.h"
 
+#include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -16,6 +22,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "platform/excel/workbook_reading.h"
 #include "platform/excel/xlsx_escapes.h"
@@ -49,6 +56,7 @@ class MemoryFile {
   MemoryFile& operator=(const MemoryFile&) = delete;
   // The name the library opens it by; "" when none could be made.
   const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
   bool Read(std::string& bytes) const {
     bytes.clear();
     char buffer[1 << 16];
@@ -65,6 +73,52 @@ class MemoryFile {
   int fd_;
   std::string path_;
 };
+
+// A folder of this user's own on a memory file system, made for one write
+// and removed after it: where libxlsxwriter assembles the parts of an
+// enciphered workbook (it writes each part to a file of its own, in its
+// temporary folder, before it zips them), so that no clear part reaches a
+// disk, nor a folder another user may enter.
+class MemoryFolder {
+ public:
+  MemoryFolder() {
+    std::vector<std::string> roots;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) roots.emplace_back(runtime);
+    roots.emplace_back("/dev/shm");
+    for (const std::string& root : roots) {
+      std::string made = root + "/kst-workbook-XXXXXX";
+      if (!::mkdtemp(made.data())) continue;
+      struct statfs fs {};
+      struct stat st {};
+      if (::statfs(made.c_str(), &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC) &&
+          ::lstat(made.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+          (st.st_mode & 077) == 0) {
+        path_ = made;
+        return;
+      }
+      ::rmdir(made.c_str());
+    }
+  }
+  ~MemoryFolder() {
+    if (path_.empty()) return;
+    // The library unlinks each part as it makes it; one left by a failure
+    // goes with the folder.
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  MemoryFolder(const MemoryFolder&) = delete;
+  MemoryFolder& operator=(const MemoryFolder&) = delete;
+  // "" when no memory file system of this user's own could be had.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::function<void(const std::string&)>& BeforeLibraryOpens() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
 
 class Formats {
  public:
@@ -148,9 +202,15 @@ bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& erro
 namespace {
 
 // The workbook as an .xlsx file by libxlsxwriter, into `file` (made or
-// truncated); the library's verdict.
-lxw_error WriteXlsx(const std::string& file, const Workbook& book) {
+// truncated), its parts assembled in `parts` ("" for the library's
+// temporary folder); the library's verdict.
+lxw_error WriteXlsx(const std::string& file, const Workbook& book, const std::string& parts = {}) {
+  // Row by row into the file, the library holding one row at a time (its
+  // texts then go inline, not as shared strings): the cells come in row
+  // order, packed or not.
   lxw_workbook_options options = {};
+  options.constant_memory = LXW_TRUE;
+  if (!parts.empty()) options.tmpdir = const_cast<char*>(parts.c_str());
   lxw_workbook* out = workbook_new_opt(file.c_str(), &options);
   if (!out) return LXW_ERROR_CREATING_XLSX_FILE;
   Formats formats(out);
@@ -164,9 +224,9 @@ lxw_error WriteXlsx(const std::string& file, const Workbook& book) {
       status = LXW_ERROR_MEMORY_MALLOC_FAILED;
       break;
     }
-    for (const auto& [at, cell] : sheet.cells) {
-      const lxw_row_t row = static_cast<lxw_row_t>(at.first - 1);
-      const lxw_col_t col = static_cast<lxw_col_t>(at.second - 1);
+    sheet.ForEachCell([&](int at_row, int at_column, const Cell& cell) {
+      const lxw_row_t row = static_cast<lxw_row_t>(at_row - 1);
+      const lxw_col_t col = static_cast<lxw_col_t>(at_column - 1);
       lxw_format* f = formats.For(cell);
       lxw_error e = LXW_NO_ERROR;
       switch (cell.kind) {
@@ -192,7 +252,7 @@ lxw_error WriteXlsx(const std::string& file, const Workbook& book) {
         case Cell::Kind::Empty: e = worksheet_write_blank(ws, row, col, f); break;
       }
       if (e != LXW_NO_ERROR && status == LXW_NO_ERROR) status = e;
-    }
+    });
     for (const Picture& picture : sheet.pictures) {
       lxw_image_options place = {};
       place.x_offset = static_cast<int32_t>(picture.left * 96 / 72);
@@ -205,8 +265,66 @@ lxw_error WriteXlsx(const std::string& file, const Workbook& book) {
   return status == LXW_NO_ERROR ? closed : status;
 }
 
+// Why the program's own reader would refuse the workbook for its size
+// (its cells, their text), or null: such a workbook is not written.
+const char* TooLargeToReadBack(const Workbook& book) {
+  std::size_t cells = 0, text = 0;
+  for (const Worksheet& sheet : book.sheets)
+    sheet.ForEachCell([&](int, int, const Cell& cell) {
+      ++cells;
+      if (cell.kind == Cell::Kind::Text || cell.kind == Cell::Kind::Error) text += cell.text.size();
+    });
+  if (cells > kMaxCellsRead) return kTooManyCells;
+  if (text > kMaxTextRead) return kTooMuchText;
+  return nullptr;
+}
+
+// Whether every part of the .xlsx file open as `fd` is within what the
+// reader takes (kMaxPartBytes).
+bool PartsReadBack(int fd) {
+  const int own = ::dup(fd);
+  if (own < 0) return false;
+  int why = 0;
+  zip_t* archive = zip_fdopen(own, ZIP_RDONLY, &why);
+  if (!archive) {
+    ::close(own);
+    return false;
+  }
+  bool within = true;
+  const zip_int64_t entries = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < entries && within; ++i) {
+    zip_stat_t st;
+    within = zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+             st.size <= kMaxPartBytes;
+  }
+  zip_discard(archive);
+  return within;
+}
+
 std::string NotWritten(lxw_error status) {
   return std::string("The workbook could not be written: ") + lxw_strerror(status);
+}
+
+// The system's reason a file could not be saved, in its own words ("No
+// space left on device", "Read-only file system").
+std::string CannotSave(const std::string& path, int why) {
+  return "Cannot save '" + path + "': " + std::strerror(why) + ".";
+}
+
+// Whether the library's verdict is of its files (making, writing, zipping),
+// whose reason the system gave in errno.
+bool OfTheFiles(lxw_error status) {
+  switch (status) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE: return true;
+    default: return false;
+  }
 }
 
 // A workbook made whole in memory goes to its file in one atomic write,
@@ -221,7 +339,7 @@ bool WriteWhole(const std::string& path, std::string bytes, const std::optional<
     }
   }
   if (!WriteFileAtomic(NativePath(path), bytes)) {
-    error = "Cannot access '" + path + "'.";
+    error = CannotSave(path, errno);
     return false;
   }
   return true;
@@ -229,7 +347,16 @@ bool WriteWhole(const std::string& path, std::string bytes, const std::optional<
 
 }  // namespace
 
+void SetBeforeLibraryOpensForTests(std::function<void(const std::string& temporary)> hook) {
+  BeforeLibraryOpens() = std::move(hook);
+}
+
 bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::string& error) {
+  // What the program's own reader refuses is refused here, with its words.
+  if (const char* why = TooLargeToReadBack(book)) {
+    error = why;
+    return false;
+  }
   if (book.format == FileFormat::Xls) {
     // Made whole in memory first: the clear workbook of an enciphered save
     // never lies on a disk.
@@ -239,25 +366,57 @@ bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::strin
   }
   if (!book.key) {
     // Written in place of the file at once: the library writes the
-    // temporary of the atomic save itself, and nothing is read back.
+    // temporary of the atomic save itself, and nothing is read back. It is
+    // handed the temporary's descriptor, never its name: in a folder
+    // others may write, the name may be swapped for a link meanwhile
+    // (the atomic save then refuses to rename it).
     std::optional<lxw_error> status;
+    bool too_large = false;
+    int library_errno = 0;
     const bool written = WriteFileAtomic(NativePath(path), [&](int fd, const std::string& temporary) {
-      status = WriteXlsx(temporary, book);
+      if (BeforeLibraryOpens()) BeforeLibraryOpens()(temporary);
+      errno = 0;
+      status = WriteXlsx("/proc/self/fd/" + std::to_string(fd), book);
+      library_errno = errno;
       struct stat made {};
       if (*status == LXW_NO_ERROR && (::fstat(fd, &made) != 0 || made.st_size == 0))
         status = LXW_ERROR_CREATING_XLSX_FILE;
+      if (*status == LXW_NO_ERROR && !PartsReadBack(fd)) {
+        too_large = true;
+        return false;
+      }
       return *status == LXW_NO_ERROR;
     });
     if (written) return true;
-    error = status && *status != LXW_NO_ERROR ? NotWritten(*status) : "Cannot access '" + path + "'.";
+    if (too_large) {
+      error = kPartTooLarge;
+      return false;
+    }
+    if (!status || *status == LXW_NO_ERROR)
+      error = CannotSave(path, errno);
+    else if (OfTheFiles(*status) && library_errno != 0)
+      error = CannotSave(path, library_errno);
+    else
+      error = NotWritten(*status);
     return false;
   }
   MemoryFile scratch;
+  MemoryFolder parts;
   if (scratch.path().empty()) {
     error = "The program could not make a temporary file.";
     return false;
   }
-  const lxw_error status = WriteXlsx(scratch.path(), book);
+  if (parts.path().empty()) {
+    error =
+        "The enciphered workbook could not be written: no folder of this user's own on a memory file system "
+        "(XDG_RUNTIME_DIR, /dev/shm) was found to assemble it in, and its clear parts are never put on a disk.";
+    return false;
+  }
+  const lxw_error status = WriteXlsx(scratch.path(), book, parts.path());
+  if (status == LXW_NO_ERROR && !PartsReadBack(scratch.fd())) {
+    error = kPartTooLarge;
+    return false;
+  }
   std::string bytes;
   if (status != LXW_NO_ERROR || !scratch.Read(bytes) || bytes.empty()) {
     error = NotWritten(status);

@@ -36,12 +36,17 @@
 // as its text in an .xlsx (as an error value in an .xls), a formula as its
 // last value.
 //
+// A workbook the reader above would refuse for its size (more cells or
+// text than it reads, a part of the .xlsx file larger than it reads) is
+// not written: refused with the reader's own reason.
+//
 // A workbook with a key (a password was set on it) is written as an
 // enciphered file (workbook_cipher.h) of the file its format makes; reading
 // one takes its password and gives the workbook the file's key and format. Without the password, or with a wrong
 // one, the file is refused.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +78,11 @@ std::string EncodeXlsAnswer(bool ok, const std::string& error, const Workbook& b
 bool DecodeXlsAnswer(std::string_view bytes, Workbook& book, std::string& refusal);
 
 bool WriteWorkbookFile(const std::string& path, const Workbook& book, std::string& error);
+
+// For tests: called with the temporary's name just before libxlsxwriter
+// writes an .xlsx into it (a test swaps the name for a link there); null
+// takes it away.
+void SetBeforeLibraryOpensForTests(std::function<void(const std::string& temporary)> hook);
 
 inline constexpr char kTooLargeForXls[] =
     "The workbook has more rows or columns than an Excel 97-2003 workbook holds (65,536 rows, 256 columns). Save it "

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -64,13 +65,49 @@ struct Picture {
   double left = 0;
 };
 
+// A sheet filled in row order (as an export fills it, a block of rows after
+// another) keeps the rows the filling has passed packed: their cells in one
+// string, each text once, a few bytes for its place and format, instead of
+// a cell of the map each; writing a workbook reads them from there in
+// order. The rows kept live behind the one last reached (kLiveRows) are
+// those a filler may still come back to; one that reaches a packed row
+// again (or reads one) has them all put back into the map, and the sheet
+// packs no more: a sheet filled in any order still works, only without
+// the saving.
 struct Worksheet {
   using Cells = std::map<std::pair<int, int>, Cell>;
+  static constexpr int kLiveRows = 256;
 
   std::u16string name;
-  Cells cells;  // (row, column) -> cell
+  // (row, column) -> cell, of the rows after the packed ones. Code that
+  // reads or changes the map itself, not through the members below, calls
+  // Unpack first (a sheet a reader made or a test filled has none packed).
+  Cells cells;
   std::vector<Picture> pictures;
   std::set<int> hidden_rows;  // the rows the sheet does not show
+
+  // Packs the cells of the rows before `row`, when the sheet still packs.
+  void PackBefore(int row);
+  // Puts the packed cells back into the map; the sheet packs no more
+  // (when it had packed any).
+  void Unpack() const;
+  // The same when `row` is a packed one (a row from it on is to be read
+  // or changed in the map).
+  void Reaching(int row) const;
+  // Every kept cell, packed or not, in row order, then column order:
+  // f(row, column, cell).
+  template <typename F>
+  void ForEachCell(F&& f) const {
+    Cell cell;
+    for (std::size_t at = 0; at < packed_.size();) {
+      int row = 0, column = 0;
+      at = UnpackCell(at, row, column, cell);
+      f(row, column, static_cast<const Cell&>(cell));
+    }
+    for (const auto& [place, kept] : cells) f(place.first, place.second, kept);
+  }
+  // The packed rows' share of memory, in bytes (for tests).
+  std::size_t PackedBytes() const { return packed_.size(); }
 
   // The cell, or null when none is kept there.
   const Cell* Find(int row, int column) const;
@@ -87,6 +124,19 @@ struct Worksheet {
   Cells::iterator Tidy(Cells::iterator at);
   // The last row and column that hold a kept cell; (1, 1) for an empty sheet.
   std::pair<int, int> LastCell() const;
+
+ private:
+  using FormatKey = std::tuple<std::u16string, Alignment, bool>;
+  std::size_t UnpackCell(std::size_t at, int& row, int& column, Cell& cell) const;
+  void PackCell(int row, int column, const Cell& cell);
+
+  // Mutable: reading a packed row puts them back, which changes no cell.
+  mutable std::string packed_;
+  mutable int packed_through_ = 0;  // the last packed row; 0 for none
+  mutable bool packs_ = true;
+  mutable int packed_last_column_ = 0;
+  mutable std::vector<FormatKey> formats_;  // the packed cells' formats, by index
+  std::size_t last_format_ = 0;
 };
 
 struct Workbook {

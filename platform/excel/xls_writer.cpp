@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -59,7 +60,15 @@ void Put32(std::string& out, std::uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
 }
+// BIFF8's bound on a record's body: what goes past it must go on in
+// CONTINUE records, which only some records (the shared strings) may have.
+constexpr std::size_t kMaxRecordBody = 8224;
+struct RecordTooLong {
+  std::uint16_t type;
+};
+
 void PutRecord(std::string& out, std::uint16_t type, const std::string& body) {
+  if (body.size() > kMaxRecordBody) throw RecordTooLong{type};
   Put16(out, type);
   Put16(out, static_cast<unsigned>(body.size()));
   out += body;
@@ -288,10 +297,8 @@ std::string SheetStream(const Worksheet& sheet, bool shown, CellFormats& formats
   std::string out;
   PutRecord(out, record::kBof, Bof(0x0010));
   int rows = 0, columns = 0;
-  for (const auto& [at, cell] : sheet.cells) {
-    rows = std::max(rows, at.first);
-    columns = std::max(columns, at.second);
-  }
+  std::tie(rows, columns) = sheet.LastCell();
+  if (sheet.cells.empty() && sheet.PackedBytes() == 0) rows = columns = 0;
   std::string dimensions;
   Put32(dimensions, 0);
   Put32(dimensions, static_cast<std::uint32_t>(rows));  // the row after the last
@@ -300,10 +307,10 @@ std::string SheetStream(const Worksheet& sheet, bool shown, CellFormats& formats
   Put16(dimensions, 0);
   PutRecord(out, record::kDimensions, dimensions);
   std::string r;
-  for (const auto& [at, cell] : sheet.cells) {
+  sheet.ForEachCell([&](int row, int column, const Cell& cell) {
     r.clear();
-    Put16(r, static_cast<unsigned>(at.first - 1));
-    Put16(r, static_cast<unsigned>(at.second - 1));
+    Put16(r, static_cast<unsigned>(row - 1));
+    Put16(r, static_cast<unsigned>(column - 1));
     Put16(r, formats.For(cell));
     switch (cell.kind) {
       case Cell::Kind::Text:
@@ -330,7 +337,7 @@ std::string SheetStream(const Worksheet& sheet, bool shown, CellFormats& formats
         break;
       case Cell::Kind::Empty: PutRecord(out, record::kBlank, r); break;
     }
-  }
+  });
   std::string window;
   // Gridlines, headings, zeros, outline symbols; the shown sheet selected.
   Put16(window, shown ? 0x06B6 : 0x00B6);
@@ -345,15 +352,15 @@ std::string SheetStream(const Worksheet& sheet, bool shown, CellFormats& formats
   return out;
 }
 
-}  // namespace
-
-bool XlsStream(const Workbook& book, std::string& stream, std::string& error) {
-  for (const Worksheet& sheet : book.sheets)
-    for (const auto& [at, cell] : sheet.cells)
-      if (at.first > kXlsRows || at.second > kXlsColumns) {
-        error = kTooLargeForXls;
-        return false;
-      }
+// The stream, as XlsStream says; a record too long for the format throws.
+bool BiffStream(const Workbook& book, std::string& stream, std::string& error) {
+  for (const Worksheet& sheet : book.sheets) {
+    const auto [rows, columns] = sheet.LastCell();
+    if (rows > kXlsRows || columns > kXlsColumns) {
+      error = kTooLargeForXls;
+      return false;
+    }
+  }
   if (book.sheets.empty()) {
     error = "A workbook must contain at least one visible worksheet.";
     return false;
@@ -405,6 +412,22 @@ bool XlsStream(const Workbook& book, std::string& stream, std::string& error) {
   }
   if (out.size() < kLeastStream) out.resize(kLeastStream, '\0');
   return true;
+}
+
+}  // namespace
+
+bool XlsStream(const Workbook& book, std::string& stream, std::string& error) {
+  try {
+    return BiffStream(book, stream, error);
+  } catch (const RecordTooLong& record) {
+    char type[8];
+    std::snprintf(type, sizeof type, "%04X", record.type);
+    error = std::string("The workbook holds a record (type ") + type +
+            ") longer than an Excel 97-2003 workbook's 8,224 bytes, such as a number format too long for it. Save "
+            "it as an Excel workbook (.xlsx).";
+    stream.clear();
+    return false;
+  }
 }
 
 bool WriteXls(const Workbook& book, std::string& file, std::string& error) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -170,6 +172,104 @@ TEST_F(XlsWriter, WhatIsWrittenReadsBackCellForCell) {
       EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no temporary left";
     }
   }
+}
+
+// The texts of a sheet as Python's json.dumps writes them with
+// ensure_ascii (each UTF-16 unit beyond ASCII as \uxxxx), a line each:
+// "<row> <column> <text>", what the second reader below prints.
+std::vector<std::string> TextLines(const Worksheet& sheet) {
+  std::vector<std::string> lines;
+  for (const auto& [at, cell] : sheet.cells) {
+    if (cell.kind != Cell::Kind::Text || cell.text.empty()) continue;
+    std::string line = std::to_string(at.first) + " " + std::to_string(at.second) + " \"";
+    for (const char16_t c : cell.text) {
+      if (c == u'"' || c == u'\\') {
+        line += '\\';
+        line += static_cast<char>(c);
+      } else if (c >= 0x20 && c < 0x7F) {
+        line += static_cast<char>(c);
+      } else {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+        line += escape;
+      }
+    }
+    lines.push_back(line + "\"");
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// What xlrd, a reader of its own, reads of the file's first sheet: the
+// lines of TextLines.
+std::vector<std::string> ReadByXlrd(const std::string& path) {
+  const std::string command =
+      "/usr/bin/python3 -c 'import json, sys, xlrd\n"
+      "sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+      "for r in range(sheet.nrows):\n"
+      "    for c in range(sheet.ncols):\n"
+      "        cell = sheet.cell(r, c)\n"
+      "        if cell.ctype == xlrd.XL_CELL_TEXT and cell.value:\n"
+      "            print(r + 1, c + 1, json.dumps(cell.value))\n' " +
+      path;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string output;
+  char buffer[1 << 16];
+  for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  EXPECT_TRUE(pipe && ::pclose(pipe) == 0) << "xlrd did not read " << path;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = output.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(output.substr(at, end - at));
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Every record of the stream is within BIFF8's 8,224 bytes (long shared
+// strings going on in CONTINUE records), and a second reader, xlrd, reads
+// every text back as written: a string split wrongly across CONTINUE would
+// read wrong there.
+TEST_F(XlsWriter, EveryRecordFitsTheFormatAndASecondReaderReadsTheTexts) {
+  Workbook book;
+  book.format = FileFormat::Xls;
+  book.sheets.push_back(PayeeSheet());
+  Worksheet& sheet = book.sheets[0];
+  PutText(sheet, 6, 1, std::u16string(32767, u'\u9648'));
+  PutText(sheet, 6, 2, std::u16string(32767, u'x'));
+  // Narrow and wide texts across the records' ends, at every offset.
+  for (int row = 7; row < 3000; ++row) {
+    const std::string number = std::to_string(row);
+    PutText(sheet, row, 1, u"P" + std::u16string(number.begin(), number.end()) + std::u16string(row % 97, u'y'));
+    PutText(sheet, row, 2, std::u16string(row % 89, u'\u570b') + u"x" + std::u16string(number.begin(), number.end()));
+  }
+  std::string stream, error;
+  ASSERT_TRUE(kst::excel::XlsStream(book, stream, error)) << error;
+  std::size_t records = 0;
+  for (std::size_t at = 0; at + 4 <= stream.size(); ++records) {
+    const std::size_t size = static_cast<unsigned char>(stream[at + 2]) | static_cast<unsigned char>(stream[at + 3]) << 8;
+    EXPECT_LE(size, 8224u) << "record " << records << " at " << at;
+    at += 4 + size;
+    ASSERT_LE(at, stream.size());
+  }
+  EXPECT_GT(records, 6000u);
+  const std::string path = Path("texts.xls");
+  ASSERT_TRUE(kst::excel::WriteWorkbookFile(path, book, error)) << error;
+  EXPECT_EQ(ReadByXlrd(path), TextLines(sheet));
+}
+
+// A number format longer than a record holds: refused with the reason,
+// nothing written.
+TEST_F(XlsWriter, ARecordTooLongForTheFormatIsRefused) {
+  Workbook book;
+  book.format = FileFormat::Xls;
+  book.sheets.emplace_back();
+  Cell& cell = book.sheets[0].At(1, 1);
+  cell.kind = Cell::Kind::Number;
+  cell.number = 1;
+  cell.number_format = u"0\"" + std::u16string(4200, u'\u5143') + u"\"";
+  std::string error;
+  EXPECT_FALSE(kst::excel::WriteWorkbookFile(Path("long.xls"), book, error));
+  EXPECT_NE(error.find("8,224 bytes"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(Path("long.xls")));
 }
 
 // A cell beyond the format's 65,536 rows or 256 columns: refused with the

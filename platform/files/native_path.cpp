@@ -929,6 +929,19 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
   bool ok = fill(fd, Joined(folder, temp)) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
   // A new file in a folder its group shares serves every member of it.
   if (ok && !own) ShareAs(fd, dir);
+  // The name is renamed only while it is still the file written: in a
+  // folder others may write it may have been swapped meanwhile (for a link,
+  // or another file), which the rename would put in the target's place.
+  bool swapped = false;
+  if (ok) {
+    struct stat written {}, named {};
+    swapped = ::fstat(fd, &written) != 0 || ::fstatat(dirfd, temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+              written.st_dev != named.st_dev || written.st_ino != named.st_ino;
+    if (swapped) {
+      ok = false;
+      errno = ELOOP;
+    }
+  }
   if (ok && !options.keep_existing) {
     ok = ::renameat(dirfd, temp.c_str(), dirfd, name.c_str()) == 0;
   } else if (ok) {
@@ -940,7 +953,7 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
     }
   }
   const int error = errno;
-  if (!ok || options.keep_existing) ::unlinkat(dirfd, temp.c_str(), 0);
+  if ((!ok || options.keep_existing) && !swapped) ::unlinkat(dirfd, temp.c_str(), 0);
   // The temporary's name is gone (renamed or removed): so is its entry.
   if (!listed.empty()) unlist();
   // Closing releases the lock, after the temporary's name is gone.

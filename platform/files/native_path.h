@@ -63,6 +63,9 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, const Atomic
 // temporary, through its descriptor or by its name (a library that opens
 // files by name truncates and writes that very file), and answers whether
 // it succeeded; false fails the write as above, with the errno it left.
+// A library is best handed "/proc/self/fd/<fd>": the name may be swapped
+// meanwhile where others may write, and the write then fails (errno ELOOP)
+// rather than rename what is no longer the file written.
 bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, const std::string& temporary)>& fill,
                      const AtomicWriteOptions& options = {});
 
