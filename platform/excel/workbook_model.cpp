@@ -50,7 +50,7 @@ std::pair<int, int> Worksheet::LastCell() const {
 Workbook NewWorkbook(const std::string& name) {
   Workbook book;
   book.full_name = name;
-  for (const char16_t* sheet : {u"Sheet1", u"Sheet2", u"Sheet3"}) book.sheets.push_back(Worksheet{sheet, {}, {}});
+  for (const char16_t* sheet : {u"Sheet1", u"Sheet2", u"Sheet3"}) book.sheets.emplace_back().name = sheet;
   return book;
 }
 
