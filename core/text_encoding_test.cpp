@@ -197,7 +197,9 @@ TEST(TextEncoding, TheConverterReadsAsTheReadingsTablesAssume) {
       for (unsigned trail = 0; trail <= 0xFF; ++trail) {
         const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
         // The table answers Readable before its rule against FF is asked.
-        if (trail == 0xFF) EXPECT_FALSE(TextEncoding::Readable(codePage, pair)) << codePage << ": " << std::hex << lead;
+        if (trail == 0xFF) {
+          EXPECT_FALSE(TextEncoding::Readable(codePage, pair)) << codePage << ": " << std::hex << lead;
+        }
         char16_t alone[2];
         if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, pair.data(), 2, alone, 2) != 1) continue;
         EXPECT_EQ(kst::win32::ToWide(codePage, "A" + pair + pair + "," + pair),

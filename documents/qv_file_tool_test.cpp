@@ -418,7 +418,9 @@ TEST_F(FileToolTest, AnImportHandedOnAsATableGivesTheRecordsOfTheImport) {
     QVPropertyVector made;
     rows.MoveInto(made);
     EXPECT_EQ(made, records) << c.name;
-    if (c.ok) EXPECT_FALSE(records.empty()) << c.name;
+    if (c.ok) {
+      EXPECT_FALSE(records.empty()) << c.name;
+    }
     if (c.file == "rows.csv") {
       ASSERT_EQ(reasons.size(), 5u);
       EXPECT_EQ(reasons[2], Common::GetMessageText("QVPY171", {GBK("收款人帐号")}, true)) << "the refused row's";

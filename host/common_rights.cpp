@@ -86,6 +86,45 @@ bool AllowedText(std::string line, const RightsSet& keys, std::string& text) {
   return false;
 }
 
+// A menu line's depth (its leading "/"s) and whether it is a separator
+// ("-"); -1 for a line that is no menu line.
+int MenuDepth(const std::string& line, bool& separator) {
+  if (line.rfind("MENU=", 0) != 0) return -1;
+  size_t at = 5;
+  while (at < line.size() && line[at] == '/') ++at;
+  separator = line.compare(at, 1, "-") == 0 && (at + 1 == line.size() || line[at + 1] == ' ');
+  return static_cast<int>(at - 5);
+}
+
+// A separator parts two entries of its menu. One the rights leave first or
+// last in its menu, or beside another separator, would show as a bare line
+// at the menu's edge (the approver's menu, without the instruction windows,
+// would open with one): it goes with the entries it parted.
+void DropStraySeparators(std::vector<std::string>& lines) {
+  std::vector<bool> kept(lines.size(), true);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    bool separator = false;
+    const int depth = MenuDepth(lines[i], separator);
+    if (depth < 0 || !separator) continue;
+    // The nearest kept line of its menu or above it, before and after.
+    auto entry_of_its_menu = [&](size_t from, int step) {
+      for (size_t j = from; j < lines.size(); j += static_cast<size_t>(step)) {
+        if (!kept[j]) continue;
+        bool other_separator = false;
+        const int other = MenuDepth(lines[j], other_separator);
+        if (other < 0 || other < depth) return false;
+        if (other == depth) return !other_separator;
+      }
+      return false;
+    };
+    kept[i] = i > 0 && entry_of_its_menu(i - 1, -1) && entry_of_its_menu(i + 1, 1);
+  }
+  std::vector<std::string> left;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (kept[i]) left.push_back(std::move(lines[i]));
+  lines = std::move(left);
+}
+
 }  // namespace
 
 namespace Common {
@@ -131,11 +170,14 @@ void FilterByRights(QVString& out, const QVString& menuTemplate) {
   const RightsSet keys = ReadRights();
   std::vector<std::string> lines;
   RecordText::SplitUnescape(menuTemplate, "\r\n", lines);
-  TStringBuffer result(5120, 3072);
+  std::vector<std::string> texts;
   for (const std::string& line : lines) {
     std::string text;
-    if (AllowedText(line, keys, text)) result << text << "\r\n";
+    if (AllowedText(line, keys, text)) texts.push_back(std::move(text));
   }
+  DropStraySeparators(texts);
+  TStringBuffer result(5120, 3072);
+  for (const std::string& text : texts) result << text << "\r\n";
   out = result.ToString();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,7 +101,9 @@ TEST_F(CommonRights, MenuOfEachRightsProfile) {
     std::set<int> lines;
   } cases[] = {
       {"operate only", {kOperate}, Range(1, 26, {13, 26})},
-      {"authorise only", {kAuthorise}, Range(1, 26, {5, 6, 7, 8, 9, 10, 11})},
+      // Without the instruction windows, the separator under them would open
+      // the menu: it goes with them.
+      {"authorise only", {kAuthorise}, Range(1, 26, {5, 6, 7, 8, 9, 10, 11, 12})},
       {"operate and authorise", {kOperate, kAuthorise}, Range(1, 26)},
       {"no rights record", {}, {}},
       {"rights of another business only", {"BUSCOD=N20020 ;OPRSTP=BUSOPR", "BUSCOD=N20020 ;OPRSTP=BUSAUT"}, {}},
@@ -191,6 +194,37 @@ TEST_F(CommonRights, LineGrammarOfRightsPiecesAndConditions) {
 
   // Lines keep template order; the piece after the last CR LF is a line too.
   EXPECT_EQ(Filter("1|N00000A\r\n2|N20010A\r\n3|N20010O\r\n\r\n4|N00000A"), "1\r\n3\r\n4\r\n");
+}
+
+// A separator the rights leave at an edge of its menu, or beside another,
+// goes; one between two entries of its menu stays, at every depth.
+TEST_F(CommonRights, ASeparatorIsKeptOnlyBetweenTwoEntriesOfItsMenu) {
+  const struct {
+    const char* name;
+    std::string lines;  // "/" for a menu line's depth, "-" for a separator
+    std::string kept;
+  } cases[] = {
+      {"first under its heading", "A,/-,/B", "A,/B"},
+      {"last in its menu", "A,/B,/-,C", "A,/B,C"},
+      {"last of all", "A,/B,/-", "A,/B"},
+      {"two together", "A,/B,/-,/-,/C", "A,/B,/-,/C"},
+      {"between two entries, a submenu before it", "A,/B,//C,/-,/D", "A,/B,//C,/-,/D"},
+      {"a submenu's, first in it", "A,/B,//-,//C", "A,/B,//C"},
+      {"at the top, between two menus", "A,-,B", "A,-,B"},
+      {"before the next section", "A,/B,/-,[CUSTOM-CALLFUNC]", "A,/B,[CUSTOM-CALLFUNC]"},
+      {"alone", "-", ""},
+  };
+  auto menu = [](const std::string& lines, const char* end) {
+    std::string text;
+    for (size_t start = 0; start < lines.size();) {
+      const size_t comma = std::min(lines.find(',', start), lines.size());
+      const std::string line = lines.substr(start, comma - start);
+      text += (line[0] == '[' ? line : "MENU=" + line + " ;STATUS=ENABLED") + end;
+      start = comma + 1;
+    }
+    return text;
+  };
+  for (const auto& c : cases) EXPECT_EQ(Filter(menu(c.lines, "|N00000A\r\n")), menu(c.kept, "\r\n")) << c.name;
 }
 
 TEST_F(CommonRights, AFailingHostReadReachesTheCaller) {

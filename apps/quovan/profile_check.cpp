@@ -71,6 +71,7 @@ std::vector<Part> PartsOfARun(int charset, const std::string& user) {
   parts.push_back({"formats/KST_TRANSFER.html", "the detail page of a transfer"});
   parts.push_back({"formats/KST_REMIT.html", "the detail page of a remittance"});
   parts.push_back({"image/logo.jpg", "the bank's logo of printed detail pages and exported workbooks"});
+  parts.push_back({"bank/ledger.txt", "the bank data of the profile"});
   return parts;
 }
 
@@ -202,13 +203,13 @@ bool CheckProfileParts(const std::string& profile, const std::string& user, int 
   // (data the machine folder's ledger was made from, unchanged since, is
   // taken unread): a fault of it is named with the others', by its line
   // ("bank/ledger.txt:9: ..."), not at a later step of the start.
-  if (const fs::path bank_data = kst_client::zovuz::BankDataFile(profile); fs::exists(bank_data, ec)) {
+  // A missing or unreadable file is refused with the other parts above.
+  if (const fs::path bank_data = kst_client::zovuz::BankDataFile(profile);
+      WhyNotReadableFile(bank_data.string()).empty()) {
     const std::string part = bank_data.lexically_relative(root).generic_string();
-    if (std::string why = WhyNotReadableFile(bank_data.string()); !why.empty()) {
-      refuse(part + " (the bank data of the profile)", why);
-    } else if (std::string fault = kst_client::zovuz::CheckBankData(
-                   profile, kst_client::zovuz::BankFileIn(kst::MachineFolder()));
-               !fault.empty()) {
+    if (std::string fault =
+            kst_client::zovuz::CheckBankData(profile, kst_client::zovuz::BankFileIn(kst::MachineFolder()));
+        !fault.empty()) {
       const std::string head = bank_data.string() + ":";
       const std::size_t line_end = fault.rfind(head, 0) == 0 ? fault.find(": ", head.size()) : std::string::npos;
       if (line_end == std::string::npos)

@@ -497,14 +497,20 @@ void RecordPrinter::PrintNew(std::ostream& out) {
       out << ", " << id << " " << (display.empty() ? "shown as designed" : "display " + display);
     out << "\n";
   }
-  // Help pages: the topic ("file.chm::/HTML/<topic>.htm"), then the page.
+  // Help pages ("file.chm::/HTML/<topic>.htm"): the topic and its help
+  // file's name, and that none is shown. The file's path is the home
+  // platform's, no place on this machine.
   const auto& help = kst::help::Calls();
   for (; help_seen_ < help.size(); ++help_seen_) {
     const std::string& page = help[help_seen_].file;
     const std::size_t at = page.find("::/HTML/");
     std::string topic = at == std::string::npos ? page : page.substr(at + 8);
     if (topic.ends_with(".htm")) topic.resize(topic.size() - 4);
-    out << "  [help] topic " << ForTerminal(topic, code_page_) << ", page " << ForTerminal(page, code_page_) << "\n";
+    std::string file = at == std::string::npos ? std::string() : page.substr(0, at);
+    file.erase(0, file.find_last_of("\\/") + 1);
+    out << "  [help] topic " << ForTerminal(topic, code_page_)
+        << (file.empty() ? "" : " of " + ForTerminal(file, code_page_))
+        << ": no help on this machine (it has no help viewer)\n";
   }
   // The Common module's information dialogs (its text dialogs are shown
   // above, as they ask).

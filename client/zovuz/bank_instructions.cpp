@@ -173,7 +173,7 @@ std::string StateName(const std::string& state, const std::string& result) {
     const char* english;
   } kStates[] = {
       {"AUT", "", "等待审批", "waiting for approval"},    {"FIN", "S", "完成(成功)", "finished, succeeded"},
-      {"FIN", "R", "完成(否决)", "finished, refused"},    {"FIN", "C", "完成(撤消)", "finished, cancelled"},
+      {"FIN", "R", "完成(否决)", "finished, refused"},    {"FIN", "C", "完成(撤销)", "finished, cancelled"},
       {"FIN", "F", "完成(失败)", "finished, not booked"},    {"FIN", "D", "完成(过期)", "finished, expired"},
   };
   for (const auto& named : kStates)

@@ -29,7 +29,9 @@ TEST(BankMoney, ARateIsADecimalNumberAboveZeroWithoutAUnit) {
   for (const auto& c : cases) {
     long long units = 0;
     EXPECT_EQ(ParseRate(c.text, c.decimals, &units), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(units, c.units) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(units, c.units) << c.text;
+    }
   }
 }
 

@@ -332,7 +332,7 @@ std::string StepName(const std::string& action) {
     const char* english;
   } kSteps[] = {
       {"SUBMIT", "提交", "Submitted"}, {"RETURN", "退回", "Returned"},  {"APPROVE", "批准", "Approved"},
-      {"REFUSE", "拒绝", "Refused"},   {"CANCEL", "撤销", "Cancelled"}, {"FAIL", "入账失败", "Booking failed"},
+      {"REFUSE", "否决", "Refused"},   {"CANCEL", "撤销", "Cancelled"}, {"FAIL", "入账失败", "Booking failed"},
       {"EXPIRE", "过期", "Expired"},
   };
   for (const auto& step : kSteps)

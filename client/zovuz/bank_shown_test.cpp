@@ -115,8 +115,9 @@ TEST_F(BankShown, AMovedRatesRequestIsListedDetailedAskedAndBookedAlike) {
     EXPECT_EQ(question.Get("APPAMT") + " " + question.Get("CRTAMT"), std::string(row.paid) + " " + row.received);
     // The bounds find it by the amount shown, never by the one entered.
     EXPECT_TRUE(Listed(number, "NTKSTTRS", {{"MINAMT", row.paid}, {"MAXAMT", row.paid}}));
-    if (entered != row.paid)
+    if (entered != row.paid) {
       EXPECT_FALSE(Listed(number, "NTKSTTRS", {{"MINAMT", entered}, {"MAXAMT", entered}})) << entered;
+    }
 
     EXPECT_EQ(Approve(number, fixed), "SUC0000");
     const auto booked = Bank().Select("SELECT AMOUNT FROM REQUEST WHERE REQNBR = ?", {number});

@@ -55,14 +55,14 @@ void THandleHighQuryFrm::Design(TCustomForm& form) {
   begin->TextType = ttDate;
   begin->MaxLength = 8;
   begin->SetCtrlName(GBK("起始日"));
-  Place<TQVSpeedButton>(form, top, "btnEndDat", "", 226, 104, 24, 21);
+  Place<TQVSpeedButton>(form, top, "btnBgnDat", "", 226, 104, 24, 21);
   Place<TQVLabel>(form, top, "lbEndDat", GBK("结束日:"), 290, 108);
   auto* end = Place<TQVEdit>(form, top, "edEndDat", "", 366, 104, 146, 21);
   end->DataField = "ENDDAT";
   end->TextType = ttDate;
   end->MaxLength = 8;
   end->SetCtrlName(GBK("结束日"));
-  Place<TQVSpeedButton>(form, top, "btnBgnDat", "", 512, 104, 24, 21);
+  Place<TQVSpeedButton>(form, top, "btnEndDat", "", 512, 104, 24, 21);
   Place<TQVLabel>(form, top, "lbMinAmt", GBK("最小金额:"), 24, 140);
   auto* low = Place<TQVEdit>(form, top, "edMinAmt", "", 100, 136, 150, 21);
   low->DataField = "MINAMT";
@@ -102,8 +102,8 @@ void THandleHighQuryFrm::Design(TCustomForm& form) {
 
 THandleHighQuryFrm::THandleHighQuryFrm(TComponent* AOwner) : TTemplateFrm(AOwner, Design) {
   OkBtn->OnClick = TNotifyEvent(this, &THandleHighQuryFrm::OkBtnClick);
-  btnEndDat->OnClick = TNotifyEvent(this, &THandleHighQuryFrm::btnEndDatClick);
   btnBgnDat->OnClick = TNotifyEvent(this, &THandleHighQuryFrm::btnBgnDatClick);
+  btnEndDat->OnClick = TNotifyEvent(this, &THandleHighQuryFrm::btnEndDatClick);
 }
 
 THandleHighQuryFrm::THandleHighQuryFrm(TComponent* AOwner, int mode, const QVProperty& conditions)
@@ -143,9 +143,9 @@ void THandleHighQuryFrm::OkBtnClick(TObject*) {
   ModalResult = mrOk;
 }
 
-void THandleHighQuryFrm::btnEndDatClick(TObject*) { Common::PickDateTime(edBgnDat, nullptr); }
+void THandleHighQuryFrm::btnBgnDatClick(TObject*) { Common::PickDateTime(edBgnDat, nullptr); }
 
-void THandleHighQuryFrm::btnBgnDatClick(TObject*) { Common::PickDateTime(edEndDat, nullptr); }
+void THandleHighQuryFrm::btnEndDatClick(TObject*) { Common::PickDateTime(edEndDat, nullptr); }
 
 bool THandleHighQuryFrm::CheckRanges() {
   return Common::CheckDateRange(edBgnDat, edEndDat, 1000000, this) && CheckAmountRange();

@@ -17,8 +17,8 @@
 // (S, R, F, D, C) from the ticked boxes, in that order. A failing code-table
 // lookup is left to the module's handler of exceptions.
 //
-// The two date buttons are named crosswise: btnEndDat, beside the first
-// date, picks the first date; btnBgnDat, beside the last, the last.
+// Each date button is named after the edit it stands beside and fills:
+// btnBgnDat the first date, btnEndDat the last, as in the approval window.
 //
 // Its texts come from the form strings "[Kestrum:THandleHighQuryFrm]".
 #pragma once
@@ -43,9 +43,9 @@ class THandleHighQuryFrm : public TTemplateFrm {
   TQVComboBoxEx* cbxDateType = Designed<TQVComboBoxEx>("cbxDateType");
   TQVComboBoxEx* cbxOprType = Designed<TQVComboBoxEx>("cbxOprType");
   TQVEdit* edBgnDat = Designed<TQVEdit>("edBgnDat");
-  TQVSpeedButton* btnEndDat = Designed<TQVSpeedButton>("btnEndDat");
-  TQVEdit* edEndDat = Designed<TQVEdit>("edEndDat");
   TQVSpeedButton* btnBgnDat = Designed<TQVSpeedButton>("btnBgnDat");
+  TQVEdit* edEndDat = Designed<TQVEdit>("edEndDat");
+  TQVSpeedButton* btnEndDat = Designed<TQVSpeedButton>("btnEndDat");
   TQVEdit* edMinAmt = Designed<TQVEdit>("edMinAmt");
   TQVEdit* edMaxAmt = Designed<TQVEdit>("edMaxAmt");
   TQVCheckBox* AutChk = Designed<TQVCheckBox>("AutChk");
@@ -62,8 +62,8 @@ class THandleHighQuryFrm : public TTemplateFrm {
 
   void InitData() override;
   void OkBtnClick(TObject* Sender);
-  void btnEndDatClick(TObject* Sender);
   void btnBgnDatClick(TObject* Sender);
+  void btnEndDatClick(TObject* Sender);
   bool CheckRanges();
   bool CheckAmountRange();
 

@@ -173,15 +173,19 @@ TEST_F(HighQuery, StatesAndResultsOnlyInTheQueryMode) {
   }
 }
 
+// Each button is named after the edit it stands beside and fills.
 TEST_F(HighQuery, EachDateButtonFillsTheEditBesideIt) {
   kst::desktop::SetWindowScript("THandleHighQuryFrm", [&](WindowDriver& w) {
+    auto& form = FormAs<THandleHighQuryFrm>(w);
+    EXPECT_EQ(form.btnBgnDat->Left(), form.edBgnDat->Left() + form.edBgnDat->Width());
+    EXPECT_EQ(form.btnEndDat->Left(), form.edEndDat->Left() + form.edEndDat->Width());
     w.AdvanceClock(50);
     pickedDate = "2026111510";
-    w.Click("btnEndDat");
+    w.Click("btnBgnDat");
     EXPECT_EQ(w.Read("edBgnDat"), "20261115");
     EXPECT_EQ(w.Read("edEndDat"), "20261231");
     pickedDate = "2026122000";
-    w.Click("btnBgnDat");
+    w.Click("btnEndDat");
     EXPECT_EQ(w.Read("edBgnDat"), "20261115");
     EXPECT_EQ(w.Read("edEndDat"), "20261220");
     // A first date after the last stays in the dialog, told at the edit.

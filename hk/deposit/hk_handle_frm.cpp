@@ -376,16 +376,20 @@ void THKHandleFrm::ExecuteAction(const QVString& flag) {
 
 // --- pages, printing, the list ------------------------------------------
 
-void THKHandleFrm::lvListSelectItem(TObject*, TListItem* Item, bool Selected) {
+// The actions and the pages follow the selection as the change leaves it,
+// not the row the event names: picking one row after 全选 ends with the
+// others losing theirs, and the one row left is still to be decided.
+void THKHandleFrm::lvListSelectItem(TObject*, TListItem*, bool) {
   const int count = lvList->SelCount();
   lbSelected->SetCaption(std::to_string(count));
   TControl* const actions[] = {btnOk, btnRefuse};
-  for (TControl* button : actions) button->SetEnabled(Selected);
-  if (!Selected || count != 1) {
+  for (TControl* button : actions) button->SetEnabled(count > 0);
+  const TListItem* row = lvList->Selected();
+  if (count != 1 || row == nullptr) {
     ClearPages();
     return;
   }
-  attachFlag = Item->SubItems()->Count() > 0 ? Item->SubItems()->Strings(0) : std::string();
+  attachFlag = row->SubItems()->Count() > 0 ? row->SubItems()->Strings(0) : std::string();
   tsAttach->TabVisible = attachFlag == "Y";
   ShowCurrentPage();
 }
@@ -457,11 +461,25 @@ void THKHandleFrm::btnPrintFlowClick(TObject*) { IE::PrintPage(cwbStep, false); 
 
 void THKHandleFrm::btnSelectAllClick(TObject*) { lvList->SelectAll(); }
 
-void THKHandleFrm::btnSaveListClick(TObject*) { HKCommon::SaveListView(*lvList, this); }
+// Print and save take the selected rows where any are selected: the clerk
+// is told so, or a list of the one row picked would pass for the whole.
+void THKHandleFrm::btnSaveListClick(TObject*) {
+  if (HKCommon::SaveListView(*lvList, this)) TellSelectedRowsOnly("KST0564");
+}
 
 void THKHandleFrm::btnPrintListClick(TObject*) {
-  ScopedStatus status(*this, "KST0066");
-  HKCommon::PrintListView(*lvList, kPrintFields, "VIDOZE_HANDLE");
+  bool printed = false;
+  {
+    ScopedStatus status(*this, "KST0066");
+    printed = HKCommon::PrintListView(*lvList, kPrintFields, "VIDOZE_HANDLE");
+  }
+  if (printed) TellSelectedRowsOnly("KST0563");
+}
+
+void THKHandleFrm::TellSelectedRowsOnly(const char* code) {
+  if (!HKCommon::ListRowsSelected(*lvList, false)) return;
+  StatusBar->SetSimpleText(Common::GetMessageText(
+      code, {std::to_string(lvList->SelCount()), std::to_string(lvList->Items()->Count())}, true));
 }
 
 void THKHandleFrm::DownloadBtnClick(TObject*) {

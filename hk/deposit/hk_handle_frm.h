@@ -121,6 +121,8 @@ class THKHandleFrm : public TTemplateFrm {
   void btnSelectAllClick(TObject* Sender);
   void btnSaveListClick(TObject* Sender);
   void btnPrintListClick(TObject* Sender);
+  // The status line's word that print and save took the selected rows only.
+  void TellSelectedRowsOnly(const char* code);
   void DownloadBtnClick(TObject* Sender);
   void ViewBtnClick(TObject* Sender);
   void btnExitClick(TObject* Sender);

@@ -9,6 +9,7 @@
 #include "client/outform/outform.h"
 #include "core/chinese_literal.h"
 #include "hk/deposit/approval_window_fixture_test.h"
+#include "host/common_message_text.h"
 #include "platform/win32/html_help.h"
 #include "platform/win32/message_box.h"
 #include "tests/file_contents.h"
@@ -214,6 +215,31 @@ TEST_F(Approval, SelectAllSelectsEveryRowAndEnablesTheFourButtons) {
   ShowModalForm<THKHandleFrm>(0);
 }
 
+// After 全选, picking one row leaves that row to decide: the actions on, its
+// page shown, whichever row it is.
+TEST_F(Approval, OneRowPickedAfterSelectAllCanBeDecided) {
+  for (int row : {0, 2, 3}) {
+    SCOPED_TRACE(row);
+    kst::desktop::SetWindowScript("THKHandleFrm", [&](WindowDriver& w) {
+      auto& form = FormAs<THKHandleFrm>(w);
+      w.AdvanceClock(50);
+      w.Click("btnQuery");
+      w.Click("btnSelectAll");
+      const std::size_t details = Sent("NTWHKLST").size();
+      w.SelectRows("lvList", {row});
+      EXPECT_EQ(w.Read("lbSelected"), "1");
+      EXPECT_TRUE(form.btnOk->Enabled());
+      EXPECT_TRUE(form.btnRefuse->Enabled());
+      EXPECT_TRUE(form.btnPrintDetail->Enabled());
+      ASSERT_EQ(Sent("NTWHKLST").size(), details + 1);
+      EXPECT_EQ(Field(Sent("NTWHKLST").back(), "REQNBR"), form.lvList->Items()->Item(row)->Caption);
+      EXPECT_EQ(form.tsAttach->TabVisible, row == 0) << "the attachment tab of the row picked";
+      w.Click("btnExit");
+    });
+    ShowModalForm<THKHandleFrm>(0);
+  }
+}
+
 // A query that replaces the list leaves no row selected: nothing to approve,
 // refuse or count, whichever query it was.
 TEST_F(Approval, AfterEveryQueryTheActionsFollowTheSelection) {
@@ -346,19 +372,21 @@ TEST_F(Approval, TheRowSelectedAloneShowsThePageOfTheActiveTab) {
     EXPECT_EQ(four(), "SPOR");
     EXPECT_EQ(w.Read("lbSelected"), "2");
 
-    // Back to one by deselecting: no page, and the two actions off; the list
-    // still prints and saves.
+    // Back to one by deselecting: the row left is the one to decide, its
+    // page shown.
     w.SelectRows("lvList", {2});
-    EXPECT_EQ(form.redDetail->Document()->Source(), " ");
-    EXPECT_EQ(four(), "SP--");
+    EXPECT_EQ(Field(Sent("NTWHKLST").back(), "REQNBR"), kRemittance);
+    EXPECT_TRUE(form.btnPrintDetail->Enabled());
+    EXPECT_EQ(four(), "SPOR");
+    EXPECT_EQ(w.Read("lbSelected"), "1");
     const std::size_t details = Sent("NTWHKLST").size();
-    // A tab change shows the remaining row's page; the four stay off.
+    // A tab change shows the row's flow.
     w.Choose("pageControl", "#1");
     ASSERT_EQ(Sent("NTQBSHST").size(), 1u);
     EXPECT_EQ(Field(Sent("NTQBSHST")[0], "REQNBR"), kRemittance);
     EXPECT_NE(form.cwbStep->Document()->Source().find("OPR001"), std::string::npos);
     EXPECT_TRUE(form.btnPrintFlow->Enabled());
-    EXPECT_EQ(four(), "SP--");
+    EXPECT_EQ(four(), "SPOR");
 
     // With the flow tab active a selection asks only for the flow.
     w.SelectRows("lvList", {0});
@@ -463,7 +491,7 @@ TEST_F(Approval, PrintsTheDetailWithTheLogoTheFlowAndTheListAndSavesTheList) {
         EXPECT_EQ(value.find(GBK("（按现汇率）")), std::string::npos) << value;
       }
     }
-    EXPECT_EQ(w.Read("StatusBar"), "");
+    EXPECT_EQ(w.Read("StatusBar"), Common::GetMessageText("KST0563", {"2", "4"}, true));
 
     kst::desktop::ChooseFile(saved.string());
     w.Click("btnSaveList");
@@ -688,7 +716,8 @@ TEST_F(Approval, TheMakerCancelsWithoutOpinionOrFlag) {
 }
 
 // Print and save take the same rows: the selection where one is made, else
-// the whole list; both are there as soon as the list has rows.
+// the whole list; both are there as soon as the list has rows. The status
+// line tells when they took the selected rows only.
 TEST_F(Approval, PrintAndSaveOfTheListTakeTheSameRows) {
   const struct {
     const char* name;
@@ -710,9 +739,15 @@ TEST_F(Approval, PrintAndSaveOfTheListTakeTheSameRows) {
       w.Click("btnQuery");
       EXPECT_TRUE(form.btnSaveList->Enabled() && form.btnPrintList->Enabled());
       if (!c.selected.empty()) w.SelectRows("lvList", c.selected);
+      auto told = [&](const char* code) -> std::string {
+        if (c.selected.empty()) return "";
+        return Common::GetMessageText(code, {std::to_string(c.selected.size()), "4"}, true);
+      };
       w.Click("btnPrintList");
+      EXPECT_EQ(w.Read("StatusBar"), told("KST0563"));
       kst::desktop::ChooseFile(saved.string());
       w.Click("btnSaveList");
+      EXPECT_EQ(w.Read("StatusBar"), told("KST0564"));
       w.Click("btnExit");
     });
     ShowModalForm<THKHandleFrm>(0);

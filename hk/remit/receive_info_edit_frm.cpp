@@ -436,9 +436,11 @@ void TReceiveInfoEditFrm::btnOpenClick(TObject*) {
   TakeImportedBook(payees);
 }
 
+// A file of which the review took no row leaves the book as it was: nothing
+// to save, and the close asks nothing.
 void TReceiveInfoEditFrm::btnLoadClick(TObject*) {
   RecordBook payees = book;
-  if (ImportPayees(payees)) TakeImportedBook(payees);
+  if (ImportPayees(payees) && !(payees == book)) TakeImportedBook(payees);
 }
 
 void TReceiveInfoEditFrm::TakeImportedBook(RecordBook& payees) {

@@ -699,7 +699,8 @@ TEST_F(PayeeEditor, AnOpenOf50000PayeesKeepsEveryFieldOfEveryRow) {
 
 // Files of which no row can be taken: the rows reach the review, refused,
 // and the user leaves it. Open changes nothing and says the file was not
-// imported; Add keeps its way (the book as it was, marked changed).
+// imported; Add leaves the book as it was, with nothing to save: the close
+// asks nothing.
 TEST_F(PayeeEditor, AnOpenThatTakesNoRowOfTheFileChangesNothing) {
   const std::string titles =
       GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") + "\r\n";
@@ -738,10 +739,13 @@ TEST_F(PayeeEditor, AnOpenThatTakesNoRowOfTheFileChangesNothing) {
 
       kst::desktop::ChooseFile(path);
       w.Click("btnLoad");
+      EXPECT_EQ(reviews, 2);
       EXPECT_EQ(form.book, before);
-      EXPECT_TRUE(form.modified);
-      w.AnswerBox(IDNO);
+      EXPECT_FALSE(form.modified);
+      w.Click("btnExit");
+      EXPECT_TRUE(w.Ended());
     });
+    EXPECT_EQ(kst::desktop::MessageBoxTexts(), std::vector<std::string>{Text("QVPY122")}) << "the close asked";
   }
 }
 

@@ -329,7 +329,9 @@ TEST_F(Submit, ANewReferenceFollowsTheLastOneAnyShellOfTheFolderTook) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(last);
-    if (c.kept) ASSERT_TRUE(kst::WriteFileAtomic(last.string(), c.kept));
+    if (c.kept) {
+      ASSERT_TRUE(kst::WriteFileAtomic(last.string(), c.kept));
+    }
     ASSERT_TRUE(kst::clock::SetLocal(c.clock[0], c.clock[1], c.clock[2], c.clock[3], c.clock[4], c.clock[5]));
     EXPECT_EQ(HKCommon::NewReference(), c.taken);
     EXPECT_EQ(kst_test::ReadFile(last), std::string(c.taken) + "\r\n");

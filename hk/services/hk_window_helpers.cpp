@@ -103,7 +103,7 @@ void CopyComboItems(const TQVComboBoxEx& source, TQVComboBoxEx& target) {
   CopyPayerAccountRecords(source, target);
 }
 
-void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName, bool allRows,
+bool PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName, bool allRows,
                    const QVString& note, const char* titleCode) {
   QVPropertyVector rows;
   listView.Get(rows, fields, ListRowsSelected(listView, allRows));
@@ -111,21 +111,24 @@ void PrintListView(const TQVListView& listView, const QVString& fields, const QV
   if (!note.empty()) header["NOTE"] = note;
   try {
     QVPrint::Preview(rows, header, printName);
+    return true;
   } catch (const TException& e) {
     Common::ShowErrorBox(e.Message, "");
+    return false;
   }
 }
 
 bool ListRowsSelected(const TQVListView& listView, bool allRows) { return !allRows && listView.SelCount() > 0; }
 
-void SaveListView(const TQVListView& listView, TCustomForm* owner, const QVString& note, bool allRows) {
+bool SaveListView(const TQVListView& listView, TCustomForm* owner, const QVString& note, bool allRows) {
   const std::string filter = Common::GetMessageText("QVAC061", true);
   const std::string path = QVUtil::SelectFile(owner != nullptr ? owner->Handle() : nullptr, true, filter, "", false);
-  if (path.empty()) return;
+  if (path.empty()) return false;
   const std::string text = kst::qvctl::ListViewText(listView, note, ListRowsSelected(listView, allRows));
-  if (QVUtil::WriteFile(path, TextEncoding::SpreadsheetText(text.substr(0, text.find("\r\n")), text))) return;
+  if (QVUtil::WriteFile(path, TextEncoding::SpreadsheetText(text.substr(0, text.find("\r\n")), text))) return true;
   const std::string reason = QVUtil::LastFileError();
   Common::ShowErrorBox(Common::GetMessageText("KSTL001", {path, reason}, false), "");
+  return false;
 }
 
 }  // namespace HKCommon

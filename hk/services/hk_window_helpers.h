@@ -26,12 +26,13 @@
 // always with allRows). PrintListView previews them (the given fields)
 // under the title of the message code given (by default
 // KST0123, a list of requests) with the given print template; a
-// TException of the preview is shown in an error box. SaveListView asks for a file (save dialog,
+// TException of the preview is shown in an error box (false then). SaveListView asks for a file (save dialog,
 // filter QVAC061) and writes the list's captions and those rows there atomically, in the
 // form of every file saved for a spreadsheet (TextEncoding::SpreadsheetText:
 // an English window's list of Chinese names is UTF-8 with its mark);
 // a cancelled dialog writes nothing, a file that cannot be written is
-// reported with KSTL001, naming the file and the system's reason. A note
+// reported with KSTL001, naming the file and the system's reason; true
+// when the file was written. A note
 // that tells how to read the list (a rate list's unit) goes with it: into
 // the print's header as NOTE, into the file as its last line.
 #pragma once
@@ -59,9 +60,9 @@ void FillComboItems(TQVComboBoxEx& combo, QVStringVector& items);
 void CopyComboItems(const TQVComboBoxEx& source, TQVComboBoxEx& target);
 void SplitCodeTable(const QVProperty& table, QVStringVector& codes, QVStringVector& texts);
 
-void PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName, bool allRows = false,
+bool PrintListView(const TQVListView& listView, const QVString& fields, const QVString& printName, bool allRows = false,
                    const QVString& note = "", const char* titleCode = "KST0123");
-void SaveListView(const TQVListView& listView, TCustomForm* owner, const QVString& note = "", bool allRows = false);
+bool SaveListView(const TQVListView& listView, TCustomForm* owner, const QVString& note = "", bool allRows = false);
 // True when print and save take only the selected rows.
 bool ListRowsSelected(const TQVListView& listView, bool allRows);
 

@@ -452,6 +452,15 @@ FileDialogShown ShowFileDialog(FileDialogShown dialog) {
     DWORD index = answer->filter_index;
     if (index == 0 && dialog.save) index = FileTypeOfName(types, answer->file);
     dialog.result_filter_index = index ? index : dialog.filter_index;
+    // As the home platform's dialog does for a program that names a default
+    // extension: a name typed without one is given that of the type chosen,
+    // so the name answered (and told) is the file written.
+    const std::size_t slash = dialog.result.find_last_of("\\/");
+    const std::string name = slash == std::string::npos ? dialog.result : dialog.result.substr(slash + 1);
+    const DWORD type = dialog.result_filter_index;
+    if (dialog.save && dialog.default_ext && !name.empty() && name.find('.') == std::string::npos && type >= 1 &&
+        type <= types.size() && !types[type - 1].extensions.empty())
+      dialog.result += "." + types[type - 1].extensions.front();
   }
   return Recorded(std::move(dialog));
 }

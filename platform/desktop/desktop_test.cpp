@@ -226,6 +226,39 @@ TEST(Desktop, ASaveDialogGivenNoTypeTakesTheTypeOfTheNamesExtension) {
   }
 }
 
+// A name typed without an extension is answered with that of the type it is
+// saved in, where the program names a default extension: the name told is
+// the file written.
+TEST(Desktop, ASaveDialogGivesANameWithoutExtensionThatOfItsType) {
+  std::string filter = "Text (*.txt)|*.txt|All files (*.*)|*.*|";
+  for (char& c : filter)
+    if (c == '|') c = '\0';
+  const struct {
+    const char* name;
+    DialogAnswer answer;
+    bool save;
+    bool default_ext;
+    const char* result;
+  } rows[] = {
+      {"no extension", {true, "/tmp/fx-saved", 0}, true, true, "/tmp/fx-saved.txt"},
+      {"a folder with a dot", {true, "/tmp/a.b/fx-saved", 0}, true, true, "/tmp/a.b/fx-saved.txt"},
+      {"an extension of its own", {true, "/tmp/fx-saved.dat", 0}, true, true, "/tmp/fx-saved.dat"},
+      {"a type of no extension", {true, "/tmp/fx-saved", 2}, true, true, "/tmp/fx-saved"},
+      {"no default extension", {true, "/tmp/fx-saved", 0}, true, false, "/tmp/fx-saved"},
+      {"an open dialog", {true, "/tmp/fx-saved", 0}, false, true, "/tmp/fx-saved"},
+  };
+  for (const auto& row : rows) {
+    Reset();
+    PushAnswer(row.answer);
+    FileDialogShown asked;
+    asked.save = row.save;
+    asked.filter = filter;
+    asked.filter_index = 1;
+    if (row.default_ext) asked.default_ext = "lll";
+    EXPECT_EQ(ShowFileDialog(asked).result, row.result) << row.name;
+  }
+}
+
 TEST(Desktop, TheChoiceThatChangesNothing) {
   const struct {
     UINT flags;

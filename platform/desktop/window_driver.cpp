@@ -114,8 +114,17 @@ TComponent& WindowDriver::Find(const std::string& name) const {
   for (size_t start = 0; start <= name.size();) {
     const size_t dot = std::min(name.find('.', start), name.size());
     const std::string part = name.substr(start, dot - start);
-    const std::vector<TComponent*> candidates = FindAll(*within, part);
+    std::vector<TComponent*> candidates = FindAll(*within, part);
     if (candidates.empty()) Refuse("the window " + form_.ClassName() + " has no " + name);
+    // The name alone reaches the one whose qualified name it is (the
+    // window's own status bar, not that of a form docked in a panel); the
+    // others go by theirs.
+    if (candidates.size() > 1) {
+      std::vector<TComponent*> own;
+      for (TComponent* c : candidates)
+        if (QualifiedName(*c, *within) == c->Name()) own.push_back(c);
+      if (own.size() == 1) candidates = own;
+    }
     if (candidates.size() > 1) {
       std::string names;
       for (const TComponent* c : candidates) names += (names.empty() ? "" : ", ") + QualifiedName(*c, form_);

@@ -303,13 +303,14 @@ TEST(WindowDriver, AHandlersExceptionIsShownAndTheScriptGoesOn) {
 TEST(WindowDriver, PictureShowsEachControlWithItsState) {
   std::unique_ptr<TForm> form(Create<TForm>(nullptr, Design));
   form->Designed<TQVEdit>("edName")->SetText("Chan");
+  form->Designed<TQVEdit>("edName")->ReadOnly = true;
   form->Designed<TQVComboBoxEx>("cbxCcy")->IndexStr("USD");
   form->Designed<TQVButton>("btnOK")->SetEnabled(false);
   form->Designed<TQVListView>("lvRows")->Items()->Item(0)->SetSelected(true);
   EXPECT_EQ(kst::desktop::WindowPicture(*form),
             "TForm DemoFrm \"Demo\"\n"
             "  TQVLabel lbName \"Name\"\n"
-            "  TQVEdit edName [Chan]\n"
+            "  TQVEdit edName [Chan] (read-only)\n"
             "  TQVComboBoxEx cbxCcy [USD] {HKD | USD}\n"
             "  TQVCheckBox cbSave [ ] Save\n"
             "  TQVListView lvRows columns: A | B\n"
@@ -398,6 +399,23 @@ TEST(WindowDriver, DockedFormsAreReachedByQualifiedNamesAndASharedNameIsRefused)
   EXPECT_EQ(refusal,
             "the window TForm has more than one redReceiverNameAddr: "
             "panelRemit.ReceiverFrm.redReceiverNameAddr, panelOther.ReceiverFrm.redReceiverNameAddr");
+}
+
+// A name the window's own control shares with docked forms' (the editor's
+// status bar and its bank-name panel's) reaches the window's own.
+TEST(WindowDriver, ANameTheWindowSharesWithDockedFormsReachesItsOwn) {
+  DockedWindow window;
+  auto* own = NewDesigned<TQVEdit>(*window.form, "redReceiverNameAddr", window.form.get());
+  kst::desktop::SetWindowScript("TForm", [&](WindowDriver& w) {
+    w.Type("redReceiverNameAddr", "OWN");
+    w.Type("panelOther.redReceiverNameAddr", "LEE");
+    EXPECT_EQ(w.Read("redReceiverNameAddr"), "OWN");
+    w.Close();
+  });
+  window.form->ShowModal();
+  EXPECT_EQ(own->Text(), "OWN");
+  EXPECT_EQ(window.Receiver(0)->Text(), "");
+  EXPECT_EQ(window.Receiver(1)->Text(), "LEE");
 }
 
 TEST(WindowDriver, TabMovesTheFocusInTabOrderIntoDockedFormsAndDoubleClickFiresItsEvent) {

@@ -100,6 +100,8 @@ void Picture(const TControl& control, int depth, std::ostringstream& whole) {
   }
   if (!control.Visible()) out << " (hidden)";
   if (!control.Enabled()) out << " (disabled)";
+  // A field shown but taking no keys looks like any other in a picture.
+  if (auto* edit = dynamic_cast<const TCustomEdit*>(&control); edit && edit->ReadOnly) out << " (read-only)";
   if (auto* win = dynamic_cast<const TWinControl*>(&control); win && win->Focused()) out << " (focused)";
   whole << Continued(out.str(), indent + 4) << "\n" << rows.str();
   if (auto* win = dynamic_cast<const TWinControl*>(&control))

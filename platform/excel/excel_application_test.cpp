@@ -828,7 +828,9 @@ TEST(CellValues, ADateTextIsADayOfTheCalendarOrNone) {
   for (const auto& c : cases) {
     double serial = -1;
     EXPECT_EQ(kst::excel::DateSerial(c.text, serial), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(serial, c.serial) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(serial, c.serial) << c.text;
+    }
   }
 }
 

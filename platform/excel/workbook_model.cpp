@@ -169,10 +169,7 @@ std::pair<int, int> Worksheet::LastCell() const {
 Workbook NewWorkbook(const std::string& name) {
   Workbook book;
   book.full_name = name;
-  for (const char16_t* name : {u"Sheet1", u"Sheet2", u"Sheet3"}) {
-    book.sheets.emplace_back();
-    book.sheets.back().name = name;
-  }
+  for (const char16_t* sheet : {u"Sheet1", u"Sheet2", u"Sheet3"}) book.sheets.emplace_back().name = sheet;
   return book;
 }
 

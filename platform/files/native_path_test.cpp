@@ -513,7 +513,9 @@ TEST_F(Folder, NothingBelowASharedMachineFolderIsReachedThroughALink) {
       const kst::BoundedLock folder(link.string(), std::chrono::milliseconds(0), "", kst::BoundedLock::On::kFolder);
       EXPECT_EQ(folder.Error(), ELOOP) << "a folder's lock is not taken through a link";
     }
-    if (fs::is_directory(to)) EXPECT_FALSE(kst::MakeFolders((fs::path(kst::NativePath(path)).parent_path() / "more").string()));
+    if (fs::is_directory(to)) {
+      EXPECT_FALSE(kst::MakeFolders((fs::path(kst::NativePath(path)).parent_path() / "more").string()));
+    }
     const std::string folders = kst::FolderLinksBelow(machine.string());
     EXPECT_EQ(folders.find(told) != std::string::npos, fs::is_directory(to)) << folders;
     fs::remove(link);

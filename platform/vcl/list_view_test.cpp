@@ -86,7 +86,9 @@ TEST(VclListView, ARowsSubItemsComeBackAsAddedAndTakeTheRoomSetForThem) {
       EXPECT_EQ(items.Strings(static_cast<int>(i)), c.texts[i]) << "text " << i;
       EXPECT_EQ(items.View(static_cast<int>(i)), c.texts[i]) << "text " << i;
     }
-    if (c.room_set && !c.texts.empty()) EXPECT_EQ(items.View(0).data(), first) << "the block was made again";
+    if (c.room_set && !c.texts.empty()) {
+      EXPECT_EQ(items.View(0).data(), first) << "the block was made again";
+    }
     EXPECT_THROW(items.Strings(items.Count()), EListError);
     EXPECT_THROW(items.Strings(-1), EListError);
   }

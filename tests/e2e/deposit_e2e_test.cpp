@@ -537,7 +537,7 @@ TEST_F(DepositRun, AnApprovalTheBankCannotBookIsToldWithItsReason) {
 }  // namespace
 
 // The window's help and its business-mode buttons ask nothing: each is
-// printed as it happens, the help with its topic and the page it opens, the
+// printed as it happens, the help with its topic and that none is shown, the
 // Common module's information with the mode it was asked for.
 TEST_F(DepositRun, HelpAndTheModesInformationArePrintedAsTheyHappen) {
   const std::string mode = "BUSCOD=N20010 BUSMOD=00001";
@@ -546,8 +546,8 @@ TEST_F(DepositRun, HelpAndTheModesInformationArePrintedAsTheyHappen) {
     std::string printed;  // its line, up to the line end
     std::string ends;     // what ends it
   } rows[] = {
-      {"btnHelp", "  [help] topic Services/ZRKHK-HELP-HTML/Heip_Page7, page ",
-       "\\Help\\Quovan.chm::/HTML/Services/ZRKHK-HELP-HTML/Heip_Page7.htm"},
+      {"btnHelp", "  [help] topic Services/ZRKHK-HELP-HTML/Heip_Page7 of Quovan.chm",
+       ": no help on this machine (it has no help viewer)"},
       {"btnModalQry", "  [business-mode information of the Common module] " + mode, " MODALS=" + U(GBK("香港业务经办"))},
       {"btnLineQry", "  [business-mode limits of the Common module] " + mode, ""},
   };
@@ -561,6 +561,7 @@ TEST_F(DepositRun, HelpAndTheModesInformationArePrintedAsTheyHappen) {
     ASSERT_NE(at, std::string::npos) << run.output;
     const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
     EXPECT_TRUE(line.ends_with(row.ends)) << line;
+    EXPECT_EQ(line.find("::/HTML/"), std::string::npos) << "a path of the home platform: " << line;
     EXPECT_EQ(Count(run.output, row.printed), 1u) << run.output;
   }
 }

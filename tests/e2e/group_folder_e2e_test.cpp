@@ -344,7 +344,9 @@ TEST_F(GroupFolder, ALinkAtAFolderOrAtTheBackupReachesNoMembersOwnFolder) {
                                     link.parent_path().string() + ", which other users may write"))
         << run.output;
     EXPECT_FALSE(Has(run.output, Utf8(GBK("收方信息已保存。")))) << run.output;
-    if (!row.without_store) EXPECT_NE(run.status, 0) << run.output;
+    if (!row.without_store) {
+      EXPECT_NE(run.status, 0) << run.output;
+    }
     EXPECT_EQ(Digests(own), before) << "the member's own folder changed";
     const size_t told = run.output.find(link.string() + " is a symbolic link");
     const size_t from = told == std::string::npos ? 0 : run.output.rfind('\n', told) + 1;
@@ -396,7 +398,9 @@ TEST_F(GroupFolder, ALedgerSwappedForALinkMeanwhileBooksNothingOutsideTheGroupsL
   }
   stop = true;
   swapper.join();
-  if (fs::is_symlink(ledger)) ASSERT_EQ(::renameat2(AT_FDCWD, ledger.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE), 0);
+  if (fs::is_symlink(ledger)) {
+    ASSERT_EQ(::renameat2(AT_FDCWD, ledger.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE), 0);
+  }
   std::printf("ledger swapped %ld times over %d runs: %d told done, %d refused\n", swaps.load(), kRuns, told_done,
               refused);
   const ShellRun groups = As(kFirst, 022, "--bank-query NTKSTTRS");

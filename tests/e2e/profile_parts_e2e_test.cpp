@@ -104,6 +104,15 @@ TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLa
        "936",
        [](const fs::path& p) { Empty(p / "txr" / "messages.936.txt"); },
        {"  txr/messages.936.txt (the message texts of character set 936): lacks "}},
+      // Every part missing is named in the one refusal, the bank data too.
+      {"the host's items, the message texts and the bank data missing",
+       "936",
+       [](const fs::path& p) {
+         for (const char* part : {"kv/items.txt", "txr/messages.936.txt", "bank/ledger.txt"}) fs::remove(p / part);
+       },
+       {"  kv/items.txt (the host's items of the profile): No such file or directory\n",
+        "  txr/messages.936.txt (the message texts of character set 936): No such file or directory\n",
+        "  bank/ledger.txt (the bank data of the profile): No such file or directory\n"}},
       {"the windows' texts emptied",
        "936",
        [](const fs::path& p) { Empty(p / "txr" / "forms.936.txt"); },
