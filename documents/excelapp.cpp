@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/kept_characters.h"
 #include "core/qv_file.h"
 #include "core/string_util.h"
 #include "host/log.h"
@@ -618,7 +619,10 @@ QVString CellText(const Variant& value, std::u16string_view numberFormat, std::o
       break;
     case VT_BSTR: {
       QVString text = value.ToString();
-      if (kst::win32::ToWide(CP_ACP, text) != std::u16string_view(raw.bstrVal ? raw.bstrVal : u"", SysStringLen(raw.bstrVal)))
+      // A private-use character would be kept as a user-defined code: no
+      // character on another machine.
+      if (KeptCharacters::FirstUnkept(std::u16string_view(raw.bstrVal ? raw.bstrVal : u"", SysStringLen(raw.bstrVal)),
+                                      CP_ACP))
         why = InexactCell::Why::kCodePage;
       return ModuleLines(std::move(text));
     }

@@ -430,4 +430,30 @@ TEST_F(ExcelappTest, ProgramNotInstalledFailsTheCall) {
   EXPECT_FALSE(fs::exists(Path("a.xlsx")));
 }
 
+// A number below zero in a format of one section keeps its minus, as the
+// workbook shows it; a percentage, or a second section showing brackets
+// for it, is not shown in digits alone: its row goes to the review with
+// the number and its minus, never as the positive number.
+TEST(ExcelappCellText, ANumberBelowZeroIsShownAsItsSectionShowsIt) {
+  const struct {
+    std::u16string format;
+    const char* shown;
+    bool asShown;  // no reason to send the row to the review
+  } cases[] = {
+      {u"0.00", "-5.00", true},
+      {u"#,##0", "-5", true},
+      {u"0%", "-5", false},
+      {u"0.00;(0.00)", "-5", false},
+      {u"0.00", "5.00", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.shown));
+    const double number = c.shown[0] == '5' ? 5 : -5;
+    RecordProperty(std::string(c.shown), std::string(c.format.begin(), c.format.end()));
+    std::optional<Excelapp::InexactCell::Why> why;
+    EXPECT_EQ(Excelapp::CellText(Variant(number), c.format, why), c.shown);
+    EXPECT_EQ(!why, c.asShown);
+  }
+}
+
 }  // namespace

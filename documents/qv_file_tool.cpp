@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "core/byte_text.h"
 #include "core/chinese_literal.h"
+#include "core/kept_characters.h"
 #include "core/qv_file.h"
 #include "core/record_table.h"
 #include "core/t_exception.h"
@@ -83,6 +85,19 @@ void RefuseParameters() { Common::ShowErrorBox(GBK("参数不对！"), ""); }
 // cryptography library gives none.
 void ReportUnwritten(const QVString& path, const std::string& reason) {
   Common::ShowErrorBox(Common::GetMessageText("KSTL001", {path, reason}, false), "");
+}
+
+// The name the user typed in a save dialog, when it names an enciphered
+// file ("x.exls") of a type the dialog does not list and the dialog gave
+// it the extension of the type it proposed ("x.exls.xlsx"): written
+// enciphered under that name, never as a plain file.
+QVString AsTyped(const QVString& chosen) {
+  const QVString ext = QVUtil::GetFileExt(chosen);
+  if (ext != "XLS" && ext != "XLSX" && ext != "TXT" && ext != "CSV") return chosen;
+  const QVString typed = chosen.SubString(0, chosen.size() - ext.size() - 1);
+  const QVString typedExt = QVUtil::GetFileExt(typed);
+  const bool enciphered = typedExt == "EXLS" || typedExt == "EXLSX" || typedExt == "ETXT" || typedExt == "ECSV";
+  return enciphered && typed.size() > Common::FileNameStart(typed) + typedExt.size() + 1 ? typed : chosen;
 }
 
 QVStringVector2D MappingTable(const QVProperty& parameters) {
@@ -421,18 +436,23 @@ FileTable ReadText(std::string_view text, const QVStringVector2D& mappings,
     // Quotes taken away could pair a lead byte with what followed them.
     if (!TextEncoding::Readable(rowCodePage, written[r]))
       table.reasons[{r, FileTable::kWholeRow}] = "QVPY150  ;" + std::to_string(table.fileRows[r]);
-    if (rowCodePage == system) continue;
     for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
       QVString& cell = table.rows[r][c];
-      if (!TextEncoding::Readable(rowCodePage, cell)) continue;
+      if (Ascii(cell) || !TextEncoding::Readable(rowCodePage, cell)) continue;
       std::u16string wide = kst::win32::ToWide(rowCodePage, cell);
-      QVString narrowed = kst::win32::FromWide(CP_ACP, wide);
       // A private-use character (a Hong Kong character Big5 keeps in its
-      // own area) would be stored as a user-defined code, no character on
-      // any other machine.
-      const bool privateUse =
-          std::any_of(wide.begin(), wide.end(), [](char16_t c) { return c >= 0xE000 && c <= 0xF8FF; });
-      if (privateUse || kst::win32::ToWide(CP_ACP, narrowed) != wide) {
+      // own area, a GBK user-defined code) would be stored as a
+      // user-defined code, no character on any other machine: in the
+      // user's own code page too.
+      if (rowCodePage == system) {
+        if (KeptCharacters::FirstUnkept(wide, CP_ACP)) {
+          table.reasons[{r, c}] = "QVPY146";
+          table.wide[{r, c}] = std::move(wide);
+        }
+        continue;
+      }
+      QVString narrowed = kst::win32::FromWide(CP_ACP, wide);
+      if (KeptCharacters::FirstUnkept(wide, CP_ACP)) {
         table.reasons[{r, c}] = "QVPY146";
         table.wide[{r, c}] = std::move(wide);
       }
@@ -602,6 +622,19 @@ void TakeOwnValues(FileTable& table, std::size_t titleRow, const QVStringVector2
   }
 }
 
+// The reason of a cell, named by its column's title; a text the code page
+// cannot keep names its first such character by its place and code, and
+// a private-use one as such.
+QVString CellReason(const FileTable& table, const FileTable::Place& place, const QVString& code,
+                    const QVString& title) {
+  const auto wide = table.wide.find(place);
+  if (code != "QVPY146" || wide == table.wide.end()) return Common::GetMessageText(code, {title}, true);
+  const std::optional<KeptCharacters::Unkept> unkept = KeptCharacters::FirstUnkept(wide->second, CP_ACP);
+  if (!unkept) return Common::GetMessageText(code, {title, "?", "?"}, true);
+  return Common::GetMessageText(unkept->privateUse ? "KSTR007" : "QVPY146",
+                                {title, std::to_string(unkept->place), KeptCharacters::CodeName(unkept->code)}, true);
+}
+
 // Why each record is not as the file holds it, "" when it is: its line's
 // bytes, or the first cell of its row (`rows`: the table's row of each
 // record, ascending) that is not read as the file shows it, in a column the import
@@ -625,7 +658,7 @@ QVStringVector RecordReasons(const FileTable& table, std::size_t titleRow, const
     if (!told.empty() || place.second >= titles.size()) continue;
     const QVString title = QVUtil::Trim(titles[place.second]);
     if (!mappings.empty() && MappingOf(title, mappings) == nullptr) continue;
-    told = Common::GetMessageText(code, {title}, true);
+    told = CellReason(table, place, code, title);
   }
   return reasons;
 }
@@ -716,6 +749,9 @@ void TableToRecords(FileTable& table, const QVStringVector2D& mappings, const QV
 QVString TextOf(const QVStringVector2D& table) {
   QVString text;
   CSV::ToText(table, text);
+  // Every row ends its line, the last too, as spreadsheet programs write
+  // a text and other programs expect one.
+  if (!table.empty()) text += "\r\n";
   std::string titles;
   if (!table.empty())
     for (const QVString& title : table[0]) titles += title;
@@ -843,6 +879,7 @@ bool Export(const ExportRows& rows, QVProperty& parameters) {
     if (filter.empty()) filter = IsExcel12Installed() ? SaveFilterXlsx() : SaveFilterXls();
     path = QVUtil::SelectFile(nullptr, true, filter, "", false);
     if (path.empty()) return false;
+    path = AsTyped(path);
     parameters["_File"] = path;
   }
   const QVString ext = QVUtil::GetFileExt(path);
@@ -875,8 +912,11 @@ bool Export(const ExportRows& rows, QVProperty& parameters) {
   if (ext == "ETXT" || ext == "ECSV") {
     const Password password(true);
     if (password.text().empty()) return false;
+    errno = 0;
     if (g_VUDivod && g_VUDivod->SaveEncryptStreamWithPwd(path, TextOf(table), password.text())) return true;
-    ReportUnwritten(path, "");
+    // The library writes the file through the system, whose reason (a full
+    // disk, a read-only folder) it leaves as the last error.
+    ReportUnwritten(path, errno != 0 ? QVUtil::LastFileError() : std::string());
     return false;
   }
   return false;

@@ -159,7 +159,7 @@ TEST_F(FileToolTest, CsvAndTxtGetTheSameText) {
   for (const char* name : {"a.csv", "a.txt"}) {
     QVProperty p = Params(Path(name));
     ASSERT_TRUE(QVFileTool::Export(Payees(), p)) << name;
-    EXPECT_EQ(kst_test::ReadFile(Path(name)), GBK("收款人编号") + "," + GBK("收款人帐号") + "\r\nZRK0000001,012-345")
+    EXPECT_EQ(kst_test::ReadFile(Path(name)), GBK("收款人编号") + "," + GBK("收款人帐号") + "\r\nZRK0000001,012-345\r\n")
         << name;
   }
 }
@@ -584,7 +584,9 @@ TEST_F(FileToolTest, WorkbookRoundTripAndOldFormats) {
 // page has no form for, or only a best fit; a whole number of more than
 // 15 digits) is named for its row, by its column's title, with why.
 TEST_F(FileToolTest, AWorkbooksCellThatDoesNotReadAsItIsIsNamedForItsRow) {
-  const std::string text = Common::GetMessageText("QVPY146  ;CRTACC", true);
+  auto text = [](const char* place, const char* code) {
+    return Common::GetMessageText("QVPY146", {"CRTACC", place, code}, true);
+  };
   const std::string number = Common::GetMessageText("QVPY147  ;CRTACC", true);
   const std::string shown = Common::GetMessageText("QVPY148  ;CRTACC", true);
   const struct {
@@ -595,9 +597,9 @@ TEST_F(FileToolTest, AWorkbooksCellThatDoesNotReadAsItIsIsNamedForItsRow) {
     std::string reason;
   } cases[] = {
       {"Chinese text", 936, u"陈大文", GBK("陈大文"), ""},
-      {"an emoji", 936, u"EMOJI \U0001F600 NAME", "EMOJI ? NAME", text},
-      {"a character with a best fit only", 936, u"TILDE \u223C NAME", "TILDE " + GBK("～") + " NAME", text},
-      {"a simplified-only character under 950", 950, u"简体们", kst::win32::FromWide(950, u"简体们"), text},
+      {"an emoji", 936, u"EMOJI \U0001F600 NAME", "EMOJI ? NAME", text("7", "U+1F600")},
+      {"a character with a best fit only", 936, u"TILDE \u223C NAME", "TILDE " + GBK("～") + " NAME", text("7", "U+223C")},
+      {"a simplified-only character under 950", 950, u"简体们", kst::win32::FromWide(950, u"简体们"), text("1", "U+7B80")},
       {"traditional Chinese under 950", 950, u"陳大文", BIG5("陳大文"), ""},
       {"a whole number", 936, 81234567.0, "81234567", ""},
       {"fifteen digits", 936, 123456789012345.0, "123456789012345", ""},
@@ -913,7 +915,7 @@ TEST_F(FileToolTest, AHongKongCharacterGbkStoresOnlyAsAPrivateCodeGoesToTheRevie
   ASSERT_TRUE(QVFileTool::Import(records, p, true, &inexact));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].GetValue("CRTNDR"), kst::win32::FromWide(936, u"陳大文 香港灣仔告士打道128號祥豐大廈15樓"));
-  EXPECT_EQ(inexact, (QVStringVector{"", Common::GetMessageText("QVPY146  ;Name and address", true)}));
+  EXPECT_EQ(inexact, (QVStringVector{"", Common::GetMessageText("KSTR007", {"Name and address", "2", "U+E473"}, true)}));
 }
 
 // The clerk chooses a reading: the question names both code pages and
@@ -1027,7 +1029,7 @@ TEST_F(FileToolTest, TitlesWrittenAsMessageCodesAreLocalised) {
   kst_client::txr::SetMessage(936, "QVFR013", GBK("详情"));
   QVProperty p{{"_File", Path("m.csv")}, {"_FieldMappings", "CRTSQN|QVFR013"}};
   ASSERT_TRUE(QVFileTool::Export(Payees(), p));
-  EXPECT_EQ(kst_test::ReadFile(Path("m.csv")), GBK("详情") + "\r\nZRK0000001");
+  EXPECT_EQ(kst_test::ReadFile(Path("m.csv")), GBK("详情") + "\r\nZRK0000001\r\n");
   QVPropertyVector records;
   ASSERT_TRUE(QVFileTool::Import(records, p, true));
   EXPECT_EQ(records[0].GetValue("CRTSQN"), "ZRK0000001");
@@ -1070,6 +1072,46 @@ TEST_F(FileToolTest, FilesThatCannotBeWrittenOrReadAreReported) {
 
   p = Params(Path("a.doc"));
   EXPECT_FALSE(QVFileTool::Export(Payees(), p)) << "no format for the extension";
+}
+
+// A name typed as an enciphered workbook's ("x.exls") in the .xlsx save
+// dialog, which lists no such type and gives it its proposed one, is
+// written enciphered under the name typed, never as a plain workbook
+// "x.exls.xlsx".
+TEST_F(FileToolTest, AnEncipheredNameGivenToAPlainSaveDialogIsWrittenEnciphered) {
+  kst::registry::SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Office\\12.0\\Excel\\InstallRoot", "path",
+                           "C:\\Office12\\");
+  desktop::ChooseFile(Path("x.exls"));
+  desktop::AnswerText("pw");
+  desktop::AnswerText("pw");
+  QVProperty p = Params("");
+  ASSERT_TRUE(QVFileTool::Export(Payees(), p));
+  EXPECT_EQ(p.GetValue("_File"), Path("x.exls"));
+  EXPECT_FALSE(fs::exists(Path("x.exls.xlsx")));
+  kst::excel::Workbook read;
+  std::string error;
+  EXPECT_FALSE(kst::excel::ReadWorkbookFile(Path("x.xls"), read, error)) << "enciphered";
+  EXPECT_TRUE(kst::excel::ReadWorkbookFile(Path("x.xls"), read, error, "pw")) << error;
+}
+
+// A text export ends its last row with CR LF, as its other rows; an
+// enciphered text that cannot be written tells the system's reason.
+TEST_F(FileToolTest, ATextExportEndsItsLastRowAndAnUnwrittenOneTellsWhy) {
+  QVProperty p = Params(Path("a.txt"));
+  ASSERT_TRUE(QVFileTool::Export(Payees(), p));
+  std::ifstream in(Path("a.txt"), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  EXPECT_EQ(text.find("\r\n\r\n"), std::string::npos) << "no empty row";
+
+  desktop::ClearRecord();
+  desktop::AnswerText("pw");
+  desktop::AnswerText("pw");
+  p = Params(Path("no such/a.etxt"));
+  EXPECT_FALSE(QVFileTool::Export(Payees(), p));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{GBK("列表无法保存到 ") + Path("no such/a.etxt") + GBK("。") +
+                                              std::strerror(ENOENT)});
 }
 
 }  // namespace

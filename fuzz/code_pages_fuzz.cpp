@@ -1,14 +1,17 @@
 // The code-page conversions of text that arrives in GBK or Big5: kernel32's
 // MultiByteToWideChar, WideCharToMultiByte and LCMapStringA in 936 and 950,
 // the module's GBK <-> Big5 converters and the language library's own, and
-// the naming of what a code page cannot hold of a UTF-8 text.
+// the naming of what a code page cannot hold of a UTF-8 text, and the first
+// character of a text from outside a code page does not keep as it is.
 // Input: first byte (bit 0: 950 instead of 936; bit 1: the rest is UTF-16
 // instead of bytes), then the text.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "client/support/code_page_text.h"
 #include "client/txr/txr_text.h"
+#include "core/kept_characters.h"
 #include "core/utility_charset.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/process_state.h"
@@ -76,6 +79,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!bytes.empty());
     ToBytes(code_page, WC_NO_BEST_FIT_CHARS, wide, &lost);
     ToWide(code_page, 0, bytes);
+    // A text is kept exactly when it converts back as it was and holds no
+    // private-use character; the character named lies within it.
+    const auto unkept = KeptCharacters::FirstUnkept(wide, code_page);
+    const bool anyPrivate = std::any_of(wide.begin(), wide.end(), [](char16_t c) {
+      return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xDB80 && c <= 0xDBFF);
+    });
+    const bool roundTrip = kst::win32::ToWide(code_page, kst::win32::FromWide(code_page, wide)) == wide;
+    FUZZ_CHECK(unkept.has_value() == (anyPrivate || !roundTrip));
+    if (unkept) {
+      FUZZ_CHECK(unkept->place >= 1 && unkept->place <= wide.size());
+      FUZZ_CHECK(unkept->privateUse == KeptCharacters::PrivateUse(unkept->code));
+      FUZZ_CHECK(KeptCharacters::CodeName(unkept->code).rfind("U+", 0) == 0);
+    }
     return 0;
   }
 

@@ -37,6 +37,41 @@ namespace {
 using kst::desktop::WindowDriver;
 const std::string kHsbc = "THE HONGKONG AND SHANGHAI BANKING CORPORATION LIMITED";
 
+// The text with the character a "QVPY146" reason names (its place and its
+// code) left out, as "#": what a test of a column knows of such a reason.
+std::string CharacterLeftOut(std::string text) {
+  const std::string form = Common::GetMessageText("QVPY146", {"\x01", "\x02", "\x03"}, true);
+  std::vector<std::pair<std::string, char>> pieces;  // each literal piece and the mark after it
+  std::string piece;
+  for (const char c : form) {
+    if (c >= 1 && c <= 3) {
+      pieces.emplace_back(piece, c);
+      piece.clear();
+    } else {
+      piece += c;
+    }
+  }
+  const std::size_t from = text.find(pieces.empty() ? piece : pieces[0].first);
+  if (pieces.empty() || from == std::string::npos) return text;
+  std::size_t at = from + pieces[0].first.size();
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::string& next = i + 1 < pieces.size() ? pieces[i + 1].first : piece;
+    const std::size_t end = text.find(next, at);
+    if (end == std::string::npos) return text;
+    if (pieces[i].second != 1) {
+      text.replace(at, end - at, "#");
+      at += 1 + next.size();
+    } else {
+      at = end + next.size();
+    }
+  }
+  return text;
+}
+std::map<std::string, std::string> CharacterLeftOut(std::map<std::string, std::string> reasons) {
+  for (auto& [number, reason] : reasons) reason = CharacterLeftOut(reason);
+  return reasons;
+}
+
 class PayeeEditor : public kst_test::PayeeBook {
  protected:
   // The editor as command 6 opens it, driven by the script once its start
@@ -462,7 +497,8 @@ TEST_F(PayeeEditor, AWorkbooksCellThatDoesNotReadAsItIsSendsItsRowToTheReview) {
   });
   EXPECT_EQ(reasons,
             (std::vector<std::string>{"N1|6.22202020011223E+18|LONG ACCOUNT: " + Text("QVPY147  ;" + GBK("收款人帐号")),
-                                      "N3|GB03|EMOJI ? NAME: " + Text("QVPY146  ;" + GBK("收款人名称及地址"))}));
+                                      "N3|GB03|EMOJI ? NAME: " +
+                                          Common::GetMessageText("QVPY146", {GBK("收款人名称及地址"), "7", "U+1F600"}, true)}));
 }
 
 // A local bank list whose query failed holds its blank entry alone; showing
@@ -999,7 +1035,8 @@ class PayeeFiles : public PayeeEditor {
       for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const std::string number = prefix + std::to_string(i + 2);
-        if (cases[i].code && std::string(cases[i].code) == HKCommon::kRemitCharsRefused) {
+        if (cases[i].code && (std::string(cases[i].code) == HKCommon::kRemitCharsRefused ||
+                              std::string(cases[i].code) == HKCommon::kExponentForm)) {
           // Read as shown, but no remittance sends it: the review names the
           // rule and shows the account as read.
           EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "(stored)",
@@ -1008,8 +1045,8 @@ class PayeeFiles : public PayeeEditor {
                     cases[i].stored());
           EXPECT_EQ(result.stored.count(number), 0u);
         } else if (cases[i].code) {
-          EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "(stored)",
-                    Text(std::string(cases[i].code) + "  ;" + account));
+          EXPECT_EQ(CharacterLeftOut(result.refused.count(number) ? result.refused.at(number) : "(stored)"),
+                    CharacterLeftOut(Text(std::string(cases[i].code) + "  ;" + account)));
           EXPECT_EQ(result.stored.count(number), 0u);
         } else {
           EXPECT_EQ(result.refused.count(number) ? result.refused.at(number) : "", "");
@@ -1068,7 +1105,9 @@ const struct {
     {"a negative number rounded to zero", " s='13'><v>-0.001</v>", u"0", nullptr},
     {"thousands of a whole part of three digits", " s='5'><v>123.45</v>", u"123.45", nullptr},
     {"thousands of a whole part of six digits", " s='14'><v>123456</v>", u"123,456", nullptr},
-    {"the general format below 1E-9", "><v>1E-20</v>", u"1E-20", nullptr},
+    // Read as shown, but in the exponent form a spreadsheet gives a long
+    // number: no account, and the review says so.
+    {"the general format below 1E-9", "><v>1E-20</v>", u"1E-20", HKCommon::kExponentForm},
     {"the general format below 1E-9 with a fraction", "><v>-1.5E-10</v>", u"-1.5E-10", nullptr},
     {"the general format at 1E-9", "><v>1E-9</v>", u"0.000000001", nullptr},
     {"0.1 + 0.2 as the workbook shows it", "><v>0.30000000000000004</v>", u"0.3", nullptr},
@@ -1367,6 +1406,136 @@ TEST_F(PayeeFiles, TheEditorAndTheImportTakeTheSameTexts) {
   }
 }
 
+// Every row of a file is held to the rule a window sends a payee by, in
+// each of its fields and for each bank type: a Hong Kong local bank line
+// is judged as the window judges it once its currency is cut off, and the
+// currency by those the window offers; a name and a bank may not be
+// empty (but a payee within the bank has no bank); the editor's lengths
+// hold. Through Open and through Add alike, each unsendable row reaches the
+// review naming the field and the rule, and only the clean rows the book.
+TEST_F(PayeeFiles, EveryRowOfEveryBankTypeIsHeldToTheWindowsRule) {
+  UseLanguage(936);
+  kst_client::kv::Data().SetIni("SYS:PROP:HOSTPARAM",
+                                "[NCCRTCCY]\r\n21=" + GBK("港币") + "\r\n32=" + GBK("美元") + "\r\n");
+  const std::string local = GBK("香港本地银行"), mainland = GBK("本行内地分行"), other = GBK("其他银行");
+  const std::string hkd = ", " + GBK("港币");
+  const std::string offered = std::string(HKCommon::kCurrencyNotOffered) + "  ;" + GBK("港币") + ", " + GBK("美元");
+  const std::string tooLongNumber = std::string(HKCommon::kFieldTooLong) + "  ;10";
+  const std::string tooLongAccount = std::string(HKCommon::kFieldTooLong) + "  ;140";
+  const struct {
+    const char* number;
+    std::string account, name, bank, agent, type;
+    const char* field;  // nullptr: a clean row, taken
+    std::string rule;
+  } cases[] = {
+      {"L1", "004-1", "CLEAN LOCAL", kHsbc + hkd, "", local, nullptr, ""},
+      {"L2", "004-2", "YEN", kHsbc + ", " + GBK("日元"), "", local, "C_BNKNDR", offered},
+      {"L3", "004-3", "BITCOIN", kHsbc + ", " + GBK("比特币"), "", local, "C_BNKNDR", offered},
+      {"L4", "004-4", "NO CURRENCY", "HSBC", "", local, "C_BNKNDR", offered},
+      {"L5", "004-5", "QUOTE", "\"A=B\" BANK" + hkd, "", local, "C_BNKNDR", HKCommon::kRemitCharsetRefused},
+      {"L6", "004-6", "A LONG BANK NAME", std::string(60, 'B') + hkd, "", local, nullptr, ""},
+      {"L7", "004-7", "FIVE LINES", "B\r\nB\r\nB\r\nB\r\nB" + hkd, "", local, "C_BNKNDR", HKCommon::kRemitLinesCut},
+      {"L8", "004-8", "DEL", "HSBC\x7F" + hkd, "", local, "C_BNKNDR", HKCommon::kRemitCharsetRefused},
+      {"L9", "004-9", "NO BANK", ", " + GBK("港币"), "", local, "C_BNKNDR", HKCommon::kBankLineEmpty},
+      {"M1", "755-1", "CLEAN MAINLAND", GBK("深圳分行"), "", mainland, nullptr, ""},
+      {"M2", "755-2", "", GBK("深圳分行"), "", mainland, "CRTNDR", HKCommon::kFieldEmpty},
+      {"M4", "755-4", "NO BRANCH", "", "", mainland, "C_BNKNDR", HKCommon::kBankLineEmpty},
+      {"O1", "GB29-1", "CLEAN OTHER", "BANK OF X", "", other, nullptr, ""},
+      {"O2", "60012345", "WITHIN THE BANK", "", "", other, nullptr, ""},
+      {"O3", "6001234567", "NO BANK", "", "", other, "C_BNKNDR", HKCommon::kBankLineEmpty},
+      {"O4", "60012345", "AGENT, NO BANK", "", "AGENT", other, "C_BNKNDR", HKCommon::kBankLineEmpty},
+      {"O5", "GB29-5", "", "BANK OF X", "", other, "CRTNDR", HKCommon::kFieldEmpty},
+      {"O6X45678901", "GB29-6", "ELEVEN BYTES", "BANK OF X", "", other, "CRTSQN", tooLongNumber},
+      {"O7", std::string(141, '7'), "141 BYTES", "BANK OF X", "", other, "CRTACC", tooLongAccount},
+      {"O8", "2.00001509200123E+017", "EXPONENT", "BANK OF X", "", other, "CRTACC", HKCommon::kExponentForm},
+  };
+  std::string text = GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") +
+                     "\r\n";
+  for (const auto& c : cases)
+    text += std::string(c.number) + "," + CSV::QuoteField(c.account) + "," + CSV::QuoteField(c.name) + "," +
+            CSV::QuoteField(c.bank) + "," + CSV::QuoteField(c.agent) + "," + c.type + "\r\n";
+  const std::string file = (dir_ / "rule-of-every-type.txt").string();
+  std::ofstream(file, std::ios::binary) << text;
+  for (const char* button : {"btnOpen", "btnLoad"}) {
+    SCOPED_TRACE(button);
+    std::map<std::string, std::string> reviewed;
+    kst::desktop::SetWindowScript("TImportRecvResultFrm", [&](WindowDriver& w) {
+      w.AdvanceClock(50);
+      for (const QVProperty& row : FormAs<TImportRecvResultFrm>(w).reviewRows)
+        reviewed[row.GetValue("CRTSQN")] = row.GetValue("ERRMSG");
+      w.Click("btnExit");
+    });
+    std::vector<std::string> book;
+    RunEditor([&](WindowDriver& w, TReceiveInfoEditFrm& form) {
+      kst::desktop::ChooseFile(file);
+      w.Click(button);
+      for (std::size_t i = 0; i < form.book.size(); ++i) book.push_back(form.book[i].GetValue("CRTSQN"));
+      w.AnswerBox(IDNO);
+      w.Click("btnExit");
+    });
+    std::map<std::string, std::string> expected;
+    std::vector<std::string> clean;
+    if (std::string(button) == "btnLoad") clean = {"ZRK0000001", "ZRK0000002", "ZRK0000004", "ZRK0000007"};
+    for (const auto& c : cases) {
+      if (c.field == nullptr) clean.push_back(c.number);
+      else expected[c.number] = HKCommon::Unsendable(c.field, c.rule);
+    }
+    EXPECT_EQ(reviewed, expected);
+    EXPECT_EQ(book, clean);
+    for (const auto& [number, reason] : reviewed) RecordProperty(number, reason);
+  }
+}
+
+// A private-use code of the clerk's own code page (Big5-HKSCS's 㗎 9DEE,
+// 嘢 9DCF and 𨋢 9DF2 under 950, a GBK user-defined code AAA1 under 936)
+// sends its row to the review naming it by its place and code, and so
+// does a character the code page cannot hold (𠮷 in a UTF-8 file, 936).
+TEST_F(PayeeFiles, APrivateUseCodeOrACharacterWithoutACodeIsReviewedNamingIt) {
+  auto file = [&](const std::string& name, const std::string& titles, const std::vector<std::string>& names,
+                  const std::string& type) {
+    std::string text = titles + "\r\n";
+    for (std::size_t i = 0; i < names.size(); ++i)
+      text += "C" + std::to_string(i + 1) + ",0045" + std::to_string(i) + "," + names[i] + ",BANK OF X,," + type + "\r\n";
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  };
+  const std::string gbkTitles =
+      GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型");
+  const std::string big5Titles =
+      BIG5("收款人編號,收款人帳號,收款人名稱及地址,收款行名稱及地址,收款行代理行名稱及地址,收款行類型");
+  // Private-use codes of the clerk's own code page, and a character the
+  // code page has none for.
+  const struct {
+    const char* name;
+    int charset;
+    std::string titles, payee, type;
+    bool utf8;
+    const char* code;
+    const char* character;
+  } codes[] = {
+      {"HKSCS 㗎 under 950", 950, big5Titles, BIG5("陳") + "\x9D\xEE" + BIG5("記"), BIG5("其他銀行"), false, "KSTR007", "U+ECD0"},
+      {"HKSCS 嘢 under 950", 950, big5Titles, "\x9D\xCF", BIG5("其他銀行"), false, "KSTR007", "U+ECB1"},
+      {"HKSCS 𨋢 under 950", 950, big5Titles, BIG5("升降") + "\x9D\xF2", BIG5("其他銀行"), false, "KSTR007", "U+ECD4"},
+      {"a GBK user-defined code under 936", 936, gbkTitles, GBK("陈") + "\xAA\xA1", GBK("其他银行"), false, "KSTR007",
+       "U+E000"},
+      {"𠮷 in UTF-8 under 936", 936, "\xEF\xBB\xBF" + ToUtf8(gbkTitles), "\xE9\x99\x88\xF0\xA0\xAE\xB7",
+       ToUtf8(GBK("其他银行")), true, "QVPY146", "U+20BB7"},
+  };
+  for (const auto& c : codes) {
+    SCOPED_TRACE(c.name);
+    UseLanguage(c.charset);
+    SetBook({});
+    const std::string path = file("codes.txt", c.titles, {"CLEAN", c.payee}, c.type);
+    const ImportResult result = Import(path);
+    const std::string place = std::string(c.character) == "U+ECB1" ? "1" : std::string(c.character) == "U+ECD4" ? "3" : "2";
+    EXPECT_EQ(result.refused, (std::map<std::string, std::string>{
+                                  {"C2", Common::GetMessageText(c.code, {Title(2), place, c.character}, true)}}));
+    EXPECT_EQ(result.stored.count("C1"), 1u);
+    if (!result.refused.empty()) RecordProperty(c.name, result.refused.begin()->second);
+  }
+}
+
 // A workbook showing its second sheet: the clerk is told that sheet was
 // read, in the review's heading and, once the book takes the rows, on the
 // editor's status line; a text file's import names no sheet.
@@ -1518,7 +1687,8 @@ TEST_F(PayeeFiles, ARowWithTwoCellsThatDoNotReadAsTheyAreIsRefusedForTheFirst) {
                               error))
       << error;
   const ImportResult result = Import(file);
-  EXPECT_EQ(result.refused, (std::map<std::string, std::string>{{"N?", Text("QVPY146  ;" + GBK("收款人编号"))}}));
+  EXPECT_EQ(result.refused, (std::map<std::string, std::string>{
+                                {"N?", Common::GetMessageText("QVPY146", {GBK("收款人编号"), "2", "U+1F600"}, true)}}));
 }
 
 // Lines of a text file under the run's titles, in the file's encoding:
@@ -1592,7 +1762,7 @@ TEST_F(PayeeFiles, ATextFilesLinesReachTheBookAsWrittenOrAreRefused) {
                                  : c.refused == "%unkept"     ? Text("QVPY140  ;" + Text("KST0089"))
                                  : c.refused == "%unsendable" ? HKCommon::Unsendable("CRTNDR", HKCommon::kRemitCharsetRefused)
                                                               : Text(c.refused);
-      EXPECT_EQ(result.refused, (std::map<std::string, std::string>{{"T1", reason}}));
+      EXPECT_EQ(CharacterLeftOut(result.refused), CharacterLeftOut(std::map<std::string, std::string>{{"T1", reason}}));
       EXPECT_EQ(result.stored.count("T1"), 0u);
       if (!c.stored.empty()) {
         EXPECT_EQ(result.reviewed.count("T1") ? result.reviewed.at("T1").GetValue("CRTNDR") : "", c.stored)
@@ -1676,7 +1846,7 @@ TEST_F(PayeeFiles, ATextWithEnglishTitlesIsReadInTheEncodingItsRowsTellOrIsRefus
     review = result.refused;
     for (const std::string& number : c.review) expectedReview[number] = Text("QVPY146  ;" + Title(2));
     EXPECT_EQ(stored, expected);
-    EXPECT_EQ(review, expectedReview);
+    EXPECT_EQ(CharacterLeftOut(review), CharacterLeftOut(expectedReview));
   }
 }
 
@@ -1776,12 +1946,17 @@ TEST_F(PayeeFiles, PayeeFilesAsClerksMakeThemReachTheBookAsWritten) {
         // A name and address no remittance sends goes to the review, naming
         // the field and the rule.
         if (QVString rule; !expectedReview.count(number) &&
-                           !HKCommon::UnsendableField({{"CRTNDR", kst::win32::FromWide(CP_ACP, line.nameAndAddress)}}, rule).empty())
+                           !HKCommon::UnsendableField({{"CRTACC", "1"},
+                                                       {"CRTNDR", kst::win32::FromWide(CP_ACP, line.nameAndAddress)},
+                                                       {"C_BNKNDR", "B"},
+                                                       {"BNKTYP", HKCommon::kOtherBankType}},
+                                                      rule)
+                                .empty())
           expectedReview[number] = HKCommon::Unsendable("CRTNDR", rule);
         if (!expectedReview.count(number)) expected[number] = row;
       }
       EXPECT_EQ(stored, expected);
-      EXPECT_EQ(result.refused, expectedReview);
+      EXPECT_EQ(CharacterLeftOut(result.refused), CharacterLeftOut(expectedReview));
     }
   }
 }
@@ -2018,7 +2193,7 @@ TEST_F(PayeeFiles, TheEnglishExportOfTheDemoBookReadsBackAsTheSameBook) {
     }
     EXPECT_GE(same.size(), 2u);
     EXPECT_EQ(result.stored, same);
-    EXPECT_EQ(result.refused, refused);
+    EXPECT_EQ(CharacterLeftOut(result.refused), CharacterLeftOut(refused));
   }
 }
 

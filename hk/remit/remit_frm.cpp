@@ -616,6 +616,12 @@ bool TRemitFrm::SendsPayee(const QVProperty& payee) const {
          (remitType != rtInBank || HKCommon::IsInBankAccount(account)) && receiverPanel->Takes(payee);
 }
 
+HKCommon::SendablePayee TRemitFrm::Sends() const {
+  return [this, rule = HKCommon::PayeeRule()](const QVProperty& payee) {
+    return SendsPayee(payee) && rule.Sendable(payee);
+  };
+}
+
 void TRemitFrm::CrtSqnEdChange(TObject*) {
   if (applyingPayee) return;
   if (!HKCommon::CheckPayeeNumber(*CrtSqnEd, *this)) return;
@@ -626,7 +632,7 @@ void TRemitFrm::CrtSqnEdChange(TObject*) {
   // the bank's name).
   QVPropertyVector book, offered;
   HKCommon::ReadOfferedPayees(payeeBankType, recCurrencyCode, book, offered,
-                              [this](const QVProperty& payee) { return SendsPayee(payee); });
+                              Sends());
   const std::int32_t found = offered.Find("CRTSQN", number);
   if (found < 0) return;
   ApplyPayee(offered[found]);
@@ -641,7 +647,7 @@ void TRemitFrm::CrtSqnEdDblClick(TObject*) {
   QVProperty chosen;
   {
     auto search = MakeForm<TRecvInfoQryFrm>(this, payeeBankType, recCurrencyCode,
-                                            [this](const QVProperty& payee) { return SendsPayee(payee); });
+                                            Sends());
     if (search->ShowModal() != mrOk) return;
     chosen = search->chosen;
   }
@@ -654,7 +660,7 @@ void TRemitFrm::btAutoMakeClick(TObject*) { CrtSqnEd->SetText(Common::GetNextPay
 void TRemitFrm::edRecAccountChange(TObject*) {
   if (!HKCommon::CheckRemitChars(*edRecAccount, *this)) return;
   HKCommon::ShowPayeeDropDown(*edRecAccount, payeeBankType, recCurrencyCode,
-                              [this](const QVProperty& payee) { return SendsPayee(payee); });
+                              Sends());
 }
 
 void TRemitFrm::edRecAccountEnter(TObject*) {

@@ -30,7 +30,8 @@
 // emptied. Each of the three offers only the payees of the book the window
 // sends as they stand (SendsPayee): of the mode's bank type, with an
 // account of the remittance characters (within the bank: 8 or 16 of them),
-// and that the receiver panel takes (TRemitFormInterfaceFrm::Takes).
+// and that the receiver panel takes (TRemitFormInterfaceFrm::Takes), and
+// that meet the rule of a payee every import holds to (HKCommon::PayeeRule).
 //
 // The capital words follow the amount typed, empty while it is no amount
 // (nor one above zero), and so does the whole-amount rule of its currency
@@ -78,6 +79,7 @@
 #include "core/qv_types.h"
 #include "hk/remit/remit_form_factory.h"
 #include "hk/services/hk_operation_submit.h"
+#include "hk/services/hk_payee_records.h"
 #include "platform/qvctl/qv_combo_box_ex.h"
 #include "platform/qvctl/qv_controls.h"
 #include "platform/qvctl/qv_edit.h"
@@ -178,6 +180,8 @@ class TRemitFrm : public TTemplateFrm {
   // --- payee, amount and rate fields --------------------------------------
   // Whether the window sends a payee of the book as it stands.
   bool SendsPayee(const QVProperty& payee) const;
+  // SendsPayee and the payee rule, made for one look through the book.
+  HKCommon::SendablePayee Sends() const;
   void ApplyPayee(const QVProperty& payee);
   void CrtSqnEdChange(TObject* Sender);
   void CrtSqnEdEnter(TObject* Sender);

@@ -18,6 +18,14 @@ QVString CurrencyNameOf(const QVString& code) {
 
 QVString UnknownCurrency(const QVString& code) { return code + " (unknown currency)"; }
 
+QVStringVector LocallyReceivableCurrencies() {
+  QVProperty table;
+  SysCommand::GetIniSection("SYS:PROP:HOSTPARAM", "NCCRTCCY", table);
+  QVStringVector codes;
+  for (const auto& [code, name] : table) codes.push_back(code);
+  return codes;
+}
+
 bool WholeAmountsOnly(const QVString& currencyCode) { return currencyCode == kYen; }
 bool ReceivableOverseas(const QVString& currencyCode) { return currencyCode != kHongKongDollar; }
 bool PassesCorrespondentBanks(const QVString& currencyCode) { return currencyCode != kUsDollar; }

@@ -34,6 +34,10 @@ QVString CurrencyNameOf(const QVString& code);
 
 // Amounts in this currency are whole: no cents.
 bool WholeAmountsOnly(const QVString& currencyCode);
+// The currencies a remittance within Hong Kong may be received in: the
+// codes of the window's list of receiving currencies (host parameter
+// "NCCRTCCY"), in the table's order.
+QVStringVector LocallyReceivableCurrencies();
 // An overseas remittance may be received in this currency (never in Hong
 // Kong dollars).
 bool ReceivableOverseas(const QVString& currencyCode);

@@ -249,21 +249,6 @@ QVString FieldNotKeptAsIs(const QVProperty& payee) {
 
 QVString NotKeptAsIs(const QVString& field) { return ReasonNaming(kNotKeptAsIs, field); }
 
-QVString UnsendableField(const QVProperty& payee, QVString& rule) {
-  static const QVString kAccount{"CRTACC"}, kBankLine{"C_BNKNDR"};
-  static const QVString kTexts[] = {"CRTNDR", kBankLine, "AGNNDR"};
-  rule = RemitCharsFault(Held(payee, kAccount));
-  if (!rule.empty()) return kAccount;
-  for (const QVString& field : kTexts) {
-    // A Hong Kong local payee's bank line ends in the currency the window
-    // cuts away before it sends the line.
-    if (&field == &kTexts[1] && Held(payee, kTypeField) == kHongKongLocalBankType) continue;
-    rule = RemitTextFault(Held(payee, field));
-    if (!rule.empty()) return field;
-  }
-  return QVString();
-}
-
 QVString Unsendable(const QVString& field, const QVString& rule) {
   QVString title = field;
   for (const auto& [name, titleCode] : kFieldTitles)
@@ -614,6 +599,7 @@ void MergeRows(Book& book, std::size_t count, Take take, QVPropertyVector& rejec
   }
   const QVString takenNumber = Common::GetMessageText("QVPY131", true);
   BankFieldsFormatter formatter;
+  const PayeeRule sendable;
   for (std::size_t i = 0; i < count; ++i) {
     QVProperty shown = take(i);
     // The file's own reason: a cell of the row was not read as it is.
@@ -653,7 +639,7 @@ void MergeRows(Book& book, std::size_t count, Take take, QVPropertyVector& rejec
       continue;
     }
     // What no window would send: the review names the field and the rule.
-    if (QVString rule, field = UnsendableField(payee, rule); !field.empty()) {
+    if (QVString rule, field = sendable.UnsendableField(payee, rule); !field.empty()) {
       payee["ERRMSG"] = Unsendable(field, rule);
       rejected.push_back(std::move(payee));
       continue;

@@ -79,6 +79,7 @@
 #include "core/qv_types.h"
 #include "core/record_book.h"
 #include "core/record_table.h"
+#include "hk/services/hk_payee_rule.h"
 #include "hk/services/hk_record_format.h"
 #include "platform/qvctl/qv_list_edit.h"
 #include "platform/qvctl/qv_list_view.h"
@@ -151,16 +152,8 @@ QVString FieldNotKeptAsIs(const QVProperty& payee);
 // The refusal of such a field, naming it by its column's title: "QVPY140"
 // with its argument, for Common::GetMessageText or a balloon.
 QVString NotKeptAsIs(const QVString& field);
-// The rule a payee from a file is held to, the one the editor holds typed
-// text to and the windows hold a payee of the book to: its account of the
-// basic characters alone (RemitCharsFault); its name and address, its
-// bank's line (but a Hong Kong local payee's, whose currency the window
-// cuts away) and its correspondent bank's line each a remittance's free
-// text (RemitTextFault: the basic characters, CR, LF and Chinese
-// characters, at most 28 of them, at most four lines of 35 bytes). The
-// first stored field that breaks it, in the order of the payee list's
-// columns ("" when none), with the rule's message code in `rule`.
-QVString UnsendableField(const QVProperty& payee, QVString& rule);
+// UnsendableField (hk_payee_rule.h): the rule a payee from a file is held
+// to, the one the windows hold a payee of the book to.
 // The review's text of such a field: "QVPY192", naming its column's title
 // and the rule.
 QVString Unsendable(const QVString& field, const QVString& rule);

@@ -32,6 +32,7 @@ class PayeeRecords : public ::testing::Test {
     kv.SetIni("SYS:PROP:SYSPARAM",
               "[BANKTYPE]\r\n0=LOCAL\r\n1=MAINLAND\r\n2=OTHER\r\n[PBCCYNBR]\r\n21=HKD\r\n32=USD\r\n");
     kv.SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n21=HKD\r\n32=USD\r\n");
+    kv.SetIni("SYS:PROP:HOSTPARAM", "[NCCRTCCY]\r\n21=HKD\r\n32=USD\r\n");
     for (const auto& [code, text] : {std::pair{"KST0098", "Number taken"},
                                      {"QVPY131", "Repeated number"},
                                      {"QVPY132", "Same payee as %1"},
@@ -44,6 +45,12 @@ class PayeeRecords : public ::testing::Test {
                                      {"QVPY140", "Not kept: %1"},
                                      {"QVPY141", "Not added: %1"},
                                      {"QVPY192", "Unsendable: %1, %2"},
+                                     {"KSTR001", "At most %1 bytes"},
+                                     {"KSTR002", "A control character"},
+                                     {"KSTR003", "Empty"},
+                                     {"KSTR004", "Exponent form"},
+                                     {"KSTR005", "Not a currency the window offers (%1)"},
+                                     {"KSTR006", "No bank"},
                                      {"KST0064", "Only the basic characters"},
                                      {"KST0099", "Four lines at most"},
                                      {"KST0100", "35 bytes a line"},
@@ -289,16 +296,16 @@ TEST_F(PayeeRecords, AFilesRowsMergedAsATableGiveTheBookAndReviewOfItsRecords) {
   const QVStringVector2D table{
       {"No.", "Account", "Name", "Bank", "Agent", "Type", "ERRMSG", "Name", "CRTACC"},
       {"N1", "555", "EPSILON", "HSBC, USD", "", "LOCAL", "", "EPSILON 2", ""},   // the later name, accepted
-      {"N2", "556", "ZETA", "X BANK", "AG", "OTHER", "from the file", "", ""},   // accepted, the file's ERRMSG not a reason
+      {"N2", "556", "ZETA", "X BANK", "AG", "OTHER", "from the file", "ZETA", ""},  // accepted, the file's ERRMSG not a reason
       {"ZRK0000002", "999", "OMEGA", "X", "", "OTHER"},                        // a number of the book
       {"N1", "557", "ETA", "Y", "", "OTHER"},                                  // a number taken earlier
       {"N3", "111", "ALPHA", "HSBC, HKD", "", "LOCAL", "", "ALPHA", ""},       // a payee of the book
       {"N4", "888", "THETA", "BANK OF X, LONDON", "", "ABROAD"},                // no such bank type
       {"N5", "123", "IOTA"},                                                   // short: no bank, no type
-      {"N6", "", "KAPPA", "Q", "", "OTHER", "", "KAPPA", "6.2E+18"},           // the account from its own column
+      {"N6", "", "KAPPA", "Q", "", "OTHER", "", "KAPPA", "62000"},             // the account from its own column
       {"N7", "777", "LAMBDA", "Q", "", "OTHER"},                               // refused by the file tool
       {"N8", "778", "MU", "Q", "", "OTHER", "", "MU", ""},                     // accepted
-      {"N9", "556", "ZETA", "X BANK", "", "OTHER", "", "", ""},                // the same payee as N2 (later name empty)
+      {"N9", "556", "ZETA", "X BANK", "", "OTHER", "", "ZETA", ""},            // the same payee as N2 (its later name)
       {"N10"},                                                                 // a number alone
   };
   const QVStringVector reasons{"", "", "", "", "", "", "", "", "Account not read as it is"};
@@ -320,7 +327,7 @@ TEST_F(PayeeRecords, AFilesRowsMergedAsATableGiveTheBookAndReviewOfItsRecords) {
   EXPECT_EQ(Field(tableBook, "CRTSQN"),
             (std::vector<std::string>{"ZRK0000001", "ZRK0000002", "ZRK0000003", "ZRK0000004", "N1", "N2", "N6", "N8"}));
   EXPECT_EQ(tableBook[4].GetValue("CRTNDR"), "EPSILON 2");
-  EXPECT_EQ(tableBook[6].GetValue("CRTACC"), "6.2E+18");
+  EXPECT_EQ(tableBook[6].GetValue("CRTACC"), "62000");
   EXPECT_EQ(Field(tableReview, "CRTSQN"),
             (std::vector<std::string>{"ZRK0000002", "N1", "N3", "N4", "N5", "N7", "N9", "N10"}));
   EXPECT_EQ(Field(tableReview, "ERRMSG"),
@@ -464,7 +471,9 @@ TEST_F(PayeeRecords, ARowNoWindowCouldSendGoesToTheReviewNamingFieldAndRule) {
       {"another control character", row("1", "NAME\r\nADDR\x01", "B", "", "OTHER"),
        "Unsendable: Name, Only the basic characters"},
       {"a tab in the bank", row("1", "NAME", "BANK\tX", "", "OTHER"), "Unsendable: Bank, Only the basic characters"},
-      {"a fifth line in a local bank line, whose currency the window cuts", row("1", "NAME", "B\r\nB\r\nB\r\nB\r\nB, HKD", "", "LOCAL"),
+      {"a fifth line in a local bank line, judged once its currency is cut",
+       row("1", "NAME", "B\r\nB\r\nB\r\nB\r\nB, HKD", "", "LOCAL"), "Unsendable: Bank, Four lines at most"},
+      {"a local bank line of four lines and its currency", row("1", "NAME", "B\r\nB\r\nB\r\nB, HKD", "", "LOCAL"),
        nullptr},
       {"a fifth line in the agent bank", row("1", "NAME", "B", fourLines + "\r\nL5", "OTHER"),
        "Unsendable: Agent, Four lines at most"},
@@ -485,6 +494,22 @@ TEST_F(PayeeRecords, ARowNoWindowCouldSendGoesToTheReviewNamingFieldAndRule) {
       {"the account's basic characters", row("GB-12 (3)+4,5.6", "NAME", "B", "", "OTHER"), nullptr},
       {"the account before the name", row("004#512", "A=B", "B", "", "OTHER"),
        "Unsendable: Account, Only letters and digits"},
+      // The rule holds in every field, for every bank type.
+      {"an empty name", row("1", "", "B", "", "OTHER"), "Unsendable: Name, Empty"},
+      {"a lone CR in the name", row("1", "A\rB", "B", "", "OTHER"), "Unsendable: Name, A control character"},
+      {"an account in a spreadsheet's exponent form", row("2.00001509200123E+017", "NAME", "B", "", "OTHER"),
+       "Unsendable: Account, Exponent form"},
+      {"an account of 141 bytes", row(std::string(141, '1'), "NAME", "B", "", "OTHER"),
+       "Unsendable: Account, At most 140 bytes"},
+      {"an account of 140 bytes", row(std::string(140, '1'), "NAME", "B", "", "OTHER"), nullptr},
+      {"a local bank in a currency the window does not offer", row("1", "NAME", "HSBC, JPY", "", "LOCAL"),
+       "Unsendable: Bank, Not a currency the window offers (HKD, USD)"},
+      {"a local bank without its name", row("1", "NAME", "HKD", "", "LOCAL"), "Unsendable: Bank, Not a currency the window offers (HKD, USD)"},
+      {"a local bank line of a quote, its currency cut", row("1", "NAME", "A\"B, HKD", "", "LOCAL"),
+       "Unsendable: Bank, Only the basic characters"},
+      {"a mainland branch left empty", row("1", "NAME", "", "", "MAINLAND"), "Unsendable: Bank, No bank"},
+      {"a payee within the bank", row("60012345", "NAME", "", "", "OTHER"), nullptr},
+      {"an overseas payee without its bank", row("GB29", "NAME", "", "", "OTHER"), "Unsendable: Bank, No bank"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -66,6 +66,8 @@ QVString RemitLinesFault(const TStrings& lines) {
 
 QVString RemitTextFault(const QVString& text) {
   if (QVString fault = RemitCharsetFault(text); !fault.empty()) return fault;
+  for (size_t cr = text.find('\r'); cr != std::string::npos; cr = text.find('\r', cr + 1))
+    if (cr + 1 == text.size() || text[cr + 1] != '\n') return kRemitControlRefused;
   // Lines as a memo splits the text: a break at the very end starts none.
   int lines = 0;
   for (size_t start = 0; start < text.size();) {

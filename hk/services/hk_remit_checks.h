@@ -60,6 +60,7 @@ inline constexpr const char* kRemitCharsetRefused = "KST0064";
 inline constexpr const char* kRemitTooManyDoubleBytes = "KST0109";
 inline constexpr const char* kRemitLinesCut = "KST0099";
 inline constexpr const char* kRemitLineTooLong = "KST0100";
+inline constexpr const char* kRemitControlRefused = "KSTR002";
 inline constexpr const char* kWholeAmountOnly = "QVET044";
 inline constexpr const char* kWholeAmountRefused = "KST0475";
 inline constexpr const char* kPayeeNumberRefused = "QVPY142";
@@ -78,8 +79,9 @@ QVString PayeeNumberFault(const QVString& text);
 bool CutRemitLines(TStrings& lines);
 // "" or kRemitLineTooLong.
 QVString RemitLinesFault(const TStrings& lines);
-// "", or the first of RemitCharsetFault, kRemitLinesCut and
-// kRemitLineTooLong; lines end at CR LF or LF.
+// "", or the first of RemitCharsetFault, kRemitControlRefused (a CR that
+// no LF follows: a memo would break the line there, the bank's host would
+// not), kRemitLinesCut and kRemitLineTooLong; lines end at CR LF or LF.
 QVString RemitTextFault(const QVString& text);
 // The amount text as the currency (a code) allows it: for a currency of
 // whole amounts (WholeAmountsOnly) an amount the reader takes

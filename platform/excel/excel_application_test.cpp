@@ -719,16 +719,19 @@ TEST(XlsxReader, CellsNamingOneLongStringAreReadUpToTheTextBound) {
 // A file whose formulas the program works out when it opens it (written by
 // a program that does not work them out, which stores 0 in their place)
 // gives each formula no value; without that mark a formula keeps its value.
+// The mark is an XML boolean: "true" marks the file as "1" does.
 TEST(XlsxReader, FormulasWorkedOutOnOpeningHaveNoValue) {
-  for (const bool recalculated : {true, false}) {
-    SCOPED_TRACE(recalculated);
+  for (const char* mark : {"1", "true", "0", "false", ""}) {
+    SCOPED_TRACE(mark);
+    const bool recalculated = std::string(mark) == "1" || std::string(mark) == "true";
     auto parts = Parts(
         "<row r='1'><c r='A1'><f>B1</f><v>0</v></c><c r='B1' t='str'><f>C1</f><v></v></c>"
         "<c r='C1'><v>7</v></c></row>");
-    if (recalculated)
+    if (*mark != '\0')
       parts["xl/workbook.xml"] =
-          "<workbook xmlns:r='r'><sheets><sheet name='S' r:id='rId1'/></sheets>"
-          "<calcPr calcId='124519' fullCalcOnLoad='1'/></workbook>";
+          std::string("<workbook xmlns:r='r'><sheets><sheet name='S' r:id='rId1'/></sheets>"
+                      "<calcPr calcId='124519' fullCalcOnLoad='") +
+          mark + "'/></workbook>";
     kst::excel::Workbook book;
     std::string error;
     ASSERT_TRUE(kst::excel::ReadXlsx(Zip(parts), book, error)) << error;
