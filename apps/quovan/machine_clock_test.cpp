@@ -147,7 +147,9 @@ TEST_F(MachineClock, ASetTimeIsReadInTheBanksZoneOrRefused) {
     std::string error;
     EXPECT_EQ(SetClockInZone(c.clock, "America/New_York", &error), *c.refusal == '\0');
     EXPECT_EQ(error, c.refusal);
-    if (*c.stamp) EXPECT_EQ(zovuz::StampInZone("America/New_York", kst::clock::NowMilliseconds()), c.stamp);
+    if (*c.stamp) {
+      EXPECT_EQ(zovuz::StampInZone("America/New_York", kst::clock::NowMilliseconds()), c.stamp);
+    }
   }
   if (was) ::setenv("TZ", before.c_str(), 1); else ::unsetenv("TZ");
   ::tzset();

@@ -82,8 +82,9 @@ TEST_F(BankInstructions, ATransferIsJudgedAgainstWhatTheAccountHasFree) {
   EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", transfer("81000.51", "T-2"))), "HKB0005");
   // Cents below ten keep their nought.
   for (const BankRecord& r : AnswerRequest(Bank(), "OPR001", transfer("81009.09", "T-4")))
-    if (r.section == "NTKSTRTNZ")
+    if (r.section == "NTKSTRTNZ") {
       EXPECT_EQ(r.Get("ERRTXT"), "金额超过账户可用余额：美元 81,009.09；可用余额：美元 81,000.50");
+    }
   EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", transfer("81000.50", "T-3"))), "SUC0000");
   EXPECT_EQ(Bank().Select("SELECT 1 FROM REQUEST WHERE YURREF LIKE 'T-%'").size(), 1u);
 }

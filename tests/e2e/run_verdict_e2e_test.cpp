@@ -190,7 +190,9 @@ TEST_F(RunVerdict, AnImportOrExportIsToldOnceAsSuch) {
     EXPECT_EQ(run.status, row.status) << run.output;
     EXPECT_FALSE(Has(run.output, "the payee book was not saved")) << run.output;
     EXPECT_EQ(Count(run.output, "exit status"), row.told.empty() ? 0u : 1u) << run.output;
-    if (!row.told.empty()) EXPECT_TRUE(Has(run.output, "\n" + row.told)) << run.output;
+    if (!row.told.empty()) {
+      EXPECT_TRUE(Has(run.output, "\n" + row.told)) << run.output;
+    }
   }
 }
 
