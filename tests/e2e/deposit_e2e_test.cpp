@@ -70,7 +70,7 @@ TEST_F(DepositRun, TheOperatorPlacesAndChangesTheApproverApprovesALaterRunSeesTh
                                         "|80,000.00|0.25%|3.84|20261230|20270106|" + U(GBK("LDF 临近到期"))));
   EXPECT_TRUE(Has(run.output, "read lbTotal: \"3\""));
   // Too close to maturity: no change offered.
-  EXPECT_TRUE(ShowsLine(run.output, "TQVEdit edSerialNum [FD0000000004]")) << run.output;
+  EXPECT_TRUE(ShowsLine(run.output, "TQVEdit edSerialNum [FD0000000004] (read-only)")) << run.output;
   EXPECT_TRUE(ShowsLine(run.output, "TQVSpeedButton btnModify \"" + U(GBK("修改[&M]")) + "\" (disabled)"));
   // The rate window on the deposit's currency, without its query panel.
   EXPECT_TRUE(ShowsLine(run.output, "TQVPanel plTop \"" + U(GBK("查询条件")) + "\" (hidden)")) << run.output;
@@ -79,7 +79,7 @@ TEST_F(DepositRun, TheOperatorPlacesAndChangesTheApproverApprovesALaterRunSeesTh
   EXPECT_EQ(Count(run.output, "bank: NTHKAINF -> 0"), 1u) << run.output;
   EXPECT_TRUE(ShowsLine(run.output, U(GBK("账号:")) + "812345678901")) << run.output;
   // The change: the interest to the deposit's own account.
-  EXPECT_TRUE(ShowsLine(run.output, "TQVEdit edRateAccount [812345678901]"));
+  EXPECT_TRUE(ShowsLine(run.output, "TQVEdit edRateAccount [812345678901] (read-only)"));
   // The new deposit's rate (over 100,000.00) and its amount in words.
   EXPECT_TRUE(Has(run.output, "read lbCurINTRate: \"1.35%\""));
   EXPECT_TRUE(Has(run.output, "read edCapitalization: \" (" + U(GBK("港币")) + ") " + U(GBK("壹拾伍万元整")) + "\""));
@@ -238,7 +238,7 @@ TEST_F(DepositRun, InEnglishNoCapitalWordsInTraditionalChineseTheDepositsInBig5)
       << run.output;
   EXPECT_TRUE(Has(run.output, "TQVComboBoxEx cbxOperationMod [" + big5(BIG5("香港業務經辦")) + "]"));
   EXPECT_TRUE(ShowsLine(run.output,
-                        "TQVEdit edCapitalization [ (" + big5(BIG5("港幣")) + ") " + big5(BIG5("貳拾萬元整")) + "]"))
+                        "TQVEdit edCapitalization [ (" + big5(BIG5("港幣")) + ") " + big5(BIG5("貳拾萬元整")) + "] (read-only)"))
       << run.output;
   EXPECT_TRUE(ShowsLine(run.output, "TQVLabel lbOperationModTitle \"" + big5(BIG5("業務模式:")) + "\""));
 }

@@ -456,7 +456,6 @@ TEST_F(QuovanRun, ThePayeeBookInTraditionalChineseAndEnglish) {
              "  read lvRecvInfo\n"
              "  click btnSaveAs\n"
              "  click btnLoad\n"
-             "  answer no\n"
              "  click btnExit\n"
              "end\n"
              "window TImportRecvResultFrm\n"
@@ -717,7 +716,7 @@ TEST_F(QuovanRun, RefusedImportedPayeesAreMendedInTheReview) {
         "N000000004|GB23|SAME NUMBER|BANK OF S||" + U("其他银行|该收款人编号已在收款人簿中或在前面的行中使用。")})
     EXPECT_TRUE(ShowsLine(reads[0], row)) << row << "\n" << reads[0];
   EXPECT_TRUE(Has(reads[0],
-                  U("该收款人（帐号、名称及地址、收款行、收款行类型）与收款人簿中或前面行中的收款人ZRK0000004相同。")))
+                  U("该收款人（账号、名称及地址、收款行、收款行类型）与收款人簿中或前面行中的收款人ZRK0000004相同。")))
       << reads[0];
   // Mended: no reason left.
   for (const std::string& row : {"ZRK0000006|GB01|TAKEN NUMBER|BANK OF Z||" + U("其他银行|"),

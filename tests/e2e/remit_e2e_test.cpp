@@ -201,7 +201,7 @@ TEST_F(RemitRun, RefusedInstructionsKeepTheWindowAsTyped) {
            "  type edRemAmount 1000\n  click btOperation\n",
        "2",
        0,
-       {"balloon at RemitFrm.edRecAccount: " + Utf8(GBK("行内转账的收款人帐号必须为8位或16位。")),
+       {"balloon at RemitFrm.edRecAccount: " + Utf8(GBK("行内转账的收款人账号必须为8位或16位。")),
         "balloon at RemitFrm.edExpectTime: " + Utf8(GBK("期望时间必须在09时至16时之间。"))},
        6},
       {"refused by the bank", 10, fill + "  click btOperation\n", "2", 1, {"[information box]"}, 7},
@@ -481,7 +481,7 @@ TEST_F(RemitRun, APayeeThatIsNotStoredIsTold) {
     EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 2u) << run.output;
     EXPECT_TRUE(ShowsLine(
         run.output,
-        Utf8(GBK("该收款人（帐号、名称及地址、收款行、收款行类型）与收款人簿中或前面行中的收款人ZRK0000006相同。"))))
+        Utf8(GBK("该收款人（账号、名称及地址、收款行、收款行类型）与收款人簿中或前面行中的收款人ZRK0000006相同。"))))
         << run.output;
   }
   {
@@ -612,8 +612,8 @@ TEST_F(RemitRun, TheWindowInEnglishAndInTraditionalChinese) {
   ShellRun english = Remit(profile, kStart + "  picture\nend\n", "--charset 437 2");
   EXPECT_EQ(english.status, 0) << english.output;
   for (const char* line : {"TRemitFrm RemitFrm \"Transfer within the Bank\"",
-                           "TQVLabel lbInword \"In words:\" (hidden)", "TQVEdit edRemCapitalization [] (hidden)",
-                           "TQVLabel lbRecvInword \"In words:\" (hidden)", "TQVEdit edRecCapitalization [] (hidden)"})
+                           "TQVLabel lbInword \"In words:\" (hidden)", "TQVEdit edRemCapitalization [] (hidden) (read-only)",
+                           "TQVLabel lbRecvInword \"In words:\" (hidden)", "TQVEdit edRecCapitalization [] (hidden) (read-only)"})
     EXPECT_TRUE(ShowsLine(english.output, line)) << line << "\n" << english.output;
 
   NewRoot("big5");
