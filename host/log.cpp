@@ -1,13 +1,16 @@
 #include "host/log.h"
 
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "core/base64.h"
-#include "core/qv_file.h"
 #include "core/string_util.h"
 #include "core/t_exception.h"
 #include "core/utility_illegal_chars.h"
@@ -31,19 +34,21 @@ void TrimOrThrow() {
   // A size of 0 (also what "abc" or nothing reads as) is a wrong setting,
   // not a request to cut the log at every line: the log is kept.
   if (max_size == 0) return;
-  // The size decides first, so a line costs no read of the file until a
-  // trim is due.
+  // The log is never read to be kept short, whatever its size: past its
+  // limit it is moved whole to "<log>.old" (the one there before goes),
+  // and the line starts a new log. Renamed in its folder, reached as every
+  // file of the machine folder is: a link at either name is moved, never
+  // followed.
+  const std::string native = kst::NativePath(path);
   std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(kst::NativePath(path), error);
+  const std::uintmax_t size = std::filesystem::file_size(native, error);
   if (error || size <= max_size) return;
-  QVString bytes;
-  if (!QVUtil::ReadFile(path, bytes) || bytes.size() <= max_size) return;
-  const size_t cr = bytes.find('\r', max_size / 2);
-  if (cr == std::string::npos) return;
-  const size_t keep = cr + 2;  // past the CR and the LF after it
-  if (keep >= bytes.size()) return;
-  // The kept part replaces the file whole or not at all.
-  kst::WriteFileAtomic(kst::NativePath(path), std::string_view(bytes).substr(keep));
+  const std::filesystem::path file(native);
+  const int folder = kst::OpenFolder(file.has_parent_path() ? file.parent_path().string() : ".");
+  if (folder < 0) return;
+  const std::string name = file.filename().string();
+  ::renameat(folder, name.c_str(), folder, (name + ".old").c_str());
+  ::close(folder);
 }
 
 void Line(const std::string& text) noexcept {

@@ -112,7 +112,9 @@ TEST_F(LogFile, LineThatCannotBeEncipheredIsDropped) {
   EXPECT_FALSE(fs::exists(path_));
 }
 
-TEST_F(LogFile, TrimmingKeepsTheLinesAfterTheFirstLineEndPastHalfTheLimit) {
+// Past its limit the log is moved whole to "<log>.old" (never read: a log
+// of any size costs a line no more) and the line starts a new log.
+TEST_F(LogFile, ALogPastItsLimitIsMovedAsideWholeAndANewOneStarted) {
   struct Case {
     const char* name;
     std::string max_size;
@@ -127,21 +129,22 @@ TEST_F(LogFile, TrimmingKeepsTheLinesAfterTheFirstLineEndPastHalfTheLimit) {
       {"no number keeps the log", "abc", false},
       {"empty keeps the log", "", false},
   };
-  // 1001 bytes: lines of 98 bytes + CR LF; the first CR at or after 500 is at
-  // 598. The last line has no line end: the new one starts after one.
+  // 1001 bytes: lines of 98 bytes + CR LF. The last line has no line end:
+  // the new one starts after one.
   std::string content;
   for (int i = 0; i < 10; ++i) content += std::string(98, static_cast<char>('a' + i)) + "\r\n";
   content += "z";
   ASSERT_EQ(content.size(), 1001u);
+  const std::string line = Base64::Encode("[2011:03:24: 09:05:07][HK01][INFO]new") + "\r\n";
+  const fs::path old = std::string(path_) + ".old";
   for (const auto& c : cases) {
+    fs::remove(old);
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << content;
     Config("MAXSIZE", c.max_size);
     Log::Info("new");
-    const std::string file = File();
-    const std::string kept = c.trims ? content.substr(600) : content;
-    EXPECT_EQ(file.substr(0, kept.size()), kept) << c.name;
-    EXPECT_EQ(file.substr(kept.size()), "\r\n" + Base64::Encode("[2011:03:24: 09:05:07][HK01][INFO]new") + "\r\n")
-        << c.name;
+    EXPECT_EQ(File(), c.trims ? line : content + "\r\n" + line) << c.name;
+    EXPECT_EQ(fs::exists(old), c.trims) << c.name;
+    if (c.trims) EXPECT_EQ(kst_test::ReadFile(old), content) << c.name;
   }
 }
 

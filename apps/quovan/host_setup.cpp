@@ -247,12 +247,12 @@ class LocalInfoLock {
 bool RestoreFromBackup(const std::string& path, const LocalInfoBackup& backup, bool file_exists, std::string* aside,
                        std::string* error) {
   std::error_code ec;
-  if (file_exists) {
-    *aside = kst::AsideName(path);
-    fs::copy_file(path, *aside, ec);
-  }
-  if (ec) {
-    *error = "the local information " + path + " cannot be kept aside as " + *aside + ": " + ec.message();
+  // Read through one descriptor that follows no link: a file another user
+  // swaps in meanwhile is never copied into the folder.
+  std::string refused;
+  if (file_exists) *aside = kst::AsideName(path);
+  if (file_exists && !kst::CopyPlainFile(path, *aside, &refused)) {
+    *error = "the local information " + path + " cannot be kept aside as " + *aside + ": " + refused;
     return false;
   }
   kst_client::tally::DataFile file;
@@ -662,12 +662,15 @@ bool PrepareMachine(const std::string& profile, const std::string& machine, int 
     out << "removed " << removed << ": the temporary file of a save that was stopped before it ended\n";
   for (const std::string& left : pending.left)
     out << "left the temporary file of a save that was stopped before it ended: " << left << "\n";
+  if (!pending.list_refused.empty())
+    out << "the list of this user's temporary files being written is not read: " << pending.list_refused << "\n";
   if (!kst::registry::UseMachineFolder()) {
     *error = kst::registry::FileError();
     return false;
   }
   std::string seed, unread;
-  if (ReadWholeFile((fs::path(profile) / "registry.txt").string(), &seed, &unread)) {
+  if (ReadWholeFile((fs::path(profile) / "registry.txt").string(), &seed, &unread, true,
+                    kst::registry::kFileBound)) {
     SeedResult seeded = SeedRegistry(seed, static_cast<int>(settings.ansi_code_page));
     if (!seeded.error.empty()) {
       *error = profile + "/registry.txt " + seeded.error;

@@ -33,7 +33,8 @@ bool KeptKind(std::string* kind, std::string* error) {
   std::error_code ec;
   if (fs::symlink_status(ClockFile(), ec).type() == fs::file_type::not_found) return true;
   std::string text;
-  if (!ReadWholeFile(ClockFile(), &text, error, false)) {
+  // It holds one word: a larger file is refused unread.
+  if (!ReadWholeFile(ClockFile(), &text, error, false, 4096)) {
     const std::string denied = kst::WhyThisUserMayNot(ClockFile(), R_OK);
     *error = ClockFile() + " (the kind of clock the machine folder's bank lives on): " + *error +
              (denied.empty() ? "" : ": " + denied);

@@ -14,11 +14,15 @@
 #include "platform/files/bounded_lock.h"
 #include "platform/files/machine_folder.h"
 #include "platform/files/native_path.h"
+#include "platform/win32/registry.h"
 
 namespace quovan {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The code page file holds one number: a larger one is refused unread.
+constexpr std::size_t kCodePageBound = 4096;
 
 constexpr const char* kCodePageFile = "codepage.txt";
 
@@ -37,7 +41,8 @@ std::vector<std::string> TextsHeld(const std::vector<std::string>& texts) {
   std::vector<std::string> held;
   const std::string registry = (fs::path(kst::MachineFolder()) / "registry.txt").string();
   std::string text, why;
-  if (ReadWholeFile(registry, &text, &why) && text.find("\nvalue ") != std::string::npos)
+  if (ReadWholeFile(registry, &text, &why, true, kst::registry::kFileBound) &&
+      text.find("\nvalue ") != std::string::npos)
     held.push_back("the registry's values, " + registry);
   for (const std::string& file : texts) {
     std::error_code ec;
@@ -83,7 +88,8 @@ void FinishAFirstRun(bool holds_texts, std::string* told) {
   // A first run writes no text before its code page: a folder that holds
   // texts beside a file without it lost its line otherwise (a copy cut
   // short, a crash of its file system), and the line is never guessed.
-  if (holds_texts || !ReadWholeFile(CodePageFile(), &text, &why) || !IsUnfinished(text)) return;
+  if (holds_texts || !ReadWholeFile(CodePageFile(), &text, &why, true, kCodePageBound) || !IsUnfinished(text))
+    return;
   const kst::BoundedLock folder(kst::MachineFolder(), kFirstRunWait, "the machine folder's first run",
                                 kst::BoundedLock::On::kFolder);
   if (!folder.Held()) {
@@ -102,9 +108,10 @@ void FinishAFirstRun(bool holds_texts, std::string* told) {
     const kst::BoundedLock temporary(it->path().string(), kFirstRunWait, "a first run's code page",
                                      kst::BoundedLock::On::kFile);
     std::string line;
-    if (temporary.Held() && kst::ReadToEnd(temporary.Descriptor(), &line) && IsWhole(line)) whole = line;
+    if (temporary.Held() && kst::ReadToEnd(temporary.Descriptor(), &line, kCodePageBound) && IsWhole(line))
+      whole = line;
   }
-  if (ReadWholeFile(CodePageFile(), &text, &why) && IsUnfinished(text)) {
+  if (ReadWholeFile(CodePageFile(), &text, &why, true, kCodePageBound) && IsUnfinished(text)) {
     if (!whole.empty() && kst::WriteFileAtomic(CodePageFile(), whole)) {
       *told = "the machine folder's code page " + CodePageFile() + " was left without its line by a first run that "
               "was stopped: finished from what that run had written (" + whole.substr(0, 3) + ")";
@@ -205,7 +212,7 @@ int MachineCodePage(std::string* error) {
   // A link in its place (one that leads nowhere too) is told as a link.
   if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) return 0;
   std::string text;
-  if (!ReadWholeFile(file, &text, error, false)) {
+  if (!ReadWholeFile(file, &text, error, false, kCodePageBound)) {
     const std::string denied = kst::WhyThisUserMayNot(file, R_OK);
     *error = what + ": " + *error + (denied.empty() ? "" : ": " + denied);
     return -1;

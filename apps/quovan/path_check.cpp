@@ -31,8 +31,9 @@ std::string WhyNotFolder(const std::string& path) {
   return S_ISDIR(info.st_mode) ? "" : "it is not a folder";
 }
 
-bool ReadWholeFile(const std::string& path, std::string* text, std::string* error, bool follow_links) {
-  return kst_client::support::ReadPlainFile(path, text, error, follow_links);
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* error, bool follow_links,
+                   std::size_t bound) {
+  return kst_client::support::ReadPlainFile(path, text, error, follow_links, bound);
 }
 
 }  // namespace quovan

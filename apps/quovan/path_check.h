@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "platform/files/native_path.h"
+
 namespace quovan {
 
 // A file this process can open for reading (a folder is not one).
@@ -20,6 +22,8 @@ std::string WhyNotFolder(const std::string& path);
 // Reads a whole file; on failure *error holds the reason as above. Without
 // `follow_links`, a symbolic link at the path is refused, not followed (a
 // file of the machine folder, which others may be able to write).
-bool ReadWholeFile(const std::string& path, std::string* text, std::string* error, bool follow_links = true);
+// One over `bound` bytes is refused, naming it, before it is read.
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* error, bool follow_links = true,
+                   std::size_t bound = kst::kReadWholeBound);
 
 }  // namespace quovan

@@ -9,6 +9,7 @@
 #include "apps/quovan/bank_query.h"
 #include "apps/quovan/server_years.h"
 #include "client/zovuz/bank_host.h"
+#include "platform/files/machine_folder.h"
 #include "platform/text/ascii_case.h"
 #include "platform/text/control_character.h"
 
@@ -201,6 +202,10 @@ ParsedOptions ParseShellOptions(const std::vector<std::string>& args) {
                            !options.user.empty() || !options.module.empty() || !options.clock.empty() || options.reset_bank ||
                            options.restore_local_info || !options.fail_next.empty() || !options.bank_queries.empty()))
     return fail("--read-log takes only --profile, --machine and --charset");
+  // Never a folder anyone may make first (such as one in /tmp).
+  if (!options.help && options.machine.empty() && kst::MachineFolder().empty())
+    return fail("no machine folder: neither HOME nor XDG_DATA_HOME is set, so there is no folder of this user's own "
+                "to keep it in; give one with --machine DIR");
   return ParsedOptions{options, ""};
 }
 
@@ -340,7 +345,8 @@ Options:
                    "approver" only approves. Both share the machine folder and
                    its bank, so what one run submits the other finds
   --machine DIR    the machine folder (default: $XDG_DATA_HOME/kestrum, or
-                   ~/.local/share/kestrum)
+                   ~/.local/share/kestrum; with neither HOME nor
+                   XDG_DATA_HOME set, a run without --machine is refused)
   --module FILE    the module library (default: libkestrum.so beside quovan)
   --script FILE    answer from FILE instead of the terminal
   --charset CP     the language library's character set: 936 (simplified

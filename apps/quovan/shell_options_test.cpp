@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <cstdint>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "platform/process_state.h"
 
 namespace quovan {
 namespace {
@@ -181,3 +185,27 @@ TEST(ShellOptions, HelpNamesTheCommandsThisBuildRuns) {
 
 }  // namespace
 }  // namespace quovan
+
+// With neither HOME nor XDG_DATA_HOME there is no folder of the user's own
+// for the machine folder: a run without --machine is refused, asking for
+// one, never put in a folder anyone may make first; --help still answers.
+TEST(ShellOptions, NoHomeAndNoMachineFolderIsRefused) {
+  const char* const names[] = {"HOME", "XDG_DATA_HOME"};
+  std::vector<std::optional<std::string>> kept;
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    kept.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    ::unsetenv(name);
+  }
+  kst::ResetProcessState();
+  const auto refused = quovan::ParseShellOptions({"14"});
+  EXPECT_FALSE(refused.options);
+  EXPECT_EQ(refused.error,
+            "no machine folder: neither HOME nor XDG_DATA_HOME is set, so there is no folder of this user's own to keep "
+            "it in; give one with --machine DIR");
+  EXPECT_TRUE(quovan::ParseShellOptions({"--machine", "m", "14"}).options);
+  EXPECT_TRUE(quovan::ParseShellOptions({"--help"}).options);
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (kept[i]) ::setenv(names[i], kept[i]->c_str(), 1);
+  kst::ResetProcessState();
+}

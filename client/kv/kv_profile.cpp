@@ -313,12 +313,13 @@ std::string ReadPart(const KvPart& part, int code_page, const EnglishNames& engl
 // `lenient`: a part that is refused is left out, as an absent one (the
 // check of a profile names it for its refusal, and what the others lack).
 void LoadFolder(const std::string& folder, int code_page, const EnglishNames& english, Store& store,
-                bool lenient = false) {
+                bool lenient = false, const std::set<KvPart::Kind>& refused = {}) {
   if (!fs::is_directory(folder)) throw std::runtime_error("kv profile folder not found: " + folder);
   // Every part is read before the store takes any: a refused one leaves
   // it as it was.
   std::vector<std::pair<KvPart, std::string>> texts;
   for (const KvPart& part : PartsOf(folder)) {
+    if (refused.count(part.kind)) continue;
     try {
       texts.emplace_back(part, ReadPart(part, code_page, english));
     } catch (const std::runtime_error&) {
@@ -379,12 +380,11 @@ std::string WhyNoIdentity(const std::string& profile_folder, const std::string& 
 // taken: a link (to another user's file, whose identity would be taken),
 // or a file other users may write (who could give it theirs). "" when it
 // is taken, or is not there.
-std::string WhyIdentityFileRefused(const std::string& profile_folder, const std::string& user) {
-  const fs::path file = fs::path(UserFolder(profile_folder, user)) / "kv" / "items.txt";
+std::string WhyUsersOwnFileRefused(const std::string& profile_folder, const std::string& user, const char* name,
+                                  const std::string& whose) {
+  const fs::path file = fs::path(UserFolder(profile_folder, user)) / "kv" / name;
   struct stat st {};
   if (::lstat(file.c_str(), &st) != 0) return "";
-  const std::string whose = ": the user's id-card number, which the bank knows the user by, comes from the user's own "
-                            "items.txt alone";
   if (S_ISLNK(st.st_mode)) {
     std::error_code ec;
     const fs::path to = fs::read_symlink(file, ec);
@@ -399,6 +399,20 @@ std::string WhyIdentityFileRefused(const std::string& profile_folder, const std:
            "'\"";
   }
   return "";
+}
+
+std::string WhyIdentityFileRefused(const std::string& profile_folder, const std::string& user) {
+  return WhyUsersOwnFileRefused(profile_folder, user, "items.txt",
+                                ": the user's id-card number, which the bank knows the user by, comes from the user's "
+                                "own items.txt alone");
+}
+
+// The same of a further user's own recordlists.txt, which gives their
+// rights: one others may write could give the user anyone's rights.
+std::string WhyRightsFileRefused(const std::string& profile_folder, const std::string& user) {
+  return WhyUsersOwnFileRefused(profile_folder, user, "recordlists.txt",
+                                ": the user's rights, which make the menu, come from the user's own recordlists.txt "
+                                "alone");
 }
 
 }  // namespace
@@ -473,11 +487,19 @@ void LoadForUser(const std::string& profile_folder, const std::string& user, int
     if (IsUsersOwn(key)) owns.push_back(key);
   for (const std::string& key : owns) store.SetRecordLines(key, {});
   store.RemoveItem(kIdentity);
+  // A file of the user's own that is refused is not read; the user's other
+  // files still are (a lenient load, which tells each refused file once).
+  std::set<KvPart::Kind> refused;
   if (std::string why = WhyIdentityFileRefused(profile_folder, user); !why.empty()) {
     if (!lenient) throw std::runtime_error(why);
-    return;
+    refused.insert(KvPart::Kind::kItems);
   }
-  LoadFolder(UserFolder(profile_folder, user), code_page, english, store, lenient);
+  if (std::string why = WhyRightsFileRefused(profile_folder, user); !why.empty()) {
+    if (!lenient) throw std::runtime_error(why);
+    refused.insert(KvPart::Kind::kRecordLists);
+  }
+  LoadFolder(UserFolder(profile_folder, user), code_page, english, store, lenient, refused);
+  if (refused.count(KvPart::Kind::kItems)) return;
   if (std::string why = WhyNoIdentity(profile_folder, user, store); !why.empty() && !lenient)
     throw std::runtime_error(why);
 }
@@ -525,11 +547,13 @@ std::vector<support::LackingPart> WhatTheProfileRefuses(const std::string& profi
     }
   }
   if (!user.empty() && WhyNoUser(profile_folder, user).empty())
-    if (std::string why = WhyIdentityFileRefused(profile_folder, user); !why.empty()) {
-      const std::string file = "users/" + user + "/kv/items.txt";
+    for (const char* name : {"items.txt", "recordlists.txt"}) {
+      std::string why = name[0] == 'i' ? WhyIdentityFileRefused(profile_folder, user)
+                                       : WhyRightsFileRefused(profile_folder, user);
+      if (why.empty()) continue;
       // After the file's own name, which the entry names.
-      why.erase(0, (fs::path(UserFolder(profile_folder, user)) / "kv" / "items.txt").string().size() + 1);
-      refused.push_back({file, why});
+      why.erase(0, (fs::path(UserFolder(profile_folder, user)) / "kv" / name).string().size() + 1);
+      refused.push_back({"users/" + user + "/kv/" + name, why});
     }
   return refused;
 }
@@ -619,8 +643,11 @@ std::vector<support::LackingPart> WhatTheProfileLacks(const std::string& profile
   };
   if (auto lists = without_lines(profile.Lists(), needs.lists); !lists.empty())
     lacking.push_back({file("lists.txt"), support::LacksOf(lists, needs.lists.size(), "lists")});
-  // A user's identity is the user's own.
-  if (!user.empty() && !WhyNoIdentity(profile_folder, user, profile).empty())
+  // A user's identity is the user's own; a refused file of it is told as
+  // refused (WhatTheProfileRefuses), not as lacking too.
+  const bool items_refused = !user.empty() && !WhyIdentityFileRefused(profile_folder, user).empty();
+  const bool rights_refused = !user.empty() && !WhyRightsFileRefused(profile_folder, user).empty();
+  if (!user.empty() && !items_refused && !WhyNoIdentity(profile_folder, user, profile).empty())
     lacking.push_back({"users/" + user + "/kv/items.txt",
                        std::string("gives no ") + kIdentity +
                            " (or leaves it blank), the user's id-card number, which the bank knows the user by: a "
@@ -628,7 +655,7 @@ std::vector<support::LackingPart> WhatTheProfileLacks(const std::string& profile
                            "user's"});
   // A user's rights are the user's own.
   const std::string rights_file = user.empty() ? "kv/recordlists.txt" : "users/" + user + "/kv/recordlists.txt";
-  if (auto rights = without_lines(profile.RecordLists(), needs.record_lists); !rights.empty())
+  if (auto rights = without_lines(profile.RecordLists(), needs.record_lists); !rights.empty() && !rights_refused)
     lacking.push_back({rights_file, support::LacksOf(rights, needs.record_lists.size(),
                                                                  "record lists (the user's rights, "
                                                                  "which make the menu)")});

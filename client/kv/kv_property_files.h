@@ -107,6 +107,10 @@ void SaveInto(const std::filesystem::path& folder, const std::filesystem::path& 
   // A member of a group that shares the machine folder is told whose the
   // file's folder is and what lets them in.
   const std::string denied = error == EACCES ? kst::WhyThisUserMayNot(target, W_OK) : "";
+  // A link refused at the name (or on its way) is named, with where it
+  // points, not only "Too many levels of symbolic links".
+  const std::string link = error == ELOOP ? kst::LinkOnTheWay(target) : "";
+  if (!link.empty()) throw std::runtime_error(std::string("cannot write ") + what + " " + target + ": " + link);
   throw std::runtime_error(std::string("cannot write ") + what + " " + target + ": " + std::strerror(error) +
                            (denied.empty() ? "" : ": " + denied));
 }

@@ -257,7 +257,7 @@ TEST(KvStandIn, AUsersRightsAndIdentityComeOnlyFromTheirOwnFile) {
     const char* identity;     // nullptr: refused, naming the user's items.txt
     const char* held_rights;  // the user's SYS:USER:VPAUTY
     const char* told = "";    // in the refusal, after the file's name
-    enum { kPlain, kLinkToAnother, kOthersMayWrite } file = kPlain;
+    enum { kPlain, kLinkToAnother, kOthersMayWrite, kRightsOthersMayWrite } file = kPlain;
   };
   const Row rows[] = {
       {"their own", "SYS:USER:ICNO = 2\n", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSAUT\n", "2",
@@ -276,6 +276,8 @@ TEST(KvStandIn, AUsersRightsAndIdentityComeOnlyFromTheirOwnFile) {
        Row::kLinkToAnother},
       {"a file others may write", "SYS:USER:ICNO = 2\n", nullptr, nullptr, "",
        " may be written by users other than its owner (mode 0664)", Row::kOthersMayWrite},
+      {"rights others may write", "SYS:USER:ICNO = 2\n", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSAUT\n", nullptr, "",
+       " may be written by users other than its owner (mode 0664)", Row::kRightsOthersMayWrite},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -287,14 +289,17 @@ TEST(KvStandIn, AUsersRightsAndIdentityComeOnlyFromTheirOwnFile) {
     if (row.items) WriteFile(row.file == row.kLinkToAnother ? root / "other-items.txt" : own, row.items);
     if (row.file == row.kLinkToAnother) fs::create_symlink(root / "other-items.txt", own);
     if (row.file == row.kOthersMayWrite) ::chmod(own.c_str(), 0664);
-    if (row.rights) WriteFile(root / "users/approver/kv/recordlists.txt", row.rights);
+    const fs::path rights_file = root / "users/approver/kv/recordlists.txt";
+    if (row.rights) WriteFile(rights_file, row.rights);
+    if (row.file == row.kRightsOthersMayWrite) ::chmod(rights_file.c_str(), 0664);
     kst_client::kv::Store store;
     if (!row.identity) {
+      const fs::path refused = row.file == row.kRightsOthersMayWrite ? rights_file : own;
       try {
         kst_client::kv::LoadProfileForUser(root.string(), "approver", 936, store);
         ADD_FAILURE() << "taken, as " << store.Item("SYS:USER:ICNO").value_or("no one");
       } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find(own.string() + row.told), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(refused.string() + row.told), std::string::npos) << e.what();
       }
       continue;
     }
@@ -370,6 +375,29 @@ TEST(KvStandIn, ALineThatCannotBeReadRefusesItsFileNamingTheLine) {
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].file, row.file);
     EXPECT_EQ(refused[0].lacks.rfind("line " + std::string(row.refused + 1), 0), 0u) << refused[0].lacks;
+  }
+}
+
+// A further user's file that is refused (one others may write) is told as
+// refused, once, and never as lacking what it holds; the user's other file
+// is still read, so a sound one is not told as lacking either.
+TEST(KvStandIn, ARefusedFileOfAUsersOwnIsToldOnceAndTheOtherStillRead) {
+  const fs::path root = fs::path(::testing::TempDir()) / "kv_refused_own_test";
+  kst_client::kv::ProfileNeeds needs;
+  needs.record_lists = {"SYS:USER:VPAUTY"};
+  for (const char* open_to_others : {"items.txt", "recordlists.txt"}) {
+    SCOPED_TRACE(open_to_others);
+    fs::remove_all(root);
+    WriteFile(root / "kv/items.txt", "SYS:USER:ICNO = 1\n");
+    WriteFile(root / "kv/recordlists.txt", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSOPR\n");
+    WriteFile(root / "users/approver/kv/items.txt", "SYS:USER:ICNO = 2\n");
+    WriteFile(root / "users/approver/kv/recordlists.txt", "[SYS:USER:VPAUTY]\nBUSCOD=N1 ;OPRSTP=BUSAUT\n");
+    ASSERT_EQ(::chmod((root / "users/approver/kv" / open_to_others).c_str(), 0664), 0);
+    const auto refused = kst_client::kv::WhatTheProfileRefuses(root.string(), "approver", 936);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].file, std::string("users/approver/kv/") + open_to_others);
+    const auto lacking = kst_client::kv::WhatTheProfileLacks(root.string(), "approver", 936, needs);
+    for (const auto& part : lacking) ADD_FAILURE() << part.file << ": " << part.lacks;
   }
 }
 

@@ -59,11 +59,12 @@ int OpenPlainFile(const std::string& path, std::string* why, bool follow_links) 
   return fd;
 }
 
-bool ReadPlainFile(const std::string& path, std::string* bytes, std::string* why, bool follow_links) {
+bool ReadPlainFile(const std::string& path, std::string* bytes, std::string* why, bool follow_links,
+                   std::size_t bound) {
   const int fd = OpenPlainFile(path, why, follow_links);
   if (fd < 0) return false;
-  const bool read = kst::ReadToEnd(fd, bytes);
-  if (!read) *why = std::strerror(errno);
+  const bool read = kst::ReadToEnd(fd, bytes, bound);
+  if (!read) *why = errno == EFBIG ? kst::TooLargeWords(path, bound, "") : std::strerror(errno);
   ::close(fd);
   return read;
 }

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/native_path.h"
+
 namespace kst_client::support {
 
 // "" when every line of `text` ends with a line end (LF), else the refusal
@@ -53,7 +55,9 @@ std::string LastLineCutShort(std::string_view text);
 // link, not followed" (errno ELOOP).
 int OpenPlainFile(const std::string& path, std::string* why, bool follow_links = true);
 // The whole of a plain file, as OpenPlainFile opens it; false with *why.
-bool ReadPlainFile(const std::string& path, std::string* bytes, std::string* why, bool follow_links = true);
+// One over `bound` bytes is not read (errno EFBIG), *why naming it.
+bool ReadPlainFile(const std::string& path, std::string* bytes, std::string* why, bool follow_links = true,
+                   std::size_t bound = kst::kReadWholeBound);
 
 // The lines of a profile file, the byte-order mark and CRs dropped; none
 // for a file that cannot be read as a plain file.

@@ -309,9 +309,13 @@ bool ReadWholeFile(std::string_view path, std::string* bytes, std::string* error
     ::close(fd);
     return fail("cannot open file ", EISDIR);
   }
-  if (!kst::ReadToEnd(fd, bytes)) {
+  if (!kst::ReadToEnd(fd, bytes, kst::kReadWholeBound)) {
     const int reason = errno;
     ::close(fd);
+    if (reason == EFBIG) {
+      *error = kst::TooLargeWords(native, kst::kReadWholeBound, "a data file");
+      return false;
+    }
     return fail("cannot read file ", reason);
   }
   ::close(fd);

@@ -91,8 +91,11 @@ pid_t LockHolder(const std::string& path) {
   std::ifstream locks("/proc/locks");
   for (std::string line; std::getline(locks, line);) {
     // "1: FLOCK  ADVISORY  WRITE 1234 08:02:131 0 EOF"; a request waiting
-    // follows "->" and holds nothing.
-    if (line.find("->") != std::string::npos || line.find(id) == std::string::npos) continue;
+    // follows "->" and holds nothing. The turn of a waiter (a byte's lock,
+    // "OFDLCK") is no holder.
+    if (line.find("->") != std::string::npos || line.find(id) == std::string::npos ||
+        line.find("FLOCK") == std::string::npos)
+      continue;
     const std::size_t at = line.find(id);
     const std::size_t start = line.rfind(' ', at - 1);
     if (start == std::string::npos) continue;
@@ -156,8 +159,28 @@ BoundedLock::BoundedLock(std::string path, std::chrono::milliseconds bound, std:
   std::size_t tries = 0;
   bool told = false;
   std::chrono::milliseconds waited{0};
+  // Waiters take turns: the lock of a lock file is taken only with the turn
+  // (a lock on its first byte, which flock's lock does not touch) held, and
+  // the turn is let go once the lock is had. A waiter that has the turn
+  // keeps it while it tries, so a process that lets the lock go and takes
+  // it again at once (a loop of saves) waits for that waiter's turn to pass
+  // rather than starving it until its bound passes. A lock file this user
+  // may only read takes no turn.
+  bool turns = on == On::kLockFile && (::fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDWR, turn = false;
+  const auto turn_lock = [this](short type) {
+    struct flock byte {};
+    byte.l_type = type;
+    byte.l_whence = SEEK_SET;
+    byte.l_start = 0;
+    byte.l_len = 1;
+    return ::fcntl(fd_, F_OFD_SETLK, &byte) == 0;
+  };
   for (;;) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    if (turns && !turn && !(turn = turn_lock(F_WRLCK)) && errno != EAGAIN && errno != EACCES && errno != EINTR)
+      turns = false;  // a file system without such locks: tries alone
+    if (turns && !turn) {
+      errno = EWOULDBLOCK;
+    } else if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
       held_ = true;
       break;
     }
@@ -179,9 +202,13 @@ BoundedLock::BoundedLock(std::string path, std::chrono::milliseconds bound, std:
       if (const pid_t now = LockHolder(path_)) holder_ = now;
       break;
     }
-    const std::chrono::milliseconds pause{kPauses[std::min(tries++, std::size(kPauses) - 1)]};
+    // Without the turn, the moments it is free (a holder's save) are short:
+    // tried for often, so that a loop of saves elsewhere leaves it a chance.
+    std::chrono::milliseconds pause{kPauses[std::min(tries++, std::size(kPauses) - 1)]};
+    if (turns && !turn) pause = std::min(pause, std::chrono::milliseconds(2));
     std::this_thread::sleep_for(std::min(pause, bound_ - waited));
   }
+  if (turn) turn_lock(F_UNLCK);
   if (told) {
     waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     Tell({held_ ? LockWait::Phase::kTaken : LockWait::Phase::kGivenUp, path_, what, holder_, bound_, waited});

@@ -10,7 +10,9 @@ namespace {
 std::string DefaultFolder() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/kestrum";
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/kestrum";
-  return "/tmp/kestrum";
+  // No folder of this user's own: none, never a shared one such as /tmp,
+  // where anyone may make it first. The host shell asks for one.
+  return "";
 }
 
 std::string& Folder() {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,13 +69,14 @@ void ShareAs(int fd, const struct stat& dir);
 // without links. A target this call made and could not fill is taken away
 // again.
 bool CopyToNewFile(int temp_fd, int dirfd, const std::string& name, mode_t mode) {
-  const int fd = ::openat(dirfd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  struct stat dir {}, temp {};
+  if (::fstat(dirfd, &dir) != 0 || ::fstat(temp_fd, &temp) != 0) return false;
+  // Made as the complete temporary is: its mode and group.
+  const int fd = MakeFileIn(dirfd, dir, name, O_WRONLY | O_NOFOLLOW, mode, temp.st_gid);
   if (fd < 0) return false;
   std::string bytes;
-  struct stat dir {};
   bool ok = ::lseek(temp_fd, 0, SEEK_SET) == 0 && ReadToEnd(temp_fd, &bytes) && WriteAll(fd, bytes) &&
-            ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  if (ok && ::fstat(dirfd, &dir) == 0) ShareAs(fd, dir);
+            ::fsync(fd) == 0;
   int error = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -233,16 +235,10 @@ int OpenFolderBelow(const std::string& folder, std::string* why, bool make) {
     const int nofollow = OthersMayWrite(st) ? O_NOFOLLOW : 0;
     int next = name == ".." ? -1 : ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | nofollow);
     if (next < 0 && errno == ENOENT && make) {
-      const bool made = ::mkdirat(fd, name.c_str(), 0777) == 0;
-      if (made || errno == EEXIST) next = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | nofollow);
-      if (made && next >= 0) {
-        // A path descriptor changes nothing: the folder is opened to be shared.
-        const int shared = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (shared >= 0) {
-          ShareAs(shared, st);
-          ::close(shared);
-        }
-      }
+      // Made with its final mode (shared as the folder it is in), never
+      // opened wider first.
+      if (MakeFolderIn(fd, st, name, 0777) == 0 || errno == EEXIST)
+        next = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | nofollow);
     }
     struct stat got {};
     if (next >= 0 && nofollow && ::fstat(next, &got) == 0 && S_ISLNK(got.st_mode)) {
@@ -261,6 +257,116 @@ int OpenFolderBelow(const std::string& folder, std::string* why, bool make) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string TemporaryName(const std::string& name);
+
+// The process's umask, as the system shows it (reading it by umask(2)
+// would change it for every thread meanwhile); 022 where it is not shown.
+mode_t CurrentUmask() {
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 022;
+  char buffer[4096];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+  ::close(fd);
+  if (n <= 0) return 022;
+  buffer[n] = '\0';
+  const char* at = std::strstr(buffer, "\nUmask:");
+  return at ? static_cast<mode_t>(std::strtoul(at + 7, nullptr, 8) & 0777) : 022;
+}
+
+// Whether what this user makes in the folder `dir` is the folder's group's.
+bool SharesAs(const struct stat& dir) { return IsGroupsFolder(dir) && (::geteuid() == 0 || IsOfGroup(dir.st_gid)); }
+
+// The group a file made in `dir` has as the system makes it.
+gid_t GroupAsMade(const struct stat& dir) { return (dir.st_mode & S_ISGID) ? dir.st_gid : ::getegid(); }
+
+}  // namespace
+
+mode_t ModeToMake(const struct stat& dir, bool folder, mode_t asked) {
+  if (SharesAs(dir))
+    return folder ? (asked & S_IRWXU) | S_IRWXG | (dir.st_mode & S_ISGID) : (asked & S_IRWXU) | S_IRGRP | S_IWGRP;
+  const mode_t mode = asked & ~CurrentUmask() & 0777;
+  return IsGroupsFolder(dir) ? mode & ~S_IRWXO : mode;
+}
+
+int MakeFileIn(int dirfd, const struct stat& dir, const std::string& name, int flags, mode_t mode, gid_t group,
+               bool lock) {
+  mode &= 07777;
+  if (group == static_cast<gid_t>(-1) && SharesAs(dir)) group = dir.st_gid;
+  const bool regroup = group != static_cast<gid_t>(-1) && group != GroupAsMade(dir);
+  flags = (flags | O_CREAT | O_EXCL | O_CLOEXEC) & ~O_TRUNC;
+  const auto mend = [&](int fd) {
+    if (regroup && ::fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+      // Not of that group: the file keeps the one it was made with.
+    }
+    return ::fchmod(fd, mode) == 0 && (!lock || ::flock(fd, LOCK_EX) == 0);
+  };
+  const auto failed = [](int fd) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  };
+  if (!regroup && !lock && (mode & ~CurrentUmask()) == mode) return ::openat(dirfd, name.c_str(), flags, mode);
+  // Made without a name, so that it is seen only as it stays.
+  const int access = (flags & O_ACCMODE) == O_RDONLY ? O_RDWR : flags & O_ACCMODE;
+  const int kept = flags & (O_APPEND | O_NONBLOCK | O_NOCTTY | O_SYNC | O_DSYNC);
+  int fd = ::openat(dirfd, ".", O_TMPFILE | access | kept | O_CLOEXEC, mode & 0777);
+  if (fd >= 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (!mend(fd) || ::linkat(AT_FDCWD, self.c_str(), dirfd, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return failed(fd);
+    return fd;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+  // A file system that makes no file without a name: made by its name and
+  // mended at once.
+  fd = ::openat(dirfd, name.c_str(), flags, mode);
+  if (fd >= 0 && !mend(fd)) return failed(fd);
+  return fd;
+}
+
+int MakeFolderIn(int dirfd, const struct stat& dir, const std::string& name, mode_t asked) {
+  const mode_t mode = ModeToMake(dir, true, asked);
+  const gid_t group = SharesAs(dir) ? dir.st_gid : static_cast<gid_t>(-1);
+  const bool regroup = group != static_cast<gid_t>(-1) && group != GroupAsMade(dir);
+  // A folder made in a setgid one is setgid already.
+  if (!regroup && (mode & 0777 & ~CurrentUmask()) == (mode & 0777)) return ::mkdirat(dirfd, name.c_str(), mode);
+  struct stat there {};
+  if (::fstatat(dirfd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  const std::string temporary = TemporaryName(name);
+  if (::mkdirat(dirfd, temporary.c_str(), 0700) != 0) return -1;
+  const int fd = ::openat(dirfd, temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  bool ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+  if (ok && regroup && ::fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+    // Not of that group: the folder keeps the one it was made with.
+  }
+  ok = ok && ::fchmod(fd, mode) == 0 &&
+       ::renameat2(dirfd, temporary.c_str(), dirfd, name.c_str(), RENAME_NOREPLACE) == 0;
+  if (!ok && fd >= 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system that renames nothing so: the folder is made by its name
+    // and mended at once.
+    ::unlinkat(dirfd, temporary.c_str(), AT_REMOVEDIR);
+    ::close(fd);
+    if (::mkdirat(dirfd, name.c_str(), 0700) != 0) return -1;
+    const int made = ::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (made < 0) return -1;
+    if (regroup && ::fchown(made, static_cast<uid_t>(-1), group) != 0) {
+    }
+    const int changed = ::fchmod(made, mode);
+    ::close(made);
+    return changed;
+  }
+  const int error = errno;
+  if (!ok) ::unlinkat(dirfd, temporary.c_str(), AT_REMOVEDIR);
+  if (fd >= 0) ::close(fd);
+  errno = error;
+  return ok ? 0 : -1;
+}
 
 void ShareAsTheFolder(int fd, std::string_view path) {
   struct stat dir {};
@@ -290,11 +396,10 @@ int OpenIn(int dirfd, const struct stat& dir_st, const std::string& dir, const s
   flags |= O_CLOEXEC;
   int fd = -1;
   if (flags & O_CREAT) {
-    fd = ::openat(dirfd, name.c_str(), (flags | O_EXCL) & ~O_TRUNC, mode);
-    if (fd >= 0) {
-      ShareAs(fd, dir_st);
-      return fd;
-    }
+    // Made with its final mode and group (ShareAsTheFolder's), whatever the
+    // umask: never seen by another member otherwise.
+    fd = MakeFileIn(dirfd, dir_st, name, flags, ModeToMake(dir_st, false, mode));
+    if (fd >= 0) return fd;
     if (errno != EEXIST || (flags & O_EXCL)) {
       if (errno == EEXIST && guard) IsRefusedLink(dirfd, dir, name, why);
       return -1;
@@ -372,6 +477,63 @@ std::string FolderLinksBelow(std::string_view folder) {
   return refusals;
 }
 
+namespace {
+
+bool IsTemporaryName(const std::string& name);
+bool IsPendingListName(const std::string& name);
+
+// The boot's time, as the system shows it; 0 when not shown.
+std::time_t BootTime() {
+  const int fd = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::string text;
+  char buffer[8192];
+  for (ssize_t n; text.size() < (1u << 20) && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  const size_t at = text.find("\nbtime ");
+  return at == std::string::npos ? 0 : static_cast<std::time_t>(std::strtoll(text.c_str() + at + 7, nullptr, 10));
+}
+
+// Whether a process of `user` that started before `made` still runs: the
+// writer of a file made then may still be at work on it.
+bool ProcessOfOlderThan(uid_t user, std::time_t made) {
+  const std::time_t boot = BootTime();
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  if (boot == 0 || ticks <= 0) return true;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string pid = it->path().filename().string();
+    struct stat st {};
+    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit) || ::stat(it->path().c_str(), &st) != 0 ||
+        st.st_uid != user)
+      continue;
+    const int fd = ::open((it->path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buffer[1024];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (n <= 0) continue;
+    buffer[n] = '\0';
+    // After the command's name, in parentheses: the start is field 22.
+    const char* at = std::strrchr(buffer, ')');
+    for (int field = 2; at && field < 22; ++field) at = std::strchr(at + 1, ' ');
+    if (!at) continue;
+    const std::time_t started = boot + static_cast<std::time_t>(std::strtoull(at + 1, nullptr, 10) / ticks);
+    if (started <= made) return true;
+  }
+  return false;
+}
+
+// Whether `path` (looked at as `st`) is a temporary a writer may still be
+// making: it holds its lock, or a process of its owner as old as it runs.
+bool LiveTemporary(const std::filesystem::path& path, const struct stat& st) {
+  if (!IsTemporaryName(path.filename().string())) return false;
+  return LockHolder(path.string()) != 0 || ProcessOfOlderThan(st.st_uid, st.st_ctime);
+}
+
+}  // namespace
+
 std::string GroupRightsMissingBelow(std::string_view folder, bool* all_own) {
   namespace fs = std::filesystem;
   *all_own = true;
@@ -381,8 +543,14 @@ std::string GroupRightsMissingBelow(std::string_view folder, bool* all_own) {
   std::vector<std::pair<fs::path, struct stat>> lacking;
   const auto look = [&](const fs::path& path, const struct stat& st) {
     if (st.st_gid != top_st.st_gid || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) return;
-    const mode_t wanted = S_ISDIR(st.st_mode) ? S_IRWXG : S_IRGRP | S_IWGRP;
+    // A lock file is only locked, which needs no right to write it.
+    const bool lock_file = S_ISREG(st.st_mode) && path.extension() == ".lock";
+    const mode_t wanted = S_ISDIR(st.st_mode) ? S_IRWXG : lock_file ? S_IRGRP : S_IRGRP | S_IWGRP;
     if ((st.st_mode & wanted) == wanted) return;
+    // Only what is finished is judged: a writer still at work on its
+    // temporary gives it its modes before its name is the file's. A user's
+    // own list of temporaries is that user's alone.
+    if (LiveTemporary(path, st) || (S_ISREG(st.st_mode) && IsPendingListName(path.filename().string()))) return;
     lacking.emplace_back(path, st);
     if (st.st_uid != ::geteuid()) *all_own = false;
   };
@@ -447,13 +615,13 @@ bool MakeFolders(std::string_view path) {
   // is in.
   const fs::path parent = folder.parent_path();
   if (!parent.empty() && parent != folder && !MakeFolders(parent.string())) return false;
-  if (::mkdir(folder.c_str(), 0777) != 0) return errno == EEXIST && fs::is_directory(folder, ec);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    ShareAsTheFolder(fd, folder.string());
-    ::close(fd);
-  }
-  return true;
+  const int in = ::open((parent.empty() ? fs::path(".") : parent).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat in_st {};
+  const bool made = in >= 0 && ::fstat(in, &in_st) == 0 && MakeFolderIn(in, in_st, folder.filename().string()) == 0;
+  const int error = errno;
+  if (in >= 0) ::close(in);
+  errno = error;
+  return made || (errno == EEXIST && fs::is_directory(folder, ec));
 }
 
 namespace {
@@ -528,6 +696,41 @@ bool ReadToEnd(int fd, std::string* bytes) {
   }
   *bytes = std::move(content);
   return true;
+}
+
+bool ReadToEnd(int fd, std::string* bytes, std::size_t bound) {
+  bytes->clear();
+  struct stat st {};
+  // A file that says it is over the bound (a sparse one costs no disk) is
+  // refused before a byte of it is read.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > bound) {
+    errno = EFBIG;
+    return false;
+  }
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const size_t room = std::min(sizeof buffer, bound - content.size() + 1);
+    const ssize_t got = ::read(fd, buffer, room);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    content.append(buffer, static_cast<size_t>(got));
+    if (content.size() > bound) {
+      errno = EFBIG;
+      return false;
+    }
+  }
+  *bytes = std::move(content);
+  return true;
+}
+
+std::string TooLargeWords(std::string_view path, std::size_t bound, std::string_view what) {
+  return NativePath(path) + " is larger than " + std::to_string(bound) + " bytes, more than " +
+         (what.empty() ? std::string("such a file") : std::string(what)) +
+         " holds: it is not read (remove it, or see who put it there)";
 }
 
 std::string AsideName(std::string_view path, std::string_view why) {
@@ -644,12 +847,37 @@ namespace {
 
 // The temporaries of writes outside the machine folder, listed in it while
 // they are being written: a killed writer's temporary beside a target the
-// clerk chose anywhere is found by the next start from this list, one
-// native path a line. The machine folder's own temporaries need no entry:
-// each start sweeps that folder.
-constexpr char kPendingJournal[] = "pending-temporaries.txt";
-constexpr char kPendingLock[] = "pending-temporaries.lock";
+// clerk chose anywhere is found by the next start from this list. Each user
+// has a list of their own ("pending-temporaries-<uid>.txt"), readable and
+// writable by that user alone, whose lines each name a temporary by its
+// device, its inode and its native path: a start removes only a file that
+// is still the one listed, and a list that is not this user's alone (one
+// another member of a shared machine folder put in its place) is not
+// trusted at all. The machine folder's own temporaries need no entry: each
+// start sweeps that folder.
 constexpr std::chrono::milliseconds kPendingListWait{5000};
+// The most a list holds (a few thousand entries): one larger is refused.
+constexpr std::size_t kPendingListBound = std::size_t{1} << 20;
+
+std::string PendingListName() { return "pending-temporaries-" + std::to_string(::geteuid()) + ".txt"; }
+
+// "pending-temporaries-<uid>.txt": a user's list, whoever's.
+bool IsPendingListName(const std::string& name) {
+  constexpr std::string_view kStart = "pending-temporaries-", kEnd = ".txt";
+  if (name.size() <= kStart.size() + kEnd.size() || name.compare(0, kStart.size(), kStart) != 0 ||
+      name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
+    return false;
+  return std::all_of(name.begin() + kStart.size(), name.end() - kEnd.size(), ::isdigit);
+}
+
+struct PendingEntry {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string path;
+  bool operator==(const PendingEntry& other) const {
+    return device == other.device && inode == other.inode && path == other.path;
+  }
+};
 
 // The machine folder, when a temporary at `temporary` is to be listed in
 // it: it exists, and the temporary lies outside it.
@@ -663,57 +891,92 @@ std::string JournalFolderFor(const std::string& temporary) {
   return machine;
 }
 
-// Runs `change` on the list's entries with the list locked against the
-// other processes of the machine folder; the list is written back (whole,
-// atomically) when `change` answers true. False when the list could not
-// be locked, read or written.
-bool ChangePendingList(const std::string& machine, const std::function<bool(std::vector<std::string>&)>& change) {
-  // The folder's one bounded lock: a list held past its bound leaves this
-  // temporary unlisted, which costs only its sweep after a kill.
-  const BoundedLock lock(Joined(machine, kPendingLock), kPendingListWait, "the list of temporaries being written");
+// Runs `change` on the list's entries with the list locked against this
+// user's other processes; the list is written back (whole, atomically,
+// this user's alone) when `change` answers true. False when the list could
+// not be locked, read or written; *refused then says why the list found was
+// not read (another user's, open to others, over its bound, no plain file),
+// and `change` is not run.
+bool ChangePendingList(const std::string& machine, const std::function<bool(std::vector<PendingEntry>&)>& change,
+                       std::string* refused = nullptr) {
+  const std::string list = Joined(machine, PendingListName());
+  // The bounded lock of this user's list: a list held past its bound leaves
+  // this temporary unlisted, which costs only its sweep after a kill.
+  const BoundedLock lock(list.substr(0, list.size() - 4) + ".lock", kPendingListWait,
+                         "the list of temporaries being written");
   if (!lock.Held()) {
     errno = lock.Error();
     return false;
   }
-  std::vector<std::string> entries;
-  const std::string list = Joined(machine, kPendingJournal);
-  // Only a plain file is read: a named pipe a member of the folder's group
-  // put there would hold every write and start waiting under the lock for
-  // a writer that never comes.
-  const int fd = OpenPlainFile(list, O_RDONLY | O_NOFOLLOW);
+  std::vector<PendingEntry> entries;
+  // Only a plain file is read: a named pipe put there would hold every
+  // write and start waiting under the lock for a writer that never comes.
+  std::string why;
+  const int fd = OpenPlainFile(list, O_RDONLY | O_NOFOLLOW, 0, &why);
   std::string bytes;
-  bool ok = true;
-  if (fd >= 0) {
-    ok = ReadToEnd(fd, &bytes);
-    ::close(fd);
-  } else {
-    ok = errno == ENOENT;
+  bool trusted = true;
+  struct stat st {};
+  // One this user may not even open is another's, told as such.
+  const bool denied = fd < 0 && errno == EACCES && ::lstat(list.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (fd >= 0 || denied) {
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+      why = std::strerror(errno);
+    } else if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", st.st_mode & 07777);
+      why = list + " is " + UserName(st.st_uid) + "'s, mode " + mode +
+            ", not this user's alone: none of its entries is trusted, and no file it names is removed";
+    } else if (fd < 0) {
+      why = list + ": " + std::strerror(EACCES);
+    } else if (!ReadToEnd(fd, &bytes, kPendingListBound)) {
+      why = errno == EFBIG ? TooLargeWords(list, kPendingListBound, "a list of temporaries") : std::strerror(errno);
+    }
+    trusted = why.empty();
+    if (fd >= 0) ::close(fd);
+  } else if (errno != ENOENT) {
+    why = why.rfind(list, 0) == 0 ? why : list + ": " + (why.empty() ? std::strerror(errno) : why);
+    trusted = false;
+  }
+  // Nothing is done with a list not trusted, nor is it replaced: what is
+  // there stays for its owner (or an administrator) to look at.
+  if (!trusted) {
+    if (refused) *refused = why;
+    return false;
   }
   for (size_t at = 0; at < bytes.size();) {
     size_t end = bytes.find('\n', at);
     if (end == std::string::npos) end = bytes.size();
-    if (end > at) entries.emplace_back(bytes, at, end - at);
+    // "<device> <inode> <path>"; a line that is not is no entry.
+    const std::string line(bytes, at, end - at);
     at = end + 1;
+    char* rest = nullptr;
+    PendingEntry entry;
+    entry.device = static_cast<dev_t>(std::strtoull(line.c_str(), &rest, 10));
+    if (rest == line.c_str() || *rest != ' ') continue;
+    const char* inode = rest + 1;
+    entry.inode = static_cast<ino_t>(std::strtoull(inode, &rest, 10));
+    if (rest == inode || *rest != ' ' || rest[1] != '/') continue;
+    entry.path = rest + 1;
+    entries.push_back(std::move(entry));
   }
-  if (ok && change(entries)) {
-    bytes.clear();
-    for (const std::string& entry : entries) bytes += entry + "\n";
-    ok = WriteFileAtomic(list, bytes);
-  }
-  return ok;
+  if (!change(entries)) return true;
+  bytes.clear();
+  for (const PendingEntry& entry : entries)
+    bytes += std::to_string(entry.device) + " " + std::to_string(entry.inode) + " " + entry.path + "\n";
+  return WriteFileAtomic(list, bytes, {.refuse_symlink = true, .this_user_only = true});
 }
 
-void ListPending(const std::string& machine, const std::string& temporary) {
+void ListPending(const std::string& machine, const PendingEntry& temporary) {
   if (machine.empty()) return;
-  ChangePendingList(machine, [&temporary](std::vector<std::string>& entries) {
+  ChangePendingList(machine, [&temporary](std::vector<PendingEntry>& entries) {
     entries.push_back(temporary);
     return true;
   });
 }
 
-void UnlistPending(const std::string& machine, const std::string& temporary) {
+void UnlistPending(const std::string& machine, const PendingEntry& temporary) {
   if (machine.empty()) return;
-  ChangePendingList(machine, [&temporary](std::vector<std::string>& entries) {
+  ChangePendingList(machine, [&temporary](std::vector<PendingEntry>& entries) {
     const auto found = std::find(entries.begin(), entries.end(), temporary);
     if (found == entries.end()) return false;
     entries.erase(found);
@@ -764,35 +1027,38 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
   // Only this user's own file keeps its mode and its group (where this user
   // is of it): another owner's, which this user may replace in a folder
   // others may write, may be open to everyone, and this user's content
-  // takes a new file's mode. The temporary is made with it (the umask
-  // applies, as to any new file), never by changing the umask, which is
-  // the whole process's.
+  // takes a new file's mode (ModeToMake). The temporary is made with the
+  // mode and group the file keeps, locked by its writer, before anyone can
+  // see it: never opened wider, nor narrower, and mended after.
   const bool own = exists && existing.st_uid == ::geteuid();
-  const mode_t made_as = own ? (existing.st_mode & 0666) : options.owner_only ? 0600 : 0666;
+  mode_t mode = options.this_user_only ? 0600
+                : own                  ? existing.st_mode & 07777
+                                       : ModeToMake(dir, false, options.owner_only ? 0600 : 0666);
+  // In a folder its group shares, nothing is the others'.
+  if (own && IsGroupsFolder(dir)) mode &= ~S_IRWXO;
+  // Where this user is not of that group, it takes this user's, as a new
+  // file does.
+  const gid_t group = own && !options.this_user_only ? existing.st_gid : static_cast<gid_t>(-1);
   std::string temp;
   int fd = -1;
   // The lock is taken after the file is made; a cleaner may have removed the
   // file in between, which the link count shows: then make another.
-  // A temporary outside the machine folder is listed there before it is
-  // made, so a start after a kill finds it wherever it lies.
-  std::string listed, machine;
+  // A temporary outside the machine folder is listed there, by its device
+  // and inode, as soon as it is made, so a start after a kill finds it
+  // wherever it lies, and removes nothing else.
+  std::string machine;
+  PendingEntry listed;
   const auto unlist = [&listed, &machine] {
     const int error = errno;
     UnlistPending(machine, listed);
-    listed.clear();
+    listed.path.clear();
     errno = error;
   };
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     temp = TemporaryName(name);
     if (attempt == 0) machine = JournalFolderFor(Joined(folder, temp));
-    if (!machine.empty()) {
-      listed = Joined(folder, temp);
-      ListPending(machine, listed);
-    }
-    fd = ::openat(dirfd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made_as);
+    fd = MakeFileIn(dirfd, dir, temp, O_RDWR | O_NOFOLLOW, mode, group, true);
     if (fd < 0) {
-      // Another file holds the name: its entry is no longer this write's.
-      unlist();
       if (errno == EEXIST) continue;
       return false;
     }
@@ -800,25 +1066,18 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
     if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
       ::close(fd);
       fd = -1;
-      unlist();
+      continue;
+    }
+    if (!machine.empty()) {
+      listed = {st.st_dev, st.st_ino, Joined(folder, temp)};
+      ListPending(machine, listed);
     }
   }
   if (fd < 0) {
     errno = EAGAIN;
     return false;
   }
-  struct stat made {};
-  mode_t mode = 0600;
-  if (own)
-    mode = existing.st_mode & 07777;
-  else if (!options.owner_only && ::fstat(fd, &made) == 0)
-    mode = made.st_mode & 07777;
-  if (own && ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
-    // Not of that group: the file takes this user's, as a new one does.
-  }
-  bool ok = fill(fd, Joined(folder, temp)) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
-  // A new file in a folder its group shares serves every member of it.
-  if (ok && !own) ShareAs(fd, dir);
+  bool ok = fill(fd, Joined(folder, temp)) && ::fsync(fd) == 0;
   if (ok && !options.keep_existing) {
     ok = ::renameat(dirfd, temp.c_str(), dirfd, name.c_str()) == 0;
   } else if (ok) {
@@ -832,7 +1091,7 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
   const int error = errno;
   if (!ok || options.keep_existing) ::unlinkat(dirfd, temp.c_str(), 0);
   // The temporary's name is gone (renamed or removed): so is its entry.
-  if (!listed.empty()) unlist();
+  if (!listed.path.empty()) unlist();
   // Closing releases the lock, after the temporary's name is gone.
   if (::close(fd) != 0 && ok) return false;
   if (ok) {
@@ -841,6 +1100,35 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(int fd, con
   }
   errno = error;
   return ok;
+}
+
+bool CopyPlainFile(std::string_view from, std::string_view to, std::string* why) {
+  std::string refused;
+  const int source = OpenPlainFile(from, O_RDONLY | O_NOFOLLOW, 0, &refused);
+  if (source < 0) {
+    const int error = errno;
+    if (refused.empty() && error == ELOOP) refused = NativePath(from) + " is a symbolic link, which is never copied";
+    if (why) *why = refused.empty() ? std::strerror(error) : refused;
+    errno = error;
+    return false;
+  }
+  const bool copied = WriteFileAtomic(
+      to,
+      [source](int fd, const std::string&) {
+        char buffer[65536];
+        for (;;) {
+          const ssize_t got = ::read(source, buffer, sizeof buffer);
+          if (got == 0) return true;
+          if (got < 0 && errno == EINTR) continue;
+          if (got < 0 || !WriteAll(fd, std::string_view(buffer, static_cast<size_t>(got)))) return false;
+        }
+      },
+      {.keep_existing = true});
+  const int error = errno;
+  ::close(source);
+  if (!copied && why) *why = std::strerror(error);
+  errno = error;
+  return copied;
 }
 
 std::size_t TimesWritten(std::string_view path) {
@@ -866,7 +1154,9 @@ bool IsTemporaryNameOf(const std::string& name, const std::string& file) {
 // Removes the temporary at `path` when its writer is gone; 0 when removed,
 // else why not as an errno: EWOULDBLOCK for a writer still at work, EPERM
 // for a file of another user's when `own_only`, EINVAL for no plain file.
-int RemoveStale(const std::string& path, bool own_only) {
+// With `expected`, only the file of that device and inode is removed
+// (EINVAL for another).
+int RemoveStale(const std::string& path, bool own_only, const struct stat* expected = nullptr) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   int why = 0;
@@ -876,7 +1166,8 @@ int RemoveStale(const std::string& path, bool own_only) {
     why = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
   else if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0)
     why = errno;
-  else if (held.st_dev != named.st_dev || held.st_ino != named.st_ino || !S_ISREG(named.st_mode))
+  else if (held.st_dev != named.st_dev || held.st_ino != named.st_ino || !S_ISREG(named.st_mode) ||
+           (expected && (held.st_dev != expected->st_dev || held.st_ino != expected->st_ino)))
     why = EINVAL;
   else if (own_only && named.st_uid != ::geteuid())
     why = EPERM;
@@ -926,43 +1217,53 @@ PendingTemporaries RemovePendingTemporaries() {
   const std::string machine = NativePath(MachineFolder());
   struct stat st {};
   if (machine.empty() || ::stat(machine.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return result;
-  ChangePendingList(machine, [&result](std::vector<std::string>& entries) {
-    std::vector<std::string> still;
-    for (const std::string& entry : entries) {
-      struct stat found {};
-      if (::lstat(entry.c_str(), &found) != 0) {
-        // Renamed or removed by its writer, or by someone since: nothing left.
-        if (const int error = errno; error != ENOENT) {
-          result.left.push_back(entry + ": " + std::strerror(error));
-          still.push_back(entry);
+  std::string refused;
+  ChangePendingList(
+      machine,
+      [&result](std::vector<PendingEntry>& entries) {
+        std::vector<PendingEntry> still;
+        for (const PendingEntry& entry : entries) {
+          const std::string& path = entry.path;
+          struct stat found {};
+          if (::lstat(path.c_str(), &found) != 0) {
+            // Renamed or removed by its writer, or by someone since: nothing left.
+            if (const int error = errno; error != ENOENT) {
+              result.left.push_back(path + ": " + std::strerror(error));
+              still.push_back(entry);
+            }
+            continue;
+          }
+          // Another file at the name now (the temporary renamed, and a file
+          // made there since): not the one listed.
+          if (found.st_dev != entry.device || found.st_ino != entry.inode) continue;
+          if (!IsTemporaryName(std::filesystem::path(path).filename().string())) {
+            result.left.push_back(path + ": not named as a temporary of a write, left alone");
+            continue;
+          }
+          struct stat expected {};
+          expected.st_dev = entry.device;
+          expected.st_ino = entry.inode;
+          const int why = RemoveStale(path, true, &expected);
+          if (why == 0) {
+            result.removed.push_back(path);
+          } else if (why == EWOULDBLOCK) {
+            result.left.push_back(path + ": a running process is still writing it");
+            still.push_back(entry);
+          } else if (why == EINVAL || why == ELOOP || why == EPERM) {
+            const char* const words =
+                why == EPERM ? ": another user's file, left alone" : ": not a plain file, left alone";
+            result.left.push_back(path + words);
+          } else {
+            result.left.push_back(path + ": " + std::strerror(why));
+            still.push_back(entry);
+          }
         }
-        continue;
-      }
-      if (!IsTemporaryName(std::filesystem::path(entry).filename().string())) {
-        result.left.push_back(entry + ": not named as a temporary of a write, left alone");
-        continue;
-      }
-      const int why = RemoveStale(entry, true);
-      if (why == 0) {
-        result.removed.push_back(entry);
-      } else if (why == EPERM) {
-        // Another user's, in a machine folder the group shares: their start
-        // takes it away.
-        still.push_back(entry);
-      } else if (why == EWOULDBLOCK) {
-        result.left.push_back(entry + ": a running process is still writing it");
-        still.push_back(entry);
-      } else if (why == EINVAL || why == ELOOP) {
-        result.left.push_back(entry + ": not a plain file, left alone");
-      } else {
-        result.left.push_back(entry + ": " + std::strerror(why));
-        still.push_back(entry);
-      }
-    }
-    const bool changed = still != entries;
-    entries = std::move(still);
-    return changed;
-  });
+        const bool changed = still != entries;
+        entries = std::move(still);
+        return changed;
+      },
+      &refused);
+  result.list_refused = refused;
   return result;
 }
 

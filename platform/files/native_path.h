@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace kst {
@@ -32,6 +33,9 @@ struct AtomicWriteOptions {
   // one writer gets it, but a reader may find it empty, or short, until its
   // writer is done.
   bool keep_existing = false;
+  // Readable and writable by this user alone (0600), in a folder its group
+  // shares too, whatever the file had been.
+  bool this_user_only = false;
 };
 
 // Writes the bytes to a temporary file in the target's folder and renames it
@@ -74,17 +78,22 @@ int RemoveStaleTemporaries(std::string_view folder);
 // letters or digits, in the file's own folder. Returns how many were removed.
 int RemoveStaleTemporariesOf(std::string_view path);
 
-// A write outside the machine folder lists its temporary in the machine
-// folder (when that folder exists) before making it, and takes the entry
-// away once the temporary is renamed or removed. A start calls this: each
-// listed temporary still there whose writer is gone, a plain file of this
-// user's named as WriteFileAtomic names its temporaries, is removed.
-// `removed` names those; `left` names those it could not remove or would
-// not, and why. Another user's (a machine folder the group shares) stay
-// listed for that user's start, unnamed.
+// A write outside the machine folder lists its temporary, by its device,
+// inode and path, in this user's own list in the machine folder (when that
+// folder exists; readable and writable by this user alone) as it makes it,
+// and takes the entry away once the temporary is renamed or removed. A
+// start calls this: each listed temporary still there as listed (the same
+// device and inode) whose writer is gone, a plain file of this user's named
+// as WriteFileAtomic names its temporaries, is removed. `removed` names
+// those; `left` names those it could not remove or would not, and why;
+// `list_refused` a list found that is not this user's alone (or over its
+// bound, or no plain file), whose entries are not trusted: nothing it names
+// is removed, and it is left as it is.
 struct PendingTemporaries {
   std::vector<std::string> removed;
   std::vector<std::string> left;
+  // Why the list found was not trusted ("" when it was, or there is none).
+  std::string list_refused;
 };
 PendingTemporaries RemovePendingTemporaries();
 
@@ -114,6 +123,20 @@ void SetLinkForTests(LinkCall link);
 // (replaced). False with errno set when a read fails.
 bool ReadToEnd(int fd, std::string* bytes);
 
+// The same, reading no more than `bound` bytes: a file longer (by its size,
+// looked at first, or by what it gives) is not read whole, and the call
+// fails with errno EFBIG, `bytes` left empty.
+bool ReadToEnd(int fd, std::string* bytes, std::size_t bound);
+
+// The bound of a file read whole that names none of its own: more than any
+// text of the profile or the machine folder holds.
+inline constexpr std::size_t kReadWholeBound = std::size_t{64} << 20;
+
+// The words for a file `path` refused for being over `bound` bytes, which
+// is more than `what` holds: "<path> is larger than <n> bytes, more than
+// <what> holds: it is not read".
+std::string TooLargeWords(std::string_view path, std::size_t bound, std::string_view what);
+
 // Whether a user other than this one may write the folder of `path`: one
 // owned by another user, or one its group or everyone may write. A link
 // found at a name there may have been planted.
@@ -137,6 +160,43 @@ void ShareAsTheFolder(int fd, std::string_view path);
 // less the umask), each shared as the folder it is in (ShareAsTheFolder).
 // True when the folder is there after; false with errno set otherwise.
 bool MakeFolders(std::string_view path);
+
+// The mode a file (`folder` false) or folder asked as `asked` (0666, 0777,
+// 0600 ...) has from its making in the folder `dir` (as fstat shows it):
+// in a folder its group shares (SharedWithTheGroup), where this user is of
+// its group, the owner's bits asked and the group's read and write (a
+// folder's search too, and the folder's setgid); elsewhere `asked` less the
+// umask. In a folder its group shares no bit for others is ever given,
+// whatever the umask. Every opener that makes a file or folder there asks
+// this (MakeFileIn, MakeFolderIn), so none is made open and narrowed after.
+mode_t ModeToMake(const struct stat& dir, bool folder, mode_t asked);
+
+// Makes the file `name` in the open folder `dirfd` (looked at as `dir`)
+// with `flags` (O_CREAT | O_EXCL added: a name that is there fails, EEXIST)
+// and exactly `mode`, whatever the umask, and the group `group` (-1: the
+// folder's where the folder is its group's, ModeToMake, else as the system
+// gives it). Where the umask or the group would not give that at once, the
+// file is made without a name, given its mode and group (and, with `lock`,
+// its writer's flock), and only then named, so that no one ever sees it
+// otherwise; a file system that makes no file without a name gets it made
+// by its name and mended at once. The descriptor, or -1 with errno.
+int MakeFileIn(int dirfd, const struct stat& dir, const std::string& name, int flags, mode_t mode,
+               gid_t group = static_cast<gid_t>(-1), bool lock = false);
+
+// Makes the folder `name` in the open folder `dirfd` (looked at as `dir`)
+// with the mode ModeToMake answers for `asked`: where the umask would not
+// give it at once, under a temporary name (locked by its maker meanwhile)
+// that is renamed once it has its mode and group. 0, or -1 with errno
+// (EEXIST when the name is taken).
+int MakeFolderIn(int dirfd, const struct stat& dir, const std::string& name, mode_t asked = 0777);
+
+// Copies the plain file `from` to the new file `to` (a name nothing holds:
+// one that is there fails, EEXIST): the source is read through one
+// descriptor opened as OpenPlainFile opens it, never following a link at its
+// name, and the copy is written as WriteFileAtomic writes a new file, with a
+// new file's mode and group, never the source's. False with errno and *why
+// (what was refused, naming it) when it cannot be.
+bool CopyPlainFile(std::string_view from, std::string_view to, std::string* why = nullptr);
 
 // "" when this user may use `path` as `how` says (R_OK, W_OK; a file to
 // write needs its folder written in too, and a folder to write in its

@@ -42,6 +42,17 @@ std::string ReadAll(const std::filesystem::path& p) {
   return ss.str();
 }
 
+// This user's list of temporaries in the machine folder `machine`, and the
+// line it holds for the file at `path`: its device, inode and path.
+std::filesystem::path PendingList(const std::filesystem::path& machine) {
+  return machine / ("pending-temporaries-" + std::to_string(::geteuid()) + ".txt");
+}
+std::string PendingLine(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "<none> " + path + "\n";
+  return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + path + "\n";
+}
+
 TEST(NativePath, BackslashesBecomeSlashes) {
   EXPECT_EQ(kst::NativePath("a\\b/c\\d.txt"), "a/b/c/d.txt");
 }
@@ -153,10 +164,12 @@ TEST_F(Folder, WhatIsMadeInAFolderItsGroupSharesServesTheGroup) {
     mode_t folder;
     bool shared;
   } rows[] = {{02770, true}, {0770, true}, {02750, true}, {0755, false}, {0777, false}, {01777, false}};
-  const mode_t mask = ::umask(077);
+  // A member whose umask is 000 gives others nothing in a group's folder.
+  for (const mode_t umask_of_the_maker : {077, 000}) {
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.folder);
-    const fs::path folder = dir_ / ("f" + std::to_string(row.folder));
+    SCOPED_TRACE(std::to_string(row.folder) + " under umask " + std::to_string(umask_of_the_maker));
+    const mode_t mask = ::umask(umask_of_the_maker);
+    const fs::path folder = dir_ / ("f" + std::to_string(row.folder) + "-" + std::to_string(umask_of_the_maker));
     fs::create_directories(folder);
     // A group of this user's that is not the one files are made in.
     ASSERT_EQ(::chown(folder.c_str(), static_cast<uid_t>(-1), ::getegid()), 0);
@@ -166,14 +179,75 @@ TEST_F(Folder, WhatIsMadeInAFolderItsGroupSharesServesTheGroup) {
     ASSERT_TRUE(kst::WriteFileAtomic((folder / "private").string(), "1", {.owner_only = true}));
     ASSERT_TRUE(kst::AppendToFile((folder / "log").string(), "1\n"));
     ASSERT_TRUE(kst::MakeFolders((folder / "a" / "b").string()));
-    const mode_t file = row.shared ? 0660 : 0600;
+    ASSERT_TRUE(kst::WriteFileAtomic((folder / "a" / "b" / "deep").string(), "1"));
+    const int opened = kst::OpenFile((folder / "opened").string(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(opened, 0);
+    ::close(opened);
+    ::umask(mask);
+    const mode_t file = row.shared ? 0660 : 0666 & ~umask_of_the_maker;
     EXPECT_EQ(Mode((folder / "file").string()), file);
-    EXPECT_EQ(Mode((folder / "private").string()), file);
+    EXPECT_EQ(Mode((folder / "private").string()), row.shared ? 0660 : 0600 & ~umask_of_the_maker);
     EXPECT_EQ(Mode((folder / "log").string()), file);
-    const mode_t made = row.shared ? 0770 | (row.folder & S_ISGID) : 0700;
+    EXPECT_EQ(Mode((folder / "opened").string()), file);
+    EXPECT_EQ(Mode((folder / "a" / "b" / "deep").string()), row.shared ? 0660 : file);
+    const mode_t made = row.shared ? 0770 | (row.folder & S_ISGID) : 0777 & ~umask_of_the_maker;
     EXPECT_EQ(Mode((folder / "a").string()), made);
     EXPECT_EQ(Mode((folder / "a" / "b").string()), made);
   }
+  }
+}
+
+// A start judges only what is finished: a temporary its writer still holds
+// (a save under way in another member's shell) is not told as a file the
+// group may not use, nor is a lock file the group may read but not write
+// (locking needs no write), nor a user's own list of temporaries; once the
+// temporary's writer is gone, it is.
+TEST_F(Folder, AStartJudgesOnlyWhatIsFinished) {
+  const fs::path folder = dir_ / "group";
+  fs::create_directories(folder / "Prop");
+  ASSERT_EQ(::chmod(folder.c_str(), 02770), 0);
+  ASSERT_EQ(::chmod((folder / "Prop").c_str(), 02770), 0);
+  const std::string temporary = (folder / "Prop" / "flddef.ini.tmpqfzyMx").string();
+  std::ofstream(temporary) << "half";
+  std::ofstream(folder / "registry.txt.lock");
+  std::ofstream(folder / "pending-temporaries-65531.txt");
+  ASSERT_EQ(::chmod(temporary.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod((folder / "registry.txt.lock").c_str(), 0644), 0);
+  // A user's list of temporaries is that user's alone.
+  ASSERT_EQ(::chmod((folder / "pending-temporaries-65531.txt").c_str(), 0600), 0);
+  bool all_own = false;
+  {
+    const int held = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(kst::GroupRightsMissingBelow(folder.string(), &all_own), "");
+    ::close(held);
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of a writer that is gone needs root to make another user's";
+  // Another user's, whose writer is gone (no process of that user runs:
+  // a user no other test acts as).
+  ASSERT_EQ(::chown(temporary.c_str(), 65521, static_cast<gid_t>(-1)), 0);
+  const std::string told = kst::GroupRightsMissingBelow(folder.string(), &all_own);
+  EXPECT_NE(told.find("may not use 1 file or folder"), std::string::npos) << told;
+  EXPECT_NE(told.find(temporary + " (user 65521's, mode 0644)"), std::string::npos) << told;
+}
+
+// A copy reads its source through one descriptor that follows no link and
+// is made as a new file is (never with the source's mode), never over a
+// file that is there.
+TEST_F(Folder, ACopyFollowsNoLinkAndTakesANewFilesMode) {
+  const mode_t mask = ::umask(022);
+  std::ofstream(At("source")) << "bytes";
+  ASSERT_EQ(::chmod(At("source").c_str(), 0600), 0);
+  std::string why;
+  ASSERT_TRUE(kst::CopyPlainFile(At("source"), At("copy"), &why)) << why;
+  EXPECT_EQ(ReadAll(At("copy")), "bytes");
+  EXPECT_EQ(Mode(At("copy")), 0644u);
+  EXPECT_FALSE(kst::CopyPlainFile(At("source"), At("copy"), &why));
+  EXPECT_EQ(errno, EEXIST);
+  fs::create_symlink(At("source"), At("link"));
+  EXPECT_FALSE(kst::CopyPlainFile(At("link"), At("copy2"), &why));
+  EXPECT_EQ(why, At("link") + " is a symbolic link, which is never copied");
+  EXPECT_FALSE(fs::exists(At("copy2")));
   ::umask(mask);
 }
 
@@ -359,7 +433,7 @@ TEST_F(Folder, AKilledWritesTemporaryIsRemovedByTheNextStartWhereverItLies) {
   // Listed, and still written by a running process.
   const std::string live = (out / "rates.txt.tmpLIVE00").string();
   std::ofstream(live) << "x";
-  std::ofstream(machine / "pending-temporaries.txt", std::ios::app) << live << "\n";
+  std::ofstream(PendingList(machine), std::ios::app) << PendingLine(live);
   const int held = ::open(live.c_str(), O_RDONLY);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
@@ -370,13 +444,65 @@ TEST_F(Folder, AKilledWritesTemporaryIsRemovedByTheNextStartWhereverItLies) {
   EXPECT_TRUE(fs::exists(unlisted));
   EXPECT_TRUE(fs::exists(live));
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_EQ(ReadAll(machine / "pending-temporaries.txt"), live + "\n") << "the removed one is no longer listed";
+  EXPECT_EQ(ReadAll(PendingList(machine)), PendingLine(live)) << "the removed one is no longer listed";
   ::close(held);
   EXPECT_EQ(kst::RemovePendingTemporaries().removed, std::vector<std::string>{live}) << "its writer is gone now";
 
   // A write that ends takes its entry away: nothing is listed after it.
   ASSERT_TRUE(kst::WriteFileAtomic(target, "whole\n"));
-  EXPECT_EQ(ReadAll(machine / "pending-temporaries.txt"), "");
+  EXPECT_EQ(ReadAll(PendingList(machine)), "");
+  kst::ResetProcessState();
+}
+
+// The list is this user's alone, and each entry holds its file's device and
+// inode: an entry whose name now holds another file, a list another user
+// put in this one's place, and the list of old that every member wrote,
+// make a start remove nothing they name. A list over its bound (a sparse
+// one costs no disk) is refused naming it, unread.
+TEST_F(Folder, AStartRemovesOnlyAFileItsOwnListNamesAsItWas) {
+  const fs::path machine = dir_ / "machine", out = dir_ / "private";
+  fs::create_directories(machine);
+  fs::create_directories(out);
+  kst::SetMachineFolder(machine.string());
+  const std::string budget = (out / "budget.xlsx.tmpQ7w2Zk").string();
+  std::ofstream(budget) << "the user's own";
+  const fs::path list = PendingList(machine);
+  const auto start = [] { return kst::RemovePendingTemporaries(); };
+
+  // Another file's device and inode.
+  const std::string other = (out / "other.txt").string();
+  std::ofstream(other) << "x";
+  std::string line = PendingLine(other);
+  std::ofstream(list) << line.substr(0, line.find(' ', line.find(' ') + 1)) << " " << budget << "\n";
+  ASSERT_EQ(::chmod(list.c_str(), 0600), 0);
+  EXPECT_TRUE(start().removed.empty());
+  EXPECT_TRUE(fs::exists(budget));
+
+  // The list of old, one path a line, shared by every member.
+  std::ofstream(machine / "pending-temporaries.txt") << budget << "\n";
+  // A list open to others (as another member's would be) is not trusted.
+  std::ofstream(list) << PendingLine(budget);
+  ASSERT_EQ(::chmod(list.c_str(), 0660), 0);
+  const kst::PendingTemporaries refused = start();
+  EXPECT_TRUE(refused.removed.empty());
+  EXPECT_NE(refused.list_refused.find(list.string() + " is "), std::string::npos) << refused.list_refused;
+  EXPECT_NE(refused.list_refused.find("not this user's alone"), std::string::npos) << refused.list_refused;
+  EXPECT_TRUE(fs::exists(budget));
+  EXPECT_EQ(ReadAll(list), PendingLine(budget)) << "left as it was";
+
+  // Over its bound: told, naming it, and nothing removed.
+  ASSERT_EQ(::chmod(list.c_str(), 0600), 0);
+  ASSERT_EQ(::truncate(list.c_str(), off_t{2} << 30), 0);
+  const kst::PendingTemporaries large = start();
+  EXPECT_NE(large.list_refused.find(list.string() + " is larger than "), std::string::npos) << large.list_refused;
+  EXPECT_TRUE(fs::exists(budget));
+
+  // Its own list, as it was listed: removed.
+  fs::remove(list);
+  std::ofstream(list) << PendingLine(budget);
+  ASSERT_EQ(::chmod(list.c_str(), 0600), 0);
+  EXPECT_EQ(start().removed, std::vector<std::string>{budget});
+  EXPECT_FALSE(fs::exists(budget));
   kst::ResetProcessState();
 }
 
@@ -390,7 +516,7 @@ TEST_F(Folder, APipeAtTheListOfTemporariesIsNeverRead) {
   fs::create_directories(machine);
   fs::create_directories(out);
   kst::SetMachineFolder(machine.string());
-  const std::string list = (machine / "pending-temporaries.txt").string();
+  const std::string list = PendingList(machine).string();
   ASSERT_EQ(::mkfifo(list.c_str(), 0666), 0);
   // A look at the pipe that finds it no plain file closes it at once.
   const auto before = std::signal(SIGPIPE, SIG_IGN);

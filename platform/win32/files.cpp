@@ -333,15 +333,25 @@ BOOL CreateDirectoryA(LPCSTR path, LPVOID security) {
     return FALSE;
   }
   const std::string native = kst::NativePath(path);
-  if (::mkdir(native.c_str(), security ? 0700 : 0777) == 0) {
-    // A folder for everyone serves the group of a folder the group shares.
-    if (const int made = security ? -1 : ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        made >= 0) {
-      kst::ShareAsTheFolder(made, native);
-      ::close(made);
-    }
-    return TRUE;
+  // A folder for everyone serves the group of a folder the group shares,
+  // made so from the start (kst::MakeFolderIn); a private one is its
+  // maker's alone.
+  int made = -1;
+  if (security) {
+    made = ::mkdir(native.c_str(), 0700);
+  } else {
+    std::string folder = native;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const size_t slash = folder.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    const int in = kst::OpenFolder(parent);
+    struct stat in_st {};
+    if (in >= 0 && ::fstat(in, &in_st) == 0) made = kst::MakeFolderIn(in, in_st, folder.substr(slash + 1));
+    const int error = errno;
+    if (in >= 0) ::close(in);
+    errno = error;
   }
+  if (made == 0) return TRUE;
   if (errno != EEXIST || !security) {
     SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
     return FALSE;

@@ -247,7 +247,7 @@ TEST_F(Files, ALockFileInAFolderAGroupSharesServesEveryMember) {
   struct stat made {};
   ASSERT_EQ(::stat((dir_ / "store.lock").c_str(), &made), 0);
   EXPECT_EQ(made.st_gid, kShared);
-  EXPECT_EQ(made.st_mode & 0777, 0664u);
+  EXPECT_EQ(made.st_mode & 0777, 0660u) << "the group's, never the others'";
   EXPECT_TRUE(MemberOpensTheLock(lock, kOwner, kShared)) << "the owner locks it after";
 
   // As a program that did not give it the folder's group left it.

@@ -382,17 +382,10 @@ bool ReadTree(const std::string& file, Node (&roots)[kRootCount], std::string* e
     return false;
   }
   std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = Reason(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
+  if (!kst::ReadToEnd(fd, &text, kst::registry::kFileBound)) {
+    *error = errno == EFBIG ? kst::TooLargeWords(file, kst::registry::kFileBound, "a registry") : Reason(errno);
+    ::close(fd);
+    return false;
   }
   ::close(fd);
   return Parse(text, roots, error);

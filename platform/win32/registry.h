@@ -123,6 +123,9 @@ int OpenHandleCount();
 // ERROR_WRITE_FAULT (the writers above: false); the change stays in memory
 // and goes with the next save that succeeds.
 bool UseFile(const std::string& file);
+// The most a registry's file holds: one larger is refused, naming it,
+// before it is read.
+inline constexpr std::size_t kFileBound = std::size_t{16} << 20;
 // UseFile of "registry.txt" in the machine folder.
 bool UseMachineFolder();
 // The attached file, or "" when the registry is in memory only.

@@ -179,7 +179,9 @@ TEST_F(GroupFolder, AFolderCopiedWithoutItsModesIsToldWholeAtTheFirstStart) {
   for (const fs::path& path : all) {
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
-    if ((S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) && !(st.st_mode & S_IWGRP)) lost.push_back(path);
+    // A lock file is only locked: it needs no write.
+    if ((S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) && !(st.st_mode & S_IWGRP) && path.extension() != ".lock")
+      lost.push_back(path);
   }
   ASSERT_GT(lost.size(), 3u) << "cp -r kept the group's write";
 
