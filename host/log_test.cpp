@@ -144,7 +144,9 @@ TEST_F(LogFile, ALogPastItsLimitIsMovedAsideWholeAndANewOneStarted) {
     Log::Info("new");
     EXPECT_EQ(File(), c.trims ? line : content + "\r\n" + line) << c.name;
     EXPECT_EQ(fs::exists(old), c.trims) << c.name;
-    if (c.trims) EXPECT_EQ(kst_test::ReadFile(old), content) << c.name;
+    if (c.trims) {
+      EXPECT_EQ(kst_test::ReadFile(old), content) << c.name;
+    }
   }
 }
 
