@@ -103,10 +103,7 @@ const std::string& Login() {
 BankPackage HostReply(const ReadResult& read, const std::string& funnam, const std::optional<Failure>& fault) {
   if (!read.ok)
     return Refusal(funnam, "E02", bank::Say("请求报文无法解析：%1", "The request package cannot be read: %1", {read.error}));
-  std::string text = fault ? CodePageToUtf8(fault->text, ClientCodePage()) : "";
-  // A refusal given no words is told in the client's language.
-  if (fault && fault->kind == Fault::kRefusal && text.empty())
-    text = bank::Say("银行拒绝了此请求（--fail-next）。", "The bank refuses this request (--fail-next).");
+  const std::string text = fault ? CodePageToUtf8(fault->text, ClientCodePage()) : "";
   if (fault && fault->kind == Fault::kRefusal) return Refusal(funnam, fault->code_text, text);
   if (fault && fault->kind == Fault::kErrmsgOnly) return {{"INFO", {{"FUNNAM", funnam}, {"DATTYP", "2"}, {"ERRMSG", text}}}};
   OperatorOfUser();
