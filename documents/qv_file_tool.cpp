@@ -831,7 +831,8 @@ bool WriteText(const QVString& path, const ExportRows& rows, const ExportColumns
       columns.Cells(rows, r, cells);
       if (!writer.Row(cells)) return false;
     }
-    return writer.Finish();
+    // The last row ends its line, as TextOf's does.
+    return writer.Finish() && sink("\r\n");
   });
 }
 

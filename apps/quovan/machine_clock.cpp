@@ -105,7 +105,9 @@ bool KeepClockKind(bool set_clock, std::string* error) {
 
 bool FolderBankZone(std::string* zone, std::string* error) {
   std::error_code ec;
-  if (fs::symlink_status(ZoneFile(), ec).type() == fs::file_type::not_found) {
+  // A folder whose name the system refuses holds no zone: its making tells
+  // why it cannot be.
+  if (fs::symlink_status(ZoneFile(), ec).type() == fs::file_type::not_found || ec == std::errc::filename_too_long) {
     *zone = kst_client::zovuz::HostTimeZone();
     return true;
   }

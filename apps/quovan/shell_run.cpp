@@ -223,7 +223,7 @@ bool PrepareBank(const ShellOptions& options, std::ostream& out, std::string* er
     const std::string funnam = value.substr(0, colon);
     const std::string kind = value.substr(colon + 1);
     zovuz::Failure failure{zovuz::Fault::kTransport, 0, "", ""};
-    if (kind == "refusal") failure = {zovuz::Fault::kRefusal, 0, "E99", "The bank refuses this request (--fail-next)."};
+    if (kind == "refusal") failure = zovuz::AskedRefusal();
     if (kind == "empty") failure.kind = zovuz::Fault::kEmpty;
     if (kind == "malformed") failure.kind = zovuz::Fault::kMalformed;
     if (kind == "truncated") failure.kind = zovuz::Fault::kTruncated;

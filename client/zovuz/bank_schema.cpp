@@ -55,6 +55,9 @@ const std::vector<Index>& Indexes() {
       {"REQFIELD_OF_REQUEST", "REQFIELD", "\"REQNBR\", \"NAME\""},
       {"HISTORY_OF_REQUEST", "HISTORY", "\"REQNBR\""},
       {"HISTORY_BY_STAMP", "HISTORY", "\"STAMP\""},
+      // A request's last step, found without reading its others: a deposit
+      // renewed term after term has one step a term.
+      {"HISTORY_LAST_STEP", "HISTORY", "\"REQNBR\", CAST(\"SEQNBR\" AS INTEGER)"},
       {"ATTACHMENT_OF_REQUEST", "ATTACHMENT", "\"REQNBR\""},
       {"ATTACHMENT_BY_FILE", "ATTACHMENT", "\"FILNBR\""},
       {"HOLD_OF_REQUEST", "HOLD", "\"REQNBR\""},

@@ -157,6 +157,9 @@ struct Failure {
 };
 
 void FailNext(std::string funnam, Failure failure);
+// The refusal a run asks the bank for (E99), worded as the bank words its
+// other refusals: in the run's language and code page.
+Failure AskedRefusal();
 
 struct LoggedRequest {
   std::string funnam;          // as the bank read it; "" when it could not

@@ -331,6 +331,12 @@ bool SetOperatorOfUser(const std::string& icno) {
 
 void FailNext(std::string funnam, Failure failure) { S().faults.emplace_back(std::move(funnam), std::move(failure)); }
 
+Failure AskedRefusal() {
+  return {Fault::kRefusal, 0, "E99",
+          Utf8ToCodePage(bank::Say("银行拒绝了此请求（--fail-next）。", "The bank refuses this request (--fail-next)."),
+                         ClientCodePage())};
+}
+
 const std::vector<LoggedRequest>& Requests() { return S().requests.All(); }
 
 support::BufferCounts Buffers() { return S().buffers.Counts(); }

@@ -2226,6 +2226,8 @@ TEST_F(PayeeFiles, TheTextExportIsTheListAsText) {
         }
         QVString text;
         CSV::ToText(table, text);
+        // The last row ends its line too.
+        text += "\r\n";
         std::string titles;
         for (const QVString& title : table[0]) titles += title;
         expected = TextEncoding::SpreadsheetText(titles, text);

@@ -38,7 +38,7 @@ TEST_F(PayeeSearch, OffersThePayeesOfTheModesBankTypeAndCurrency) {
       // to the bank's name.
       {"0", "32", "ZRK0000002|012-875-1|LEE SIU MING|BANK OF CHINA (HONG KONG) LIMITED||" + GBK("香港本地银行")},
       {"2", "",
-       "ZRK0000007|GB29NWBK60161331926819|ISLAND PARTS LTD|BANK OF X, LONDON|BANK OF Y\r\nNEW YORK|" + GBK("其他银行")},
+       "ZRK0000007|GB29NWBK60161331926819|ISLAND PARTS LTD|BANK OF X, LONDON|BANK OF Y\n  NEW YORK|" + GBK("其他银行")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

@@ -245,7 +245,11 @@ TEST_F(Approvals, ARateOnlyWithItsPairSeveralAtOnceAndARefusalInBig5) {
                      "  select lvList 0\n  type moPrcTxt term too long\n  answer yes\n  click btnRefuse\n"
                      "  read lvList\n  select lvList 0\n  read redDetail\n  click btnExit\nend\n"
                      "window THandleHighQuryFrm\n  advance 50\n  type edBgnDat 20260101\n  type edEndDat 20301231\n"
-                     "  click OkBtn\nend\n");
+                     "  click OkBtn\nend\n",
+                     7);
+  // The approver's own transfer is the one decision the bank did not book.
+  EXPECT_TRUE(Has(run.output, "exit status 7: the bank did not book request 0000100004 (an approval, NTGRTKST): HKB0014"))
+      << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTCCYCUR"), 1u) << run.output;
   EXPECT_TRUE(ShowsLine(run.output, Utf8Of(950, BIG5("付款幣種：港幣, 收款幣種：美元, 當前匯率：")) + "0.1279591"))
       << run.output;

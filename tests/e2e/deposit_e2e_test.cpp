@@ -371,7 +371,7 @@ TEST_F(DepositRun, OneShellsInstructionsOfOneSecondAreEachBookedOnce) {
     steps += std::string("  select lvFixedDeposit 0\n  click btnModify\n  tick ") + instruction +
              "\n  read edReferenceID\n  click btOperation\n";
   ShellRun run = Deposits(profile, Window(steps), "--clock 20270105104500 --reset-bank --fail-next NTKSTOPR:truncated");
-  ExpectClean(run);
+  ExpectClean(run, 7);  // the first booked, its reply lost, then held: its second sending booked nothing
   std::vector<std::string> references;
   for (size_t i = 0; i < 5; ++i) references.push_back(ReadOf(run.output, "edReferenceID", i));
   for (size_t i = 0; i < 5; ++i) {

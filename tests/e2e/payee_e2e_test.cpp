@@ -544,7 +544,7 @@ std::vector<std::string> RowsByOpenpyxl(const fs::path& workbook) {
 from openpyxl.utils.escape import unescape
 sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
 for row in sheet.iter_rows():
-    cells = [unescape(str(c.value)).replace('\r\n', '\\n') for c in row if c.value is not None]
+    cells = [unescape(str(c.value)).replace('\n', '\\n') for c in row if c.value is not None]
     if cells: print('|'.join(cells))
 )");
   std::vector<std::string> rows;
@@ -618,7 +618,7 @@ TEST_F(QuovanRun, ThePayeeBookGoesToFilesAndComesBackFromThem) {
   ASSERT_EQ(reads.size(), 6u) << run.output;
   EXPECT_EQ(Count(reads[0], "ZRK"), 7u) << reads[0];
   // A name and address of three lines, shown on three lines.
-  EXPECT_TRUE(Has(reads[0], "\n    40212 DUESSELDORF, GERMANY|DEUTSCHE BANK AG")) << reads[0];
+  EXPECT_TRUE(Has(reads[0], "\n      40212 DUESSELDORF, GERMANY|DEUTSCHE BANK AG")) << reads[0];
   for (size_t i = 1; i < reads.size(); ++i) EXPECT_EQ(reads[i], reads[0]) << "read " << i;
   // The wrong password and the damaged workbook: each told once, with the
   // import's own failure after the file tool's box.

@@ -84,14 +84,17 @@ TEST_F(QuovanRun, WorkbookCellsThatDoNotReadAsTheyAreAreRefusedInTheReview) {
                       " ['W06', 'GB06', 'CLEAN SIX', 'BANK', '', '其他银行']]"));
   ShellRun run = QuovanScript(AddFileAndLeave(root_ / "cp936.xlsx"), "6");
   EXPECT_EQ(run.status, 0) << run.output;
-  const std::string text =
-      U("收款人名称及地址中含有当前语言设置无法保存的字符。请在此修改，或在文件中修改后重新导入。");
+  // The character is named by its place in the text and its code.
+  const auto text = [](const std::string& code) {
+    return U("收款人名称及地址中的第7个字符（") + code +
+           U("）是当前语言设置无法保存的字符。请在此修改，或在文件中修改后重新导入。");
+  };
   const std::string number =
       U("收款人帐号是超过15位的数字，工作簿无法准确保存，第15位之后的数字可能已不是输入的数字。请在工作簿中将该列设置为"
         "文本格式，重新输入后再导入。");
   EXPECT_EQ(ReadOf(run.output, "lvRecvInfo"),
-            "    W01|GB01|EMOJI ? NAME|BANK||" + U("其他银行|") + text + "\n    W02|GB02|TILDE " + U("～") +
-                " NAME|BANK||" + U("其他银行|") + text +
+            "    W01|GB01|EMOJI ? NAME|BANK||" + U("其他银行|") + text("U+1F600") + "\n    W02|GB02|TILDE " +
+                U("～") + " NAME|BANK||" + U("其他银行|") + text("U+223C") +
                 "\n    W04|6.22202020011223E+18|NINETEEN "
                 "DIGITS|BANK||" +
                 U("其他银行|") + number + "\n    W05|1.23456789012346E+19|TWENTY DIGITS|BANK||" + U("其他银行|") +
@@ -111,7 +114,7 @@ TEST_F(QuovanRun, WorkbookCellsThatDoNotReadAsTheyAreAreRefusedInTheReview) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(ReadOf(run.output, "lvRecvInfo"),
             "W11|GB11|?" + U("体") + "?|BANK||" + U("其他銀行|") +
-                U("收款人名稱及地址中含有目前語言設定無法儲存的字元。請在此修改，或在檔案中修改後重新匯入。"))
+                U("收款人名稱及地址中的第1個字元（U+7B80）是目前語言設定無法儲存的字元。請在此修改，或在檔案中修改後重新匯入。"))
       << run.output;
   EXPECT_TRUE(Has(ReadOf(run.output, "lvRecvInfo", 1), "\n    W12|GB12|" + U("繁體名稱|BANK||其他銀行|") + "\n"))
       << run.output;

@@ -620,14 +620,16 @@ TEST_F(QuovanRun, TheBankAnswersKeepsItsLedgerAndResetsToTheProfile) {
                           "--bank-query NTQPYCTL:NTBUSMODY.BUSCOD=N20010,NTBUSMODY.BUSMOD=00001");
   // The refusal the run asked for is told by the status all the same.
   EXPECT_EQ(first.status, 9) << first.output;
+  // In the run's language, as the bank's other words.
+  const std::string refused = Utf8(GBK("银行拒绝了此请求（--fail-next）。"));
   EXPECT_TRUE(Has(first.output, "\nexit status 9: --bank-query NTCCYCUR:NTCCYCURX.APPCCY=21,NTCCYCURX.CRTCCY=32: the "
-                                "bank answered RETCOD E99 (The bank refuses this request (--fail-next).)\n"))
+                                "bank answered RETCOD E99 (" + refused + ")\n"))
       << first.output;
   EXPECT_TRUE(Has(first.output, "bank query NTCURRAT -> 0")) << first.output;
   EXPECT_TRUE(Has(first.output, "NTCURRATZ: CCYNBR=32 MRKTYP=0 BUYRAT=7.7500000 SELRAT=7.8300000"));
   EXPECT_TRUE(Has(first.output, "NTINTRATZ: DPSTXT=M06 AMTAMT=9999999999999.99 INTRAT=4.1000"));
   EXPECT_TRUE(Has(first.output, "bank: the next NTCCYCUR fails (refusal)"));
-  EXPECT_TRUE(Has(first.output, "RETCOD=E99 ERRMSG=The bank refuses this request (--fail-next)."));
+  EXPECT_TRUE(Has(first.output, "RETCOD=E99 ERRMSG=" + refused));
   EXPECT_TRUE(Has(first.output, "ACCNAM=" + Utf8(GBK("环球贸易有限公司")))) << first.output;
   EXPECT_TRUE(Has(first.output, "bank: NTQPYCTL -> 0,"));
   EXPECT_TRUE(fs::exists(machine_ / "bank" / "ledger.sqlite"));

@@ -456,7 +456,8 @@ TEST_F(RemitRun, ACrossCurrencyResendAfterFiveIsToldHeld) {
                            "\n  type edRemAmount 2345.60\n  read edReferenceID\n  click btOperation\n  advance 35000\n"
                            "  click btOperation\nend\n",
                        "--clock 20270105165930 --fail-next NTKSTOPR:malformed 3");
-  EXPECT_EQ(run.status, 0) << run.output;
+  // Booked by its first sending: the second, held, booked nothing.
+  EXPECT_EQ(run.status, 7) << run.output;
   const std::string reference = ReadOf(run.output, "edReferenceID");
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR"), 2u) << run.output;
   EXPECT_TRUE(ShowsHeld(run.output, reference, "0000100005", "2027-01-05 16:59:30", true)) << run.output;
@@ -603,7 +604,7 @@ TEST_F(RemitRun, APayeeUsedAgainGoesOutAsTypedAndWithItsOwnFieldsOnly) {
       "--profile '" + profile.string() + "' 6");
   EXPECT_EQ(editor.status, 0) << editor.output;
   EXPECT_TRUE(Has(ReadOf(editor.output, "lvRecvInfo"),
-                  "ZRK0000006|FR7630006000011234567890189|ATELIER ROUGE|EXAMPLE BANK\n    ETAGE 32||"))
+                  "ZRK0000006|FR7630006000011234567890189|ATELIER ROUGE|EXAMPLE BANK\n      ETAGE 32||"))
       << editor.output;
   const std::string exported = ReadAll(file);
   EXPECT_TRUE(Has(exported, "ETAGE 32")) << exported;
