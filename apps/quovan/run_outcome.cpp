@@ -178,10 +178,14 @@ void RunOutcome::JudgeFilesFrom(std::size_t from, std::size_t to) {
       } else if (const auto* box = std::get_if<kst::desktop::MessageBoxShown>(&record[j])) {
         if (ErrorBoxWithOk(*box))
           why = "failed: \"" + FirstTextLine(box->text, charset_) + "\"";
-        else if (box->answered_by != AnsweredBy::RunStopped && (box->result == IDCANCEL || box->result == IDNO) &&
-                 j == i + 1)
-          why = "was cancelled: \"" + FirstTextLine(box->text, charset_) + "\" answered " +
-                kst::desktop::ButtonName(box->result);
+        else if ((box->result == IDCANCEL || box->result == IDNO) && j == i + 1)
+          // The question that decided it is named, also when the run had
+          // stopped and gave it the choice that changes nothing: the error
+          // box the module shows after it is no failure of the file.
+          why = "was cancelled: \"" + FirstTextLine(box->text, charset_) + "\" " +
+                (box->answered_by == AnsweredBy::RunStopped ? "got " : "answered ") +
+                kst::desktop::ButtonName(box->result) +
+                (box->answered_by == AnsweredBy::RunStopped ? " as the run had stopped" : "");
       }
     }
     if (!why.empty()) table_.Add(Happened::kFileNotWritten, "the " + what + " of " + Visible(file, false) + " " + why);

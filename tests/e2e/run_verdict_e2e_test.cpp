@@ -218,6 +218,9 @@ TEST_F(RunVerdict, TheEncodingQuestionWithoutAnAnswerImportsNothing) {
   ShellRun ended = Quovan("6", "advance 50\nclick btnLoad\n" + file.string() + "\n");
   EXPECT_EQ(ended.status, 5) << ended.output;
   EXPECT_TRUE(Has(ended.output, "    -> cancel (the run had stopped: the choice that changes nothing)\n")) << ended.output;
+  EXPECT_TRUE(Has(ended.output, "\nexit status 8: the import of " + file.string() + " was cancelled: \"" + question +
+                                    "\" got cancel as the run had stopped\n"))
+      << ended.output;
   EXPECT_FALSE(Has(ended.output, "TImportRecvResultFrm")) << "the review opened\n" << ended.output;
   EXPECT_EQ(Book(), before);
 }
