@@ -7,6 +7,7 @@
 #include "apps/quovan/path_check.h"
 #include "platform/files/written_files.h"
 #include "apps/quovan/terminal_desktop.h"
+#include "client/txr/txr.h"
 #include "client/zovuz/zovuz.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window_steps.h"
@@ -133,6 +134,16 @@ void RunOutcome::Watch(const kst::desktop::WindowDriver& driver, const kst::desk
       table_ = std::move(table);
       refusals_ = std::move(refusals);
     }
+    // The payee of an instruction the bank took is saved to the book in the
+    // same click; a save that wrote nothing (the book's lock held by another
+    // window, a book changed elsewhere) is a save not done, whatever the
+    // bank booked.
+    if (Written() == step_open.written) {
+      const std::string not_added = PayeeNotAddedLine(step_open.record, now);
+      if (!not_added.empty())
+        table_.Add(Happened::kFileNotWritten, "the payee was not saved to the payee book at \"" + StepWords(step) +
+                                                  "\": \"" + not_added + "\"");
+    }
     return;
   }
   // What the window showed instead of sending: its last balloon or box.
@@ -143,11 +154,32 @@ void RunOutcome::Watch(const kst::desktop::WindowDriver& driver, const kst::desk
     if (const auto* box = std::get_if<kst::desktop::MessageBoxShown>(&record[i]))
       reason = "the box \"" + FirstTextLine(box->text, charset_) + "\"";
   }
-  const std::string at = step.action == "click" ? "click " + step.control : "key enter";
+  const std::string at = StepWords(step);
   refusals_.push_back({table_.Events().size(), step_open.window});
   table_.Add(Happened::kWindowRefusedToSend, "the window " + window_class + " sent nothing at \"" + at +
                                                  "\": it refused the instruction" +
                                                  (reason.empty() ? std::string() : " (" + reason + ")"));
+}
+
+std::string RunOutcome::StepWords(const kst::desktop::WindowStep& step) {
+  return step.action == "click" ? "click " + step.control : "key enter";
+}
+
+std::string RunOutcome::PayeeNotAddedLine(std::size_t from, std::size_t to) const {
+  const auto& record = kst::desktop::Record();
+  // The module's own words that a payee was not added to the book: its
+  // failed save's, and its save that found the book changed elsewhere.
+  std::vector<std::string> openings;
+  for (const char* code : {"QVLI021", "QVPY136"})
+    if (std::string words = kst_client::txr::MessageUtf8(code); !words.empty()) openings.push_back(std::move(words));
+  for (std::size_t i = from; i < to && i < record.size(); ++i) {
+    const auto* box = std::get_if<kst::desktop::MessageBoxShown>(&record[i]);
+    if (!box || !ErrorBoxWithOk(*box)) continue;
+    const std::string line = FirstTextLine(box->text, charset_);
+    for (const std::string& opening : openings)
+      if (line.rfind(opening, 0) == 0) return line;
+  }
+  return "";
 }
 
 void RunOutcome::JudgeFiles() { JudgeFilesFrom(0, kst::desktop::Record().size()); }

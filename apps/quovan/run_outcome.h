@@ -80,6 +80,11 @@ class RunOutcome {
   void Watch(const kst::desktop::WindowDriver& driver, const kst::desktop::WindowStep& step, bool done);
   void JudgeFilesFrom(std::size_t from, std::size_t to);
   void ReadBankLog();
+  // The first line of the error box between `from` and `to` of the desktop's
+  // record that tells a payee not added to the book; "" when none did.
+  std::string PayeeNotAddedLine(std::size_t from, std::size_t to) const;
+  // "click CONTROL" or "key enter", as a closing line names a step.
+  static std::string StepWords(const kst::desktop::WindowStep& step);
 
   int charset_;
   std::filesystem::path store_, backup_;

@@ -497,7 +497,8 @@ that window after); 7 when the bank did not book an instruction, an
 approval, a refusal or a cancellation ("交易失败", the maker's own
 request, an expired request, or the exchange failed); 8 when an import,
 export or save wrote nothing (an error box, a password not given, the
-file kept, a file dialog that found no answer, the payee book not saved);
+file kept, a file dialog that found no answer, the payee book not saved,
+a booked instruction's new payee not added to it);
 9 when a --bank-query was answered with a RETCOD other than 0. Of
 several, the lowest. A closing line tells each of 2 and 4 to 9 ("exit
 status 7: ..."), and each request the bank booked ("the bank booked

@@ -97,4 +97,42 @@ TEST_F(ProfileFiles, NothingToWriteAndWhatCannotBeWritten) {
   EXPECT_THROW(WriteFormatFiles((dir / "p").string(), (dir / "other").string()), std::runtime_error);
 }
 
+// A link at a property file's, a page template's or a picture's name, in a
+// folder other users may write, is refused naming the link and where it
+// points (not only "Too many levels of symbolic links"), and what it points
+// at is left as it was.
+TEST_F(ProfileFiles, ALinkAtAWrittenFilesNameIsToldNamingIt) {
+  const fs::path demo = fs::path(KST_SOURCE_DIR) / "profiles" / "demo";
+  const fs::path prop = dir / "shared" / "Prop", image = dir / "shared" / "Image", victim = dir / "victim.txt";
+  const struct {
+    const char* name;
+    fs::path at;
+    std::function<int()> write;
+  } rows[] = {
+      {"a property file", prop / "flddef.ini",
+       [&] { return kst_client::kv::WritePropertyFiles(demo.string(), prop.string()); }},
+      {"a page template", prop / "formats" / "KST_TRANSFER.html",
+       [&] { return WriteFormatFiles(demo.string(), prop.string()); }},
+      {"the logo", image / "logo.jpg", [&] { return CopyProfileImages(demo.string(), image.string()); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Write(victim, "the victim's own\n");
+    fs::create_directories(row.at.parent_path());
+    ASSERT_EQ(::chmod(row.at.parent_path().c_str(), 0777), 0);
+    fs::remove(row.at);
+    fs::create_symlink(victim, row.at);
+    try {
+      row.write();
+      ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& e) {
+      const std::string told = e.what();
+      EXPECT_NE(told.find(row.at.string() + " is a symbolic link to " + victim.string()), std::string::npos) << told;
+      EXPECT_EQ(told.find("Too many levels of symbolic links"), std::string::npos) << told;
+    }
+    EXPECT_TRUE(fs::is_symlink(row.at));
+    EXPECT_EQ(Slurp(victim), "the victim's own\n");
+  }
+}
+
 }  // namespace

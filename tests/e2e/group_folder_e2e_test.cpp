@@ -19,59 +19,22 @@
 #include <vector>
 
 #include "core/chinese_literal.h"
+#include "tests/e2e/group_members.h"
 #include "tests/e2e/quovan_run.h"
 
 namespace {
 
 using namespace kst_e2e;
 
-constexpr gid_t kGroup = 65530;
-constexpr uid_t kFirst = 65531, kSecond = 65532;
-
-const char kSaveTheBook[] = "window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n";
 // The approval of the demo's request 0000100004, which OPR002 entered: the
 // profile's own user, OPR001, may make it, and the bank books it, on the
 // demo's day (the bank expires a request left waiting past its day).
 const char kApprove[] = " --bank-query NTGRTKST:NTGRTKSTX.REQNBR=0000100004,NTGRTKSTX.GRTFLG=Y";
 
-class GroupFolder : public QuovanRun {
+// The members reach the test's folder, and only the group its own.
+class GroupFolder : public GroupMembers {
  protected:
-  void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "two real users of one group need root to act as (setpriv)";
-    QuovanRun::SetUp();
-    // The members reach the test's folder, and only the group its own.
-    ASSERT_EQ(::chmod(top_.c_str(), 0755), 0);
-    group_ = top_ / "group";
-    fs::create_directories(group_);
-    ASSERT_EQ(::chown(group_.c_str(), 0, kGroup), 0);
-    ASSERT_EQ(::chmod(group_.c_str(), 02770), 0);
-    machine_ = group_ / "machine";
-  }
-
-  // The shell as `user`, a member of the group, under `mask`, answering
-  // from `script` when there is one.
-  ShellRun As(uid_t user, mode_t mask, const std::string& args, const std::string& script = "") {
-    return AsIn(machine_, user, mask, args, script);
-  }
-  // The same on another machine folder (a member's own).
-  ShellRun AsIn(const fs::path& machine, uid_t user, mode_t mask, const std::string& args,
-                const std::string& script = "", gid_t groups = kGroup) {
-    std::string options = "--machine '" + machine.string() + "' --clock 20261215100000 " + args;
-    if (!script.empty()) {
-      WriteAll(top_ / "script.txt", script);
-      ::chmod((top_ / "script.txt").c_str(), 0644);
-      options = "--script '" + (top_ / "script.txt").string() + "' " + options;
-    }
-    char umask_word[8];
-    std::snprintf(umask_word, sizeof umask_word, "%03o", mask);
-    const fs::path output = top_ / "output.txt";
-    return RunCommand("cd / && umask " + std::string(umask_word) + " && setpriv --reuid=" + std::to_string(user) +
-                          " --regid=" + std::to_string(user) + " --groups=" + std::to_string(groups) + " '" +
-                          QUOVAN_PATH + "' " + options + " </dev/null >'" + output.string() + "' 2>&1",
-                      output);
-  }
-
-  fs::path group_;
+  GroupFolder() : GroupMembers(02770) {}
 };
 
 // A word for sh -c: in single quotes.
@@ -164,13 +127,8 @@ TEST_F(GroupFolder, AUserOutsideTheGroupIsToldSoAndGivenNoChgrpOrChmod) {
 // once its owner has run it, her next run books and saves.
 TEST_F(GroupFolder, AFolderCopiedWithoutItsModesIsToldWholeAtTheFirstStart) {
   ASSERT_EQ(As(kFirst, 022, "6", kSaveTheBook).status, 0);
-  const fs::path copy = group_ / "copy", output = top_ / "output.txt";
-  const auto as_first = [&](const std::string& command) {
-    return RunCommand("cd '" + group_.string() + "' && umask 022 && setpriv --reuid=" + std::to_string(kFirst) +
-                          " --regid=" + std::to_string(kFirst) + " --groups=" + std::to_string(kGroup) + " sh -c " +
-                          command + " >'" + output.string() + "' 2>&1",
-                      output);
-  };
+  const fs::path copy = group_ / "copy";
+  const auto as_first = [&](const std::string& command) { return AsMember(kFirst, 022, "sh -c " + command, group_); };
   ASSERT_EQ(as_first("'cp -r machine copy'").status, 0);
   // What the copy lost: the folders' and files' group write.
   std::vector<std::string> lost;

@@ -503,7 +503,13 @@ TEST_F(RemitRun, APayeeThatIsNotStoredIsTold) {
     ReplaceLine(profile / "kv" / "items.txt",
                 "SYS:LOCALFILE:LOCALINFO =", "SYS:LOCALFILE:LOCALINFO = ${MACHINE}\\NoSuchFolder\\localinfo.dat");
     ShellRun run = Remit(profile, kStart + payee + "  click btAutoMake\n  click btOperation\n  picture\nend\n", "5");
-    EXPECT_EQ(run.status, 0) << run.output;
+    // Booked, and the payee not saved: the run's status and closing line
+    // tell the save that wrote nothing.
+    EXPECT_EQ(run.status, 8) << run.output;
+    EXPECT_TRUE(Has(run.output, "\nexit status 8: the payee was not saved to the payee book at \"click btOperation\": \"" +
+                                    Utf8(GBK("收款人未加入收方信息（交易本身已提交成功）。"))))
+        << run.output;
+    EXPECT_TRUE(Has(run.output, "\nthe bank booked request ")) << run.output;
     // A file whose folder is not there cannot be restored: the run starts.
     EXPECT_TRUE(Has(run.output, "local information: there is no file " +
                                     (machine_ / "NoSuchFolder" / "localinfo.dat").string() + ", and its folder " +
@@ -676,6 +682,34 @@ TEST_F(RemitRun, APayeeOfTheBookIsNoSaveToRefuseWhileAnotherShellSaves) {
   EXPECT_TRUE(Has(Book(profile), "B000000001|ACB1|SHELL B"));
 }
 
+// The book's lock held by another window past its bound while a new
+// payee's instruction is booked: the bank's booking is told, and so is the
+// payee not saved, which gives the run its status.
+TEST_F(RemitRun, APayeeNotSavedForTheBooksHeldLockIsTheRunsStatus) {
+  const fs::path profile = ProfileAt(10, 30);
+  ASSERT_EQ(Remit(profile, "window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n", "6")
+                .status,
+            0);
+  const fs::path lock = machine_ / "Data" / "localinfo.dat.lock";
+  const int held = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const ShellRun run =
+      Remit(profile,
+            kStart + "  choose panelRemit.cbxRecBank BANK OF CHINA (HONG KONG) LIMITED\n  type edRecAccount 012-1\n"
+                     "  type edRemAmount 10\n  type panelRemit.redReceiverNameAddr NEW PAYEE LTD\n  advance 1000\n"
+                     "  click btAutoMake\n  click btOperation\nend\n",
+            "5");
+  ::close(held);
+  const size_t closing = run.output.find("\nexit status ");
+  if (closing != std::string::npos) std::printf("status %d, closing lines:%s", run.status, run.output.substr(closing).c_str());
+  EXPECT_EQ(run.status, 8) << run.output;
+  EXPECT_TRUE(Has(run.output, "\nexit status 8: the payee was not saved to the payee book at \"click btOperation\": \"" +
+                                  Utf8(GBK("收款人未加入收方信息（交易本身已提交成功）。"))))
+      << run.output;
+  EXPECT_TRUE(Has(run.output, "\nthe bank booked request ")) << run.output;
+}
+
 // A save of the book that fails (its lock cannot be taken: a folder stands
 // in its place) is told and leaves no payee in the book that is not stored;
 // once the folder is gone, the next instruction's new payee is stored, not
@@ -711,7 +745,12 @@ TEST_F(RemitRun, TheSaveAfterAFailedSaveStoresItsPayee) {
   fs::remove(lock);
   a.Send(instruction("755900000000002", "SECOND PAYEE") + "answer ok\nclick btOperation\nclick btExit\n");
   const ShellRun run = a.Finish();
-  EXPECT_EQ(run.status, 0) << run.output;
+  // Both booked; the first payee not saved, which the status and one
+  // closing line tell.
+  EXPECT_EQ(run.status, 8) << run.output;
+  EXPECT_EQ(Count(run.output, "\nexit status 8: the payee was not saved to the payee book at \"click btOperation\""),
+            1u)
+      << run.output;
   EXPECT_EQ(Count(run.output, "bank: NTKSTOPR -> 0"), 2u) << run.output;
   EXPECT_EQ(Count(run.output, "[error box]"), 1u) << run.output;
   EXPECT_EQ(RefusedSaveTexts(run.output), "") << run.output;

@@ -19,51 +19,17 @@
 #include <vector>
 
 #include "core/chinese_literal.h"
+#include "tests/e2e/group_members.h"
 #include "tests/e2e/quovan_run.h"
 
 namespace {
 
 using namespace kst_e2e;
 
-constexpr gid_t kGroup = 65530;
-constexpr uid_t kFirst = 65531, kSecond = 65532;
-
-const char kSaveTheBook[] = "window TReceiveInfoEditFrm\n  advance 50\n  click btnSave\n  click btnExit\nend\n";
-
-class SharedFolderStarts : public QuovanRun {
+// As a group's folder usually is: its members write, everyone reads.
+class SharedFolderStarts : public GroupMembers {
  protected:
-  void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "two real users of one group need root to act as (setpriv)";
-    QuovanRun::SetUp();
-    ASSERT_EQ(::chmod(top_.c_str(), 0755), 0);
-    group_ = top_ / "group";
-    fs::create_directories(group_);
-    ASSERT_EQ(::chown(group_.c_str(), 0, kGroup), 0);
-    // As a group's folder usually is: its members write, everyone reads.
-    ASSERT_EQ(::chmod(group_.c_str(), 02775), 0);
-    machine_ = group_ / "machine";
-  }
-
-  // The shell as `user`, a member of the group, under `mask`, answering
-  // from `script` when there is one; its output in `name` (one per shell
-  // running at once).
-  ShellRun As(uid_t user, mode_t mask, const std::string& args, const std::string& script = "",
-              const std::string& name = "output") {
-    std::string options = "--machine '" + machine_.string() + "' --clock 20261215100000 " + args;
-    if (!script.empty()) {
-      const fs::path file = top_ / (name + "-script.txt");
-      WriteAll(file, script);
-      ::chmod(file.c_str(), 0644);
-      options = "--script '" + file.string() + "' " + options;
-    }
-    char umask_word[8];
-    std::snprintf(umask_word, sizeof umask_word, "%03o", mask);
-    const fs::path output = top_ / (name + ".txt");
-    return RunCommand("cd / && umask " + std::string(umask_word) + " && setpriv --reuid=" + std::to_string(user) +
-                          " --regid=" + std::to_string(user) + " --groups=" + std::to_string(kGroup) + " '" +
-                          QUOVAN_PATH + "' " + options + " </dev/null >'" + output.string() + "' 2>&1",
-                      output);
-  }
+  SharedFolderStarts() : GroupMembers(02775) {}
 
   // A folder of `user`'s own (0700) holding one private file; its path.
   fs::path PrivateFile(uid_t user, const std::string& name, const std::string& bytes) {
@@ -76,8 +42,6 @@ class SharedFolderStarts : public QuovanRun {
     EXPECT_EQ(::chmod(file.c_str(), 0600), 0);
     return file;
   }
-
-  fs::path group_;
 };
 
 // The lines a find(1) of `args` below `folder` prints.
@@ -105,6 +69,29 @@ TEST_F(SharedFolderStarts, TenPairsOfStartsAtOnceRefuseNone) {
     }
   }
   EXPECT_EQ(refused, 0);
+}
+
+// A member makes the folder's lock files himself with flock(1) under umask
+// 022, so that the group may only read them (0644): locking needs no write,
+// so the other member's start is not refused, and her run takes the locks
+// and saves the book.
+TEST_F(SharedFolderStarts, ALockFileAMemberMadeWithFlockRefusesNoOthersStart) {
+  ASSERT_EQ(As(kFirst, 022, "6", kSaveTheBook).status, 0);
+  for (const char* name : {"registry.txt.lock", "Data/localinfo.dat.lock", "SysData/last-reference.txt.lock"}) {
+    const fs::path lock = machine_ / name;
+    fs::remove(lock);
+    ASSERT_EQ(AsMember(kFirst, 022, "flock '" + lock.string() + "' true").status, 0) << name;
+    struct stat st {};
+    ASSERT_EQ(::stat(lock.c_str(), &st), 0) << name;
+    ASSERT_EQ(st.st_mode & 0777, 0644u) << name;
+    ASSERT_EQ(st.st_uid, kFirst) << name;
+    std::printf("%s: user %u's, mode %04o\n", lock.c_str(), st.st_uid, st.st_mode & 07777);
+  }
+  const ShellRun second = As(kSecond, 022, "6", kSaveTheBook);
+  std::printf("the other member's start: status %d\n", second.status);
+  EXPECT_EQ(second.status, 0) << second.output;
+  EXPECT_FALSE(Has(second.output, "may not use")) << second.output;
+  EXPECT_TRUE(Has(second.output, Utf8(GBK("收方信息已保存。")))) << second.output;
 }
 
 // A member with umask 000 makes the group's machine folder, books, saves
