@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,11 @@ constexpr int kBlockRows = 100;
 constexpr int kLogoRows = 5;
 constexpr int kLastCell = 11;          // xlCellTypeLastCell
 constexpr int kR1C1 = -4150;           // xlR1C1
+constexpr int kLookInFormulas = -4123;  // xlFormulas
+constexpr int kLookAtPart = 2;          // xlPart
+constexpr int kByRows = 1;              // xlByRows
+constexpr int kByColumns = 2;           // xlByColumns
+constexpr int kPrevious = 2;            // xlPrevious
 constexpr int kRightAligned = 4;
 constexpr int kWindowState = 2;
 constexpr char kAmountType[] = "C";
@@ -147,6 +153,28 @@ QVString ModuleLines(QVString text) {
 
 // The last used cell of the sheet: "Cells", then "SpecialCells" 11.
 Variant LastCell(const Variant& worksheet) { return CallInt(Get(worksheet, "Cells"), "SpecialCells", kLastCell); }
+
+// The row and column of a cell; (0, 0) for none.
+std::pair<int, int> PlaceOf(const Variant& cell) {
+  if (!cell.IsObject()) return {0, 0};
+  // "R<row>C<column>"
+  const std::string address = cell.OlePropertyGet("Address", true, true, kR1C1).ToString();
+  const std::size_t c = address.find('C');
+  return {AddressNumber(address.substr(1, c == std::string::npos ? std::string::npos : c - 1)),
+          AddressNumber(c == std::string::npos ? std::string() : address.substr(c + 1))};
+}
+
+// The last row and the last column of the sheet that hold a value or a
+// formula (the program's Find of anything, backwards from the first cell,
+// by rows and by columns); (0, 0) for a sheet without one.
+std::pair<int, int> LastWithValue(const Variant& worksheet) {
+  const Variant cells = Get(worksheet, "Cells");
+  const Variant first = GetCell(worksheet, 1, 1);
+  auto last = [&](int order) {
+    return PlaceOf(cells.OleFunction("Find", "*", first, kLookInFormulas, kLookAtPart, order, kPrevious));
+  };
+  return {last(kByRows).first, last(kByColumns).second};
+}
 
 }  // namespace
 
@@ -667,19 +695,22 @@ void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<
   worksheet = Get(workbook, "ActiveSheet");
   if (sheetName) *sheetName = Get(worksheet, "Name").ToString();
 
-  // "R<row>C<column>"
-  const std::string address = LastCell(worksheet).OlePropertyGet("Address", true, true, kR1C1).ToString();
-  const std::size_t c = address.find('C');
-  const int rows = AddressNumber(address.substr(1, c == std::string::npos ? std::string::npos : c - 1));
-  const int columns = AddressNumber(c == std::string::npos ? std::string() : address.substr(c + 1));
-
+  auto [rows, columns] = PlaceOf(LastCell(worksheet));
   auto release = [&] {
     if (!attached)
       Do(application, "Quit");
     else if (!wasOpen)
       Do(workbook, "Close");
   };
-  if (columns > 0 && static_cast<std::int64_t>(rows) * columns > kMaxImportCells) {
+  auto tooLarge = [&] { return columns > 0 && static_cast<std::int64_t>(rows) * columns > kMaxImportCells; };
+  // The program's last cell counts a cell that holds a format alone: one
+  // formatted far below a short list must not make it too large. The list
+  // ends where its values do.
+  if (tooLarge()) {
+    std::tie(rows, columns) = LastWithValue(worksheet);
+    if (rows == 0) rows = columns = 1;
+  }
+  if (tooLarge()) {
     release();
     throw TException("QVFR011 " + StringUtil::IntToStr(static_cast<std::int32_t>(kMaxImportCells / columns)));
   }

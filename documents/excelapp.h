@@ -33,7 +33,9 @@
 // when it is given; so does an empty cell that holds a formula (the program
 // gave it no value), and the first cell of each row the sheet hides.
 // A used range of more than kMaxImportCells cells is refused with
-// TException "QVFR011 <rows>" (the rows that fit at that width).
+// TException "QVFR011 <rows>" (the rows that fit at that width), counted
+// to the last row and column that hold a value: a cell beyond them that
+// holds a format alone counts not, and the rows read end there.
 //
 // A file the program does not open for a reason of its own (not a
 // workbook, a version before Excel 97, a password, more cells or text than

@@ -371,6 +371,30 @@ TEST_F(ExcelappTest, OversizedSheetIsRefusedAndReleased) {
   EXPECT_TRUE(CallsWith(".Value get").empty());
 }
 
+// A cell far below a short list that holds a format alone, as a sheet
+// someone formatted keeps it, makes the sheet's used range large, not its
+// list: the list is read, in either format. Its last row and column are
+// those of its values.
+TEST_F(ExcelappTest, AFormattedEmptyCellFarBelowAListDoesNotMakeItTooLarge) {
+  excel::Workbook book = excel::NewWorkbook("x");
+  excel::Worksheet& sheet = book.sheets[0];
+  sheet.At(1, 1) = excel::Cell{excel::Cell::Kind::Text, u"Payee No."};
+  sheet.At(1, 2) = excel::Cell{excel::Cell::Kind::Text, u"Account"};
+  sheet.At(2, 1) = excel::Cell{excel::Cell::Kind::Text, u"P01"};
+  sheet.At(2, 2) = excel::Cell{excel::Cell::Kind::Text, u"001"};
+  sheet.At(1048000, 1).number_format = u"@";
+  sheet.At(3, 30).number_format = u"0.00";
+  for (const char* name : {"far.xlsx", "far.xls"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    ASSERT_TRUE(excel::WriteWorkbookFile(Path(name), book, error)) << error;
+    ASSERT_EQ(Saved(Path(name)).LastCell(), (std::pair<int, int>{1048000, 30})) << "the format is kept";
+    QVStringVector2D table;
+    Excelapp::ImportSheet(Path(name), table);
+    EXPECT_EQ(table, (QVStringVector2D{{"Payee No.", "Account"}, {"P01", "001"}}));
+  }
+}
+
 // A name of several lines goes into its cell with LF, as spreadsheet
 // programs break lines (a CR would show as "_x000D_" in them), and comes
 // back with the module's CR LF, from LF and from CR LF (a CR read back from

@@ -291,15 +291,14 @@ QVString Shown(const std::u16string& reading) {
   return shown;
 }
 
-// A line the readings part on (`line`, the file's line `fileLine`) as the
-// first two read it, from the cell where they part, a few characters.
-QVString TwoReadings(const TextEncoding::Verdict& verdict, std::string_view line, std::size_t fileLine) {
+// A line two code pages read differently as each reads it, from the cell
+// where they part, a few characters.
+std::pair<QVString, QVString> PartedReadings(UINT firstCodePage, UINT secondCodePage, std::string_view line) {
   constexpr std::size_t kShownCharacters = 24;
-  const std::u16string first = kst::win32::ToWide(verdict.candidates[0], line);
-  const std::u16string second = kst::win32::ToWide(verdict.candidates[1], line);
-  const std::size_t parts =
-      static_cast<std::size_t>(std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first -
-                               first.begin());
+  const std::u16string first = kst::win32::ToWide(firstCodePage, line);
+  const std::u16string second = kst::win32::ToWide(secondCodePage, line);
+  const std::size_t parts = static_cast<std::size_t>(
+      std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first - first.begin());
   // The separators are ASCII: where the readings still agree.
   const std::size_t separator = first.find_last_of(u",;\t", parts == 0 ? 0 : parts - 1);
   const std::size_t from = separator == std::u16string::npos || separator >= parts ? 0 : separator + 1;
@@ -307,10 +306,39 @@ QVString TwoReadings(const TextEncoding::Verdict& verdict, std::string_view line
     const std::u16string part = reading.substr(from, kShownCharacters);
     return Shown(from + kShownCharacters < reading.size() ? part + u"\u2026" : part);
   };
+  return {cut(first), cut(second)};
+}
+
+// A line the readings part on (`line`, the file's line `fileLine`) as the
+// first two read it.
+QVString TwoReadings(const TextEncoding::Verdict& verdict, std::string_view line, std::size_t fileLine) {
+  const auto [first, second] = PartedReadings(verdict.candidates[0], verdict.candidates[1], line);
   return Common::GetMessageText("QVPY195",
-                                {std::to_string(fileLine), TextEncoding::NameOf(verdict.candidates[0]), cut(first),
-                                 TextEncoding::NameOf(verdict.candidates[1]), cut(second)},
+                                {std::to_string(fileLine), TextEncoding::NameOf(verdict.candidates[0]), first,
+                                 TextEncoding::NameOf(verdict.candidates[1]), second},
                                 true);
+}
+
+// A line of a file decided for one Chinese code page (`codePage`) that on
+// its own reads as well in the other one (`otherCodePage`) or better: a
+// line appended from a file of the other language setting reads as other
+// characters of the file's code page as often as not, outweighed by the
+// file's other lines. Its reason for the review: the file's line
+// (`fileLine`) as each reads it. "" for a line that tells its own code
+// page, or reads alike in both.
+QVString LineOfEitherCodePage(UINT codePage, UINT otherCodePage, std::string_view line, std::size_t fileLine) {
+  if (Ascii(line) || !TextEncoding::Readable(otherCodePage, line)) return QVString();
+  const TextEncoding::Price own = TextEncoding::PriceLine(codePage, line);
+  const TextEncoding::Price other = TextEncoding::PriceLine(otherCodePage, line);
+  if (other.cost > own.cost || other.han <= other.foreign) return QVString();
+  if (kst::win32::ToWide(codePage, line) == kst::win32::ToWide(otherCodePage, line)) return QVString();
+  auto [first, second] = PartedReadings(codePage, otherCodePage, line);
+  // The reason's arguments part at " ;".
+  for (QVString* reading : {&first, &second})
+    for (std::size_t at = reading->find(" ;"); at != QVString::npos; at = reading->find(" ;", at))
+      (*reading)[at + 1] = ',';
+  return "KSTR008  ;" + std::to_string(fileLine) + " ;" + TextEncoding::NameOf(codePage) + " ;" + first + " ;" +
+         TextEncoding::NameOf(otherCodePage) + " ;" + second;
 }
 
 // A text whose lines two encodings read alike well: the clerk chooses,
@@ -352,7 +380,10 @@ std::size_t FirstLineEnd(std::string_view text, std::string_view firstRow) {
 // rows' is the one TextEncoding::Weigh decides over TextCodePages from the
 // rows alone (from every line where the titles tell none); else none, and
 // the file is refused, showing the first line the readings part on as each
-// reads it. UTF-16 is read as UTF-8 of the same characters. A row whose
+// reads it. A line of a file the other lines decide for one Chinese code
+// page that reads as well in the other one goes to the review with both
+// readings (LineOfEitherCodePage). UTF-16 is read as UTF-8 of the same
+// characters. A row whose
 // line, as written, is not whole characters of its encoding is refused
 // naming the line; a cell read in another code page than the system's is
 // narrowed to it.
@@ -382,7 +413,8 @@ FileTable ReadText(std::string_view text, const QVStringVector2D& mappings,
     const std::size_t firstRow = titlesCodePage != 0 ? 1 : 0;
     const std::vector<std::string_view> rows(written.begin() + static_cast<std::ptrdiff_t>(firstRow), written.end());
     TextEncoding::Verdict verdict = TextEncoding::Weigh(rows, pages);
-    if (!verdict.candidates.empty()) {
+    const bool asked = !verdict.candidates.empty();
+    if (asked) {
       const std::vector<std::size_t> lines(table.fileRows.begin() + static_cast<std::ptrdiff_t>(firstRow),
                                            table.fileRows.end());
       const std::optional<UINT> chosen = ChosenEncoding(verdict, rows, lines);
@@ -405,6 +437,15 @@ FileTable ReadText(std::string_view text, const QVStringVector2D& mappings,
                                                false);
         return table;
       }
+    }
+    // Each line the file's other lines alone decide, judged on its own
+    // where the clerk was not asked.
+    const UINT otherChinese = verdict.codePage == 936 ? 950 : verdict.codePage == 950 ? 936 : 0;
+    for (std::size_t i = 0; !asked && otherChinese != 0 && i < rows.size(); ++i) {
+      if (!TextEncoding::Readable(verdict.codePage, rows[i])) continue;
+      QVString reason = LineOfEitherCodePage(verdict.codePage, otherChinese, rows[i], table.fileRows[firstRow + i]);
+      if (!reason.empty())
+        table.reasons.emplace(FileTable::Place{firstRow + i, FileTable::kWholeRow}, std::move(reason));
     }
     if (titlesCodePage == 0) titlesCodePage = verdict.codePage;
     if (verdict.codePage != codePage) {

@@ -21,6 +21,7 @@
 #include "client/vudivod/vudivod.h"
 #include "core/chinese_literal.h"
 #include "core/record_table.h"
+#include "core/text_encoding.h"
 #include "host/common_message_text.h"
 #include "host/finance.h"
 #include "host/plugin_manager.h"
@@ -688,7 +689,9 @@ TEST_F(FileToolTest, TheTemplateBoxOfAWorkbookNamesTheSheetItRead) {
 // and companies with their addresses and banks at other banks, or people's
 // names alone; 1 to 50 payees, each size twice) under English titles, each
 // read under a language setting whose user may have it: every name,
-// address and bank as written. The counts are the test's properties.
+// address and bank as written. A line of a name alone may read as well in
+// the other Chinese code page: it goes to the review naming both readings,
+// still as written. The counts are the test's properties.
 TEST_F(FileToolTest, RandomPayeeListsAreReadAsWritten) {
   using kst_test::Script;
   const std::string mappings =
@@ -711,7 +714,8 @@ TEST_F(FileToolTest, RandomPayeeListsAreReadAsWritten) {
   };
   for (const auto& kind : kinds) {
     desktop::CurrentSettings().ansi_code_page = kind.user;
-    int asWritten = 0;
+    int asWritten = 0, eitherCodePage = 0;
+    const std::string other = TextEncoding::NameOf(kind.written == 936 ? 950 : 936);
     for (std::uint32_t seed = 0; seed < 100; ++seed) {
       kst_test::PayeeLists lists(seed);
       std::vector<kst_test::PayeeLine> lines = lists.List(kind.script, seed % 50 + 1);
@@ -723,13 +727,18 @@ TEST_F(FileToolTest, RandomPayeeListsAreReadAsWritten) {
       QVStringVector inexact;
       QVProperty p{{"_File", Path("list.txt")}, {"_FieldMappings", mappings}};
       bool same = QVFileTool::Import(records, p, true, &inexact) && records.size() == lines.size();
-      for (std::size_t i = 0; same && i < lines.size(); ++i)
-        same = inexact[i].empty() &&
-               records[i].GetValue("CRTNDR") == kst::win32::FromWide(CP_ACP, lines[i].nameAndAddress) &&
+      for (std::size_t i = 0; same && i < lines.size(); ++i) {
+        const QVString name = kst::win32::FromWide(CP_ACP, lines[i].nameAndAddress);
+        const bool alike = kind.namesAlone && kind.written != CP_UTF8 && !inexact[i].empty() &&
+                           inexact[i].find(name) != QVString::npos && inexact[i].find(other) != QVString::npos;
+        eitherCodePage += alike ? 1 : 0;
+        same = (inexact[i].empty() || alike) && records[i].GetValue("CRTNDR") == name &&
                records[i].GetValue("BNKNDR") == kst::win32::FromWide(CP_ACP, lines[i].bank);
+      }
       asWritten += same ? 1 : 0;
     }
     RecordProperty(kind.name, asWritten);
+    RecordProperty(std::string(kind.name) + "ReviewedAsEither", eitherCodePage);
     EXPECT_EQ(asWritten, 100) << kind.name;
   }
 }
@@ -898,6 +907,53 @@ TEST_F(FileToolTest, AFileOfTwoEncodingsIsRefusedNamingTheFirstLineThatDiffers) 
   EXPECT_FALSE(QVFileTool::Import(records, p, true));
   EXPECT_TRUE(records.empty());
   EXPECT_EQ(Boxes(), std::vector<std::string>{Common::GetMessageText("QVPY196", {"4", "UTF-8", "GBK"}, false)});
+}
+
+// A line appended from a file of the other language setting: Big5 廖傑
+// reads in GBK as 郭城, GBK 郭明 in Big5 as 廖隴, as plausible alone as
+// the line as written. The file's other lines decide the file's code page,
+// not that line's: it goes to the review with both readings, under either
+// language setting; the file's own lines are read as written.
+TEST_F(FileToolTest, ALineReadingAlikeInTheOtherCodePageGoesToTheReviewWithBothReadings) {
+  const std::string mappings = "CRTSQN|Payee No.,CRTACC|Account,CRTNDR|Name and address";
+  const struct {
+    UINT written, appended;
+    std::u16string first, second, appendedName, misread;
+  } files[] = {
+      {936, 950, u"王大明 北京市中山路100室", u"李小梅 上海市南京路8弄", u"廖傑", u"郭城"},
+      {950, 936, u"陳大文 香港灣仔告士打道128號", u"李小梅 九龍旺角彌敦道600號", u"郭明", u"廖隴"},
+  };
+  for (const auto& f : files) {
+    for (const UINT user : {936u, 950u}) {
+      SCOPED_TRACE(std::to_string(f.written) + " with a line in " + std::to_string(f.appended) + " under " +
+                   std::to_string(user));
+      desktop::CurrentSettings().ansi_code_page = user;
+      kst_client::txr::SetCharset(static_cast<int>(user));
+      ASSERT_EQ(kst::win32::ToWide(f.written, kst::win32::FromWide(f.appended, f.appendedName)), f.misread);
+      std::ofstream(Path("mixed.txt"), std::ios::binary | std::ios::trunc)
+          << "Payee No.,Account,Name and address\r\nP01,A01," + kst::win32::FromWide(f.written, f.first) +
+                 "\r\nP02,A02," + kst::win32::FromWide(f.written, f.second) + "\r\nP03,A03," +
+                 kst::win32::FromWide(f.appended, f.appendedName) + "\r\n";
+      desktop::ClearRecord();
+      QVPropertyVector records;
+      QVStringVector inexact;
+      QVProperty p{{"_File", Path("mixed.txt")}, {"_FieldMappings", mappings}};
+      ASSERT_TRUE(QVFileTool::Import(records, p, true, &inexact));
+      EXPECT_TRUE(desktop::MessageBoxes().empty()) << "the file's other lines tell its code page";
+      ASSERT_EQ(records.size(), 3u);
+      EXPECT_EQ(records[0].GetValue("CRTNDR"), kst::win32::FromWide(CP_ACP, f.first));
+      EXPECT_EQ(records[1].GetValue("CRTNDR"), kst::win32::FromWide(CP_ACP, f.second));
+      const QVString reason =
+          Common::GetMessageText("KSTR008",
+                                 {"4", TextEncoding::NameOf(f.written), kst::win32::FromWide(CP_ACP, f.misread),
+                                  TextEncoding::NameOf(f.appended), kst::win32::FromWide(CP_ACP, f.appendedName)},
+                                 true);
+      EXPECT_EQ(inexact, (QVStringVector{"", "", reason}));
+      RecordProperty("reason" + std::to_string(f.written) + "under" + std::to_string(user),
+                     kst::win32::FromWide(CP_UTF8, kst::win32::ToWide(CP_ACP, reason)));
+    }
+  }
+  kst_client::txr::SetCharset(936);
 }
 
 // A Hong Kong character (邨, Big5-HKSCS 90 68) that the Big5 table keeps

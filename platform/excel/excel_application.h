@@ -17,6 +17,9 @@
 //                get, Cells(row, column) put, Range(cell, cell) get,
 //                Pictures get
 //   Range        Value get/put, Delete, SpecialCells(11) (the last cell),
+//                Find("*", [after], [look in], [look at], order, 2) (the
+//                last cell of the range that holds a value or a formula,
+//                by rows, or by columns for order 2; Nothing when none),
 //                Address([row abs [, column abs [, style]]]) get (style
 //                -4150 is R1C1, else A1), Font get, HorizontalAlignment
 //                get/put (1 general, 2 or -4131 left, 3 or -4108 center,

@@ -14,6 +14,8 @@ namespace {
 constexpr long long kMaxCellsPerCall = 1'048'576;
 constexpr int kLastCell = 11;
 constexpr int kR1C1 = -4150;
+constexpr int kByColumns = 2;  // xlByColumns
+constexpr int kPrevious = 2;   // xlPrevious
 
 }  // namespace
 
@@ -26,6 +28,7 @@ std::span<const Member<RangeObject>> RangeObject::Members() {
       {u"Value", &RangeObject::GetValue, &RangeObject::PutValue},
       {u"Delete", &RangeObject::Delete},
       {u"SpecialCells", &RangeObject::SpecialCells},
+      {u"Find", &RangeObject::Find},
       {u"Address", &RangeObject::Address},
       {u"Font", &RangeObject::Font},
       {u"HorizontalAlignment", &RangeObject::GetHorizontalAlignment, &RangeObject::PutHorizontalAlignment},
@@ -145,6 +148,29 @@ void RangeObject::SpecialCells(const DispatchCall& call, VARIANT& result) {
   call.Expect(1, 2);
   if (DispatchCall::ToInt(call.Arg(0)) != kLastCell) Fail(u"No cells were found.");
   const auto [row, column] = sheet.LastCell();
+  SetObject(result, new RangeObject(app_, book_, sheet_, {row, column, row, column}));
+}
+
+void RangeObject::Find(const DispatchCall& call, VARIANT& result) {
+  const Worksheet& sheet = Sheet();
+  call.Expect(1, 9);
+  const auto given = [&](std::size_t i) { return call.Count() > i && call.Arg(i).vt != VT_ERROR; };
+  if (DispatchCall::ToText(call.Arg(0)) != u"*" || !given(5) || DispatchCall::ToInt(call.Arg(5)) != kPrevious)
+    Fail(u"Find looks only for \"*\", backwards.");
+  const bool byColumns = given(4) && DispatchCall::ToInt(call.Arg(4)) == kByColumns;
+  // Backwards from the first cell: the search goes round to the last one.
+  std::optional<std::pair<int, int>> found;
+  sheet.ForEachCell([&](int row, int column, const Cell& cell) {
+    if (!area_.Holds(row, column) || (cell.kind == Cell::Kind::Empty && !cell.formula)) return;
+    const std::pair<int, int> place = byColumns ? std::pair{column, row} : std::pair{row, column};
+    if (!found || place > *found) found = place;
+  });
+  if (!found) {
+    result.vt = VT_DISPATCH;
+    result.pdispVal = nullptr;
+    return;
+  }
+  const auto [row, column] = byColumns ? std::pair{found->second, found->first} : *found;
   SetObject(result, new RangeObject(app_, book_, sheet_, {row, column, row, column}));
 }
 

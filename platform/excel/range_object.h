@@ -54,6 +54,7 @@ class RangeObject final : public TabledObject<RangeObject> {
   void PutValue(const DispatchCall& call);
   void Delete(const DispatchCall& call, VARIANT& result);
   void SpecialCells(const DispatchCall& call, VARIANT& result);
+  void Find(const DispatchCall& call, VARIANT& result);
   void Address(const DispatchCall& call, VARIANT& result);
   void Font(const DispatchCall& call, VARIANT& result);
   void GetHorizontalAlignment(const DispatchCall& call, VARIANT& result);
