@@ -769,14 +769,19 @@ std::optional<AtRate> ReckonAtRate(Ledger& l, const std::string& number, long lo
   // The receiving amount its maker typed, as the bank kept it: one it
   // cannot read exactly, or none above zero, is named, never refused as the
   // maker's typing.
-  const std::string typed = RequestField(l, number, "CRTAMT");
-  if (!ParseCents(typed, &at.received) || at.received <= 0 || at.received > kLargestCents)
-    throw UnreadableValue{"REQFIELD", "REQNBR=" + number + ", NAME=CRTAMT", "VALUE", typed,
-                          UnreadableValue::Kind::kAbove};
+  at.received = KeptReceiving(number, RequestField(l, number, "CRTAMT"));
   const std::optional<long long> paid = Converted(l, at.received, to, units, false, from, refused);
   if (!paid) return std::nullopt;
   at.paid = *paid;
   return at;
+}
+
+long long KeptReceiving(const std::string& number, const std::string& typed) {
+  long long cents = 0;
+  if (!ParseCents(typed, &cents) || typed[0] == '+' || cents <= 0 || cents > kLargestCents)
+    throw UnreadableValue{"REQFIELD", "REQNBR=" + number + ", NAME=CRTAMT", "VALUE", typed,
+                          UnreadableValue::Kind::kReceiving};
+  return cents;
 }
 
 Verdict BookAtRate(Ledger& l, const std::string& number, long long units) {
