@@ -451,6 +451,20 @@ std::pair<std::string, std::string> EffectiveAt(const std::string& stamp) {
   return {Text(NextWorkingDay(Day(date))), "090000"};
 }
 
+// An instruction expected on a day the bank is closed, at an hour it
+// would take on a working day, is taken for 09:00 of the next working day,
+// as a maturity change sent then takes effect (EffectiveAt): one calendar
+// for every instruction. Any other date and hour stay as sent, for the
+// judge to refuse.
+void ToWorkingDay(BankRecord& order) {
+  const std::string date = order.Get("EPTDAT");
+  const std::string time = order.Get("EPTTIM");
+  if (!IsCalendarDay(date) || WorkingDay(Day(date)) || !ClockTime(time) || time < "090000" || time > "160000")
+    return;
+  Put(order, "EPTDAT", Text(NextWorkingDay(Day(date))));
+  Put(order, "EPTTIM", "090000");
+}
+
 // A term as its client names it, in the client's language: "D07" 七天
 // (7 days), "M06" 六个月 (6 months), "Y01" 一年 (1 year); a text that is no
 // such term stays as it is.
@@ -637,6 +651,7 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const std::string& 
   if (IsMaturityChange(order)) {
     verdict = JudgeMaturityChange(l, oprnbr, login, busmod, order, &cents);
   } else {
+    ToWorkingDay(order);
     verdict = JudgeInstruction(l, oprnbr, login, busmod, order, &cents);
     if (verdict.code.empty() && IsDeposit(order)) verdict = JudgeNewDeposit(l, order, cents);
   }

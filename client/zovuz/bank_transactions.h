@@ -64,6 +64,8 @@
 //             whose branch (BRNBBK, else the name in BNKNDR) is the bank's
 //             Hong Kong branch or one under it; the text names the branch
 //     HKB0003 EPTDAT/EPTTIM not "yyyymmdd"/"hhmmss" within 09:00-16:00
+//             (a Saturday or a Sunday within those hours is taken for
+//             09:00 of the next Monday, as a maturity change then is)
 //     HKB0004 the expected hour has passed on the bank's clock (ServerStamp
 //             below); 10:00 is still on
 //             time at 10:45, as the client judges it
