@@ -219,6 +219,38 @@ TEST_F(BankDeposits, AMaturityChangeTakesEffectWithinTheHoursOrOnTheNextWorkingD
             "090000");
 }
 
+// On a Sunday the bank is closed to every instruction alike: a transfer, a
+// new deposit and a maturity change sent for that day are each taken for
+// Monday at nine, and the deposit approved then is valued on Monday.
+TEST_F(BankDeposits, OnASundayEveryInstructionIsTakenForMonday) {
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 3, 10, 45, 0));
+  const struct {
+    const char* name;
+    BankPackage order;
+  } cases[] = {
+      {"a transfer", Order("00001", {{"EPTDAT", "20270103"}, {"EPTTIM", "110000"}, {"YURREF", "S-1"}})},
+      {"a new deposit", NewDeposit({{"EPTDAT", "20270103"}, {"APPAMT", "1000.00"}, {"YURREF", "S-2"}})},
+      {"a maturity change",
+       NewDeposit({{"BUSNBR", "FD0000000001"}, {"YURREF", "S-3"}, {"RSTFLG", "B"}, {"DPTACC", ""},
+                   {"INTACC", "812345678901"}, {"EPTDAT", "20270103"}, {"APPAMT", "99999999.00"}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BankPackage reply = AnswerRequest(Bank(), "OPR001", c.order);
+    EXPECT_EQ(Answer(reply), "SUC0000");
+    EXPECT_EQ(Field(reply, "NTKSTRTNZ", "EPTDAT") + " " + Field(reply, "NTKSTRTNZ", "EPTTIM"), "20270104 090000");
+  }
+  EXPECT_EQ(One("SELECT GROUP_CONCAT(EPTDAT, ' ') FROM REQUEST WHERE YURREF LIKE 'S-%'"),
+            "20270104 20270104 20270104");
+  // Sent again as it was, the transfer is told it is booked, not booked twice.
+  EXPECT_EQ(Answer(AnswerRequest(Bank(), "OPR001", cases[0].order)), "HKB0006");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM REQUEST WHERE YURREF = 'S-1'"), "1");
+  ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 4, 9, 30, 0));
+  const std::string deposit = One("SELECT REQNBR FROM REQUEST WHERE YURREF = 'S-2'");
+  EXPECT_EQ(Field(AnswerRequest(Bank(), "OPR002", Decision(deposit, "Y")), "NTOPRRTNZ", "RTNFLG"), "S");
+  EXPECT_EQ(One("SELECT VALDAT FROM DEPOSIT ORDER BY rowid DESC LIMIT 1"), "20270104");
+}
+
 // A change must take effect before the deposit matures (FD0000000001 on
 // Friday 2027-02-05): on the maturity day itself it is refused when sent,
 // and one sent the day before for that day and not decided on it expires

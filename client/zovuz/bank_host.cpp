@@ -36,26 +36,6 @@ BankRecord Info(const std::string& funnam, const std::string& code, const std::s
   return {"INFO", {{"FUNNAM", funnam}, {"DATTYP", "2"}, {"RETCOD", code}, {"ERRMSG", text}}};
 }
 
-// A value of the ledger the bank cannot read, named so that whoever keeps
-// the ledger can mend it: its table, row, field and value, and what the
-// field holds.
-std::string Unreadable(const UnreadableValue& v) {
-  using Kind = UnreadableValue::Kind;
-  const std::string what =
-      v.kind == Kind::kCents    ? bank::Say("应为以分计的整数", "it holds whole cents")
-      : v.kind == Kind::kAmount ? bank::Say("应为金额，至多两位小数", "it holds an amount with at most two decimals")
-      : v.kind == Kind::kRate   ? bank::Say("应为大于零的数，无单位", "it holds a number above zero, without a unit")
-      : v.kind == Kind::kFrozen ? bank::Say("应为以分计的整数，不小于零，有保留金额时不能为空",
-                                            "it holds whole cents, zero or more, never empty while a hold lies on "
-                                            "the account")
-      : v.kind == Kind::kAbove  ? bank::Say("应为以分计的整数，大于零", "it holds whole cents above zero")
-                                : bank::Say("应为其请求的金额，以分计", "it holds its request's amount, in cents");
-  return bank::Say("银行账簿中有无法读取的值：表%1，行%2，字段%3，值\"%4\"（%5）；未入账，请修正账簿",
-                   "The bank's ledger holds a value it cannot read: table %1, row %2, field %3, value \"%4\" (%5); "
-                   "nothing was booked: mend the ledger",
-                   {v.table, v.row, v.field, v.value, what});
-}
-
 }  // namespace
 
 std::vector<std::string> TransactionNames() {
@@ -114,9 +94,33 @@ BankPackage AnswerRequest(Ledger& ledger, const std::string& operator_id, const 
   } catch (const Refused& r) {
     return Refusal(funnam, r.code, r.text);
   } catch (const UnreadableValue& v) {
-    return Refusal(funnam, "E12", Unreadable(v));
+    return Refusal(funnam, "E12", bank::UnreadableText(v));
   }
   return reply;
 }
+
+namespace bank {
+
+std::string UnreadableText(const UnreadableValue& v) {
+  using Kind = UnreadableValue::Kind;
+  const std::string what =
+      v.kind == Kind::kCents    ? Say("应为以分计的整数", "it holds whole cents")
+      : v.kind == Kind::kAmount ? Say("应为金额，至多两位小数", "it holds an amount with at most two decimals")
+      : v.kind == Kind::kRate ? Say("应为大于零的数，无单位", "it holds a number above zero, without a unit")
+      : v.kind == Kind::kFrozen ? Say("应为以分计的整数，不小于零，有保留金额时不能为空",
+                                      "it holds whole cents, zero or more, never empty while a hold lies on "
+                                      "the account")
+      : v.kind == Kind::kAbove  ? Say("应为以分计的整数，大于零", "it holds whole cents above zero")
+      : v.kind == Kind::kReceiving
+          ? Say("应为大于零的金额，至多两位小数，不带千位分隔符",
+                "it holds an amount above zero with at most two decimals, without a thousands separator")
+          : Say("应为其请求的金额，以分计", "it holds its request's amount, in cents");
+  return Say("银行账簿中有无法读取的值：表%1，行%2，字段%3，值\"%4\"（%5）；未入账，请修正账簿",
+             "The bank's ledger holds a value it cannot read: table %1, row %2, field %3, value \"%4\" (%5); "
+             "nothing was booked: mend the ledger",
+             {v.table, v.row, v.field, v.value, what});
+}
+
+}  // namespace bank
 
 }  // namespace kst_client::zovuz

@@ -451,6 +451,20 @@ std::pair<std::string, std::string> EffectiveAt(const std::string& stamp) {
   return {Text(NextWorkingDay(Day(date))), "090000"};
 }
 
+// An instruction expected on a day the bank is closed, at an hour it
+// would take on a working day, is taken for 09:00 of the next working day,
+// as a maturity change sent then takes effect (EffectiveAt): one calendar
+// for every instruction. Any other date and hour stay as sent, for the
+// judge to refuse.
+void ToWorkingDay(BankRecord& order) {
+  const std::string date = order.Get("EPTDAT");
+  const std::string time = order.Get("EPTTIM");
+  if (!IsCalendarDay(date) || WorkingDay(Day(date)) || !ClockTime(time) || time < "090000" || time > "160000")
+    return;
+  Put(order, "EPTDAT", Text(NextWorkingDay(Day(date))));
+  Put(order, "EPTTIM", "090000");
+}
+
 // A term as its client names it, in the client's language: "D07" 七天
 // (7 days), "M06" 六个月 (6 months), "Y01" 一年 (1 year); a text that is no
 // such term stays as it is.
@@ -637,6 +651,7 @@ void SubmitInstruction(Ledger& l, const std::string& oprnbr, const std::string& 
   if (IsMaturityChange(order)) {
     verdict = JudgeMaturityChange(l, oprnbr, login, busmod, order, &cents);
   } else {
+    ToWorkingDay(order);
     verdict = JudgeInstruction(l, oprnbr, login, busmod, order, &cents);
     if (verdict.code.empty() && IsDeposit(order)) verdict = JudgeNewDeposit(l, order, cents);
   }
@@ -769,14 +784,19 @@ std::optional<AtRate> ReckonAtRate(Ledger& l, const std::string& number, long lo
   // The receiving amount its maker typed, as the bank kept it: one it
   // cannot read exactly, or none above zero, is named, never refused as the
   // maker's typing.
-  const std::string typed = RequestField(l, number, "CRTAMT");
-  if (!ParseCents(typed, &at.received) || at.received <= 0 || at.received > kLargestCents)
-    throw UnreadableValue{"REQFIELD", "REQNBR=" + number + ", NAME=CRTAMT", "VALUE", typed,
-                          UnreadableValue::Kind::kAbove};
+  at.received = KeptReceiving(number, RequestField(l, number, "CRTAMT"));
   const std::optional<long long> paid = Converted(l, at.received, to, units, false, from, refused);
   if (!paid) return std::nullopt;
   at.paid = *paid;
   return at;
+}
+
+long long KeptReceiving(const std::string& number, const std::string& typed) {
+  long long cents = 0;
+  if (!ParseCents(typed, &cents) || typed[0] == '+' || cents <= 0 || cents > kLargestCents)
+    throw UnreadableValue{"REQFIELD", "REQNBR=" + number + ", NAME=CRTAMT", "VALUE", typed,
+                          UnreadableValue::Kind::kReceiving};
+  return cents;
 }
 
 Verdict BookAtRate(Ledger& l, const std::string& number, long long units) {

@@ -41,13 +41,15 @@ bool ParseRate(std::string_view text, int decimals, long long* units);
 // what it should have been.
 struct UnreadableValue {
   enum class Kind {
-    kCents,   // whole cents, as the bank keeps BALANCE, FROZEN and AMOUNT
-    kAmount,  // an amount as written, at most two decimals (AMTAMT, INTAMT)
-    kRate,    // a rate: a decimal number above zero, no unit
-    kHeld,    // what a hold holds: its request's amount, in cents
-    kFrozen,  // an account's frozen part: whole cents, zero or more, and
-              // never empty while a hold lies on the account
-    kAbove,   // a request's amount: whole cents above zero
+    kCents,      // whole cents, as the bank keeps BALANCE, FROZEN and AMOUNT
+    kAmount,     // an amount as written, at most two decimals (AMTAMT, INTAMT)
+    kRate,       // a rate: a decimal number above zero, no unit
+    kHeld,       // what a hold holds: its request's amount, in cents
+    kFrozen,     // an account's frozen part: whole cents, zero or more, and
+                 // never empty while a hold lies on the account
+    kAbove,      // a request's amount: whole cents above zero
+    kReceiving,  // a receiving amount as its maker typed it: an amount
+                 // above zero, at most two decimals, no thousands separator
   };
   std::string table;
   std::string row;  // the row by its key: "REQNBR=0000100003"

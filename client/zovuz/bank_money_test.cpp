@@ -88,10 +88,12 @@ TEST_F(BankLedgerValues, AValueTheBankCannotReadIsNamedAndNothingIsBookedOnAGues
        ask("NTINTRAT", {{"CCYNBR", "21"}}),
        "table INTRATE, row rowid 3 (CCYNBR=21, DPSTXT=M01), field AMTAMT, value \"1,00,,000.00\""},
       {"a request's amount with thousands parted",
-       "UPDATE REQUEST SET AMOUNT = '20,000.00' WHERE REQNBR = '0000100003'", ask("NTWAUKST", {}),
-       "table REQUEST, row REQNBR=0000100003, field AMOUNT, value \"20,000.00\""},
+       "UPDATE REQUEST SET AMOUNT = '20,000.00' WHERE REQNBR = '0000100003'",
+       ask("NTWHKLST", {{"REQNBR", "0000100003"}}),
+       "table REQUEST, row REQNBR=0000100003, field AMOUNT, value \"20,000.00\"", true},
       {"a request's amount in words", "UPDATE REQUEST SET AMOUNT = 'abc' WHERE REQNBR = '0000100001'",
-       ask("NTKSTTRS", {}), "table REQUEST, row REQNBR=0000100001, field AMOUNT, value \"abc\""},
+       ask("NTWHKLST", {{"REQNBR", "0000100001"}}), "table REQUEST, row REQNBR=0000100001, field AMOUNT, value \"abc\"",
+       true},
       {"a deposit's amount in words", "UPDATE DEPOSIT SET AMOUNT = 'abc' WHERE DPTNBR = 'FD0000000003'",
        ask("NTDPTINF", {{"BUSMOD", "00001"}, {"ACCNBR", "812345678901"}}),
        "table DEPOSIT, row DPTNBR=FD0000000003, field AMOUNT, value \"abc\""},
@@ -99,8 +101,8 @@ TEST_F(BankLedgerValues, AValueTheBankCannotReadIsNamedAndNothingIsBookedOnAGues
        "UPDATE CROSSRATE SET CURRAT = '0.1279591 ' WHERE APPCCY = '21' AND CRTCCY = '32'",
        decide("0000100003", "Y", "00001279591"),
        "table CROSSRATE, row APPCCY=21, CRTCCY=32, field CURRAT, value \"0.1279591 \""},
-      {"a deposit's rate in percent",
-       "UPDATE INTRATE SET INTRAT = '4.1%' WHERE CCYNBR = '32' AND DPSTXT = 'M06'", decide("0000100002", "Y", ""),
+      {"a deposit's rate in percent", "UPDATE INTRATE SET INTRAT = '4.1%' WHERE CCYNBR = '32' AND DPSTXT = 'M06'",
+       decide("0000100002", "Y", ""),
        "table INTRATE, row rowid 9 (CCYNBR=32, DPSTXT=M06), field INTRAT, value \"4.1%\""},
       {"a hold written in units", "UPDATE HOLD SET AMOUNT = '5000.00' WHERE REQNBR = '0000100002'",
        decide("0000100002", "N", ""), "table HOLD, row rowid 1 (REQNBR=0000100002), field AMOUNT, value \"5000\""},
@@ -126,10 +128,14 @@ TEST_F(BankLedgerValues, AValueTheBankCannotReadIsNamedAndNothingIsBookedOnAGues
        ask("NTHKAINF", {{"ACCNBR", "812345678901"}}, "NTQACINFX"),
        "table ACCOUNT, row ACCNBR=812345678901, field FROZEN, value \"-50000\"", true},
       {"no freeze where a deposit's hold lies", "UPDATE ACCOUNT SET FROZEN = NULL WHERE ACCNBR = '812345678902'",
-       Order("00001", {{"ACCNBR", "812345678902"}}),
-       "table ACCOUNT, row ACCNBR=812345678902, field FROZEN, value \"\"", true},
+       Order("00001", {{"ACCNBR", "812345678902"}}), "table ACCOUNT, row ACCNBR=812345678902, field FROZEN, value \"\"",
+       true},
       {"an empty buying rate", "UPDATE FXRATE SET BUYRAT = '' WHERE CCYNBR = '32' AND MRKTYP = '1'",
        ask("NTCURRAT", {}), "table FXRATE, row CCYNBR=32, MRKTYP=1, field BUYRAT, value \"\"", true},
+      {"a held request's amount in words, approved", "UPDATE REQUEST SET AMOUNT = 'abc' WHERE REQNBR = '0000100002'",
+       decide("0000100002", "Y", ""), "table REQUEST, row REQNBR=0000100002, field AMOUNT, value \"abc\"", true},
+      {"a held request's amount in words, refused", "UPDATE REQUEST SET AMOUNT = '5,000.00' WHERE REQNBR = '0000100002'",
+       decide("0000100002", "N", ""), "table REQUEST, row REQNBR=0000100002, field AMOUNT, value \"5,000.00\"", true},
       {"a request of nothing", "UPDATE REQUEST SET AMOUNT = 0 WHERE REQNBR = '0000100004'",
        ask("NTWHKLST", {{"REQNBR", "0000100004"}}), "table REQUEST, row REQNBR=0000100004, field AMOUNT, value \"0\""},
       {"a request below nothing", "UPDATE REQUEST SET AMOUNT = -100 WHERE REQNBR = '0000100001'",
@@ -159,6 +165,54 @@ TEST_F(BankLedgerValues, AValueTheBankCannotReadIsNamedAndNothingIsBookedOnAGues
         if (r.section == "NTWAUKSTZ") listed += r.Get("REQNBR") + " ";
       EXPECT_EQ(listed, "0000100001 0000100002 0000100003 0000100004 ");
     }
+  }
+}
+
+// A receiving amount typed (REQFIELD CRTAMT, the debit side not typed)
+// kept in any form the bank cannot read exactly: the approver's list still
+// holds every waiting request, the damaged one with no receiving amount and
+// no rate and its value named in its row; its detail and its approval are
+// refused with the same words; nothing is booked.
+TEST_F(BankLedgerValues, ADamagedReceivingAmountIsNamedAndHidesNoOtherRequest) {
+  OnTheDemosDay();
+  kst_client::txr::SetCharset(437);
+  const char* const forms[] = {"1,000.00", "abc",      "",    "0.00",       "-1000.00", "+1000.00",         "1000.001",
+                               " 1000.00", "1000.00 ", "1e3", "1000.00HKD", "1.000,00", "10000000000000.00"};
+  for (const char* form : forms) {
+    SCOPED_TRACE(std::string("\"") + form + "\"");
+    ResetBank();
+    Bank().Execute(
+        "UPDATE REQFIELD SET VALUE = CASE NAME WHEN 'CRTAMT' THEN ? ELSE '' END "
+        "WHERE REQNBR = '0000100003' AND NAME IN ('CRTAMT', 'APPAMT')",
+        {form});
+    const std::string named = "table REQFIELD, row REQNBR=0000100003, NAME=CRTAMT, field VALUE, value \"" +
+                              std::string(form) +
+                              "\" (it holds an amount above zero with at most two decimals, without a thousands "
+                              "separator)";
+    const std::string before = Everything();
+    std::string listed;
+    for (const BankRecord& r : AnswerRequest(Bank(), "OPR002", {{"INFO", {{"FUNNAM", "NTWAUKST"}}}})) {
+      if (r.section != "NTWAUKSTZ") continue;
+      listed += r.Get("REQNBR") + " ";
+      if (r.Get("REQNBR") != "0000100003") {
+        EXPECT_EQ(r.Get("ERRMSG"), "");
+        continue;
+      }
+      EXPECT_NE(r.Get("ERRMSG").find(named), std::string::npos) << r.Get("ERRMSG");
+      EXPECT_EQ(r.Get("CRTAMT") + "|" + r.Get("CURRAT") + "|" + r.Get("RATFLG"), "||");
+      EXPECT_EQ(r.Get("APPAMT"), "20000.00");
+    }
+    EXPECT_EQ(listed, "0000100001 0000100002 0000100003 0000100004 ");
+    for (const BankPackage& asked :
+         {BankPackage{{"INFO", {{"FUNNAM", "NTWHKLST"}}}, {"NTWHKLSTX", {{"REQNBR", "0000100003"}}}},
+          BankPackage{{"INFO", {{"FUNNAM", "NTGRTKST"}}},
+                      {"NTGRTKSTX", {{"REQNBR", "0000100003"}, {"GRTFLG", "Y"}, {"CURRAT", "00001279591"}}}}}) {
+      const BankPackage reply = AnswerRequest(Bank(), "OPR002", asked);
+      ASSERT_EQ(reply.size(), 1u) << Fields(reply);
+      EXPECT_EQ(reply[0].Get("RETCOD"), "E12") << Fields(reply);
+      EXPECT_NE(reply[0].Get("ERRMSG").find(named), std::string::npos) << reply[0].Get("ERRMSG");
+    }
+    EXPECT_EQ(Everything(), before);
   }
 }
 

@@ -107,6 +107,9 @@ void AsBooked(Ledger& l, BankFields& row) {
     }
     return;
   }
+  // A receiving amount kept is read exactly, whatever the request's state
+  // (UnreadableValue): the list names one it cannot read.
+  if (!r.Get("CRTAMT").empty()) KeptReceiving(number, r.Get("CRTAMT"));
   if (to.empty() || to == r.Get("CCYNBR")) {
     if (r.Get("CRTAMT").empty()) set("CRTAMT", r.Get("AMOUNT"));
     return;
@@ -114,13 +117,7 @@ void AsBooked(Ledger& l, BankFields& row) {
   if (r.Get("REQSTS") != "AUT") return;
   const long long units = RateUnits(QuotedRate(l, number), false);
   Verdict refused;
-  std::optional<AtRate> at;
-  // A receiving amount the bank cannot read leaves the row as entered: its
-  // detail and its approval name it (E12); the other requests stay listed.
-  try {
-    if (units > 0) at = ReckonAtRate(l, number, units, &refused);
-  } catch (const UnreadableValue&) {
-  }
+  const std::optional<AtRate> at = units > 0 ? ReckonAtRate(l, number, units, &refused) : std::nullopt;
   if (!at) return;
   long long entered_paid = 0, entered_received = -1;
   ParseCents(r.Get("AMOUNT"), &entered_paid);
@@ -137,6 +134,21 @@ void AsBooked(Ledger& l, BankFields& row) {
     set("RATFLG", "Y");
     set("RATSID", at->debit_typed ? "CRT" : "APP");
   }
+}
+
+// A request's row of a list holding a value the bank cannot read (`v`):
+// the row as kept, an amount that cannot be read left empty, no rate
+// beside it, and ERRMSG naming the value as a refusal would (E12).
+BankRecord Unreadable(BankFields row, const UnreadableValue& v) {
+  std::string paid;
+  if (v.table != "REQUEST" || v.field != "AMOUNT") paid = BankRecord{"", Answered(row)}.Get("APPAMT");
+  for (auto& [name, value] : row) {
+    if (name == "AMOUNT") value = paid;
+    if (name == "CRTAMT" && v.table == "REQFIELD") value.clear();
+  }
+  row.emplace_back("APPAMT", paid);
+  row.emplace_back("ERRMSG", UnreadableText(v));
+  return {"NTWAUKSTZ", std::move(row)};
 }
 
 // The codes of `run`, each `width` letters long ("AUTBNKFINNTE" holds
@@ -242,8 +254,17 @@ void ListRequests(Ledger& l, const std::string& section, bool waitingOnly, const
   // Row by row as the ledger reads them: a list of 50,000 requests is never
   // held whole, neither as the ledger's rows nor as the reply's.
   l.Each(std::string(kRequestColumns) + where + " ORDER BY r.REQNBR", params, [&](BankFields&& row) {
-    BankRecord shown{"NTWAUKSTZ", Answered(std::move(row))};
-    AsBooked(l, shown.fields);
+    BankRecord shown{"NTWAUKSTZ", {}};
+    try {
+      shown.fields = Answered(row);
+      AsBooked(l, shown.fields);
+    } catch (const UnreadableValue& v) {
+      // One request the bank cannot read never hides the others: it is
+      // listed with what can be read, the value named in its row (ERRMSG,
+      // the words of its refusal), never shown as kept or as a guess.
+      AddListRow(reply, Unreadable(std::move(row), v));
+      return;
+    }
     long long amount = 0;
     ParseCents(shown.Get("AMOUNT"), &amount);
     if ((lowest && amount < *lowest) || (highest && amount > *highest)) return;
@@ -274,6 +295,7 @@ void RequestDetail(Ledger& l, const std::string&, const BankPackage& request, Ba
   auto rows = l.Select(std::string(kRequestColumns) + "WHERE r.REQNBR = ?", {number});
   if (rows.empty()) throw Refused{"E06", Say("无此请求：%1", "No such request: %1", {number})};
   BankRecord common{"NTWHKLSTZ", Answered(std::move(rows[0]))};
+  if (!common.Get("CRTAMT").empty()) KeptReceiving(number, common.Get("CRTAMT"));
   BankFields reckoned;
   if (common.Get("REQSTS") == "AUT") {
     const std::string asked = First(request, "NTWHKLSTX")->Get("CURRAT");

@@ -64,6 +64,8 @@
 //             whose branch (BRNBBK, else the name in BNKNDR) is the bank's
 //             Hong Kong branch or one under it; the text names the branch
 //     HKB0003 EPTDAT/EPTTIM not "yyyymmdd"/"hhmmss" within 09:00-16:00
+//             (a Saturday or a Sunday within those hours is taken for
+//             09:00 of the next Monday, as a maturity change then is)
 //     HKB0004 the expected hour has passed on the bank's clock (ServerStamp
 //             below); 10:00 is still on
 //             time at 10:45, as the client judges it
@@ -243,6 +245,11 @@ struct AtRate {
   bool debit_typed = false;
 };
 std::optional<AtRate> ReckonAtRate(Ledger& l, const std::string& number, long long units, Verdict* refused);
+// A receiving amount its maker typed, as the request keeps it (REQFIELD
+// CRTAMT of request `number`), in cents: an amount above zero within the
+// largest, written without a thousands separator. Anything else is named
+// (UnreadableValue), never taken for another amount.
+long long KeptReceiving(const std::string& number, const std::string& typed);
 
 // A request of two currencies approved at the rate the approver accepted:
 // booked as ReckonAtRate reckons it -- the receiving amount (CRTAMT) of a
@@ -359,5 +366,10 @@ void AddHistoryAt(Ledger& l, const std::string& number, const std::string& oprnb
 // language library's character set is 437. "%1".."%9" take the arguments in
 // order; an argument is put in as it is.
 std::string Say(std::string_view chinese, std::string_view english, const std::vector<std::string>& args = {});
+
+// A value of the ledger the bank cannot read, as its refusal (E12) and a
+// list's row name it, so that whoever keeps the ledger can mend it: its
+// table, row, field and value, and what the field holds.
+std::string UnreadableText(const UnreadableValue& v);
 
 }  // namespace kst_client::zovuz::bank

@@ -170,9 +170,9 @@ TEST_F(Zovuz, AnInternalErrorIsToldInTheBanksWordsAndItsReasonLogged) {
 }
 
 // A list's rows are written into the reply as the bank reads them: the
-// reply is the one its package would write, in either code page; a list
-// that an unreadable value ends part way is refused with no row of it.
-TEST_F(Zovuz, AListIsWrittenAsItsPackageWouldBeAndARefusedOneCarriesNoRow) {
+// reply is the one its package would write, in either code page, also
+// where a row names a value the bank cannot read.
+TEST_F(Zovuz, AListIsWrittenAsItsPackageWouldBeAndADamagedRowIsNamedInIt) {
   OnTheDemosDay();
   const std::string lists[] = {
       Info("NTWAUKST"),
@@ -190,10 +190,16 @@ TEST_F(Zovuz, AListIsWrittenAsItsPackageWouldBeAndARefusedOneCarriesNoRow) {
   }
   kst_client::txr::SetCharset(936);
   EXPECT_NE(Exchange(Package(Info("NTWAUKST"))).reply.find("<NTWAUKSTZ>"), std::string::npos);
+  // A request the bank cannot read is written in its place, named, and the
+  // rows after it follow.
   Bank().Execute("UPDATE REQUEST SET AMOUNT = '12.5x' WHERE REQNBR = '0000100003'");
-  const std::string refused = Exchange(Package(Info("NTWAUKST"))).reply;
-  EXPECT_NE(refused.find("<RETCOD>E12</RETCOD>"), std::string::npos) << refused;
-  EXPECT_EQ(refused.find("<NTWAUKSTZ>"), std::string::npos) << refused;
+  const std::string request = Package(Info("NTWAUKST"));
+  const std::string named = Exchange(request).reply;
+  EXPECT_EQ(named, WritePackage(AnswerRequest(Bank(), "", ReadPackage(request).package), 936));
+  EXPECT_NE(named.find("<RETCOD>0</RETCOD>"), std::string::npos) << named;
+  EXPECT_NE(named.find("\"12.5x\""), std::string::npos) << named;
+  EXPECT_NE(named.find("<ERRMSG>", named.find("<REQNBR>0000100003</REQNBR>")), std::string::npos) << named;
+  EXPECT_NE(named.find("<REQNBR>0000100004</REQNBR>"), std::string::npos) << named;
 }
 
 // Another shell keeps the ledger busy for longer than the bank waits: the

@@ -111,15 +111,22 @@ bool Query(const QVProperty& conditions, int mode, TQVListView& listView, QVProp
   TQVListView::Rows shown;
   shown.reserve(rows.Count());
   records.reserve(rows.Count());
+  // A request the bank could not read is listed with the others, its row
+  // naming the value (ERRMSG); the names are told in one box once the list
+  // is filled.
+  QVString unreadable;
   for (std::size_t i = 0; i < rows.Count(); ++i) {
     QVProperty record;
     rows.Take(i, record);
+    if (const auto named = record.find("ERRMSG"); named != record.end() && !named->second.empty())
+      unreadable += (unreadable.empty() ? "" : "\r\n") + record["REQNBR"] + " " + named->second;
     FormatRecord(record);
     MarkRequest(record);
     listView.MakeRow(shown, record, names);
     records.push_back(kept ? KeptOf(record, *kept) : std::move(record));
   }
   listView.ReplaceRows(std::move(shown));
+  if (!unreadable.empty()) Common::ShowErrorBox(unreadable, "");
   return true;
 }
 

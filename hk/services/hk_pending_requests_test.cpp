@@ -193,6 +193,33 @@ TEST_F(PendingRequests, TheListShowsWhatTheBankWillBook) {
                                             "0000100009 <KST0561> 0.00 "}));
 }
 
+// A receiving amount the bank cannot read hides no request: the list
+// holds every waiting one, the damaged one without its receiving amount,
+// and one box names the value in the bank's words.
+TEST_F(PendingRequests, ARequestTheBankCannotReadIsNamedAndTheOthersAreListed) {
+  zovuz::Bank().Execute(
+      "UPDATE REQFIELD SET VALUE = CASE NAME WHEN 'CRTAMT' THEN '1,000.00' ELSE '' END WHERE REQNBR = '0000100003' "
+      "AND NAME IN ('CRTAMT', 'APPAMT')");
+  kst::desktop::ClearRecord();
+  QVPropertyVector records;
+  ASSERT_TRUE(HKCommon::QueryRequests(QVProperty{}, 0, *list_, records));
+  QVPropertyVector shown;
+  list_->Get(
+      shown,
+      "REQNBR; ATHFLG; EPTDAT; C_TRSCOD; C_RESULT; ACCNBR; ACCNAM; C_CCYNBR; C_APPAMT; C_CRTAMT; CRTACC; CRTNDR; "
+      "C_CRTCCY; OPRDAT; YURREF",
+      false);
+  std::vector<std::string> rows;
+  for (QVProperty& row : shown) rows.push_back(row["REQNBR"] + " " + row["C_APPAMT"] + " " + row["C_CRTAMT"]);
+  EXPECT_EQ(rows, (std::vector<std::string>{"0000100001 15,000.00 15,000.00", "0000100002 5,000.00 ",
+                                            "0000100003 20,000.00 ", "0000100004 8,800.00 8,800.00"}));
+  ASSERT_EQ(kst::desktop::MessageBoxTexts().size(), 1u);
+  const std::string box = kst::desktop::MessageBoxTexts()[0];
+  EXPECT_EQ(box.rfind("0000100003 ", 0), 0u) << box;
+  EXPECT_NE(box.find("CRTAMT"), std::string::npos) << box;
+  EXPECT_NE(box.find("\"1,000.00\""), std::string::npos) << box;
+}
+
 TEST_F(PendingRequests, ResultJoinsStatusAndResultFlag) {
   zovuz::SetOperator("OPR002");
   ASSERT_TRUE(HKCommon::ApproveRequests({Decision("0000100001", "N")}));
