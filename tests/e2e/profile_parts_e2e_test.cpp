@@ -282,7 +282,7 @@ TEST_F(QuovanRun, AProfilePartEmptiedOrCutShortIsRefusedNamingTheFileAndWhatItLa
       {"the demo profile's own message texts emptied",
        "936",
        [](const fs::path& p) { Empty(p / "txr" / "messages.936.txt"); },
-       {"  txr/messages.936.txt (the message texts of character set 936): lacks 308 of the 308 message texts a run "
+       {"  txr/messages.936.txt (the message texts of character set 936): lacks 309 of the 309 message texts a run "
         "needs: "},
        true},
       {"the demo profile's own registry values emptied",
