@@ -30,6 +30,7 @@
 #include "client/tally/tally.h"
 #include "client/zovuz/zovuz.h"
 #include "core/chinese_literal.h"
+#include "documents/excelapp.h"
 #include "hk/remit/receive_info_edit_frm.h"
 #include "host/finance.h"
 #include "host/library_binding.h"
@@ -67,6 +68,10 @@ const fs::path& Folder() {
   return scratch.folder;
 }
 
+// The payees' rows as a table, the titles first (in GBK), as PayeeFile
+// writes them.
+QVStringVector2D PayeeRows(int payees);
+
 // The payee file of `payees` rows in GBK (or in UTF-8 with its mark), with
 // the titles every export of the book wrote: an account of 12 digits, or
 // of 19 every third row; name and address on three lines (a quoted cell), a
@@ -77,13 +82,30 @@ std::string PayeeFile(int payees, bool utf8 = false) {
   const fs::path path =
       Folder() / ("payees-" + std::to_string(payees) + (utf8 ? "-utf8" : "") + ".txt");
   if (fs::exists(path)) return path.string();
+  // The name and address and the bank are quoted (below the titles).
+  constexpr bool kQuoted[] = {false, false, true, true, false, false};
+  std::string text;
+  const QVStringVector2D rows = PayeeRows(payees);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      const bool quoted = r > 0 && kQuoted[c];
+      text += std::string(c ? "," : "") + (quoted ? "\"" : "") + rows[r][c] + (quoted ? "\"" : "");
+    }
+    text += "\r\n";
+  }
+  if (utf8) text = "\xEF\xBB\xBF" + kst::win32::FromWide(CP_UTF8, kst::win32::ToWide(936, text));
+  std::ofstream(path, std::ios::binary) << text;
+  return path.string();
+}
+
+QVStringVector2D PayeeRows(int payees) {
   const std::string surnames[] = {GBK("陈"), GBK("李"), GBK("张"), GBK("黄"), GBK("王"), GBK("林"), GBK("吴"), GBK("刘")};
   const std::string given[] = {GBK("大文"), GBK("小明"), GBK("志强"), GBK("美玲"), GBK("国华"), GBK("丽珍"), GBK("家豪"), GBK("淑仪")};
   const std::string roads[] = {GBK("德辅道中"), GBK("皇后大道中"), GBK("轩尼诗道"), GBK("告士打道"), GBK("弥敦道"), GBK("英皇道")};
   const std::string districts[] = {GBK("香港中环"), GBK("九龙旺角"), GBK("香港湾仔"), GBK("新界沙田")};
   const char* banks[] = {"BANK OF EAST ASIA LTD, HONG KONG", "DAH SING BANK LIMITED, HONG KONG",
                          "HANG SENG BANK LIMITED, HONG KONG", "CHONG HING BANK LIMITED, HONG KONG"};
-  std::string text = GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型") + "\r\n";
+  QVStringVector2D rows{QVStringVector(GBK("收款人编号,收款人帐号,收款人名称及地址,收款行名称及地址,收款行代理行名称及地址,收款行类型"), ",", false)};
   const std::string other = GBK("其他银行");
   const std::string agents[] = {GBK("中国银行(香港)有限公司"), GBK("交通银行香港分行")};
   for (int i = 0; i < payees; ++i) {
@@ -93,12 +115,10 @@ std::string PayeeFile(int payees, bool utf8 = false) {
     const std::string address = std::to_string(1 + i % 300) + roads[i % 6] + GBK("号") + "\r\n" +
                                 districts[(i / 6) % 4] + std::to_string(1 + i % 40) + GBK("楼");
     const long long account = i % 3 == 2 ? 6217000000000000000LL + 7919LL * i : 600000000000LL + 7919LL * i;
-    text += std::string(number) + "," + std::to_string(account) + ",\"" + name + "\r\n" + address + "\"," + "\"" +
-            banks[i % 4] + "\"," + (i % 2 ? agents[(i / 2) % 2] : std::string()) + "," + other + "\r\n";
+    rows.push_back({number, std::to_string(account), name + "\r\n" + address, banks[i % 4],
+                    i % 2 ? agents[(i / 2) % 2] : std::string(), other});
   }
-  if (utf8) text = "\xEF\xBB\xBF" + kst::win32::FromWide(CP_UTF8, kst::win32::ToWide(936, text));
-  std::ofstream(path, std::ios::binary) << text;
-  return path.string();
+  return rows;
 }
 
 // The module bound as start-up binds it, on the demo profile, with the
@@ -219,7 +239,8 @@ std::vector<double> PythonSeconds(const char* script, const std::string& name, c
                                   long expectedRows, benchmark::State& state) {
   const fs::path path = Folder() / name;
   std::ofstream(path) << script;
-  const std::string command = "python3 " + path.string() + " " + arguments;
+  // The system's Python, which has the Debian packages (openpyxl) scripts/setup installs.
+  const std::string command = "/usr/bin/python3 " + path.string() + " " + arguments;
   FILE* pipe = ::popen(command.c_str(), "r");
   std::string output;
   char buffer[4096];
@@ -462,5 +483,105 @@ BENCHMARK(BM_PythonPayeeCsvWriter)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// --- The import of an .xlsx workbook: the editor opened on an empty book,
+// then btnOpen with a workbook of the payee file's rows of N payees, as the
+// file tool's export writes one (Excelapp::ExportTable). Only the click is
+// timed, in CPU time; "peak/file" is how far the peak of the resident memory
+// rises over it (above the editor alone), as a multiple of the workbook's
+// size, taken in a process of its own.
+namespace {
+
+constexpr char kXlsxPeakOut[] = "KST_BENCH_XLSX_IMPORT_PEAK_OUT";
+
+std::string XlsxFile(int payees) {
+  const std::string file = (Folder() / ("book-" + std::to_string(payees) + ".xlsx")).string();
+  if (!fs::exists(file)) {
+    BindModule();
+    Excelapp::ExportTable(file, PayeeRows(payees), "", QVProperty());
+  }
+  return file;
+}
+
+Figures OpenXlsx(const std::string& file) {
+  BindModule();
+  UseStore("[HKRECVINFO]\r\n");
+  Figures figures;
+  kst::desktop::SetWindowScript("TReceiveInfoEditFrm", [&](kst::desktop::WindowDriver& w) {
+    w.AdvanceClock(50);
+    const long before = Status("VmRSS");
+    const double start = CpuSeconds();
+    kst::desktop::ChooseFile(file);
+    w.Click("btnOpen");
+    figures.seconds = CpuSeconds() - start;
+    figures.rise = Status("VmHWM") - before;
+    figures.payees = dynamic_cast<TReceiveInfoEditFrm&>(w.Form()).lvRecvInfo->Items()->Count();
+    w.Click("btnExit");
+  });
+  ShowModalForm<TReceiveInfoEditFrm>();
+  kst::desktop::SetWindowScript("TReceiveInfoEditFrm", nullptr);
+  return figures;
+}
+
+void BM_PayeeBookOpenXlsx(benchmark::State& state) {
+  const int payees = static_cast<int>(state.range(0));
+  const std::string file = XlsxFile(payees);
+  for (auto _ : state) {
+    const Figures run = OpenXlsx(file);
+    if (run.payees != static_cast<std::size_t>(payees)) {
+      state.SkipWithError("the editor did not take every payee of the workbook");
+      return;
+    }
+    state.SetIterationTime(run.seconds);
+  }
+  state.SetItemsProcessed(state.iterations() * payees);
+  state.counters["file MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
+  const double rise =
+      kst_bench::InOwnProcess("^BM_PayeeXlsxImportPeak/" + std::to_string(payees) + "/", kXlsxPeakOut, Folder());
+  state.counters["peak MB"] = rise / 1e6;
+  state.counters["peak/file"] = rise / static_cast<double>(fs::file_size(file));
+}
+BENCHMARK(BM_PayeeBookOpenXlsx)->Arg(5000)->Arg(50000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PayeeXlsxImportPeak(benchmark::State& state) {
+  const std::string file = XlsxFile(static_cast<int>(state.range(0)));
+  long rise = 0;
+  for (auto _ : state) rise = OpenXlsx(file).rise;
+  kst_bench::WriteOwnProcessFigure(kXlsxPeakOut, static_cast<double>(rise));
+}
+const bool xlsx_peak_registered = kst_bench::RunningInOwnProcess(kXlsxPeakOut) &&
+                                  benchmark::RegisterBenchmark("BM_PayeeXlsxImportPeak", BM_PayeeXlsxImportPeak)
+                                      ->Arg(5000)
+                                      ->Arg(50000)
+                                      ->Iterations(1);
+
+// The peer: openpyxl's read-only load of the same workbook, every row's
+// values read, its CPU time.
+constexpr char kPythonXlsxReader[] = R"PY(
+import sys, time
+from openpyxl import load_workbook
+times = []
+for _ in range(int(sys.argv[2])):
+    start = time.process_time()
+    book = load_workbook(sys.argv[1], read_only=True)
+    rows = [row for row in book.active.iter_rows(values_only=True)]
+    book.close()
+    times.append(time.process_time() - start)
+# The rows below the titles; an empty row above them is none.
+print(sum(1 for row in rows if any(value is not None for value in row)) - 1, *times)
+)PY";
+
+void BM_OpenpyxlReadOnly(benchmark::State& state) {
+  const int payees = static_cast<int>(state.range(0));
+  const std::vector<double> seconds =
+      PythonSeconds(kPythonXlsxReader, "openpyxl_read.py", XlsxFile(payees) + " 3", payees, state);
+  if (seconds.empty()) return;
+  std::size_t pass = 0;
+  for (auto _ : state) state.SetIterationTime(seconds[pass++ % seconds.size()]);
+  state.SetItemsProcessed(state.iterations() * payees);
+}
+BENCHMARK(BM_OpenpyxlReadOnly)->Arg(5000)->Arg(50000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -88,6 +88,10 @@ constexpr Pair kPairs[] = {
      "payee book of 50,000 exported as text (CPU) / Python's csv.writer of the rows"},
     {"BM_PayeeExportText/200000/iterations:3/manual_time", "BM_PythonPayeeCsvWriter/200000/iterations:3/manual_time",
      "payee book of 200,000 exported as text (CPU) / Python's csv.writer of the rows"},
+    {"BM_PayeeBookOpenXlsx/5000/iterations:3/manual_time", "BM_OpenpyxlReadOnly/5000/iterations:3/manual_time",
+     ".xlsx workbook of 5,000 payees opened in the editor (CPU) / openpyxl's read-only read"},
+    {"BM_PayeeBookOpenXlsx/50000/iterations:3/manual_time", "BM_OpenpyxlReadOnly/50000/iterations:3/manual_time",
+     ".xlsx workbook of 50,000 payees opened in the editor (CPU) / openpyxl's read-only read"},
     {"BM_PayeeEditorOpen/50000/iterations:3/manual_time", "BM_PayeeEditorOpen/0/iterations:3/manual_time",
      "payee editor opened on 50,000 payees (CPU) / on the demo's book"},
 };

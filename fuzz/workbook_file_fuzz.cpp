@@ -82,6 +82,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(book.full_name == "kept");
     FUZZ_CHECK(ok ? error.empty() : (!error.empty() && book.sheets.empty()));
     if (ok) CheckLimits(book);
+    // Read with its rows packed, the workbook holds the same cells, found
+    // where they were.
+    kst::excel::Workbook packed;
+    std::string packed_error;
+    FUZZ_CHECK(kst::excel::ReadXlsx(workbook, packed, packed_error, true) == ok && packed_error == error);
+    for (std::size_t s = 0; ok && s < book.sheets.size(); ++s) {
+      std::size_t kept = 0;
+      packed.sheets[s].ForEachCell([&](int, int, const kst::excel::Cell&) { ++kept; });
+      FUZZ_CHECK(kept == book.sheets[s].cells.size());
+      for (const auto& [at, cell] : book.sheets[s].cells) {
+        const kst::excel::Cell* read = packed.sheets[s].Find(at.first, at.second);
+        FUZZ_CHECK(read && read->kind == cell.kind && read->text == cell.text && read->formula == cell.formula &&
+                   read->number_format == cell.number_format);
+      }
+    }
     return 0;
   }
   const bool taken = kst::excel::DecodeXlsAnswer(bytes, book, error);

@@ -96,17 +96,27 @@ void Append(std::string& out, std::string_view text, int code_page, bool escape)
     out += text;
     return;
   }
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\r': out += "&#13;"; break;
+  // The bytes between two that are escaped go on at once: a list of many
+  // rows is mostly such runs.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* entity = nullptr;
+    switch (text[i]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '\r': entity = "&#13;"; break;
       case '\t':
-      case '\n': out += c; break;
-      default: out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+      case '\n': continue;
+      default:
+        if (static_cast<unsigned char>(text[i]) >= 0x20) continue;
+        entity = "?";
     }
+    out.append(text.data() + run, i - run);
+    out += entity;
+    run = i + 1;
   }
+  out.append(text.data() + run, text.size() - run);
 }
 
 void Tag(std::string& out, const char* open, std::string_view name, int code_page) {

@@ -59,7 +59,8 @@ std::shared_ptr<Workbook> OpenByUser(ApplicationState& application, const std::s
                                      std::string_view password) {
   if (auto open = FindOpen(application, path)) return open;
   auto book = std::make_shared<Workbook>();
-  if (!ReadWorkbookFile(path, *book, error, password)) return nullptr;
+  // Opened for its values, mostly read once in row order: held packed.
+  if (!ReadWorkbookFile(path, *book, error, password, true)) return nullptr;
   book->full_name = path;
   book->saved_before = true;
   application.workbooks.push_back(book);

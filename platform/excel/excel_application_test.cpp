@@ -863,3 +863,48 @@ TEST_F(SpreadsheetProgram, ValuesComeAsTheProgramGivesThemAndMixedRangesAnswerNu
   EXPECT_EQ(Range(sheet, 1, 1, 1, 4).OlePropertyGet("HasFormula").Raw().boolVal, VARIANT_FALSE);
   app.OleProcedure("Quit");
 }
+
+namespace {
+
+// A workbook opened for its values holds the rows it read packed; reading
+// them (values, a column's format) gives what the cells hold without
+// putting them back, and a write into one of them still lands.
+TEST_F(SpreadsheetProgram, OpenedWorkbookIsReadFromItsPackedRows) {
+  Variant book;
+  Variant sheet = NewSheet(book);
+  const int rows = 40;
+  for (int r = 1; r <= rows; ++r) {
+    sheet.OlePropertySet("Cells", r, 1, "name " + std::to_string(r));
+    if (r % 3) sheet.OlePropertySet("Cells", r, 3, r * 1.5);
+  }
+  Range(sheet, 1, 3, rows, 3).OlePropertySet("NumberFormat", "0.00");
+  book.OleProcedure("SaveAs", Path("packed.xlsx"));
+  book.OleProcedure("Close");
+
+  Variant opened = app_.OlePropertyGet("Workbooks").OleFunction("Open", Path("packed.xlsx"));
+  Variant first = opened.OlePropertyGet("Worksheets").OlePropertyGet("Item", 1);
+  const kst::excel::Worksheet& held = kst::excel::Applications()[0]->workbooks.back()->sheets[0];
+  EXPECT_GT(held.PackedBytes(), 0u) << "the rows read are packed";
+
+  const Variant values = Range(first, 1, 1, rows, 3).OlePropertyGet("Value");
+  for (int r = 1; r <= rows; ++r) {
+    EXPECT_EQ(values.GetElement(r, 1).ToString(), "name " + std::to_string(r)) << r;
+    EXPECT_TRUE(values.GetElement(r, 2).IsEmpty()) << r;
+    if (r % 3)
+      EXPECT_EQ(values.GetElement(r, 3).Raw().dblVal, r * 1.5) << r;
+    else
+      EXPECT_TRUE(values.GetElement(r, 3).IsEmpty()) << r;
+  }
+  EXPECT_EQ(first.OlePropertyGet("Cells", 2, 3).OlePropertyGet("Value").Raw().dblVal, 3.0);
+  EXPECT_EQ(Range(first, 1, 3, rows, 3).OlePropertyGet("NumberFormat").ToString(), "0.00");
+  EXPECT_EQ(Range(first, 1, 1, 2, 1).OlePropertyGet("HasFormula").Raw().boolVal, VARIANT_FALSE);
+  EXPECT_EQ(Range(first, 1, 1, 2, 3).OlePropertyGet("NumberFormat").Raw().vt, VT_NULL) << "formats differ";
+  EXPECT_GT(held.PackedBytes(), 0u) << "reading left them packed";
+
+  first.OlePropertySet("Cells", 2, 2, "changed");
+  EXPECT_EQ(first.OlePropertyGet("Cells", 2, 2).OlePropertyGet("Value").ToString(), "changed");
+  EXPECT_EQ(first.OlePropertyGet("Cells", 3, 1).OlePropertyGet("Value").ToString(), "name 3");
+  EXPECT_EQ(first.OlePropertyGet("Cells", 4, 3).OlePropertyGet("Value").Raw().dblVal, 6.0);
+}
+
+}  // namespace

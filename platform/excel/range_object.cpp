@@ -230,7 +230,6 @@ void RangeObject::PutHorizontalAlignment(const DispatchCall& call) {
 template <typename T, typename F>
 std::optional<T> RangeObject::Common(F&& of) const {
   const Worksheet& sheet = Sheet();
-  sheet.Reaching(area_.top);
   const Cell empty;
   std::optional<T> common;
   auto same = [&](const Cell& cell) {
@@ -245,13 +244,12 @@ std::optional<T> RangeObject::Common(F&& of) const {
   // few cells of a large sheet does not walk the sheet.
   for (int r = area_.top; r <= area_.bottom; ++r) {
     int expected = area_.left;
-    for (auto it = sheet.cells.lower_bound({r, area_.left});
-         it != sheet.cells.end() && it->first.first == r && it->first.second <= area_.right; ++it) {
-      if (it->first.second != expected && !same(empty)) return std::nullopt;
-      if (!same(it->second)) return std::nullopt;
-      expected = it->first.second + 1;
-    }
-    if (expected <= area_.right && !same(empty)) return std::nullopt;
+    const bool alike = sheet.ForEachCellOfRow(r, area_.left, area_.right, [&](int column, const Cell& cell) {
+      if (column != expected && !same(empty)) return false;
+      expected = column + 1;
+      return same(cell);
+    });
+    if (!alike || (expected <= area_.right && !same(empty))) return std::nullopt;
   }
   return common;
 }

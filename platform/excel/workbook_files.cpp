@@ -162,7 +162,8 @@ class Formats {
 
 }  // namespace
 
-bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& error, std::string_view password) {
+bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& error, std::string_view password,
+                      bool packed) {
   const std::string native = NativePath(path);
   std::string bytes;
   if (!std::filesystem::is_regular_file(native) || !Slurp(native, bytes)) {
@@ -180,13 +181,13 @@ bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& erro
     std::optional<WorkbookKey> key;
     if (!Decipher(bytes, password, workbook, key, error)) return false;
     const bool xls = IsCompoundDocument(workbook);
-    if (!(xls ? ReadXlsBytes(workbook, book, error) : ReadXlsx(workbook, book, error))) return false;
+    if (!(xls ? ReadXlsBytes(workbook, book, error) : ReadXlsx(workbook, book, error, packed))) return false;
     book.key = std::move(key);
     book.format = xls ? FileFormat::Xls : FileFormat::Xlsx;
     return true;
   }
   if (bytes.compare(0, 4, "PK\x03\x04") == 0) {
-    if (!ReadXlsx(bytes, book, error)) return false;
+    if (!ReadXlsx(bytes, book, error, packed)) return false;
     book.format = FileFormat::Xlsx;
     return true;
   }

@@ -58,8 +58,12 @@ inline constexpr std::size_t kMaxCellsRead = 4'000'000;
 inline constexpr std::size_t kMaxPartBytes = 64u << 20;
 inline constexpr std::size_t kMaxTextRead = 16u << 20;
 
-bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& error, std::string_view password = {});
-bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error);
+// Where `packed`, an .xlsx file's rows are packed as they are read
+// (Worksheet): a workbook opened for its values holds less than a cell of
+// the map each.
+bool ReadWorkbookFile(const std::string& path, Workbook& book, std::string& error, std::string_view password = {},
+                      bool packed = false);
+bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error, bool packed = false);
 bool ReadXls(const std::string& path, Workbook& book, std::string& error);
 // The same of a compound document held in memory.
 bool ReadXlsBytes(std::string_view file, Workbook& book, std::string& error);

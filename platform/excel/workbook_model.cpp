@@ -35,6 +35,7 @@ constexpr unsigned kFormulaBit = 0x08, kTrueBit = 0x10;
 }  // namespace
 
 void Worksheet::PackCell(int row, int column, const Cell& cell) {
+  if (row_starts_.empty() || row_starts_.back().first != row) row_starts_.emplace_back(row, packed_.size());
   PutNumber(packed_, static_cast<std::uint64_t>(row));
   PutNumber(packed_, static_cast<std::uint64_t>(column));
   packed_ += static_cast<char>(static_cast<unsigned>(cell.kind) | (cell.formula ? kFormulaBit : 0) |
@@ -121,14 +122,37 @@ void Worksheet::Unpack() const {
   }
   std::string().swap(packed_);
   formats_.clear();
+  row_starts_.clear();
+  row_starts_.shrink_to_fit();
+  found_row_ = 0;
   packed_through_ = 0;
   packed_last_column_ = 0;
 }
 
+std::size_t Worksheet::PackedRowStart(int row) const {
+  const auto start = std::lower_bound(row_starts_.begin(), row_starts_.end(), std::make_pair(row, std::size_t{0}));
+  return start != row_starts_.end() && start->first == row ? start->second : packed_.size();
+}
+
 const Cell* Worksheet::Find(int row, int column) const {
-  Reaching(row);
-  const auto it = cells.find({row, column});
-  return it == cells.end() ? nullptr : &it->second;
+  if (row > packed_through_) {
+    const auto it = cells.find({row, column});
+    return it == cells.end() ? nullptr : &it->second;
+  }
+  // A walk along a row goes on from the cell found last.
+  std::size_t at = found_row_ == row && found_column_ < column ? found_next_ : PackedRowStart(row);
+  while (at < packed_.size()) {
+    int r = 0, c = 0;
+    const std::size_t next = UnpackCell(at, r, c, found_);
+    if (r != row || c > column) break;
+    found_next_ = next;
+    found_row_ = r;
+    found_column_ = c;
+    if (c == column) return &found_;
+    at = next;
+  }
+  found_row_ = 0;
+  return nullptr;
 }
 
 Cell& Worksheet::At(int row, int column) {

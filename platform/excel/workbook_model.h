@@ -71,9 +71,12 @@ struct Picture {
 // a cell of the map each; writing a workbook reads them from there in
 // order. The rows kept live behind the one last reached (kLiveRows) are
 // those a filler may still come back to; one that reaches a packed row
-// again (or reads one) has them all put back into the map, and the sheet
-// packs no more: a sheet filled in any order still works, only without
-// the saving.
+// again has them all put back into the map, and the sheet packs no more:
+// a sheet filled in any order still works, only without the saving. A
+// reader of the cells (Find, ForEachCellOfRow) takes a packed row's cells
+// from where they are packed, and leaves them so: a workbook read for its
+// values (the reader packs the rows it passed, when asked to) is held
+// packed while it is read.
 struct Worksheet {
   using Cells = std::map<std::pair<int, int>, Cell>;
   static constexpr int kLiveRows = 256;
@@ -109,8 +112,29 @@ struct Worksheet {
   // The packed rows' share of memory, in bytes (for tests).
   std::size_t PackedBytes() const { return packed_.size(); }
 
-  // The cell, or null when none is kept there.
+  // The cell, or null when none is kept there. A cell of a packed row is
+  // a copy, good until the next Find.
   const Cell* Find(int row, int column) const;
+  // The kept cells of the row from column `left` to `right`, in column
+  // order: f(column, cell) answers whether to go on; false when it
+  // stopped the walk.
+  template <typename F>
+  bool ForEachCellOfRow(int row, int left, int right, F&& f) const {
+    if (row <= packed_through_) {
+      for (std::size_t at = PackedRowStart(row); at < packed_.size();) {
+        int r = 0, c = 0;
+        at = UnpackCell(at, r, c, found_);
+        if (r != row || c > right) break;
+        if (c >= left && !f(c, static_cast<const Cell&>(found_))) return false;
+      }
+      return true;
+    }
+    for (auto it = cells.lower_bound({row, left}); it != cells.end() && it->first.first == row &&
+                                                   it->first.second <= right;
+         ++it)
+      if (!f(it->first.second, it->second)) return false;
+    return true;
+  }
   // The cell, made (empty, unformatted) when none is kept there.
   Cell& At(int row, int column);
   // The same, looked for first at `hint` and a few cells after it: a walk
@@ -129,14 +153,25 @@ struct Worksheet {
   using FormatKey = std::tuple<std::u16string, Alignment, bool>;
   std::size_t UnpackCell(std::size_t at, int& row, int& column, Cell& cell) const;
   void PackCell(int row, int column, const Cell& cell);
+  // Where the packed row's cells start; the end of the packed cells for a
+  // row that has none.
+  std::size_t PackedRowStart(int row) const;
 
-  // Mutable: reading a packed row puts them back, which changes no cell.
+  // Mutable: putting the packed rows back, or a copy of a packed cell for
+  // a reader, changes no cell.
   mutable std::string packed_;
   mutable int packed_through_ = 0;  // the last packed row; 0 for none
   mutable bool packs_ = true;
   mutable int packed_last_column_ = 0;
   mutable std::vector<FormatKey> formats_;  // the packed cells' formats, by index
   std::size_t last_format_ = 0;
+  // Each packed row and where its cells start, in row order.
+  mutable std::vector<std::pair<int, std::size_t>> row_starts_;
+  // The copy Find gives of a packed cell, and the place after it: a walk
+  // along a row goes on from there.
+  mutable Cell found_;
+  mutable std::size_t found_next_ = 0;
+  mutable int found_row_ = 0, found_column_ = 0;
 };
 
 struct Workbook {

@@ -37,6 +37,29 @@ class Archive {
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
 
+  // The part parsed as it is unzipped, a piece at a time: a sheet of many
+  // rows is never held whole as text beside the cells read from it. False
+  // when the archive has no such part. The size the archive declares is
+  // not trusted: reading stops at the limit.
+  bool Parse(const std::string& name, text::XmlParser& parser) const {
+    const zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
+    if (index < 0) return false;
+    zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
+    if (!file) throw ReadFailure{kNotAWorkbook};
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closed(file, zip_fclose);
+    std::vector<char> buffer(1 << 16);
+    std::size_t total = 0;
+    const auto outcome = parser.Parse([&]() -> std::string_view {
+      const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+      if (n < 0) throw ReadFailure{kNotAWorkbook};
+      total += static_cast<std::size_t>(n);
+      if (total > kMaxPartBytes) throw ReadFailure{kPartTooLarge};
+      return {buffer.data(), static_cast<std::size_t>(n)};
+    });
+    if (outcome != text::XmlParser::Outcome::Complete) throw ReadFailure{kNotAWorkbook};
+    return true;
+  }
+
   // The part's bytes; false when the archive has no such part.
   bool Read(const std::string& name, std::string& out) const {
     const zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
@@ -151,7 +174,7 @@ std::vector<Style> ReadStyles(const std::string& xml) {
   return styles;
 }
 
-std::vector<std::u16string> ReadSharedStrings(const std::string& xml) {
+std::vector<std::u16string> ReadSharedStrings(const Archive& archive, const std::string& part) {
   std::vector<std::u16string> strings;
   std::string current;
   int in_si = 0, in_t = 0, in_phonetic = 0;
@@ -176,7 +199,7 @@ std::vector<std::u16string> ReadSharedStrings(const std::string& xml) {
   parser.on_text = [&](std::string_view s) {
     if (in_si && in_t && !in_phonetic) current.append(s);
   };
-  ParsePart(parser, xml);
+  archive.Parse(part, parser);
   return strings;
 }
 
@@ -223,8 +246,11 @@ bool ParseReference(const std::string& ref, int& row, int& column) {
 // The cells of a sheet part; `cell_count` and `text_count` count the
 // workbook's cells and their characters. Where `recalculated`, a formula's
 // value in the file is no value of it.
-void ReadSheet(const std::string& xml, const std::vector<std::u16string>& strings, const std::vector<Style>& styles,
-               bool recalculated, Worksheet& sheet, std::size_t& cell_count, std::size_t& text_count) {
+// False when the archive has no such part. Where `packed`, the rows passed
+// are packed as the next begins (Worksheet).
+bool ReadSheet(const Archive& archive, const std::string& part, const std::vector<std::u16string>& strings,
+               const std::vector<Style>& styles, bool recalculated, bool packed, Worksheet& sheet,
+               std::size_t& cell_count, std::size_t& text_count) {
   int row = 0, column = 0;
   std::string type, value, inline_text;
   int style = -1;
@@ -237,6 +263,7 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
       if (r < 1 || r > kMaxRows) throw ReadFailure{kNotAWorkbook};
       row = r;
       column = 0;
+      if (packed) sheet.PackBefore(r);
       const std::string hidden = Attribute(a, "hidden");
       if (hidden == "1" || hidden == "true") sheet.hidden_rows.insert(r);
     } else if (name == "c") {
@@ -341,14 +368,14 @@ void ReadSheet(const std::string& xml, const std::vector<std::u16string>& string
       }
     }
     if (cell.kind != Cell::Kind::Empty || cell.formula || cell.HasFormat())
-      sheet.cells[{row, column}] = std::move(cell);
+      sheet.At(row, column) = std::move(cell);
   };
   parser.on_text = [&](std::string_view s) {
     if (in_v) value.append(s);
     if (in_t) inline_text.append(s);
     if (value.size() > 4 * kMaxCellText || inline_text.size() > 4 * kMaxCellText) throw ReadFailure{kCellTooLong};
   };
-  ParsePart(parser, xml);
+  return archive.Parse(part, parser);
 }
 
 // "worksheets/sheet1.xml" relative to "xl/", or "/xl/worksheets/sheet1.xml".
@@ -359,7 +386,7 @@ std::string PartName(const std::string& target) {
 
 }  // namespace
 
-bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error) {
+bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error, bool packed) {
   return ReadGuarded(
       [&] {
         Archive archive(bytes);
@@ -397,8 +424,7 @@ bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error) {
           };
           ParsePart(parser, xml);
         }
-        std::vector<std::u16string> strings;
-        if (archive.Read("xl/sharedStrings.xml", xml)) strings = ReadSharedStrings(xml);
+        const std::vector<std::u16string> strings = ReadSharedStrings(archive, "xl/sharedStrings.xml");
         std::vector<Style> styles;
         if (archive.Read("xl/styles.xml", xml)) styles = ReadStyles(xml);
 
@@ -410,8 +436,8 @@ bool ReadXlsx(std::string_view bytes, Workbook& book, std::string& error) {
           const auto t = targets.find(sheet_ids[i].second);
           const std::string part =
               t != targets.end() ? PartName(t->second) : "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-          if (!archive.Read(part, xml)) throw ReadFailure{kNotAWorkbook};
-          ReadSheet(xml, strings, styles, recalculated, sheet, cells, text);
+          if (!ReadSheet(archive, part, strings, styles, recalculated, packed, sheet, cells, text))
+            throw ReadFailure{kNotAWorkbook};
           read.sheets.push_back(std::move(sheet));
         }
         book.sheets = std::move(read.sheets);
