@@ -83,6 +83,9 @@ TEST_F(BankDeposits, AnAccountsDepositsByTheModesCodeOrName) {
 // status text it was placed with, so no window offers its maturity
 // instruction for a change (FD0000000001 matures on 2027-02-05).
 TEST_F(BankDeposits, ADepositPastItsMaturityReadsMatured) {
+  // The ledger made on the demo's day, whose days its deposits take.
+  OnTheDemosDay();
+  Bank();
   const auto states = [] {
     std::string shown;
     for (const BankRecord& r : AnswerRequest(Bank(), "OPR001", DepositQuery("00001", "812345678901")))
@@ -256,6 +259,8 @@ TEST_F(BankDeposits, OnASundayEveryInstructionIsTakenForMonday) {
 // and one sent the day before for that day and not decided on it expires
 // with it: it can no longer be approved.
 TEST_F(BankDeposits, AMaturityChangeOnTheMaturityDayIsRefused) {
+  OnTheDemosDay();
+  Bank();
   const auto change = [](const std::string& reference) {
     return NewDeposit({{"BUSNBR", "FD0000000001"}, {"YURREF", reference}, {"RSTFLG", "B"}, {"DPTACC", ""},
                        {"INTACC", "812345678901"}, {"EPTTIM", "103000"}});

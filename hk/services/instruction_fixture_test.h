@@ -8,6 +8,7 @@
 #include "comm/query_fixture_test.h"
 #include "host/sys_info.h"
 #include "host/sys_property.h"
+#include "client/zovuz/bank_ledger.h"
 #include "platform/desktop/clock.h"
 
 namespace kst_test {
@@ -23,6 +24,10 @@ class InstructionRoad : public QueryRoad {
     kv.SetIni("SYS:PROP:NEWHOSTPARAM", "[SYCCYNBR]\r\n21=HKD\r\n32=USD\r\n[NCBBKNBR]\r\n81=HONG KONG\r\n");
     kv.SetIni("SYS:PROP:SYSPARAM", "[BANKNO]\r\n81=HONG KONG\r\n[BANKTYPE]\r\n[PBCCYNBR]\r\n");
     kv.SetIni("SYS:PROP:HOSTPARAM", "[NCREQSTA]\r\nAUT=AWAITING APPROVAL\r\n[NCKSTCOD]\r\nTRSF=TRANSFER\r\n");
+    // The bank's ledger made on the demo's day, whose days its deposits and
+    // requests take; the windows then work a few weeks later.
+    ASSERT_TRUE(kst::clock::SetLocal(2026, 12, 15, 10, 45, 0));
+    kst_client::zovuz::Bank();
     ASSERT_TRUE(kst::clock::SetLocal(2027, 1, 5, 10, 45, 0));
   }
   void TearDown() override {

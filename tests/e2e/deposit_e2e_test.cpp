@@ -44,7 +44,9 @@ std::string U(const std::string& gbk) { return Utf8(gbk); }
 // instruction of one that allows it (not of one too close to maturity),
 // looks at the rates of its currency and at the account, and places a new
 // deposit; the approver approves both; a new start-up lists the new deposit
-// and the changed instruction, and the balance has paid for it.
+// and the changed instruction, and the balance has paid for it. The bank's
+// ledger is made on the run's day, 2027-01-05: the demo's deposits take
+// their days from it.
 TEST_F(DepositRun, TheOperatorPlacesAndChangesTheApproverApprovesALaterRunSeesThem) {
   const fs::path profile = ProfileAt(2027, 1, 5, 10, 45);
   const std::string first = U(GBK("香港分行, 812345678901, 港币, 环球贸易有限公司, 环球贸易有限公司"));
@@ -64,10 +66,10 @@ TEST_F(DepositRun, TheOperatorPlacesAndChangesTheApproverApprovesALaterRunSeesTh
   ExpectClean(run);
   const std::string running = U(GBK("LDE 存续中"));
   EXPECT_TRUE(ShowsLine(run.output, "812345678901|FD0000000001|" + U(GBK("港币")) +
-                                        "|200,000.00|2.25%|1,134.25|20261105|20270205|" + running))
+                                        "|200,000.00|2.25%|1,134.25|20261126|20270226|" + running))
       << run.output;
   EXPECT_TRUE(ShowsLine(run.output, "812345678901|FD0000000004|" + U(GBK("港币")) +
-                                        "|80,000.00|0.25%|3.84|20261230|20270106|" + U(GBK("LDF 临近到期"))));
+                                        "|80,000.00|0.25%|3.84|20270120|20270127|" + U(GBK("LDF 临近到期"))));
   EXPECT_TRUE(Has(run.output, "read lbTotal: \"3\""));
   // Too close to maturity: no change offered.
   EXPECT_TRUE(ShowsLine(run.output, "TQVEdit edSerialNum [FD0000000004] (read-only)")) << run.output;
@@ -234,7 +236,7 @@ TEST_F(DepositRun, InEnglishNoCapitalWordsInTraditionalChineseTheDepositsInBig5)
   ExpectClean(run);
   const auto big5 = [](const std::string& text) { return Utf8Of(950, text); };
   EXPECT_TRUE(
-      Has(run.output, big5(BIG5("港幣")) + "|200,000.00|2.25%|1,134.25|20261105|20270205|" + big5(BIG5("LDE 存續中"))))
+      Has(run.output, big5(BIG5("港幣")) + "|200,000.00|2.25%|1,134.25|20261126|20270226|" + big5(BIG5("LDE 存續中"))))
       << run.output;
   EXPECT_TRUE(Has(run.output, "TQVComboBoxEx cbxOperationMod [" + big5(BIG5("香港業務經辦")) + "]"));
   EXPECT_TRUE(ShowsLine(run.output,
@@ -470,7 +472,7 @@ TEST_F(DepositRun, AfterAChangeIsSentTheSelectionAndModifyAgree) {
   const std::string picture = run.output.substr(run.output.find("window TFixedDepositeFrm now:"));
   EXPECT_TRUE(ShowsLine(picture, "TQVSpeedButton btnModify \"" + U(GBK("修改[&M]")) + "\" (disabled)")) << picture;
   EXPECT_TRUE(ShowsLine(picture, "812345678901|FD0000000003|" + U(GBK("港币")) +
-                                     "|500,000.00|2.8%|14,000.00|20260302|20270302|" + U(GBK("LDE 存续中"))))
+                                     "|500,000.00|2.8%|14,000.00|20260323|20270323|" + U(GBK("LDE 存续中"))))
       << picture;
   EXPECT_FALSE(Has(picture, "> 812345678901")) << picture;
   EXPECT_EQ(ReadOf(run.output, "edSerialNum"), "FD0000000003");
