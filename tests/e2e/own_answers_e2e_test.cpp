@@ -18,6 +18,7 @@
 #include "core/chinese_literal.h"
 #include "tests/e2e/pty_shell.h"
 #include "tests/e2e/quovan_run.h"
+#include "tests/e2e/readme_transfer.h"
 
 namespace {
 
@@ -26,32 +27,14 @@ using namespace kst_e2e;
 // What the shell prints of the module's texts: UTF-8, as written here.
 std::string U(const char* utf8) { return utf8; }
 
-// The README's transfer, sent by the operator: request 0000100005 waits for
-// the approver.
-const std::string kSend =
-    "window TRemitFrm\n  advance 50\n  advance 50\n  type edRecAccount 60012345\n  click btAutoMake\n"
-    "  type edRemAmount 2345.60\n  type panelRemit.redReceiverNameAddr CHAN TAI MAN\n  type edExpectDay " +
-    Tomorrow() + "\n  type edExpectTime 10\n  click btOperation\n  click btExit\nend\n";
-
 // The approver's steps up to the approval's question: the transfer found by
 // its amount and selected.
 const std::vector<std::string> kFindTheTransfer = {"advance 50",           "click btnQueryAdv",     "advance 50",
                                                    "type edMinAmt 2345.60", "type edMaxAmt 2345.60", "click OkBtn",
                                                    "select lvList 0"};
 
-// The same in a script, `then` done once the transfer is selected.
-std::string FindTheTransferThen(const std::string& then) {
-  return "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n  select lvList 0\n" + then +
-         "  click btnExit\nend\nwindow THandleHighQuryFrm\n  advance 50\n  type edMinAmt 2345.60\n"
-         "  type edMaxAmt 2345.60\n  click OkBtn\nend\n";
-}
-
-class OwnAnswers : public QuovanRun {
+class OwnAnswers : public ReadmeTransferRun {
  protected:
-  void SendTheTransfer() {
-    ShellRun sent = QuovanScript(kSend, "--reset-bank 2");
-    ASSERT_EQ(sent.status, 0) << sent.output;
-  }
   // The state the bank holds request 0000100005 in.
   std::string TransferState() {
     ShellRun query = Quovan("--user approver --bank-query NTWAUKST");

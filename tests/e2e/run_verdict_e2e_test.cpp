@@ -10,6 +10,7 @@
 #include "core/chinese_literal.h"
 #include "tests/e2e/pty_shell.h"
 #include "tests/e2e/quovan_run.h"
+#include "tests/e2e/readme_transfer.h"
 
 namespace {
 
@@ -17,27 +18,8 @@ using namespace kst_e2e;
 
 std::string U(const char* utf8) { return utf8; }
 
-// The README's transfer, sent by the operator: request 0000100005 waits for
-// the approver.
-const std::string kSend =
-    "window TRemitFrm\n  advance 50\n  advance 50\n  type edRecAccount 60012345\n  click btAutoMake\n"
-    "  type edRemAmount 2345.60\n  type panelRemit.redReceiverNameAddr CHAN TAI MAN\n  type edExpectDay " +
-    Tomorrow() + "\n  type edExpectTime 10\n  click btOperation\n  click btExit\nend\n";
-
-// The approver's window with the transfer found by its amount and
-// selected, `then` done after.
-std::string FindTheTransferThen(const std::string& then) {
-  return "window THKHandleFrm\n  advance 50\n  click btnQueryAdv\n  select lvList 0\n" + then +
-         "  click btnExit\nend\nwindow THandleHighQuryFrm\n  advance 50\n  type edMinAmt 2345.60\n"
-         "  type edMaxAmt 2345.60\n  click OkBtn\nend\n";
-}
-
-class RunVerdict : public QuovanRun {
+class RunVerdict : public ReadmeTransferRun {
  protected:
-  void SendTheTransfer() {
-    ShellRun sent = QuovanScript(kSend, "--reset-bank 2");
-    ASSERT_EQ(sent.status, 0) << sent.output;
-  }
   // Whether the bank holds the request waiting for approval.
   bool Waits(const std::string& number, const std::string& args = "") {
     ShellRun query = Quovan(args + "--user approver --bank-query NTWAUKST");
