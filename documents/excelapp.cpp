@@ -695,7 +695,9 @@ void ImportSheet(const QVString& fileName, QVStringVector2D& table, std::vector<
   worksheet = Get(workbook, "ActiveSheet");
   if (sheetName) *sheetName = Get(worksheet, "Name").ToString();
 
-  auto [rows, columns] = PlaceOf(LastCell(worksheet));
+  // Plain variables, not a structured binding: the lambdas below capture them.
+  int rows = 0, columns = 0;
+  std::tie(rows, columns) = PlaceOf(LastCell(worksheet));
   auto release = [&] {
     if (!attached)
       Do(application, "Quit");
